@@ -1,0 +1,75 @@
+#include "platform/log.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cstdio>
+
+namespace {
+QMutex sinkMutex;
+Log::Sink &currentSink()
+{
+    static Log::Sink sink;
+    return sink;
+}
+} // namespace
+
+void Log::write(const QString &category, const QString &message)
+{
+    Sink sink;
+    {
+        QMutexLocker lock(&sinkMutex);
+        sink = currentSink();
+    }
+    if (sink) {
+        sink(category, message);
+        return;
+    }
+    const QByteArray line = QStringLiteral("[%1] %2\n").arg(category, message).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
+
+Log::Sink Log::setSink(Sink sink)
+{
+    QMutexLocker lock(&sinkMutex);
+    Sink previous = std::move(currentSink());
+    currentSink() = std::move(sink);
+    return previous;
+}
+
+struct LogCapture::Lines
+{
+    QMutex mutex;
+    QStringList lines;
+};
+
+LogCapture::LogCapture() : lines_(std::make_shared<Lines>())
+{
+    std::shared_ptr<Lines> lines = lines_;
+    previous_ = Log::setSink([lines](const QString &, const QString &message) {
+        QMutexLocker lock(&lines->mutex);
+        lines->lines.append(message);
+    });
+}
+
+LogCapture::~LogCapture() { Log::setSink(previous_); }
+
+QStringList LogCapture::messages() const
+{
+    QMutexLocker lock(&lines_->mutex);
+    return lines_->lines;
+}
+
+bool LogCapture::contains(const QString &fragment) const
+{
+    for (const QString &line : messages())
+        if (line.contains(fragment))
+            return true;
+    return false;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&lines_->mutex);
+    lines_->lines.clear();
+}

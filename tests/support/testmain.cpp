@@ -1,0 +1,33 @@
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+QTemporaryDir *scratch = nullptr;
+}
+
+QString TestSupport::scratchPath() { return scratch ? scratch->path() : QString(); }
+
+int main(int argc, char **argv)
+{
+    // Set before anything reads them: the settings store and the XDG folders must
+    // never touch the real user's files during a test run.
+    QTemporaryDir dir;
+    scratch = &dir;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LOREWICK_DEFAULTS_DIR", (dir.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lorewick"));
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    scratch = nullptr;
+    return result;
+}
