@@ -39,3 +39,5 @@ QString Bundle::name() { return QStringLiteral("Lorewick"); }
 QString Bundle::executableName() { return QStringLiteral("lorewick"); }
 
 QString Bundle::version() { return QStringLiteral(LOREWICK_VERSION); }
+
+QString Bundle::identifier() { return QStringLiteral("com.quendra.lorewick"); }

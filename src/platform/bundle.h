@@ -19,4 +19,6 @@ public:
     static QString name();           // "Lorewick"
     static QString executableName(); // "lorewick"
     static QString version();
+    // The reverse-domain identifier that files written by the program name as their creator.
+    static QString identifier(); // "com.quendra.lorewick"
 };

@@ -1,0 +1,174 @@
+#include "platform/filemanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString errnoText(const QString &what, const QString &path)
+{
+    return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool lstatPath(const QString &path, struct stat *info)
+{
+    return ::lstat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+bool copyRecursively(const QString &from, const QString &to, QString *error)
+{
+    struct stat info;
+    if (!lstatPath(from, &info)) {
+        setError(error, errnoText(QStringLiteral("Cannot read"), from));
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(to);
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray buffer(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(QFile::encodeName(from).constData(), buffer.data(),
+                                          size_t(buffer.size() - 1));
+        if (length < 0 || ::symlink(buffer.left(length).constData(), target.constData()) != 0) {
+            setError(error, errnoText(QStringLiteral("Cannot copy link"), from));
+            return false;
+        }
+        return true;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (::mkdir(target.constData(), info.st_mode & 07777) != 0) {
+            setError(error, errnoText(QStringLiteral("Cannot create"), to));
+            return false;
+        }
+        const QStringList names = FileManager::contentsOfDirectory(from);
+        for (const QString &name : names) {
+            if (!copyRecursively(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name,
+                                 error))
+                return false;
+        }
+        return true;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        setError(error, QStringLiteral("Not a regular file: %1").arg(from));
+        return false;
+    }
+    if (!QFile::copy(from, to)) {
+        setError(error, QStringLiteral("Cannot copy %1 to %2").arg(from, to));
+        return false;
+    }
+    QFile::setPermissions(to, QFile::permissions(from));
+    return true;
+}
+} // namespace
+
+bool FileManager::fileExists(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && lstatPath(path, &info);
+}
+
+bool FileManager::isDirectory(const QString &path)
+{
+    struct stat info;
+    return lstatPath(path, &info) && S_ISDIR(info.st_mode);
+}
+
+bool FileManager::copyItem(const QString &from, const QString &to, QString *error)
+{
+    if (fileExists(to)) {
+        setError(error, QStringLiteral("An item named %1 already exists").arg(to));
+        return false;
+    }
+    if (!copyRecursively(from, to, error)) {
+        removeItem(to);
+        return false;
+    }
+    return true;
+}
+
+bool FileManager::moveItem(const QString &from, const QString &to, QString *error)
+{
+    if (!fileExists(from)) {
+        setError(error, QStringLiteral("No such item: %1").arg(from));
+        return false;
+    }
+    // RENAME_NOREPLACE keeps a concurrent creation at the target from being overwritten.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                    QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) {
+        setError(error, QStringLiteral("An item named %1 already exists").arg(to));
+        return false;
+    }
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS) {
+        setError(error, errnoText(QStringLiteral("Cannot move"), from));
+        return false;
+    }
+    if (!copyItem(from, to, error))
+        return false;
+    return removeItem(from, error);
+}
+
+bool FileManager::removeItem(const QString &path, QString *error)
+{
+    struct stat info;
+    if (!lstatPath(path, &info)) {
+        setError(error, errnoText(QStringLiteral("Cannot remove"), path));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (!QDir(path).removeRecursively()) {
+            setError(error, QStringLiteral("Cannot remove %1").arg(path));
+            return false;
+        }
+        return true;
+    }
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        setError(error, errnoText(QStringLiteral("Cannot remove"), path));
+        return false;
+    }
+    return true;
+}
+
+bool FileManager::createDirectory(const QString &path, QString *error)
+{
+    if (QDir().mkpath(path) && isDirectory(path))
+        return true;
+    setError(error, QStringLiteral("Cannot create folder %1").arg(path));
+    return false;
+}
+
+QStringList FileManager::contentsOfDirectory(const QString &path, bool *ok)
+{
+    QDir dir(path);
+    const bool readable = dir.exists();
+    if (ok)
+        *ok = readable;
+    if (!readable)
+        return {};
+    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDir::Name);
+}
+
+bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}

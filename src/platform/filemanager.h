@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// File operations with the semantics the rest of the program expects of them:
+// copies and moves are recursive, never replace an existing item, and copy a
+// symbolic link as a link instead of following it.
+class FileManager
+{
+public:
+    static bool fileExists(const QString &path);      // also true for a dangling link
+    static bool isDirectory(const QString &path);     // a link is not followed
+
+    // Copies a file, link or folder tree to `to`; fails (and changes nothing at `to`)
+    // when something already exists there. A failed folder copy removes what it made.
+    static bool copyItem(const QString &from, const QString &to, QString *error = nullptr);
+    // Renames within one file system, else copies and removes; never replaces.
+    static bool moveItem(const QString &from, const QString &to, QString *error = nullptr);
+    // Removes a file, link or folder tree.
+    static bool removeItem(const QString &path, QString *error = nullptr);
+    // Creates a folder with any missing parents.
+    static bool createDirectory(const QString &path, QString *error = nullptr);
+
+    // The names in a folder, hidden ones included, sorted by name so that rules
+    // like "the first entry whose name contains ..." give the same answer every time.
+    static QStringList contentsOfDirectory(const QString &path, bool *ok = nullptr);
+
+    // Writes bytes atomically (a temporary file renamed over the target).
+    static bool writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                    QString *error = nullptr);
+};

@@ -1,0 +1,161 @@
+#include "platform/filemanager.h"
+#include "platform/ziparchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct CraftedEntry
+{
+    const char *name;
+    mode_t type;
+    const char *content; // file content or link target
+};
+
+// Writes a zip with exactly the given entries, as a hostile tool would.
+void writeCraftedZip(const QString &path, std::initializer_list<CraftedEntry> entries)
+{
+    archive *out = archive_write_new();
+    archive_write_set_format_zip(out);
+    ASSERT_EQ(archive_write_open_filename(out, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const CraftedEntry &e : entries) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name);
+        archive_entry_set_filetype(entry, e.type);
+        archive_entry_set_perm(entry, 0644);
+        if (e.type == AE_IFLNK) {
+            archive_entry_set_symlink(entry, e.content);
+            archive_entry_set_size(entry, 0);
+        } else {
+            archive_entry_set_size(entry, la_int64_t(strlen(e.content)));
+        }
+        archive_write_header(out, entry);
+        if (e.type == AE_IFREG)
+            archive_write_data(out, e.content, strlen(e.content));
+        archive_entry_free(entry);
+    }
+    archive_write_close(out);
+    archive_write_free(out);
+}
+} // namespace
+
+TEST(FileManager, CopyNeverReplacesAndCopiesLinksAsLinks)
+{
+    QTemporaryDir dir;
+    const QString from = dir.filePath("from");
+    writeFile(from + "/a.txt", "A");
+    writeFile(from + "/sub/b.txt", "B");
+    ASSERT_TRUE(QFile::link("a.txt", from + "/link"));
+
+    EXPECT_TRUE(FileManager::copyItem(from, dir.filePath("to")));
+    EXPECT_EQ(readFile(dir.filePath("to/sub/b.txt")), "B");
+    EXPECT_EQ(QFileInfo(dir.filePath("to/link")).symLinkTarget(), dir.filePath("to/a.txt"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("to/link")).isSymLink());
+
+    writeFile(dir.filePath("existing"), "keep");
+    QString error;
+    EXPECT_FALSE(FileManager::copyItem(from, dir.filePath("existing"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(dir.filePath("existing")), "keep");
+    EXPECT_FALSE(FileManager::moveItem(dir.filePath("to"), dir.filePath("existing")));
+    EXPECT_TRUE(FileManager::isDirectory(dir.filePath("to")));
+}
+
+TEST(FileManager, ListingIsSortedAndIncludesHiddenEntries)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("b"), "");
+    writeFile(dir.filePath(".hidden"), "");
+    writeFile(dir.filePath("a"), "");
+    EXPECT_EQ(FileManager::contentsOfDirectory(dir.path()), QStringList({".hidden", "a", "b"}));
+    bool ok = true;
+    EXPECT_TRUE(FileManager::contentsOfDirectory(dir.filePath("missing"), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+}
+
+TEST(ZipArchive, RoundTripKeepsTheRootNameAndTree)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("staging/text.md"), "# Title\n");
+    writeFile(dir.filePath("staging/assets/pic.png"), QByteArray(100000, 'x'));
+    QDir().mkpath(dir.filePath("staging/empty"));
+    const QString archive = dir.filePath("out.zip");
+
+    ASSERT_TRUE(ZipArchive::createFromFolder(dir.filePath("staging"), archive, "Letter.textbundle"));
+    QDir().mkpath(dir.filePath("unpacked"));
+    QString error;
+    ASSERT_TRUE(ZipArchive::extract(archive, dir.filePath("unpacked"), &error)) << error.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("unpacked/Letter.textbundle/text.md")), "# Title\n");
+    EXPECT_EQ(readFile(dir.filePath("unpacked/Letter.textbundle/assets/pic.png")).size(), 100000);
+    EXPECT_TRUE(FileManager::isDirectory(dir.filePath("unpacked/Letter.textbundle/empty")));
+}
+
+TEST(ZipArchive, HostileEntriesWriteNothingOutsideTheDestination)
+{
+    struct Case
+    {
+        const char *what;
+        CraftedEntry entry;
+    };
+    const Case cases[] = {
+        {"parent folder", {"../escaped.txt", AE_IFREG, "evil"}},
+        {"nested parent folder", {"ok/../../escaped.txt", AE_IFREG, "evil"}},
+        {"absolute path", {"/tmp/lorewick-escaped.txt", AE_IFREG, "evil"}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("evil.zip");
+        writeCraftedZip(archive, {c.entry});
+        QDir().mkpath(dir.filePath("dest"));
+        EXPECT_FALSE(ZipArchive::extract(archive, dir.filePath("dest"))) << c.what;
+        EXPECT_FALSE(QFile::exists(dir.filePath("escaped.txt"))) << c.what;
+        EXPECT_FALSE(QFile::exists("/tmp/lorewick-escaped.txt")) << c.what;
+    }
+}
+
+TEST(ZipArchive, LinkEntriesAreNeverFollowed)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("outside"));
+    const QString archive = dir.filePath("evil.zip");
+    writeCraftedZip(archive, {{"pkg/link", AE_IFLNK, "../../outside"},
+                              {"pkg/link/planted.txt", AE_IFREG, "evil"},
+                              {"pkg/text.md", AE_IFREG, "fine"}});
+    QDir().mkpath(dir.filePath("dest"));
+    ZipArchive::extract(archive, dir.filePath("dest"));
+    EXPECT_FALSE(QFileInfo(dir.filePath("dest/pkg/link")).isSymLink());
+    EXPECT_FALSE(QFile::exists(dir.filePath("outside/planted.txt")));
+}
+
+TEST(ZipArchive, RefusesAnArchiveThatUnpacksBeyondTheLimits)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("big/data.bin"), QByteArray(1 << 20, '\0'));
+    const QString archive = dir.filePath("big.zip");
+    ASSERT_TRUE(ZipArchive::createFromFolder(dir.filePath("big"), archive));
+    QDir().mkpath(dir.filePath("dest"));
+    ZipArchive::Limits limits;
+    limits.maxTotalBytes = 1000;
+    EXPECT_FALSE(ZipArchive::extract(archive, dir.filePath("dest"), nullptr, limits));
+    EXPECT_FALSE(QFile::exists(dir.filePath("dest/big/data.bin")));
+}
