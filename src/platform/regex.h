@@ -80,7 +80,7 @@ public:
     qsizetype groupCount() const;
 
     // All non-overlapping matches, left to right (after an empty match the search
-    // goes on one code unit further).
+    // goes on one character further: one code unit, or both halves of a surrogate pair).
     QList<RegexMatch> matches(const QString &text) const;
     // The first match at or after `from`.
     std::optional<RegexMatch> firstMatch(const QString &text, qsizetype from = 0) const;
@@ -116,7 +116,8 @@ public:
                                   const QString &replacement,
                                   Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
-    // The match time limit, in ICU match-engine steps (about milliseconds).
+    // The match time limit, in ICU match-engine steps (ten thousand engine operations
+    // each, a fraction of a millisecond); 0 means no limit. Process-wide.
     static int timeLimit();
     static void setTimeLimit(int steps);
 
