@@ -1,0 +1,180 @@
+#include "platform/delayedperform.h"
+
+#include "platform/log.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QList>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct Pending
+{
+    QString key;
+    QTimer *timer = nullptr; // owned by the registry's holder object
+    DelayedPerform::Action action;
+};
+
+struct TargetRuns
+{
+    QMetaObject::Connection destroyedConnection;
+    std::vector<std::shared_ptr<Pending>> runs;
+};
+
+// The registry lives on the main thread. Its timers are children of `holder`
+// rather than of the targets, so that the targets' child lists stay theirs.
+class Registry
+{
+public:
+    static Registry &instance()
+    {
+        static Registry registry;
+        return registry;
+    }
+
+    void schedule(QObject *target, const QString &key, int delayMs,
+                  DelayedPerform::Action action)
+    {
+        Q_ASSERT(QThread::currentThread() == holder_.thread());
+        Q_ASSERT(target->thread() == holder_.thread());
+        auto pending = std::make_shared<Pending>();
+        pending->key = key;
+        pending->action = std::move(action);
+        auto *timer = new QTimer(&holder_);
+        timer->setSingleShot(true);
+        // Precise, so that runs due at the same moment keep their order.
+        timer->setTimerType(Qt::PreciseTimer);
+        pending->timer = timer;
+        std::weak_ptr<Pending> weak = pending;
+        QObject::connect(timer, &QTimer::timeout, &holder_,
+                         [this, target, weak] { fire(target, weak.lock()); });
+
+        TargetRuns &runs = targets_[target];
+        if (!runs.destroyedConnection) {
+            runs.destroyedConnection = QObject::connect(
+                target, &QObject::destroyed, &holder_,
+                [this](QObject *gone) { cancelMatching(gone, nullptr); });
+        }
+        runs.runs.push_back(pending);
+        timer->start(std::max(0, delayMs));
+    }
+
+    // Cancels the target's runs under `key`, or all of them when key is null.
+    void cancelMatching(QObject *target, const QString *key)
+    {
+        auto it = targets_.find(target);
+        if (it == targets_.end())
+            return;
+        auto &runs = it->runs;
+        for (auto run = runs.begin(); run != runs.end();) {
+            if (!key || (*run)->key == *key) {
+                discard(**run);
+                run = runs.erase(run);
+            } else {
+                ++run;
+            }
+        }
+        forgetIfIdle(it);
+    }
+
+    int count(QObject *target, const QString *key) const
+    {
+        auto it = targets_.constFind(target);
+        if (it == targets_.constEnd())
+            return 0;
+        if (!key)
+            return int(it->runs.size());
+        return int(std::count_if(it->runs.begin(), it->runs.end(),
+                                 [key](const auto &run) { return run->key == *key; }));
+    }
+
+private:
+    void fire(QObject *target, const std::shared_ptr<Pending> &pending)
+    {
+        if (!pending)
+            return;
+        auto it = targets_.find(target);
+        if (it == targets_.end())
+            return;
+        auto &runs = it->runs;
+        auto found = std::find(runs.begin(), runs.end(), pending);
+        if (found == runs.end())
+            return;
+        // Out of the registry before the action runs: the action may re-arm the same
+        // key, cancel, or destroy its target.
+        runs.erase(found);
+        forgetIfIdle(it);
+        DelayedPerform::Action action = std::move(pending->action);
+        discard(*pending);
+        if (action)
+            action();
+    }
+
+    void discard(Pending &pending)
+    {
+        if (pending.timer) {
+            pending.timer->stop();
+            // Later, because this may run inside the timer's own timeout signal.
+            pending.timer->deleteLater();
+            pending.timer = nullptr;
+        }
+        pending.action = nullptr;
+    }
+
+    void forgetIfIdle(QHash<QObject *, TargetRuns>::iterator it)
+    {
+        if (!it->runs.empty())
+            return;
+        QObject::disconnect(it->destroyedConnection);
+        targets_.erase(it);
+    }
+
+    QObject holder_;
+    QHash<QObject *, TargetRuns> targets_;
+};
+
+} // namespace
+
+void DelayedPerform::perform(QObject *target, const QString &key, int delayMs, Action action)
+{
+    if (!target) {
+        Log::message(QStringLiteral("DelayedPerform: run \"%1\" without a target ignored").arg(key));
+        return;
+    }
+    Registry::instance().schedule(target, key, delayMs, std::move(action));
+}
+
+void DelayedPerform::cancel(QObject *target, const QString &key)
+{
+    Registry::instance().cancelMatching(target, &key);
+}
+
+void DelayedPerform::cancelAll(QObject *target)
+{
+    Registry::instance().cancelMatching(target, nullptr);
+}
+
+void DelayedPerform::rearm(QObject *target, const QString &key, int delayMs, Action action)
+{
+    cancel(target, key);
+    perform(target, key, delayMs, std::move(action));
+}
+
+bool DelayedPerform::isPending(QObject *target, const QString &key)
+{
+    return pendingCount(target, key) > 0;
+}
+
+int DelayedPerform::pendingCount(QObject *target, const QString &key)
+{
+    return Registry::instance().count(target, &key);
+}
+
+int DelayedPerform::pendingCount(QObject *target)
+{
+    return Registry::instance().count(target, nullptr);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// Cancellable delayed runs on the main event loop, named by their target object and
+// a key. Each perform() schedules one run, so several may be pending under the same
+// target and key; cancel() drops them all. A pending run dies with its target: it is
+// never called after the target is destroyed.
+//
+// Main thread only (the target must live there too; checked by assertion).
+class DelayedPerform
+{
+public:
+    using Action = std::function<void()>;
+
+    // Runs `action` once, after at least `delayMs` milliseconds (negative = 0), from
+    // the event loop. Runs due at the same time go in the order they were scheduled.
+    static void perform(QObject *target, const QString &key, int delayMs, Action action);
+    // Drops every pending run of `target` under `key`.
+    static void cancel(QObject *target, const QString &key);
+    static void cancelAll(QObject *target);
+    // cancel + perform: the debounce. Many quick re-arms give one run, `delayMs`
+    // after the last of them.
+    static void rearm(QObject *target, const QString &key, int delayMs, Action action);
+
+    static bool isPending(QObject *target, const QString &key);
+    static int pendingCount(QObject *target, const QString &key);
+    static int pendingCount(QObject *target);
+};

@@ -1,0 +1,136 @@
+#include "platform/delayedperform.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Long enough that the test code between scheduling and checking never outlasts it,
+// short enough to keep the suite quick. Only order and counts are checked, never
+// how long anything took.
+constexpr int kDelay = 50;
+constexpr int kPatience = 5000;
+
+class DelayedPerformTest : public testing::Test
+{
+protected:
+    QObject target;
+    QStringList runs;
+
+    DelayedPerform::Action record(const QString &what)
+    {
+        return [this, what] { runs.append(what); };
+    }
+    // Lets the event loop run for a few delays, for checks that nothing happened.
+    static void settle() { QTest::qWait(kDelay * 4); }
+};
+
+TEST_F(DelayedPerformTest, RunsOnceFromTheEventLoop)
+{
+    DelayedPerform::perform(&target, "save", kDelay, record("save"));
+    EXPECT_TRUE(DelayedPerform::isPending(&target, "save"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(runs.isEmpty());
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !runs.isEmpty(); }, kPatience));
+    settle();
+    EXPECT_EQ(runs, QStringList({"save"}));
+    EXPECT_FALSE(DelayedPerform::isPending(&target, "save"));
+}
+
+TEST_F(DelayedPerformTest, ZeroDelayStillWaitsForTheEventLoop)
+{
+    DelayedPerform::perform(&target, "now", 0, record("first"));
+    DelayedPerform::perform(&target, "now", -5, record("second"));
+    EXPECT_TRUE(runs.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return runs.size() == 2; }, kPatience));
+    EXPECT_EQ(runs, QStringList({"first", "second"}));
+}
+
+TEST_F(DelayedPerformTest, EachPerformIsARunOfItsOwn)
+{
+    DelayedPerform::perform(&target, "k", kDelay, record("one"));
+    DelayedPerform::perform(&target, "k", kDelay, record("two"));
+    EXPECT_EQ(DelayedPerform::pendingCount(&target, "k"), 2);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return runs.size() == 2; }, kPatience));
+    EXPECT_EQ(runs, QStringList({"one", "two"}));
+}
+
+TEST_F(DelayedPerformTest, CancelDropsOnlyItsKey)
+{
+    QObject otherTarget;
+    DelayedPerform::perform(&target, "a", kDelay, record("a1"));
+    DelayedPerform::perform(&target, "a", kDelay, record("a2"));
+    DelayedPerform::perform(&target, "b", kDelay, record("b"));
+    DelayedPerform::perform(&otherTarget, "a", kDelay, record("other a"));
+
+    DelayedPerform::cancel(&target, "a");
+    EXPECT_FALSE(DelayedPerform::isPending(&target, "a"));
+    EXPECT_TRUE(DelayedPerform::isPending(&target, "b"));
+    EXPECT_TRUE(DelayedPerform::isPending(&otherTarget, "a"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return runs.size() == 2; }, kPatience));
+    settle();
+    EXPECT_EQ(runs, QStringList({"b", "other a"}));
+}
+
+TEST_F(DelayedPerformTest, CancelAllDropsEveryKeyOfTheTarget)
+{
+    DelayedPerform::perform(&target, "a", kDelay, record("a"));
+    DelayedPerform::perform(&target, "b", 0, record("b"));
+    DelayedPerform::cancelAll(&target);
+    EXPECT_EQ(DelayedPerform::pendingCount(&target), 0);
+    settle();
+    EXPECT_TRUE(runs.isEmpty());
+}
+
+TEST_F(DelayedPerformTest, QuickRearmsGiveOneRunOfTheLastAction)
+{
+    for (int i = 1; i <= 3; ++i) {
+        DelayedPerform::rearm(&target, "typing", kDelay, record(QString::number(i)));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(DelayedPerform::pendingCount(&target, "typing"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !runs.isEmpty(); }, kPatience));
+    settle();
+    EXPECT_EQ(runs, QStringList({"3"}));
+}
+
+TEST_F(DelayedPerformTest, NothingRunsOnceTheTargetIsGone)
+{
+    auto doomed = std::make_unique<QObject>();
+    DelayedPerform::perform(doomed.get(), "a", 0, record("a"));
+    DelayedPerform::perform(doomed.get(), "b", kDelay, record("b"));
+    doomed.reset();
+    // A new object may well get the same address; it must not inherit anything.
+    QObject successor;
+    EXPECT_EQ(DelayedPerform::pendingCount(&successor), 0);
+    settle();
+    EXPECT_TRUE(runs.isEmpty());
+}
+
+TEST_F(DelayedPerformTest, AnActionMayRearmItselfOrDestroyItsTarget)
+{
+    int rounds = 0;
+    std::function<void()> again = [&] {
+        if (++rounds < 3)
+            DelayedPerform::rearm(&target, "loop", 0, again);
+    };
+    DelayedPerform::perform(&target, "loop", 0, again);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rounds == 3; }, kPatience));
+    EXPECT_FALSE(DelayedPerform::isPending(&target, "loop"));
+
+    auto doomed = std::make_unique<QObject>();
+    DelayedPerform::perform(doomed.get(), "close", 0, [&] { doomed.reset(); });
+    DelayedPerform::perform(doomed.get(), "later", kDelay, record("later"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doomed; }, kPatience));
+    settle();
+    EXPECT_TRUE(runs.isEmpty());
+}
+
+} // namespace
