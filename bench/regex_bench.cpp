@@ -55,6 +55,18 @@ void replaceLiteralEveryWord(benchmark::State &state)
 }
 BENCHMARK(replaceLiteralEveryWord)->Unit(benchmark::kMillisecond);
 
+// The time per call must grow with the number of hits, not with its square.
+void replaceLiteralHits(benchmark::State &state)
+{
+    const QString text = QStringLiteral("{++x++} ").repeated(state.range(0));
+    for (auto _ : state) {
+        QString out = Regex::replaceLiteral(text, QStringLiteral("{++"), QStringLiteral("<ins>"));
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(replaceLiteralHits)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity();
+
 } // namespace
 
 BENCHMARK_MAIN();
