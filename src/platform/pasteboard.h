@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The general pasteboard: the desktop clipboard, written and read as a whole set
+// of representations at once (plain text, HTML, URLs and data of any other MIME
+// type). Tests switch it to an in-memory store so that they neither need nor
+// touch the desktop's clipboard.
+class Pasteboard
+{
+public:
+    // What the pasteboard holds. A null text or html means that representation is
+    // absent (which is not the same as present and empty).
+    struct Contents
+    {
+        QString text;
+        QString html;
+        QList<QUrl> urls;
+        QMap<QString, QByteArray> data; // other MIME types, by type
+
+        bool isEmpty() const
+        {
+            return text.isNull() && html.isNull() && urls.isEmpty() && data.isEmpty();
+        }
+        bool operator==(const Contents &other) const = default;
+    };
+
+    static constexpr const char *textType = "text/plain";
+    static constexpr const char *htmlType = "text/html";
+    static constexpr const char *urlListType = "text/uri-list";
+
+    static Pasteboard &general();
+
+    // In-memory mode keeps the contents in this process only; switching either way
+    // starts with an empty pasteboard.
+    static void setInMemory(bool inMemory);
+    static bool isInMemory();
+
+    // Replaces everything on the pasteboard.
+    void setContents(const Contents &contents);
+    void clearContents() { setContents(Contents()); }
+    void setText(const QString &text);
+    // HTML with the plain text that applications without HTML support paste.
+    void setHtml(const QString &html, const QString &plainText);
+    // Local files as file URLs, in order; their paths also go in as plain text.
+    void setFilePaths(const QStringList &paths);
+    void setUrls(const QList<QUrl> &urls);
+    void setData(const QString &mimeType, const QByteArray &data);
+
+    Contents contents() const;
+    QString text() const { return contents().text; }
+    QString html() const { return contents().html; }
+    QList<QUrl> urls() const { return contents().urls; }
+    // The local file paths among the URLs, in order; empty when there are none.
+    QStringList filePaths() const;
+    QByteArray data(const QString &mimeType) const;
+    // The MIME types present.
+    QStringList types() const;
+
+    // Goes up by one with every write through this class (in-memory and system mode
+    // alike), so that a caller can tell whether anything was put on since.
+    int changeCount() const;
+
+private:
+    Pasteboard() = default;
+};
