@@ -66,8 +66,7 @@ Pasteboard::Contents fromMimeData(const QMimeData *mime)
     for (const QString &format : mime->formats()) {
         // The three representations above are read through QMimeData, which knows
         // their charset variants; everything else is passed through as it is.
-        if (format.startsWith(textTypeName) || format == htmlTypeName ||
-            format == urlListTypeName)
+        if (format.startsWith(textTypeName) || format == htmlTypeName || format == urlListTypeName)
             continue;
         contents.data.insert(format, mime->data(format));
     }

@@ -105,8 +105,9 @@ std::shared_ptr<const Regex::Compiled> compile(const QString &pattern, RegexOpti
     cache.insert(key, compiled);
     if (!compiled->pattern) {
         // Logged under the lock, once per pattern and options.
-        Log::write(logCategory, QStringLiteral("Invalid regular expression \"%1\": %2")
-                                    .arg(pattern, compiled->error));
+        Log::write(
+            logCategory,
+            QStringLiteral("Invalid regular expression \"%1\": %2").arg(pattern, compiled->error));
     }
     return compiled;
 }
@@ -119,7 +120,10 @@ struct TemplatePart
     QString literal;
 };
 
-bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 QList<TemplatePart> parseTemplate(const QString &tmpl, qsizetype groupCount)
 {
@@ -223,7 +227,8 @@ void forEachMatch(const Regex::Compiled &compiled, const QString &pattern, const
         for (qsizetype g = 0; g <= groups; ++g) {
             const int64_t start = matcher->start64(int32_t(g), status);
             const int64_t end = matcher->end64(int32_t(g), status);
-            ranges[g] = start < 0 ? TextRange{} : TextRange{qsizetype(start), qsizetype(end - start)};
+            ranges[g] =
+                start < 0 ? TextRange{} : TextRange{qsizetype(start), qsizetype(end - start)};
         }
         if (U_FAILURE(status)) {
             logMatchFailure(pattern, status);
@@ -248,11 +253,20 @@ Regex::Regex(const QString &pattern, RegexOptions options)
 {
 }
 
-bool Regex::isValid() const { return compiled_->pattern != nullptr; }
+bool Regex::isValid() const
+{
+    return compiled_->pattern != nullptr;
+}
 
-QString Regex::errorString() const { return compiled_->error; }
+QString Regex::errorString() const
+{
+    return compiled_->error;
+}
 
-qsizetype Regex::groupCount() const { return compiled_->groupCount; }
+qsizetype Regex::groupCount() const
+{
+    return compiled_->groupCount;
+}
 
 QList<RegexMatch> Regex::matches(const QString &text) const
 {
@@ -371,8 +385,8 @@ QString Regex::escapedPattern(const QString &literal)
             out.append(QStringLiteral("\\x{%1}").arg(uint(u), 0, 16));
             continue;
         }
-        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-                           (u >= '0' && u <= '9') || u >= 128;
+        const bool plain =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u >= 128;
         if (!plain)
             out.append(QLatin1Char('\\'));
         out.append(c);
@@ -416,7 +430,10 @@ QString Regex::replaceLiteral(const QString &text, const QString &find, const QS
     return out;
 }
 
-int Regex::timeLimit() { return currentTimeLimit.load(std::memory_order_relaxed); }
+int Regex::timeLimit()
+{
+    return currentTimeLimit.load(std::memory_order_relaxed);
+}
 
 void Regex::setTimeLimit(int steps)
 {

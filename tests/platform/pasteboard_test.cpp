@@ -57,7 +57,8 @@ TEST_P(PasteboardTest, OnlyLocalFilesCountAsFilePaths)
 TEST_P(PasteboardTest, PrivateDataAlongsideText)
 {
     Pasteboard::Contents contents;
-    contents.data.insert(QStringLiteral("application/x-lorewick-rows"), QByteArray("\x00\x01\xff", 3));
+    contents.data.insert(QStringLiteral("application/x-lorewick-rows"),
+                         QByteArray("\x00\x01\xff", 3));
     contents.text = QStringLiteral("one row");
     pasteboard.setContents(contents);
     EXPECT_EQ(pasteboard.data(QStringLiteral("application/x-lorewick-rows")),

@@ -80,8 +80,9 @@ TEST_P(RegexTemplate, ExpandsAsDocumented)
     const TemplateCase &c = GetParam();
     const Regex regex(QString::fromUtf16(c.pattern));
     ASSERT_TRUE(regex.isValid()) << regex.errorString().toStdString();
-    EXPECT_EQ(regex.replaceAll(QString::fromUtf16(c.text), QString::fromUtf16(c.replacementTemplate)),
-              QString::fromUtf16(c.expected));
+    EXPECT_EQ(
+        regex.replaceAll(QString::fromUtf16(c.text), QString::fromUtf16(c.replacementTemplate)),
+        QString::fromUtf16(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegexTemplate, testing::ValuesIn(templateCases));
@@ -97,13 +98,11 @@ TEST(Regex, ExpandTemplateWorksOnAMatchBuiltByHand)
 TEST(Regex, RangesAreUtf16CodeUnitsAcrossSurrogatePairs)
 {
     const QString text = QString::fromUtf16(u"\U0001F600a\U0001F600b");
-    EXPECT_EQ(wholeRanges(Regex(QStringLiteral("[ab]")), text),
-              (QList<TextRange>{{2, 1}, {5, 1}}));
+    EXPECT_EQ(wholeRanges(Regex(QStringLiteral("[ab]")), text), (QList<TextRange>{{2, 1}, {5, 1}}));
     // "." takes a whole code point.
     EXPECT_EQ(wholeRanges(Regex(QStringLiteral(".")), text),
               (QList<TextRange>{{0, 2}, {2, 1}, {3, 2}, {5, 1}}));
-    const std::optional<RegexMatch> m =
-        Regex(QStringLiteral("(\\p{So})(b)")).firstMatch(text);
+    const std::optional<RegexMatch> m = Regex(QStringLiteral("(\\p{So})(b)")).firstMatch(text);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->range(1), (TextRange{3, 2}));
     EXPECT_EQ(m->captured(1), QString::fromUtf16(u"\U0001F600"));
@@ -256,7 +255,8 @@ TEST_F(RegexTimeLimit, AMatchThatGivesUpLeavesTheRestOfTheTextUnchanged)
 {
     Regex::setTimeLimit(50);
     LogCapture log;
-    const QString text = QStringLiteral("x x ") + QString(40, QLatin1Char('a')) + QStringLiteral(" x");
+    const QString text =
+        QStringLiteral("x x ") + QString(40, QLatin1Char('a')) + QStringLiteral(" x");
     // The matches before the runaway one are replaced; from there on nothing is.
     EXPECT_EQ(Regex(QStringLiteral("x|(a+)+b")).replaceAll(text, QStringLiteral("y")),
               QStringLiteral("y y ") + QString(40, QLatin1Char('a')) + QStringLiteral(" x"));
@@ -293,8 +293,8 @@ TEST(Regex, EscapedPatternAndTemplateRoundTrip)
             ASSERT_TRUE(regex.isValid()) << literal.toStdString();
             EXPECT_TRUE(regex.matchesEntirely(literal)) << literal.toStdString();
         }
-        EXPECT_EQ(Regex(QStringLiteral("x")).replaceAll(QStringLiteral("<x>"),
-                                                         Regex::escapedTemplate(literal)),
+        EXPECT_EQ(Regex(QStringLiteral("x"))
+                      .replaceAll(QStringLiteral("<x>"), Regex::escapedTemplate(literal)),
                   QLatin1Char('<') + literal + QLatin1Char('>'));
     }
 }
@@ -327,7 +327,8 @@ TEST(Regex, ReplaceLiteral)
 
     // Many hits in a long text: every one replaced, the result has the right length.
     const QString many = QStringLiteral("ab").repeated(200000);
-    const QString replaced = Regex::replaceLiteral(many, QStringLiteral("b"), QStringLiteral("xyz"));
+    const QString replaced =
+        Regex::replaceLiteral(many, QStringLiteral("b"), QStringLiteral("xyz"));
     EXPECT_EQ(replaced.size(), 800000);
     EXPECT_EQ(replaced.count(QStringLiteral("axyz")), 200000);
 }
@@ -335,9 +336,9 @@ TEST(Regex, ReplaceLiteral)
 TEST(Regex, CacheIsSharedSafelyByManyThreads)
 {
     LogCapture log;
-    const QStringList patterns = {
-        QStringLiteral("(\\w+)@(\\w+)"), QStringLiteral("(?i)mail"), QStringLiteral("[0-9]+"),
-        QStringLiteral("(?m)^x"), QStringLiteral("broken(")};
+    const QStringList patterns = {QStringLiteral("(\\w+)@(\\w+)"), QStringLiteral("(?i)mail"),
+                                  QStringLiteral("[0-9]+"), QStringLiteral("(?m)^x"),
+                                  QStringLiteral("broken(")};
     const QString text = QStringLiteral("Mail me at anna@example 42 times\nx");
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;

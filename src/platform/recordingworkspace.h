@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/workspace.h"
+
+#include <QList>
+
+// A workspace for tests: records every request instead of carrying it out, and
+// answers with `result`. Installs itself as the shared workspace while it lives.
+class RecordingWorkspace : public Workspace
+{
+public:
+    enum class Action { OpenUrl, OpenFile, RevealFile };
+    struct Request
+    {
+        Action action;
+        QString target; // the URL as text or the file path as given
+        QString application;
+        bool operator==(const Request &other) const = default;
+    };
+
+    RecordingWorkspace();
+    ~RecordingWorkspace() override;
+
+    bool openUrl(const QUrl &url) override;
+    bool openFile(const QString &path, const QString &application = QString()) override;
+    bool revealFile(const QString &path) override;
+
+    QList<Request> requests;
+    bool result = true;
+
+private:
+    Workspace *previous_ = nullptr;
+};

@@ -1,0 +1,121 @@
+#include "platform/workspace.h"
+
+#include "platform/log.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<Workspace *> standIn{nullptr};
+
+bool haveGuiApplication()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+// The file manager's answer can take a moment when it has to start first.
+constexpr int fileManagerTimeoutMs = 5000;
+
+bool showItemsInFileManager(const QString &absolutePath)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(absolutePath).toString(QUrl::FullyEncoded)}
+         << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, fileManagerTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+
+Workspace &Workspace::shared()
+{
+    static Workspace desktop;
+    Workspace *replacement = standIn.load();
+    return replacement ? *replacement : desktop;
+}
+
+Workspace *Workspace::setShared(Workspace *workspace)
+{
+    return standIn.exchange(workspace);
+}
+
+bool Workspace::openUrl(const QUrl &url)
+{
+    if (url.isEmpty() || !url.isValid()) {
+        Log::message(QStringLiteral("Workspace: not a valid address: \"%1\"").arg(url.toString()));
+        return false;
+    }
+    if (!haveGuiApplication() || !QDesktopServices::openUrl(url)) {
+        Log::message(QStringLiteral("Workspace: could not open %1").arg(url.toString()));
+        return false;
+    }
+    return true;
+}
+
+bool Workspace::openFile(const QString &path, const QString &application)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        Log::message(QStringLiteral("Workspace: cannot open \"%1\": no such file").arg(path));
+        return false;
+    }
+    if (application.isEmpty())
+        return openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+
+    const std::optional<Command> command = commandForOpening(path, application);
+    if (!command) {
+        Log::message(QStringLiteral("Workspace: no application \"%1\" to open \"%2\"")
+                         .arg(application, path));
+        return false;
+    }
+    if (!QProcess::startDetached(command->program, command->arguments)) {
+        Log::message(QStringLiteral("Workspace: could not start \"%1\" for \"%2\"")
+                         .arg(command->program, path));
+        return false;
+    }
+    return true;
+}
+
+bool Workspace::revealFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        Log::message(QStringLiteral("Workspace: cannot show \"%1\": no such file").arg(path));
+        return false;
+    }
+    if (showItemsInFileManager(info.absoluteFilePath()))
+        return true;
+    return openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+std::optional<Workspace::Command> Workspace::commandForOpening(const QString &path,
+                                                               const QString &application)
+{
+    QString program;
+    if (QFileInfo(application).isAbsolute()) {
+        const QFileInfo programInfo(application);
+        if (programInfo.isFile() && programInfo.isExecutable())
+            program = programInfo.absoluteFilePath();
+    } else if (!application.contains(QLatin1Char('/'))) {
+        program = QStandardPaths::findExecutable(application);
+    }
+    if (program.isEmpty())
+        return std::nullopt;
+    // An absolute path never starts with "-", so the program cannot take a file
+    // named like an option for one.
+    return Command{program, {QFileInfo(path).absoluteFilePath()}};
+}

@@ -1,0 +1,75 @@
+#include "platform/log.h"
+#include "platform/recordingworkspace.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(Workspace, RecordingStandInTakesEveryRequestWhileItLives)
+{
+    Workspace &desktop = Workspace::shared();
+    {
+        RecordingWorkspace recorder;
+        EXPECT_EQ(&Workspace::shared(), &recorder);
+        EXPECT_TRUE(Workspace::shared().openUrl(QUrl(QStringLiteral("https://example.org/a b"))));
+        EXPECT_TRUE(
+            Workspace::shared().openFile(QStringLiteral("/tmp/x.md"), QStringLiteral("gedit")));
+        recorder.result = false;
+        EXPECT_FALSE(Workspace::shared().revealFile(QStringLiteral("/tmp/x.md")));
+        using A = RecordingWorkspace::Action;
+        EXPECT_EQ(recorder.requests,
+                  (QList<RecordingWorkspace::Request>{
+                      {A::OpenUrl, QStringLiteral("https://example.org/a b"), QString()},
+                      {A::OpenFile, QStringLiteral("/tmp/x.md"), QStringLiteral("gedit")},
+                      {A::RevealFile, QStringLiteral("/tmp/x.md"), QString()}}));
+    }
+    EXPECT_EQ(&Workspace::shared(), &desktop);
+}
+
+TEST(Workspace, DesktopWorkspaceRefusesWhatCannotBeOpenedWithoutLaunchingAnything)
+{
+    // Only requests that fail before anything would start: a test must never open
+    // a browser or file manager on a developer's desktop.
+    LogCapture log;
+    Workspace &desktop = Workspace::shared();
+    const QString missing = TestSupport::scratchPath() + QStringLiteral("/no such file.md");
+    EXPECT_FALSE(desktop.openFile(missing));
+    EXPECT_FALSE(desktop.openFile(missing, QStringLiteral("sh")));
+    EXPECT_FALSE(desktop.revealFile(missing));
+    EXPECT_FALSE(desktop.revealFile(QString()));
+    EXPECT_FALSE(desktop.openUrl(QUrl()));
+    EXPECT_EQ(log.messages().size(), 5);
+    EXPECT_TRUE(log.contains(missing));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("note.md"));
+    QFile(file).open(QIODevice::WriteOnly);
+    log.clear();
+    EXPECT_FALSE(desktop.openFile(file, QStringLiteral("no-such-program-lorewick")));
+    EXPECT_TRUE(log.contains(QStringLiteral("no-such-program-lorewick")));
+}
+
+TEST(Workspace, NamedApplicationGetsTheAbsolutePathAsItsOnlyArgument)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("-rf; echo $(x).md"));
+    QFile(file).open(QIODevice::WriteOnly);
+
+    const std::optional<Workspace::Command> byName =
+        Workspace::commandForOpening(file, QStringLiteral("sh"));
+    ASSERT_TRUE(byName.has_value());
+    EXPECT_TRUE(QFileInfo(byName->program).isAbsolute());
+    EXPECT_EQ(byName->arguments, QStringList{file});
+
+    // A relative file path is made absolute, so it cannot pass for an option.
+    const QString relative = QDir::current().relativeFilePath(file);
+    EXPECT_EQ(Workspace::commandForOpening(relative, QStringLiteral("/bin/sh"))->arguments,
+              QStringList{QFileInfo(relative).absoluteFilePath()});
+
+    EXPECT_FALSE(Workspace::commandForOpening(file, QStringLiteral("no-such-program-lorewick")));
+    EXPECT_FALSE(Workspace::commandForOpening(file, QStringLiteral("bin/sh")));
+    EXPECT_FALSE(Workspace::commandForOpening(file, file)); // not executable
+}
