@@ -36,11 +36,21 @@ public:
         return registry;
     }
 
-    void schedule(QObject *target, const QString &key, int delayMs,
-                  DelayedPerform::Action action)
+    Registry()
     {
-        Q_ASSERT(QThread::currentThread() == holder_.thread());
-        Q_ASSERT(target->thread() == holder_.thread());
+        // Belongs to the main thread even when first asked for from elsewhere.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            holder_.moveToThread(app->thread());
+    }
+
+    void schedule(QObject *target, const QString &key, int delayMs, DelayedPerform::Action action)
+    {
+        if (QThread::currentThread() != holder_.thread() || target->thread() != holder_.thread()) {
+            Log::message(QStringLiteral("DelayedPerform: run \"%1\" scheduled off the main "
+                                        "thread ignored")
+                             .arg(key));
+            return;
+        }
         auto pending = std::make_shared<Pending>();
         pending->key = key;
         pending->action = std::move(action);
@@ -55,9 +65,9 @@ public:
 
         TargetRuns &runs = targets_[target];
         if (!runs.destroyedConnection) {
-            runs.destroyedConnection = QObject::connect(
-                target, &QObject::destroyed, &holder_,
-                [this](QObject *gone) { cancelMatching(gone, nullptr); });
+            runs.destroyedConnection =
+                QObject::connect(target, &QObject::destroyed, &holder_,
+                                 [this](QObject *gone) { cancelMatching(gone, nullptr); });
         }
         runs.runs.push_back(pending);
         timer->start(std::max(0, delayMs));
@@ -66,6 +76,8 @@ public:
     // Cancels the target's runs under `key`, or all of them when key is null.
     void cancelMatching(QObject *target, const QString *key)
     {
+        if (QThread::currentThread() != holder_.thread())
+            return; // nothing of another thread is ever scheduled
         auto it = targets_.find(target);
         if (it == targets_.end())
             return;
@@ -83,6 +95,8 @@ public:
 
     int count(QObject *target, const QString *key) const
     {
+        if (QThread::currentThread() != holder_.thread())
+            return 0;
         auto it = targets_.constFind(target);
         if (it == targets_.constEnd())
             return 0;
@@ -142,7 +156,8 @@ private:
 void DelayedPerform::perform(QObject *target, const QString &key, int delayMs, Action action)
 {
     if (!target) {
-        Log::message(QStringLiteral("DelayedPerform: run \"%1\" without a target ignored").arg(key));
+        Log::message(
+            QStringLiteral("DelayedPerform: run \"%1\" without a target ignored").arg(key));
         return;
     }
     Registry::instance().schedule(target, key, delayMs, std::move(action));

@@ -10,7 +10,7 @@
 // target and key; cancel() drops them all. A pending run dies with its target: it is
 // never called after the target is destroyed.
 //
-// Main thread only (the target must live there too; checked by assertion).
+// Main thread only, for targets living there; other calls are logged and ignored.
 class DelayedPerform
 {
 public:

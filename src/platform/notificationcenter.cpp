@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 
@@ -32,6 +33,13 @@ NotificationCenter::~NotificationCenter()
 NotificationCenter &NotificationCenter::defaultCenter()
 {
     static NotificationCenter center;
+    static const bool placed = [] {
+        // Belongs to the main thread even when first asked for from elsewhere.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            center.moveToThread(app->thread());
+        return true;
+    }();
+    Q_UNUSED(placed);
     return center;
 }
 
@@ -49,7 +57,8 @@ void NotificationCenter::addObserver(QObject *owner, const QString &name, const 
 void NotificationCenter::add(QObject *owner, const QString &name, const QObject *sender,
                              Callback callback)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (!onOwnThread("addObserver", name))
+        return;
     if (!owner || !callback) {
         Log::message(QStringLiteral("NotificationCenter: observer of \"%1\" without an owner or "
                                     "callback ignored")
@@ -75,8 +84,8 @@ void NotificationCenter::watch(const QObject *object)
     if (known)
         return;
     // The lambda gets the pointer from the signal, so it works while ~QObject runs.
-    const QMetaObject::Connection connection =
-        connect(object, &QObject::destroyed, this, [this](QObject *gone) { objectDestroyed(gone); });
+    const QMetaObject::Connection connection = connect(
+        object, &QObject::destroyed, this, [this](QObject *gone) { objectDestroyed(gone); });
     watched_.emplace_back(object, connection);
 }
 
@@ -87,9 +96,17 @@ void NotificationCenter::objectDestroyed(QObject *object)
     });
 }
 
+bool NotificationCenter::onOwnThread(const char *what, const QString &name) const
+{
+    if (QThread::currentThread() == thread())
+        return true;
+    Log::message(QStringLiteral("NotificationCenter: %1 for \"%2\" called from another thread")
+                     .arg(QLatin1String(what), name));
+    return false;
+}
+
 void NotificationCenter::drop(const std::function<bool(const Observer &)> &which)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
     // Marking matters for a post in progress: its snapshot still holds the observer.
     for (auto &observer : observers_)
         if (which(*observer))
@@ -117,14 +134,14 @@ void NotificationCenter::drop(const std::function<bool(const Observer &)> &which
 
 void NotificationCenter::removeObserver(QObject *owner)
 {
-    if (!owner)
+    if (!owner || !onOwnThread("removeObserver", QString()))
         return;
     drop([owner](const Observer &observer) { return observer.ownerKey == owner; });
 }
 
 void NotificationCenter::removeObserver(QObject *owner, const QString &name)
 {
-    if (!owner)
+    if (!owner || !onOwnThread("removeObserver", name))
         return;
     drop([owner, &name](const Observer &observer) {
         return observer.ownerKey == owner && observer.name == name;
@@ -138,7 +155,12 @@ void NotificationCenter::post(const QString &name, QObject *sender, const QVaria
 
 void NotificationCenter::post(const Notification &notification)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (!onOwnThread("post", notification.name)) {
+        // Our observer list belongs to this thread; deliver there rather than race.
+        QMetaObject::invokeMethod(
+            this, [this, notification] { post(notification); }, Qt::QueuedConnection);
+        return;
+    }
     // A snapshot: callbacks may add and remove observers while we go through it.
     std::vector<std::shared_ptr<Observer>> targets;
     for (const auto &observer : observers_) {

@@ -20,7 +20,8 @@ struct Notification
 // it, so no callback outlives what it captured.
 //
 // Main thread only: observers are added, removed and posted to from the thread the
-// center lives in (checked by assertion).
+// center lives in. A call from another thread is logged; a post from there is
+// delivered later on the center's thread, the others are ignored.
 class NotificationCenter : public QObject
 {
     Q_OBJECT
@@ -39,8 +40,7 @@ public:
     void addObserver(QObject *owner, const QString &name, Callback callback);
     // Observes `name` from `sender` only; the observer ends when either the owner or
     // the sender is destroyed.
-    void addObserver(QObject *owner, const QString &name, const QObject *sender,
-                     Callback callback);
+    void addObserver(QObject *owner, const QString &name, const QObject *sender, Callback callback);
 
     // Removal takes effect at once, also for a post in progress.
     void removeObserver(QObject *owner);
@@ -58,6 +58,7 @@ private:
     void watch(const QObject *object);
     void objectDestroyed(QObject *object);
     void drop(const std::function<bool(const Observer &)> &which);
+    bool onOwnThread(const char *what, const QString &name) const;
 
     std::vector<std::shared_ptr<Observer>> observers_;
     // Owners and senders whose destroyed() signal we listen to, one connection each.

@@ -206,8 +206,8 @@ std::optional<QVariant> decode(const QJsonValue &json)
         return QVariant(d);
     }
     if (tag == QLatin1String("data")) {
-        const auto result = QByteArray::fromBase64Encoding(
-            text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto result = QByteArray::fromBase64Encoding(text.toLatin1(),
+                                                           QByteArray::AbortOnBase64DecodingErrors);
         return result ? std::optional<QVariant>(QVariant(*result)) : std::nullopt;
     }
     if (tag == QLatin1String("date")) {
@@ -320,9 +320,9 @@ double leadingDouble(const QString &s)
         const std::string_view number(begin, size_t(result.ptr - begin));
         const size_t e = number.find_first_of("eE");
         const std::string_view whole = number.substr(0, std::min(e, number.find('.')));
-        const bool tiny = (e != std::string_view::npos && e + 1 < number.size() &&
-                           number[e + 1] == '-') ||
-                          whole.find_first_not_of('0') == std::string_view::npos;
+        const bool tiny =
+            (e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-') ||
+            whole.find_first_not_of('0') == std::string_view::npos;
         value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
     } else if (result.ec != std::errc()) {
         return 0;
@@ -527,9 +527,15 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
     return all;
 }
 
-bool UserDefaults::contains(const QString &key) const { return lookup(key).isValid(); }
+bool UserDefaults::contains(const QString &key) const
+{
+    return lookup(key).isValid();
+}
 
-QVariant UserDefaults::object(const QString &key) const { return lookup(key); }
+QVariant UserDefaults::object(const QString &key) const
+{
+    return lookup(key);
+}
 
 std::optional<QString> UserDefaults::optionalString(const QString &key) const
 {
@@ -607,7 +613,10 @@ QString UserDefaults::stringFromValue(const QVariant &value)
     }
 }
 
-bool UserDefaults::boolForKey(const QString &key) const { return boolFromValue(lookup(key)); }
+bool UserDefaults::boolForKey(const QString &key) const
+{
+    return boolFromValue(lookup(key));
+}
 
 qint64 UserDefaults::integerForKey(const QString &key) const
 {
@@ -690,15 +699,37 @@ bool UserDefaults::setObject(const QVariant &value, const QString &key)
     return true;
 }
 
-void UserDefaults::setBool(bool value, const QString &key) { setObject(value, key); }
+void UserDefaults::setBool(bool value, const QString &key)
+{
+    setObject(value, key);
+}
 
-void UserDefaults::setInteger(qint64 value, const QString &key) { setObject(value, key); }
+void UserDefaults::setInteger(qint64 value, const QString &key)
+{
+    setObject(value, key);
+}
 
-void UserDefaults::setDouble(double value, const QString &key) { setObject(value, key); }
+void UserDefaults::setDouble(double value, const QString &key)
+{
+    setObject(value, key);
+}
 
 void UserDefaults::setString(const QString &value, const QString &key)
 {
     setObject(value, key);
 }
 
-void UserDefaults::removeObject(const QString &key) { setObject(QVariant(), key); }
+void UserDefaults::removeObject(const QString &key)
+{
+    setObject(QVariant(), key);
+}
+
+QMetaObject::Connection UserDefaults::observe(const QObject *context, const QString &key,
+                                              std::function<void()> callback)
+{
+    return connect(this, &UserDefaults::valueChanged, context,
+                   [key, callback = std::move(callback)](const QString &changed) {
+                       if (changed == key && callback)
+                           callback();
+                   });
+}

@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // The user-defaults store: registered fall-backs (in memory, never written) under a
@@ -83,6 +84,10 @@ public:
     void setDouble(double value, const QString &key);
     void setString(const QString &value, const QString &key);
     void removeObject(const QString &key);
+
+    // Calls `callback` whenever `key` reads differently; ends with `context`.
+    QMetaObject::Connection observe(const QObject *context, const QString &key,
+                                    std::function<void()> callback);
 
     // The coercion rules on their own, for values that did not come from a store.
     static bool boolFromValue(const QVariant &value);

@@ -1,9 +1,11 @@
 #include "platform/delayedperform.h"
+#include "platform/log.h"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,19 @@ TEST_F(DelayedPerformTest, AnActionMayRearmItselfOrDestroyItsTarget)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !doomed; }, kPatience));
     settle();
     EXPECT_TRUE(runs.isEmpty());
+}
+
+TEST_F(DelayedPerformTest, SchedulingOffTheMainThreadIsRefused)
+{
+    LogCapture log;
+    std::unique_ptr<QThread> worker(QThread::create(
+        [this] { DelayedPerform::perform(&target, "elsewhere", 0, record("elsewhere")); }));
+    worker->start();
+    worker->wait();
+    settle();
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_FALSE(DelayedPerform::isPending(&target, "elsewhere"));
+    EXPECT_TRUE(log.contains("\"elsewhere\""));
 }
 
 } // namespace

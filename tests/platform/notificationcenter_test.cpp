@@ -3,6 +3,8 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,28 @@ TEST_F(NotificationCenterTest, AnObserverWithoutOwnerIsRefused)
     center.post("N");
     EXPECT_TRUE(heard.isEmpty());
     EXPECT_TRUE(log.contains("\"N\""));
+}
+
+TEST_F(NotificationCenterTest, APostFromAnotherThreadArrivesLaterOnTheCentersThread)
+{
+    QObject owner;
+    QThread *deliveredOn = nullptr;
+    QVariantMap userInfo;
+    center.addObserver(&owner, "Done", [&](const Notification &n) {
+        deliveredOn = QThread::currentThread();
+        userInfo = n.userInfo;
+    });
+    LogCapture log;
+    std::unique_ptr<QThread> worker(QThread::create([this] {
+        center.post("Done", nullptr, {{"count", 3}});
+    }));
+    worker->start();
+    worker->wait();
+    EXPECT_EQ(deliveredOn, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deliveredOn != nullptr; }, 5000));
+    EXPECT_EQ(deliveredOn, QThread::currentThread());
+    EXPECT_EQ(userInfo.value("count"), 3);
+    EXPECT_TRUE(log.contains("\"Done\""));
 }
 
 TEST(NotificationCenterDefault, IsOneCenterForTheWholeProgram)

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <unistd.h>
 
@@ -31,8 +32,9 @@ protected:
     }
     QStringList asideFiles() const
     {
-        return QDir(dir.path()).entryList({QStringLiteral("defaults.json.corrupt-*")},
-                                          QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(dir.path())
+            .entryList({QStringLiteral("defaults.json.corrupt-*")},
+                       QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     }
     static QByteArray readFile(const QString &file)
     {
@@ -148,6 +150,10 @@ TEST_F(UserDefaultsTest, TypedReadsCoerceLikeThePlatform)
         {"plus sign", "+7", false, 7, 7, "+7"},
         {"decimal string", "3.75", false, 3, 3.75, "3.75"},
         {"exponent string", "1e3", false, 1, 1000, "1e3"},
+        {"exponent beyond double", "1e400", false, 1, std::numeric_limits<double>::infinity(),
+         "1e400"},
+        {"exponent below double", "-1e-400", false, -1, 0, "-1e-400"},
+        {"hex is not read", "0x1A", false, 0, 0, "0x1A"},
         {"empty string", "", false, 0, 0, ""},
         {"integer overflow", "99999999999999999999", false, maxInt, 1e20, "99999999999999999999"},
         {"negative overflow", "-99999999999999999999", false, minInt, -1e20,
@@ -232,7 +238,7 @@ TEST_F(UserDefaultsTest, EveryKindOfValueSurvivesARestartExactly)
         // Shapes a tagged value could be mistaken for.
         {"LooksTagged", QVariantMap{{"int", "7"}}},
         {"Nested", QVariantList{QVariantMap{{"rows", QVariantList{qint64(1), "two", 3.5,
-                                                                    QByteArray("\x00\x01", 2)}},
+                                                                  QByteArray("\x00\x01", 2)}},
                                             {"on", false}},
                                 QVariantList{QVariantList{}}}},
     };
@@ -292,6 +298,20 @@ TEST_F(UserDefaultsTest, AChangedValueNotifiesItsKey)
     for (const QList<QVariant> &call : spy)
         keys.append(call.at(0).toString());
     EXPECT_EQ(keys, QStringList({"A", "A", "A", "B", "B"}));
+}
+
+TEST_F(UserDefaultsTest, ObserveCallsForItsKeyUntilItsContextGoes)
+{
+    UserDefaults defaults(path());
+    int calls = 0;
+    auto context = std::make_unique<QObject>();
+    defaults.observe(context.get(), "Watched", [&calls] { ++calls; });
+    defaults.setInteger(1, "Watched");
+    defaults.setInteger(1, "Other");
+    EXPECT_EQ(calls, 1);
+    context.reset();
+    defaults.setInteger(2, "Watched");
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(UserDefaultsTest, ACorruptFileIsKeptAsideAndTheFallBacksServe)
