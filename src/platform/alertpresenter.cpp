@@ -1,8 +1,10 @@
 #include "platform/alertpresenter.h"
 
 #include "platform/bundle.h"
+#include "platform/log.h"
 #include "platform/stringstable.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,6 +72,13 @@ void AlertPresenter::uninstall(AlertPresenter *presenter)
 
 int QtAlertPresenter::runModal(const AlertRequest &request)
 {
+    // A command-line tool or headless test without a widget application cannot show
+    // a window; answering as if closed beats aborting in QWidget's constructor.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        Log::message(QStringLiteral("Alert not shown (no window system): %1 %2")
+                         .arg(request.messageText, request.informativeText));
+        return responseForClosedWindow(request);
+    }
     QMessageBox box(request.parent.data());
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(Bundle::name());

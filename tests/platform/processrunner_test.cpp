@@ -123,8 +123,11 @@ TEST(ProcessRunner, ReportsAMissingProgramAsNotStarted)
     EXPECT_TRUE(result.standardOutput.isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("Could not start")));
 
-    const ProcessResult bare = ProcessRunner::run(QStringLiteral("lorewick-no-such-program"), {});
-    EXPECT_FALSE(bare.started);
+    for (const QString &program : {QStringLiteral("lorewick-no-such-program"), QString()}) {
+        const ProcessResult other = ProcessRunner::run(program, {});
+        EXPECT_FALSE(other.started);
+        EXPECT_FALSE(other.errorString.isEmpty());
+    }
 }
 
 TEST(ProcessRunner, ReportsExitCodesAndCrashes)
@@ -204,4 +207,13 @@ TEST(ProcessRunner, UsesTheWorkingDirectoryAndExtraEnvironment)
     const ProcessResult missing = ProcessRunner::run(request);
     EXPECT_FALSE(missing.started);
     EXPECT_FALSE(missing.errorString.isEmpty());
+}
+
+TEST(ProcessRunner, ChildThatStopsReadingEarlyStillEndsCleanly)
+{
+    // head closes its input after ten bytes while megabytes are still queued for it.
+    const QByteArray input = patternedBytes(8 * 1024 * 1024);
+    const ProcessResult result = ProcessRunner::run(QStringLiteral("head"), {"-c", "10"}, input);
+    EXPECT_TRUE(result.ok()) << result.errorString.toStdString();
+    EXPECT_EQ(result.standardOutput, input.left(10));
 }
