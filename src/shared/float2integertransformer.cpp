@@ -1,0 +1,37 @@
+#include "shared/float2integertransformer.h"
+
+#include <cmath>
+#include <limits>
+
+QVariant Float2IntegerTransformer::transformedValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    // A whole number given as such keeps every digit; a double is cut towards
+    // zero and held inside the integer range (NaN shows as 0).
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        return QVariant(value.toLongLong());
+    default:
+        break;
+    }
+    const double number = value.toDouble();
+    if (std::isnan(number))
+        return QVariant(qlonglong(0));
+    constexpr double limit = 9223372036854775807.0; // 2^63
+    if (number >= limit)
+        return QVariant(std::numeric_limits<qlonglong>::max());
+    if (number <= -limit)
+        return QVariant(std::numeric_limits<qlonglong>::min());
+    return QVariant(qlonglong(std::trunc(number)));
+}
+
+QVariant Float2IntegerTransformer::reverseTransformedValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    return QVariant(value.toDouble());
+}
