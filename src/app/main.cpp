@@ -1,4 +1,6 @@
 #include "platform/bundle.h"
+#include "platform/stringstable.h"
+#include "shared/language.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -9,6 +11,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(Bundle::executableName());
     QApplication::setApplicationDisplayName(Bundle::name());
     QApplication::setApplicationVersion(Bundle::version());
+    // Texts in the user's interface language; tables we lack fall back to English.
+    StringsTable::setLanguage(Language::getLanguage());
 
     QMainWindow window;
     window.setWindowTitle(Bundle::name());
