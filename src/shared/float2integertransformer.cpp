@@ -1,5 +1,11 @@
 #include "shared/float2integertransformer.h"
 
+#include "platform/userdefaults.h"
+
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,4 +40,24 @@ QVariant Float2IntegerTransformer::reverseTransformedValue(const QVariant &value
     if (!value.isValid() || value.isNull())
         return QVariant();
     return QVariant(value.toDouble());
+}
+
+void Float2IntegerTransformer::bindSpinBox(QSpinBox *box, const QString &key,
+                                           UserDefaults &defaults)
+{
+    const auto show = [box, key, &defaults] {
+        const QVariant shown = transformedValue(defaults.object(key));
+        if (!shown.isValid())
+            return;
+        const qlonglong value =
+            std::clamp<qlonglong>(shown.toLongLong(), box->minimum(), box->maximum());
+        // Showing the setting is not the user setting it: no write back.
+        const QSignalBlocker blocker(box);
+        box->setValue(int(value));
+    };
+    show();
+    defaults.observe(box, key, show);
+    QObject::connect(box, &QSpinBox::valueChanged, box, [key, &defaults](int value) {
+        defaults.setObject(reverseTransformedValue(value), key);
+    });
 }

@@ -1,5 +1,10 @@
 #include "shared/float2integertransformer.h"
 
+#include "platform/userdefaults.h"
+
+#include <QSpinBox>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,4 +52,34 @@ TEST(Float2IntegerTransformer, NoValuePassesThroughBothWays)
     EXPECT_FALSE(Float2IntegerTransformer::reverseTransformedValue(QVariant()).isValid());
     EXPECT_FALSE(Float2IntegerTransformer::transformedValue(QVariant(QMetaType::fromType<double>()))
                      .isValid());
+}
+
+TEST(Float2IntegerTransformer, BindsASpinBoxToADoubleSetting)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath("defaults.json"));
+    const QString key = QStringLiteral("FULLSCREEN_Textview_Width");
+
+    QSpinBox untouched;
+    untouched.setValue(3);
+    Float2IntegerTransformer::bindSpinBox(&untouched, key, defaults);
+    EXPECT_EQ(untouched.value(), 3); // absent setting
+    EXPECT_FALSE(defaults.contains(key));
+
+    defaults.registerDefaults({{key, 7.99}});
+    QSpinBox box;
+    box.setRange(0, 1000);
+    Float2IntegerTransformer::bindSpinBox(&box, key, defaults);
+    EXPECT_EQ(box.value(), 7);
+    EXPECT_FALSE(defaults.persistentDomain().contains(key)); // showing wrote nothing
+
+    box.setValue(5);
+    EXPECT_EQ(defaults.object(key).typeId(), QMetaType::Double);
+    EXPECT_EQ(defaults.doubleForKey(key), 5.0);
+
+    defaults.setDouble(-2.9, key);
+    EXPECT_EQ(box.value(), 0); // held inside the box's range
+    defaults.setDouble(640.5, key);
+    EXPECT_EQ(box.value(), 640);
+    EXPECT_EQ(defaults.doubleForKey(key), 640.5);
 }
