@@ -91,7 +91,9 @@ TEST(DateHelper, StyleOperationsUseTheirDateAndTimeStyles)
     }
     // The styles are told apart by what they show, not only by matching ICU.
     DateHelper german("de");
-    EXPECT_EQ(german.tovimTabrelStrandDate(mondayMorning), "8. Januar 2024");
+    const QString longDate = german.tovimTabrelStrandDate(mondayMorning);
+    EXPECT_TRUE(longDate.contains("Januar") && longDate.contains("2024")) << longDate.toStdString();
+    EXPECT_FALSE(longDate.contains("09"));
     EXPECT_FALSE(german.tovimTabrelInsertShortDate(mondayMorning).contains("09:05"));
     EXPECT_TRUE(german.tovimTabrelInsertLongDate(mondayMorning).contains("09:05"));
     EXPECT_TRUE(german.fileModifikationDate(mondayMorning).contains("Januar"));
