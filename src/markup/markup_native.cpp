@@ -288,6 +288,12 @@ void Markup_Native::replaceRangesInWorkingText(QList<RangeReplacement> replaceme
 
 void Markup_Native::putBackFirstOccurrences(QString &text, const PlaceholderStore &store)
 {
+    putBackFirstOccurrences(text, store, nullptr);
+}
+
+void Markup_Native::putBackFirstOccurrences(QString &text, const PlaceholderStore &store,
+                                            QSet<QString> *usedTokens)
+{
     if (store.isEmpty() || text.isEmpty())
         return;
 
@@ -342,6 +348,12 @@ void Markup_Native::putBackFirstOccurrences(QString &text, const PlaceholderStor
     }
     if (used.isEmpty())
         return;
+    if (usedTokens) {
+        for (auto it = store.cbegin(); it != store.cend(); ++it) {
+            if (used.contains(&it.value()))
+                usedTokens->insert(it.key());
+        }
+    }
     out += view.mid(copiedUpTo);
     text = out;
 }

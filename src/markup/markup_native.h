@@ -143,6 +143,9 @@ public:
     // the cost does not grow with tokens x text length. The pieces must not hold
     // tokens of the same store (a piece is never scanned again).
     static void putBackFirstOccurrences(QString &text, const PlaceholderStore &store);
+    // The same; `used` receives the tokens that were found and put back.
+    static void putBackFirstOccurrences(QString &text, const PlaceholderStore &store,
+                                        QSet<QString> *used);
 
     // The setting that switches void tags to their HTML5 form.
     static constexpr const char *useHTML5Key = "MARKUP_USE_HTML5";
