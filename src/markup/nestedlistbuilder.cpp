@@ -1,0 +1,123 @@
+#include "markup/nestedlistbuilder.h"
+
+#include "platform/regex.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace {
+
+bool isLineEnd(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x0085) || c == QChar(0x2028) ||
+           c == QChar(0x2029);
+}
+
+bool isHorizontalSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QStringList nonEmptyLines(const QString &block)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= block.size(); ++i) {
+        if (i == block.size() || isLineEnd(block.at(i))) {
+            if (i > start)
+                lines.append(block.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+QString tabs(qsizetype count)
+{
+    return QString(count, u'\t');
+}
+
+} // namespace
+
+void NestedListBuilder::performLists(QString &text, const QString &htmlClose)
+{
+    // A block must end in an empty line, and none can end after the last one; the
+    // search stops there, so a long list at the end of a text without one is not
+    // rescanned from every line.
+    const qsizetype lastEmptyLine = text.lastIndexOf(QStringLiteral("\n\n"));
+    if (lastEmptyLine < 0)
+        return;
+    static const Regex blockPattern(
+        QStringLiteral("(?m)^([^A-Za-z0-9]{0,})([*#])[ \\t]{1,}(.*?)\\n\\n"),
+        RegexOption::DotMatchesLineSeparators);
+    const QList<RegexMatch> found = blockPattern.matches(text.left(lastEmptyLine + 2));
+    QStringList blocks;
+    for (const RegexMatch &match : found)
+        blocks.append(match.captured());
+
+    for (const QString &block : blocks) {
+        const qsizetype at = text.indexOf(block);
+        if (at < 0)
+            continue;
+        text.replace(at, block.size(), listForBlock(block, htmlClose));
+    }
+}
+
+QString NestedListBuilder::listForBlock(const QString &block, const QString &htmlClose)
+{
+    QString output;
+    qsizetype depth = 1;
+    bool open = false;
+    QString outerClosing;
+    QStringList closingStack;
+
+    for (const QString &line : nonEmptyLines(block)) {
+        const QChar first = line.at(0);
+        qsizetype contentStart = -1;
+        if (first == u'*' || first == u'#') {
+            for (qsizetype i = 1; i < line.size(); ++i) {
+                if (isHorizontalSpace(line.at(i))) {
+                    contentStart = i;
+                    break;
+                }
+            }
+        }
+        // A marker line without any blank (a lone "*", a "#tag" line) has no level;
+        // it is kept as text of the item before it rather than dropped.
+        if (contentStart < 0) {
+            output += QStringLiteral("<br") + htmlClose + line;
+            continue;
+        }
+
+        const bool ordered = first == u'#';
+        const QString content = line.mid(contentStart);
+        const qsizetype level = contentStart;
+
+        if (!open) {
+            output += ordered ? QStringLiteral("\n<ol>") : QStringLiteral("\n<ul>");
+            output += QStringLiteral("\n\t<li>") + content;
+            outerClosing = ordered ? QStringLiteral("</ol>\n\n") : QStringLiteral("</ul>\n\n");
+            open = true;
+        } else if (level == depth) {
+            output += QStringLiteral("</li>\n") + tabs(depth) + QStringLiteral("<li>") + content;
+        } else if (level > depth) {
+            output += QStringLiteral("\n") + tabs(depth) +
+                      (ordered ? QStringLiteral("<ol>\n") : QStringLiteral("<ul>\n"));
+            closingStack.append(tabs(depth) + (ordered ? QStringLiteral("</ol></li>")
+                                                       : QStringLiteral("</ul></li>")));
+            output += tabs(depth + 1) + QStringLiteral("<li>") + content;
+            ++depth;
+        } else {
+            for (qsizetype i = 0; i < depth - level && !closingStack.isEmpty(); ++i)
+                output += QStringLiteral("\n") + closingStack.takeLast() + QStringLiteral("\n");
+            output += tabs(level) + QStringLiteral("<li>") + content;
+            depth = level;
+        }
+    }
+
+    output += QStringLiteral("</li>\n");
+    while (!closingStack.isEmpty())
+        output += closingStack.takeLast() + QStringLiteral("\n");
+    output += outerClosing;
+    return output;
+}
