@@ -1,0 +1,453 @@
+#include "documents/textbundle.h"
+
+#include "platform/bundle.h"
+#include "platform/filemanager.h"
+#include "platform/log.h"
+#include "platform/ziparchive.h"
+#include "shared/alerthelper.h"
+#include "shared/appsupportfilepaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <unistd.h>
+
+namespace {
+// The identifiers that the publishers of these two formats declare.
+const QString markdownType = QStringLiteral("net.daringfireball.markdown");
+const QString multiMarkdownType = QStringLiteral("net.multimarkdown.text");
+
+struct LanguageRow
+{
+    const char *language;
+    const char *type; // nullptr: the published Markdown identifier
+    const char *extension;
+};
+
+const LanguageRow languageRows[] = {
+    {"markdown", nullptr, "md"},
+    {"multimarkdown", "net.multimarkdown.text", "mmd"},
+    {"textile", "com.quendra.textile", "tex"},
+    {"wikitext", "com.quendra.wikitext", "wiki"},
+    {"bbcode", "com.quendra.bbcode", "bbc"},
+    {"zephyl", "com.quendra.zephyl", "txt"},
+    {"html", "public.html", "html"},
+    {"tallyon", "com.quendra.tallyon", "txt"},
+    {"markdownextra", "com.quendra.markdownextra", "txt"},
+};
+
+const LanguageRow *rowFor(const QString &markupLang)
+{
+    const QString lower = markupLang.toLower();
+    for (const LanguageRow &row : languageRows)
+        if (lower == QLatin1String(row.language))
+            return &row;
+    return nullptr;
+}
+
+// Searched in this order, so that "multimarkdown" and "markdownextra" are found
+// before the "markdown" they contain.
+const char *const typeSearchOrder[] = {"multimarkdown", "markdownextra", "markdown",
+                                       "textile",       "wikitext",      "bbcode",
+                                       "zephyl",        "html",          "tallyon"};
+
+QString stagingName() { return QStringLiteral("textbundleTemp.textbundle"); }
+
+std::optional<QVariantMap> parseInfo(const QString &packagePath)
+{
+    QFile file(packagePath + QStringLiteral("/info.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object().toVariantMap();
+}
+
+// A sibling of `target` for staging a copy, so that the final rename stays on one
+// file system and the target appears complete or not at all.
+QString partialSibling(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+           QStringLiteral(".partial-%1").arg(::getpid());
+}
+
+bool copyIntoPlace(const QString &from, const QString &to, QString *error)
+{
+    if (FileManager::fileExists(to)) {
+        if (error)
+            *error = QStringLiteral("An item named %1 already exists").arg(to);
+        return false;
+    }
+    const QString partial = partialSibling(to);
+    if (FileManager::fileExists(partial))
+        FileManager::removeItem(partial);
+    if (!FileManager::copyItem(from, partial, error))
+        return false;
+    if (!FileManager::moveItem(partial, to, error)) {
+        FileManager::removeItem(partial);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+Textbundle::Textbundle() : customKEY(QStringLiteral("com.quendra.general")) {}
+
+QString Textbundle::supportPath(const QString &name)
+{
+    return AppSupportFilePaths::appSupportFilePath() + QLatin1Char('/') + name;
+}
+
+QString Textbundle::markupIdentifierForName(const QString &markupLang)
+{
+    const LanguageRow *row = rowFor(markupLang);
+    return row && row->type ? QString::fromLatin1(row->type) : markdownType;
+}
+
+QString Textbundle::markupExtension(const QString &markupLang)
+{
+    const LanguageRow *row = rowFor(markupLang);
+    return QString::fromLatin1(row ? row->extension : "md");
+}
+
+QString Textbundle::infoJSONWithMarkupIdentifier(const QString &identifier)
+{
+    return QStringLiteral("{\n"
+                          "\"version\" : 2,\n"
+                          "\"type\": \"%1\",\n"
+                          "\"transient\" : false,\n"
+                          "\"creatorIdentifier\" : \"%2\"\n"
+                          "}")
+        .arg(identifier, Bundle::identifier());
+}
+
+std::optional<QString> Textbundle::markupLanguageForType(const QString &type)
+{
+    const QString lower = type.toLower();
+    for (const char *language : typeSearchOrder)
+        if (lower.contains(QLatin1String(language)))
+            return QString::fromLatin1(language);
+    return std::nullopt;
+}
+
+QString Textbundle::textFileNameIn(const QString &packagePath)
+{
+    // A file named "text.<ext>" is the text; only when there is none does any
+    // other name holding "text." count, so that "context.md" never wins over it.
+    const QStringList names = FileManager::contentsOfDirectory(packagePath);
+    QString fallback;
+    for (const QString &name : names) {
+        if (!name.contains(QLatin1String("text.")))
+            continue;
+        if (name.startsWith(QLatin1String("text.")) &&
+            !FileManager::isDirectory(packagePath + QLatin1Char('/') + name))
+            return name;
+        if (fallback.isNull())
+            fallback = name;
+    }
+    return fallback;
+}
+
+QString Textbundle::createTempFileTextbundleForString(const QString &text,
+                                                      const QStringList &withAssets,
+                                                      const QString &andMarkupLang,
+                                                      const QString &atFinalPath) const
+{
+    QString extension = markupExtension(andMarkupLang);
+    QByteArray info = infoJSONWithMarkupIdentifier(markupIdentifierForName(andMarkupLang)).toUtf8();
+
+    if (!atFinalPath.isEmpty()) {
+        if (std::optional<QVariantMap> existing = parseInfo(atFinalPath)) {
+            existing->insert(QStringLiteral("type"), markupIdentifierForName(andMarkupLang));
+            info = QJsonDocument(QJsonObject::fromVariantMap(*existing))
+                       .toJson(QJsonDocument::Indented);
+            const QString existingText = textFileNameIn(atFinalPath);
+            if (!existingText.isEmpty())
+                extension = QFileInfo(existingText).suffix();
+        }
+    }
+
+    const QString staging = supportPath(stagingName());
+    bool removedOld = true;
+    if (FileManager::fileExists(staging) && !FileManager::removeItem(staging)) {
+        Log::message(QStringLiteral("Deleting existing temp-file failed"));
+        removedOld = false;
+    }
+    QString error;
+    if (!removedOld || !FileManager::createDirectory(staging, &error)) {
+        Log::message(
+            QStringLiteral("Verzeichniserstellung im Temp-Verzeichnis fehlgeschlagen: %1").arg(error));
+        return QString();
+    }
+    if (!FileManager::writeFileAtomically(staging + QStringLiteral("/text.") + extension,
+                                          text.toUtf8(), &error)) {
+        Log::message(QStringLiteral("Schreiben der Datei fehlgeschlagen: %1").arg(error));
+        return QString();
+    }
+    if (!FileManager::writeFileAtomically(staging + QStringLiteral("/info.json"), info, &error)) {
+        Log::message(QStringLiteral("Schreiben der JSON-Datei fehlgeschlagen: %1").arg(error));
+        return QString();
+    }
+    const QString assets = staging + QStringLiteral("/assets");
+    if (!FileManager::createDirectory(assets, &error)) {
+        Log::message(QStringLiteral("Erzeugen des Assets-Verzeichnisses fehlgeschlagen: %1").arg(error));
+        return QString();
+    }
+    for (const QString &asset : withAssets) {
+        const QString target = assets + QLatin1Char('/') + QFileInfo(asset).fileName();
+        if (!FileManager::copyItem(asset, target, &error))
+            Log::message(QStringLiteral("Kopieren des Assets-Datei fehlgeschlagen: %1").arg(error));
+    }
+
+    if (!atFinalPath.isEmpty() && FileManager::fileExists(atFinalPath)) {
+        bool listed = false;
+        const QStringList names = FileManager::contentsOfDirectory(atFinalPath, &listed);
+        if (!listed)
+            Log::message(QStringLiteral("Error %1").arg(atFinalPath));
+        for (const QString &name : names) {
+            const QString stem = QFileInfo(name).completeBaseName();
+            const QString base = stem.isEmpty() ? name : stem;
+            if (base == QLatin1String("text") || base == QLatin1String("info") ||
+                base == QLatin1String("assets"))
+                continue;
+            if (!FileManager::copyItem(atFinalPath + QLatin1Char('/') + name,
+                                       staging + QLatin1Char('/') + name, &error))
+                Log::message(QStringLiteral("Error Copy Custom Item %1").arg(error));
+        }
+    }
+    return staging;
+}
+
+bool Textbundle::writeTextbundleForString(const QString &text, const QString &toFile,
+                                          const QStringList &withAssets,
+                                          const QString &andMarkupLang, const QString &atRealPath)
+{
+    const QString staging =
+        Textbundle().createTempFileTextbundleForString(text, withAssets, andMarkupLang, atRealPath);
+    if (staging.isNull())
+        return false;
+    QString error;
+    if (!copyIntoPlace(staging, toFile, &error)) {
+        Log::message(QStringLiteral("Schreiben der finalen Datei ist fehlgeschlagen: %1").arg(error));
+        return false;
+    }
+    FileManager::removeItem(staging);
+    return true;
+}
+
+bool Textbundle::writeTextpackForString(const QString &text, const QString &toFile,
+                                        const QStringList &withAssets, const QString &andMarkupLang)
+{
+    const QString staging =
+        Textbundle().createTempFileTextbundleForString(text, withAssets, andMarkupLang);
+    if (staging.isNull())
+        return false;
+
+    bool failed = false;
+    QString error;
+    const QString bundleName = QFileInfo(toFile).completeBaseName().isEmpty()
+                                   ? QFileInfo(toFile).fileName() + QStringLiteral(".textbundle")
+                                   : QFileInfo(toFile).completeBaseName() +
+                                         QStringLiteral(".textbundle");
+    const QString bundlePath = supportPath(bundleName);
+    if (!FileManager::moveItem(staging, bundlePath, &error)) {
+        Log::message(QStringLiteral("Move error: %1").arg(error));
+        failed = true;
+    }
+    const QString archive = supportPath(QStringLiteral("tempfile.textpack"));
+    if (FileManager::fileExists(archive) && !FileManager::removeItem(archive)) {
+        Log::message(QStringLiteral("Deleting existing temp-file failed"));
+        failed = true;
+    }
+    if (!failed && !ZipArchive::createFromFolder(bundlePath, archive, bundleName, &error)) {
+        Log::message(QStringLiteral("Move Back error: %1").arg(error));
+        failed = true;
+    }
+    if (!failed && !copyIntoPlace(archive, toFile, &error)) {
+        Log::message(QStringLiteral("Move Back error: %1").arg(error));
+        failed = true;
+    }
+    if (FileManager::fileExists(bundlePath) && !FileManager::moveItem(bundlePath, staging, &error)) {
+        Log::message(QStringLiteral("Move error: %1").arg(error));
+        failed = true;
+    }
+    if (failed) {
+        Log::message(
+            QStringLiteral("Schreiben der finalen Textpack Datei ist fehlgeschlagen: %1").arg(toFile));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &path)
+{
+    using namespace TextbundleReadResult;
+    if (!FileManager::fileExists(path)) {
+        Log::message(QStringLiteral("The file %1 is not available.").arg(path));
+        return std::nullopt;
+    }
+    const QString textName = textFileNameIn(path);
+    const QString textPath = path + QLatin1Char('/') + textName;
+    QString text;
+    if (!textName.isEmpty()) {
+        QFile file(textPath);
+        if (file.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(file.readAll());
+    }
+    QStringList assetNames;
+    QStringList assetPaths;
+    const QString assetsFolder = path + QStringLiteral("/assets");
+    if (FileManager::isDirectory(assetsFolder)) {
+        assetNames = FileManager::contentsOfDirectory(assetsFolder);
+        for (const QString &name : std::as_const(assetNames))
+            assetPaths.append(assetsFolder + QLatin1Char('/') + name);
+    }
+
+    QVariantMap result;
+    result.insert(TextbundleFilePath_String, path);
+    result.insert(Text_String, text);
+    result.insert(TextFilePath, textPath);
+    result.insert(AssetsNames_Array, assetNames);
+    result.insert(AssetsFilePaths_Array, assetPaths);
+
+    const std::optional<QVariantMap> info = parseInfo(path);
+    if (!info) {
+        Log::message(QStringLiteral("ERROR: ILLEGAL info.json FILE"));
+        result.insert(Markuplang_String, QStringLiteral("markdown"));
+        result.insert(JSON_Dictionary, QVariantMap());
+        return result;
+    }
+    QString language = QStringLiteral("markdown");
+    const QVariant type = info->value(QStringLiteral("type"));
+    if (type.typeId() == QMetaType::QString) {
+        const QString lowerType = type.toString().toLower();
+        if (std::optional<QString> found = markupLanguageForType(lowerType)) {
+            language = *found;
+        } else {
+            AlertHelper::criticlaWithTitle(
+                QStringLiteral("Unknown Markup-Indentifier"),
+                QStringLiteral("The Markup-Identifier for this document is set to %1. The "
+                               "default-markup-language for this document has been set to "
+                               "Markdown.")
+                    .arg(lowerType));
+        }
+    }
+    result.insert(Markuplang_String, language);
+    result.insert(JSON_Dictionary, *info);
+    return result;
+}
+
+std::optional<QVariantMap> Textbundle::readTextbundleFromURL(const QUrl &url)
+{
+    return readTextbundleFromPath(url.toLocalFile());
+}
+
+std::optional<QVariantMap> Textbundle::readTextpackFromPath(const QString &path)
+{
+    const QString unpack = supportPath(QStringLiteral("textbundleTemp"));
+    if (FileManager::fileExists(unpack))
+        FileManager::removeItem(unpack);
+    QString error;
+    if (!FileManager::createDirectory(unpack, &error)) {
+        Log::message(QStringLiteral("Error %1").arg(error));
+        return std::nullopt;
+    }
+    const QString copy = unpack + QLatin1Char('/') + QFileInfo(path).fileName();
+    if (!FileManager::copyItem(path, copy, &error)) {
+        Log::message(QStringLiteral("Error %1").arg(error));
+        return std::nullopt;
+    }
+    if (!ZipArchive::extract(copy, unpack, &error))
+        Log::message(QStringLiteral("Error %1").arg(error));
+    for (const QString &name : FileManager::contentsOfDirectory(unpack)) {
+        if (name.contains(QLatin1String(".textbundle")) &&
+            FileManager::isDirectory(unpack + QLatin1Char('/') + name))
+            return readTextbundleFromPath(unpack + QLatin1Char('/') + name);
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> Textbundle::readTextpackFromURL(const QUrl &url)
+{
+    return readTextpackFromPath(url.toLocalFile());
+}
+
+void Textbundle::cleanTextpackTempFiles()
+{
+    const QString unpack = supportPath(QStringLiteral("textbundleTemp"));
+    if (FileManager::fileExists(unpack))
+        FileManager::removeItem(unpack);
+}
+
+std::optional<QVariantMap> Textbundle::readInfoFromPath(const QString &path)
+{
+    return parseInfo(path);
+}
+
+bool Textbundle::writeInfo(const QVariantMap &info, const QString &packagePath)
+{
+    QString error;
+    const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Indented);
+    if (!FileManager::writeFileAtomically(packagePath + QStringLiteral("/info.json"), bytes, &error)) {
+        Log::message(QStringLiteral("Error: JSOM-Project - Datei schreiben fehlgeschlagen %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+bool Textbundle::updateJSONWithMarkupLanguage(const QString &markupLang, const QString &forFile) const
+{
+    QVariantMap info = parseInfo(forFile).value_or(QVariantMap());
+    info.insert(QStringLiteral("type"), markupIdentifierForName(markupLang));
+    return writeInfo(info, forFile);
+}
+
+QVariant Textbundle::getCustomValueForKey(const QString &key, const QString &atPath)
+{
+    const std::optional<QVariantMap> info = parseInfo(atPath);
+    if (!info)
+        return QVariant();
+    const QVariant custom = info->value(Textbundle().customKEY);
+    if (custom.typeId() != QMetaType::QVariantMap)
+        return QVariant();
+    return custom.toMap().value(key);
+}
+
+bool Textbundle::setCustomValue(const QVariant &value, const QString &forKey, const QString &atPath)
+{
+    QVariantMap info = parseInfo(atPath).value_or(QVariantMap());
+    const QString customKey = Textbundle().customKEY;
+    QVariantMap custom = info.value(customKey).toMap();
+    custom.insert(forKey, value);
+    info.insert(customKey, custom);
+    return writeInfo(info, atPath);
+}
+
+QString Textbundle::readStringFromURL(const QUrl &url)
+{
+    const QString package = url.toLocalFile();
+    const QString name = textFileNameIn(package);
+    if (name.isEmpty())
+        return QString();
+    QFile file(package + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool Textbundle::writeString(const QString &text, const QUrl &toURL)
+{
+    const QString package = toURL.toLocalFile();
+    const QString name = textFileNameIn(package);
+    QString error;
+    if (name.isEmpty() ||
+        !FileManager::writeFileAtomically(package + QLatin1Char('/') + name, text.toUtf8(), &error)) {
+        Log::message(QStringLiteral("ERROR: %1").arg(error.isEmpty() ? package : error));
+        return false;
+    }
+    return true;
+}

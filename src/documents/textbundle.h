@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+// Keys of the record that reading a package answers (every key is always present).
+namespace TextbundleReadResult {
+inline constexpr char TextbundleFilePath_String[] = "TextbundleFilePath_String";
+inline constexpr char Text_String[] = "Text_String";
+inline constexpr char TextFilePath[] = "TextFilePath";
+inline constexpr char AssetsNames_Array[] = "AssetsNames_Array";
+inline constexpr char AssetsFilePaths_Array[] = "AssetsFilePaths_Array";
+inline constexpr char Markuplang_String[] = "Markuplang_String";
+inline constexpr char JSON_Dictionary[] = "JSON_Dictionary";
+} // namespace TextbundleReadResult
+
+// Textbundle packages (a folder with "text.<ext>", "info.json" and "assets") and
+// TextPack archives (a zip holding one such package). Writes are staged in the
+// support folder and appear at their destination only when complete; an existing
+// item at the destination is never replaced.
+class Textbundle
+{
+public:
+    Textbundle();
+
+    // The key of this program's own sub-record inside an info.json.
+    QString customKEY;
+
+    static bool writeTextbundleForString(const QString &text, const QString &toFile,
+                                         const QStringList &withAssets,
+                                         const QString &andMarkupLang,
+                                         const QString &atRealPath = QString());
+    static bool writeTextpackForString(const QString &text, const QString &toFile,
+                                       const QStringList &withAssets,
+                                       const QString &andMarkupLang);
+
+    // nullopt when the path does not exist.
+    static std::optional<QVariantMap> readTextbundleFromPath(const QString &path);
+    static std::optional<QVariantMap> readTextbundleFromURL(const QUrl &url);
+    static std::optional<QVariantMap> readTextpackFromPath(const QString &path);
+    static std::optional<QVariantMap> readTextpackFromURL(const QUrl &url);
+    static void cleanTextpackTempFiles();
+
+    // The package's info.json; nullopt when missing or not a JSON object.
+    static std::optional<QVariantMap> readInfoFromPath(const QString &path);
+    bool updateJSONWithMarkupLanguage(const QString &markupLang, const QString &forFile) const;
+    static QVariant getCustomValueForKey(const QString &key, const QString &atPath);
+    static bool setCustomValue(const QVariant &value, const QString &forKey,
+                               const QString &atPath);
+
+    // The package's text file; a null string when unreadable.
+    static QString readStringFromURL(const QUrl &url);
+    static bool writeString(const QString &text, const QUrl &toURL);
+
+    // The staging package filled with the note; its path, or a null string.
+    QString createTempFileTextbundleForString(const QString &text, const QStringList &withAssets,
+                                              const QString &andMarkupLang,
+                                              const QString &atFinalPath = QString()) const;
+    static QString markupIdentifierForName(const QString &markupLang);
+    static QString markupExtension(const QString &markupLang);
+    static QString infoJSONWithMarkupIdentifier(const QString &identifier);
+
+    // The language a package's "type" names, or nullopt when it names none of ours.
+    static std::optional<QString> markupLanguageForType(const QString &type);
+
+private:
+    static QString supportPath(const QString &name);
+    static QString textFileNameIn(const QString &packagePath);
+    static bool writeInfo(const QVariantMap &info, const QString &packagePath);
+};
