@@ -1,5 +1,7 @@
 #include "shared/datehelper.h"
 
+#include "platform/textnumbers.h"
+
 #include "shared/language.h"
 
 #include <QTimeZone>
@@ -53,34 +55,6 @@ int gregorianField(const QDateTime &date, UCalendarDateFields field)
     return value;
 }
 
-// What a number reader that stops at the first non-digit makes of a text: leading
-// blanks skipped, an optional sign, the digits up to the first other character;
-// no digits give 0, too many saturate.
-qint64 leadingIntegerValue(const QString &text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    qint64 value = 0;
-    bool saturated = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            break;
-        if (value > (std::numeric_limits<qint64>::max() - (c - u'0')) / 10)
-            saturated = true;
-        else
-            value = value * 10 + (c - u'0');
-    }
-    if (saturated)
-        return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    return negative ? -value : value;
-}
 
 // Reads a run of ASCII digits at `at`; false when there is none or it is longer
 // than `maxDigits`.
@@ -333,7 +307,7 @@ QDateTime DateHelper::tovimReturnDateFromSaveName(const QString &saveName)
     if (parts.size() < 3)
         return {};
     return parseSaveDate(QStringLiteral("%1/%2/%3")
-                             .arg(leadingIntegerValue(parts.at(0)))
-                             .arg(leadingIntegerValue(parts.at(1)))
-                             .arg(leadingIntegerValue(parts.at(2))));
+                             .arg(TextNumbers::integerValue(parts.at(0)))
+                             .arg(TextNumbers::integerValue(parts.at(1)))
+                             .arg(TextNumbers::integerValue(parts.at(2))));
 }

@@ -11,24 +11,15 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include "support/testsupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 using namespace TextbundleReadResult;
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 // A hand-made package with the given info.json (none when null).
 QString makePackage(const QTemporaryDir &dir, const QByteArray &info)

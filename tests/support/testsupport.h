@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Shared by every test executable: main() starts a QApplication on the offscreen
@@ -8,4 +9,9 @@
 namespace TestSupport {
 // The scratch folder made for this test run (removed at exit).
 QString scratchPath();
+
+// Writes a file, creating its folders; a failure fails the running test.
+void writeFile(const QString &path, const QByteArray &bytes);
+// The bytes of a file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 } // namespace TestSupport
