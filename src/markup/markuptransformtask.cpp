@@ -1,7 +1,9 @@
 #include "markup/markuptransformtask.h"
 
 #include "markup/criticmarkupstyles.h"
+#include "markup/markdown/markdown_native.h"
 #include "markup/platformpolicy.h"
+#include "markup/textile/textile_native.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -121,6 +123,25 @@ QString MarkupTransformTask::noValidLanguageText()
 
 QString MarkupTransformTask::builtinConversion(const QString &text, const QString &markLanguage)
 {
+    // Each converter works on its own copy of the text and is used once.
+    if (markLanguage == QLatin1String("markdown")) {
+        Markdown_Native converter(text);
+        return converter.transform();
+    }
+    if (markLanguage == QLatin1String("markdownextra")) {
+        Markdown_Native converter(text);
+        converter.setFlavour(MarkdownFlavour::markdownExtra());
+        return converter.transform();
+    }
+    if (markLanguage == QLatin1String("multimarkdown")) {
+        Markdown_Native converter(text);
+        converter.setFlavour(MarkdownFlavour::multiMarkdown());
+        return converter.transform();
+    }
+    if (markLanguage == QLatin1String("textile")) {
+        Textile_Native converter(text);
+        return converter.transform();
+    }
     if (markLanguage == QLatin1String("html"))
         return text;
     return noValidLanguageText();

@@ -1,6 +1,8 @@
 #include "markup/criticmarkupstyles.h"
+#include "markup/markdown/markdown_native.h"
 #include "markup/markuptransformtask.h"
 #include "markup/platformpolicy.h"
+#include "markup/textile/textile_native.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -257,6 +260,55 @@ TEST_F(DriverTest, CustomPhpWithoutPathReturnsEmptyTextAndLogs)
                                                    QStringLiteral("markdown"), false),
               QString());
     EXPECT_TRUE(log.contains(QStringLiteral("Conversion of markdown")));
+}
+
+// ---------------------------------------------------------------- built-in dispatch
+
+// What each language's converter makes of a note when called directly, set up as
+// the driver must set it up.
+struct DispatchCase
+{
+    const char *language;
+    std::function<QString(const QString &)> direct;
+};
+
+TEST_F(DriverTest, BuiltinEngineDispatchesToEachConverterWithItsSetUp)
+{
+    UserDefaults::standard().setBool(true, builtinKey);
+    const auto markdownWith = [](std::optional<QVariantMap> flavour) {
+        return [flavour](const QString &text) {
+            Markdown_Native converter(text);
+            if (flavour)
+                converter.setFlavour(*flavour);
+            return converter.transform();
+        };
+    };
+    const DispatchCase cases[] = {
+        {"markdown", markdownWith(std::nullopt)},
+        {"markdownextra", markdownWith(MarkdownFlavour::markdownExtra())},
+        {"multimarkdown", markdownWith(MarkdownFlavour::multiMarkdown())},
+        {"textile", [](const QString &text) { return Textile_Native(text).transform(); }},
+    };
+    // Strike-through, a footnote, a definition and an abbreviation: what the three
+    // Markdown set-ups treat differently.
+    const QString note =
+        QStringLiteral("# Head\n\n~~gone~~ and *HTML*[^1]\n\nTerm\n: Definition\n\n"
+                       "*[HTML]: Hyper Text\n\n[^1]: Note.\n\np. Textile *strong*\n");
+    UserDefaults::standard().setString(QString(QLatin1String("")), mmdKey);
+    for (const DispatchCase &c : cases) {
+        const QString language = QString::fromLatin1(c.language);
+        const QString result = MarkupTransformTask::transformString(note, language, false);
+        EXPECT_EQ(result, c.direct(note)) << c.language;
+        EXPECT_NE(result, MarkupTransformTask::noValidLanguageText()) << c.language;
+    }
+}
+
+TEST_F(DriverTest, MixedCaseLanguageWithBlanksConvertsAsMarkdown)
+{
+    UserDefaults::standard().setBool(true, builtinKey);
+    const QString note = QStringLiteral("Some *emphasis*");
+    EXPECT_EQ(MarkupTransformTask::transformString(note, QStringLiteral(" MarkDown \n"), false),
+              Markdown_Native(note).transform());
 }
 
 // ---------------------------------------------------------------- html, images
