@@ -1,5 +1,6 @@
 #include "markup/nestedlistbuilder.h"
 
+#include "markup/markup_native.h"
 #include "platform/regex.h"
 
 #include <QList>
@@ -50,17 +51,12 @@ void NestedListBuilder::performLists(QString &text, const QString &htmlClose)
     static const Regex blockPattern(
         QStringLiteral("(?m)^([^A-Za-z0-9]{0,})([*#])[ \\t]{1,}(.*?)\\n\\n"),
         RegexOption::DotMatchesLineSeparators);
-    const QList<RegexMatch> found = blockPattern.matches(text.left(lastEmptyLine + 2));
-    QStringList blocks;
-    for (const RegexMatch &match : found)
-        blocks.append(match.captured());
-
-    for (const QString &block : blocks) {
-        const qsizetype at = text.indexOf(block);
-        if (at < 0)
-            continue;
-        text.replace(at, block.size(), listForBlock(block, htmlClose));
-    }
+    // Each block is written over the place where it was found, so a copy of its
+    // text earlier in the note (inside a line, say) is left alone.
+    QList<RangeReplacement> replacements;
+    for (const RegexMatch &match : blockPattern.matches(text.left(lastEmptyLine + 2)))
+        replacements.append({match.range(), listForBlock(match.captured(), htmlClose)});
+    text = Markup_Native::replaceRanges(text, std::move(replacements));
 }
 
 QString NestedListBuilder::listForBlock(const QString &block, const QString &htmlClose)

@@ -57,6 +57,8 @@ TEST(NestedListBuilder, ConvertsBlocksInPlace)
          "\n<ul>\n\t<li> a</li>\n</ul>\n\nx\n\n<ul>\n\t<li> a</li>\n</ul>\n\n"},
         {"unicode line separators split items", "* a\u2028* b\n\n",
          "\n<ul>\n\t<li> a</li>\n\t<li> b</li>\n</ul>\n\n"},
+        {"same text inside an earlier line stays", "x ** a\n\ny\n** a\n\n",
+         "x ** a\n\ny\n\n<ul>\n\t<li> a</li>\n</ul>\n\n"},
         {"no empty line after the list", "* a\n* b", "* a\n* b"},
         {"carriage returns leave no block", "\r\n* a\r\n* b\r\n\r\n", "\r\n* a\r\n* b\r\n\r\n"},
         {"no list", "plain\n\ntext\n\n", "plain\n\ntext\n\n"},
