@@ -1,0 +1,66 @@
+#pragma once
+
+#include "markup/markup_native.h"
+
+#include <QString>
+#include <QStringList>
+
+// The converter of Zephyl, the program's own markup dialect: a note in, an HTML
+// fragment out. One object serves one conversion: construct it with the note,
+// call transform() once.
+//
+//     Zephyl_Native converter(note, true); // in-page links in the script form
+//     const QString html = converter.transform();
+class Zephyl_Native : public Markup_Native
+{
+public:
+    // `javaSciptLinksOn` chooses the form of in-page links: off writes
+    // href="#id"; on writes href="javascript:;" with an onclick that sets the
+    // location hash (what the preview uses).
+    explicit Zephyl_Native(const QString &text, bool javaSciptLinksOn = false);
+
+    // Runs every pass once, in order, and returns the fragment.
+    QString transform();
+
+    // The 32 rows of inline and keyword rules, with the link root written into the
+    // rooted-link rows and the anchor start and end around in-page link targets.
+    RegexRules regexZephyl(const QString &linkRoot, const QString &javaScriptStart,
+                           const QString &javaScriptEnd) const;
+
+    const QString &linkRoot() const { return linkRoot_; }
+    bool usesJavascriptAnchors() const { return useJavescriptAnchors; }
+
+private:
+    void escapeCharacters();
+    void commentedText();
+    void saveInlineHTML();
+    void saveURLsAndPaths();
+    void performHTMLEntities();
+    void tableOfContents();
+    void quoteCodeTagTransform();
+    void advancedReferences();
+    void tableTransfrom();
+    void listTransform();
+    void definitionListTransForm();
+    void returnSavedPieces();
+    void makeParagraphs();
+    void autoLineBreaks();
+    void resolveEscapedCharacters();
+    void sealAnchorScripts();
+
+    QString tableFromBlock(const QString &block) const;
+    QString listFromBlock(const QString &block) const;
+    QString definitionListFromBlock(const QString &block) const;
+
+    // Finished pieces held back from later passes: token to HTML.
+    PlaceholderStore saveForLaterReturn;
+    bool useJavescriptAnchors = false;
+    QString javaScriptHashStart;
+    QString javaScriptHashEnd;
+    QString linkRoot_;
+    // In the script form an in-page link target is written between these two
+    // marks, so that it can be escaped for its JavaScript string once every pass
+    // has run (see sealAnchorScripts). Empty in the plain form.
+    QString anchorIdOpen;
+    QString anchorIdClose;
+};
