@@ -220,6 +220,21 @@ TEST_F(BBCodeTest, HTML5SettingChangesTheVoidTags)
               (u"<img width=\"1\" height=\"2\" src=\"a\" /><br />"_qs + kTail).toStdString());
 }
 
+TEST_F(BBCodeTest, EveryRowOfTheTableIsUsable)
+{
+    BBCode_Native converter(QString{});
+    const RegexRules table = converter.regexBBCode();
+    EXPECT_EQ(table.size(), 50);
+    for (const RegexRule &rule : table) {
+        EXPECT_FALSE(rule.regexMultiLineReplace) << qPrintable(rule.name);
+        if (rule.regexReplace)
+            EXPECT_TRUE(Regex(rule.pattern).isValid())
+                << qPrintable(rule.name) << ": " << qPrintable(Regex(rule.pattern).errorString());
+        else
+            EXPECT_FALSE(rule.pattern.isEmpty()) << qPrintable(rule.name);
+    }
+}
+
 // The attributed pairs are written without a second lazy group; on any text they must
 // do what the lazy forms did.
 TEST_F(BBCodeTest, AttributedPairsMatchLikeTheirLazyForms)
