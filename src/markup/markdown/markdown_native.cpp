@@ -114,6 +114,15 @@ QStringList splitLinesAtBreaks(QStringView text)
 QSet<QString> restoreNewestFirst(QString &text, const QStringList &tokens,
                                  const PlaceholderStore &store, const QString &marker)
 {
+    bool nesting = false;
+    for (auto it = store.cbegin(); it != store.cend() && !nesting; ++it)
+        nesting = it.value().contains(marker);
+    if (!nesting) {
+        QSet<QString> used;
+        Markup_Native::putBackFirstOccurrences(text, store, &used);
+        return used;
+    }
+
     PlaceholderStore resolved;
     QSet<QString> consumed;
     QHash<QString, QStringList> nested;
@@ -299,13 +308,15 @@ RegexRules Markdown_Native::firstRegexMarkdown() const
 {
     // The rule rows are written with possessive quantifiers: the same lines match
     // (nothing after the dash run can be given back and still end the line), without
-    // the quadratic backtracking on long lines of dashes.
+    // the quadratic backtracking on long lines of dashes. The heading rows first look
+    // whether the next line starts with the underline character at all (the lazy
+    // title cannot cross a line end), which spares the lazy walk on other lines.
     return {
         RegexRule::regex(QStringLiteral("headline1Alternative"),
-                         QStringLiteral("(?m)^(.+?)[ ]*\\n(=+)[ ]*\\n+"),
+                         QStringLiteral("(?m)^(?=.*+\\n=)(.+?)[ ]*\\n(=+)[ ]*\\n+"),
                          QStringLiteral("<h1>$1</h1>\n")),
         RegexRule::regex(QStringLiteral("headline2Alternative"),
-                         QStringLiteral("(?m)^(.+?)[ ]*\\n(-+)[ ]*\\n+"),
+                         QStringLiteral("(?m)^(?=.*+\\n-)(.+?)[ ]*\\n(-+)[ ]*\\n+"),
                          QStringLiteral("<h2>$1</h2>\n")),
         RegexRule::regex(QStringLiteral("horizontalLineDash"),
                          QStringLiteral("(?m)^[ ]{0,3}([-]++)[ -]*+$"),
@@ -321,6 +332,9 @@ RegexRules Markdown_Native::firstRegexMarkdown() const
 
 RegexRules Markdown_Native::regexMarkdownLinks() const
 {
+    // The address rows test for a preceding '="' after their first character rather
+    // than before it: the same matches, but the search can skip ahead to a literal
+    // first character instead of trying every position.
     return {
         RegexRule::regex(QStringLiteral("imageWithTitle"),
                          QStringLiteral(R"~(!\[(.*?)\]\(((.*?)) "(.*?)"\))~"),
@@ -335,18 +349,18 @@ RegexRules Markdown_Native::regexMarkdownLinks() const
         RegexRule::regex(
             QStringLiteral("hyperlink"),
             QStringLiteral(
-                R"~((?<!=\")<(http[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+)>)~"),
+                R"~(<(?<!=\"<)(http[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+)>)~"),
             QStringLiteral(R"~(<a href=\"$1$2\">$1$2</a>)~")),
         // Addresses in angle brackets that the row above does not take (a short
         // first host label, a host without a dot, a port): without this row the
         // browser would swallow them as unknown tags.
         RegexRule::regex(QStringLiteral("hyperlinkAngled"),
-                         QStringLiteral(R"~((?<!=\")<(https?://[^\s<>"]+)>)~"),
+                         QStringLiteral(R"~(<(?<!=\"<)(https?://[^\s<>"]+)>)~"),
                          QStringLiteral(R"~(<a href=\"$1\">$1</a>)~")),
         RegexRule::regex(
             QStringLiteral("hyperlinkPlain"),
             QStringLiteral(
-                R"~((?<!=\")(http[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+))~"),
+                R"~((h(?<!=\"h)ttp[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+))~"),
             QStringLiteral("$1$2")),
     };
 }
@@ -737,20 +751,26 @@ void Markdown_Native::encodeEmailAddress()
 
 QString Markdown_Native::addPBlocks(const QString &text) const
 {
-    static const QStringList fixedMarkers = {
-        QStringLiteral("p>"),  QStringLiteral("blockquote>"), QStringLiteral("pre>"),
-        QStringLiteral("<h1"), QStringLiteral("<h2"),         QStringLiteral("<h3"),
-        QStringLiteral("<h4"), QStringLiteral("<h5"),         QStringLiteral("<h6"),
-        QStringLiteral("ul>"), QStringLiteral("ol>"),         QStringLiteral("li>"),
-        QStringLiteral("table>"), QStringLiteral("tr>"),      QStringLiteral("td>"),
-        QStringLiteral("th>"),
-    };
+    // The markers: "p>", "blockquote>", "pre>", "<hr" + HTML_close, "<h1" to "<h6",
+    // "ul>", "ol>", "li>", "table>", "tr>", "td>", "th>", each anywhere in the line.
+    // They are looked for at the line's "<" and ">" only.
+    static const char16_t *const closingEnds[] = {u"p>",  u"blockquote>", u"pre>", u"ul>",
+                                                  u"ol>", u"li>",         u"table>", u"tr>",
+                                                  u"td>", u"th>"};
     const QString rule = QStringLiteral("<hr") + HTML_close;
-    const auto holdsMarker = [&](const QString &line) {
-        if (line.contains(rule))
-            return true;
-        for (const QString &marker : fixedMarkers) {
-            if (line.contains(marker))
+    const auto holdsMarker = [&](QStringView line) {
+        for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
+            const QStringView upTo = line.left(i + 1);
+            for (const char16_t *ending : closingEnds) {
+                if (upTo.endsWith(QStringView(ending)))
+                    return true;
+            }
+        }
+        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+            if (i + 2 < line.size() && line.at(i + 1) == u'h' && line.at(i + 2) >= u'1' &&
+                line.at(i + 2) <= u'6')
+                return true;
+            if (line.mid(i).startsWith(rule))
                 return true;
         }
         return false;
@@ -760,51 +780,62 @@ QString Markdown_Native::addPBlocks(const QString &text) const
                c == u'+' || c == u'-' || c == u'>' || c == u'\t';
     };
 
-    QStringList lines = trimWhite(text).split(u'\n');
-    if (lines.size() == 1) {
-        const QString &line = lines.constFirst();
-        if (holdsMarker(line))
-            return line;
-        return QStringLiteral("<p>") + line + QStringLiteral("</p>");
+    const QString trimmed = trimWhite(text);
+    if (!trimmed.contains(u'\n')) {
+        if (holdsMarker(trimmed))
+            return trimmed;
+        return QStringLiteral("<p>") + trimmed + QStringLiteral("</p>");
     }
 
+    // Written line by line into the result; closing a paragraph appends to the line
+    // written last, which is the end of the result at that moment.
+    QString result;
+    result.reserve(trimmed.size() + trimmed.size() / 4);
     bool inParagraph = false;
     bool inRegion = false;
     bool inListItem = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString &line = lines[i];
-        if (line.contains(QLatin1String("</li>")))
+    const QStringView all(trimmed);
+    qsizetype start = 0;
+    for (bool first = true;; first = false) {
+        const qsizetype end = trimmed.indexOf(u'\n', start);
+        const QStringView line = all.mid(start, (end < 0 ? trimmed.size() : end) - start);
+        const bool mayHoldTag = line.contains(u'<') || line.contains(u'>');
+        if (mayHoldTag && line.contains(u"</li>"))
             inListItem = false;
-        else if (line.contains(QLatin1String("<li>")))
+        else if (mayHoldTag && line.contains(u"<li>"))
             inListItem = true;
 
         const bool block = (!line.isEmpty() && isLead(line.at(0))) || inRegion ||
-                           holdsMarker(line) || inListItem;
+                           (mayHoldTag && holdsMarker(line)) || inListItem;
+        QLatin1String prefix("");
         if (block) {
-            const bool opens = line.contains(QLatin1String("<pre><code>")) ||
-                               line.contains(QLatin1String("<blockquote>"));
-            const bool closes = line.contains(QLatin1String("</code></pre>")) ||
-                                line.contains(QLatin1String("</blockquote>"));
-            // A line with both (a one-line code block) leaves the region as it was.
-            if (opens && !closes)
-                inRegion = true;
-            else if (closes && !opens)
-                inRegion = false;
-            continue;
-        }
-        if (isAllBlank(line)) {
+            if (mayHoldTag) {
+                const bool opens = line.contains(u"<pre><code>") || line.contains(u"<blockquote>");
+                const bool closes =
+                    line.contains(u"</code></pre>") || line.contains(u"</blockquote>");
+                // A line with both (a one-line code block) leaves the region as it was.
+                if (opens && !closes)
+                    inRegion = true;
+                else if (closes && !opens)
+                    inRegion = false;
+            }
+        } else if (isAllBlank(line)) {
             if (inParagraph) {
-                lines[i - 1] += QLatin1String("</p>");
+                result += QLatin1String("</p>");
                 inParagraph = false;
             }
-            continue;
-        }
-        if (!inParagraph) {
-            line.prepend(QLatin1String("<p>"));
+        } else if (!inParagraph) {
+            prefix = QLatin1String("<p>");
             inParagraph = true;
         }
+        if (!first)
+            result += u'\n';
+        result += prefix;
+        result += line;
+        if (end < 0)
+            break;
+        start = end + 1;
     }
-    QString result = lines.join(u'\n');
     if (inParagraph)
         result += QLatin1String("</p>");
     return result;
