@@ -1,9 +1,13 @@
 #include "platform/bundle.h"
 #include "platform/stringstable.h"
 #include "shared/language.h"
+#include "shell/ruvovudezazideravidezeappdelegate.h"
+#include "shell/singleinstance.h"
 
 #include <QApplication>
 #include <QMainWindow>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -14,9 +18,25 @@ int main(int argc, char *argv[])
     // Texts in the user's interface language; tables we lack fall back to English.
     StringsTable::setLanguage(Language::getLanguage());
 
-    QMainWindow window;
-    window.setWindowTitle(Bundle::name());
-    window.resize(1100, 700);
-    window.show();
+    // A second launch only brings the running program's main window forward.
+    SingleInstance instance;
+    if (!instance.becomePrimary())
+        return 0;
+
+    RuvovudezaZideRavidezeAppDelegate delegate;
+
+    // A plain main window until the note library's window takes its place: whoever
+    // builds that window hands it to the delegate with setWindow().
+    auto window = std::make_unique<QMainWindow>();
+    window->setWindowTitle(Bundle::name());
+    window->resize(1100, 700);
+    delegate.setWindow(window.get());
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
+                     [&delegate] { delegate.showMainWindow(); });
+
+    delegate.awakeFromNib();
+    window->show();
+    delegate.applicationDidFinishLaunching();
     return app.exec();
 }

@@ -1,0 +1,124 @@
+#include "editor/responderchain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMetaMethod>
+#include <QWidget>
+
+namespace {
+constexpr char windowDelegateProperty[] = "lorewick_windowDelegate";
+constexpr char tagProperty[] = "lorewick_tag";
+
+QPointer<QObject> &applicationDelegateSlot()
+{
+    static QPointer<QObject> delegate;
+    return delegate;
+}
+
+// -1 when the object has no such method; `withSender` says which form it has.
+int methodIndex(const QObject *object, const char *action, bool *withSender)
+{
+    const QMetaObject *meta = object->metaObject();
+    const QByteArray name(action);
+    int index = meta->indexOfMethod(QMetaObject::normalizedSignature(name + "(QObject*)"));
+    if (index >= 0) {
+        *withSender = true;
+        return index;
+    }
+    *withSender = false;
+    return meta->indexOfMethod(QMetaObject::normalizedSignature(name + "()"));
+}
+
+template <typename Visit> QObject *walkChain(Visit visit)
+{
+    QWidget *start = QApplication::focusWidget();
+    if (!start)
+        start = QApplication::activeWindow();
+    QWidget *window = nullptr;
+    for (QWidget *widget = start; widget; widget = widget->parentWidget()) {
+        if (visit(widget))
+            return widget;
+        if (widget->isWindow()) {
+            window = widget;
+            break;
+        }
+    }
+    if (window) {
+        if (QObject *delegate = ResponderChain::windowDelegate(window); delegate && visit(delegate))
+            return delegate;
+    }
+    if (QObject *delegate = applicationDelegateSlot().data(); delegate && visit(delegate))
+        return delegate;
+    return nullptr;
+}
+} // namespace
+
+bool ResponderChain::respondsToAction(const QObject *object, const char *action)
+{
+    bool withSender = false;
+    return object && methodIndex(object, action, &withSender) >= 0;
+}
+
+QObject *ResponderChain::targetForAction(const char *action)
+{
+    return walkChain([&](QObject *object) { return respondsToAction(object, action); });
+}
+
+bool ResponderChain::sendAction(const char *action, QObject *sender)
+{
+    QObject *target = targetForAction(action);
+    if (!target)
+        return false;
+    bool withSender = false;
+    const QMetaMethod method =
+        target->metaObject()->method(methodIndex(target, action, &withSender));
+    return withSender ? method.invoke(target, Qt::DirectConnection, Q_ARG(QObject *, sender))
+                      : method.invoke(target, Qt::DirectConnection);
+}
+
+void ResponderChain::setWindowDelegate(QWidget *window, QObject *delegate)
+{
+    if (window)
+        window->setProperty(windowDelegateProperty,
+                            QVariant::fromValue(QPointer<QObject>(delegate)));
+}
+
+QObject *ResponderChain::windowDelegate(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    return window->property(windowDelegateProperty).value<QPointer<QObject>>().data();
+}
+
+void ResponderChain::setApplicationDelegate(QObject *delegate)
+{
+    applicationDelegateSlot() = delegate;
+}
+
+QObject *ResponderChain::applicationDelegate()
+{
+    return applicationDelegateSlot().data();
+}
+
+QAction *ResponderChain::makeAction(const QString &title, const char *action, QObject *parent,
+                                    int tag)
+{
+    auto *item = new QAction(title, parent);
+    if (tag != 0)
+        setTag(item, tag);
+    const QByteArray name(action);
+    QObject::connect(item, &QAction::triggered, item,
+                     [item, name] { sendAction(name.constData(), item); });
+    return item;
+}
+
+void ResponderChain::setTag(QObject *item, int tag)
+{
+    if (item)
+        item->setProperty(tagProperty, tag);
+}
+
+int ResponderChain::tag(const QObject *item)
+{
+    return item ? item->property(tagProperty).toInt() : 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+class QWidget;
+
+// Menu commands without a fixed receiver. An action is a method name; it goes to
+// the first object along the chain that has an invokable method of that name
+// taking the sender (`name(QObject*)`) or nothing (`name()`): the focused widget,
+// its parents up to its window, the window's delegate (the controller the window
+// forwards to), then the application delegate. With no focused widget the chain
+// starts at the active window.
+class ResponderChain
+{
+public:
+    // Delivers `action` to the first responder that implements it; false when none
+    // does (nothing happens then).
+    static bool sendAction(const char *action, QObject *sender);
+    // The object that would receive `action` now; null when none.
+    static QObject *targetForAction(const char *action);
+    // Whether `object` itself implements `action`.
+    static bool respondsToAction(const QObject *object, const char *action);
+
+    // The controller `window` forwards actions to (null removes it).
+    static void setWindowDelegate(QWidget *window, QObject *delegate);
+    static QObject *windowDelegate(const QWidget *window);
+    // The last link of every chain.
+    static void setApplicationDelegate(QObject *delegate);
+    static QObject *applicationDelegate();
+
+    // A menu item that sends `action` with itself as the sender, carrying `tag`.
+    static QAction *makeAction(const QString &title, const char *action, QObject *parent,
+                               int tag = 0);
+    // The number a menu item carries, by which receivers tell items apart.
+    static void setTag(QObject *item, int tag);
+    static int tag(const QObject *item);
+};

@@ -1,0 +1,346 @@
+#include "shell/ruvovudezazideravidezeappdelegate.h"
+
+#include "documents/cssstyles.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/enhancedtextviewdefaults.h"
+#include "editor/enhancedtextviewmenu.h"
+#include "editor/markuplanguages.h"
+#include "editor/responderchain.h"
+#include "platform/bundle.h"
+#include "platform/filemanager.h"
+#include "platform/log.h"
+#include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shared/appsupportfilepaths.h"
+#include "shared/deprecationbridge.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+
+namespace {
+constexpr char USE_STATUSBAR_TOOL[] = "USE_STATUSBAR_TOOL";
+constexpr char DocklessWindowMode[] = "DocklessWindowMode";
+constexpr char StatusBarPaneSelectionPref[] = "StatusBarPaneSelectionPref";
+
+QString menuText(const char *key)
+{
+    return StringsTable::text(QStringLiteral("MainMenu"), QString::fromLatin1(key));
+}
+
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QString::fromLatin1(key));
+}
+
+QAction *addCommand(QMenu *menu, const char *titleKey, const char *action,
+                    const QKeySequence &shortcut = {})
+{
+    QAction *item = ResponderChain::makeAction(menuText(titleKey), action, menu);
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    menu->addAction(item);
+    return item;
+}
+} // namespace
+
+RuvovudezaZideRavidezeAppDelegate::RuvovudezaZideRavidezeAppDelegate(QObject *parent)
+    : QObject(parent)
+{
+    EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+    // The printing fall-backs come next here once plain-text printing exists.
+    const QVariantMap own = standardApplicationDefaults();
+    seedStyleSheetFolder();
+    UserDefaults::standard().registerDefaults(own);
+
+    ResponderChain::setApplicationDelegate(this);
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                &RuvovudezaZideRavidezeAppDelegate::applicationWillTerminate);
+    }
+}
+
+RuvovudezaZideRavidezeAppDelegate::~RuvovudezaZideRavidezeAppDelegate()
+{
+    if (ResponderChain::applicationDelegate() == this)
+        ResponderChain::setApplicationDelegate(nullptr);
+}
+
+QVariantMap RuvovudezaZideRavidezeAppDelegate::standardApplicationDefaults()
+{
+    const qint64 utf8StringEncoding = 4;
+    return QVariantMap{
+        {QStringLiteral("DiarySaveDestinations"), QVariantList()},
+        {QStringLiteral("FullscreenBackgroundColor"),
+         DeprecationBridge::archiveObject(QVariant::fromValue(QColor(Qt::black)))},
+        {QStringLiteral("FullscreenUseBackgroundImage"), 0},
+        {QStringLiteral("FullscreenTextviewWidth"), 50},
+        {QStringLiteral("FullscreenTextviewHeight"), 50},
+        {QStringLiteral("EncodingOpeningBehavior"), 0},
+        {QStringLiteral("EncodingOpeningManualEncoding"), utf8StringEncoding},
+        {QStringLiteral("EncodingSavingBehavior"), 0},
+        {QStringLiteral("EncodingSavingManualEncoding"), utf8StringEncoding},
+        {QStringLiteral("defaultFileExtensionForEntries"), QStringLiteral("txt")},
+        {QStringLiteral("SelectedCSSStyle"), QStringLiteral("Standard_Light.css")},
+        {QStringLiteral("FILEBROWSER_DISLAY_NUMBER_ROWS"), 0},
+        {QStringLiteral("FILEBROWSER_DISLAY_DATES_ROWS"), 1},
+        {QStringLiteral("FILEBROWSER_DISLAY_NUMBER_ROWS_COUNT"), 2},
+        {QStringLiteral("FILEBROWSER_DISLAY_TITLE_FONT_SIZE"), 12},
+        {QStringLiteral("FILEBROWSER_DISLAY_INFOTEXT_FONT_SIZE"), 11},
+        {QStringLiteral("NOTES_DISPLAY_DATE_FONT_SIZE"), 12},
+        {QStringLiteral("NOTES_DISPLAY_TEXT_FONT_SIZE"), 11},
+        // A window of this desktop has its own title bar: the integrated one (no
+        // title bar, note count in the title) is the default.
+        {QStringLiteral("WINDOW_SHOW_TITLEBAR"), false},
+        {QStringLiteral("Tabrel_Display_Entry_Count_In_Window_Title"), true},
+        {QStringLiteral("Text_Stats_Count_Whitespaces"), true},
+        {QStringLiteral("Text_Stats_Count_Newlines"), true},
+        {QStringLiteral("Text_Stats_Threat_Chars_As_Words"), false},
+        {QStringLiteral("DragDropEntryFormat"), QStringLiteral("%@")},
+        {QString::fromLatin1(DocklessWindowMode), false},
+    };
+}
+
+QString RuvovudezaZideRavidezeAppDelegate::styleSheetFolderPath()
+{
+    return QStringLiteral("%1/CSSStyles/").arg(AppSupportFilePaths::appSupportFilePath());
+}
+
+bool RuvovudezaZideRavidezeAppDelegate::seedStyleSheetFolder()
+{
+    const QString folder = QDir::cleanPath(styleSheetFolderPath());
+    if (FileManager::fileExists(folder))
+        return false;
+    QString error;
+    if (!FileManager::createDirectory(folder, &error))
+        Log::message(QStringLiteral("ERROR: %1").arg(error));
+    for (const QString &name : CSSStyles::availableStylesNames()) {
+        const QString source = CSSStyles::bundlePathForStyle(name);
+        if (source.isEmpty())
+            continue;
+        // A failed copy leaves the folder without that sheet; the user can restore
+        // the built-in set from the style panel.
+        FileManager::copyItem(source, folder + QLatin1Char('/') + QFileInfo(source).fileName());
+    }
+    return true;
+}
+
+void RuvovudezaZideRavidezeAppDelegate::setWindow(QMainWindow *window)
+{
+    window_ = window;
+    if (window)
+        installMainMenu(window->menuBar());
+}
+
+QMainWindow *RuvovudezaZideRavidezeAppDelegate::window() const
+{
+    return window_.data();
+}
+
+void RuvovudezaZideRavidezeAppDelegate::installMainMenu(QMenuBar *menuBar)
+{
+    if (!menuBar)
+        return;
+    menuBar->clear();
+
+    QMenu *file = menuBar->addMenu(menuText("MENU_FILE"));
+    addCommand(file, "MENU_FILE_EXPORT", "showExportController");
+    file->addSeparator();
+    addCommand(file, "MENU_FILE_CLOSE", "performClose", QKeySequence::Close);
+    addCommand(file, "MENU_FILE_QUIT", "terminate", QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu *edit = menuBar->addMenu(menuText("MENU_EDIT"));
+    addCommand(edit, "MENU_EDIT_UNDO", "undo", QKeySequence::Undo);
+    addCommand(edit, "MENU_EDIT_REDO", "redo", QKeySequence::Redo);
+    edit->addSeparator();
+    addCommand(edit, "MENU_EDIT_CUT", "cut", QKeySequence::Cut);
+    addCommand(edit, "MENU_EDIT_COPY", "copy", QKeySequence::Copy);
+    addCommand(edit, "MENU_EDIT_COPY_HTML", "copyTextAsFormattedHTML",
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+    addCommand(edit, "MENU_EDIT_PASTE", "paste", QKeySequence::Paste);
+    addCommand(edit, "MENU_EDIT_SELECT_ALL", "selectAll", QKeySequence::SelectAll);
+    edit->addSeparator();
+    QMenu *spelling = edit->addMenu(menuText("MENU_EDIT_SPELLING"));
+    addCommand(spelling, "MENU_SPELLING_CHECK", "checkSpelling");
+    addCommand(spelling, "MENU_SPELLING_WHILE_TYPING", "toggleContinuousSpellChecking");
+    addCommand(spelling, "MENU_SPELLING_GRAMMAR", "toggleGrammarChecking");
+    addCommand(spelling, "MENU_SPELLING_AUTOCORRECT", "toggleAutomaticSpellingCorrection");
+    QMenu *substitutions = edit->addMenu(menuText("MENU_EDIT_SUBSTITUTIONS"));
+    addCommand(substitutions, "MENU_SUBST_SMART_COPY_PASTE", "toggleSmartInsertDelete");
+    addCommand(substitutions, "MENU_SUBST_SMART_QUOTES", "toggleAutomaticQuoteSubstitution");
+    addCommand(substitutions, "MENU_SUBST_SMART_DASHES", "toggleAutomaticDashSubstitution");
+    addCommand(substitutions, "MENU_SUBST_SMART_LINKS", "toggleAutomaticLinkDetection");
+    addCommand(substitutions, "MENU_SUBST_DATA_DETECTORS", "toggleAutomaticDataDetection");
+    addCommand(substitutions, "MENU_SUBST_TEXT_REPLACEMENT", "toggleAutomaticTextReplacement");
+    edit->addSeparator();
+    addCommand(edit, "MENU_EDIT_PREFERENCES", "showPreferenceController",
+               QKeySequence::Preferences);
+
+    // Replaced by the Markup menu proper right below.
+    menuBar->addMenu(new QMenu(QStringLiteral("Markup"), menuBar));
+    EnhancedTextviewMenu::initMarkupMenu(menuBar);
+    if (QMenu *languages = EnhancedTextviewMenu::languageSubmenu(menuBar))
+        fillLanguageSubmenu(languages);
+
+    QMenu *windowMenu = menuBar->addMenu(menuText("MENU_WINDOW"));
+    addCommand(windowMenu, "MENU_WINDOW_MAIN", "showMainWindow");
+
+    QMenu *help = menuBar->addMenu(menuText("MENU_HELP"));
+    addCommand(help, "MENU_HELP_HELP", "showQuendraHelp", QKeySequence::HelpContents);
+    addCommand(help, "MENU_HELP_UPDATES", "manualCheck");
+}
+
+void RuvovudezaZideRavidezeAppDelegate::fillLanguageSubmenu(QMenu *languages)
+{
+    if (!languages)
+        return;
+    for (QAction *item : languages->actions()) {
+        languages->removeAction(item);
+        if (item->parent() == languages)
+            delete item;
+    }
+    const QStringList names = MarkupLanguages::availableMarkupLanguagesDisplay();
+    for (int i = 0; i < names.size(); ++i) {
+        QAction *item = ResponderChain::makeAction(names.at(i), "selectMarkupLanguage", languages,
+                                                   MarkupLanguages::menuTagBase + 1 + i);
+        item->setCheckable(true);
+        languages->addAction(item);
+    }
+    tickCurrentLanguage(languages);
+}
+
+void RuvovudezaZideRavidezeAppDelegate::tickCurrentLanguage(QMenu *languages)
+{
+    if (!languages)
+        return;
+    const int wanted = MarkupLanguages::menuTagBase + MarkupLanguages::markupLanguageIndex();
+    for (QAction *item : languages->actions())
+        item->setChecked(ResponderChain::tag(item) == wanted);
+}
+
+void RuvovudezaZideRavidezeAppDelegate::awakeFromNib()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(
+        this, QString::fromLatin1(GlobalShortCutTriggeredStatusBarPopoverActionNotification),
+        [this](const Notification &) { shortCutTriggeredPopover(); });
+    center.addObserver(this, QString::fromLatin1(Quendra_Help_Viewer_Open_File),
+                       [this](const Notification &notification) {
+                           openHelpFromNotification(notification.userInfo);
+                       });
+
+    if (window_)
+        installMainMenu(window_->menuBar());
+
+    const UserDefaults &defaults = UserDefaults::standard();
+    dockless_ = defaults.boolForKey(QString::fromLatin1(DocklessWindowMode)) &&
+                defaults.boolForKey(QString::fromLatin1(USE_STATUSBAR_TOOL));
+    // The nearest this desktop has to an application without a Dock icon: the main
+    // window stays out of the task bar.
+    if (dockless_ && window_)
+        window_->setWindowFlag(Qt::Tool, true);
+}
+
+void RuvovudezaZideRavidezeAppDelegate::applicationDidFinishLaunching()
+{
+    const UserDefaults &defaults = UserDefaults::standard();
+    if (defaults.boolForKey(QString::fromLatin1(USE_STATUSBAR_TOOL)) &&
+        QSystemTrayIcon::isSystemTrayAvailable() && !statusItem_) {
+        statusItem_ = new QSystemTrayIcon(this);
+        const QString image = Bundle::pathForResource(
+            QStringLiteral("clipTemplate"), QStringLiteral("png"), QStringLiteral("images"));
+        statusItem_->setIcon(QIcon(image));
+        statusItem_->setToolTip(Bundle::name());
+        connect(statusItem_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger)
+                        showStatusBarPopoverWindow(statusItem_);
+                });
+        if (dockless_) {
+            statusItemMenu_ = buildStatusItemMenu();
+            statusItem_->setContextMenu(statusItemMenu_);
+        }
+        contentForMenuBarSelection_ =
+            defaults.boolForKey(QString::fromLatin1(StatusBarPaneSelectionPref));
+        statusItem_->show();
+        // With a tray item the program stays reachable after its last window closed.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    // A second tick: the current language may have changed while the windows were set up.
+    if (window_)
+        tickCurrentLanguage(EnhancedTextviewMenu::languageSubmenu(window_->menuBar()));
+}
+
+QMenu *RuvovudezaZideRavidezeAppDelegate::buildStatusItemMenu()
+{
+    auto *menu = new QMenu(QStringLiteral("Menbar Menu"));
+    menu->setParent(nullptr);
+    connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
+    menu->addAction(localized("MENUBAR_ITEM_MAINWINDOW"), this, [this] { showMainWindow(); });
+    menu->addAction(localized("MENUBAR_ITEM_Preferences"), this,
+                    [this] { showPreferenceController(); });
+    menu->addAction(localized("MENUBAR_ITEM_QUITAPP"), this, [this] { terminate(); });
+    return menu;
+}
+
+void RuvovudezaZideRavidezeAppDelegate::applicationWillTerminate()
+{
+    if (lastStatePosted_)
+        return;
+    lastStatePosted_ = true;
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(PREF_SAVA_LAST_STATE));
+}
+
+bool RuvovudezaZideRavidezeAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (hasVisibleWindows)
+        return false;
+    showMainWindow();
+    return true;
+}
+
+void RuvovudezaZideRavidezeAppDelegate::showMainWindow(QObject *)
+{
+    if (!window_)
+        return;
+    if (window_->isMinimized())
+        window_->showNormal();
+    else
+        window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void RuvovudezaZideRavidezeAppDelegate::showPreferenceController(QObject *) {}
+
+void RuvovudezaZideRavidezeAppDelegate::showExportController(QObject *) {}
+
+void RuvovudezaZideRavidezeAppDelegate::manualCheck(QObject *) {}
+
+void RuvovudezaZideRavidezeAppDelegate::showQuendraHelp(QObject *) {}
+
+void RuvovudezaZideRavidezeAppDelegate::showStatusBarPopoverWindow(QObject *) {}
+
+void RuvovudezaZideRavidezeAppDelegate::shortCutTriggeredPopover() {}
+
+void RuvovudezaZideRavidezeAppDelegate::openHelpFromNotification(const QVariantMap &) {}
+
+void RuvovudezaZideRavidezeAppDelegate::performClose(QObject *)
+{
+    if (QWidget *active = QApplication::activeWindow())
+        active->close();
+}
+
+void RuvovudezaZideRavidezeAppDelegate::terminate(QObject *)
+{
+    QCoreApplication::quit();
+}

@@ -1,0 +1,203 @@
+#include "documents/cssstyles.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/enhancedtextviewmenu.h"
+#include "editor/responderchain.h"
+#include "platform/filemanager.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "shell/ruvovudezazideravidezeappdelegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString styleFolder()
+{
+    return QDir::cleanPath(RuvovudezaZideRavidezeAppDelegate::styleSheetFolderPath());
+}
+
+QStringList fileNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+} // namespace
+
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        FileManager::removeItem(styleFolder());
+    }
+    void TearDown() override
+    {
+        FileManager::removeItem(styleFolder());
+        UserDefaults::resetStandardForTesting();
+    }
+    UserDefaults &defaults() { return UserDefaults::standard(); }
+};
+
+TEST_F(AppDelegateTest, RegistersTheShellFallBacksAfterTheEditorsAndStoredValuesWin)
+{
+    defaults().setString(QStringLiteral("md"), QStringLiteral("defaultFileExtensionForEntries"));
+    RuvovudezaZideRavidezeAppDelegate delegate;
+
+    EXPECT_EQ(RuvovudezaZideRavidezeAppDelegate::standardApplicationDefaults().size(), 25);
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
+              QStringLiteral("md"));
+    EXPECT_TRUE(defaults().contains(QStringLiteral("DiarySaveDestinations")));
+    EXPECT_TRUE(defaults().arrayForKey(QStringLiteral("DiarySaveDestinations")).isEmpty());
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("SelectedCSSStyle")),
+              QStringLiteral("Standard_Light.css"));
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("EncodingSavingManualEncoding")), 4);
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("FILEBROWSER_DISLAY_NUMBER_ROWS_COUNT")), 2);
+    EXPECT_FALSE(defaults().boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")));
+    EXPECT_TRUE(
+        defaults().boolForKey(QStringLiteral("Tabrel_Display_Entry_Count_In_Window_Title")));
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("DragDropEntryFormat")), QStringLiteral("%@"));
+    // The editor's fall-backs are there too.
+    EXPECT_EQ(defaults().integerForKey(EditorSettingKeys::TypographyUseMarkupLanguage), 1);
+    // Nothing but the user's own value is in the store.
+    EXPECT_EQ(defaults().persistentDomain().size(), 1);
+}
+
+TEST_F(AppDelegateTest, SeedsTheEightStyleSheetsOnlyWhenTheFolderIsAbsent)
+{
+    ASSERT_FALSE(FileManager::fileExists(styleFolder()));
+    RuvovudezaZideRavidezeAppDelegate delegate;
+    EXPECT_EQ(fileNames(styleFolder()), CSSStyles::availableStylesFiles());
+    for (const QString &name : CSSStyles::availableStylesNames()) {
+        QFile bundled(CSSStyles::bundlePathForStyle(name));
+        QFile copy(styleFolder() + QLatin1Char('/') + name + QStringLiteral(".css"));
+        ASSERT_TRUE(bundled.open(QIODevice::ReadOnly)) << name.toStdString();
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(bundled.readAll(), copy.readAll()) << name.toStdString();
+    }
+
+    // The user removed some sheets: a later start leaves the folder as it is.
+    FileManager::removeItem(styleFolder() + QStringLiteral("/Markup_Dark.css"));
+    EXPECT_FALSE(RuvovudezaZideRavidezeAppDelegate::seedStyleSheetFolder());
+    EXPECT_EQ(fileNames(styleFolder()).size(), 7);
+}
+
+TEST_F(AppDelegateTest, AnExistingEmptyStyleFolderIsLeftEmpty)
+{
+    ASSERT_TRUE(FileManager::createDirectory(styleFolder()));
+    RuvovudezaZideRavidezeAppDelegate delegate;
+    EXPECT_TRUE(fileNames(styleFolder()).isEmpty());
+}
+
+TEST_F(AppDelegateTest, TheMarkupMenuHoldsTheEightLanguagesAndTicksTheCurrentOne)
+{
+    defaults().setInteger(3, EditorSettingKeys::TypographyUseMarkupLanguage);
+    RuvovudezaZideRavidezeAppDelegate delegate;
+    QMainWindow window;
+    delegate.setWindow(&window);
+    delegate.awakeFromNib();
+
+    QMenuBar *menuBar = window.menuBar();
+    ASSERT_EQ(menuBar->actions().size(), 5);
+    EXPECT_EQ(menuBar->actions().at(2)->menu(),
+              EnhancedTextviewMenu::topLevelMenu(menuBar, QStringLiteral("Markup")));
+    QMenu *languages = EnhancedTextviewMenu::languageSubmenu(menuBar);
+    ASSERT_NE(languages, nullptr);
+    const QList<QAction *> items = languages->actions();
+    ASSERT_EQ(items.size(), 8);
+    const QStringList names = {"Markdown", "Textile", "Wikitext",      "BBCode",
+                               "Zephyl",   "HTML",    "MultiMarkdown", "MarkdownExtra"};
+    for (int i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items.at(i)->text(), names.at(i));
+        EXPECT_EQ(ResponderChain::tag(items.at(i)), 901 + i);
+        EXPECT_EQ(items.at(i)->isChecked(), i == 2) << i;
+    }
+
+    // The tick follows the setting; an index the menu never writes ticks nothing.
+    defaults().setInteger(6, EditorSettingKeys::TypographyUseMarkupLanguage);
+    RuvovudezaZideRavidezeAppDelegate::tickCurrentLanguage(languages);
+    for (QAction *item : languages->actions())
+        EXPECT_EQ(item->isChecked(), ResponderChain::tag(item) == 906);
+    defaults().setInteger(12, EditorSettingKeys::TypographyUseMarkupLanguage);
+    RuvovudezaZideRavidezeAppDelegate::tickCurrentLanguage(languages);
+    for (QAction *item : languages->actions())
+        EXPECT_FALSE(item->isChecked());
+
+    // A replacement main window gets the same menus.
+    QMainWindow replacement;
+    delegate.setWindow(&replacement);
+    ASSERT_NE(EnhancedTextviewMenu::languageSubmenu(replacement.menuBar()), nullptr);
+    EXPECT_EQ(EnhancedTextviewMenu::languageSubmenu(replacement.menuBar())->actions().size(), 8);
+}
+
+namespace {
+class LanguageReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> tags;
+public Q_SLOTS:
+    void selectMarkupLanguage(QObject *sender) { tags << ResponderChain::tag(sender); }
+};
+} // namespace
+
+TEST_F(AppDelegateTest, ALanguageItemSendsItsActionToTheWindowsController)
+{
+    RuvovudezaZideRavidezeAppDelegate delegate;
+    QMainWindow window;
+    delegate.setWindow(&window);
+    delegate.awakeFromNib();
+    LanguageReceiver controller;
+    ResponderChain::setWindowDelegate(&window, &controller);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+
+    QMenu *languages = EnhancedTextviewMenu::languageSubmenu(window.menuBar());
+    ASSERT_NE(languages, nullptr);
+    languages->actions().at(5)->trigger();
+    EXPECT_EQ(controller.tags, QList<int>{906});
+}
+
+TEST_F(AppDelegateTest, DocklessModeNeedsTheStatusBarTool)
+{
+    defaults().setBool(true, QStringLiteral("DocklessWindowMode"));
+    {
+        RuvovudezaZideRavidezeAppDelegate delegate;
+        delegate.awakeFromNib();
+        delegate.applicationDidFinishLaunching();
+        EXPECT_FALSE(delegate.docklessMode());
+        EXPECT_EQ(delegate.statusItem(), nullptr);
+    }
+    defaults().setBool(true, QStringLiteral("USE_STATUSBAR_TOOL"));
+    RuvovudezaZideRavidezeAppDelegate delegate;
+    delegate.awakeFromNib();
+    EXPECT_TRUE(delegate.docklessMode());
+}
+
+TEST_F(AppDelegateTest, QuittingPostsTheLastStateOnce)
+{
+    int posts = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer,
+                                                    QString::fromLatin1(PREF_SAVA_LAST_STATE),
+                                                    [&](const Notification &) { ++posts; });
+
+    RuvovudezaZideRavidezeAppDelegate delegate;
+    delegate.awakeFromNib();
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QApplication::exec();
+    EXPECT_EQ(posts, 1);
+    // A second termination request on the way out does not post again.
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(posts, 1);
+}
+
+#include "ruvovudezazideravidezeappdelegate_test.moc"
