@@ -1,0 +1,251 @@
+#include "library/notefile.h"
+
+#include "library/notelisting.h"
+#include "platform/fileattributes.h"
+#include "platform/filemanager.h"
+#include "platform/userdefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+
+#include <memory>
+
+namespace {
+
+struct ConverterCloser
+{
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openStrictConverter(const QByteArray &encoding)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(encoding.constData(), &status));
+    if (U_FAILURE(status) || !converter)
+        return nullptr;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                        &status);
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+    if (U_FAILURE(status))
+        return nullptr;
+    return converter;
+}
+
+struct DetectorCloser
+{
+    void operator()(UCharsetDetector *detector) const { ucsdet_close(detector); }
+};
+
+QByteArray detectedEncoding(const QByteArray &bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
+    if (U_FAILURE(status))
+        return QByteArray();
+    ucsdet_setText(detector.get(), bytes.constData(), int32_t(bytes.size()), &status);
+    const UCharsetMatch *match = ucsdet_detect(detector.get(), &status);
+    if (U_FAILURE(status) || !match)
+        return QByteArray();
+    const char *name = ucsdet_getName(match, &status);
+    return U_FAILURE(status) || !name ? QByteArray() : QByteArray(name);
+}
+
+const QByteArray utf8 = QByteArrayLiteral("UTF-8");
+
+} // namespace
+
+QString NoteFile::defaultExtension(const UserDefaults &defaults)
+{
+    const std::optional<QString> value =
+        defaults.optionalString(QLatin1String(DefaultFileExtensionForEntries));
+    return value ? *value : QStringLiteral("txt");
+}
+
+QString NoteFile::pathForTitle(const QString &folderWithSlash, const QString &title,
+                               const QString &extension)
+{
+    QString path = folderWithSlash + title + QLatin1Char('.') + extension;
+    if (path.startsWith(QLatin1Char('~')))
+        path = QDir::homePath() + path.mid(1);
+    return path;
+}
+
+QString NoteFile::textFileInPackage(const QString &packagePath)
+{
+    QString found;
+    const QStringList entries = FileManager::contentsOfDirectory(packagePath);
+    for (const QString &name : entries) {
+        if (NoteListing::deletingPathExtension(name) == QLatin1String("text"))
+            found = packagePath + QLatin1Char('/') + name;
+    }
+    return found;
+}
+
+std::optional<QString> NoteFile::decode(const QByteArray &bytes, const QByteArray &encoding)
+{
+    Converter converter = openStrictConverter(encoding);
+    if (!converter)
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return QString(QLatin1String(""));
+    // At most one UTF-16 unit per byte for every converter, plus room for a
+    // converter that emits a pair for one byte sequence.
+    QString text(bytes.size() * 2 + 2, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
+                      bytes.constData(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || length > text.size())
+        return std::nullopt;
+    text.truncate(length);
+    return text;
+}
+
+std::optional<QByteArray> NoteFile::encode(const QString &text, const QByteArray &encoding,
+                                           QString *error)
+{
+    Converter converter = openStrictConverter(encoding);
+    if (!converter) {
+        if (error)
+            *error =
+                QStringLiteral("The encoding %1 is unknown.").arg(QString::fromLatin1(encoding));
+        return std::nullopt;
+    }
+    if (text.isEmpty())
+        return QByteArray("");
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t needed =
+        ucnv_fromUChars(converter.get(), nullptr, 0, reinterpret_cast<const UChar *>(text.utf16()),
+                        int32_t(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR)
+        status = U_ZERO_ERROR;
+    if (U_FAILURE(status)) {
+        if (error)
+            *error = QStringLiteral("The text holds characters that cannot be written as %1.")
+                         .arg(QString::fromLatin1(encoding));
+        return std::nullopt;
+    }
+    QByteArray bytes(needed, Qt::Uninitialized);
+    ucnv_resetFromUnicode(converter.get());
+    ucnv_fromUChars(converter.get(), bytes.data(), needed,
+                    reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+        if (error)
+            *error = QStringLiteral("The text holds characters that cannot be written as %1.")
+                         .arg(QString::fromLatin1(encoding));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QList<QByteArray> NoteFile::fallbackEncodings()
+{
+    // Windows' Western encoding leaves five bytes undefined; Latin-1 defines all 256.
+    return {QByteArrayLiteral("US-ASCII"), QByteArrayLiteral("windows-1252"),
+            QByteArrayLiteral("ISO-8859-1")};
+}
+
+std::pair<QByteArray, QString> NoteFile::detect(const QByteArray &bytes)
+{
+    if (std::optional<QString> text = decode(bytes, utf8))
+        return {utf8, *text};
+    const QByteArray detected = detectedEncoding(bytes);
+    if (!detected.isEmpty() && detected != utf8) {
+        if (std::optional<QString> text = decode(bytes, detected))
+            return {detected, *text};
+    }
+    for (const QByteArray &encoding : fallbackEncodings()) {
+        if (std::optional<QString> text = decode(bytes, encoding))
+            return {encoding, *text};
+    }
+    return {utf8, QString()};
+}
+
+NoteFile::ReadResult NoteFile::read(const QString &path)
+{
+    ReadResult result;
+    result.encoding = utf8;
+    QFile file(path);
+    if (!file.exists()) {
+        result.ok = true;
+        return result;
+    }
+    result.exists = true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    auto [encoding, text] = detect(bytes);
+    result.ok = true;
+    result.encoding = encoding;
+    result.text = text;
+    result.modified = modificationDate(path);
+    return result;
+}
+
+QDateTime NoteFile::modificationDate(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
+                                      const QByteArray &encoding)
+{
+    WriteResult result;
+    QString error;
+    const std::optional<QByteArray> bytes = encode(text, encoding, &error);
+    if (!bytes) {
+        result.error = error;
+        return result;
+    }
+    QString target = path;
+    const QFileInfo link(path);
+    if (link.isSymLink()) {
+        target = link.symLinkTarget();
+        if (target.isEmpty()) {
+            result.error = QStringLiteral("The link %1 leads nowhere.").arg(path);
+            return result;
+        }
+    }
+    const QFileInfo info(target);
+    result.created = !info.exists();
+    if (result.created) {
+        if (!FileManager::createDirectory(info.absolutePath(), &error)) {
+            result.error = error;
+            return result;
+        }
+    }
+
+    // What the new file must carry over from the old one.
+    QList<std::pair<QString, QByteArray>> attributes;
+    QFileDevice::Permissions permissions;
+    if (!result.created) {
+        permissions = QFile::permissions(target);
+        for (const QString &name : FileAttributes::list(target)) {
+            if (std::optional<QByteArray> value = FileAttributes::read(target, name))
+                attributes.append({name, *value});
+        }
+    }
+
+    if (!FileManager::writeFileAtomically(target, *bytes, &error)) {
+        result.error = error;
+        return result;
+    }
+    if (!result.created) {
+        QFile::setPermissions(target, permissions);
+        for (const auto &[name, value] : attributes)
+            FileAttributes::write(target, name, value);
+    }
+    result.ok = true;
+    result.modified = modificationDate(target);
+    return result;
+}

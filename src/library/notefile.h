@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class UserDefaults;
+
+// The file a note lives in, and reading and writing its text. A plain note is
+// "<folder>/<title>.<extension>"; with the extension "textbundle" it is a package
+// whose text file is its entry named "text.<something>".
+//
+// Encodings are ICU converter names. Nothing here ever replaces a character: a
+// byte sequence the encoding does not define fails the read, and a character the
+// encoding cannot hold fails the write, so a note never changes silently.
+class NoteFile
+{
+public:
+    static constexpr char DefaultFileExtensionForEntries[] = "defaultFileExtensionForEntries";
+    static constexpr char PackageExtension[] = "textbundle";
+
+    // The setting's value; "txt" when it is not set.
+    static QString defaultExtension(const UserDefaults &defaults);
+    static bool isPackageExtension(const QString &extension)
+    {
+        return extension == QLatin1String(PackageExtension);
+    }
+
+    // "<folder><title>.<extension>", with a leading "~" expanded.
+    static QString pathForTitle(const QString &folderWithSlash, const QString &title,
+                                const QString &extension);
+    // The package's text file: its last entry (in name order) whose name without
+    // extension is "text"; a null string when it has none.
+    static QString textFileInPackage(const QString &packagePath);
+
+    struct ReadResult
+    {
+        bool exists = false; // false: no such file (the text is empty)
+        bool ok = false;     // the bytes could be read
+        QString text;
+        QByteArray encoding; // what the text was read in; "UTF-8" when nothing read it
+        QDateTime modified;
+        QString error;
+    };
+    // Reads the text: as UTF-8, else in the encoding ICU detects, else in the first
+    // of fallbackEncodings() that reads it. A file that is gone reads as empty.
+    static ReadResult read(const QString &path);
+
+    // The text of the bytes in that encoding; nothing when a byte sequence is not
+    // defined in it (or the encoding is unknown).
+    static std::optional<QString> decode(const QByteArray &bytes, const QByteArray &encoding);
+    // The bytes of the text in that encoding; nothing, with `error` set, when a
+    // character cannot be written in it.
+    static std::optional<QByteArray> encode(const QString &text, const QByteArray &encoding,
+                                            QString *error = nullptr);
+    // The encoding of the bytes by the rules of read(), with the text.
+    static std::pair<QByteArray, QString> detect(const QByteArray &bytes);
+    // Tried in order after UTF-8 and the detected encoding; the last accepts any byte.
+    static QList<QByteArray> fallbackEncodings();
+
+    struct WriteResult
+    {
+        bool ok = false;
+        bool created = false; // no file was there before
+        QDateTime modified;   // as read back from the file after writing
+        QString error;
+    };
+    // Writes the text atomically in the encoding. An existing file keeps its
+    // permissions and extended attributes (the atomic write makes a new file, so they
+    // are copied over); its modification date becomes now. A missing folder is
+    // created with its parents. A symbolic link stays a link: its target is written.
+    static WriteResult write(const QString &path, const QString &text, const QByteArray &encoding);
+
+    // The file's modification date, read afresh; invalid when it is gone.
+    static QDateTime modificationDate(const QString &path);
+};

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class UserDefaults;
+
+// The note shown in the editor: which file it is, the encoding it was read in, and
+// the edit waiting to be written. Each edit re-arms a save one second later; a
+// pending edit is also written at once before anything else takes the editor (a
+// switch of note or notebook, a search, quitting), with the title and text of the
+// note being left. A save that fails keeps the edit pending and tells the user.
+//
+// The window gives the session a way to read the editor's text and caret; the
+// session never touches a widget.
+class NoteSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int saveDelayMs = 1000;
+
+    explicit NoteSession(UserDefaults &defaults, QObject *parent = nullptr);
+    ~NoteSession() override;
+
+    // Where the text to save comes from (the editor).
+    void setTextSource(std::function<QString()> text, std::function<int()> caret);
+
+    struct Loaded
+    {
+        bool refused = false; // the pending edit of the current note could not be saved
+        bool editable = true; // false when the file exists but cannot be read
+        QString text;
+        int caret = 0; // clamped to the text
+        int label = 0;
+        QString title;
+    };
+    // Saves a pending edit, then makes `fileName` inside the notebook folder the
+    // current note and reads it (alerts: lock prompt, mixed markups).
+    Loaded load(const QString &folderWithSlash, const QString &fileName);
+    // Saves a pending edit, then starts a note that has no file yet; the first save
+    // creates it. False when the pending edit could not be saved.
+    bool beginNewNote(const QString &folderWithSlash, const QString &title);
+    // Saves a pending edit and forgets the note. False when the edit could not be
+    // saved (the note stays current then).
+    bool close();
+
+    bool hasNote() const { return !title_.isEmpty() && !folder_.isEmpty(); }
+    QString folder() const { return folder_; }
+    QString title() const { return title_; }
+    QString extension() const { return extension_; }
+    QString fileName() const { return title_ + QLatin1Char('.') + extension_; }
+    // The note's file or package.
+    QString notePath() const;
+    // The file that holds the text (the note's file, or the package's text file).
+    QString textFilePath() const;
+    QByteArray encoding() const { return encoding_; }
+    QDateTime lastModificationDate() const { return lastModified_; }
+    bool hasEdits() const { return hasEdits_; }
+    bool savePending() const;
+
+    int colorLabel() const { return label_; }
+    void setColorLabel(int label) { label_ = label; }
+
+    // An edit happened: the save runs one second after the last of a burst.
+    void textHasChangedAndShouldBeSaved();
+    // Writes the pending edit now. True when nothing is pending any more.
+    bool saveEditedString();
+    // saveEditedString() when an edit is pending; true when nothing is left unsaved.
+    bool flush();
+
+    // Reactivation of the window.
+    void windowDidResignMain();
+    struct Reactivation
+    {
+        bool reloaded = false; // `text` replaces the editor's text
+        QString text;
+        bool folderChanged = false; // the notebook must be listed again
+    };
+    Reactivation windowDidBecomeMain();
+
+    // Test seam: the markup language of the program (a MarkupLanguageID).
+    static QString currentMarkupLanguageID(const UserDefaults &defaults);
+
+Q_SIGNALS:
+    // A save made the file (the list must show it and select it).
+    void noteCreated(const QString &fileName);
+    // A save wrote an existing file (the rows' dates change).
+    void noteSaved(const QString &fileName);
+    // An empty text removed the file.
+    void noteRemoved(const QString &fileName);
+
+private:
+    void reportFailure(const QString &error);
+    void checkLock(const QString &path);
+    void warnAboutMixedMarkups(const QString &packagePath);
+
+    UserDefaults &defaults_;
+    std::function<QString()> text_;
+    std::function<int()> caret_;
+    QString folder_;
+    QString title_;
+    QString extension_;
+    QByteArray encoding_ = QByteArrayLiteral("UTF-8");
+    QDateTime lastModified_;
+    bool hasEdits_ = false;
+    int label_ = 0;
+    QString lockFileLastPathChecked_ = QStringLiteral("");
+    bool checkForFolderModification_ = false;
+    QDateTime folderLastModDateWhenLeaving_ = QDateTime::currentDateTime();
+};
