@@ -48,8 +48,12 @@ void NestedListBuilder::performLists(QString &text, const QString &htmlClose)
     const qsizetype lastEmptyLine = text.lastIndexOf(QStringLiteral("\n\n"));
     if (lastEmptyLine < 0)
         return;
+    // The run before the marker (blanks, further markers, punctuation, empty lines)
+    // holds no letter or digit of any script. Were only ASCII ones excluded, a note in
+    // Cyrillic or Greek would be one long run, and a list would swallow every
+    // paragraph above it (while each line start rescanned the run to its end).
     static const Regex blockPattern(
-        QStringLiteral("(?m)^([^A-Za-z0-9]{0,})([*#])[ \\t]{1,}(.*?)\\n\\n"),
+        QStringLiteral("(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([*#])[ \\t]{1,}(.*?)\\n\\n"),
         RegexOption::DotMatchesLineSeparators);
     // Each block is written over the place where it was found, so a copy of its
     // text earlier in the note (inside a line, say) is left alone.

@@ -59,6 +59,10 @@ TEST(NestedListBuilder, ConvertsBlocksInPlace)
          "\n<ul>\n\t<li> a</li>\n\t<li> b</li>\n</ul>\n\n"},
         {"same text inside an earlier line stays", "x ** a\n\ny\n** a\n\n",
          "x ** a\n\ny\n\n<ul>\n\t<li> a</li>\n</ul>\n\n"},
+        {"letters of other scripts end the run before a marker",
+         "Текст\n\n* один\n* два\n\nТекст\n\n* три\n\n",
+         "Текст\n\n<ul>\n\t<li> один</li>\n\t<li> два</li>\n</ul>\n\nТекст\n\n<ul>\n\t<li> "
+         "три</li>\n</ul>\n\n"},
         {"no empty line after the list", "* a\n* b", "* a\n* b"},
         {"carriage returns leave no block", "\r\n* a\r\n* b\r\n\r\n", "\r\n* a\r\n* b\r\n\r\n"},
         {"no list", "plain\n\ntext\n\n", "plain\n\ntext\n\n"},
@@ -72,6 +76,21 @@ TEST(NestedListBuilder, ConvertsBlocksInPlace)
 TEST(NestedListBuilder, ContinuationUsesTheVoidTagClose)
 {
     EXPECT_EQ(listed(u8("* a\nb\n\n"), u8(">")), u8("\n<ul>\n\t<li> a<br>b</li>\n</ul>\n\n"));
+}
+
+TEST(NestedListBuilder, LongNoteInAnotherScriptConvertsItsLists)
+{
+    LogCapture log;
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += u8("Привет мир, как дела\n\n");
+    const QString listed = text + u8("* пункт\n\n");
+    QString working = listed;
+    NestedListBuilder::performLists(working, u8(" />"));
+    // The block starts on the empty line above the list.
+    EXPECT_EQ(working.toStdString(),
+              (text.chopped(1) + u8("\n<ul>\n\t<li> пункт</li>\n</ul>\n\n")).toStdString());
+    EXPECT_FALSE(log.contains(u8("gave up")));
 }
 
 TEST(NestedListBuilder, LongListWithoutClosingLineIsLeftAlone)

@@ -874,7 +874,9 @@ void Textile_Native::performDefinitionLists()
         return;
     QStringList blocks;
     for (const RegexMatch &match : matchesForDotMatchedPattern(
-             QStringLiteral("(?m)^([^A-Za-z0-9]{0,})([-])[ ]{1,}(.*?) \\:\\= (.*?)\\n\\n")))
+             // No letter or digit of any script before the dash, as for lists.
+             QStringLiteral(
+                 "(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([-])[ ]{1,}(.*?) \\:\\= (.*?)\\n\\n")))
         blocks.append(match.captured());
 
     const QString lineBreak = QStringLiteral("<br") + HTML_close;

@@ -78,8 +78,14 @@ QString Wikitext_Native::transform()
 RegexRules Wikitext_Native::regexWikiText() const
 {
     RegexRules rules;
+    // The target runs to the first blank and the text to the first "]" after it: when
+    // no "]" follows the first blank on the line, none follows a later one. Written so,
+    // the row does not try every blank of a line holding a "[" and no "]" against
+    // every later character, which is cubic on a long line.
+    const QString lineEnds = QStringLiteral("\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}");
     rules.append(RegexRule::regex(
-        QStringLiteral("hyperlinkNamed"), QStringLiteral("\\[(.*?) (.*?)\\]"),
+        QStringLiteral("hyperlinkNamed"),
+        QStringLiteral("\\[([^ %1]*+) ([^\\]%1]*+)\\]").arg(lineEnds),
         QStringLiteral("<a href=\\\"$1\\\" alt=\\\"$2\\\" title=\\\"$2\\\">$2</a>")));
     rules.append(RegexRule::regex(
         QStringLiteral("hyperlinkUnNamed"), QStringLiteral("\\[(.*?)\\]"),

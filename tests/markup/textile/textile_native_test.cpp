@@ -265,6 +265,8 @@ const Sample tableSamples[] = {
     {"DefinitionOverLines", "- term := first line\nsecond line =:",
      "\n<dl>\n\t<dt>term</dt>\n\t<dd>first line<br />second line</dd>\n</dl>\n\n"},
     {"DefinitionWithTwoSeparatorsIsDropped", "- a := b := c", "\n<dl>\n</dl>\n\n"},
+    {"DefinitionListAfterParagraphInAnotherScript", "Текст\n\n- яблоко := фрукт",
+     "\n<p>Текст</p>\n\n<dl>\n\t<dt>яблоко</dt>\n\t<dd>фрукт</dd>\n</dl>\n\n"},
     {"DashLinesWithoutSeparatorAreText", "- one\n- two", "\n<p>- one<br />\n- two</p>\n\n"},
 };
 INSTANTIATE_TEST_SUITE_P(TablesAndDefinitions, TextileSampleTest, ::testing::ValuesIn(tableSamples),

@@ -1,6 +1,7 @@
 #include "markup/wikitext/wikitext_native.h"
 
 #include "platform/log.h"
+#include "platform/regex.h"
 #include "platform/userdefaults.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,41 @@ TEST_F(WikitextTest, LongNoteConverts)
     const QString html = Wikitext_Native::convert(text);
     EXPECT_TRUE(html.startsWith(u8("<p>* item 0 with <strong>bold</strong>")));
     EXPECT_FALSE(log.contains(u8("gave up")));
+}
+
+} // namespace
+
+namespace {
+
+// The named-link row is written without nested lazy groups; it must still find
+// exactly what "\[(.*?) (.*?)\]" finds.
+TEST(WikitextRules, NamedLinkRowMatchesItsPlainForm)
+{
+    Wikitext_Native converter(QString(), QStringLiteral("en"), false);
+    const RegexRule row = converter.regexWikiText().first();
+    const Regex plainForm(QStringLiteral("\\[(.*?) (.*?)\\]"));
+    const char *cases[] = {
+        "[a b]",        "[a] b]",         "[a b c] d]",     "x [a\nb] [c d]", "[[a b]] [c]",
+        "[ab] [c d] e", "[a\u2028 b] [c", "[a b\r] [c] d]", "[] ]",           "[ ]",
+    };
+    for (const char *c : cases) {
+        SCOPED_TRACE(c);
+        const QString text = QString::fromUtf8(c);
+        EXPECT_EQ(Regex(row.pattern).replaceAll(text, row.templateText).toStdString(),
+                  plainForm.replaceAll(text, row.templateText).toStdString());
+    }
+}
+
+TEST(WikitextRules, LongLineWithUnclosedBracketsDoesNotGiveUp)
+{
+    LogCapture log;
+    // A long paragraph on one line with a few "[" that are never closed.
+    QString line;
+    for (int i = 0; i < 20; ++i)
+        line += QStringLiteral("[x ") + QStringLiteral("word ").repeated(250);
+    const QString html = Wikitext_Native::convert(line + QStringLiteral("\n\n[a b]"));
+    EXPECT_TRUE(html.endsWith(QStringLiteral("<p><a href=\"a\" alt=\"b\" title=\"b\">b</a></p>")));
+    EXPECT_FALSE(log.contains(QStringLiteral("gave up"))) << qPrintable(log.messages().join(u'\n'));
 }
 
 } // namespace
