@@ -1,0 +1,309 @@
+#include "shared/quendra_links.h"
+
+#include "platform/bundle.h"
+#include "platform/log.h"
+#include "platform/pasteboard.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "platform/workspace.h"
+
+#include "ui_quendra_links.h"
+
+#include <QApplication>
+#include <QUrl>
+
+// The addresses are build settings (see CMakeLists.txt); empty means not configured.
+#ifndef LOREWICK_MAKER_HOST
+#define LOREWICK_MAKER_HOST ""
+#endif
+#ifndef LOREWICK_STORE_HOST
+#define LOREWICK_STORE_HOST ""
+#endif
+#ifndef LOREWICK_STORE_PATH
+#define LOREWICK_STORE_PATH ""
+#endif
+#ifndef LOREWICK_PAGE_NAME
+#define LOREWICK_PAGE_NAME ""
+#endif
+#ifndef LOREWICK_MMD_RELEASES_URL
+#define LOREWICK_MMD_RELEASES_URL ""
+#endif
+
+namespace {
+
+const QString formTable = QStringLiteral("Quendra_Links");
+
+std::optional<Quendra_Links::LinkSettings> &overriddenSettings()
+{
+    static std::optional<Quendra_Links::LinkSettings> settings;
+    return settings;
+}
+
+QString hostAddress(const QString &host)
+{
+    const QString name = host.trimmed();
+    return name.isEmpty() ? QString() : QStringLiteral("https://") + name;
+}
+
+QString makerSite()
+{
+    return hostAddress(Quendra_Links::linkSettings().makerHost);
+}
+QString storeSite()
+{
+    return hostAddress(Quendra_Links::linkSettings().storeHost);
+}
+
+// The characters a URL query may hold unescaped; everything else (a blank above
+// all) is percent-encoded.
+QString percentEncodedForQuery(const QString &address)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(address, "!$&'()*+,;=:@/?"));
+}
+
+enum class Failure { None, NoRow, UnknownKind };
+
+std::optional<QString> addressForKind(const QString &kind, Failure &failure)
+{
+    failure = Failure::None;
+    const std::optional<Quendra_Links::LinkRow> row =
+        Quendra_Links::linkRowForExecutable(Bundle::executableName());
+    if (!row) {
+        failure = Failure::NoRow;
+        return std::nullopt;
+    }
+    QString address;
+    const QString product = makerSite().isEmpty() || row->pageName.isEmpty()
+                                ? QString()
+                                : makerSite() + QStringLiteral("/en/Applications/") + row->pageName;
+    if (kind == QLatin1String("APPSTORE")) {
+        if (storeSite().isEmpty() || row->storePath.isEmpty()) {
+            failure = Failure::NoRow;
+            return std::nullopt;
+        }
+        address = storeSite() + QStringLiteral("/app/") + row->storePath;
+    } else if (kind == QLatin1String("PRODUCT") || kind == QLatin1String("RELEASENOTES")) {
+        if (product.isEmpty()) {
+            failure = Failure::NoRow;
+            return std::nullopt;
+        }
+        address =
+            kind == QLatin1String("PRODUCT") ? product : product + QStringLiteral("/Release Notes");
+    } else {
+        failure = Failure::UnknownKind;
+        return std::nullopt;
+    }
+    return percentEncodedForQuery(address);
+}
+
+std::optional<QString> makerPage(const QString &path)
+{
+    if (makerSite().isEmpty())
+        return std::nullopt;
+    return makerSite() + path;
+}
+
+} // namespace
+
+Quendra_Links::LinkSettings Quendra_Links::buildLinkSettings()
+{
+    return {QString::fromUtf8(LOREWICK_MAKER_HOST), QString::fromUtf8(LOREWICK_STORE_HOST),
+            QString::fromUtf8(LOREWICK_STORE_PATH), QString::fromUtf8(LOREWICK_PAGE_NAME),
+            QString::fromUtf8(LOREWICK_MMD_RELEASES_URL)};
+}
+
+Quendra_Links::LinkSettings Quendra_Links::linkSettings()
+{
+    return overriddenSettings().value_or(buildLinkSettings());
+}
+
+void Quendra_Links::setLinkSettings(const std::optional<LinkSettings> &settings)
+{
+    overriddenSettings() = settings;
+}
+
+Quendra_Links::Quendra_Links(QObject *parent)
+    : QObject(parent), theMessageWindow_(std::make_unique<QDialog>()),
+      form_(std::make_unique<Ui::Quendra_Links>())
+{
+    form_->setupUi(theMessageWindow_.get());
+    theMessageWindow_->setWindowTitle(
+        StringsTable::text(formTable, QStringLiteral("window_title")));
+    form_->label_message->setText(StringsTable::text(formTable, QStringLiteral("message")));
+    form_->button_ok->setText(StringsTable::text(formTable, QStringLiteral("button_ok")));
+    form_->button_copy->setText(StringsTable::text(formTable, QStringLiteral("button_copy")));
+    form_->button_cancel->setText(StringsTable::text(formTable, QStringLiteral("button_cancel")));
+    connect(form_->button_ok, &QPushButton::clicked, this,
+            &Quendra_Links::messageWindow_dismissWindowOK);
+    connect(form_->button_cancel, &QPushButton::clicked, this,
+            &Quendra_Links::messageWindow_dismissWindowCancel);
+    connect(form_->button_copy, &QPushButton::clicked, this,
+            &Quendra_Links::messageWindow_copyURLToPB);
+}
+
+Quendra_Links::~Quendra_Links() = default;
+
+std::optional<Quendra_Links::LinkRow>
+Quendra_Links::linkRowForExecutable(const QString &executableName)
+{
+    if (executableName != Bundle::executableName())
+        return std::nullopt;
+    const LinkSettings settings = linkSettings();
+    LinkRow row{settings.storePath.trimmed(), settings.pageName.trimmed()};
+    if (row.storePath.isEmpty() && row.pageName.isEmpty())
+        return std::nullopt;
+    return row;
+}
+
+std::optional<QString> Quendra_Links::urlStringForLinkType(const QString &kind)
+{
+    Failure failure;
+    const std::optional<QString> address = addressForKind(kind, failure);
+    if (failure == Failure::NoRow) {
+        QApplication::beep();
+        Log::message(QStringLiteral("Nothing defined for this App"));
+    } else if (failure == Failure::UnknownKind) {
+        QApplication::beep();
+        Log::message(QStringLiteral("Unknown link type called"));
+    }
+    return address;
+}
+
+std::optional<QString> Quendra_Links::urlStringForAction(LinkAction action)
+{
+    Failure failure;
+    switch (action) {
+    case LinkAction::QuendraMainPage:
+        return makerPage(QString());
+    case LinkAction::DiscoverQuendraProdukts:
+        return makerPage(QStringLiteral("/en/Applications"));
+    case LinkAction::SupportSupportpage:
+        return makerPage(QStringLiteral("/en/Support/Contact"));
+    case LinkAction::ProductPageLWKPluginsBundles:
+        return makerPage(QStringLiteral("/de/Programme/%1/Extensions").arg(Bundle::name()));
+    case LinkAction::PrivacyEnglish:
+        return makerPage(QStringLiteral("/en/Privacy"));
+    case LinkAction::PrivacyGerman:
+        return makerPage(QStringLiteral("/de/Datenschutz"));
+    case LinkAction::AppStore:
+        return addressForKind(QStringLiteral("APPSTORE"), failure);
+    case LinkAction::ProductPage:
+        return addressForKind(QStringLiteral("PRODUCT"), failure);
+    case LinkAction::ReleaseNotes:
+        return addressForKind(QStringLiteral("RELEASENOTES"), failure);
+    case LinkAction::MmdTerminalToolDownload: {
+        const QString address = linkSettings().mmdReleasesUrl.trimmed();
+        return address.isEmpty() ? std::nullopt : std::optional<QString>(address);
+    }
+    }
+    return std::nullopt;
+}
+
+bool Quendra_Links::isLinkActionAvailable(LinkAction action)
+{
+    return urlStringForAction(action).has_value();
+}
+
+void Quendra_Links::openURLString(const QString &urlString)
+{
+    const QUrl url(urlString, QUrl::StrictMode);
+    // Only secure web pages: an address that someone could change must not open a
+    // local file or start another program.
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        Log::message(
+            QStringLiteral("Not opening %1: only https addresses are opened").arg(urlString));
+        return;
+    }
+    Workspace::shared().openUrl(url);
+}
+
+void Quendra_Links::callURLString(const QString &urlString)
+{
+    if (UserDefaults::standard().boolForKey(QLatin1String(warningKey)))
+        openURLString(urlString);
+    else
+        runtheMessageWindowWithURLString(urlString);
+}
+
+void Quendra_Links::runtheMessageWindowWithURLString(const QString &urlString)
+{
+    form_->textfield_theUrlString->setText(urlString);
+    theMessageWindow_->setWindowModality(Qt::ApplicationModal);
+    theMessageWindow_->exec();
+}
+
+void Quendra_Links::messageWindow_dismissWindowOK()
+{
+    // The address opened is the one shown at the moment of the click.
+    const QString shown = form_->textfield_theUrlString->text();
+    theMessageWindow_->accept();
+    openURLString(shown);
+}
+
+void Quendra_Links::messageWindow_dismissWindowCancel()
+{
+    theMessageWindow_->reject();
+}
+
+void Quendra_Links::messageWindow_copyURLToPB()
+{
+    Pasteboard::general().setText(form_->textfield_theUrlString->text());
+}
+
+void Quendra_Links::callLinkURLType(const QString &kind)
+{
+    if (const std::optional<QString> address = urlStringForLinkType(kind))
+        callURLString(*address);
+}
+
+void Quendra_Links::sendAction(LinkAction action)
+{
+    const std::optional<QString> address = urlStringForAction(action);
+    if (!address) {
+        QApplication::beep();
+        Log::message(QStringLiteral("Nothing defined for this App"));
+        return;
+    }
+    callURLString(*address);
+}
+
+void Quendra_Links::quendraMainPageLink()
+{
+    sendAction(LinkAction::QuendraMainPage);
+}
+void Quendra_Links::discoverQuendraProduktsLink()
+{
+    sendAction(LinkAction::DiscoverQuendraProdukts);
+}
+void Quendra_Links::supportLinkSupportpage()
+{
+    sendAction(LinkAction::SupportSupportpage);
+}
+void Quendra_Links::productPageLink_LWKPluginsBundles()
+{
+    sendAction(LinkAction::ProductPageLWKPluginsBundles);
+}
+void Quendra_Links::privacyLinkEnglish()
+{
+    sendAction(LinkAction::PrivacyEnglish);
+}
+void Quendra_Links::privacyLinkGerman()
+{
+    sendAction(LinkAction::PrivacyGerman);
+}
+void Quendra_Links::appStore_link()
+{
+    callLinkURLType(QStringLiteral("APPSTORE"));
+}
+void Quendra_Links::productPage_link()
+{
+    callLinkURLType(QStringLiteral("PRODUCT"));
+}
+void Quendra_Links::releaseNotes_link()
+{
+    callLinkURLType(QStringLiteral("RELEASENOTES"));
+}
+void Quendra_Links::mmd_Terminal_Tool_Download_Link()
+{
+    sendAction(LinkAction::MmdTerminalToolDownload);
+}
