@@ -4,6 +4,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${LOREWICK_BUILD_DIR:-$ROOT/build}"
+# Paths relative to the checkout, so that every clone shares one compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 
 install_packages() {
     local wanted missing=()
