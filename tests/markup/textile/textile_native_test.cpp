@@ -193,6 +193,10 @@ const Sample noteListSamples[] = {
     {"NoBackLinks", "a[#x]\n\nnote#x. X\n\nnote#z. Z\n\nnotelist!.",
      "\n<p>a<sup><a href=\"#note-x-1\"><span id=\"note-x-2\">1</span></a></sup></p>\n\n"
      "<ol>\n\t<li><span id=\"note-x-1\"> </span>X</li>\n</ol>\n\n"},
+    {"NameWithEveryAllowedSign", "x[#a-1$b§c_d+e] y\n\nnote#a-1$b§c_d+e. T\n\nnotelist!.",
+     "\n<p>x<sup><a href=\"#note-a-1$b§c_d+e-1\"><span "
+     "id=\"note-a-1$b§c_d+e-2\">1</span></a></sup> "
+     "y</p>\n\n<ol>\n\t<li><span id=\"note-a-1$b§c_d+e-1\"> </span>T</li>\n</ol>\n\n"},
     {"WithoutNotelistDefinitionsVanish", "a[#x]\n\nnote#x. X",
      "\n<p>a<sup><a href=\"#note-x-1\"><span id=\"note-x-2\">1</span></a></sup></p>\n\n"},
     {"ReferenceInTextAfterBlank", "see [#a]. Next\n\nnote#a. A\n\nnotelist!.",
