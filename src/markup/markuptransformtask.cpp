@@ -1,9 +1,12 @@
 #include "markup/markuptransformtask.h"
 
+#include "markup/bbcode/bbcode_native.h"
 #include "markup/criticmarkupstyles.h"
 #include "markup/markdown/markdown_native.h"
 #include "markup/platformpolicy.h"
 #include "markup/textile/textile_native.h"
+#include "markup/wikitext/wikitext_native.h"
+#include "markup/zephyl/zephyl_native.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -140,6 +143,19 @@ QString MarkupTransformTask::builtinConversion(const QString &text, const QStrin
     }
     if (markLanguage == QLatin1String("textile")) {
         Textile_Native converter(text);
+        return converter.transform();
+    }
+    // Zephyl and Wikitext write their in-page links in the script form.
+    if (markLanguage == QLatin1String("zephyl")) {
+        Zephyl_Native converter(text, true);
+        return converter.transform();
+    }
+    if (markLanguage == QLatin1String("wikitext")) {
+        Wikitext_Native converter(text, QStringLiteral("en"), true);
+        return converter.transform();
+    }
+    if (markLanguage == QLatin1String("bbcode")) {
+        BBCode_Native converter(text);
         return converter.transform();
     }
     if (markLanguage == QLatin1String("html"))

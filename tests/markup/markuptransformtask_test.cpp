@@ -1,8 +1,11 @@
+#include "markup/bbcode/bbcode_native.h"
 #include "markup/criticmarkupstyles.h"
 #include "markup/markdown/markdown_native.h"
 #include "markup/markuptransformtask.h"
 #include "markup/platformpolicy.h"
 #include "markup/textile/textile_native.h"
+#include "markup/wikitext/wikitext_native.h"
+#include "markup/zephyl/zephyl_native.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -288,6 +291,12 @@ TEST_F(DriverTest, BuiltinEngineDispatchesToEachConverterWithItsSetUp)
         {"markdownextra", markdownWith(MarkdownFlavour::markdownExtra())},
         {"multimarkdown", markdownWith(MarkdownFlavour::multiMarkdown())},
         {"textile", [](const QString &text) { return Textile_Native(text).transform(); }},
+        {"zephyl", [](const QString &text) { return Zephyl_Native(text, true).transform(); }},
+        {"wikitext",
+         [](const QString &text) {
+             return Wikitext_Native(text, QStringLiteral("en"), true).transform();
+         }},
+        {"bbcode", [](const QString &text) { return BBCode_Native(text).transform(); }},
     };
     // Strike-through, a footnote, a definition and an abbreviation: what the three
     // Markdown set-ups treat differently.
@@ -301,6 +310,20 @@ TEST_F(DriverTest, BuiltinEngineDispatchesToEachConverterWithItsSetUp)
         EXPECT_EQ(result, c.direct(note)) << c.language;
         EXPECT_NE(result, MarkupTransformTask::noValidLanguageText()) << c.language;
     }
+}
+
+TEST_F(DriverTest, ZephylAndWikitextWriteInPageLinksInTheScriptForm)
+{
+    UserDefaults::standard().setBool(true, builtinKey);
+    const QString script =
+        QStringLiteral("href=\"javascript:;\" onclick=\"document.location.hash='");
+    EXPECT_TRUE(MarkupTransformTask::transformString(QStringLiteral("[^ top::Back]"),
+                                                     QStringLiteral("zephyl"), false)
+                    .contains(script + QStringLiteral("top';\"")));
+    EXPECT_TRUE(MarkupTransformTask::transformString(
+                    QStringLiteral("Text<ref>note</ref>\n\n<references/>\n"),
+                    QStringLiteral("wikitext"), false)
+                    .contains(script + QStringLiteral("cite_note-1';\"")));
 }
 
 TEST_F(DriverTest, MixedCaseLanguageWithBlanksConvertsAsMarkdown)
