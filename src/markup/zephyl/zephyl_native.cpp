@@ -1,5 +1,6 @@
 #include "markup/zephyl/zephyl_native.h"
 
+#include "markup/zephyl/firstoccurrencereplacer.h"
 #include "markup/zephyl/zephyl_scanner.h"
 #include "platform/log.h"
 
@@ -363,24 +364,24 @@ void Zephyl_Native::saveInlineHTML()
         Log::message(QStringLiteral("Error inlineHTML %1").arg(pattern.errorString()));
         return;
     }
-    const QList<RegexMatch> matches = pattern.matches(str);
+    FirstOccurrenceReplacer::Replacements recorded;
     qsizetype number = 1;
-    for (const RegexMatch &match : matches) {
+    for (const RegexMatch &match : pattern.matches(str)) {
         const QString piece = match.captured(0);
         const QString token = QStringLiteral("%%SavedHTMLInline%1%%").arg(number++);
-        replaceFirstOccurencyOfString(str, piece, token);
         htmlBlocksEscaped.insert(token, QString(piece).remove(QStringLiteral("@@")));
+        recorded.append({piece, token});
     }
+    FirstOccurrenceReplacer::replace(str, recorded, u"SavedHTMLInline");
 }
 
 void Zephyl_Native::saveURLsAndPaths()
 {
     qsizetype number = 1;
     const auto nextToken = [&number] { return QStringLiteral("%%SavedLink%1%%").arg(number++); };
-    using Recorded = QList<std::pair<QString, QString>>; // recorded text, token
+    using Recorded = FirstOccurrenceReplacer::Replacements;
     const auto replaceRecorded = [this](const Recorded &recorded) {
-        for (const auto &[text, token] : recorded)
-            replaceFirstOccurencyOfString(str, text, token);
+        FirstOccurrenceReplacer::replace(str, recorded, u"SavedLink");
     };
 
     // Named-link targets: held back as they are, so that the rule table cannot
@@ -462,15 +463,14 @@ void Zephyl_Native::performHTMLEntities()
     PlaceholderStore saved;
     qsizetype number = 1;
     const auto protect = [&](const QList<TextRange> &ranges) {
-        QList<std::pair<QString, QString>> recorded;
+        FirstOccurrenceReplacer::Replacements recorded;
         for (const TextRange &range : ranges) {
             const QString token = QStringLiteral("%%ENTITY-SAVE-%1%%").arg(number++);
             const QString text = str.mid(range.location, range.length);
             saved.insert(token, text);
             recorded.append({text, token});
         }
-        for (const auto &[text, token] : std::as_const(recorded))
-            replaceFirstOccurencyOfString(str, text, token);
+        FirstOccurrenceReplacer::replace(str, recorded, u"ENTITY-SAVE-");
     };
     const auto regexRanges = [this](const QString &pattern) {
         QList<TextRange> ranges;
@@ -510,25 +510,61 @@ void Zephyl_Native::tableOfContents()
     const QList<RegexMatch> headings =
         matchesForPattern(QStringLiteral("(?m)^<h[1-6]{1,1}>(.*?)</h[1-6]{1,1}>$"));
     QStringList entries;
-    qsizetype number = 1;
+    QStringList lines;
+    bool linesCanMeetAnchors = false;
     for (const RegexMatch &heading : headings) {
         const QString line = heading.captured(0);
+        const qsizetype number = lines.size() + 1;
         const int level = line.at(2).digitValue();
         entries.append(tabs(level - 1) + QStringLiteral("* <a href=\"") + javaScriptHashStart +
                        QStringLiteral("toc_") + QString::number(number) + javaScriptHashEnd +
                        QStringLiteral("\">") + line.mid(4, line.size() - 9) +
                        QStringLiteral("</a>"));
-        // The first occurrence: two headings with the same text both get their
-        // anchors before the first of them.
-        replaceFirstOccurencyOfString(str, line,
-                                      QStringLiteral("<a name=\"toc_%1\"></a>").arg(number) + line);
-        ++number;
+        lines.append(line);
+        linesCanMeetAnchors = linesCanMeetAnchors || line.indexOf(QLatin1String("<h"), 1) >= 0 ||
+                              line.contains(QLatin1String("<a name="));
+    }
+    const auto anchor = [](qsizetype number) {
+        return QStringLiteral("<a name=\"toc_%1\"></a>").arg(number);
+    };
+    // Each anchor goes before the first occurrence of its heading's line, so two
+    // headings with the same text both get their anchors before the first of them.
+    if (linesCanMeetAnchors) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            replaceFirstOccurencyOfString(str, lines.at(i), anchor(i + 1) + lines.at(i));
+    } else {
+        // An anchor cannot make or break an occurrence of any heading line here,
+        // so the first occurrences are those of the text as it stands.
+        const auto places = FirstOccurrenceReplacer::occurrences(str, lines);
+        QMap<qsizetype, QString> inserts;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            inserts[places.value(lines.at(i)).front()] += anchor(i + 1);
+        QList<RangeReplacement> writes;
+        for (auto it = inserts.cbegin(); it != inserts.cend(); ++it)
+            writes.append({TextRange{it.key(), 0}, it.value()});
+        replaceRangesInWorkingText(std::move(writes));
     }
     replaceFirstOccurencyOfString(str, marker, entries.join(u'\n'));
 }
 
 void Zephyl_Native::quoteCodeTagTransform()
 {
+    // The openers start with "+" and end with "+" or white space; a tag holds no
+    // "+" unless its attributes do. So an opener can meet a tag written before it
+    // only by holding the whole tag.
+    const auto replaceOpeners = [this](const FirstOccurrenceReplacer::Replacements &openers,
+                                       const QStringList &tagStarts) {
+        const bool plusInTags =
+            std::any_of(openers.cbegin(), openers.cend(),
+                        [](const auto &opener) { return opener.second.contains(u'+'); });
+        FirstOccurrenceReplacer::replace(str, openers, [&](const QString &search) {
+            return plusInTags ||
+                   std::any_of(tagStarts.cbegin(), tagStarts.cend(),
+                               [&search](const QString &start) { return search.contains(start); });
+        });
+    };
+
+    FirstOccurrenceReplacer::Replacements quotes;
     for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\+quote(.*?)\\+[\\s]{0,}"))) {
         const QString fields = match.captured(1);
         const qsizetype bar = fields.indexOf(u'|');
@@ -550,14 +586,16 @@ void Zephyl_Native::quoteCodeTagTransform()
         } else {
             continue;
         }
-        replaceFirstOccurencyOfString(str, match.captured(0), replacement);
+        quotes.append({match.captured(0), replacement});
     }
+    replaceOpeners(quotes, {QStringLiteral("<blockquote "), QStringLiteral("<legend>")});
 
     const std::pair<const char *, const char *> keywords[] = {
         {"span", "span"}, {"div", "div"}, {"para", "p"}, {"code", "code"}};
     for (const auto &[keyword, element] : keywords) {
         const QList<RegexMatch> matches =
             matchesForPattern(QStringLiteral("\\+%1(.*?)\\+[\\s]{0,}").arg(QLatin1String(keyword)));
+        FirstOccurrenceReplacer::Replacements openers;
         for (const RegexMatch &match : matches) {
             // Trimmed, so the line end after the opener stays in the text.
             const QString opener = match.captured(0).trimmed();
@@ -565,9 +603,10 @@ void Zephyl_Native::quoteCodeTagTransform()
             if (bar < 0)
                 continue;
             const QString attributes = opener.mid(bar + 1, opener.size() - bar - 2);
-            replaceFirstOccurencyOfString(
-                str, opener, QStringLiteral("<%1 %2>").arg(QLatin1String(element), attributes));
+            openers.append(
+                {opener, QStringLiteral("<%1 %2>").arg(QLatin1String(element), attributes)});
         }
+        replaceOpeners(openers, {u'<' + QLatin1String(element) + u' '});
     }
 }
 
@@ -577,21 +616,26 @@ void Zephyl_Native::advancedReferences()
         matchesForDotMatchedPattern(QStringLiteral("\\=\\=(.*?)\\=\\="));
     QString list = QStringLiteral("<ol class=\"references\">\n");
     qsizetype number = 1;
+    FirstOccurrenceReplacer::Replacements marks;
     for (const RegexMatch &reference : references) {
         const QString whole = reference.captured(0);
         const QString text = whole.mid(2, whole.size() - 4);
         const QString n = QString::number(number++);
-        replaceFirstOccurencyOfString(
-            str, whole,
-            QStringLiteral("<sup id=\"cite_ref-") + n + QStringLiteral("\"><a href=\"") +
-                javaScriptHashStart + QStringLiteral("cite_note-") + n + javaScriptHashEnd +
-                QStringLiteral("\">[") + n + QStringLiteral("]</a></sup>"));
+        marks.append({whole, QStringLiteral("<sup id=\"cite_ref-") + n +
+                                 QStringLiteral("\"><a href=\"") + javaScriptHashStart +
+                                 QStringLiteral("cite_note-") + n + javaScriptHashEnd +
+                                 QStringLiteral("\">[") + n + QStringLiteral("]</a></sup>")});
         list += QStringLiteral("<li id=\"cite_note-") + n + QStringLiteral("\"> <a href=\"") +
                 javaScriptHashStart + QStringLiteral("cite_ref-") + n + javaScriptHashEnd +
                 QStringLiteral("\">&#x2191;</a> <small>") + text +
                 QStringLiteral("</small></li>\n");
     }
     list += QStringLiteral("</ol>\n");
+    // A mark starts and ends with "==" and the written sup holds no "==": a later
+    // reference could meet an earlier sup only by holding all of it.
+    FirstOccurrenceReplacer::replace(str, marks, [](const QString &search) {
+        return search.contains(QLatin1String("<sup id=\"cite_ref-"));
+    });
     replaceFirstOccurencyOfString(str, QStringLiteral("+showreferences+"),
                                   references.isEmpty() ? QString() : list);
 }
@@ -606,15 +650,14 @@ void Zephyl_Native::tableTransfrom()
     const QList<RegexMatch> blocks =
         matchesForDotMatchedPattern(QStringLiteral("\\+table([^+]*)\\+(.*?)\\+endtable\\+"));
     qsizetype number = 1;
-    QList<std::pair<QString, QString>> recorded;
+    FirstOccurrenceReplacer::Replacements recorded;
     for (const RegexMatch &block : blocks) {
         const QString text = block.captured(0);
         const QString token = QStringLiteral("%%SAVED-TABLES-%1%%").arg(number++);
         saveForLaterReturn.insert(token, tableFromBlock(text));
         recorded.append({text, token});
     }
-    for (const auto &[text, token] : std::as_const(recorded))
-        replaceFirstOccurencyOfString(str, text, token);
+    FirstOccurrenceReplacer::replace(str, recorded, u"SAVED-TABLES-");
 }
 
 QString Zephyl_Native::tableFromBlock(const QString &block) const

@@ -124,10 +124,19 @@ const Sample contentsSamples[] = {
     {"identical headings: both anchors before the first", "+tableofcontents+\n\n# A\n\n# A",
      "<ul>\n\t<li><a href=\"#toc_1\">A</a></li>\n<li><a href=\"#toc_2\">A</a></li>\n</ul>\n\n\n"
      "<a name=\"toc_1\"></a><a name=\"toc_2\"></a><h1>A</h1>\n\n<h1>A</h1>"},
+    {"heading lines holding an anchor of their own",
+     "+tableofcontents+\n\n# [^ x] A\n\n# B\n\n# [^ x] A",
+     "<ul>\n\t<li><a href=\"#toc_1\"><a name=\"x\"> </a> A</a></li>\n"
+     "<li><a href=\"#toc_2\">B</a></li>\n<li><a href=\"#toc_3\"><a name=\"x\"> </a> A</a></li>\n"
+     "</ul>\n\n\n<a name=\"toc_1\"></a><a name=\"toc_3\"></a><h1><a name=\"x\"> </a> A</h1>\n\n"
+     "<a name=\"toc_2\"></a><h1>B</h1>\n\n<h1><a name=\"x\"> </a> A</h1>"},
     {"table of contents without headings", "+tableofcontents+\n\ntext", "<p>text</p>"},
     {"no marker, no anchors", "# A", "<h1>A</h1>"},
     {"quote with legend", "+quote:Note+\ntext\n+endquote+",
      "<p><blockquote><legend>Note</legend>text<br{/>}\n</blockquote></p>"},
+    {"identical quote openers", "+quote:A+x+endquote+ +quote:A+y+endquote+",
+     "<p><blockquote><legend>A</legend>x</blockquote> "
+     "<blockquote><legend>A</legend>y</blockquote></p>"},
     {"quote with legend and attributes", "+quote: Note |class=\"tip\"+x+endquote+",
      R"(<p><blockquote class="tip"><legend>Note</legend>x</blockquote></p>)"},
     {"quote with attributes", "+quote|class=\"tip\"+x+endquote+",
@@ -153,6 +162,9 @@ const Sample contentsSamples[] = {
      "onclick=\"document.location.hash='cite_ref-1';\">&#x2191;</a> <small>x</small></li>\n"
      "</ol>",
      true},
+    {"identical references", "a==x==b==x==",
+     "<p>a<sup id=\"cite_ref-1\"><a href=\"#cite_note-1\">"
+     "[1]</a></sup>b<sup id=\"cite_ref-2\"><a href=\"#cite_note-2\">[2]</a></sup></p>"},
     {"reference across a line end, no list without the marker", "a==x\ny==b",
      "<p>a<sup id=\"cite_ref-1\"><a href=\"#cite_note-1\">[1]</a></sup>b</p>"},
     {"list marker without references", "text\n\n+showreferences+", "<p>text</p>"},
