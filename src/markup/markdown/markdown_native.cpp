@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -754,9 +755,11 @@ QString Markdown_Native::addPBlocks(const QString &text) const
     // The markers: "p>", "blockquote>", "pre>", "<hr" + HTML_close, "<h1" to "<h6",
     // "ul>", "ol>", "li>", "table>", "tr>", "td>", "th>", each anywhere in the line.
     // They are looked for at the line's "<" and ">" only.
-    static const char16_t *const closingEnds[] = {u"p>",  u"blockquote>", u"pre>", u"ul>",
-                                                  u"ol>", u"li>",         u"table>", u"tr>",
-                                                  u"td>", u"th>"};
+    // "dl>" and "div>" are ours: without them the definition lists and the footnote
+    // and citation lists would be wrapped in a paragraph, which cannot hold them.
+    static const char16_t *const closingEnds[] = {
+        u"p>",  u"blockquote>", u"pre>", u"ul>", u"ol>", u"li>",  u"table>",
+        u"tr>", u"td>",         u"th>",  u"dl>", u"div>"};
     const QString rule = QStringLiteral("<hr") + HTML_close;
     const auto holdsMarker = [&](QStringView line) {
         for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
@@ -770,7 +773,10 @@ QString Markdown_Native::addPBlocks(const QString &text) const
             if (i + 2 < line.size() && line.at(i + 1) == u'h' && line.at(i + 2) >= u'1' &&
                 line.at(i + 2) <= u'6')
                 return true;
-            if (line.mid(i).startsWith(rule))
+            // "<div" and "<li" (an item with attributes, as in the citation list)
+            // are ours too.
+            if (line.mid(i).startsWith(rule) || line.mid(i).startsWith(u"<div") ||
+                line.mid(i).startsWith(u"<li"))
                 return true;
         }
         return false;
@@ -1160,9 +1166,10 @@ void Markdown_Native::referenceStyleFormatting()
         } else {
             const QStringList pieces = rest.split(u' ');
             // Neither a delimiter nor a space: the address cannot be told from the
-            // title, and the whole pass leaves the text as it is.
+            // title. The pass fails before it has changed anything, and the step's
+            // guard logs it.
             if (pieces.size() < 2)
-                return;
+                throw std::out_of_range("reference definition without address");
             definition.url = trimWhite(pieces.at(1));
             QString title = pieces.at(0);
             title.remove(u' ');
@@ -1239,11 +1246,554 @@ void Markdown_Native::referenceStyleFormatting()
 
 // ---- extensions -----------------------------------------------------------------------------------
 
-void Markdown_Native::performTables() {}
-void Markdown_Native::toc_create() {}
-void Markdown_Native::strikethrough() {}
-void Markdown_Native::performAbbreviations() {}
-void Markdown_Native::performBibliography() {}
-void Markdown_Native::performFootNotes() {}
-void Markdown_Native::performDefinitionBlock() {}
-void Markdown_Native::returDefinitionBlocks() {}
+// ---- pipe tables -----------------------------------------------------------------------------------
+
+void Markdown_Native::performTables()
+{
+    if (!str.contains(u'|'))
+        return;
+
+    // Table blocks: runs of lines with "|", one line without standing between two
+    // of them or after the last one.
+    struct Block
+    {
+        qsizetype firstLine;
+        qsizetype lastLine;
+    };
+    QList<LineSpan> lines;
+    {
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype end = str.indexOf(u'\n', start);
+            lines.append({start, end < 0 ? str.size() : end});
+            if (end < 0)
+                break;
+            start = end + 1;
+        }
+    }
+    const QStringView view(str);
+    const auto lineAt = [&](qsizetype i) {
+        return view.mid(lines.at(i).start, lines.at(i).end - lines.at(i).start);
+    };
+    QList<Block> blocks;
+    qsizetype blockStart = -1;
+    qsizetype blockSize = 0;
+    // No pipe line seen yet: a line right at the start of the text does not count as
+    // following one, so a lone pipe line at the top of a note stays text.
+    qsizetype lastPipe = -2;
+    const auto close = [&](qsizetype lastIndex) {
+        if (blockSize >= 3)
+            blocks.append({blockStart, lastIndex});
+        blockStart = -1;
+        blockSize = 0;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool pipe = lineAt(i).contains(u'|');
+        if (pipe || i == lastPipe + 1) {
+            if (blockSize == 0)
+                blockStart = i;
+            ++blockSize;
+            if (pipe)
+                lastPipe = i;
+        } else {
+            close(i - 1);
+        }
+    }
+    close(lines.size() - 1);
+
+    QList<RangeReplacement> replacements;
+    for (const Block &block : std::as_const(blocks)) {
+        QStringList rows;
+        for (qsizetype i = block.firstLine; i <= block.lastLine; ++i)
+            rows.append(lineAt(i).toString());
+        const TextRange range{lines.at(block.firstLine).start,
+                              lines.at(block.lastLine).end - lines.at(block.firstLine).start};
+        replacements.append({range, tableHTML(rows)});
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+QString Markdown_Native::tableHTML(QStringList rows) const
+{
+    while (!rows.isEmpty() && trimBlanks(rows.constLast()).isEmpty())
+        rows.removeLast();
+
+    QString captionText;
+    QString captionId;
+    bool hasCaption = false;
+    if (!rows.isEmpty()) {
+        const QString last = trimBlanks(rows.constLast());
+        if (last.size() >= 2 && last.startsWith(u'[') && last.endsWith(u']')) {
+            hasCaption = true;
+            captionText = last.mid(1, last.size() - 2);
+            captionId = captionText;
+            captionId.remove(u' ');
+            captionId = captionId.toLower();
+            rows.removeLast();
+        }
+    }
+
+    qsizetype alignmentRow = -1;
+    QStringList alignments;
+    for (qsizetype i = 0; i < rows.size() && alignmentRow < 0; ++i) {
+        const QString &row = rows.at(i);
+        if (row.size() < 2)
+            continue;
+        bool onlyAlignment = true;
+        for (const QChar c : row) {
+            if (c != u' ' && c != u':' && c != u'|' && c != u'.' && c != u'-' && c != u'\t') {
+                onlyAlignment = false;
+                break;
+            }
+        }
+        if (!onlyAlignment)
+            continue;
+        alignmentRow = i;
+        for (QString piece : row.split(u'|')) {
+            piece.remove(u' ');
+            piece.remove(u'\t');
+            piece.remove(u'\n');
+            if (piece.size() < 2)
+                continue;
+            const bool left = piece.startsWith(u':');
+            const bool right = piece.endsWith(u':');
+            if (left && right)
+                alignments.append(QStringLiteral(" style=\"text-align:center;\""));
+            else if (left)
+                alignments.append(QStringLiteral(" style=\"text-align:left;\""));
+            else if (right)
+                alignments.append(QStringLiteral(" style=\"text-align:right;\""));
+            else
+                alignments.append(QString());
+        }
+    }
+
+    QString html = QStringLiteral("<table>\n");
+    if (hasCaption) {
+        html += QStringLiteral("\t<caption id=\"") + captionId + QStringLiteral("\">") +
+                captionText + QStringLiteral("</caption>\n");
+    }
+    if (alignments.size() >= 2) {
+        html += QStringLiteral("\t<colgroup>\n");
+        for (const QString &style : std::as_const(alignments))
+            html += QStringLiteral("\t\t<col") + style + HTML_close + u'\n';
+        html += QStringLiteral("\t</colgroup>\n");
+    }
+    html += QStringLiteral("\t<thead>\n");
+
+    bool inBody = false;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r == alignmentRow) {
+            html += QStringLiteral("\t</thead>\n\t<tbody>\n");
+            inBody = true;
+            continue;
+        }
+        QString rest = trimWhite(rows.at(r));
+        if (rest.size() < 2) {
+            if (inBody)
+                html += QStringLiteral("\t</tbody>\n\t<tbody>\n");
+            continue;
+        }
+        if (rest.startsWith(u'|'))
+            rest.remove(0, 1);
+        QStringList pieces = rest.split(u'|');
+        if ((rest.size() >= 2 && rest.endsWith(QLatin1String("||"))) ||
+            trimWhite(pieces.constLast()).isEmpty())
+            pieces.removeLast();
+        html += QStringLiteral("\t\t<tr>\n");
+        for (qsizetype k = 0; k < pieces.size();) {
+            qsizetype span = 1;
+            while (k + span < pieces.size() && pieces.at(k + span).isEmpty())
+                ++span;
+            const QString text = trimBlanks(pieces.at(k));
+            const QString spanAttribute =
+                span >= 2 ? QStringLiteral(" colspan=\"") + QString::number(span) + u'"' : QString();
+            if (!inBody) {
+                html += QStringLiteral("\t\t\t<th") + spanAttribute + u'>' + text +
+                        QStringLiteral("</th>\n");
+            } else {
+                html += QStringLiteral("\t\t\t<td") + spanAttribute + alignments.value(k) + u'>' +
+                        text + QStringLiteral("</td>\n");
+            }
+            k += span;
+        }
+        html += QStringLiteral("\t\t</tr>\n");
+    }
+    // Without an alignment row every row is a header row: the header group is
+    // closed as such instead of by a body tag that was never opened.
+    html += inBody ? QStringLiteral("\t</tbody>\n</table>\n") : QStringLiteral("\t</thead>\n</table>\n");
+    return html;
+}
+
+// ---- table of contents, strikethrough, abbreviations ------------------------------------------------------
+
+void Markdown_Native::toc_create()
+{
+    QString marker;
+    QString levels;
+    if (str.contains(QLatin1String("{{TOC}}"))) {
+        marker = QStringLiteral("{{TOC}}");
+        levels = QStringLiteral("1-6");
+    } else {
+        const qsizetype s = str.indexOf(QLatin1String("{{TOC:"));
+        if (s < 0)
+            return;
+        const qsizetype e = str.indexOf(QLatin1String("}}"));
+        if (e < 0 || e - s < 1 || e - s > 9)
+            return;
+        marker = str.mid(s, e + 2 - s);
+        levels = str.mid(s + 6, e - s - 6);
+    }
+    // A range of no character or of two cannot be read: the step fails and the text
+    // stays as it was.
+    if (levels.isEmpty() || levels.size() == 2)
+        throw std::out_of_range("table of contents range out of bounds");
+    const auto digit = [](QChar c) { return c.isDigit() ? c.digitValue() : 0; };
+    const int first = digit(levels.at(0));
+    if (first > 5)
+        return;
+    if (levels.size() >= 2) {
+        const int last = digit(levels.at(2));
+        if (last > 6 || last < first)
+            return;
+    }
+    int base = first >= 2 ? first - 1 : 0;
+
+    QStringList entries;
+    QList<RangeReplacement> headings;
+    bool firstHeading = true;
+    for (const RegexMatch &m : matchesForPattern(QStringLiteral("(?m)^<h[%1]{1,1}>(.*?)</h[%1]{1,1}>$")
+                                                     .arg(levels))) {
+        const QString line = m.captured(0);
+        const int level = digit(line.at(2));
+        if (firstHeading && level >= 2 && base < 2)
+            base = level - 1;
+        firstHeading = false;
+        const QString indent(std::max(0, level - base - 1), u'\t');
+        const QString text = line.mid(4, line.size() - 9);
+        QString id = text.toLower();
+        id.remove(u' ');
+        entries.append(indent + QStringLiteral("- <a href=\"#") + id + QStringLiteral("\">") + text +
+                       QStringLiteral("</a>"));
+        headings.append({m.range(0), QStringLiteral("<h") + QString::number(level) +
+                                         QStringLiteral(" id=\"") + id + QStringLiteral("\">") + text +
+                                         QStringLiteral("</h") + QString::number(level) + u'>'});
+    }
+    replaceRangesInWorkingText(std::move(headings));
+    replaceFirstOccurencyOfString(str, marker, trimWhite(entries.join(u'\n')));
+}
+
+void Markdown_Native::strikethrough()
+{
+    const Regex regex(QStringLiteral("~~(.*?)~~"), RegexOption::DotMatchesLineSeparators);
+    if (!regex.isValid()) {
+        Log::message(QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(regex.errorString()));
+        return;
+    }
+    str = regex.replaceAll(str, QStringLiteral("<del>$1</del>"));
+}
+
+namespace {
+
+// Every occurrence of `find` outside of tags replaced: an abbreviation that also
+// stands in a tag name, an attribute or an address must not break the HTML there.
+QString replaceOutsideTags(const QString &text, const QString &find, const QString &replacement)
+{
+    if (find.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i) == u'<') {
+            const qsizetype close = text.indexOf(u'>', i);
+            if (close >= 0) {
+                out += QStringView(text).mid(i, close + 1 - i);
+                i = close + 1;
+                continue;
+            }
+        }
+        if (QStringView(text).mid(i).startsWith(find)) {
+            out += replacement;
+            i += find.size();
+            continue;
+        }
+        out += text.at(i);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+void Markdown_Native::performAbbreviations()
+{
+    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\: (.*?)\\n"))) {
+        const QString definition = m.captured(0);
+        const QStringList pieces = trimWhite(definition).split(QStringLiteral("]:"));
+        if (pieces.size() != 2) {
+            Log::message(QStringLiteral("Irgendwas stimmt mit dem Teil nicht : %1").arg(definition));
+            continue;
+        }
+        const QString abbreviation = pieces.at(0).mid(2);
+        const QString title = trimWhite(pieces.at(1));
+        str = Regex::replaceLiteral(str, definition, QString());
+        str = Regex::replaceLiteral(str, QStringLiteral("[>") + abbreviation + u']',
+                                    title + QStringLiteral(" <abbr title=\"") + title +
+                                        QStringLiteral("\">(") + abbreviation +
+                                        QStringLiteral(")</abbr>"));
+        str = replaceOutsideTags(str, abbreviation,
+                                 QStringLiteral("<abbr title=\"") + title + QStringLiteral("\">") +
+                                     abbreviation + QStringLiteral("</abbr>"));
+    }
+    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>\\((.*?)\\) (.*?)\\]"))) {
+        const QString written = m.captured(0);
+        const QStringList pieces = trimWhite(written).split(QStringLiteral(") "));
+        if (pieces.size() != 2) {
+            Log::message(QStringLiteral("MMD Abbreviation wrong format: %1").arg(written));
+            continue;
+        }
+        const QString abbreviation = pieces.at(0).mid(3);
+        const QString full = pieces.at(1).chopped(1);
+        str = Regex::replaceLiteral(str, written,
+                                    full + QStringLiteral(" <abbr title=\"") + full +
+                                        QStringLiteral("\">(") + abbreviation +
+                                        QStringLiteral(")</abbr>"));
+    }
+}
+
+// ---- footnotes and citations ---------------------------------------------------------------------------
+
+void Markdown_Native::performFootNotes()
+{
+    QHash<QString, QString> definitions;
+    QList<RangeReplacement> removals;
+    const qsizetype n = str.size();
+    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\^(.*?)\\]\\:(.*?)\\n"))) {
+        const QString firstLine = m.captured(0);
+        QString continuation;
+        qsizetype lastCopied = -1;
+        for (qsizetype j = m.range(0).end() - 1; j < n; ++j) {
+            const QChar c = str.at(j);
+            if (isLineBreak(c)) {
+                if (n - j <= 2 || QStringView(str).mid(j, 2) == u"\n\n" ||
+                    QStringView(str).mid(j, 3) == u"\n[^")
+                    break;
+                continue;
+            }
+            continuation += c;
+            lastCopied = j;
+        }
+        const TextRange source{m.range(0).location,
+                               (lastCopied >= 0 ? lastCopied + 1 : m.range(0).end()) -
+                                   m.range(0).location};
+        removals.append({source, QString()});
+        const QStringList pieces = (firstLine + continuation).split(QStringLiteral("]:"));
+        if (pieces.size() >= 2)
+            definitions.insert(pieces.at(0).mid(2), pieces.at(1));
+    }
+    replaceRangesInWorkingText(std::move(removals));
+
+    const QList<RegexMatch> references = matchesForPattern(QStringLiteral("\\[\\^(.*?)\\]"));
+    if (references.isEmpty())
+        return;
+    QList<RangeReplacement> replacements;
+    if (definitions.isEmpty()) {
+        for (const RegexMatch &m : references)
+            replacements.append({m.range(0), QString()});
+        replaceRangesInWorkingText(std::move(replacements));
+        return;
+    }
+    QString items;
+    qsizetype number = 1;
+    for (const RegexMatch &m : references) {
+        const QString reference = m.captured(0);
+        const QString label = reference.mid(2, reference.size() - 3);
+        const auto found = definitions.constFind(label);
+        if (found == definitions.cend())
+            continue;
+        const QString num = QString::number(number);
+        items += QStringLiteral("\t<li id=\"fn:") + num + QStringLiteral("\">\n\t\t<p>") + *found +
+                 QStringLiteral(" <a href=\"") + javaScriptHashStart + QStringLiteral("fnref:") + num +
+                 javaScriptHashEnd +
+                 QStringLiteral("\" title=\"return to article\" class=\"reversefootnote\">&#160;&#8617;"
+                                "</a></p>\n\t</li>\n");
+        replacements.append({m.range(0), QStringLiteral("<a href=\"") + javaScriptHashStart +
+                                              QStringLiteral("fn:") + num + javaScriptHashEnd +
+                                              QStringLiteral("\" id=\"fnref:") + num +
+                                              QStringLiteral("\" title=\"see footnote\" "
+                                                             "class=\"footnote\"><sup>") +
+                                              num + QStringLiteral("</sup></a>")});
+        ++number;
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+    if (!items.isEmpty()) {
+        str += QStringLiteral("\n\n<div class=\"footnotes\">\n<hr") + HTML_close +
+               QStringLiteral("\n<ol>\n") + items + QStringLiteral("</ol>\n</div>");
+    }
+}
+
+void Markdown_Native::performBibliography()
+{
+    QHash<QString, QString> definitions;
+    QList<RangeReplacement> removals;
+    const qsizetype n = str.size();
+    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\#(.*?)\\]\\:(.*?)\\n"))) {
+        const QString firstLine = m.captured(0);
+        QString continuation;
+        qsizetype lastCopied = -1;
+        const qsizetype after = m.range(0).end();
+        if (after < n && !isLineBreak(str.at(after))) {
+            for (qsizetype j = after; j < n; ++j) {
+                const QChar c = str.at(j);
+                if (isLineBreak(c)) {
+                    if (n - j <= 2 || QStringView(str).mid(j, 2) == u"\n\n" ||
+                        QStringView(str).mid(j, 2) == u"\n[")
+                        break;
+                    continue;
+                }
+                if (c == u'[')
+                    break;
+                continuation += c;
+                lastCopied = j;
+            }
+        }
+        const TextRange source{m.range(0).location,
+                               (lastCopied >= 0 ? lastCopied + 1 : after) - m.range(0).location};
+        removals.append({source, QStringLiteral("\n")});
+        const QString joined = firstLine + continuation;
+        Log::message(QStringLiteral("TheFootnoteDestinationString %1").arg(joined));
+        const QStringList pieces = joined.split(QStringLiteral("]: "));
+        if (pieces.size() >= 2)
+            definitions.insert(pieces.at(0).mid(2), pieces.at(1));
+        else
+            Log::message(QStringLiteral("Hier haben wir einen Fehler gemacht %1").arg(joined));
+    }
+    replaceRangesInWorkingText(std::move(removals));
+
+    const QList<RegexMatch> references =
+        matchesForPattern(QStringLiteral("\\[(.*?)\\]\\[\\#(.*?)\\]"));
+    if (references.isEmpty())
+        return;
+    // Identical references (letter case ignored) share one link: the first defined
+    // one takes every occurrence.
+    QList<RangeReplacement> replacements;
+    if (definitions.isEmpty()) {
+        for (const RegexMatch &m : references)
+            replacements.append({m.range(0), QString()});
+        replaceRangesInWorkingText(std::move(replacements));
+        return;
+    }
+    QList<bool> replaced(references.size(), false);
+    QString items;
+    qsizetype number = 1;
+    for (qsizetype i = 0; i < references.size(); ++i) {
+        if (replaced.at(i))
+            continue;
+        const QString reference = references.at(i).captured(0);
+        const QStringList pieces = reference.split(QStringLiteral("][#"));
+        const QString key = pieces.value(1).chopped(pieces.value(1).isEmpty() ? 0 : 1);
+        const QString locator = trimBlanks(pieces.value(0).mid(1));
+        const auto found = definitions.constFind(key);
+        if (found == definitions.cend())
+            continue;
+        const QString num = QString::number(number);
+        const QString link =
+            QStringLiteral("<a href=\"#cn:") + num + QStringLiteral("\" id=\"cnref:") + num +
+            QStringLiteral("\" title=\"see citation\" class=\"citation\">(") +
+            (locator.isEmpty() ? num : locator + QStringLiteral(", ") + num) + QStringLiteral(")</a>");
+        const QString folded = reference.toLower();
+        for (qsizetype j = i; j < references.size(); ++j) {
+            if (!replaced.at(j) && references.at(j).captured(0).toLower() == folded) {
+                replaced[j] = true;
+                replacements.append({references.at(j).range(0), link});
+            }
+        }
+        items += QStringLiteral("<li id=\"cn:") + num + QStringLiteral("\">") + *found +
+                 QStringLiteral("<a href=\"#cnref:") + num +
+                 QStringLiteral("\" title=\"return to body\" class=\"reversecitation\">&#160;&#8617;"
+                                "</a></li>");
+        ++number;
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+    if (!items.isEmpty()) {
+        str += QStringLiteral("\n\n<div class=\"cituation\">\n<hr") + HTML_close +
+               QStringLiteral("\n<ol>\n") + items + QStringLiteral("</ol>\n</div>");
+    }
+}
+
+// ---- definition lists ---------------------------------------------------------------------------------------
+
+void Markdown_Native::performDefinitionBlock()
+{
+    const Regex regex(QStringLiteral("(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"));
+    if (!regex.isValid()) {
+        Log::message(QStringLiteral("Error MarkdownExtension / performDefinitionblock %1")
+                         .arg(regex.errorString()));
+        return;
+    }
+    const QList<RegexMatch> matches = regex.matches(str);
+    if (matches.isEmpty())
+        return;
+    const QStringView view(str);
+    QList<RangeReplacement> replacements;
+    qsizetype consumedUpTo = -1;
+    qsizetype number = 1;
+    for (const RegexMatch &m : matches) {
+        const qsizetype start = m.range(0).location;
+        if (start < consumedUpTo)
+            continue;
+        qsizetype blockEnd = -1;
+        qsizetype lineStart = start;
+        while (true) {
+            qsizetype lineEnd = lineStart;
+            while (lineEnd < view.size() && !isLineBreak(view.at(lineEnd)))
+                ++lineEnd;
+            if (isAllBlank(view.mid(lineStart, lineEnd - lineStart)))
+                break;
+            blockEnd = lineEnd;
+            if (lineEnd >= view.size())
+                break;
+            lineStart = lineEnd + 1;
+        }
+        if (blockEnd < 0) {
+            consumedUpTo = start + 1;
+            continue;
+        }
+        consumedUpTo = blockEnd;
+
+        QString block = view.mid(start, blockEnd - start).toString();
+        block = Regex::replaceLiteral(block, QStringLiteral("    "), QStringLiteral("\t"));
+        QString html = QStringLiteral("<dl>\n");
+        bool open = false;
+        for (const QString &line : block.split(u'\n')) {
+            if (!line.startsWith(u':')) {
+                if (open)
+                    html += line;
+                else
+                    html += QStringLiteral("\t<dt>\n\t\t") + line + QStringLiteral("\n\t</dt>\n");
+                continue;
+            }
+            html += open ? QStringLiteral("</p>\n\t</dd>\n\t<dd>\n\t\t<p>") : QStringLiteral("\t<dd>\n\t\t<p>");
+            html += line.mid(1);
+            open = true;
+        }
+        if (open)
+            html += QStringLiteral("</p>\n\t</dd>\n");
+        html += QStringLiteral("</dl>\n");
+
+        const QString token = QStringLiteral("%%definitionBlock") + QString::number(number++) +
+                              QStringLiteral("%%");
+        definitionBlocksEscaped.insert(token, html);
+        replacements.append({{start, blockEnd - start}, token});
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+void Markdown_Native::returDefinitionBlocks()
+{
+    QSet<QString> used;
+    putBackFirstOccurrences(str, definitionBlocksEscaped, &used);
+    for (const QString &token : std::as_const(used))
+        definitionBlocksEscaped.remove(token);
+}

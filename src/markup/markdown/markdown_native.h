@@ -95,6 +95,7 @@ private:
     void listPassWithPattern(const QString &pattern, bool firstSearch);
     QString nextCodeToken();
     void applyLinkRow(const RegexRule &row);
+    QString tableHTML(QStringList rows) const;
 
     QVariantMap mdFlavour;
     PlaceholderStore codeBlocksEscaped;
