@@ -1,0 +1,101 @@
+#include "editor/editorfindbar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+EditorFindBar::EditorFindBar(QTextEdit *editor) : QWidget(editor), editor_(editor)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    field_ = new QLineEdit(this);
+    field_->setClearButtonEnabled(true);
+    layout->addWidget(field_, 1);
+    auto *previous = new QToolButton(this);
+    previous->setArrowType(Qt::UpArrow);
+    auto *next = new QToolButton(this);
+    next->setArrowType(Qt::DownArrow);
+    auto *close = new QToolButton(this);
+    close->setText(QStringLiteral("×"));
+    layout->addWidget(previous);
+    layout->addWidget(next);
+    layout->addWidget(close);
+    setAutoFillBackground(true);
+    hide();
+
+    // Incremental: each change searches again from where the selection starts.
+    connect(field_, &QLineEdit::textChanged, this,
+            [this] { findFrom(editor_->textCursor().selectionStart(), false); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { findNext(false); });
+    connect(previous, &QToolButton::clicked, this, [this] { findNext(true); });
+    connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
+    connect(close, &QToolButton::clicked, this, [this] {
+        hide();
+        editor_->setFocus();
+        Q_EMIT closed();
+    });
+}
+
+void EditorFindBar::open()
+{
+    show();
+    raise();
+    field_->setFocus();
+    field_->selectAll();
+}
+
+QString EditorFindBar::searchText() const
+{
+    return field_->text();
+}
+
+void EditorFindBar::setSearchText(const QString &text)
+{
+    field_->setText(text);
+}
+
+bool EditorFindBar::findNext(bool backwards)
+{
+    const QTextCursor current = editor_->textCursor();
+    return findFrom(backwards ? current.selectionStart() : current.selectionEnd(), backwards);
+}
+
+bool EditorFindBar::findFrom(int position, bool backwards)
+{
+    const QString needle = field_->text();
+    if (needle.isEmpty())
+        return false;
+    QTextDocument *document = editor_->document();
+    const QTextDocument::FindFlags flags =
+        backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    QTextCursor hit = document->find(needle, position, flags);
+    if (hit.isNull()) {
+        QTextCursor wrap(document);
+        wrap.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
+        hit = document->find(needle, wrap.position(), flags);
+    }
+    if (hit.isNull())
+        return false;
+    editor_->setTextCursor(hit);
+    editor_->ensureCursorVisible();
+    return true;
+}
+
+void EditorFindBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        editor_->setFocus();
+        Q_EMIT closed();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ShiftModifier)) {
+        findNext(true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,884 @@
+#include "editor/enhancedtextview.h"
+
+#include "editor/editorfindbar.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/enhancedtextviewdefaults.h"
+#include "editor/paragraphdimming.h"
+#include "editor/quotestylepairs.h"
+#include "editor/spellchecker.h"
+#include "editor/spellinghighlighter.h"
+#include "editor/typewriterscrolling.h"
+#include "platform/delayedperform.h"
+#include "platform/notificationcenter.h"
+#include "platform/pasteboard.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shared/deprecationbridge.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+
+namespace K = EditorSettingKeys;
+
+namespace {
+// Set on a block whose preceding separator was a paragraph separator (U+2029)
+// rather than a line feed; both make a new block in the document.
+constexpr int paragraphSeparatorProperty = QTextFormat::UserProperty + 1;
+constexpr int documentMargin = 4;
+const QString noticeKey = QStringLiteral("sendNotifactionUpdatesTextHasChanged");
+
+QColor colourSetting(const char *key, const QColor &fallBack)
+{
+    const QByteArray data = UserDefaults::standard().dataForKey(QString::fromLatin1(key));
+    if (const auto colour = DeprecationBridge::unArchive_Color_Data(data))
+        return *colour;
+    return fallBack;
+}
+
+bool boolSetting(const char *key)
+{
+    return UserDefaults::standard().boolForKey(QString::fromLatin1(key));
+}
+qint64 integerSetting(const char *key)
+{
+    return UserDefaults::standard().integerForKey(QString::fromLatin1(key));
+}
+
+Qt::Alignment alignmentForSetting(qint64 value)
+{
+    // Our own codes: 0 left, 1 centre, 2 right, 3 justified; anything else left.
+    switch (value) {
+    case 1:
+        return Qt::AlignHCenter;
+    case 2:
+        return Qt::AlignRight;
+    case 3:
+        return Qt::AlignJustify;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+QString undoText(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QString::fromLatin1(key));
+}
+} // namespace
+
+EnhancedTextView::EnhancedTextView(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    document()->setUndoRedoEnabled(false);
+    document()->setDocumentMargin(documentMargin);
+    setCursorWidth(0); // we draw the caret ourselves
+    replacer_ = std::make_unique<UndoableReplacer>(*this, undoManager_,
+                                                   [this] { scheduleTextChangedNotice(); });
+    replacer_->setTextActionName(undoText("UNDO_TEXT_ACTION"));
+    highlighter_ = new SpellingHighlighter(document(), SpellChecker::shared());
+    findBar_ = new EditorFindBar(this);
+    connect(findBar_, &EditorFindBar::closed, this, [this] { setViewportMargins(0, 0, 0, 0); });
+
+    const int flash = QApplication::cursorFlashTime();
+    caretBlink_.setInterval(flash > 0 ? flash / 2 : 500);
+    connect(&caretBlink_, &QTimer::timeout, this, [this] {
+        caretOn_ = !caretOn_;
+        updateCaretArea();
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &EnhancedTextView::caretMoved);
+}
+
+EnhancedTextView::~EnhancedTextView()
+{
+    // The observers and delayed runs belong to this object and end with it.
+    NotificationCenter::defaultCenter().removeObserver(this);
+    DelayedPerform::cancelAll(this);
+}
+
+void EnhancedTextView::awakeFromNib()
+{
+    typeWriterInteger_ = TypewriterScrolling::unset;
+    openTag_ = closeTag_ = QStringLiteral("\"");
+    caret_ = CaretMetrics();
+    cursorSetup();
+    setTextviewBackgroundColor();
+    setupIBeam();
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto observe = [&](const char *name, void (EnhancedTextView::*step)()) {
+        center.addObserver(this, QString::fromLatin1(name),
+                           [this, step](const Notification &) { (this->*step)(); });
+    };
+    observe(TextViewAttributesChangedNotification, &EnhancedTextView::setTextViewLayout);
+    observe(TextViewBackgroundColorChangedNotification,
+            &EnhancedTextView::setTextviewBackgroundColor);
+    observe(TextViewFontColorChangedNotification, &EnhancedTextView::setTextviewFontColor);
+    observe(TextViewSelectedColorChangedNotification, &EnhancedTextView::setTextviewSelectedColor);
+    observe(CursorPrefs_Changed_Notification, &EnhancedTextView::cursorSetup);
+    observe(IBeamChanged_Notification, &EnhancedTextView::setupIBeam);
+    observe(TypographyPrefs_Changed_Notification, &EnhancedTextView::setupTypography);
+    observe(HighlightLine_SetupNotification, &EnhancedTextView::setupHighlightLineProperties);
+    observe(LT_Results_Refreshed, &EnhancedTextView::LTResultsRefreshed);
+
+    contextMenuTextViewSetup();
+    // Applied at once, so that the first paint is already right, and again once the
+    // window has settled (the view's width is known only then).
+    setTextViewLayout();
+    DelayedPerform::perform(this, QStringLiteral("setTextViewLayout"), 100,
+                            [this] { setTextViewLayout(); });
+    setupHighlightLineProperties();
+    DelayedPerform::perform(this, QStringLiteral("setTextFiledPadding"), 100,
+                            [this] { setTextFiledPadding(); });
+    setupMarkupFeatures();
+}
+
+// ---------------------------------------------------------------- text
+
+QString EnhancedTextView::string() const
+{
+    const int revision = document()->revision();
+    if (revision == cachedRevision_)
+        return cachedString_;
+    QString text;
+    text.reserve(document()->characterCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin()) {
+            const bool paragraph = block.blockFormat().boolProperty(paragraphSeparatorProperty);
+            text += paragraph ? QChar(QChar::ParagraphSeparator) : QChar(QLatin1Char('\n'));
+        }
+        text += block.text();
+    }
+    cachedString_ = text;
+    cachedRevision_ = revision;
+    return text;
+}
+
+void EnhancedTextView::insertPlain(QTextCursor &cursor, const QString &text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        const QChar c = end ? QChar() : text.at(i);
+        const bool separator = !end && (c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+                                        c == QChar(QChar::ParagraphSeparator));
+        if (!end && !separator)
+            continue;
+        if (i > start)
+            cursor.insertText(text.mid(start, i - start));
+        if (separator) {
+            QTextBlockFormat format = paragraphFormat_;
+            format.setProperty(paragraphSeparatorProperty, c == QChar(QChar::ParagraphSeparator));
+            cursor.insertBlock(format);
+        }
+        start = i + 1;
+    }
+}
+
+void EnhancedTextView::replaceCharacters(TextRange range, const QString &replacement)
+{
+    const qsizetype size = string().size();
+    const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
+    const qsizetype end = std::clamp<qsizetype>(range.end(), location, size);
+    editing_ = true;
+    QTextCursor cursor(document());
+    cursor.setPosition(int(location));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    insertPlain(cursor, replacement);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    editing_ = false;
+}
+
+TextRange EnhancedTextView::selectedRange() const
+{
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void EnhancedTextView::setSelectedRange(TextRange range)
+{
+    const qsizetype size = string().size();
+    const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
+    const qsizetype end = std::clamp<qsizetype>(range.end(), location, size);
+    QTextCursor cursor(document());
+    cursor.setPosition(int(location));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void EnhancedTextView::setString(const QString &text)
+{
+    editing_ = true;
+    QString lines = text;
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    document()->setPlainText(lines);
+    applyParagraphFormatToAll();
+    if (text.contains(QChar(QChar::ParagraphSeparator))) {
+        // setPlainText makes both separators block breaks; mark which ones were U+2029.
+        QTextBlock block = document()->begin();
+        for (const QChar c : text) {
+            if (c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
+                c != QChar(QChar::ParagraphSeparator))
+                continue;
+            block = block.next();
+            if (!block.isValid())
+                break;
+            if (c == QChar(QChar::ParagraphSeparator)) {
+                QTextCursor cursor(block);
+                QTextBlockFormat format;
+                format.setProperty(paragraphSeparatorProperty, true);
+                cursor.mergeBlockFormat(format);
+            }
+        }
+    }
+    undoManager_.removeAllActions();
+    replacer_->breakTypingCoalescing();
+    editing_ = false;
+    moveCursor(QTextCursor::Start);
+}
+
+void EnhancedTextView::setNoteText(const QString &text)
+{
+    noteStyle_ = LineEndings::detect(text);
+    noteOriginal_ = text;
+    setString(LineEndings::toLineFeeds(text));
+    noteRevision_ = document()->revision();
+}
+
+QString EnhancedTextView::noteText() const
+{
+    if (noteRevision_ == document()->revision())
+        return noteOriginal_;
+    return LineEndings::fromLineFeeds(string(), noteStyle_);
+}
+
+// ---------------------------------------------------------------- edit gate
+
+bool EnhancedTextView::shouldChangeTextInRange(TextRange, const QString &)
+{
+    return true;
+}
+
+bool EnhancedTextView::performUserEdit(TextRange range, const QString &replacement, bool typing,
+                                       const QString &undoName)
+{
+    if (isReadOnly())
+        return false;
+    if (!shouldChangeTextInRange(range, replacement))
+        return false;
+    replacer_->replaceTyped(range, replacement,
+                            typing ? UndoableReplacer::EditKind::Typing
+                                   : UndoableReplacer::EditKind::Other,
+                            undoName.isEmpty() ? undoText("UNDO_TYPING") : undoName);
+    ensureCursorVisible();
+    return true;
+}
+
+void EnhancedTextView::undoCustomInsertionInRange(TextRange range, const QString &withString)
+{
+    replacer_->undoCustomInsertionInRange(range, withString);
+}
+
+void EnhancedTextView::undoCustomInsertionInRange(TextRange range, const QString &withString,
+                                                  TextRange andSelectRange)
+{
+    replacer_->undoCustomInsertionInRange(range, withString, andSelectRange);
+}
+
+void EnhancedTextView::scheduleTextChangedNotice()
+{
+    DelayedPerform::perform(this, noticeKey, 100,
+                            [this] { sendNotifactionUpdatesTextHasChanged(); });
+}
+
+void EnhancedTextView::undo()
+{
+    replacer_->breakTypingCoalescing();
+    undoManager_.undo();
+}
+
+void EnhancedTextView::redo()
+{
+    replacer_->breakTypingCoalescing();
+    undoManager_.redo();
+}
+
+void EnhancedTextView::copy()
+{
+    const TextRange selection = selectedRange();
+    if (selection.length > 0)
+        Pasteboard::general().setText(string().mid(selection.location, selection.length));
+}
+
+void EnhancedTextView::cut()
+{
+    const TextRange selection = selectedRange();
+    if (selection.length == 0 || isReadOnly())
+        return;
+    const QString text = string().mid(selection.location, selection.length);
+    if (performUserEdit(selection, QString(), false, undoText("UNDO_CUT")))
+        Pasteboard::general().setText(text);
+}
+
+void EnhancedTextView::paste()
+{
+    const QString text = Pasteboard::general().text();
+    if (!text.isEmpty())
+        performUserEdit(selectedRange(), LineEndings::toLineFeeds(text), false,
+                        undoText("UNDO_PASTE"));
+}
+
+bool EnhancedTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && source->hasText();
+}
+
+QMimeData *EnhancedTextView::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    const TextRange selection = selectedRange();
+    data->setText(string().mid(selection.location, selection.length));
+    return data;
+}
+
+void EnhancedTextView::insertFromMimeData(const QMimeData *source)
+{
+    if (!canInsertFromMimeData(source))
+        return;
+    performUserEdit(selectedRange(), LineEndings::toLineFeeds(source->text()), false,
+                    undoText("UNDO_PASTE"));
+}
+
+void EnhancedTextView::dropEvent(QDropEvent *event)
+{
+    if (isReadOnly() || !canInsertFromMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const QString text = LineEndings::toLineFeeds(event->mimeData()->text());
+    qsizetype position = cursorForPosition(event->position().toPoint()).position();
+    const TextRange selection = selectedRange();
+    const bool move = event->source() == this && !(event->modifiers() & Qt::ControlModifier) &&
+                      (event->possibleActions() & Qt::MoveAction);
+    if (move) {
+        if (position >= selection.location && position <= selection.end()) {
+            event->ignore();
+            return;
+        }
+        // One undo step takes the move back as a whole.
+        undoManager_.beginUndoGrouping();
+        if (performUserEdit(selection, QString(), false, undoText("UNDO_DROP"))) {
+            if (position > selection.end())
+                position -= selection.length;
+            performUserEdit({position, 0}, text, false, undoText("UNDO_DROP"));
+        }
+        undoManager_.endUndoGrouping();
+        event->setDropAction(Qt::CopyAction);
+    } else {
+        performUserEdit({position, 0}, text, false, undoText("UNDO_DROP"));
+        event->acceptProposedAction();
+    }
+    event->accept();
+}
+
+TextRange EnhancedTextView::rangeForDeletion(QTextCursor::MoveOperation move) const
+{
+    const TextRange selection = selectedRange();
+    if (selection.length > 0)
+        return selection;
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(move, QTextCursor::KeepAnchor);
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void EnhancedTextView::keyPressEvent(QKeyEvent *event)
+{
+    const auto deletion = [&](QTextCursor::MoveOperation move, bool typing) {
+        const TextRange range = rangeForDeletion(move);
+        if (range.length > 0)
+            performUserEdit(range, QString(), typing);
+        event->accept();
+    };
+    if (event == QKeySequence::Undo) {
+        undo();
+    } else if (event == QKeySequence::Redo) {
+        redo();
+    } else if (event == QKeySequence::Cut) {
+        cut();
+    } else if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::Paste) {
+        paste();
+    } else if (event == QKeySequence::Find) {
+        performFindPanelAction();
+    } else if (event == QKeySequence::FindNext) {
+        findBar_->findNext(false);
+    } else if (event == QKeySequence::FindPrevious) {
+        findBar_->findNext(true);
+    } else if (event == QKeySequence::DeleteStartOfWord) {
+        deletion(QTextCursor::PreviousWord, false);
+    } else if (event == QKeySequence::DeleteEndOfWord) {
+        deletion(QTextCursor::NextWord, false);
+    } else if (event == QKeySequence::DeleteEndOfLine) {
+        deletion(QTextCursor::EndOfBlock, false);
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        deletion(QTextCursor::PreviousCharacter, true);
+    } else if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        deletion(QTextCursor::NextCharacter, true);
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        performUserEdit(selectedRange(), QStringLiteral("\n"), true);
+    } else if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier &&
+               !tabChangesFocus()) {
+        performUserEdit(selectedRange(), QStringLiteral("\t"), true);
+    } else if (!event->text().isEmpty() &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+               event->text().at(0).isPrint()) {
+        performUserEdit(selectedRange(), event->text(), true);
+    } else {
+        // Moving and selecting; nothing here changes the text.
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void EnhancedTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        TextRange range = selectedRange();
+        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+            range.location = std::max<qsizetype>(0, range.location + event->replacementStart());
+            range.length = event->replacementLength();
+        }
+        performUserEdit(range, event->commitString(), true);
+    }
+    // The composition shown under the caret is not text yet: the base class only draws it.
+    QInputMethodEvent preedit(event->preeditString(), event->attributes());
+    QTextEdit::inputMethodEvent(&preedit);
+    event->accept();
+}
+
+void EnhancedTextView::caretMoved()
+{
+    caretOn_ = true;
+    if (hasFocus())
+        caretBlink_.start();
+    viewport()->update();
+    if (editing_)
+        return;
+    replacer_->breakTypingCoalescing();
+    // Typewriter scrolling: keep the caret's line in the middle.
+    const TextRange selection = selectedRange();
+    TypewriterScrolling::Input input;
+    input.enabled = defaults_UseTypewriterScrolling();
+    input.selectionEmpty = selection.length == 0;
+    input.textLength = string().size();
+    input.caret = selection.location;
+    input.caretTop = cursorRect().top() + verticalScrollBar()->value();
+    input.viewportHeight = viewport()->height();
+    if (const auto top = TypewriterScrolling::adjustedTop(input, typeWriterInteger_))
+        verticalScrollBar()->setValue(int(*top));
+}
+
+// ---------------------------------------------------------------- set-up
+
+void EnhancedTextView::setTextViewLayout()
+{
+    const QuoteStylePairs::Pair quotes =
+        QuoteStylePairs::pairForStyle(integerSetting(K::TypographyUseQuoteStyle));
+    openTag_ = quotes.openTag;
+    closeTag_ = quotes.closeTag;
+
+    const UserDefaults &defaults = UserDefaults::standard();
+    const QFont font = EnhancedTextViewDefaults::fontForSettings(
+        defaults.stringForKey(QString::fromLatin1(K::TextViewFontStyle)),
+        defaults.doubleForKey(QString::fromLatin1(K::TextViewFontSize)));
+    setFont(font);
+    document()->setDefaultFont(font);
+    setTextviewFontColor();
+
+    paragraphFormat_ = QTextBlockFormat();
+    paragraphFormat_.setLineHeight(
+        EnhancedTextViewDefaults::pixelsForPoints(qreal(integerSetting(K::TextViewLineSpacing))),
+        QTextBlockFormat::LineDistanceHeight);
+    paragraphFormat_.setTextIndent(EnhancedTextViewDefaults::pixelsForPoints(
+        qreal(integerSetting(K::TextViewHeadlineIndention))));
+    paragraphFormat_.setTopMargin(EnhancedTextViewDefaults::pixelsForPoints(
+        qreal(integerSetting(K::TextViewParagraphSpacing))));
+    paragraphFormat_.setAlignment(alignmentForSetting(integerSetting(K::TextViewTextAlignment)));
+    applyParagraphFormatToAll();
+
+    setTextviewSelectedColor();
+    setupIBeam();
+    setTextFiledPadding();
+    setupTypography();
+    setupHighlightLineProperties();
+}
+
+void EnhancedTextView::applyParagraphFormatToAll()
+{
+    const bool wasEditing = editing_;
+    editing_ = true;
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(paragraphFormat_);
+    editing_ = wasEditing;
+}
+
+void EnhancedTextView::setTextviewFontColor()
+{
+    QPalette p = palette();
+    const QColor colour =
+        colourSetting(K::TextViewFontColor, QApplication::palette().color(QPalette::Text));
+    p.setColor(QPalette::Active, QPalette::Text, colour);
+    p.setColor(QPalette::Inactive, QPalette::Text, colour);
+    setPalette(p);
+    if (!blendFontColor.isValid() || !performTextblendAction)
+        blendFontColor = colour;
+    setupHighlightLineProperties();
+}
+
+void EnhancedTextView::setTextviewSelectedColor()
+{
+    QPalette p = palette();
+    const QColor background = colourSetting(K::EditorSelectedTextColorBackground,
+                                            QApplication::palette().color(QPalette::Highlight));
+    const QColor text = colourSetting(K::TextViewSelectedColor,
+                                      QApplication::palette().color(QPalette::HighlightedText));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Highlight, background);
+        p.setColor(group, QPalette::HighlightedText, text);
+    }
+    setPalette(p);
+}
+
+void EnhancedTextView::setTextviewBackgroundColor()
+{
+    const QColor system = QApplication::palette().color(QPalette::Base);
+    const QColor colour = boolSetting(K::TextPref_UseCustomEditorBackgroundColor)
+                              ? colourSetting(K::TextViewBackgroundColor, system)
+                              : system;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, colour);
+    setPalette(p);
+    if (backgroundBox_) {
+        QPalette boxPalette = backgroundBox_->palette();
+        boxPalette.setColor(QPalette::Window, colour);
+        backgroundBox_->setPalette(boxPalette);
+        backgroundBox_->setAutoFillBackground(true);
+    }
+    // A repaint is all this toolkit needs; no window nudge.
+    viewport()->update();
+}
+
+void EnhancedTextView::setBackgroundBox(QWidget *box)
+{
+    backgroundBox_ = box;
+    setTextviewBackgroundColor();
+}
+
+void EnhancedTextView::setTextFiledPadding()
+{
+    const UserDefaults &defaults = UserDefaults::standard();
+    const qreal leftRight = EnhancedTextViewDefaults::pixelsForPoints(CaretMetrics::insetForSetting(
+        defaults.stringForKey(QString::fromLatin1(K::TextPrefs_Padding_LR))));
+    const qreal topBottom = EnhancedTextViewDefaults::pixelsForPoints(CaretMetrics::insetForSetting(
+        defaults.stringForKey(QString::fromLatin1(K::TextPrefs_Padding_TB))));
+    const bool wasEditing = editing_;
+    editing_ = true;
+    QTextFrameFormat format = document()->rootFrame()->frameFormat();
+    format.setLeftMargin(documentMargin + leftRight);
+    format.setRightMargin(documentMargin + leftRight);
+    format.setTopMargin(documentMargin + topBottom);
+    format.setBottomMargin(documentMargin + topBottom);
+    document()->rootFrame()->setFrameFormat(format);
+    editing_ = wasEditing;
+}
+
+void EnhancedTextView::setupTypography()
+{
+    if (blockMe_) {
+        blockMe_ = false;
+        return;
+    }
+    alphanumericList_AutoContinue_ = boolSetting(K::TextViewAlphaNumericListsAutoContinue);
+    options_.checkSpelling = boolSetting(K::TextViewCheckSpelling);
+    options_.checkGrammar = boolSetting(K::TextViewCheckGrammar);
+    options_.autocorrect = boolSetting(K::TextViewAutocorrectSpelling);
+    options_.dataDetection = boolSetting(K::TextViewDataDetection);
+    options_.smartInsertDelete = boolSetting(K::Typo_Smart_CopyPaste);
+    options_.smartQuotes = boolSetting(K::TextViewQuoteSubstitution);
+    options_.smartDashes = boolSetting(K::TextViewDashSubstitution);
+    options_.linkDetection = boolSetting(K::TextViewLinkDetection);
+    options_.textReplacement = boolSetting(K::TextViewPerformTextReplacement);
+    applyTypingOptions();
+}
+
+void EnhancedTextView::applyTypingOptions()
+{
+    // Only spell checking has a counterpart here; the other options are kept so
+    // that the settings and the menus agree.
+    highlighter_->setEnabled(options_.checkSpelling);
+}
+
+void EnhancedTextView::setupNewTypoPrefForKey(const QString &key)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setBool(!defaults.boolForKey(key), key);
+    blockMe_ = true;
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TypographyPrefs_Changed_Notification));
+}
+
+void EnhancedTextView::toggle(const char *key, bool TypingOptions::*option)
+{
+    setupNewTypoPrefForKey(QString::fromLatin1(key));
+    // The refresh that the notification would have made here was skipped: toggle
+    // this view's own option, as the toolkit's toggle does.
+    options_.*option = !(options_.*option);
+    applyTypingOptions();
+}
+
+void EnhancedTextView::toggleContinuousSpellChecking()
+{
+    toggle(K::TextViewCheckSpelling, &TypingOptions::checkSpelling);
+}
+void EnhancedTextView::toggleGrammarChecking()
+{
+    toggle(K::TextViewCheckGrammar, &TypingOptions::checkGrammar);
+}
+void EnhancedTextView::toggleAutomaticSpellingCorrection()
+{
+    toggle(K::TextViewAutocorrectSpelling, &TypingOptions::autocorrect);
+}
+void EnhancedTextView::toggleAutomaticDataDetection()
+{
+    toggle(K::TextViewDataDetection, &TypingOptions::dataDetection);
+}
+void EnhancedTextView::toggleSmartInsertDelete()
+{
+    toggle(K::Typo_Smart_CopyPaste, &TypingOptions::smartInsertDelete);
+}
+void EnhancedTextView::toggleAutomaticQuoteSubstitution()
+{
+    toggle(K::TextViewQuoteSubstitution, &TypingOptions::smartQuotes);
+}
+void EnhancedTextView::toggleAutomaticDashSubstitution()
+{
+    toggle(K::TextViewDashSubstitution, &TypingOptions::smartDashes);
+}
+void EnhancedTextView::toggleAutomaticLinkDetection()
+{
+    toggle(K::TextViewLinkDetection, &TypingOptions::linkDetection);
+}
+void EnhancedTextView::toggleAutomaticTextReplacement()
+{
+    toggle(K::TextViewPerformTextReplacement, &TypingOptions::textReplacement);
+}
+
+bool EnhancedTextView::defaults_AutopairBraces() const
+{
+    return boolSetting(K::TypographyAutoPairBraces);
+}
+
+bool EnhancedTextView::defaults_UseTypewriterScrolling() const
+{
+    return boolSetting(K::TextViewUseTypeWriterScrolling);
+}
+
+// ---------------------------------------------------------------- caret and pointer
+
+void EnhancedTextView::cursorSetup()
+{
+    updateCaretArea();
+    caret_ = CaretMetrics::forSettings(
+        integerSetting(K::TextPref_CursorWidth), integerSetting(K::TextPref_CursorHeight),
+        boolSetting(K::TextPref_CursorAddOffset), integerSetting(K::TextViewFontSize));
+    const QColor text = QApplication::palette().color(QPalette::Text);
+    caretColour_ = boolSetting(K::TextPref_CursorUseCustomColor)
+                       ? colourSetting(K::TextPref_CursorColor, text)
+                       : colourSetting(K::TextViewFontColor, text);
+    updateCaretArea();
+}
+
+QRect EnhancedTextView::caretRect() const
+{
+    const QRect line = cursorRect();
+    const qreal width = EnhancedTextViewDefaults::pixelsForPoints(caret_.width);
+    const qreal height = EnhancedTextViewDefaults::pixelsForPoints(caret_.height);
+    const qreal lift = EnhancedTextViewDefaults::pixelsForPoints(caret_.heightOffset);
+    return QRectF(line.left(), line.top() - lift, width, height).toAlignedRect();
+}
+
+void EnhancedTextView::updateCaretArea()
+{
+    // Wide enough that a grown caret never leaves a trace.
+    viewport()->update(caretRect().adjusted(-2, -2, 2, 2));
+}
+
+void EnhancedTextView::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    if (!caretOn_ || !hasFocus() || isReadOnly() || textCursor().hasSelection())
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(caretRect(), caretColour_);
+}
+
+void EnhancedTextView::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    caretOn_ = true;
+    caretBlink_.start();
+    updateCaretArea();
+}
+
+void EnhancedTextView::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    caretBlink_.stop();
+    updateCaretArea();
+}
+
+void EnhancedTextView::setupIBeam()
+{
+    const qint64 choice = integerSetting(K::TextPref_IBeamColorSelection);
+    if (choice == 0) {
+        customIBeam_ = false;
+        viewport()->setCursor(Qt::IBeamCursor);
+        return;
+    }
+    const QColor text = QApplication::palette().color(QPalette::Text);
+    setBeamColor(choice == 1 ? colourSetting(K::TextViewFontColor, text)
+                             : colourSetting(K::TextPref_CursorColor, text));
+    customIBeam_ = true;
+    viewport()->setCursor(iBeamColor_);
+}
+
+void EnhancedTextView::setBeamColor(const QColor &colour)
+{
+    // The desktop's I-beam cannot be tinted, so we draw one: a stem with serifs, with
+    // a light outline that keeps it visible on any background.
+    QPixmap image(16, 24);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QColor outline =
+        colour.lightness() < 128 ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 200);
+    for (const auto &[pen, width] : {std::pair{outline, 3}, std::pair{colour, 1}}) {
+        painter.setPen(QPen(pen, width));
+        painter.drawLine(8, 3, 8, 20);
+        painter.drawLine(5, 2, 7, 2);
+        painter.drawLine(9, 2, 11, 2);
+        painter.drawLine(5, 21, 7, 21);
+        painter.drawLine(9, 21, 11, 21);
+    }
+    painter.end();
+    iBeamColor_ = QCursor(image, 8, 12);
+}
+
+void EnhancedTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    if (customIBeam_)
+        viewport()->setCursor(iBeamColor_);
+}
+
+// ---------------------------------------------------------------- find, menu, dimming
+
+void EnhancedTextView::performFindPanelAction()
+{
+    const TextRange selection = selectedRange();
+    if (selection.length > 0 && selection.length < 200)
+        findBar_->setSearchText(string().mid(selection.location, selection.length));
+    layoutFindBar();
+    findBar_->open();
+}
+
+void EnhancedTextView::layoutFindBar()
+{
+    const int height = findBar_->sizeHint().height();
+    findBar_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), height);
+    setViewportMargins(0, findBar_->isVisible() || !findBar_->isHidden() ? height : 0, 0, 0);
+}
+
+void EnhancedTextView::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    if (findBar_->isVisible())
+        layoutFindBar();
+}
+
+QMenu *EnhancedTextView::createContextMenu()
+{
+    auto *menu = new QMenu(this);
+    const auto add = [&](const char *key, auto slot, bool enabled) {
+        QAction *item = menu->addAction(
+            StringsTable::text(QStringLiteral("MainMenu"), QString::fromLatin1(key)), this, slot);
+        item->setEnabled(enabled);
+    };
+    const bool selection = textCursor().hasSelection();
+    add("MENU_EDIT_UNDO", &EnhancedTextView::undo, undoManager_.canUndo());
+    add("MENU_EDIT_REDO", &EnhancedTextView::redo, undoManager_.canRedo());
+    menu->addSeparator();
+    add("MENU_EDIT_CUT", &EnhancedTextView::cut, selection && !isReadOnly());
+    add("MENU_EDIT_COPY", &EnhancedTextView::copy, selection);
+    add("MENU_EDIT_PASTE", &EnhancedTextView::paste, !isReadOnly());
+    menu->addSeparator();
+    add("MENU_EDIT_SELECT_ALL", &QTextEdit::selectAll, true);
+    return menu;
+}
+
+void EnhancedTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void EnhancedTextView::performTextBlend()
+{
+    if (!blendFontColor.isValid())
+        blendFontColor = palette().color(QPalette::Text);
+    QColor dim = blendFontColor;
+    dim.setAlphaF(blendLevel);
+    const ParagraphDimming::Ranges ranges =
+        ParagraphDimming::rangesForCaret(string(), textCursor().position(), doLineBreak);
+    doLineBreak = false;
+    QList<QTextEdit::ExtraSelection> selections;
+    for (const TextRange &range : {ranges.dimmedBefore, ranges.dimmedAfter}) {
+        if (range.length == 0)
+            continue;
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(range.location));
+        selection.cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        selection.format.setForeground(dim);
+        selections << selection;
+    }
+    // Extra selections colour the text without touching it: no edit, no undo, no save.
+    setExtraSelections(selections);
+    textBlurOn_ = true;
+}
+
+void EnhancedTextView::refreshTextColor()
+{
+    setExtraSelections({});
+    textBlurOn_ = false;
+}
+
+void EnhancedTextView::LTResultsRefreshed()
+{
+    bool_LTResultsNeedsRefresh_ = true;
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "editor/caretmetrics.h"
+#include "editor/editabletext.h"
+#include "editor/editorundomanager.h"
+#include "editor/lineendings.h"
+#include "editor/undoablereplacer.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QPointer>
+#include <QTextBlockFormat>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <memory>
+
+class EditorFindBar;
+class QMenu;
+class SpellingHighlighter;
+
+// Posted by the preference panes after they changed editor settings; every editor
+// re-runs the matching set-up step.
+inline constexpr char TextViewAttributesChangedNotification[] =
+    "TextViewAttributesChangedNotification";
+inline constexpr char TextViewBackgroundColorChangedNotification[] =
+    "TextViewBackgroundColorChangedNotification";
+inline constexpr char TextViewFontColorChangedNotification[] =
+    "TextViewFontColorChangedNotification";
+inline constexpr char TextViewSelectedColorChangedNotification[] =
+    "TextViewSelectedColorChangedNotification";
+inline constexpr char CursorPrefs_Changed_Notification[] = "CursorPrefs_Changed_Notification";
+inline constexpr char IBeamChanged_Notification[] = "IBeamChanged_Notification";
+// Also posted by an editor whose typing toggle changed a setting.
+inline constexpr char TypographyPrefs_Changed_Notification[] =
+    "TypographyPrefs_Changed_Notification";
+inline constexpr char HighlightLine_SetupNotification[] = "HighlightLine_SetupNotification";
+// From a grammar checker outside the program, and our answer to it.
+inline constexpr char LT_Results_Refreshed[] = "LT_Results_Refreshed";
+inline constexpr char ClearLTResults[] = "ClearLTResults";
+
+// The note editor: a QTextEdit used for plain text, with the editor settings
+// applied and followed, and the two mechanisms every editor command relies on.
+//
+// The edit gate: every change the user makes (typed keys, Return, Tab, Backspace and
+// Delete, paste, drop, input-method commits, cut) is first offered to
+// shouldChangeTextInRange(); only an accepted change is made, recorded for undo
+// (typing coalesced into words) and followed 0.1 s later by one text-changed notice.
+// Formatting (settings, spelling marks, dimming) never counts as a change.
+//
+// The undoable replacement (undoCustomInsertionInRange) for commands, on an undo
+// stack of our own.
+//
+// The text: string() is what the view holds, with line feeds as line ends, position
+// for position what the commands see. Non-breaking spaces, line separators (U+2028)
+// and paragraph separators (U+2029) are kept as they are. setNoteText()/noteText()
+// add the note's line-end rule (see LineEndings).
+class EnhancedTextView : public QTextEdit, public EditableText
+{
+    Q_OBJECT
+
+public:
+    explicit EnhancedTextView(QWidget *parent = nullptr);
+    ~EnhancedTextView() override;
+
+    // The whole set-up, once, after the view was placed in its window.
+    virtual void awakeFromNib();
+
+    // --- text
+    QString string() const override;
+    void replaceCharacters(TextRange range, const QString &replacement) override;
+    TextRange selectedRange() const override;
+    void setSelectedRange(TextRange range) override;
+    // Replaces the whole text: no edit check, no undo (the undo stack is emptied), no notice.
+    void setString(const QString &text);
+    // A note's text, any line ends; noteText() gives it back in the same form.
+    void setNoteText(const QString &text);
+    QString noteText() const;
+
+    // --- the edit gate
+    // Decides on a change before it happens; later features answer false and make a
+    // change of their own instead. Here every change is accepted.
+    virtual bool shouldChangeTextInRange(TextRange range, const QString &replacementString);
+    // Offers a user edit to the gate and, when accepted, makes it. True when made.
+    bool performUserEdit(TextRange range, const QString &replacement, bool typing,
+                         const QString &undoName = QString());
+
+    // --- the undoable replacement
+    void undoCustomInsertionInRange(TextRange range, const QString &withString);
+    void undoCustomInsertionInRange(TextRange range, const QString &withString,
+                                    TextRange andSelectRange);
+    EditorUndoManager &undoManager() { return undoManager_; }
+    // Schedules sendNotifactionUpdatesTextHasChanged 0.1 s from now; every call
+    // schedules its own.
+    void scheduleTextChangedNotice();
+
+    // --- set-up steps (the full-screen editor replaces most of them)
+    virtual void setTextViewLayout();
+    virtual void setTextviewFontColor();
+    virtual void setTextviewSelectedColor();
+    virtual void setTextviewBackgroundColor();
+    virtual void setTextFiledPadding();
+    virtual void setupTypography();
+    virtual void cursorSetup();
+    virtual void setupIBeam();
+    virtual void setBeamColor(const QColor &colour);
+    virtual void setupHighlightLineProperties() {}
+    virtual void setupMarkupFeatures() {}
+    virtual bool defaults_AutopairBraces() const;
+    virtual bool defaults_UseTypewriterScrolling() const;
+    // Inverts the boolean setting, skips this view's next typing refresh and tells
+    // every editor.
+    virtual void setupNewTypoPrefForKey(const QString &key);
+
+    // --- hooks the application's editors answer
+    virtual void contextMenuTextViewSetup() {}
+    virtual void contextActionRemoveMarkup() {}
+    virtual void contextActionTrimLines() {}
+    virtual void contextActionURLEncode() {}
+    virtual void contextActionPercentEscapeWhitespace() {}
+    virtual void sendNotifactionUpdatesTextHasChanged() {}
+    virtual void sendNotifactionUpdatesTextCountUpdate() {}
+    virtual int selectedMarkupLanguage() const { return 0; }
+    virtual int selectedMarkupLanguageQuick() const { return 0; }
+    virtual QStringList availableMarkupLanguages() const { return {}; }
+    virtual QVariantMap availableTabActions() const { return {}; }
+
+    // --- what the set-up decided (for the features built on top, and tests)
+    QString openTag() const { return openTag_; }
+    QString closeTag() const { return closeTag_; }
+    CaretMetrics caretMetrics() const { return caret_; }
+    QColor caretColor() const { return caretColour_; }
+    bool customIBeam() const { return customIBeam_; }
+    bool alphanumericListAutoContinue() const { return alphanumericList_AutoContinue_; }
+    bool spellCheckingEnabled() const { return options_.checkSpelling; }
+    bool grammarCheckingEnabled() const { return options_.checkGrammar; }
+    bool smartInsertDeleteEnabled() const { return options_.smartInsertDelete; }
+    bool ltResultsNeedRefresh() const { return bool_LTResultsNeedsRefresh_; }
+    void clearLTResultsFlag() { bool_LTResultsNeedsRefresh_ = false; }
+    EditorFindBar *findBar() const { return findBar_; }
+    // The box behind the editor whose fill follows the editor background.
+    void setBackgroundBox(QWidget *box);
+
+    // Paragraph dimming (the full-screen editor switches it on).
+    bool performTextblendAction = false;
+    float unblendTime = 2.0f;
+    float blendLevel = 0.3f;
+    QColor blendFontColor;
+    bool doLineBreak = false;
+    bool textBlurOn() const { return textBlurOn_; }
+
+public Q_SLOTS:
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void performFindPanelAction();
+    void performTextBlend();
+    void refreshTextColor();
+    void LTResultsRefreshed();
+
+    void toggleContinuousSpellChecking();
+    void toggleGrammarChecking();
+    void toggleAutomaticSpellingCorrection();
+    void toggleAutomaticDataDetection();
+    void toggleSmartInsertDelete();
+    void toggleAutomaticQuoteSubstitution();
+    void toggleAutomaticDashSubstitution();
+    void toggleAutomaticLinkDetection();
+    void toggleAutomaticTextReplacement();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    // The context menu; the application editor puts its text actions on top.
+    virtual QMenu *createContextMenu();
+
+private:
+    struct TypingOptions
+    {
+        bool checkSpelling = false;
+        bool checkGrammar = false;
+        bool autocorrect = false;
+        bool dataDetection = false;
+        bool smartInsertDelete = false;
+        bool smartQuotes = false;
+        bool smartDashes = false;
+        bool linkDetection = false;
+        bool textReplacement = false;
+    };
+    void toggle(const char *key, bool TypingOptions::*option);
+    void applyTypingOptions();
+    void insertPlain(QTextCursor &cursor, const QString &text);
+    void applyParagraphFormatToAll();
+    TextRange rangeForDeletion(QTextCursor::MoveOperation move) const;
+    void caretMoved();
+    void updateCaretArea();
+    QRect caretRect() const;
+    void layoutFindBar();
+
+    EditorUndoManager undoManager_;
+    std::unique_ptr<UndoableReplacer> replacer_;
+    SpellingHighlighter *highlighter_ = nullptr;
+    EditorFindBar *findBar_ = nullptr;
+    QPointer<QWidget> backgroundBox_;
+    QTimer caretBlink_;
+    bool caretOn_ = true;
+
+    // Bookkeeping of the text.
+    bool editing_ = false;
+    mutable int cachedRevision_ = -1;
+    mutable QString cachedString_;
+    QString noteOriginal_;
+    int noteRevision_ = -1;
+    LineEndings::Style noteStyle_ = LineEndings::Style::LF;
+
+    QTextBlockFormat paragraphFormat_;
+    TypingOptions options_;
+    bool bool_LTResultsNeedsRefresh_ = false;
+    bool blockMe_ = false;
+    bool customIBeam_ = false;
+    QCursor iBeamColor_;
+    QString openTag_ = QStringLiteral("\"");
+    QString closeTag_ = QStringLiteral("\"");
+    qsizetype typeWriterInteger_ = -1;
+    CaretMetrics caret_;
+    QColor caretColour_;
+    bool alphanumericList_AutoContinue_ = true;
+    bool textBlurOn_ = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "editor/editabletext.h"
+
+#include <QString>
+
+// Paragraph dimming (focus on the caret's paragraph): which parts of the text are
+// shown dimmed and which in the full colour.
+class ParagraphDimming
+{
+public:
+    struct Ranges
+    {
+        TextRange dimmedBefore; // from the start to the line feed opening the paragraph
+        TextRange full;         // the caret's paragraph
+        TextRange dimmedAfter;  // from the line feed closing it to the end
+    };
+    // `afterLineBreak`: the last edit typed a line break, so the line feed just before
+    // the caret opens the caret's (new) paragraph.
+    static Ranges rangesForCaret(const QString &text, qsizetype caret, bool afterLineBreak);
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "editor/editabletext.h"
+#include "editor/editorundomanager.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The editor's two ways of changing text with undo.
+//
+// undoCustomInsertionInRange: the replacement every command uses. It registers the
+// inverse replacement (plain form), names the step, replaces the characters and
+// schedules one text-changed notice. The form with a range to select registers the
+// same plain inverse, so that the command's own undo, which a command registers
+// through the selecting form, re-selects while a redo does not.
+//
+// replaceTyped: an ordinary edit that passed the edit check (a key, a paste, a drop,
+// an input-method commit, a cut). Successive typed characters at the end of the
+// previous ones join one undo step, as a user expects "Undo Typing" to take back a
+// word, not a letter.
+class UndoableReplacer
+{
+public:
+    using Notice = std::function<void()>;
+
+    UndoableReplacer(EditableText &text, EditorUndoManager &undoManager, Notice scheduleNotice);
+
+    void undoCustomInsertionInRange(TextRange range, const QString &withString);
+    void undoCustomInsertionInRange(TextRange range, const QString &withString,
+                                    TextRange andSelectRange);
+
+    // The name given to steps of undoCustomInsertionInRange (UNDO_TEXT_ACTION).
+    void setTextActionName(const QString &name) { textActionName_ = name; }
+
+    enum class EditKind { Typing, Other };
+    // Replaces `range` (clamped to the text) by `replacement`, puts the caret after
+    // it and records the undo step; `name` names a step that is not typing.
+    void replaceTyped(TextRange range, const QString &replacement, EditKind kind,
+                      const QString &name);
+    // Typing that follows starts a new undo step (after a caret move, a command).
+    void breakTypingCoalescing() { typing_.reset(); }
+
+private:
+    struct TypingRun
+    {
+        qsizetype start = 0;
+        qsizetype insertedLength = 0;
+        QString replaced;
+    };
+    TextRange clamped(TextRange range) const;
+    void registerInverse(TextRange range, const QString &oldText);
+
+    EditableText &text_;
+    EditorUndoManager &undo_;
+    Notice notice_;
+    QString textActionName_;
+    QString typingName_;
+    std::shared_ptr<TypingRun> typing_;
+    quint64 typingGroup_ = 0;
+};

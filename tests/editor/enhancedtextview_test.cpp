@@ -1,0 +1,207 @@
+#include "editor/editorsettingkeys.h"
+#include "editor/enhancedtextview.h"
+#include "editor/enhancedtextviewdefaults.h"
+#include "platform/notificationcenter.h"
+#include "platform/pasteboard.h"
+#include "platform/userdefaults.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace K = EditorSettingKeys;
+
+namespace {
+class CountingView : public EnhancedTextView
+{
+public:
+    int notices = 0;
+    bool refuse = false;
+    void sendNotifactionUpdatesTextHasChanged() override { ++notices; }
+    bool shouldChangeTextInRange(TextRange, const QString &) override { return !refuse; }
+};
+
+class EnhancedTextViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        Pasteboard::setInMemory(true);
+    }
+    void TearDown() override
+    {
+        Pasteboard::setInMemory(false);
+        UserDefaults::resetStandardForTesting();
+    }
+    std::unique_ptr<CountingView> makeView()
+    {
+        auto view = std::make_unique<CountingView>();
+        view->resize(400, 300);
+        view->awakeFromNib();
+        return view;
+    }
+    // Long enough for every 0.1 s notice that is due.
+    static void settle() { QTest::qWait(200); }
+};
+} // namespace
+
+TEST_F(EnhancedTextViewTest, ASettingsNotificationReappliesTheFont)
+{
+    auto view = makeView();
+    EXPECT_NEAR(QFontInfo(view->document()->defaultFont()).pixelSize(), 12, 1);
+    UserDefaults::standard().setInteger(20, K::TextViewFontSize);
+    UserDefaults::standard().setInteger(4, K::TypographyUseQuoteStyle);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TextViewAttributesChangedNotification));
+    EXPECT_NEAR(QFontInfo(view->document()->defaultFont()).pixelSize(), 20, 1);
+    EXPECT_EQ(view->openTag(), QStringLiteral("\u201D"));
+
+    UserDefaults::standard().setInteger(2, K::TextPref_CursorHeight);
+    UserDefaults::standard().setBool(true, K::TextPref_CursorAddOffset);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(CursorPrefs_Changed_Notification));
+    EXPECT_DOUBLE_EQ(view->caretMetrics().height, 33);
+    EXPECT_DOUBLE_EQ(view->caretMetrics().heightOffset, 4);
+}
+
+TEST_F(EnhancedTextViewTest, ATypingToggleChangesTheSettingAndEveryOpenEditorOnce)
+{
+    auto first = makeView();
+    auto second = makeView();
+    ASSERT_TRUE(first->spellCheckingEnabled());
+    ASSERT_TRUE(second->spellCheckingEnabled());
+
+    first->toggleContinuousSpellChecking();
+    EXPECT_FALSE(UserDefaults::standard().boolForKey(K::TextViewCheckSpelling));
+    EXPECT_FALSE(first->spellCheckingEnabled());
+    EXPECT_FALSE(second->spellCheckingEnabled());
+
+    second->toggleSmartInsertDelete();
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(K::Typo_Smart_CopyPaste));
+    EXPECT_TRUE(first->smartInsertDeleteEnabled());
+    EXPECT_TRUE(second->smartInsertDeleteEnabled());
+    // The toggling view skipped only its own refresh: a later one applies again.
+    UserDefaults::standard().setBool(true, K::TextViewCheckSpelling);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TypographyPrefs_Changed_Notification));
+    EXPECT_TRUE(first->spellCheckingEnabled());
+    EXPECT_TRUE(second->spellCheckingEnabled());
+}
+
+TEST_F(EnhancedTextViewTest, TypingPastingAndUndoEachGiveOneNotice)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_A);
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("a"));
+    EXPECT_EQ(view->notices, 1);
+
+    Pasteboard::general().setText(QStringLiteral("pasted\r\ntext"));
+    QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("apasted\ntext"));
+    EXPECT_EQ(view->notices, 2);
+
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("a"));
+    EXPECT_EQ(view->notices, 3);
+
+    // Formatting is no edit.
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TextViewAttributesChangedNotification));
+    view->performTextBlend();
+    view->refreshTextColor();
+    settle();
+    EXPECT_EQ(view->notices, 3);
+}
+
+TEST_F(EnhancedTextViewTest, TheGateCanRefuseEveryKindOfEdit)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    view->setString(QStringLiteral("keep"));
+    view->setSelectedRange({0, 4});
+    view->refuse = true;
+    Pasteboard::general().setText(QStringLiteral("x"));
+    QTest::keyClick(view.get(), Qt::Key_B);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    view->paste();
+    view->cut();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ü"));
+    QApplication::sendEvent(view.get(), &commit);
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("keep"));
+    EXPECT_EQ(view->notices, 0);
+    EXPECT_EQ(Pasteboard::general().text(), QStringLiteral("x"));
+
+    view->refuse = false;
+    QApplication::sendEvent(view.get(), &commit);
+    EXPECT_EQ(view->string(), QStringLiteral("ü"));
+}
+
+TEST_F(EnhancedTextViewTest, SpecialSeparatorsAndSpacesSurviveTheViewAndEdits)
+{
+    auto view = makeView();
+    const QString note = QStringLiteral("a\u00A0b\u2028c\u2029d\ne\tf");
+    view->setNoteText(note);
+    EXPECT_EQ(view->string(), note);
+    EXPECT_EQ(view->noteText(), note);
+
+    view->undoCustomInsertionInRange({note.size(), 0}, QStringLiteral("\u2029g"));
+    view->undoCustomInsertionInRange({1, 0}, QStringLiteral("\n"));
+    EXPECT_EQ(view->string(), QStringLiteral("a\n\u00A0b\u2028c\u2029d\ne\tf\u2029g"));
+    view->undoManager().undo();
+    view->undoManager().undo();
+    EXPECT_EQ(view->noteText(), note);
+}
+
+TEST_F(EnhancedTextViewTest, LineEndsOfTheNoteComeBack)
+{
+    auto view = makeView();
+    const QString mixed = QStringLiteral("one\r\ntwo\nthree");
+    view->setNoteText(mixed);
+    EXPECT_EQ(view->string(), QStringLiteral("one\ntwo\nthree"));
+    EXPECT_EQ(view->noteText(), mixed);
+
+    view->setNoteText(QStringLiteral("one\r\ntwo\r\n"));
+    view->undoCustomInsertionInRange({3, 0}, QStringLiteral("!\nnew"));
+    EXPECT_EQ(view->noteText(), QStringLiteral("one!\r\nnew\r\ntwo\r\n"));
+}
+
+TEST_F(EnhancedTextViewTest, UndoSelectsWhatACommandReplaced)
+{
+    auto view = makeView();
+    view->setString(QStringLiteral("make this bold"));
+    view->setSelectedRange({5, 4});
+    view->undoManager().registerUndo([&] {
+        view->undoCustomInsertionInRange({5, 8}, QStringLiteral("this"), {5, 4});
+    });
+    view->replaceCharacters({5, 4}, QStringLiteral("**this**"));
+    view->setSelectedRange({0, 0});
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("make this bold"));
+    EXPECT_EQ(view->selectedRange(), (TextRange{5, 4}));
+}
+
+TEST_F(EnhancedTextViewTest, ObserversEndWithTheView)
+{
+    const QString name = QString::fromLatin1(TextViewAttributesChangedNotification);
+    const int before = NotificationCenter::defaultCenter().observerCount(name);
+    {
+        auto view = makeView();
+        EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), before + 1);
+    }
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), before);
+    NotificationCenter::defaultCenter().post(name);
+}
