@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -315,7 +317,7 @@ QString Zephyl_Native::transform()
     saveInlineHTML();
     saveURLsAndPaths();
     performHTMLEntities();
-    simpleTransform();
+    performRuleTable();
     tableOfContents();
     quoteCodeTagTransform();
     advancedReferences();
@@ -327,7 +329,7 @@ QString Zephyl_Native::transform()
     autoLineBreaks();
     returnSavedHTMLBlocks();
     resolveEscapedCharacters();
-    sealAnchorScripts();
+    returnAnchorIds();
     return str;
 }
 
@@ -537,8 +539,11 @@ void Zephyl_Native::tableOfContents()
         // so the first occurrences are those of the text as it stands.
         const auto places = FirstOccurrenceReplacer::occurrences(str, lines);
         QMap<qsizetype, QString> inserts;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            inserts[places.value(lines.at(i)).front()] += anchor(i + 1);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const auto place = places.constFind(lines.at(i));
+            if (place != places.cend() && !place->empty())
+                inserts[place->front()] += anchor(i + 1);
+        }
         QList<RangeReplacement> writes;
         for (auto it = inserts.cbegin(); it != inserts.cend(); ++it)
             writes.append({TextRange{it.key(), 0}, it.value()});
@@ -968,16 +973,27 @@ void Zephyl_Native::autoLineBreaks()
 
 // ---- script-form anchors -------------------------------------------------------------
 
-void Zephyl_Native::sealAnchorScripts()
+void Zephyl_Native::performRuleTable()
+{
+    if (!useJavescriptAnchors) {
+        simpleTransform();
+        return;
+    }
+    constexpr qsizetype footNoteOriginRow = 3;
+    for (qsizetype row = 0; row < regexes.size(); ++row) {
+        applyRule(str, regexes.at(row));
+        if (row == footNoteOriginRow)
+            holdBackAnchorIds();
+    }
+}
+
+void Zephyl_Native::holdBackAnchorIds()
 {
     // The target of an in-page link is note text inside a JavaScript string inside
-    // an attribute. Escaped here, after every pass has had its say about it, so
-    // that no quote, backslash or restored piece can end the string or the
-    // attribute.
-    if (anchorIdOpen.isEmpty() || !str.contains(anchorIdOpen.at(0)))
-        return;
+    // an attribute. Taken out of the text the moment its link is written, escaped
+    // for that string and put back last, no later rule or pass can add a quote to
+    // it or move one of its ends away.
     QString out;
-    out.reserve(str.size());
     qsizetype at = 0;
     while (true) {
         const qsizetype open = str.indexOf(anchorIdOpen, at);
@@ -987,13 +1003,46 @@ void Zephyl_Native::sealAnchorScripts()
         if (close < 0)
             break;
         out += QStringView(str).mid(at, open - at);
-        out += scriptStringContent(
-            str.mid(open + anchorIdOpen.size(), close - open - anchorIdOpen.size()));
+        out += anchorIdOpen + QString::number(anchorIds.size()) + anchorIdClose;
+        anchorIds.append(str.mid(open + anchorIdOpen.size(), close - open - anchorIdOpen.size()));
         at = close + anchorIdClose.size();
     }
+    if (at == 0)
+        return;
     out += QStringView(str).mid(at);
-    // A mark whose partner some pass took apart is dropped.
-    out.remove(anchorIdOpen);
-    out.remove(anchorIdClose);
+    str = out;
+}
+
+void Zephyl_Native::returnAnchorIds()
+{
+    if (anchorIds.isEmpty())
+        return;
+    QString out;
+    qsizetype at = 0;
+    for (qsizetype open = str.indexOf(anchorIdOpen); open >= 0;
+         open = str.indexOf(anchorIdOpen, at)) {
+        const qsizetype digits = open + anchorIdOpen.size();
+        const qsizetype close = str.indexOf(anchorIdClose, digits);
+        bool ok = false;
+        const qsizetype index =
+            close < 0 ? -1 : QStringView(str).mid(digits, close - digits).toLongLong(&ok);
+        out += QStringView(str).mid(at, open - at);
+        if (ok && index >= 0 && index < anchorIds.size()) {
+            // What the id held back gets what the text got: the pieces, the raw
+            // and inline HTML, the escaped characters; then the escaping.
+            QString id = anchorIds.at(index);
+            PlaceholderStore pieces = saveForLaterReturn;
+            putBackAll(id, pieces);
+            PlaceholderStore blocks = htmlBlocksEscaped;
+            putBackAll(id, blocks);
+            for (const EscapeRow &row : escapeTable)
+                id.replace(QString::fromUtf16(row.token), QString::fromUtf16(row.character));
+            out += scriptStringContent(id);
+            at = close + anchorIdClose.size();
+        } else {
+            at = digits; // a mark without its id: dropped
+        }
+    }
+    out += QStringView(str).mid(at);
     str = out;
 }

@@ -46,7 +46,9 @@ private:
     void makeParagraphs();
     void autoLineBreaks();
     void resolveEscapedCharacters();
-    void sealAnchorScripts();
+    void performRuleTable();
+    void holdBackAnchorIds();
+    void returnAnchorIds();
 
     QString tableFromBlock(const QString &block) const;
     QString listFromBlock(const QString &block) const;
@@ -59,8 +61,9 @@ private:
     QString javaScriptHashEnd;
     QString linkRoot_;
     // In the script form an in-page link target is written between these two
-    // marks, so that it can be escaped for its JavaScript string once every pass
-    // has run (see sealAnchorScripts). Empty in the plain form.
+    // marks and then held back, escaped for its JavaScript string, until every
+    // pass has run (see holdBackAnchorIds). Empty in the plain form.
     QString anchorIdOpen;
     QString anchorIdClose;
+    QStringList anchorIds;
 };

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -453,6 +454,71 @@ TEST_F(ZephylTest, UnclosedTableWithManyPlusSigns)
         note += QStringLiteral(" a+");
     const std::string html = convert(note);
     EXPECT_EQ(html.substr(0, 20), "<p>+table x a+ a+ a+");
+}
+
+} // namespace
+
+namespace {
+
+// Random notes made of the dialect's pieces: every conversion returns, and in
+// the script form every onclick string ends where the converter ended it.
+TEST_F(ZephylTest, RandomNotesConvertAndKeepTheirScriptsClosed)
+{
+    const QStringList pieces{QStringLiteral("[^ "),
+                             QStringLiteral("::"),
+                             QStringLiteral("]"),
+                             QStringLiteral("'"),
+                             QStringLiteral("\\"),
+                             QStringLiteral("\""),
+                             QStringLiteral("\n"),
+                             QStringLiteral("\n\n"),
+                             QStringLiteral("\t"),
+                             QStringLiteral("- "),
+                             QStringLiteral("1. "),
+                             QStringLiteral(":: "),
+                             QStringLiteral("# "),
+                             QStringLiteral("=="),
+                             QStringLiteral("**"),
+                             QStringLiteral("--"),
+                             QStringLiteral("@@"),
+                             QStringLiteral("+html+"),
+                             QStringLiteral("+endhtml+"),
+                             QStringLiteral("+table+"),
+                             QStringLiteral("+endtable+"),
+                             QStringLiteral("+quote:"),
+                             QStringLiteral("|"),
+                             QStringLiteral("+"),
+                             QStringLiteral("a.png"),
+                             QStringLiteral("http://x.org/a"),
+                             QStringLiteral("[["),
+                             QStringLiteral("]]"),
+                             QStringLiteral("(a)[b]"),
+                             QStringLiteral("$ "),
+                             QStringLiteral("text"),
+                             QStringLiteral(" "),
+                             QStringLiteral("="),
+                             QStringLiteral("+tableofcontents+"),
+                             QStringLiteral("+showreferences+"),
+                             QStringLiteral("%%SavedLink1%%"),
+                             QStringLiteral("\r\n")};
+    QRandomGenerator random(99);
+    for (int round = 0; round < 3000; ++round) {
+        QString note;
+        const int count = random.bounded(1, 40);
+        for (int i = 0; i < count; ++i)
+            note += pieces.at(random.bounded(pieces.size()));
+        convert(note, false);
+        const QString html = QString::fromStdString(convert(note, true));
+        EXPECT_FALSE(html.contains(QChar(0xFDD0)) || html.contains(QChar(0xFDD1)));
+        static const QString opening = QStringLiteral("document.location.hash='");
+        for (qsizetype at = html.indexOf(opening); at >= 0; at = html.indexOf(opening, at + 1)) {
+            qsizetype i = at + opening.size();
+            while (i < html.size() && html.at(i) != u'\'' && html.at(i) != u'"')
+                i += html.at(i) == u'\\' ? 2 : 1;
+            ASSERT_TRUE(QStringView(html).mid(i).startsWith(u"';\""))
+                << "note \"" << note.toStdString() << "\"\nhtml \"" << html.toStdString() << "\"";
+        }
+    }
 }
 
 } // namespace
