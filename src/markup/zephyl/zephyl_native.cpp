@@ -1031,12 +1031,14 @@ void Zephyl_Native::returnAnchorIds()
             // What the id held back gets what the text got: the pieces, the raw
             // and inline HTML, the escaped characters; then the escaping.
             QString id = anchorIds.at(index);
-            PlaceholderStore pieces = saveForLaterReturn;
-            putBackAll(id, pieces);
-            PlaceholderStore blocks = htmlBlocksEscaped;
-            putBackAll(id, blocks);
-            for (const EscapeRow &row : escapeTable)
-                id.replace(QString::fromUtf16(row.token), QString::fromUtf16(row.character));
+            if (id.contains(u'%')) { // every token starts with one
+                PlaceholderStore pieces = saveForLaterReturn;
+                putBackAll(id, pieces);
+                PlaceholderStore blocks = htmlBlocksEscaped;
+                putBackAll(id, blocks);
+                for (const EscapeRow &row : escapeTable)
+                    id.replace(QString::fromUtf16(row.token), QString::fromUtf16(row.character));
+            }
             out += scriptStringContent(id);
             at = close + anchorIdClose.size();
         } else {
