@@ -3,11 +3,13 @@
 #include "editor/editorfindbar.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/enhancedtextviewdefaults.h"
+#include "editor/markuplanguages.h"
 #include "editor/paragraphdimming.h"
 #include "editor/quotestylepairs.h"
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
 #include "editor/typewriterscrolling.h"
+#include "markup/markuptransformtask.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/pasteboard.h"
@@ -804,6 +806,18 @@ void EnhancedTextView::performFindPanelAction()
         findBar_->setSearchText(string().mid(selection.location, selection.length));
     layoutFindBar();
     findBar_->open();
+}
+
+void EnhancedTextView::copyTextAsFormattedHTML(QObject *)
+{
+    const TextRange selection = selectedRange();
+    const QString source =
+        selection.length > 0 ? string().mid(selection.location, selection.length) : string();
+    const QString html = MarkupTransformTask::transformString(
+        source, MarkupLanguages::selectedMarkupLanguageID(), false);
+    // The HTML source as text, for pasting into another page's source.
+    Pasteboard::general().clearContents();
+    Pasteboard::general().setText(html);
 }
 
 void EnhancedTextView::layoutFindBar()

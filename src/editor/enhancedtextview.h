@@ -157,6 +157,8 @@ public Q_SLOTS:
     void copy();
     void paste();
     void performFindPanelAction();
+    // The HTML of the selection (or of the whole text) on the pasteboard, as plain text.
+    void copyTextAsFormattedHTML(QObject *sender = nullptr);
     void performTextBlend();
     void refreshTextColor();
     void LTResultsRefreshed();

@@ -1,0 +1,144 @@
+#include "editor/completionpopup.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/enhancedtextview_extra.h"
+#include "editor/enhancedtextviewdefaults.h"
+#include "editor/tabactions.h"
+#include "markup/markuptransformtask.h"
+#include "platform/notificationcenter.h"
+#include "platform/pasteboard.h"
+#include "platform/userdefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+class EnhancedTextviewExtraTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        Pasteboard::setInMemory(true);
+        const QString path = TabActions::tabActionFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        TabActions::writeTabActions({{"sig", "Regards, {*}"}, {"sign", "Signed"}, {"Sig", "Upper"}},
+                                    path);
+        view = std::make_unique<EnhancedTextview_Extra>();
+        view->resize(400, 300);
+        view->awakeFromNib();
+        view->show();
+        view->activateWindow();
+        view->setFocus();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        QFile::remove(TabActions::tabActionFilePath());
+        Pasteboard::setInMemory(false);
+        UserDefaults::resetStandardForTesting();
+    }
+    void type(const QString &text) { QTest::keyClicks(view.get(), text); }
+    std::unique_ptr<EnhancedTextview_Extra> view;
+};
+} // namespace
+
+TEST_F(EnhancedTextviewExtraTest, EscapeOpensTheListAndCancellingKeepsTheTypedName)
+{
+    UserDefaults::standard().setBool(true, EnhancedTextview_Extra::escShowsCompletionsKey);
+    type("Hi si");
+    QTest::keyClick(view.get(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_FALSE(view->completionPopup()->isOpen());
+
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(view->completionPopup()->isOpen());
+    EXPECT_EQ(view->completionPopup()->count(), 2); // "sig", "sign": not "Sig"
+    // The first item shows in place while the list is open.
+    EXPECT_EQ(view->string(), "Hi Regards, {*}");
+    view->completionPopup()->moveBy(1);
+    EXPECT_EQ(view->string(), "Hi Signed");
+    view->completionPopup()->cancel();
+    EXPECT_EQ(view->string(), "Hi si");
+    EXPECT_EQ(view->selectedRange(), (TextRange{5, 0}));
+}
+
+TEST_F(EnhancedTextviewExtraTest, AcceptingInsertsTheTextAsStoredAsOneUndoStep)
+{
+    type("Hi sig");
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(view->completionPopup()->isOpen()); // the setting is off
+    view->complete();
+    ASSERT_TRUE(view->completionPopup()->isOpen());
+    view->completionPopup()->accept();
+    EXPECT_EQ(view->string(), "Hi Regards, {*}");
+    view->undo();
+    EXPECT_EQ(view->string(), "Hi sig");
+
+    // Control+period opens it too when the setting asks.
+    UserDefaults::standard().setBool(true, EnhancedTextview_Extra::escShowsCompletionsKey);
+    QTest::keyClick(view.get(), Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_TRUE(view->completionPopup()->isOpen());
+    view->completionPopup()->cancel();
+}
+
+TEST_F(EnhancedTextviewExtraTest, ContextActionsUndoRestoresTextAndSelection)
+{
+    view->setString("  one  \n\ttwo\t");
+    view->setSelectedRange({0, 13});
+    view->contextActionTrimLines();
+    EXPECT_EQ(view->string(), "one\ntwo");
+    view->setSelectedRange({0, 0});
+    view->undo();
+    EXPECT_EQ(view->string(), "  one  \n\ttwo\t");
+    EXPECT_EQ(view->selectedRange(), (TextRange{0, 13}));
+
+    view->setSelectedRange({2, 1});
+    const int beeps = view->beeps();
+    view->contextActionURLEncode();
+    EXPECT_EQ(view->beeps(), beeps + 1);
+    EXPECT_EQ(view->string(), "  one  \n\ttwo\t");
+}
+
+TEST_F(EnhancedTextviewExtraTest, RemoveMarkupOfAHeading)
+{
+    view->setString("# Heading\nbody");
+    view->setSelectedRange({0, 10});
+    view->contextActionRemoveMarkup();
+    EXPECT_EQ(view->string(), "Headingbody");
+}
+
+TEST_F(EnhancedTextviewExtraTest, CopyAsHtmlConvertsTheSelectionOrTheWholeNote)
+{
+    UserDefaults::standard().setInteger(8, EditorSettingKeys::TypographyUseMarkupLanguage);
+    const QString note = "# Head\n\nText with *stress*.\n\nTerm\n: Definition\n";
+    view->setString(note);
+    view->copyTextAsFormattedHTML();
+    const QString whole = Pasteboard::general().text();
+    EXPECT_EQ(whole, MarkupTransformTask::transformString(note, "markdownextra", false));
+    EXPECT_TRUE(whole.contains("<h1")) << whole.toStdString();
+    EXPECT_TRUE(Pasteboard::general().html().isNull());
+
+    view->setSelectedRange({8, 18});
+    view->copyTextAsFormattedHTML();
+    EXPECT_EQ(Pasteboard::general().text(),
+              MarkupTransformTask::transformString(note.mid(8, 18), "markdownextra", false));
+    EXPECT_FALSE(Pasteboard::general().text().contains("<h1"));
+}
+
+TEST_F(EnhancedTextviewExtraTest, EveryEditPostsTheSaveNoticeWithTheEditor)
+{
+    QList<QObject *> senders;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, TextChangedShouldBeSavedNotification,
+        [&](const Notification &notification) { senders << notification.object; });
+    type("ab");
+    QTest::qWait(200);
+    EXPECT_EQ(senders, (QList<QObject *>{view.get(), view.get()}));
+}
