@@ -1,4 +1,6 @@
 #include "markup/markdown/markdown_native.h"
+#include "markup/markuptransformtask.h"
+#include "platform/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -38,27 +40,34 @@ QString generatedNote(qsizetype bytes)
     return text;
 }
 
-void markdownNative(benchmark::State &state, const QVariantMap &flavour)
+// Through the conversion driver with the built-in engine, as the preview converts.
+void convertThroughDriver(benchmark::State &state, const QString &language)
 {
     const QString note = generatedNote(state.range(0));
     for (auto _ : state) {
-        Markdown_Native converter(note);
-        if (!flavour.isEmpty())
-            converter.setFlavour(flavour);
-        QString html = converter.transform();
+        QString html = MarkupTransformTask::transformString(note, language, false);
         benchmark::DoNotOptimize(html);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * note.toUtf8().size());
 }
 
-void BM_Markdown(benchmark::State &state) { markdownNative(state, {}); }
+void BM_Markdown(benchmark::State &state) { convertThroughDriver(state, QStringLiteral("markdown")); }
 void BM_MarkdownExtra(benchmark::State &state)
 {
-    markdownNative(state, MarkdownFlavour::markdownExtra());
+    convertThroughDriver(state, QStringLiteral("markdownextra"));
 }
+// The driver hands MultiMarkdown to the external script unless an executable is set
+// up, so the built-in converter is timed directly with its flavour.
 void BM_MultiMarkdown(benchmark::State &state)
 {
-    markdownNative(state, MarkdownFlavour::multiMarkdown());
+    const QString note = generatedNote(state.range(0));
+    for (auto _ : state) {
+        Markdown_Native converter(note);
+        converter.setFlavour(MarkdownFlavour::multiMarkdown());
+        QString html = converter.transform();
+        benchmark::DoNotOptimize(html);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * note.toUtf8().size());
 }
 
 #define SIZES ->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)
@@ -88,6 +97,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     qputenv("LOREWICK_DEFAULTS_DIR", settings.path().toUtf8());
     QCoreApplication app(argc, argv);
+    UserDefaults::standard().setBool(true, QLatin1String(MarkupTransformTask::useBuiltinKey));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -493,10 +493,37 @@ QString Markdown_Native::transform()
     return str;
 }
 
+namespace {
+
+// Whether some line after the first consists of `mark` repeated, then spaces, and
+// ends with a line feed: what a setext heading row needs to match anywhere.
+bool hasUnderline(const QString &text, QChar mark)
+{
+    const QChar needle[2] = {u'\n', mark};
+    const QStringView find(needle, 2);
+    for (qsizetype at = text.indexOf(find); at >= 0; at = text.indexOf(find, at + 1)) {
+        qsizetype i = at + 1;
+        while (i < text.size() && text.at(i) == mark)
+            ++i;
+        while (i < text.size() && text.at(i) == u' ')
+            ++i;
+        if (i < text.size() && text.at(i) == u'\n')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void Markdown_Native::firstSimpleTransform()
 {
-    for (const RegexRule &row : firstRegexMarkdown())
-        replaceMatchesWithPattern(row.pattern, row.templateText, row.dotMatch);
+    const RegexRules rows = firstRegexMarkdown();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        // The heading rows walk every line; most notes have no underline at all.
+        if ((i == 0 && !hasUnderline(str, u'=')) || (i == 1 && !hasUnderline(str, u'-')))
+            continue;
+        replaceMatchesWithPattern(rows.at(i).pattern, rows.at(i).templateText, rows.at(i).dotMatch);
+    }
 }
 
 void Markdown_Native::runSimpleTransform()
@@ -1726,7 +1753,12 @@ void Markdown_Native::performBibliography()
 
 void Markdown_Native::performDefinitionBlock()
 {
-    const Regex regex(QStringLiteral("(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"));
+    // Every match has a line feed followed by ":"; most notes have none.
+    if (!str.contains(QLatin1String("\n:")))
+        return;
+    // The look-ahead only spares the lazy walk over lines that no ":" line follows
+    // (the term cannot reach past its line end); it takes the same matches.
+    const Regex regex(QStringLiteral("(?m)^(?=.*+\n\n?:[ \t])(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"));
     if (!regex.isValid()) {
         Log::message(QStringLiteral("Error MarkdownExtension / performDefinitionblock %1")
                          .arg(regex.errorString()));

@@ -186,3 +186,68 @@ TEST_F(MarkdownSetupTest, PossessiveRuleRowsMatchLikeTheGreedyOnes)
 }
 
 } // namespace
+
+namespace {
+
+// Patterns that were rewritten for speed must take the same matches as the ones they
+// replace, on the same texts.
+TEST(MarkdownRewrittenPatterns, MatchLikeTheOriginals)
+{
+    const QString texts[] = {
+        "Title\n=====\n\ntext\n-\n- a\n--x\n",
+        "a  \n---  \n\n\n",
+        "x\r\n===\n",
+        "<http://www.example.com/a_b> =\"<http://www.x.org> http://a.bc.de/x?y=1 ="
+        "\"http://q.rs.tu <https://go.dev/doc> <http://localhost:8080/>",
+        "Term\n: def\n\nT2\n\n: d2\n:x\n a\n:\tb\n",
+        "[a](b \"t\") [c](d) ![e](f \"g\") [h](i) \"x\")\n[j](k) \"l\")\n",
+        "",
+    };
+    const struct
+    {
+        const char *original;
+        const char *rewritten;
+    } pairs[] = {
+        {"(?m)^(.+?)[ ]*\\n(=+)[ ]*\\n+", "(?m)^(?=.*+\\n=)(.+?)[ ]*\\n(=+)[ ]*\\n+"},
+        {"(?m)^(.+?)[ ]*\\n(-+)[ ]*\\n+", "(?m)^(?=.*+\\n-)(.+?)[ ]*\\n(-+)[ ]*\\n+"},
+        {R"((?<!=\")<(http[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+)>)",
+         R"(<(?<!=\"<)(http[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+)>)"},
+        {R"((?<!=\")(http[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+))",
+         R"((h(?<!=\"h)ttp[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+))"},
+        {"(?m)^(.*?)[\\n]{1,2}:[ \\t]{1,}(.*?)$",
+         "(?m)^(?=.*+\\n\\n?:[ \\t])(.*?)[\\n]{1,2}:[ \\t]{1,}(.*?)$"},
+    };
+    for (const auto &pair : pairs) {
+        const Regex original{QString::fromUtf8(pair.original)};
+        const Regex rewritten{QString::fromUtf8(pair.rewritten)};
+        ASSERT_TRUE(rewritten.isValid()) << pair.rewritten;
+        for (const QString &text : texts) {
+            const auto a = original.matches(text);
+            const auto b = rewritten.matches(text);
+            ASSERT_EQ(a.size(), b.size()) << pair.rewritten << " on " << text.toStdString();
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                for (qsizetype g = 0; g <= a[i].groupCount(); ++g)
+                    EXPECT_EQ(a[i].range(g), b[i].range(g)) << pair.rewritten;
+            }
+        }
+    }
+}
+
+// The converter's link rows are the rewritten ones, and the titled rows, which run
+// line by line on candidate lines only, give what the whole-text replacement gives.
+TEST(MarkdownRewrittenPatterns, TitledLinkRowsLineByLine)
+{
+    UserDefaults::resetStandardForTesting();
+    const QString note = QStringLiteral(
+        "[a](b \"t\") and [c](d) and [e](f \"g\")\n[x](y) \"z\")\nno link \"here\")\n"
+        "![i](j \"k\") [l](m)");
+    Markdown_Native converter(note);
+    const RegexRules rows = converter.regexMarkdownLinks();
+    QString expected = note;
+    for (const RegexRule &row : rows)
+        expected = Regex(row.pattern).replaceAll(expected, row.templateText);
+    const QString html = converter.transform();
+    EXPECT_EQ(html, QStringLiteral("<p>") + expected + QStringLiteral("</p>"));
+}
+
+} // namespace
