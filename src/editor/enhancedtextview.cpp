@@ -187,9 +187,10 @@ void EnhancedTextView::insertPlain(QTextCursor &cursor, const QString &text)
 
 void EnhancedTextView::replaceCharacters(TextRange range, const QString &replacement)
 {
-    const qsizetype size = string().size();
+    const qsizetype size = document()->characterCount() - 1;
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
     const qsizetype end = std::clamp<qsizetype>(range.end(), location, size);
+    const bool wasEditing = editing_;
     editing_ = true;
     QTextCursor cursor(document());
     cursor.setPosition(int(location));
@@ -199,7 +200,7 @@ void EnhancedTextView::replaceCharacters(TextRange range, const QString &replace
     insertPlain(cursor, replacement);
     cursor.endEditBlock();
     setTextCursor(cursor);
-    editing_ = false;
+    editing_ = wasEditing;
 }
 
 TextRange EnhancedTextView::selectedRange() const
@@ -210,13 +211,18 @@ TextRange EnhancedTextView::selectedRange() const
 
 void EnhancedTextView::setSelectedRange(TextRange range)
 {
-    const qsizetype size = string().size();
+    const qsizetype size = document()->characterCount() - 1;
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
     const qsizetype end = std::clamp<qsizetype>(range.end(), location, size);
     QTextCursor cursor(document());
     cursor.setPosition(int(location));
     cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    // A selection set by an edit or a command is no caret move of the user's: typing
+    // after it still joins the same undo step (commands end that step themselves).
+    const bool wasEditing = editing_;
+    editing_ = true;
     setTextCursor(cursor);
+    editing_ = wasEditing;
 }
 
 void EnhancedTextView::setString(const QString &text)
@@ -225,6 +231,8 @@ void EnhancedTextView::setString(const QString &text)
     QString lines = text;
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     document()->setPlainText(lines);
+    // A new text comes with a new root frame: the insets go on it again.
+    setTextFiledPadding();
     applyParagraphFormatToAll();
     if (text.contains(QChar(QChar::ParagraphSeparator))) {
         // setPlainText makes both separators block breaks; mark which ones were U+2029.
@@ -478,15 +486,14 @@ void EnhancedTextView::caretMoved()
     if (hasFocus())
         caretBlink_.start();
     viewport()->update();
-    if (editing_)
-        return;
-    replacer_->breakTypingCoalescing();
+    if (!editing_)
+        replacer_->breakTypingCoalescing();
     // Typewriter scrolling: keep the caret's line in the middle.
     const TextRange selection = selectedRange();
     TypewriterScrolling::Input input;
     input.enabled = defaults_UseTypewriterScrolling();
     input.selectionEmpty = selection.length == 0;
-    input.textLength = string().size();
+    input.textLength = document()->characterCount() - 1;
     input.caret = selection.location;
     input.caretTop = cursorRect().top() + verticalScrollBar()->value();
     input.viewportHeight = viewport()->height();

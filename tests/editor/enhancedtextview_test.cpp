@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QTest>
+#include <QTextFrame>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,25 @@ TEST_F(EnhancedTextViewTest, TypingPastingAndUndoEachGiveOneNotice)
     EXPECT_EQ(view->notices, 3);
 }
 
+TEST_F(EnhancedTextViewTest, TypedWordsAreUndoneAsAWholeUntilTheCaretMoves)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QTest::keyClicks(view.get(), QStringLiteral("one two"));
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    QTest::keyClicks(view.get(), QStringLiteral("X"));
+    EXPECT_EQ(view->string(), QStringLiteral("one tXw"));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("one tw"));
+    view->undo();
+    EXPECT_EQ(view->string(), QString());
+    EXPECT_FALSE(view->undoManager().canUndo());
+    view->redo();
+    EXPECT_EQ(view->string(), QStringLiteral("one tw"));
+}
+
 TEST_F(EnhancedTextViewTest, TheGateCanRefuseEveryKindOfEdit)
 {
     auto view = makeView();
@@ -192,6 +212,17 @@ TEST_F(EnhancedTextViewTest, UndoSelectsWhatACommandReplaced)
     view->undo();
     EXPECT_EQ(view->string(), QStringLiteral("make this bold"));
     EXPECT_EQ(view->selectedRange(), (TextRange{5, 4}));
+}
+
+TEST_F(EnhancedTextViewTest, InsetsHoldForEveryNewText)
+{
+    UserDefaults::standard().setString(QStringLiteral("20"), K::TextPrefs_Padding_LR);
+    UserDefaults::standard().setString(QStringLiteral(" - "), K::TextPrefs_Padding_TB);
+    auto view = makeView();
+    view->setString(QStringLiteral("a new note"));
+    const QTextFrameFormat format = view->document()->rootFrame()->frameFormat();
+    EXPECT_DOUBLE_EQ(format.leftMargin() - format.topMargin(), 20);
+    EXPECT_DOUBLE_EQ(format.rightMargin(), format.leftMargin());
 }
 
 TEST_F(EnhancedTextViewTest, ObserversEndWithTheView)
