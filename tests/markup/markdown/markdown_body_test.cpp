@@ -147,19 +147,24 @@ const Case bodyCases[] = {
 };
 
 class MarkdownBodyCases : public MarkdownBodyTest,
-                          public ::testing::WithParamInterface<std::tuple<Flavour, Case>>
+                          public ::testing::WithParamInterface<std::tuple<Flavour, Case, bool>>
 {};
 
 TEST_P(MarkdownBodyCases, ConvertsExactly)
 {
-    const auto &[flavour, c] = GetParam();
-    EXPECT_EQ(convert(QString::fromUtf8(c.input), flavour), QString::fromUtf8(c.expected)) << c.what;
+    const auto &[flavour, c, html5] = GetParam();
+    // With MARKUP_USE_HTML5 the void tags lose their slash, and nothing else changes.
+    UserDefaults::standard().setBool(html5, QStringLiteral("MARKUP_USE_HTML5"));
+    QString expected = QString::fromUtf8(c.expected);
+    if (html5)
+        expected.replace(QStringLiteral(" />"), QStringLiteral(">"));
+    EXPECT_EQ(convert(QString::fromUtf8(c.input), flavour), expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFlavours, MarkdownBodyCases,
                          ::testing::Combine(::testing::Values(Flavour::Markdown, Flavour::Extra,
                                                               Flavour::Multi),
-                                            ::testing::ValuesIn(bodyCases)));
+                                            ::testing::ValuesIn(bodyCases), ::testing::Bool()));
 
 // ---- list HTML on its own ----------------------------------------------------------
 

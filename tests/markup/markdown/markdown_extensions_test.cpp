@@ -202,6 +202,20 @@ TEST(MarkdownExtensionsLog, WrongAbbreviationsAreLoggedAndStay)
     EXPECT_TRUE(html.contains(QStringLiteral("[>(X) a) b]")));
 }
 
+// A flavour with footnotes but without the script anchors gets plain "#" links.
+TEST(MarkdownExtensionsAnchors, HashFormWithoutScriptAnchors)
+{
+    UserDefaults::resetStandardForTesting();
+    const QString html = Markdown_Native(QStringLiteral("x[^n]\n\n[^n]: Note"),
+                                         {{QStringLiteral("footnotes"), true}})
+                             .transform();
+    EXPECT_EQ(html, QStringLiteral(
+                        "x<a href=\"#fn:1\" id=\"fnref:1\" title=\"see footnote\" "
+                        "class=\"footnote\"><sup>1</sup></a>\n\n\n\n<div class=\"footnotes\">\n<hr />\n"
+                        "<ol>\n\t<li id=\"fn:1\">\n\t\t<p> Note\n <a href=\"#fnref:1\" title=\"return to "
+                        "article\" class=\"reversefootnote\">&#160;&#8617;</a></p>\n\t</li>\n</ol>\n</div>"));
+}
+
 TEST(MarkdownExtensionsHtml5, VoidTagsFollowTheSetting)
 {
     UserDefaults::resetStandardForTesting();

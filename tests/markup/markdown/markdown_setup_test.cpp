@@ -58,20 +58,24 @@ const Case blockCases[] = {
 };
 
 class MarkdownBlocksTest : public MarkdownSetupTest,
-                           public ::testing::WithParamInterface<std::tuple<Flavour, Case>>
+                           public ::testing::WithParamInterface<std::tuple<Flavour, Case, bool>>
 {};
 
 TEST_P(MarkdownBlocksTest, ConvertsExactly)
 {
-    const auto &[flavour, c] = GetParam();
-    EXPECT_EQ(convert(QString::fromUtf8(c.input), flavour), QString::fromUtf8(c.expected))
-        << c.input;
+    const auto &[flavour, c, html5] = GetParam();
+    // With MARKUP_USE_HTML5 the void tags lose their slash, and nothing else changes.
+    UserDefaults::standard().setBool(html5, QStringLiteral("MARKUP_USE_HTML5"));
+    QString expected = QString::fromUtf8(c.expected);
+    if (html5)
+        expected.replace(QStringLiteral(" />"), QStringLiteral(">"));
+    EXPECT_EQ(convert(QString::fromUtf8(c.input), flavour), expected) << c.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFlavours, MarkdownBlocksTest,
                          ::testing::Combine(::testing::Values(Flavour::Markdown, Flavour::Extra,
                                                               Flavour::Multi),
-                                            ::testing::ValuesIn(blockCases)));
+                                            ::testing::ValuesIn(blockCases), ::testing::Bool()));
 
 TEST_F(MarkdownSetupTest, Html5SettingChangesTheVoidTags)
 {
