@@ -459,6 +459,13 @@ void EnhancedTextView::keyPressEvent(QKeyEvent *event)
     } else {
         // Moving and selecting; nothing here changes the text.
         QTextEdit::keyPressEvent(event);
+        if (performTextblendAction &&
+            (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+            DelayedPerform::perform(this, QStringLiteral("performTextBlend"), 200,
+                                    [this] { performTextBlend(); });
+            DelayedPerform::rearm(this, QStringLiteral("refreshTextColor"), int(unblendTime * 1000),
+                                  [this] { refreshTextColor(); });
+        }
         return;
     }
     event->accept();

@@ -51,6 +51,21 @@ QAction *addCommand(QMenu *menu, const char *titleKey, const char *action,
     menu->addAction(item);
     return item;
 }
+// A typing toggle: its tick shows the setting each time its menu opens (any editor,
+// or a preference pane, may have changed it meanwhile).
+QAction *addToggle(QMenu *menu, const char *titleKey, const char *action, const char *settingKey)
+{
+    QAction *item = addCommand(menu, titleKey, action);
+    item->setCheckable(true);
+    const QString key = QString::fromLatin1(settingKey);
+    // The action decides; the tick only follows the setting.
+    QObject::connect(item, &QAction::triggered, item,
+                     [item, key] { item->setChecked(UserDefaults::standard().boolForKey(key)); });
+    QObject::connect(menu, &QMenu::aboutToShow, item,
+                     [item, key] { item->setChecked(UserDefaults::standard().boolForKey(key)); });
+    item->setChecked(UserDefaults::standard().boolForKey(key));
+    return item;
+}
 } // namespace
 
 RuvovudezaZideRavidezeAppDelegate::RuvovudezaZideRavidezeAppDelegate(QObject *parent)
@@ -171,16 +186,25 @@ void RuvovudezaZideRavidezeAppDelegate::installMainMenu(QMenuBar *menuBar)
     edit->addSeparator();
     QMenu *spelling = edit->addMenu(menuText("MENU_EDIT_SPELLING"));
     addCommand(spelling, "MENU_SPELLING_CHECK", "checkSpelling");
-    addCommand(spelling, "MENU_SPELLING_WHILE_TYPING", "toggleContinuousSpellChecking");
-    addCommand(spelling, "MENU_SPELLING_GRAMMAR", "toggleGrammarChecking");
-    addCommand(spelling, "MENU_SPELLING_AUTOCORRECT", "toggleAutomaticSpellingCorrection");
+    addToggle(spelling, "MENU_SPELLING_WHILE_TYPING", "toggleContinuousSpellChecking",
+              EditorSettingKeys::TextViewCheckSpelling);
+    addToggle(spelling, "MENU_SPELLING_GRAMMAR", "toggleGrammarChecking",
+              EditorSettingKeys::TextViewCheckGrammar);
+    addToggle(spelling, "MENU_SPELLING_AUTOCORRECT", "toggleAutomaticSpellingCorrection",
+              EditorSettingKeys::TextViewAutocorrectSpelling);
     QMenu *substitutions = edit->addMenu(menuText("MENU_EDIT_SUBSTITUTIONS"));
-    addCommand(substitutions, "MENU_SUBST_SMART_COPY_PASTE", "toggleSmartInsertDelete");
-    addCommand(substitutions, "MENU_SUBST_SMART_QUOTES", "toggleAutomaticQuoteSubstitution");
-    addCommand(substitutions, "MENU_SUBST_SMART_DASHES", "toggleAutomaticDashSubstitution");
-    addCommand(substitutions, "MENU_SUBST_SMART_LINKS", "toggleAutomaticLinkDetection");
-    addCommand(substitutions, "MENU_SUBST_DATA_DETECTORS", "toggleAutomaticDataDetection");
-    addCommand(substitutions, "MENU_SUBST_TEXT_REPLACEMENT", "toggleAutomaticTextReplacement");
+    addToggle(substitutions, "MENU_SUBST_SMART_COPY_PASTE", "toggleSmartInsertDelete",
+              EditorSettingKeys::Typo_Smart_CopyPaste);
+    addToggle(substitutions, "MENU_SUBST_SMART_QUOTES", "toggleAutomaticQuoteSubstitution",
+              EditorSettingKeys::TextViewQuoteSubstitution);
+    addToggle(substitutions, "MENU_SUBST_SMART_DASHES", "toggleAutomaticDashSubstitution",
+              EditorSettingKeys::TextViewDashSubstitution);
+    addToggle(substitutions, "MENU_SUBST_SMART_LINKS", "toggleAutomaticLinkDetection",
+              EditorSettingKeys::TextViewLinkDetection);
+    addToggle(substitutions, "MENU_SUBST_DATA_DETECTORS", "toggleAutomaticDataDetection",
+              EditorSettingKeys::TextViewDataDetection);
+    addToggle(substitutions, "MENU_SUBST_TEXT_REPLACEMENT", "toggleAutomaticTextReplacement",
+              EditorSettingKeys::TextViewPerformTextReplacement);
     edit->addSeparator();
     addCommand(edit, "MENU_EDIT_PREFERENCES", "showPreferenceController",
                QKeySequence::Preferences);

@@ -1,5 +1,6 @@
 #include "documents/cssstyles.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/enhancedtextview_extra.h"
 #include "editor/enhancedtextviewmenu.h"
 #include "editor/responderchain.h"
 #include "platform/filemanager.h"
@@ -164,6 +165,42 @@ TEST_F(AppDelegateTest, ALanguageItemSendsItsActionToTheWindowsController)
     ASSERT_NE(languages, nullptr);
     languages->actions().at(5)->trigger();
     EXPECT_EQ(controller.tags, QList<int>{906});
+}
+
+TEST_F(AppDelegateTest, AnEditMenuToggleReachesTheFocusedEditorAndItsTickFollowsTheSetting)
+{
+    RuvovudezaZideRavidezeAppDelegate delegate;
+    QMainWindow window;
+    auto *editor = new EnhancedTextview_Extra(&window);
+    window.setCentralWidget(editor);
+    delegate.setWindow(&window);
+    delegate.awakeFromNib();
+    editor->awakeFromNib();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    editor->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+
+    QMenu *edit = window.menuBar()->actions().at(1)->menu();
+    QMenu *spelling = nullptr;
+    for (QAction *item : edit->actions()) {
+        if (item->menu() && item->menu()->actions().size() == 4)
+            spelling = item->menu();
+    }
+    ASSERT_NE(spelling, nullptr);
+    QAction *whileTyping = spelling->actions().at(1);
+    ASSERT_TRUE(whileTyping->isCheckable());
+    EXPECT_TRUE(whileTyping->isChecked());
+    ASSERT_TRUE(editor->spellCheckingEnabled());
+
+    whileTyping->trigger();
+    EXPECT_FALSE(defaults().boolForKey(EditorSettingKeys::TextViewCheckSpelling));
+    EXPECT_FALSE(editor->spellCheckingEnabled());
+    EXPECT_FALSE(whileTyping->isChecked());
+
+    defaults().setBool(true, EditorSettingKeys::TextViewCheckSpelling);
+    Q_EMIT spelling->aboutToShow();
+    EXPECT_TRUE(whileTyping->isChecked());
 }
 
 TEST_F(AppDelegateTest, DocklessModeNeedsTheStatusBarTool)
