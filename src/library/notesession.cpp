@@ -1,6 +1,8 @@
 #include "library/notesession.h"
 
 #include "documents/textbundle.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/markuplanguages.h"
 #include "library/colorlabel.h"
 #include "library/lockprompt.h"
 #include "library/notefile.h"
@@ -23,16 +25,6 @@ QString text(const char *key)
     return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
 }
 
-// The markup languages in the order of the MarkupLanguageIndex.
-const QStringList &markupLanguages()
-{
-    static const QStringList list = {
-        QStringLiteral("markdown"),      QStringLiteral("textile"),      QStringLiteral("wikitext"),
-        QStringLiteral("bbcode"),        QStringLiteral("zephyl"),       QStringLiteral("html"),
-        QStringLiteral("multimarkdown"), QStringLiteral("markdownextra")};
-    return list;
-}
-
 } // namespace
 
 NoteSession::NoteSession(UserDefaults &defaults, QObject *parent)
@@ -50,11 +42,9 @@ void NoteSession::setTextSource(std::function<QString()> text, std::function<int
 
 QString NoteSession::currentMarkupLanguageID(const UserDefaults &defaults)
 {
-    const QString key = QStringLiteral("TypographyUseMarkupLanguage");
-    const qint64 index = defaults.contains(key) ? defaults.integerForKey(key) : 1;
-    if (index < 1 || index > markupLanguages().size())
-        return markupLanguages().first();
-    return markupLanguages().at(int(index) - 1);
+    const QString key = QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage);
+    return MarkupLanguages::markupLanguageIDForIndex(
+        defaults.contains(key) ? defaults.integerForKey(key) : 1);
 }
 
 QString NoteSession::notePath() const
@@ -96,7 +86,7 @@ void NoteSession::warnAboutMixedMarkups(const QString &packagePath)
         package->value(QLatin1String(TextbundleReadResult::Markuplang_String)).toString().toLower();
     // A language outside our list (a dialect only an external converter knows)
     // names nothing to switch to, so there is nothing useful to warn about.
-    if (!markupLanguages().contains(language))
+    if (MarkupLanguages::indexForMarkupLanguageID(language) == 0)
         return;
     const QString current = currentMarkupLanguageID(defaults_);
     if (language == current)
