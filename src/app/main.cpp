@@ -1,3 +1,4 @@
+#include "library/appcontroller.h"
 #include "platform/bundle.h"
 #include "platform/stringstable.h"
 #include "shared/language.h"
@@ -25,17 +26,15 @@ int main(int argc, char *argv[])
 
     RuvovudezaZideRavidezeAppDelegate delegate;
 
-    // A plain main window until the note library's window takes its place: whoever
-    // builds that window hands it to the delegate with setWindow().
-    auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(Bundle::name());
-    window->resize(1100, 700);
+    // The note library's main window, handed to the delegate for its menus.
+    auto window = std::make_unique<AppController>();
     delegate.setWindow(window.get());
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
                      [&delegate] { delegate.showMainWindow(); });
 
     delegate.awakeFromNib();
+    window->awakeFromNib();
     window->show();
     delegate.applicationDidFinishLaunching();
     return app.exec();

@@ -24,3 +24,9 @@ bool RecordingWorkspace::revealFile(const QString &path)
     requests.append({Action::RevealFile, path, QString()});
     return result;
 }
+
+bool RecordingWorkspace::launch(const Command &command)
+{
+    requests.append({Action::Launch, command.program, QString(), command.arguments});
+    return result;
+}

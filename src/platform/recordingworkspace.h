@@ -9,12 +9,13 @@
 class RecordingWorkspace : public Workspace
 {
 public:
-    enum class Action { OpenUrl, OpenFile, RevealFile };
+    enum class Action { OpenUrl, OpenFile, RevealFile, Launch };
     struct Request
     {
         Action action;
         QString target; // the URL as text or the file path as given
         QString application;
+        QStringList arguments; // of a launch; the program is `target`
         bool operator==(const Request &other) const = default;
     };
 
@@ -24,6 +25,7 @@ public:
     bool openUrl(const QUrl &url) override;
     bool openFile(const QString &path, const QString &application = QString()) override;
     bool revealFile(const QString &path) override;
+    bool launch(const Command &command) override;
 
     QList<Request> requests;
     bool result = true;

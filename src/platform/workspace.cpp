@@ -90,6 +90,15 @@ bool Workspace::openFile(const QString &path, const QString &application)
     return true;
 }
 
+bool Workspace::launch(const Command &command)
+{
+    if (command.program.isEmpty() || !QProcess::startDetached(command.program, command.arguments)) {
+        Log::message(QStringLiteral("Workspace: could not start \"%1\"").arg(command.program));
+        return false;
+    }
+    return true;
+}
+
 bool Workspace::revealFile(const QString &path)
 {
     const QFileInfo info(path);

@@ -40,6 +40,9 @@ public:
         QStringList arguments;
         bool operator==(const Command &other) const = default;
     };
+    // Starts a program from an argument vector (no shell) and does not wait for it.
+    // False when it could not be started.
+    virtual bool launch(const Command &command);
     // How openFile starts a named application; nothing when there is no such program.
     static std::optional<Command> commandForOpening(const QString &path,
                                                     const QString &application);

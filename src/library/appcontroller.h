@@ -1,0 +1,177 @@
+#pragma once
+
+#include "library/editinapplications.h"
+#include "library/edsidebar.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+namespace Ui {
+class AppController;
+}
+class NoteListModel;
+class NoteSession;
+class NotebookStore;
+class QMenu;
+class UserDefaults;
+
+// Notifications the main window posts (default centre).
+inline constexpr char Notification_Show_Window_Title[] = "Notification_Show_Window_Title";
+inline constexpr char Notification_Hide_Window_Title[] = "Notification_Hide_Window_Title";
+inline constexpr char Notification_Dark_Window[] = "Notification_Dark_Window";
+inline constexpr char Notification_Light_Window[] = "Notification_Light_Window";
+// userInfo {"NewDateString": the current note's title, "" when none}.
+inline constexpr char SetnewDateNotification[] = "SetnewDateNotification";
+inline constexpr char DiaryNewSelectedReloadNotesNotification[] =
+    "DiaryNewSelectedReloadNotesNotification";
+inline constexpr char ReloadFilesForSelectedNoticeBlockNotification[] =
+    "ReloadFilesForSelectedNoticeBlockNotification";
+// Posted by the notebook preferences; observed here.
+inline constexpr char DiaryCollectionUpdatedNotification[] = "DiaryCollectionUpdatedNotification";
+inline constexpr char DiaryCollectionOrderUpdatedNotification[] =
+    "DiaryCollectionOrderUpdatedNotification";
+// Posted by the swipe window; observed here.
+inline constexpr char SelectNextNotification[] = "SelectNextNotification";
+inline constexpr char SelectPreviousNotification[] = "SelectPreviousNotification";
+// Posted by the attachment pane; observed here.
+inline constexpr char AutoOpenAttachmentViewNotification[] = "AutoOpenAttachmentViewNotification";
+inline constexpr char AutoCloseAttachmentViewNotification[] = "AutoCloseAttachmentViewNotification";
+
+// The main window and the hub of the note library. It is a coordinator: the
+// notebooks live in NotebookStore, the listing and its rows in NoteListModel, the
+// loaded note and its saving in NoteSession; this class connects them to the
+// widgets of its form and to the notifications of the rest of the program.
+class AppController : public QMainWindow, public EDSideBarDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit AppController(QWidget *parent = nullptr);
+    AppController(UserDefaults &defaults, QWidget *parent = nullptr);
+    ~AppController() override;
+
+    // The set-up after the form is loaded; ends by restoring the last notebook and note.
+    void awakeFromNib();
+
+    // The form's parts, for the application and for tests.
+    EDSideBar *navigationView() const;
+    QWidget *theEditorWidget() const;
+    class QPlainTextEdit *theEditor() const;
+    class QLineEdit *theCurrentFileName() const;
+    class QListView *searchResultsTableView() const;
+    class QComboBox *diarySaveDestinationSelection() const;
+    class QComboBox *colorLabelTagPopupButton() const;
+    class QToolButton *theBlueButtonPulldown() const;
+    QMenu *contextMoveEntryTo() const { return contextMoveEntryTo_; }
+    QMenu *contextDuplicateEntryTo() const { return contextDuplicateEntryTo_; }
+    // The window appearance submenu (tag 1111) with the title-bar item (111102).
+    QMenu *appearanceMenu() const { return appearanceMenu_; }
+
+    NotebookStore &notebooks() const { return *store_; }
+    NoteSession &session() const { return *session_; }
+    NoteListModel &noteList() const { return *model_; }
+    const QStringList &listofFiles() const;
+    QString myPersonalSavePath() const;
+    QByteArray securityScopeBookmarkData() const;
+
+    // The folders the Edit-in pull-down reads application entries from.
+    void setApplicationFolders(const QStringList &folders) { applicationFolders_ = folders; }
+    const QList<EditInApplications::Application> &editInApplications() const { return editInApps_; }
+
+    // Sidebar (EDSideBarDelegate).
+    void sideBarDidSelectButton(EDSideBar *sideBar, int row) override;
+
+    static QImage convertImageToGrayScale(const QImage &image);
+    // The notebook's icon: ".DiaryIcon.png" in its folder, else the folder icon.
+    // A folder without either gets a tile with the notebook's initial.
+    static QPixmap notebookIcon(const QString &folder, const QSize &size,
+                                const QString &name = QString());
+
+public Q_SLOTS:
+    // Start-up, window and state.
+    void setupSidebar();
+    void toggleWindowTitlebar(QObject *sender = nullptr);
+    void showWindowTitlebar();
+    void hideWindowTitleBar();
+    bool isDarkMode() const;
+    void saveLastState();
+    void rememberLastSelection();
+    void loadRememberedLastSelection();
+    void updateEditInPulldownWithExternalApp();
+    void updateTheFileListingInGCD();
+
+    // Notebooks.
+    void startTheGame();
+    void diaryMenuInit();
+    void diaryMenuInitFromNotification();
+    void diaryMenuInitOrderFromNotification();
+    void selectDiary(QObject *sender = nullptr);
+    void prepareToSelectSideNavigationWithIndex(int index);
+    void setupNotebookWindowTitleForSelection(int index);
+
+    // Note list.
+    void loadFilesForSelectedNoticeBlock();
+    void loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(const QString &fileName);
+    void formatTableItemsForDisplay();
+
+    // Loading and saving.
+    void tableViewSelectionDidChange();
+    void textHasChangedAndShouldBeSaved();
+    bool saveEditedString();
+    void selectNextItemInTable(QObject *sender = nullptr);
+    void selectPreviousItemInTable(QObject *sender = nullptr);
+    void windowDidBecomeMain();
+    void windowDidResignMain();
+
+    // Handled by later parts of the window (preview, attachments); kept as
+    // observers so that their posters already reach the window.
+    void reloadPreviewWithNewCSSStyle() {}
+    void autoOpenAttachmentView() {}
+    void autoCloseAttachmentView() {}
+    void fullscreenSync() {}
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void init();
+    void registerObservers();
+    void setUpColorLabelPopup();
+    void showNoEntrySelected();
+    void showNote(const QString &text, int caret, bool editable);
+    void editInChosen(int index);
+    void postSetnewDate();
+    void selectRow(int row, bool scroll);
+    void applySidebarMode();
+    void nameFieldReturnPressed();
+    int selectedRow() const;
+    bool leaveCurrentNote();
+
+    std::unique_ptr<Ui::AppController> ui;
+    UserDefaults &defaults_;
+    NotebookStore *store_ = nullptr;
+    NoteSession *session_ = nullptr;
+    NoteListModel *model_ = nullptr;
+    QMenu *contextMenu_ = nullptr;
+    QMenu *contextMoveEntryTo_ = nullptr;
+    QMenu *contextDuplicateEntryTo_ = nullptr;
+    QMenu *editInMenu_ = nullptr;
+    QMenu *appearanceMenu_ = nullptr;
+    QAction *titlebarItem_ = nullptr;
+    QPointer<QAction> customEditInItem_;
+    QList<EditInApplications::Application> editInApps_;
+    QStringList applicationFolders_;
+
+    QSize sideBar_ImageSize_{50, 50};
+    int sideBar_ItemCount_ = 9;
+    bool sideBar_IsNOTVisible_ = false;
+    bool sideBsr_IsSlim_ = false;
+    QString lockFolderLastPathChecked_ = QStringLiteral("");
+    bool loadingNote_ = false;
+    bool programSelection_ = false;
+    int currentRow_ = -1;
+};

@@ -1,0 +1,238 @@
+#include "library/appcontroller.h"
+#include "library/ecsidebarbuttoncell.h"
+#include "library/notebookstore.h"
+#include "library/notelistmodel.h"
+#include "library/notesession.h"
+#include "platform/alertpresenter.h"
+#include "platform/notificationcenter.h"
+#include "platform/recordingworkspace.h"
+#include "platform/userdefaults.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+class AppControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        ASSERT_TRUE(dir.isValid());
+        QVariantList records;
+        for (const QString &name : {QStringLiteral("Journal"), QStringLiteral("Work")}) {
+            QDir().mkpath(dir.filePath(name));
+            records.append(
+                QVariantMap{{"DiaryName", name}, {"DiaryDocumentPath", dir.filePath(name)}});
+        }
+        records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
+        defaults().setObject(records, "DiarySaveDestinations");
+        writeFile(journal("Note 10.txt"), "ten");
+        writeFile(journal("note 2.txt"), "two");
+        writeFile(journal("Note 1.txt"), "one\nsecond line");
+        writeFile(dir.filePath("Work/Plan.txt"), "plan");
+        writeFile(dir.filePath("apps/editor.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Scribble\nExec=scribble %f\n"
+                  "MimeType=text/plain;\n");
+        writeFile(dir.filePath("apps/other.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=another editor\nExec=ae\n"
+                  "MimeType=text/markdown;text/plain;\n");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        UserDefaults::resetStandardForTesting();
+    }
+
+    UserDefaults &defaults() { return UserDefaults::standard(); }
+    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
+
+    AppController &open()
+    {
+        window = std::make_unique<AppController>();
+        window->setApplicationFolders({dir.filePath("apps")});
+        window->resize(1000, 640);
+        window->awakeFromNib();
+        window->show();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    QStringList listed() const { return window->listofFiles(); }
+
+    void selectRow(int row)
+    {
+        QListView *list = window->searchResultsTableView();
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+    }
+
+    void typeText(const QString &text)
+    {
+        window->theEditor()->setFocus();
+        window->theEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->theEditor(), text);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppController> window;
+    ScriptedAlertPresenter alerts;
+};
+
+} // namespace
+
+TEST_F(AppControllerTest, OpensWithItsParts)
+{
+    AppController &w = open();
+    EXPECT_EQ(w.navigationView()->getNumberOfRows(), 3);
+    EXPECT_EQ(w.navigationView()->selectedIndex(), 0);
+    EXPECT_EQ(w.diarySaveDestinationSelection()->count(), 3);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Journal") + "/");
+    EXPECT_EQ(listed(), (QStringList{"Note 1.txt", "note 2.txt", "Note 10.txt"}));
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+    EXPECT_EQ(w.colorLabelTagPopupButton()->count(), 8);
+    EXPECT_EQ(w.colorLabelTagPopupButton()->itemData(1).toInt(), 6);
+    // The notebook without a folder is listed but offered as no move target.
+    ASSERT_EQ(w.contextMoveEntryTo()->actions().size(), 3);
+    EXPECT_TRUE(w.contextMoveEntryTo()->actions().at(1)->isEnabled());
+    EXPECT_FALSE(w.contextMoveEntryTo()->actions().at(2)->isEnabled());
+
+    if (qEnvironmentVariableIsSet("LOREWICK_SCREENSHOT")) {
+        selectRow(0);
+        QTest::qWait(200);
+        w.grab().save(qEnvironmentVariable("LOREWICK_SCREENSHOT"));
+    }
+}
+
+TEST_F(AppControllerTest, EditInListsEachApplicationOnceSorted)
+{
+    writeFile(dir.filePath("apps/dup.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Scribble\nExec=scribble2 %f\n"
+              "MimeType=text/x-markdown;\n");
+    AppController &w = open();
+    QStringList names;
+    for (QAction *item : w.theBlueButtonPulldown()->menu()->actions())
+        names << item->text();
+    EXPECT_EQ(names, (QStringList{"another editor", "Scribble"}));
+
+    // Choosing one opens the current note with it, from an argument vector.
+    RecordingWorkspace workspace;
+    selectRow(0);
+    w.theBlueButtonPulldown()->menu()->actions().at(1)->trigger();
+    ASSERT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(workspace.requests[0].target, "scribble"); // the later entry of a name wins
+    EXPECT_EQ(workspace.requests[0].arguments, QStringList{journal("Note 1.txt")});
+}
+
+TEST_F(AppControllerTest, SelectingANotebookFillsTheList)
+{
+    AppController &w = open();
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(listed(), QStringList{"Plan.txt"});
+    EXPECT_EQ(w.diarySaveDestinationSelection()->currentIndex(), 1);
+
+    // A notebook without a folder is refused with an alert; Work stays current.
+    QTest::mouseClick(w.navigationView()->cellForItem(2), Qt::LeftButton);
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(w.navigationView()->selectedIndex(), 1);
+}
+
+TEST_F(AppControllerTest, SelectTypeWaitAndTheFileHoldsTheText)
+{
+    AppController &w = open();
+    selectRow(0);
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
+    EXPECT_EQ(w.theEditor()->toPlainText(), "one\nsecond line");
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    typeText(" and more");
+    EXPECT_EQ(w.theEditor()->toPlainText(), "one\nsecond line and more");
+    QTest::qWait(1500);
+    EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line and more");
+}
+
+TEST_F(AppControllerTest, SwitchingNotesWithinTheDelayLosesNothing)
+{
+    AppController &w = open();
+    selectRow(1);
+    typeText("!");
+    QTest::qWait(150); // the editor's own notice is out, the save is not
+    selectRow(2);
+    EXPECT_EQ(readFile(journal("note 2.txt")), "two!");
+    EXPECT_EQ(w.theEditor()->toPlainText(), "ten");
+    // The same across a notebook switch.
+    typeText("?");
+    QTest::qWait(150);
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    EXPECT_EQ(readFile(journal("Note 10.txt")), "ten?");
+}
+
+TEST_F(AppControllerTest, ANewTitleMakesANoteOnTheFirstSave)
+{
+    AppController &w = open();
+    w.theCurrentFileName()->setText("Fresh idea");
+    QTest::keyClick(w.theCurrentFileName(), Qt::Key_Return);
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    typeText("brand new");
+    QTest::qWait(1500);
+    EXPECT_EQ(readFile(journal("Fresh idea.txt")), "brand new");
+    EXPECT_TRUE(listed().contains("Fresh idea.txt"));
+    const QModelIndexList selected = w.searchResultsTableView()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(listed().at(selected.first().row()), "Fresh idea.txt");
+    EXPECT_EQ(w.theEditor()->toPlainText(), "brand new");
+}
+
+TEST_F(AppControllerTest, LastStateRoundTrip)
+{
+    {
+        AppController &w = open();
+        QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+        selectRow(0);
+        NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
+        EXPECT_EQ(defaults().integerForKey("SAVE_LAST_STATE_NOTEBOOK"), 1);
+        EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Plan");
+    }
+    window.reset();
+    AppController &again = open();
+    EXPECT_EQ(again.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(again.theCurrentFileName()->text(), "Plan");
+    EXPECT_EQ(again.theEditor()->toPlainText(), "plan");
+
+    // A note that went away restores the notebook only.
+    window.reset();
+    QFile::remove(dir.filePath("Work/Plan.txt"));
+    AppController &third = open();
+    EXPECT_EQ(third.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_TRUE(third.theCurrentFileName()->text().isEmpty());
+}
+
+TEST_F(AppControllerTest, NotebookRemembersItsLastNote)
+{
+    AppController &w = open();
+    selectRow(2);
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
+    QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 10");
+}
