@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QTest>
 #include <QTextFrame>
 
@@ -168,6 +169,33 @@ TEST_F(EnhancedTextViewTest, TheGateCanRefuseEveryKindOfEdit)
     view->refuse = false;
     QApplication::sendEvent(view.get(), &commit);
     EXPECT_EQ(view->string(), QStringLiteral("ü"));
+}
+
+TEST_F(EnhancedTextViewTest, ADropIsAnEditThroughTheGate)
+{
+    auto view = makeView();
+    view->show();
+    view->setString(QStringLiteral("ab"));
+    QMimeData data;
+    data.setText(QStringLiteral("X\r\nY"));
+    view->setSelectedRange({1, 0});
+    const QPoint between = view->cursorRect().center();
+    const auto drop = [&] {
+        QDragEnterEvent enter(between, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent event(QPointF(between), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    view->refuse = true;
+    drop();
+    EXPECT_EQ(view->string(), QStringLiteral("ab"));
+    view->refuse = false;
+    drop();
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("aX\nYb"));
+    EXPECT_EQ(view->notices, 1);
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("ab"));
 }
 
 TEST_F(EnhancedTextViewTest, SpecialSeparatorsAndSpacesSurviveTheViewAndEdits)
