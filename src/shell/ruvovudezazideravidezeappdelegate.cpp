@@ -237,9 +237,22 @@ void RuvovudezaZideRavidezeAppDelegate::fillLanguageSubmenu(QMenu *languages)
         QAction *item = ResponderChain::makeAction(names.at(i), "selectMarkupLanguage", languages,
                                                    MarkupLanguages::menuTagBase + 1 + i);
         item->setCheckable(true);
+        // Triggering flips a checkable item by itself; the tick shows the setting,
+        // whatever the receiver made of the choice.
+        QObject::connect(item, &QAction::triggered, languages,
+                         [languages] { tickCurrentLanguage(languages); });
         languages->addAction(item);
     }
     tickCurrentLanguage(languages);
+}
+
+void RuvovudezaZideRavidezeAppDelegate::selectMarkupLanguage(QObject *sender)
+{
+    const int index = ResponderChain::tag(sender) - MarkupLanguages::menuTagBase;
+    if (index < 1 || index > MarkupLanguages::count)
+        return;
+    UserDefaults::standard().setInteger(
+        index, QString::fromLatin1(EditorSettingKeys::TypographyUseMarkupLanguage));
 }
 
 void RuvovudezaZideRavidezeAppDelegate::tickCurrentLanguage(QMenu *languages)

@@ -73,6 +73,10 @@ public:
 
 public Q_SLOTS:
     void showMainWindow(QObject *sender = nullptr);
+    // The language choice when no window controller takes it (the main window's
+    // controller comes first along the responder chain and also re-renders the
+    // preview): stores the item's tag minus 900.
+    void selectMarkupLanguage(QObject *sender);
     // Later issues connect these; until then they do nothing.
     void showPreferenceController(QObject *sender = nullptr);
     void showExportController(QObject *sender = nullptr);

@@ -165,6 +165,16 @@ TEST_F(AppDelegateTest, ALanguageItemSendsItsActionToTheWindowsController)
     ASSERT_NE(languages, nullptr);
     languages->actions().at(5)->trigger();
     EXPECT_EQ(controller.tags, QList<int>{906});
+    // This controller stored nothing: the tick stays with the setting.
+    EXPECT_TRUE(languages->actions().at(0)->isChecked());
+    EXPECT_FALSE(languages->actions().at(5)->isChecked());
+
+    // Without a window controller the application delegate stores the choice.
+    ResponderChain::setWindowDelegate(&window, nullptr);
+    languages->actions().at(7)->trigger();
+    EXPECT_EQ(defaults().integerForKey(EditorSettingKeys::TypographyUseMarkupLanguage), 8);
+    for (QAction *item : languages->actions())
+        EXPECT_EQ(item->isChecked(), ResponderChain::tag(item) == 908);
 }
 
 TEST_F(AppDelegateTest, AnEditMenuToggleReachesTheFocusedEditorAndItsTickFollowsTheSetting)
