@@ -396,6 +396,10 @@ RegexRules Markdown_Native::regexMarkdown() const
 
 void Markdown_Native::normalise()
 {
+    // Windows line ends would leave a carriage return on every "empty" line, and no
+    // list, quote or code block would be found in a note saved that way.
+    if (str.contains(u'\r'))
+        str = Regex::replaceLiteral(str, QStringLiteral("\r\n"), QStringLiteral("\n"));
     QString joined;
     joined.reserve(str.size() + 4);
     joined += QLatin1String("\n\n");

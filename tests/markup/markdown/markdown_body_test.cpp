@@ -203,6 +203,14 @@ TEST_F(MarkdownBodyTest, ListsWithOtherLineEndsEnd)
     }
 }
 
+TEST_F(MarkdownBodyTest, WindowsLineEndsConvertLikeLineFeeds)
+{
+    const QString note = QStringLiteral("# T\n\nSome *text*.\n\n- a\n- b\n\n> q\n\n    code\n");
+    QString windows = note;
+    windows.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    EXPECT_EQ(convert(windows), convert(note));
+}
+
 // ---- e-mail obfuscation ------------------------------------------------------------------
 
 QString decodeReferences(const QString &html)
