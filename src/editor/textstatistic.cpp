@@ -1,7 +1,7 @@
 #include "editor/textstatistic.h"
 
+#include "editor/htmlplaintext.h"
 #include "editor/nsstring_isnumeric.h"
-#include "markup/htmlentities.h"
 #include "markup/markuptransformtask.h"
 #include "platform/regex.h"
 #include "platform/userdefaults.h"
@@ -45,30 +45,6 @@ QString withoutWhiteSpaceAndNewlines(const QString &text)
         if (!NSString_IsNumeric::isWhiteSpaceAndNewline(c.unicode()))
             kept.append(c);
     return kept;
-}
-
-bool isHtmlWhiteSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\f' || u == u'\r';
-}
-
-QString collapsedHtmlWhiteSpace(const QString &text)
-{
-    QString collapsed;
-    collapsed.reserve(text.size());
-    bool inRun = false;
-    for (const QChar c : text) {
-        if (isHtmlWhiteSpace(c)) {
-            if (!inRun)
-                collapsed.append(QLatin1Char(' '));
-            inRun = true;
-        } else {
-            collapsed.append(c);
-            inRun = false;
-        }
-    }
-    return collapsed;
 }
 
 QString trimmedOfNewlines(const QString &text)
@@ -181,9 +157,7 @@ QString TextStatistic::renderedPlainText(const QString &htmlFragment)
     // Removing the leftmost tag never makes a new one, so one pass removes what
     // removing them one at a time would.
     const QString withoutTags = tag.replaceAll(trimmedOfNewlines(htmlFragment), QString());
-    // Collapsed before the references are decoded: a no-break space written as a
-    // reference is kept.
-    const QString decoded =
-        HTMLEntities::removingHTMLEntities(collapsedHtmlWhiteSpace(withoutTags));
-    return NSString_IsNumeric::trimmedOfWhiteSpaceAndNewlines(decoded);
+    // What is left is read as HTML text: references decoded, white space collapsed.
+    return NSString_IsNumeric::trimmedOfWhiteSpaceAndNewlines(
+        HtmlPlainText::plainTextFromHtml(withoutTags));
 }

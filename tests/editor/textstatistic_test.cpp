@@ -154,7 +154,7 @@ TEST_F(TextStatisticTest, RenderedPlainText)
         {QStringLiteral("<p>&lt;p&gt; 1 &lt; 2 &amp;&amp; &#233;&#x20AC;</p>"),
          QStringLiteral("<p> 1 < 2 && \u00E9\u20AC")},
         // A no-break space written as a reference is not collapsed.
-        {QStringLiteral("a&nbsp;&nbsp;b"), QStringLiteral("a  b")},
+        {QStringLiteral("a&nbsp;&nbsp;b"), QStringLiteral("a\u00A0\u00A0b")},
         {QStringLiteral("  <br> x <br/>  "), QStringLiteral("x")},
         {QStringLiteral("a < b"), QStringLiteral("a < b")},
         {QStringLiteral("<<b>x>y"), QStringLiteral("x>y")},
