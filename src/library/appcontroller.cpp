@@ -1,5 +1,7 @@
 #include "library/appcontroller.h"
 
+#include "editor/enhancedtextview_extra.h"
+
 #include "library/colorlabel.h"
 #include "library/laststate.h"
 #include "library/lockprompt.h"
@@ -27,23 +29,19 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QToolButton>
 
 namespace {
 
-// Posted by parts of the program that this library cannot include (the editor's
-// application editor and full-screen view, the style sheets, the shell); the
-// names are the notifications' own.
-constexpr char TextChangedShouldBeSavedNotification[] = "TextChangedShouldBeSavedNotification";
+// Posted by parts of the program that this library cannot include or that do not
+// exist yet (the full-screen view, the style sheets, the shell); the names are
+// the notifications' own.
 constexpr char CSSStyleChangePerformReload[] = "CSSStyleChangePerformReload";
 constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";
 constexpr char PREF_SAVA_LAST_STATE[] = "PREF_SAVA_LAST_STATE";
 constexpr char SyncFULLScreenText[] = "SyncFULLScreenText";
 constexpr char setupSidebarNotification[] = "setupSidebarNotification";
-
-const QString textChangedKey = QStringLiteral("TextChangedShouldBeSaved");
 
 QString localized(const char *key)
 {
@@ -102,7 +100,7 @@ QWidget *AppController::theEditorWidget() const
 {
     return ui->theEditor;
 }
-QPlainTextEdit *AppController::theEditor() const
+EnhancedTextview_Extra *AppController::theEditor() const
 {
     return ui->theEditor;
 }
@@ -153,28 +151,11 @@ void AppController::init()
     ui->searchResultsTableView->setModel(model_);
     ui->searchResultsTableView->setItemDelegate(new NoteListDelegate(this));
 
-    session_->setTextSource(
-        [this] {
-            // The raw text: toPlainText() would turn no-break spaces into blanks.
-            QString text = ui->theEditor->document()->toRawText();
-            text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-            if (ui->theEditor->property("crlf").toBool())
-                text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-            return text;
-        },
-        [this] { return ui->theEditor->textCursor().position(); });
+    session_->setTextSource([this] { return ui->theEditor->noteText(); },
+                            [this] { return int(ui->theEditor->selectedRange().location); });
 
     connect(ui->searchResultsTableView->selectionModel(), &QItemSelectionModel::selectionChanged,
             this, [this] { tableViewSelectionDidChange(); });
-    connect(ui->theEditor, &QPlainTextEdit::textChanged, this, [this] {
-        if (loadingNote_)
-            return;
-        // Like the application editor: every edit posts its save request 0.1 s later.
-        DelayedPerform::perform(ui->theEditor, textChangedKey, 100, [this] {
-            NotificationCenter::defaultCenter().post(key(TextChangedShouldBeSavedNotification),
-                                                     ui->theEditor);
-        });
-    });
     connect(session_, &NoteSession::noteCreated, this, [this](const QString &name) {
         loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(name);
     });
@@ -234,7 +215,7 @@ void AppController::awakeFromNib()
     nameFont.setPointSize(18);
     ui->theCurrentFileName->setFont(nameFont);
     showNoEntrySelected();
-    ui->theEditor->document()->setDocumentMargin(4);
+    ui->theEditor->awakeFromNib();
 
     if (menuBar() && !menuBar()->actions().contains(appearanceMenu_->menuAction()))
         menuBar()->addMenu(appearanceMenu_);
@@ -640,11 +621,8 @@ void AppController::postSetnewDate()
 
 void AppController::showNoEntrySelected()
 {
-    loadingNote_ = true;
-    ui->theEditor->setPlainText(localized("NO_ENTRY_SELECTED"));
+    ui->theEditor->setString(localized("NO_ENTRY_SELECTED"));
     ui->theEditor->setReadOnly(true);
-    ui->theEditor->setProperty("crlf", false);
-    loadingNote_ = false;
     currentRow_ = -1;
 }
 
@@ -727,17 +705,14 @@ void AppController::selectRow(int row, bool scroll)
 
 void AppController::showNote(const QString &text, int caret, bool editable)
 {
-    loadingNote_ = true;
-    const bool crlf = text.contains(QStringLiteral("\r\n"));
-    ui->theEditor->setProperty("crlf", crlf);
-    ui->theEditor->setPlainText(
-        crlf ? QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) : text);
-    QTextCursor cursor = ui->theEditor->textCursor();
-    cursor.setPosition(qBound(0, caret, ui->theEditor->document()->characterCount() - 1));
-    ui->theEditor->setTextCursor(cursor);
+    // The editor keeps the note's line ends and sends no save notice for this.
+    ui->theEditor->setNoteText(text);
+    const qsizetype length = ui->theEditor->string().size();
+    TextRange selection;
+    selection.location = qBound(qsizetype(0), qsizetype(caret), length);
+    ui->theEditor->setSelectedRange(selection);
     ui->theEditor->ensureCursorVisible();
     ui->theEditor->setReadOnly(!editable);
-    loadingNote_ = false;
 }
 
 void AppController::tableViewSelectionDidChange()
@@ -822,7 +797,7 @@ void AppController::windowDidBecomeMain()
 {
     const NoteSession::Reactivation back = session_->windowDidBecomeMain();
     if (back.reloaded) {
-        const int caret = ui->theEditor->textCursor().position();
+        const int caret = int(ui->theEditor->selectedRange().location);
         showNote(back.text, caret, !ui->theEditor->isReadOnly());
     }
     if (back.folderChanged && session_->hasNote())

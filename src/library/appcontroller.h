@@ -59,7 +59,7 @@ public:
     // The form's parts, for the application and for tests.
     EDSideBar *navigationView() const;
     QWidget *theEditorWidget() const;
-    class QPlainTextEdit *theEditor() const;
+    class EnhancedTextview_Extra *theEditor() const;
     class QLineEdit *theCurrentFileName() const;
     class QListView *searchResultsTableView() const;
     class QComboBox *diarySaveDestinationSelection() const;
@@ -171,7 +171,6 @@ private:
     bool sideBar_IsNOTVisible_ = false;
     bool sideBsr_IsSlim_ = false;
     QString lockFolderLastPathChecked_ = QStringLiteral("");
-    bool loadingNote_ = false;
     bool programSelection_ = false;
     int currentRow_ = -1;
 };

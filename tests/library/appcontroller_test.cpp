@@ -1,3 +1,5 @@
+#include "editor/enhancedtextview_extra.h"
+#include "editor/enhancedtextviewdefaults.h"
 #include "library/appcontroller.h"
 #include "library/ecsidebarbuttoncell.h"
 #include "library/notebookstore.h"
@@ -15,7 +17,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/time.h>
 
 namespace {
 
@@ -35,6 +38,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
+        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
         ASSERT_TRUE(dir.isValid());
         QVariantList records;
         for (const QString &name : {QStringLiteral("Journal"), QStringLiteral("Work")}) {
@@ -163,10 +167,10 @@ TEST_F(AppControllerTest, SelectTypeWaitAndTheFileHoldsTheText)
     AppController &w = open();
     selectRow(0);
     EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
-    EXPECT_EQ(w.theEditor()->toPlainText(), "one\nsecond line");
+    EXPECT_EQ(w.theEditor()->string(), "one\nsecond line");
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     typeText(" and more");
-    EXPECT_EQ(w.theEditor()->toPlainText(), "one\nsecond line and more");
+    EXPECT_EQ(w.theEditor()->string(), "one\nsecond line and more");
     QTest::qWait(1500);
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line and more");
 }
@@ -179,7 +183,7 @@ TEST_F(AppControllerTest, SwitchingNotesWithinTheDelayLosesNothing)
     QTest::qWait(150); // the editor's own notice is out, the save is not
     selectRow(2);
     EXPECT_EQ(readFile(journal("note 2.txt")), "two!");
-    EXPECT_EQ(w.theEditor()->toPlainText(), "ten");
+    EXPECT_EQ(w.theEditor()->string(), "ten");
     // The same across a notebook switch.
     typeText("?");
     QTest::qWait(150);
@@ -200,7 +204,7 @@ TEST_F(AppControllerTest, ANewTitleMakesANoteOnTheFirstSave)
     const QModelIndexList selected = w.searchResultsTableView()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(listed().at(selected.first().row()), "Fresh idea.txt");
-    EXPECT_EQ(w.theEditor()->toPlainText(), "brand new");
+    EXPECT_EQ(w.theEditor()->string(), "brand new");
 }
 
 TEST_F(AppControllerTest, LastStateRoundTrip)
@@ -217,7 +221,7 @@ TEST_F(AppControllerTest, LastStateRoundTrip)
     AppController &again = open();
     EXPECT_EQ(again.myPersonalSavePath(), dir.filePath("Work") + "/");
     EXPECT_EQ(again.theCurrentFileName()->text(), "Plan");
-    EXPECT_EQ(again.theEditor()->toPlainText(), "plan");
+    EXPECT_EQ(again.theEditor()->string(), "plan");
 
     // A note that went away restores the notebook only.
     window.reset();
@@ -235,4 +239,149 @@ TEST_F(AppControllerTest, NotebookRemembersItsLastNote)
     EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
     QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
     EXPECT_EQ(w.theCurrentFileName()->text(), "Note 10");
+}
+
+TEST_F(AppControllerTest, LineEndsAndNoBreakSpacesSurviveASave)
+{
+    writeFile(journal("Note 1.txt"), "crlf\r\nline\u00a0two\r\n");
+    AppController &w = open();
+    selectRow(0);
+    typeText("!");
+    QTest::qWait(1500);
+    EXPECT_EQ(readFile(journal("Note 1.txt")), QByteArray("crlf\r\nline\u00a0two\r\n!"));
+}
+
+TEST_F(AppControllerTest, NextAndPreviousSaveFirstAndStopAtTheEnds)
+{
+    AppController &w = open();
+    w.selectPreviousItemInTable(); // nothing selected: nowhere to go
+    EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
+    w.selectNextItemInTable(); // from nothing: the first row
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
+    typeText("+");
+    QTest::qWait(150);
+    w.selectNextItemInTable();
+    EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line+");
+    EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
+    w.selectNextItemInTable();
+    w.selectNextItemInTable(); // past the end: stays
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 10");
+    w.selectPreviousItemInTable();
+    EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
+}
+
+TEST_F(AppControllerTest, ReactivationReloadsAChangedNoteAndRelistsAChangedFolder)
+{
+    AppController &w = open();
+    selectRow(0);
+    w.windowDidResignMain();
+    QTest::qWait(20);
+    {
+        QFile file(journal("Note 1.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("edited elsewhere");
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                         QFileDevice::FileModificationTime);
+    }
+    writeFile(journal("Arrived.txt"), "new");
+    ::utimes(QFile::encodeName(dir.filePath("Journal")).constData(), nullptr);
+    w.windowDidBecomeMain();
+    EXPECT_EQ(w.theEditor()->string(), "edited elsewhere");
+    EXPECT_TRUE(listed().contains("Arrived.txt"));
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
+    const QModelIndexList selected = w.searchResultsTableView()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(listed().at(selected.first().row()), "Note 1.txt");
+}
+
+TEST_F(AppControllerTest, OverflowSlotShowsANotebookBeyondTheButtons)
+{
+    QVariantList records;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("Book %1").arg(i);
+        QDir().mkpath(dir.filePath(name));
+        records.append(QVariantMap{{"DiaryName", name}, {"DiaryDocumentPath", dir.filePath(name)}});
+    }
+    writeFile(dir.filePath("Book 10/Deep.txt"), "deep");
+    defaults().setObject(records, "DiarySaveDestinations");
+    AppController &w = open();
+    EXPECT_EQ(w.navigationView()->getNumberOfRows(), 9);
+    w.diarySaveDestinationSelection()->setCurrentIndex(10);
+    w.selectDiary(w.diarySaveDestinationSelection());
+    EXPECT_EQ(w.navigationView()->getNumberOfRows(), 10);
+    EXPECT_EQ(w.navigationView()->selectedIndex(), 9);
+    EXPECT_EQ(w.navigationView()->toolTipForButtonAtRow(9), "Book 10");
+    EXPECT_EQ(listed(), QStringList{"Deep.txt"});
+    // Clicking the slot resolves the notebook by its tool tip.
+    QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+    QTest::mouseClick(w.navigationView()->cellForItem(9), Qt::LeftButton);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Book 10") + "/");
+}
+
+TEST_F(AppControllerTest, NotebookChangesFromThePreferences)
+{
+    AppController &w = open();
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton); // Work
+    // Reordered: Work moves to the front and stays the current notebook.
+    QVariantList records = defaults().arrayForKey("DiarySaveDestinations");
+    records.move(1, 0);
+    defaults().setObject(records, "DiarySaveDestinations");
+    NotificationCenter::defaultCenter().post(DiaryCollectionOrderUpdatedNotification);
+    QTest::qWait(1200);
+    EXPECT_EQ(w.diarySaveDestinationSelection()->currentIndex(), 0);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+
+    // The last notebook is deleted while the second is current: the record now at
+    // the old index takes over; with the index gone, the first.
+    QTest::mouseClick(w.navigationView()->cellForItem(2), Qt::LeftButton); // Unfiled: refused
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton); // Journal
+    records = defaults().arrayForKey("DiarySaveDestinations");
+    records.removeAt(1);
+    defaults().setObject(records, "DiarySaveDestinations");
+    NotificationCenter::defaultCenter().post(DiaryCollectionUpdatedNotification);
+    QTest::qWait(1200);
+    EXPECT_EQ(w.diarySaveDestinationSelection()->count(), 2);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+}
+
+TEST_F(AppControllerTest, AMissingNotebookFolderIsReported)
+{
+    AppController &w = open();
+    QDir(dir.filePath("Journal")).removeRecursively();
+    const qsizetype before = alerts.requests().size();
+    NotificationCenter::defaultCenter().post(ReloadFilesForSelectedNoticeBlockNotification);
+    EXPECT_EQ(alerts.requests().size(), before + 1);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+}
+
+TEST_F(AppControllerTest, TitleBarItemTogglesTheSetting)
+{
+    AppController &w = open();
+    QMenu *menu = w.appearanceMenu();
+    EXPECT_EQ(menu->property("tag").toInt(), 1111);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction *item = menu->actions().first();
+    EXPECT_EQ(item->property("tag").toInt(), 111102);
+    const bool before = defaults().boolForKey("WINDOW_SHOW_TITLEBAR");
+    item->trigger();
+    EXPECT_EQ(defaults().boolForKey("WINDOW_SHOW_TITLEBAR"), !before);
+    item->trigger();
+    EXPECT_EQ(defaults().boolForKey("WINDOW_SHOW_TITLEBAR"), before);
+}
+
+TEST_F(AppControllerTest, ObserversOfTheWindow)
+{
+    AppController &w = open();
+    (void)w;
+    for (const char *name :
+         {"DiaryCollectionUpdatedNotification", "DiaryCollectionOrderUpdatedNotification",
+          "TextChangedShouldBeSavedNotification", "SelectNextNotification",
+          "SelectPreviousNotification", "CSSStyleChangePerformReload",
+          "ReloadFilesForSelectedNoticeBlockNotification", "AutoOpenAttachmentViewNotification",
+          "AutoCloseAttachmentViewNotification", "UpdateSetExternalEditor", "PREF_SAVA_LAST_STATE",
+          "Notification_Hide_Window_Title", "Notification_Show_Window_Title", "SyncFULLScreenText",
+          "setupSidebarNotification"})
+        EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
 }
