@@ -16,7 +16,7 @@ QString wordsPerSentence(qint64 words, qint64 sentences)
 {
     if (sentences == 0)
         return QStringLiteral("0.00");
-    // Single precision, as the popover has always shown it.
+    // Single precision, so that the figure rounds as it always has.
     const float quotient = float(words) / float(sentences);
     return QString::asprintf("%.02f", double(quotient));
 }
