@@ -51,7 +51,10 @@ void convertThroughDriver(benchmark::State &state, const QString &language)
     state.SetBytesProcessed(int64_t(state.iterations()) * note.toUtf8().size());
 }
 
-void BM_Markdown(benchmark::State &state) { convertThroughDriver(state, QStringLiteral("markdown")); }
+void BM_Markdown(benchmark::State &state)
+{
+    convertThroughDriver(state, QStringLiteral("markdown"));
+}
 void BM_MarkdownExtra(benchmark::State &state)
 {
     convertThroughDriver(state, QStringLiteral("markdownextra"));

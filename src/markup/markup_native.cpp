@@ -58,12 +58,13 @@ void Markup_Native::applyRule(QString &text, const RegexRule &rule)
             text = Regex::replaceLiteral(text, rule.pattern, rule.templateText);
         return;
     }
-    const RegexOptions options = rule.regexReplace ? RegexOptions(RegexOption::None)
-                                                   : RegexOptions(RegexOption::DotMatchesLineSeparators);
+    const RegexOptions options = rule.regexReplace
+                                     ? RegexOptions(RegexOption::None)
+                                     : RegexOptions(RegexOption::DotMatchesLineSeparators);
     const Regex regex(rule.pattern, options);
     if (!regex.isValid()) {
-        Log::message(
-            QStringLiteral("Error Markup/simpleTransform/performRegex : %1").arg(regex.errorString()));
+        Log::message(QStringLiteral("Error Markup/simpleTransform/performRegex : %1")
+                         .arg(regex.errorString()));
         return;
     }
     text = regex.replaceAll(text, rule.templateText);
@@ -78,8 +79,7 @@ void Markup_Native::simpleTransform()
 // ---- placeholder store ----------------------------------------------------------------
 
 void Markup_Native::saveHTMLBlocksWithStart(const QString &startPattern, const QString &endSymbol,
-                                            const QString &replaceStart,
-                                            const QString &replaceEnd)
+                                            const QString &replaceStart, const QString &replaceEnd)
 {
     const Regex regex(QStringLiteral("(%1)(.*?)(%2)").arg(startPattern, endSymbol),
                       RegexOption::DotMatchesLineSeparators);
@@ -174,12 +174,23 @@ void Markup_Native::simpleHTMLEntityEscape()
     out.reserve(str.size() + str.size() / 8);
     for (const QChar c : std::as_const(str)) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&#39;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&#39;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        default:
+            out += c;
         }
     }
     str = out;
@@ -191,18 +202,41 @@ QString Markup_Native::htmlentities(const QString &text)
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case 0x00E4: out += QLatin1String("&auml;"); break;
-        case 0x00F6: out += QLatin1String("&ouml;"); break;
-        case 0x00FC: out += QLatin1String("&uuml;"); break;
-        case 0x00C4: out += QLatin1String("&Auml;"); break;
-        case 0x00D6: out += QLatin1String("&Ouml;"); break;
-        case 0x00DC: out += QLatin1String("&Uuml;"); break;
-        case 0x00DF: out += QLatin1String("&szlig;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case 0x00E4:
+            out += QLatin1String("&auml;");
+            break;
+        case 0x00F6:
+            out += QLatin1String("&ouml;");
+            break;
+        case 0x00FC:
+            out += QLatin1String("&uuml;");
+            break;
+        case 0x00C4:
+            out += QLatin1String("&Auml;");
+            break;
+        case 0x00D6:
+            out += QLatin1String("&Ouml;");
+            break;
+        case 0x00DC:
+            out += QLatin1String("&Uuml;");
+            break;
+        case 0x00DF:
+            out += QLatin1String("&szlig;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -3,8 +3,8 @@
 #include "platform/regex.h"
 
 #include <QHash>
-#include <QSet>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -24,8 +24,7 @@ struct RegexRule
     bool dotMatch = false;
     QVariantMap extra; // further keys a converter's own engine may want ("blockTag")
 
-    static RegexRule regex(const QString &name, const QString &pattern,
-                           const QString &templateText)
+    static RegexRule regex(const QString &name, const QString &pattern, const QString &templateText)
     {
         RegexRule r = literal(name, pattern, templateText);
         r.regexReplace = true;
@@ -163,8 +162,8 @@ protected:
     static void applyRule(QString &text, const RegexRule &rule);
     // Replace-all with a pattern; logs "Error for Pattern %@ - %@" and leaves the
     // text alone when the pattern does not compile.
-    static void replaceAllInText(QString &text, const QString &pattern,
-                                 const QString &templateText, bool dotMatch);
+    static void replaceAllInText(QString &text, const QString &pattern, const QString &templateText,
+                                 bool dotMatch);
     static QList<RegexMatch> matchesInText(const QString &text, const QString &pattern,
                                            bool dotMatch);
 

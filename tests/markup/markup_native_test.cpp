@@ -50,7 +50,8 @@ struct RuleCase
 };
 
 class SimpleTransformTest : public MarkupNativeTest, public ::testing::WithParamInterface<RuleCase>
-{};
+{
+};
 
 TEST_P(SimpleTransformTest, RewritesTheWorkingText)
 {
@@ -70,33 +71,53 @@ RegexRule both(const QString &pattern, const QString &templateText)
 const RuleCase ruleCases[] = {
     {"empty table", {}, QStringLiteral("a *b* c"), QStringLiteral("a *b* c")},
     {"literal replaces all, left to right, no rescan",
-     {RegexRule::literal("l", "aa", "b")}, QStringLiteral("aaaaa"), QStringLiteral("bba")},
+     {RegexRule::literal("l", "aa", "b")},
+     QStringLiteral("aaaaa"),
+     QStringLiteral("bba")},
     {"literal replacement holding the search text is not rescanned",
-     {RegexRule::literal("l", "a", "aa")}, QStringLiteral("aba"), QStringLiteral("aabaa")},
+     {RegexRule::literal("l", "a", "aa")},
+     QStringLiteral("aba"),
+     QStringLiteral("aabaa")},
     {"literal text is not a pattern",
-     {RegexRule::literal("l", "a.b", "x")}, QStringLiteral("a.b axb"), QStringLiteral("x axb")},
+     {RegexRule::literal("l", "a.b", "x")},
+     QStringLiteral("a.b axb"),
+     QStringLiteral("x axb")},
     {"literal with an empty search text changes nothing",
-     {RegexRule::literal("l", "", "x")}, QStringLiteral("ab"), QStringLiteral("ab")},
+     {RegexRule::literal("l", "", "x")},
+     QStringLiteral("ab"),
+     QStringLiteral("ab")},
     {"regex: dot stops at line ends",
-     {RegexRule::regex("r", "\\*(.*?)\\*", "<em>$1</em>")}, QStringLiteral("*a\nb* *c*"),
+     {RegexRule::regex("r", "\\*(.*?)\\*", "<em>$1</em>")},
+     QStringLiteral("*a\nb* *c*"),
      QStringLiteral("*a\nb<em> </em>c*")},
     {"dot-all: dot takes line ends",
-     {RegexRule::dotAll("d", "\\*(.*?)\\*", "<em>$1</em>")}, QStringLiteral("*a\nb* *c*"),
+     {RegexRule::dotAll("d", "\\*(.*?)\\*", "<em>$1</em>")},
+     QStringLiteral("*a\nb* *c*"),
      QStringLiteral("<em>a\nb</em> <em>c</em>")},
     {"regexReplace wins over regexMultiLineReplace",
-     {both("a.b", "x")}, QStringLiteral("a\nb a-b"), QStringLiteral("a\nb x")},
+     {both("a.b", "x")},
+     QStringLiteral("a\nb a-b"),
+     QStringLiteral("a\nb x")},
     {"no flags: ^ and $ are the ends of the whole text",
-     {RegexRule::regex("r", "^x|x$", "y")}, QStringLiteral("x\nx\nx"), QStringLiteral("y\nx\ny")},
+     {RegexRule::regex("r", "^x|x$", "y")},
+     QStringLiteral("x\nx\nx"),
+     QStringLiteral("y\nx\ny")},
     {"inline (?m) makes them line anchors",
-     {RegexRule::regex("r", "(?m)^x", "y")}, QStringLiteral("x\nx\nx"), QStringLiteral("y\ny\ny")},
-    {"case-sensitive", {RegexRule::regex("r", "a", "b")}, QStringLiteral("aA"),
+     {RegexRule::regex("r", "(?m)^x", "y")},
+     QStringLiteral("x\nx\nx"),
+     QStringLiteral("y\ny\ny")},
+    {"case-sensitive",
+     {RegexRule::regex("r", "a", "b")},
+     QStringLiteral("aA"),
      QStringLiteral("bA")},
     {"template: $0, a missing group, an escaped dollar",
-     {RegexRule::regex("r", "(b)", "[$0|$5|\\$1]")}, QStringLiteral("abc"),
+     {RegexRule::regex("r", "(b)", "[$0|$5|\\$1]")},
+     QStringLiteral("abc"),
      QStringLiteral("a[b||$1]c")},
     {"rows see the text the earlier rows left",
      {RegexRule::literal("1", "a", "b"), RegexRule::regex("2", "b+", "<$0>")},
-     QStringLiteral("ab"), QStringLiteral("<bb>")},
+     QStringLiteral("ab"),
+     QStringLiteral("<bb>")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SimpleTransformTest, ::testing::ValuesIn(ruleCases));
@@ -147,7 +168,8 @@ TEST_F(MarkupNativeTest, BlocksSpanLinesAndStripOnlyTheOuterMarks)
 
 TEST_F(MarkupNativeTest, TextWithoutACompleteBlockIsLeftAlone)
 {
-    for (const QString &input : {QStringLiteral("plain text"), QStringLiteral("+html+ never closed")}) {
+    for (const QString &input :
+         {QStringLiteral("plain text"), QStringLiteral("+html+ never closed")}) {
         Converter converter(input, {});
         converter.saveHTMLBlocksWithStart(QStringLiteral("\\+html\\+"),
                                           QStringLiteral("\\+endhtml\\+"), QStringLiteral("+html+"),
@@ -162,7 +184,8 @@ TEST_F(MarkupNativeTest, ASecondSaveCallKeepsThePiecesOfTheFirst)
     Converter converter(QStringLiteral("<<a>> [[b]]"), {});
     converter.saveHTMLBlocksWithStart("<<", ">>", "<<", ">>");
     converter.saveHTMLBlocksWithStart("\\[\\[", "\\]\\]", "[[", "]]");
-    EXPECT_EQ(converter.workingText(), QStringLiteral("%%SavedHTMLBlock(1)%% %%SavedHTMLBlock(2)%%"));
+    EXPECT_EQ(converter.workingText(),
+              QStringLiteral("%%SavedHTMLBlock(1)%% %%SavedHTMLBlock(2)%%"));
     converter.returnSavedHTMLBlocks();
     EXPECT_EQ(converter.workingText(), QStringLiteral("a b"));
 }
@@ -275,7 +298,7 @@ TEST(MarkupNativeHelpers, CountAtStartOfString)
         QString search, text;
         qsizetype expected;
     } cases[] = {
-        {"\t", "\t\tx", 2}, {"\t", "x", 0},   {"\t", "", 1},         {"\t", "\t\t", 3},
+        {"\t", "\t\tx", 2}, {"\t", "x", 0},     {"\t", "", 1},     {"\t", "\t\t", 3},
         {"\t", "x\t", 0},   {"ab", "ababa", 2}, {"ab", "abab", 3}, {"", "x", 0},
     };
     for (const auto &c : cases)
@@ -285,8 +308,9 @@ TEST(MarkupNativeHelpers, CountAtStartOfString)
 
 TEST(MarkupNativeHelpers, TrimsAgreeWithTheirRegularExpressions)
 {
-    const QString inputs[] = {"",       " ",           "a",       "  a b \t\n\n", "a \n b",
-                              "\n\t x", "x\u00a0\u2028", "\u3000y", "a\r\n",      " \t "};
+    const QString inputs[] = {
+        "",        " ",     "a",   "  a b \t\n\n", "a \n b", "\n\t x", "x\u00a0\u2028",
+        "\u3000y", "a\r\n", " \t "};
     const Regex right(QStringLiteral("\\s+$"));
     const Regex left(QStringLiteral("^\\s*"));
     for (const QString &input : inputs) {
@@ -299,9 +323,10 @@ TEST(MarkupNativeHelpers, TrimsAgreeWithTheirRegularExpressions)
 
 TEST(MarkupNativeHelpers, HtmlEntities)
 {
-    EXPECT_EQ(Markup_Native::htmlentities(QStringLiteral("<a href=\"x\">'Äpfel' & Öl, Füße, äöÜ</a>")),
-              QStringLiteral("&lt;a href=&quot;x&quot;&gt;'&Auml;pfel' &amp; &Ouml;l, F&uuml;&szlig;e, "
-                             "&auml;&ouml;&Uuml;&lt;/a&gt;"));
+    EXPECT_EQ(
+        Markup_Native::htmlentities(QStringLiteral("<a href=\"x\">'Äpfel' & Öl, Füße, äöÜ</a>")),
+        QStringLiteral("&lt;a href=&quot;x&quot;&gt;'&Auml;pfel' &amp; &Ouml;l, F&uuml;&szlig;e, "
+                       "&auml;&ouml;&Uuml;&lt;/a&gt;"));
     // Its own references are not escaped twice; one already in the input is.
     EXPECT_EQ(Markup_Native::htmlentities(QStringLiteral("&amp; ü")),
               QStringLiteral("&amp;amp; &uuml;"));
@@ -333,8 +358,9 @@ TEST(MarkupNativeHelpers, ReplaceRangesWritesAtEachRangeInOnePass)
     EXPECT_EQ(Markup_Native::replaceRanges(text, {{{13, 6}, "<li>milk</li>"}, {{0, 5}, "B"}}),
               QStringLiteral("B - milk\n<li>milk</li>"));
     // Overlapping ranges: the later one is dropped rather than corrupting the text.
-    EXPECT_EQ(Markup_Native::replaceRanges(QStringLiteral("abcdef"), {{{0, 3}, "X"}, {{2, 2}, "Y"}}),
-              QStringLiteral("Xdef"));
+    EXPECT_EQ(
+        Markup_Native::replaceRanges(QStringLiteral("abcdef"), {{{0, 3}, "X"}, {{2, 2}, "Y"}}),
+        QStringLiteral("Xdef"));
     EXPECT_EQ(Markup_Native::replaceRanges(QStringLiteral("abc"), {}), QStringLiteral("abc"));
 }
 

@@ -30,8 +30,7 @@ bool isWhite(QChar c)
     return isBlank(c) || isLineBreak(c);
 }
 
-template<typename Pred>
-QString trimmedBy(QStringView text, Pred pred)
+template <typename Pred> QString trimmedBy(QStringView text, Pred pred)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -185,7 +184,7 @@ bool mayHoldTitledLink(QStringView line)
 
 struct FoundMatch
 {
-    TextRange range; // in the whole text
+    TextRange range;  // in the whole text
     RegexMatch match; // in the text it was found in (the whole text or one line)
 };
 
@@ -222,11 +221,11 @@ struct EscapeRow
 };
 
 const EscapeRow escapeRows[] = {
-    {u'\\', u"<%%01%%>", u"\\"}, {u'*', u"<%%02%%>", u"*"},  {u'_', u"<%%03%%>", u"_"},
-    {u'{', u"<%%04%%>", u"{"},   {u'}', u"<%%05%%>", u"}"},  {u'(', u"<%%06%%>", u"("},
-    {u')', u"<%%07%%>", u")"},   {u'[', u"<%%08%%>", u"["},  {u']', u"<%%09%%>", u"]"},
-    {u'>', u"<%%10%%>", u">"},   {u'#', u"<%%11%%>", u"#"},  {u'.', u"<%%12%%>", u"."},
-    {u'!', u"<%%13%%>", u"!"},   {u'+', u"<%%14%%>", u"+"},  {u'-', u"<%%15%%>", u"-"},
+    {u'\\', u"<%%01%%>", u"\\"}, {u'*', u"<%%02%%>", u"*"}, {u'_', u"<%%03%%>", u"_"},
+    {u'{', u"<%%04%%>", u"{"},   {u'}', u"<%%05%%>", u"}"}, {u'(', u"<%%06%%>", u"("},
+    {u')', u"<%%07%%>", u")"},   {u'[', u"<%%08%%>", u"["}, {u']', u"<%%09%%>", u"]"},
+    {u'>', u"<%%10%%>", u">"},   {u'#', u"<%%11%%>", u"#"}, {u'.', u"<%%12%%>", u"."},
+    {u'!', u"<%%13%%>", u"!"},   {u'+', u"<%%14%%>", u"+"}, {u'-', u"<%%15%%>", u"-"},
     {u'`', u"<%%16%%>", u" `"},  {u'|', u"<%%17%%>", u"|"},
 };
 
@@ -251,14 +250,14 @@ QString withArg(const char *format, const QString &argument)
 
 QVariantMap MarkdownFlavour::markdownExtra()
 {
-    return {{tables_piped, true},    {tilde_strike, true},    {bibliography, false},
-            {footnotes, true},       {definition_list, true}, {javascript_anchors, true}};
+    return {{tables_piped, true}, {tilde_strike, true},    {bibliography, false},
+            {footnotes, true},    {definition_list, true}, {javascript_anchors, true}};
 }
 
 QVariantMap MarkdownFlavour::multiMarkdown()
 {
-    return {{tables_piped, true},    {toc_create, true},   {tilde_strike, false},
-            {abbreviations, true},   {bibliography, true}, {footnotes, true},
+    return {{tables_piped, true},    {toc_create, true},        {tilde_strike, false},
+            {abbreviations, true},   {bibliography, true},      {footnotes, true},
             {definition_list, true}, {javascript_anchors, true}};
 }
 
@@ -337,15 +336,16 @@ RegexRules Markdown_Native::regexMarkdownLinks() const
     // than before it: the same matches, but the search can skip ahead to a literal
     // first character instead of trying every position.
     return {
-        RegexRule::regex(QStringLiteral("imageWithTitle"),
-                         QStringLiteral(R"~(!\[(.*?)\]\(((.*?)) "(.*?)"\))~"),
-                         QStringLiteral(R"~(<img src=\"$2\" alt=\"$1\" title=\"$4\")~") + HTML_close),
+        RegexRule::regex(
+            QStringLiteral("imageWithTitle"), QStringLiteral(R"~(!\[(.*?)\]\(((.*?)) "(.*?)"\))~"),
+            QStringLiteral(R"~(<img src=\"$2\" alt=\"$1\" title=\"$4\")~") + HTML_close),
         RegexRule::regex(QStringLiteral("image"), QStringLiteral(R"~(!\[(.*?)\]\(((.*?))\))~"),
                          QStringLiteral(R"~(<img src=\"$2\" alt=\"$1\")~") + HTML_close),
         RegexRule::regex(QStringLiteral("hyperlinkNamedWithTitle"),
                          QStringLiteral(R"~(\[(.*?)\]\(((.*?)) "(.*?)"\))~"),
                          QStringLiteral(R"~(<a href=\"$2\" title=\"$4\">$1</a>)~")),
-        RegexRule::regex(QStringLiteral("hyperlinkNamed"), QStringLiteral(R"~(\[(.*?)\]\(((.*?))\))~"),
+        RegexRule::regex(QStringLiteral("hyperlinkNamed"),
+                         QStringLiteral(R"~(\[(.*?)\]\(((.*?))\))~"),
                          QStringLiteral(R"~(<a href=\"$2\">$1</a>)~")),
         RegexRule::regex(
             QStringLiteral("hyperlink"),
@@ -377,17 +377,23 @@ RegexRules Markdown_Native::regexMarkdown() const
                           QStringLiteral("<em>$1</em>")),
         RegexRule::dotAll(QStringLiteral("inverseRegular"), QStringLiteral("\\*(.*?)\\*"),
                           QStringLiteral("<em>$1</em>")),
-        RegexRule::regex(QStringLiteral("headline6"), QStringLiteral("(?m)^[#]{6,6}[ ](.+?)[ ]*\\#*$"),
+        RegexRule::regex(QStringLiteral("headline6"),
+                         QStringLiteral("(?m)^[#]{6,6}[ ](.+?)[ ]*\\#*$"),
                          QStringLiteral("<h6>$1</h6>")),
-        RegexRule::regex(QStringLiteral("headline5"), QStringLiteral("(?m)^[#]{5,5}[ ](.+?)[ ]*\\#*$"),
+        RegexRule::regex(QStringLiteral("headline5"),
+                         QStringLiteral("(?m)^[#]{5,5}[ ](.+?)[ ]*\\#*$"),
                          QStringLiteral("<h5>$1</h5>")),
-        RegexRule::regex(QStringLiteral("headline4"), QStringLiteral("(?m)^[#]{4,4}[ ](.+?)[ ]*\\#*$"),
+        RegexRule::regex(QStringLiteral("headline4"),
+                         QStringLiteral("(?m)^[#]{4,4}[ ](.+?)[ ]*\\#*$"),
                          QStringLiteral("<h4>$1</h4>")),
-        RegexRule::regex(QStringLiteral("headline3"), QStringLiteral("(?m)^[#]{3,3}[ ](.+?)[ ]*\\#*$"),
+        RegexRule::regex(QStringLiteral("headline3"),
+                         QStringLiteral("(?m)^[#]{3,3}[ ](.+?)[ ]*\\#*$"),
                          QStringLiteral("<h3>$1</h3>")),
-        RegexRule::regex(QStringLiteral("headline2"), QStringLiteral("(?m)^[#]{2,2}[ ](.+?)[ ]*\\#*$"),
+        RegexRule::regex(QStringLiteral("headline2"),
+                         QStringLiteral("(?m)^[#]{2,2}[ ](.+?)[ ]*\\#*$"),
                          QStringLiteral("<h2>$1</h2>")),
-        RegexRule::regex(QStringLiteral("headline1"), QStringLiteral("(?m)^[#]{1,1}[ ](.+?)[ ]*\\#*$"),
+        RegexRule::regex(QStringLiteral("headline1"),
+                         QStringLiteral("(?m)^[#]{1,1}[ ](.+?)[ ]*\\#*$"),
                          QStringLiteral("<h1>$1</h1>")),
     };
 }
@@ -545,9 +551,7 @@ void Markdown_Native::protectListBullets()
     if (!str.contains(u'*'))
         return;
     const Regex marker(QStringLiteral("(?m)^([ \\t]*)\\*(?=[ \\t])"));
-    str = marker.replaceAll(str, [](const RegexMatch &m) {
-        return m.captured(1) + bulletStandIn;
-    });
+    str = marker.replaceAll(str, [](const RegexMatch &m) { return m.captured(1) + bulletStandIn; });
 }
 
 void Markdown_Native::restoreListBullets()
@@ -563,10 +567,17 @@ QString Markdown_Native::hardenHTML(const QString &text)
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -574,8 +585,8 @@ QString Markdown_Native::hardenHTML(const QString &text)
 
 QString Markdown_Native::nextCodeToken()
 {
-    const QString token = QStringLiteral("%SavedCodeBlock") + QString::number(codeCounter_++) +
-                          QLatin1Char('%');
+    const QString token =
+        QStringLiteral("%SavedCodeBlock") + QString::number(codeCounter_++) + QLatin1Char('%');
     codeTokens_.append(token);
     return token;
 }
@@ -623,8 +634,8 @@ void Markdown_Native::codeBlockSave()
     // 4. Indented code blocks.
     {
         QList<RangeReplacement> replacements;
-        const QList<RegexMatch> matches = matchesForPattern(
-            QStringLiteral("(?m)(\n\n|\\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)"));
+        const QList<RegexMatch> matches =
+            matchesForPattern(QStringLiteral("(?m)(\n\n|\\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)"));
         for (const RegexMatch &m : matches) {
             const QString matched = m.captured(0);
             QStringList pieces = splitLinesAtBreaks(matched);
@@ -669,8 +680,8 @@ void Markdown_Native::codeBlockReturn()
 {
     if (codeBlocksEscaped.isEmpty())
         return;
-    const QSet<QString> restored = restoreNewestFirst(str, codeTokens_, codeBlocksEscaped,
-                                                      QStringLiteral("%SavedCodeBlock"));
+    const QSet<QString> restored =
+        restoreNewestFirst(str, codeTokens_, codeBlocksEscaped, QStringLiteral("%SavedCodeBlock"));
     for (const QString &token : restored)
         codeBlocksEscaped.remove(token);
 }
@@ -733,7 +744,8 @@ QString Markdown_Native::obfuscateEmail(const QString &text) const
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t code = text.at(i).unicode();
         qsizetype units = 1;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
             code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             units = 2;
         }
@@ -775,8 +787,8 @@ void Markdown_Native::encodeEmailAddress()
         const QString linkText = obfuscateEmail(address);
         const QString target = obfuscateEmail(QStringLiteral("mailto:") + address);
         replacements.append({m.range(0), QStringLiteral("<a href=\"") + target +
-                                              QStringLiteral("\">") + linkText +
-                                              QStringLiteral("</a>")});
+                                             QStringLiteral("\">") + linkText +
+                                             QStringLiteral("</a>")});
     }
     replaceRangesInWorkingText(std::move(replacements));
 }
@@ -788,9 +800,9 @@ QString Markdown_Native::addPBlocks(const QString &text) const
     // They are looked for at the line's "<" and ">" only.
     // "dl>" and "div>" are ours: without them the definition lists and the footnote
     // and citation lists would be wrapped in a paragraph, which cannot hold them.
-    static const char16_t *const closingEnds[] = {
-        u"p>",  u"blockquote>", u"pre>", u"ul>", u"ol>", u"li>",  u"table>",
-        u"tr>", u"td>",         u"th>",  u"dl>", u"div>"};
+    static const char16_t *const closingEnds[] = {u"p>",  u"blockquote>", u"pre>",   u"ul>",
+                                                  u"ol>", u"li>",         u"table>", u"tr>",
+                                                  u"td>", u"th>",         u"dl>",    u"div>"};
     const QString rule = QStringLiteral("<hr") + HTML_close;
     const auto holdsMarker = [&](QStringView line) {
         for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
@@ -813,8 +825,8 @@ QString Markdown_Native::addPBlocks(const QString &text) const
         return false;
     };
     const auto isLead = [](QChar c) {
-        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' ||
-               c == u'+' || c == u'-' || c == u'>' || c == u'\t';
+        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' || c == u'+' ||
+               c == u'-' || c == u'>' || c == u'\t';
     };
 
     const QString trimmed = trimWhite(text);
@@ -908,23 +920,25 @@ void Markdown_Native::quoteBlockFormatting()
                 inner = marks.replaceAll(inner, QString());
             }
             replacements.append({m.range(0), QStringLiteral("<blockquote>\n") + addPBlocks(inner) +
-                                                  QStringLiteral("\n</blockquote>\n\n")});
+                                                 QStringLiteral("\n</blockquote>\n\n")});
         }
         replaceRangesInWorkingText(std::move(replacements));
     }
 }
 
-// ---- lists ---------------------------------------------------------------------------------------
+// ---- lists
+// ---------------------------------------------------------------------------------------
 
 void Markdown_Native::performList()
 {
-    listPassWithPattern(QStringLiteral("(?m)\\n{2,}[ ]{0,3}[*+-][ \\t]{1,1}(.*?)$"), true);
-    listPassWithPattern(QStringLiteral("(?m)\\n{2,}([0-9]{1,}\\.)[ \\t]{1,1}(.*?)$"), true);
+    listPassWithPattern(QStringLiteral("(?m)\\n{2,}[ ]{0,3}[*+-][ \\t]{1,1}(.*?)$"));
+    listPassWithPattern(QStringLiteral("(?m)\\n{2,}([0-9]{1,}\\.)[ \\t]{1,1}(.*?)$"));
 }
 
-void Markdown_Native::listPassWithPattern(const QString &pattern, bool)
+void Markdown_Native::listPassWithPattern(const QString &pattern)
 {
-    const Regex start(pattern, RegexOption::CaseInsensitive | RegexOption::DotMatchesLineSeparators);
+    const Regex start(pattern,
+                      RegexOption::CaseInsensitive | RegexOption::DotMatchesLineSeparators);
     if (!start.isValid()) {
         Log::message(QStringLiteral("Error Markdown/performLists %1").arg(start.errorString()));
         return;
@@ -1101,7 +1115,8 @@ QString Markdown_Native::makeHTMLList(const QString &list)
     return result;
 }
 
-// ---- links ------------------------------------------------------------------------------------------
+// ---- links
+// ------------------------------------------------------------------------------------------
 
 void Markdown_Native::linkSave()
 {
@@ -1221,7 +1236,8 @@ void Markdown_Native::referenceStyleFormatting()
     };
 
     QList<RangeReplacement> images;
-    for (const RegexMatch &m : matchesForPattern(QStringLiteral("!\\[(.*?)\\][ \\n]{0,1}\\[(.*?)\\]"))) {
+    for (const RegexMatch &m :
+         matchesForPattern(QStringLiteral("!\\[(.*?)\\][ \\n]{0,1}\\[(.*?)\\]"))) {
         QString matched = m.captured(0);
         matched.remove(u'\n');
         const QStringList pieces = splitReference(matched);
@@ -1244,15 +1260,17 @@ void Markdown_Native::referenceStyleFormatting()
             html = byAlt->title.isEmpty()
                        ? QStringLiteral("<img src=\"") + byAlt->url + QStringLiteral("\" alt=\"") +
                              alt + u'"' + HTML_close
-                       : QStringLiteral("<img src=\"") + byAlt->url + QStringLiteral("\" title=\"") +
-                             byAlt->title + QStringLiteral("\" alt=\"") + alt + u'"' + HTML_close;
+                       : QStringLiteral("<img src=\"") + byAlt->url +
+                             QStringLiteral("\" title=\"") + byAlt->title +
+                             QStringLiteral("\" alt=\"") + alt + u'"' + HTML_close;
         }
         images.append({m.range(0), html});
     }
     replaceRangesInWorkingText(std::move(images));
 
     QList<RangeReplacement> links;
-    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[(.*?)\\][ ]{0,1}\\[(.*?)\\]"))) {
+    for (const RegexMatch &m :
+         matchesForPattern(QStringLiteral("\\[(.*?)\\][ ]{0,1}\\[(.*?)\\]"))) {
         const QStringList pieces = splitReference(m.captured(0));
         QString text = pieces.value(0);
         if (text.startsWith(u'['))
@@ -1265,8 +1283,8 @@ void Markdown_Native::referenceStyleFormatting()
         if (found == definitions.cend())
             continue;
         const QString html = found->title.isEmpty()
-                                 ? QStringLiteral("<a href=\"") + found->url + QStringLiteral("\">") +
-                                       text + QStringLiteral("</a>")
+                                 ? QStringLiteral("<a href=\"") + found->url +
+                                       QStringLiteral("\">") + text + QStringLiteral("</a>")
                                  : QStringLiteral("<a href=\"") + found->url +
                                        QStringLiteral("\" title=\"") + found->title +
                                        QStringLiteral("\">") + text + QStringLiteral("</a>");
@@ -1275,9 +1293,11 @@ void Markdown_Native::referenceStyleFormatting()
     replaceRangesInWorkingText(std::move(links));
 }
 
-// ---- extensions -----------------------------------------------------------------------------------
+// ---- extensions
+// -----------------------------------------------------------------------------------
 
-// ---- pipe tables -----------------------------------------------------------------------------------
+// ---- pipe tables
+// -----------------------------------------------------------------------------------
 
 void Markdown_Native::performTables()
 {
@@ -1438,7 +1458,8 @@ QString Markdown_Native::tableHTML(QStringList rows) const
                 ++span;
             const QString text = trimBlanks(pieces.at(k));
             const QString spanAttribute =
-                span >= 2 ? QStringLiteral(" colspan=\"") + QString::number(span) + u'"' : QString();
+                span >= 2 ? QStringLiteral(" colspan=\"") + QString::number(span) + u'"'
+                          : QString();
             if (!inBody) {
                 html += QStringLiteral("\t\t\t<th") + spanAttribute + u'>' + text +
                         QStringLiteral("</th>\n");
@@ -1452,11 +1473,13 @@ QString Markdown_Native::tableHTML(QStringList rows) const
     }
     // Without an alignment row every row is a header row: the header group is
     // closed as such instead of by a body tag that was never opened.
-    html += inBody ? QStringLiteral("\t</tbody>\n</table>\n") : QStringLiteral("\t</thead>\n</table>\n");
+    html += inBody ? QStringLiteral("\t</tbody>\n</table>\n")
+                   : QStringLiteral("\t</thead>\n</table>\n");
     return html;
 }
 
-// ---- table of contents, strikethrough, abbreviations ------------------------------------------------------
+// ---- table of contents, strikethrough, abbreviations
+// ------------------------------------------------------
 
 void Markdown_Native::toc_create()
 {
@@ -1493,8 +1516,8 @@ void Markdown_Native::toc_create()
     QStringList entries;
     QList<RangeReplacement> headings;
     bool firstHeading = true;
-    for (const RegexMatch &m : matchesForPattern(QStringLiteral("(?m)^<h[%1]{1,1}>(.*?)</h[%1]{1,1}>$")
-                                                     .arg(levels))) {
+    for (const RegexMatch &m :
+         matchesForPattern(QStringLiteral("(?m)^<h[%1]{1,1}>(.*?)</h[%1]{1,1}>$").arg(levels))) {
         const QString line = m.captured(0);
         const int level = digit(line.at(2));
         if (firstHeading && level >= 2 && base < 2)
@@ -1504,11 +1527,12 @@ void Markdown_Native::toc_create()
         const QString text = line.mid(4, line.size() - 9);
         QString id = text.toLower();
         id.remove(u' ');
-        entries.append(indent + QStringLiteral("- <a href=\"#") + id + QStringLiteral("\">") + text +
-                       QStringLiteral("</a>"));
+        entries.append(indent + QStringLiteral("- <a href=\"#") + id + QStringLiteral("\">") +
+                       text + QStringLiteral("</a>"));
         headings.append({m.range(0), QStringLiteral("<h") + QString::number(level) +
-                                         QStringLiteral(" id=\"") + id + QStringLiteral("\">") + text +
-                                         QStringLiteral("</h") + QString::number(level) + u'>'});
+                                         QStringLiteral(" id=\"") + id + QStringLiteral("\">") +
+                                         text + QStringLiteral("</h") + QString::number(level) +
+                                         u'>'});
     }
     replaceRangesInWorkingText(std::move(headings));
     replaceFirstOccurencyOfString(str, marker, trimWhite(entries.join(u'\n')));
@@ -1518,7 +1542,8 @@ void Markdown_Native::strikethrough()
 {
     const Regex regex(QStringLiteral("~~(.*?)~~"), RegexOption::DotMatchesLineSeparators);
     if (!regex.isValid()) {
-        Log::message(QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(regex.errorString()));
+        Log::message(
+            QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(regex.errorString()));
         return;
     }
     str = regex.replaceAll(str, QStringLiteral("<del>$1</del>"));
@@ -1563,7 +1588,8 @@ void Markdown_Native::performAbbreviations()
         const QString definition = m.captured(0);
         const QStringList pieces = trimWhite(definition).split(QStringLiteral("]:"));
         if (pieces.size() != 2) {
-            Log::message(QStringLiteral("Irgendwas stimmt mit dem Teil nicht : %1").arg(definition));
+            Log::message(
+                QStringLiteral("Irgendwas stimmt mit dem Teil nicht : %1").arg(definition));
             continue;
         }
         const QString abbreviation = pieces.at(0).mid(2);
@@ -1593,7 +1619,8 @@ void Markdown_Native::performAbbreviations()
     }
 }
 
-// ---- footnotes and citations ---------------------------------------------------------------------------
+// ---- footnotes and citations
+// ---------------------------------------------------------------------------
 
 void Markdown_Native::performFootNotes()
 {
@@ -1644,17 +1671,18 @@ void Markdown_Native::performFootNotes()
         if (found == definitions.cend())
             continue;
         const QString num = QString::number(number);
-        items += QStringLiteral("\t<li id=\"fn:") + num + QStringLiteral("\">\n\t\t<p>") + *found +
-                 QStringLiteral(" <a href=\"") + javaScriptHashStart + QStringLiteral("fnref:") + num +
-                 javaScriptHashEnd +
-                 QStringLiteral("\" title=\"return to article\" class=\"reversefootnote\">&#160;&#8617;"
-                                "</a></p>\n\t</li>\n");
+        items +=
+            QStringLiteral("\t<li id=\"fn:") + num + QStringLiteral("\">\n\t\t<p>") + *found +
+            QStringLiteral(" <a href=\"") + javaScriptHashStart + QStringLiteral("fnref:") + num +
+            javaScriptHashEnd +
+            QStringLiteral("\" title=\"return to article\" class=\"reversefootnote\">&#160;&#8617;"
+                           "</a></p>\n\t</li>\n");
         replacements.append({m.range(0), QStringLiteral("<a href=\"") + javaScriptHashStart +
-                                              QStringLiteral("fn:") + num + javaScriptHashEnd +
-                                              QStringLiteral("\" id=\"fnref:") + num +
-                                              QStringLiteral("\" title=\"see footnote\" "
-                                                             "class=\"footnote\"><sup>") +
-                                              num + QStringLiteral("</sup></a>")});
+                                             QStringLiteral("fn:") + num + javaScriptHashEnd +
+                                             QStringLiteral("\" id=\"fnref:") + num +
+                                             QStringLiteral("\" title=\"see footnote\" "
+                                                            "class=\"footnote\"><sup>") +
+                                             num + QStringLiteral("</sup></a>")});
         ++number;
     }
     replaceRangesInWorkingText(std::move(replacements));
@@ -1729,10 +1757,11 @@ void Markdown_Native::performBibliography()
         if (found == definitions.cend())
             continue;
         const QString num = QString::number(number);
-        const QString link =
-            QStringLiteral("<a href=\"#cn:") + num + QStringLiteral("\" id=\"cnref:") + num +
-            QStringLiteral("\" title=\"see citation\" class=\"citation\">(") +
-            (locator.isEmpty() ? num : locator + QStringLiteral(", ") + num) + QStringLiteral(")</a>");
+        const QString link = QStringLiteral("<a href=\"#cn:") + num +
+                             QStringLiteral("\" id=\"cnref:") + num +
+                             QStringLiteral("\" title=\"see citation\" class=\"citation\">(") +
+                             (locator.isEmpty() ? num : locator + QStringLiteral(", ") + num) +
+                             QStringLiteral(")</a>");
         const QString folded = reference.toLower();
         for (qsizetype j = i; j < references.size(); ++j) {
             if (!replaced.at(j) && references.at(j).captured(0).toLower() == folded) {
@@ -1740,10 +1769,11 @@ void Markdown_Native::performBibliography()
                 replacements.append({references.at(j).range(0), link});
             }
         }
-        items += QStringLiteral("<li id=\"cn:") + num + QStringLiteral("\">") + *found +
-                 QStringLiteral("<a href=\"#cnref:") + num +
-                 QStringLiteral("\" title=\"return to body\" class=\"reversecitation\">&#160;&#8617;"
-                                "</a></li>");
+        items +=
+            QStringLiteral("<li id=\"cn:") + num + QStringLiteral("\">") + *found +
+            QStringLiteral("<a href=\"#cnref:") + num +
+            QStringLiteral("\" title=\"return to body\" class=\"reversecitation\">&#160;&#8617;"
+                           "</a></li>");
         ++number;
     }
     replaceRangesInWorkingText(std::move(replacements));
@@ -1753,7 +1783,8 @@ void Markdown_Native::performBibliography()
     }
 }
 
-// ---- definition lists ---------------------------------------------------------------------------------------
+// ---- definition lists
+// ---------------------------------------------------------------------------------------
 
 void Markdown_Native::performDefinitionBlock()
 {
@@ -1810,7 +1841,8 @@ void Markdown_Native::performDefinitionBlock()
                     html += QStringLiteral("\t<dt>\n\t\t") + line + QStringLiteral("\n\t</dt>\n");
                 continue;
             }
-            html += open ? QStringLiteral("</p>\n\t</dd>\n\t<dd>\n\t\t<p>") : QStringLiteral("\t<dd>\n\t\t<p>");
+            html += open ? QStringLiteral("</p>\n\t</dd>\n\t<dd>\n\t\t<p>")
+                         : QStringLiteral("\t<dd>\n\t\t<p>");
             html += line.mid(1);
             open = true;
         }
@@ -1818,8 +1850,8 @@ void Markdown_Native::performDefinitionBlock()
             html += QStringLiteral("</p>\n\t</dd>\n");
         html += QStringLiteral("</dl>\n");
 
-        const QString token = QStringLiteral("%%definitionBlock") + QString::number(number++) +
-                              QStringLiteral("%%");
+        const QString token =
+            QStringLiteral("%%definitionBlock") + QString::number(number++) + QStringLiteral("%%");
         definitionBlocksEscaped.insert(token, html);
         replacements.append({{start, blockEnd - start}, token});
     }

@@ -43,13 +43,15 @@ const Case bodyCases[] = {
     {"a lone backtick pairs paragraphs away", "a `one\n\ntwo` b",
      "<p>a <code>one</p>\n\n<p>two</code> b</p>"},
     {"indented block", "x\n\n    line\n    a\n", "<p>x</p>\n\n<pre><code>line\na</code></pre>"},
-    {"eight spaces keep one tab", "x\n\n        deep\n", "<p>x</p>\n\n<pre><code>\tdeep</code></pre>"},
+    {"eight spaces keep one tab", "x\n\n        deep\n",
+     "<p>x</p>\n\n<pre><code>\tdeep</code></pre>"},
     {"backticks inside a block are spans first", "x\n\n    code `y` here\n    z\n",
      "<p>x</p>\n\n<pre><code>code <code>y</code> here\nz</code></pre>"},
     {"one-character line after a code line", "x\n\n    code\nz\n\nafter",
      "<p>x</p>\n\n<pre><code>code</code></pre>\n\n\n<p>after</p>"},
     {"the same span twice", "`same` and `same`", "<p><code>same</code> and <code>same</code></p>"},
-    {"escape inside code stays", "`\\*x` and \\*y\\*", "<p><code>\\*x</code> and \\<em>y\\</em></p>"},
+    {"escape inside code stays", "`\\*x` and \\*y\\*",
+     "<p><code>\\*x</code> and \\<em>y\\</em></p>"},
     {"escapes", "\\\\ \\* \\q \\` x\\`", "<p>\\ * \\q ` x `</p>"},
     {"escaped asterisk still pairs", "*a\\* b*", "<p><em>a\\</em> b*</p>"},
     {"link syntax in code stays literal", "a `[x](y)` b\n\n    <b>[x](y)</b> ![i](j)\n",
@@ -79,7 +81,8 @@ const Case bodyCases[] = {
     {"a quote needs no blank line above", "para\n> q",
      "<p>para\n<blockquote>\n<p>q</p>\n</blockquote></p>"},
     {"a lone > starts nothing", ">\n> a", ">\n<blockquote>\n<p>a</p>\n</blockquote>"},
-    {"four spaces before > is code", "x\n\n    > q\n", "<p>x</p>\n\n<pre><code>&gt; q</code></pre>"},
+    {"four spaces before > is code", "x\n\n    > q\n",
+     "<p>x</p>\n\n<pre><code>&gt; q</code></pre>"},
     // lists
     {"nested unordered", "- a\n\t- b\n\t\t- c\n- d",
      "<ul>\n<li>a\n<ul>\n<li>b\n<ul>\n<li>c</li>\n</ul></li>\n</ul></li>\n<li>d</li>\n</ul>"},
@@ -89,13 +92,15 @@ const Case bodyCases[] = {
      "<ul>\n<li>a\n<ol>\n<li>b</li>\n<li>c</li>\n</ol></li>\n<li>d</li>\n</ul>"},
     {"numbers are dropped", "3. a\n4. b", "<ol>\n<li>a</li>\n<li>b</li>\n</ol>"},
     {"tab after the number", "1.\ta\n2.\tb", "<ol>\n<li>a</li>\n<li>b</li>\n</ol>"},
-    {"asterisk bullets make a list", "* a\n* b *c*", "<ul>\n<li>a</li>\n<li>b <em>c</em></li>\n</ul>"},
+    {"asterisk bullets make a list", "* a\n* b *c*",
+     "<ul>\n<li>a</li>\n<li>b <em>c</em></li>\n</ul>"},
     {"plus bullets", "+ a\n+ b", "<ul>\n<li>a</li>\n<li>b</li>\n</ul>"},
     {"no list without a blank line", "text\n- a", "<p>text\n- a</p>"},
     {"no list starts", "1) a\n\n1.a\n\n 1. b", "1) a\n\n1.a\n\n<p> 1. b</p>"},
     {"three spaces before a marker", "   - a", "<ul>\n<li>a</li>\n</ul>"},
     {"numbered lines join an unordered list", "- a\n1. b", "<ul>\n<li>a</li>\n<li>b</li>\n</ul>"},
-    {"a year is an item", "2019. A good year\n. x", "<ol>\n<li>A good year</li>\n<li>x</li>\n</ol>"},
+    {"a year is an item", "2019. A good year\n. x",
+     "<ol>\n<li>A good year</li>\n<li>x</li>\n</ol>"},
     {"-5 is drawn in", "- a\n\n-5 degrees\n\nPara",
      "<ul>\n<li>a\n\n-5 degrees</li>\n</ul>\n\n<p>Para</p>"},
     {"a sentence ends the block", "- a\nDone. Next\nplain",
@@ -124,7 +129,8 @@ const Case bodyCases[] = {
      "<a href=\"c.html\" title=\"T3\">z</a></p>"},
     {"title on the next line", "[x][1]\n\n[1]: a.html\n  \"Title\"\n",
      "<p><a href=\"a.html\n\" title=\"Title\">x</a></p>"},
-    {"later definition wins", "[x][1]\n\n[1]: a.html\n[1]: b.html", "<p><a href=\"b.html\">x</a></p>"},
+    {"later definition wins", "[x][1]\n\n[1]: a.html\n[1]: b.html",
+     "<p><a href=\"b.html\">x</a></p>"},
     {"definition reused", "[x][1] [y][1]\n\n[1]: http://example.com/p",
      "<p><a href=\"http://example.com/p\">x</a> <a href=\"http://example.com/p\">y</a></p>"},
     {"no space, no title: references stay", "[x][1]\n\n[1]:page.html",
@@ -148,7 +154,8 @@ const Case bodyCases[] = {
 
 class MarkdownBodyCases : public MarkdownBodyTest,
                           public ::testing::WithParamInterface<std::tuple<Flavour, Case, bool>>
-{};
+{
+};
 
 TEST_P(MarkdownBodyCases, ConvertsExactly)
 {
@@ -186,7 +193,8 @@ TEST(MarkdownLists, MakeHTMLListExamples)
          "<ul>\n<li>a\n<ul>\n<li>b\n<ul>\n<li>c</li>\n</ul></li>\n</ul></li>\n</ul>"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Markdown_Native::makeHTMLList(QString::fromUtf8(c.block)), QString::fromUtf8(c.html))
+        EXPECT_EQ(Markdown_Native::makeHTMLList(QString::fromUtf8(c.block)),
+                  QString::fromUtf8(c.html))
             << c.block;
 }
 
@@ -194,8 +202,8 @@ TEST(MarkdownLists, MakeHTMLListExamples)
 // and the list is still made.
 TEST_F(MarkdownBodyTest, ListsWithOtherLineEndsEnd)
 {
-    for (const QString &separator : {QStringLiteral("\r"), QStringLiteral("\r\n"),
-                                     QStringLiteral("\u2028")}) {
+    for (const QString &separator :
+         {QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\u2028")}) {
         const QString note = QStringLiteral("- a") + separator + QStringLiteral("- b") + separator;
         const QString html = convert(note);
         EXPECT_TRUE(html.startsWith(QStringLiteral("<ul>"))) << html.toStdString();
@@ -251,7 +259,8 @@ TEST_F(MarkdownBodyTest, ObfuscationFormsFollowTheDraw)
 {
     Markdown_Native converter(QStringLiteral("x"));
     converter.setRandomSource([] { return 10; });
-    EXPECT_EQ(converter.obfuscateEmail(QStringLiteral("a:@\n")), QStringLiteral("&#x61;:&#x40;&#x0a;"));
+    EXPECT_EQ(converter.obfuscateEmail(QStringLiteral("a:@\n")),
+              QStringLiteral("&#x61;:&#x40;&#x0a;"));
     converter.setRandomSource([] { return 50; });
     EXPECT_EQ(converter.obfuscateEmail(QStringLiteral("a:@")), QStringLiteral("&#97;:&#64;"));
     converter.setRandomSource([] { return 91; });
@@ -280,14 +289,17 @@ TEST_F(MarkdownBodyTest, HardenHtmlEscapesAmpersandFirst)
 TEST_F(MarkdownBodyTest, AddPBlocksIsTrimmedAndKeepsBlockLines)
 {
     Markdown_Native converter(QStringLiteral("x"));
-    EXPECT_EQ(converter.addPBlocks(QStringLiteral("\n\n  a\nb\n\n")), QStringLiteral("<p>a\nb</p>"));
+    EXPECT_EQ(converter.addPBlocks(QStringLiteral("\n\n  a\nb\n\n")),
+              QStringLiteral("<p>a\nb</p>"));
     EXPECT_EQ(converter.addPBlocks(QStringLiteral("<h1>T</h1>")), QStringLiteral("<h1>T</h1>"));
     EXPECT_EQ(converter.addPBlocks(QStringLiteral("a <sup>1</sup>\nb\n\nc")),
               QStringLiteral("a <sup>1</sup>\n<p>b</p>\n\n<p>c</p>"));
     EXPECT_EQ(converter.addPBlocks(QStringLiteral("<pre><code>x</code></pre>\n\nafter")),
               QStringLiteral("<pre><code>x</code></pre>\n\n<p>after</p>"));
-    EXPECT_EQ(converter.addPBlocks(QStringLiteral("<blockquote>\n<pre><code>x</code></pre>\nin\n</blockquote>\nout")),
-              QStringLiteral("<blockquote>\n<pre><code>x</code></pre>\nin\n</blockquote>\n<p>out</p>"));
+    EXPECT_EQ(
+        converter.addPBlocks(
+            QStringLiteral("<blockquote>\n<pre><code>x</code></pre>\nin\n</blockquote>\nout")),
+        QStringLiteral("<blockquote>\n<pre><code>x</code></pre>\nin\n</blockquote>\n<p>out</p>"));
 }
 
 // ---- odd input ----------------------------------------------------------------------------------
@@ -307,7 +319,7 @@ TEST_F(MarkdownBodyTest, OddInputConvertsWithoutHangOrCrash)
     for (int i = 0; i < 300; ++i)
         deepList += QString(i, u'\t') + QStringLiteral("- item\n");
     const QString notes[] = {
-        repeated(QStringLiteral("word "), 40000),                     // a very long line
+        repeated(QStringLiteral("word "), 40000),                        // a very long line
         repeated(QStringLiteral(">"), 2000) + QStringLiteral(" deep\n"), // deep quote
         repeated(QStringLiteral("> "), 300) + QStringLiteral("a\n") +
             repeated(QStringLiteral("> "), 300) + QStringLiteral("b\n"),

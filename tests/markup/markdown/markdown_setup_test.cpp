@@ -59,7 +59,8 @@ const Case blockCases[] = {
 
 class MarkdownBlocksTest : public MarkdownSetupTest,
                            public ::testing::WithParamInterface<std::tuple<Flavour, Case, bool>>
-{};
+{
+};
 
 TEST_P(MarkdownBlocksTest, ConvertsExactly)
 {
