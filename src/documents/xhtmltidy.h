@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// HTML cleaned into indented XHTML in UTF-8 by libtidy, in-process, with the settings
+// the ePub chapters need: XHTML output, indentation where it helps, lines wrapped only
+// beyond 50000 columns.
+class XhtmlTidy
+{
+public:
+    // The cleaned document; nullopt when tidy finds errors it will not repair (as the
+    // command-line tool, which then leaves the file alone). `diagnostics` receives
+    // tidy's report either way.
+    static std::optional<QByteArray> tidyHTML(const QByteArray &html,
+                                              QString *diagnostics = nullptr);
+
+    // Rewrites the file in place (atomically); false, with the file unchanged, when it
+    // cannot be read or written or tidy refuses it.
+    static bool tidyFile(const QString &path, QString *error = nullptr);
+};
