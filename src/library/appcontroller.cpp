@@ -150,6 +150,7 @@ void AppController::init()
     model_ = new NoteListModel(this);
     ui->searchResultsTableView->setModel(model_);
     ui->searchResultsTableView->setItemDelegate(new NoteListDelegate(this));
+    ui->searchResultsTableView->setDragDropMode(QAbstractItemView::DragOnly);
 
     session_->setTextSource([this] { return ui->theEditor->noteText(); },
                             [this] { return int(ui->theEditor->selectedRange().location); });
@@ -652,6 +653,9 @@ void AppController::loadFilesForSelectedNoticeBlock()
             : NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
     const NoteRowSettings settings = NoteRowSettings::fromDefaults(defaults_);
     const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
+    if (const std::optional<QString> format =
+            defaults_.optionalString(QStringLiteral("DragDropEntryFormat")))
+        model_->setDragDropEntryFormat(*format);
     model_->setFiles(folder, files, settings, [font](const QString &text) {
         return QFontMetricsF(font).horizontalAdvance(text);
     });

@@ -1,5 +1,11 @@
 #include "library/notelistmodel.h"
 
+#include "shared/deprecationbridge.h"
+
+#include <QMimeData>
+
+#include <algorithm>
+
 NoteListModel::NoteListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int NoteListModel::rowCount(const QModelIndex &parent) const
@@ -71,4 +77,46 @@ void NoteListModel::clear()
     files_.clear();
     rows_.clear();
     endResetModel();
+}
+
+Qt::ItemFlags NoteListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList NoteListModel::mimeTypes() const
+{
+    return {QLatin1String(MyPrivateTableViewDataType), QStringLiteral("text/plain")};
+}
+
+QMimeData *NoteListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && !rows.contains(index.row()))
+            rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    auto *data = new QMimeData;
+    data->setData(QLatin1String(MyPrivateTableViewDataType),
+                  DeprecationBridge::archiveObject(QVariant::fromValue(rows)));
+    if (rows.size() == 1 && rows.first() < rows_.size()) {
+        QString text = dragFormat_;
+        text.replace(QStringLiteral("%@"), rows_.at(rows.first()).title);
+        data->setText(text);
+    }
+    return data;
+}
+
+Qt::DropActions NoteListModel::supportedDragActions() const
+{
+    return Qt::CopyAction;
+}
+
+Qt::DropActions NoteListModel::supportedDropActions() const
+{
+    return Qt::CopyAction;
 }

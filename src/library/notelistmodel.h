@@ -25,8 +25,26 @@ public:
 
     explicit NoteListModel(QObject *parent = nullptr);
 
+    // The private drag type: the dragged rows as an archived index set.
+    static constexpr char MyPrivateTableViewDataType[] = "MyPrivateTableViewDataType";
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Rows are dragged out (to other programs as the title in `DragDropEntryFormat`
+    // when one row is dragged); nothing is ever dropped on the list.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData *, Qt::DropAction, int, int,
+                         const QModelIndex &) const override
+    {
+        return false;
+    }
+    // The format for a single dragged row; "%@" stands for the title.
+    void setDragDropEntryFormat(const QString &format) { dragFormat_ = format; }
 
     const QStringList &files() const { return files_; }
     const QList<NoteRow> &rows() const { return rows_; }
@@ -48,4 +66,5 @@ private:
     QList<NoteRow> rows_;
     NoteRowSettings settings_;
     NoteRowBuilder::WidthFunction width_;
+    QString dragFormat_ = QStringLiteral("%@");
 };

@@ -1,11 +1,14 @@
 #include "editor/enhancedtextview_extra.h"
 #include "editor/enhancedtextviewdefaults.h"
 #include "library/appcontroller.h"
+#include "library/colorlabel.h"
 #include "library/ecsidebarbuttoncell.h"
 #include "library/notebookstore.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
 #include "platform/alertpresenter.h"
+#include "platform/fileattributes.h"
+#include "platform/fileflags.h"
 #include "platform/notificationcenter.h"
 #include "platform/recordingworkspace.h"
 #include "platform/userdefaults.h"
@@ -384,4 +387,69 @@ TEST_F(AppControllerTest, ObserversOfTheWindow)
           "Notification_Hide_Window_Title", "Notification_Show_Window_Title", "SyncFULLScreenText",
           "setupSidebarNotification"})
         EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
+}
+
+TEST_F(AppControllerTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
+{
+    if (!FileFlags::setImmutable(dir.filePath("Work"), true))
+        GTEST_SKIP() << "setting the immutable flag needs privileges this run does not have";
+    AppController &w = open();
+    alerts.queueResponse(AlertSecondButtonReturn); // keep it locked
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    const qsizetype asked = alerts.requests().size();
+    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(FileFlags::isImmutable(dir.filePath("Work")));
+    EXPECT_EQ(listed(), QStringList{"Plan.txt"}); // the listing goes on
+    // Listed again without leaving: not asked again.
+    NotificationCenter::defaultCenter().post(ReloadFilesForSelectedNoticeBlockNotification);
+    EXPECT_EQ(alerts.requests().size(), asked);
+    FileFlags::setImmutable(dir.filePath("Work"), false);
+}
+
+TEST_F(AppControllerTest, TheLabelPopupLabelsTheNote)
+{
+    AppController &w = open();
+    selectRow(0);
+    QComboBox *popup = w.colorLabelTagPopupButton();
+    EXPECT_EQ(popup->currentIndex(), 0);
+    const int red = popup->findData(6);
+    ASSERT_GE(red, 0);
+    popup->setCurrentIndex(red);
+    Q_EMIT popup->activated(red);
+    QCoreApplication::processEvents();
+    if (FileAttributes::write(journal("Note 1.txt"), "probe", "1") != FileAttributes::Status::Ok)
+        GTEST_SKIP();
+    EXPECT_EQ(ColorLabel::labelForFile(journal("Note 1.txt")), 6);
+    EXPECT_EQ(w.noteList().data(w.noteList().index(0), NoteListModel::DotLabelRole).toInt(), 6);
+    // Another note shows its own label, none.
+    selectRow(1);
+    EXPECT_EQ(popup->currentIndex(), 0);
+    selectRow(0);
+    EXPECT_EQ(popup->currentIndex(), red);
+}
+
+TEST_F(AppControllerTest, SlimSidebarAndEntryCountInTheTitle)
+{
+    defaults().setBool(true, "Sidebar_IsSlim");
+    defaults().setBool(true, "Tabrel_Display_Entry_Count_In_Window_Title");
+    AppController &w = open();
+    EXPECT_DOUBLE_EQ(w.navigationView()->buttonsHeight(), 40);
+    EXPECT_TRUE(w.windowTitle().startsWith("Journal (3 ")) << w.windowTitle().toStdString();
+    defaults().setBool(true, "Sidebar_IsNOTVisible");
+    w.setupSidebar();
+    EXPECT_FALSE(w.navigationView()->isVisibleTo(&w));
+}
+
+TEST(AppControllerImageTest, GrayScaleKeepsTransparency)
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    image.setPixel(1, 0, qRgba(0, 0, 255, 0));
+    const QImage gray = AppController::convertImageToGrayScale(image);
+    EXPECT_EQ(gray.size(), image.size());
+    const QRgb first = gray.pixel(0, 0);
+    EXPECT_EQ(qRed(first), qGreen(first));
+    EXPECT_EQ(qGreen(first), qBlue(first));
+    EXPECT_EQ(qAlpha(first), 255);
+    EXPECT_EQ(qAlpha(gray.pixel(1, 0)), 0);
 }
