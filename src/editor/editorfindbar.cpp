@@ -20,6 +20,8 @@ EditorFindBar::EditorFindBar(QTextEdit *editor) : QWidget(editor), editor_(edito
     next->setArrowType(Qt::DownArrow);
     auto *close = new QToolButton(this);
     close->setText(QStringLiteral("×"));
+    for (QToolButton *button : {previous, next, close})
+        button->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(previous);
     layout->addWidget(next);
     layout->addWidget(close);
@@ -29,6 +31,8 @@ EditorFindBar::EditorFindBar(QTextEdit *editor) : QWidget(editor), editor_(edito
     // Incremental: each change searches again from where the selection starts.
     connect(field_, &QLineEdit::textChanged, this,
             [this] { findFrom(editor_->textCursor().selectionStart(), false); });
+    // Shift+Return searches backwards; the field would take it for a plain Return.
+    field_->installEventFilter(this);
     connect(field_, &QLineEdit::returnPressed, this, [this] { findNext(false); });
     connect(previous, &QToolButton::clicked, this, [this] { findNext(true); });
     connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
@@ -84,6 +88,19 @@ bool EditorFindBar::findFrom(int position, bool backwards)
     return true;
 }
 
+bool EditorFindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ShiftModifier)) {
+            findNext(true);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void EditorFindBar::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -92,10 +109,7 @@ void EditorFindBar::keyPressEvent(QKeyEvent *event)
         Q_EMIT closed();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & Qt::ShiftModifier)) {
-        findNext(true);
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    // Keys the field leaves alone (Return after its search, Tab, arrows) must not
+    // travel on to the editor behind the bar, where they would change the text.
+    event->accept();
 }

@@ -818,8 +818,8 @@ void EnhancedTextView::performFindPanelAction()
     const TextRange selection = selectedRange();
     if (selection.length > 0 && selection.length < 200)
         findBar_->setSearchText(string().mid(selection.location, selection.length));
-    layoutFindBar();
     findBar_->open();
+    layoutFindBar();
 }
 
 void EnhancedTextView::copyTextAsFormattedHTML(QObject *)
@@ -838,7 +838,7 @@ void EnhancedTextView::layoutFindBar()
 {
     const int height = findBar_->sizeHint().height();
     findBar_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), height);
-    setViewportMargins(0, findBar_->isVisible() || !findBar_->isHidden() ? height : 0, 0, 0);
+    setViewportMargins(0, findBar_->isHidden() ? 0 : height, 0, 0);
 }
 
 void EnhancedTextView::resizeEvent(QResizeEvent *event)

@@ -1,3 +1,4 @@
+#include "editor/editorfindbar.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/enhancedtextview.h"
 #include "editor/enhancedtextviewdefaults.h"
@@ -251,6 +252,32 @@ TEST_F(EnhancedTextViewTest, InsetsHoldForEveryNewText)
     const QTextFrameFormat format = view->document()->rootFrame()->frameFormat();
     EXPECT_DOUBLE_EQ(format.leftMargin() - format.topMargin(), 20);
     EXPECT_DOUBLE_EQ(format.rightMargin(), format.leftMargin());
+}
+
+TEST_F(EnhancedTextViewTest, TheFindBarSearchesAsYouTypeAndWraps)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QApplication::setActiveWindow(view.get());
+    view->setString(QStringLiteral("one cat, two cats, a dog"));
+    view->setSelectedRange({10, 0});
+    QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_FALSE(view->findBar()->isHidden());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_TRUE(view->findBar()->isAncestorOf(QApplication::focusWidget()));
+    const int textTop = view->viewport()->geometry().top();
+    EXPECT_GE(textTop, view->findBar()->geometry().bottom()); // the bar covers no text
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cat"));
+    EXPECT_EQ(view->selectedRange(), (TextRange{13, 3}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(view->selectedRange(), (TextRange{4, 3}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(view->selectedRange(), (TextRange{13, 3}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(view->findBar()->isHidden());
+    EXPECT_LT(view->viewport()->geometry().top(), textTop);
+    EXPECT_EQ(view->string(), QStringLiteral("one cat, two cats, a dog"));
 }
 
 TEST_F(EnhancedTextViewTest, ObserversEndWithTheView)
