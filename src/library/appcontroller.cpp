@@ -12,6 +12,7 @@
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
 #include "library/sidebarlayout.h"
+#include "markup/checkmarkupinterpreter.h"
 #include "platform/bundle.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
@@ -222,6 +223,7 @@ void AppController::awakeFromNib()
         menuBar()->addMenu(appearanceMenu_);
 
     registerObservers();
+    CheckMarkupInterpreter::performCheck();
     startTheGame();
 }
 

@@ -453,3 +453,18 @@ TEST(AppControllerImageTest, GrayScaleKeepsTransparency)
     EXPECT_EQ(qAlpha(first), 255);
     EXPECT_EQ(qAlpha(gray.pixel(1, 0)), 0);
 }
+
+TEST_F(AppControllerTest, QuittingSavesTheLastSecondOfTyping)
+{
+    AppController &w = open();
+    selectRow(2);
+    typeText(" at quit");
+    QTest::qWait(150);
+    NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
+    EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit");
+    EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Note 10");
+    typeText("!");
+    QTest::qWait(150);
+    w.close();
+    EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit!");
+}
