@@ -69,9 +69,16 @@ void EnhancedTextviewMenu::initMarkupMenu(QMenuBar *mainMenu)
     QMenu *former = markupItem->menu();
     QMenu *markupMenu = buildMarkupMenu(mainMenu);
     markupMenu->setTitle(markupItem->text());
-    markupItem->setMenu(markupMenu);
-    if (former != markupMenu)
-        former->deleteLater();
+    // The item is usually the former menu's own action, which goes with that menu:
+    // the new menu takes its place with an action of its own.
+    mainMenu->insertMenu(markupItem, markupMenu);
+    mainMenu->removeAction(markupItem);
+    if (former->menuAction() == markupItem) {
+        if (former->parent() == mainMenu)
+            former->deleteLater();
+    } else {
+        markupItem->setMenu(nullptr);
+    }
 }
 
 QMenu *EnhancedTextviewMenu::buildMarkupMenu(QWidget *parent)

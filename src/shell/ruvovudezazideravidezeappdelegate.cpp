@@ -31,6 +31,8 @@ namespace {
 constexpr char USE_STATUSBAR_TOOL[] = "USE_STATUSBAR_TOOL";
 constexpr char DocklessWindowMode[] = "DocklessWindowMode";
 constexpr char StatusBarPaneSelectionPref[] = "StatusBarPaneSelectionPref";
+// Marks the top-level menus the delegate installed.
+constexpr char shellMenuProperty[] = "lorewick_shellMenu";
 
 QString menuText(const char *key)
 {
@@ -165,15 +167,31 @@ void RuvovudezaZideRavidezeAppDelegate::installMainMenu(QMenuBar *menuBar)
 {
     if (!menuBar)
         return;
-    menuBar->clear();
+    // Menus the window added itself stay, after ours; ours are made afresh.
+    QAction *firstForeign = nullptr;
+    for (QAction *item : menuBar->actions()) {
+        if (item->property(shellMenuProperty).toBool()) {
+            menuBar->removeAction(item);
+            if (QMenu *menu = item->menu(); menu && menu->parent() == menuBar)
+                menu->deleteLater();
+        } else if (!firstForeign) {
+            firstForeign = item;
+        }
+    }
+    const auto addMenu = [&](QMenu *menu) {
+        menuBar->insertMenu(firstForeign, menu);
+        menu->menuAction()->setProperty(shellMenuProperty, true);
+        return menu;
+    };
+    const auto newMenu = [&](const QString &title) { return addMenu(new QMenu(title, menuBar)); };
 
-    QMenu *file = menuBar->addMenu(menuText("MENU_FILE"));
+    QMenu *file = newMenu(menuText("MENU_FILE"));
     addCommand(file, "MENU_FILE_EXPORT", "showExportController");
     file->addSeparator();
     addCommand(file, "MENU_FILE_CLOSE", "performClose", QKeySequence::Close);
     addCommand(file, "MENU_FILE_QUIT", "terminate", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu *edit = menuBar->addMenu(menuText("MENU_EDIT"));
+    QMenu *edit = newMenu(menuText("MENU_EDIT"));
     addCommand(edit, "MENU_EDIT_UNDO", "undo", QKeySequence::Undo);
     addCommand(edit, "MENU_EDIT_REDO", "redo", QKeySequence::Redo);
     edit->addSeparator();
@@ -210,15 +228,17 @@ void RuvovudezaZideRavidezeAppDelegate::installMainMenu(QMenuBar *menuBar)
                QKeySequence::Preferences);
 
     // Replaced by the Markup menu proper right below.
-    menuBar->addMenu(new QMenu(QStringLiteral("Markup"), menuBar));
+    newMenu(QStringLiteral("Markup"));
     EnhancedTextviewMenu::initMarkupMenu(menuBar);
+    if (QMenu *markup = EnhancedTextviewMenu::topLevelMenu(menuBar, QStringLiteral("Markup")))
+        markup->menuAction()->setProperty(shellMenuProperty, true);
     if (QMenu *languages = EnhancedTextviewMenu::languageSubmenu(menuBar))
         fillLanguageSubmenu(languages);
 
-    QMenu *windowMenu = menuBar->addMenu(menuText("MENU_WINDOW"));
+    QMenu *windowMenu = newMenu(menuText("MENU_WINDOW"));
     addCommand(windowMenu, "MENU_WINDOW_MAIN", "showMainWindow");
 
-    QMenu *help = menuBar->addMenu(menuText("MENU_HELP"));
+    QMenu *help = newMenu(menuText("MENU_HELP"));
     addCommand(help, "MENU_HELP_HELP", "showQuendraHelp", QKeySequence::HelpContents);
     addCommand(help, "MENU_HELP_UPDATES", "manualCheck");
 }

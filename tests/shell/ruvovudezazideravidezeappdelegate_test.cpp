@@ -105,8 +105,16 @@ TEST_F(AppDelegateTest, TheMarkupMenuHoldsTheEightLanguagesAndTicksTheCurrentOne
     delegate.setWindow(&window);
     delegate.awakeFromNib();
 
+    // A menu the window added itself stays behind ours, also when the menus are
+    // installed again.
+    window.menuBar()->addMenu(QStringLiteral("Appearance"));
+    delegate.installMainMenu(window.menuBar());
+    // Menus replaced on the way are deleted later; that must not take ours along.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     QMenuBar *menuBar = window.menuBar();
-    ASSERT_EQ(menuBar->actions().size(), 5);
+    ASSERT_EQ(menuBar->actions().size(), 6);
+    EXPECT_EQ(menuBar->actions().last()->text(), QStringLiteral("Appearance"));
     EXPECT_EQ(menuBar->actions().at(2)->menu(),
               EnhancedTextviewMenu::topLevelMenu(menuBar, QStringLiteral("Markup")));
     QMenu *languages = EnhancedTextviewMenu::languageSubmenu(menuBar);
