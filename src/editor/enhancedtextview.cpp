@@ -314,12 +314,17 @@ void EnhancedTextView::scheduleTextChangedNotice()
 
 void EnhancedTextView::undo()
 {
+    // A read-only text (a locked note, a placeholder) stays as it is shown.
+    if (isReadOnly())
+        return;
     replacer_->breakTypingCoalescing();
     undoManager_.undo();
 }
 
 void EnhancedTextView::redo()
 {
+    if (isReadOnly())
+        return;
     replacer_->breakTypingCoalescing();
     undoManager_.redo();
 }

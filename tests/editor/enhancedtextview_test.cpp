@@ -170,6 +170,15 @@ TEST_F(EnhancedTextViewTest, TheGateCanRefuseEveryKindOfEdit)
     view->refuse = false;
     QApplication::sendEvent(view.get(), &commit);
     EXPECT_EQ(view->string(), QStringLiteral("ü"));
+
+    // A read-only view takes no edit and no undo either.
+    view->setReadOnly(true);
+    QTest::keyClick(view.get(), Qt::Key_B);
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("ü"));
+    view->setReadOnly(false);
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("keep"));
 }
 
 TEST_F(EnhancedTextViewTest, ADropIsAnEditThroughTheGate)
