@@ -8,6 +8,7 @@
 #include "editor/quotestylepairs.h"
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
+#include "editor/textsubstitutions.h"
 #include "editor/typewriterscrolling.h"
 #include "markup/markuptransformtask.h"
 #include "platform/delayedperform.h"
@@ -460,7 +461,11 @@ void EnhancedTextView::keyPressEvent(QKeyEvent *event)
     } else if (!event->text().isEmpty() &&
                !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
                event->text().at(0).isPrint()) {
-        performUserEdit(selectedRange(), event->text(), true);
+        // The substitutions happen as the key is typed, so the edit check sees the
+        // curly mark or the dash, not the straight one.
+        const TextSubstitutions::Edit edit = TextSubstitutions::substitute(
+            string(), selectedRange(), event->text(), options_.smartQuotes, options_.smartDashes);
+        performUserEdit(edit.range, edit.text, true);
     } else {
         // Moving and selecting; nothing here changes the text.
         QTextEdit::keyPressEvent(event);
@@ -649,8 +654,9 @@ void EnhancedTextView::setupTypography()
 
 void EnhancedTextView::applyTypingOptions()
 {
-    // Only spell checking has a counterpart here; the other options are kept so
-    // that the settings and the menus agree.
+    // Spell checking is the highlighter; smart quotes and dashes act as keys are
+    // typed. The other options have no counterpart here and are kept so that the
+    // settings and the menus agree.
     highlighter_->setEnabled(options_.checkSpelling);
 }
 

@@ -2,6 +2,7 @@
 #include "editor/lineendings.h"
 #include "editor/paragraphdimming.h"
 #include "editor/quotestylepairs.h"
+#include "editor/textsubstitutions.h"
 #include "editor/typewriterscrolling.h"
 
 #include <gtest/gtest.h>
@@ -152,5 +153,37 @@ TEST(LineEndingsTest, DetectAndRestore)
         EXPECT_FALSE(lf.contains(QLatin1Char('\r')));
         if (row.style != LineEndings::Style::Mixed)
             EXPECT_EQ(LineEndings::fromLineFeeds(lf, row.style), text) << row.text;
+    }
+}
+
+TEST(TextSubstitutionsTest, SmartQuotesAndDashes)
+{
+    struct Case
+    {
+        const char16_t *before;
+        const char16_t *typed;
+        bool quotes, dashes;
+        qsizetype location, length;
+        const char16_t *text;
+    };
+    const Case cases[] = {
+        {u"", u"\"", true, false, 0, 0, u"\u201C"},
+        {u"say ", u"\"", true, false, 4, 0, u"\u201C"},
+        {u"say \u201Chi", u"\"", true, false, 7, 0, u"\u201D"},
+        {u"(", u"'", true, false, 1, 0, u"\u2018"},
+        {u"it", u"'", true, false, 2, 0, u"\u2019"},
+        {u"it", u"'", false, true, 2, 0, u"'"},
+        {u"a-", u"-", false, true, 1, 1, u"\u2014"},
+        {u"a-", u"-", true, false, 2, 0, u"-"},
+        {u"a ", u"-", false, true, 2, 0, u"-"},
+        {u"x", u"y", true, true, 1, 0, u"y"},
+    };
+    for (const Case &row : cases) {
+        const QString before = QString::fromUtf16(row.before);
+        const TextRange range{before.size(), 0};
+        const auto edit = TextSubstitutions::substitute(
+            before, range, QString::fromUtf16(row.typed), row.quotes, row.dashes);
+        EXPECT_EQ(edit.range, (TextRange{row.location, row.length})) << before.toStdString();
+        EXPECT_EQ(edit.text, QString::fromUtf16(row.text)) << before.toStdString();
     }
 }

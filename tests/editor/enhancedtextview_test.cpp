@@ -145,6 +145,20 @@ TEST_F(EnhancedTextViewTest, TypedWordsAreUndoneAsAWholeUntilTheCaretMoves)
     EXPECT_EQ(view->string(), QStringLiteral("one tw"));
 }
 
+TEST_F(EnhancedTextViewTest, SmartQuotesAndDashesFollowTheirToggles)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QTest::keyClicks(view.get(), QStringLiteral("\"a\" b--c"));
+    EXPECT_EQ(view->string(), QStringLiteral("\"a\" b--c"));
+    view->setString(QString());
+    view->toggleAutomaticQuoteSubstitution();
+    view->toggleAutomaticDashSubstitution();
+    QTest::keyClicks(view.get(), QStringLiteral("\"a\" b--c"));
+    EXPECT_EQ(view->string(), QStringLiteral("\u201Ca\u201D b\u2014c"));
+}
+
 TEST_F(EnhancedTextViewTest, TheGateCanRefuseEveryKindOfEdit)
 {
     auto view = makeView();
