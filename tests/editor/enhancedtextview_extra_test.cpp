@@ -2,6 +2,7 @@
 #include "editor/editorsettingkeys.h"
 #include "editor/enhancedtextview_extra.h"
 #include "editor/enhancedtextviewdefaults.h"
+#include "editor/spellchecker.h"
 #include "editor/tabactions.h"
 #include "markup/markuptransformtask.h"
 #include "platform/notificationcenter.h"
@@ -141,4 +142,29 @@ TEST_F(EnhancedTextviewExtraTest, EveryEditPostsTheSaveNoticeWithTheEditor)
     type("ab");
     QTest::qWait(200);
     EXPECT_EQ(senders, (QList<QObject *>{view.get(), view.get()}));
+}
+
+TEST_F(EnhancedTextviewExtraTest, FindNextMisspellingSelectsTheWordAndOffersGuesses)
+{
+    if (!SpellChecker::shared().isAvailable())
+        GTEST_SKIP() << "no hunspell dictionary";
+    view->setString("A good sentense here.");
+    view->setSelectedRange({0, 0});
+    view->checkSpelling();
+    EXPECT_EQ(view->selectedRange(), (TextRange{7, 8}));
+    EXPECT_FALSE(view->completionPopup()->isOpen());
+
+    UserDefaults::standard().setBool(true, EnhancedTextview_Extra::spellingAutoDisplayKey);
+    view->setSelectedRange({0, 0});
+    view->checkSpelling();
+    ASSERT_TRUE(view->completionPopup()->isOpen());
+    QStringList guesses;
+    for (int row = 0; row < view->completionPopup()->count(); ++row)
+        guesses << view->completionPopup()->item(row)->text();
+    EXPECT_TRUE(guesses.contains("sentence")) << guesses.join(',').toStdString();
+    // Accepting a guess replaces the misspelled word.
+    while (view->completionPopup()->currentText() != "sentence")
+        view->completionPopup()->moveBy(1);
+    view->completionPopup()->accept();
+    EXPECT_EQ(view->string(), "A good sentence here.");
 }
