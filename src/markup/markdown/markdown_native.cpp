@@ -74,6 +74,26 @@ bool isAllDigits(QStringView text)
     return true;
 }
 
+// A search for a short literal that goes from one occurrence of its first
+// character to the next (a vectorised character search), which is much faster on
+// long notes than the general substring search when that character is rare.
+qsizetype findShort(QStringView text, QStringView needle, qsizetype from = 0)
+{
+    if (needle.isEmpty())
+        return from <= text.size() ? from : -1;
+    const QChar first = needle.at(0);
+    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1)) {
+        if (text.mid(at).startsWith(needle))
+            return at;
+    }
+    return -1;
+}
+
+bool holdsShort(QStringView text, QStringView needle)
+{
+    return findShort(text, needle) >= 0;
+}
+
 // A line of a text as [start, end), the line end not included.
 struct LineSpan
 {
@@ -188,21 +208,40 @@ struct FoundMatch
     RegexMatch match; // in the text it was found in (the whole text or one line)
 };
 
-QList<FoundMatch> findMatches(const QString &text, const Regex &regex, bool titledRow)
+// The matches of a pattern that cannot reach across a line end and whose matches
+// all hold `needle`: only the lines holding the needle (and passing `candidate`) are
+// searched, each on its own. The same matches as a search of the whole text.
+QList<FoundMatch> findInLinesHolding(const QString &text, const Regex &regex,
+                                     QStringView needle, bool (*candidate)(QStringView))
 {
     QList<FoundMatch> found;
-    if (!titledRow) {
-        for (const RegexMatch &m : regex.matches(text))
-            found.append({m.range(0), m});
-        return found;
+    const QStringView all(text);
+    for (qsizetype at = findShort(all, needle); at >= 0;) {
+        qsizetype start = at;
+        while (start > 0 && !isLineBreak(all.at(start - 1)))
+            --start;
+        qsizetype end = at;
+        while (end < all.size() && !isLineBreak(all.at(end)))
+            ++end;
+        const QStringView line = all.mid(start, end - start);
+        if (!candidate || candidate(line)) {
+            for (const RegexMatch &m : regex.matches(line.toString()))
+                found.append({{m.range(0).location + start, m.range(0).length}, m});
+        }
+        if (end >= all.size())
+            break;
+        at = findShort(all, needle, end + 1);
     }
-    for (const LineSpan &line : splitAtLineBreaks(text)) {
-        const QStringView view = QStringView(text).mid(line.start, line.end - line.start);
-        if (!mayHoldTitledLink(view))
-            continue;
-        for (const RegexMatch &m : regex.matches(view.toString()))
-            found.append({{m.range(0).location + line.start, m.range(0).length}, m});
-    }
+    return found;
+}
+
+QList<FoundMatch> findMatches(const QString &text, const Regex &regex, bool titledRow)
+{
+    if (titledRow)
+        return findInLinesHolding(text, regex, u"\")", mayHoldTitledLink);
+    QList<FoundMatch> found;
+    for (const RegexMatch &m : regex.matches(text))
+        found.append({m.range(0), m});
     return found;
 }
 
@@ -511,7 +550,7 @@ bool hasUnderline(const QString &text, QChar mark)
 {
     const QChar needle[2] = {u'\n', mark};
     const QStringView find(needle, 2);
-    for (qsizetype at = text.indexOf(find); at >= 0; at = text.indexOf(find, at + 1)) {
+    for (qsizetype at = findShort(text, find); at >= 0; at = findShort(text, find, at + 1)) {
         qsizetype i = at + 1;
         while (i < text.size() && text.at(i) == mark)
             ++i;
@@ -536,10 +575,56 @@ void Markdown_Native::firstSimpleTransform()
     }
 }
 
+namespace {
+
+// The numbers of "#" that stand at the start of some line and are followed by a
+// blank: an ATX heading row for n "#" can only match where n is among them. (No row
+// of the table makes such a line.)
+QSet<int> headingDepths(const QString &text)
+{
+    QSet<int> depths;
+    for (qsizetype at = text.indexOf(u'#'); at >= 0;) {
+        qsizetype i = at;
+        while (i < text.size() && text.at(i) == u'#')
+            ++i;
+        // A run at a line start (after any line end, as "^" with (?m) reads it).
+        if ((at == 0 || isLineBreak(text.at(at - 1))) && i < text.size() && text.at(i) == u' ')
+            depths.insert(int(std::min<qsizetype>(i - at, 7)));
+        at = text.indexOf(u'#', i);
+    }
+    return depths;
+}
+
+// A literal every match of a link row holds; a text without it needs no search.
+QStringView linkRowNeedle(const RegexRule &row)
+{
+    if (row.name.startsWith(u"image"))
+        return u"![";
+    if (row.name.startsWith(u"hyperlinkNamed"))
+        return u"](";
+    if (row.name == u"hyperlinkPlain")
+        return u"http";
+    return u"<http";
+}
+
+} // namespace
+
 void Markdown_Native::runSimpleTransform()
 {
     protectListBullets();
+    // Heading rows whose depth stands at no line start are left out: the same text
+    // comes out without a search of the whole note per row.
+    const QSet<int> depths = headingDepths(str);
+    const RegexRules table = regexes;
+    RegexRules rows;
+    for (const RegexRule &row : table) {
+        if (row.name.startsWith(u"headline") && !depths.contains(row.name.mid(8).toInt()))
+            continue;
+        rows.append(row);
+    }
+    regexes = rows;
     simpleTransform();
+    regexes = table;
     restoreListBullets();
 }
 
@@ -719,7 +804,7 @@ void Markdown_Native::escapeCharacters()
 
 void Markdown_Native::unescapeCharacters()
 {
-    if (!str.contains(QLatin1String("<%%")))
+    if (!holdsShort(str, u"<%%"))
         return;
     for (const EscapeRow &row : escapeRows) {
         str = Regex::replaceLiteral(str, QString::fromUtf16(row.token),
@@ -775,18 +860,21 @@ void Markdown_Native::encodeEmailAddress()
 {
     // The address may not reach across another "<" or ">": a tag earlier on the
     // line is not swallowed into the link.
-    const QList<RegexMatch> matches = matchesForPattern(QStringLiteral(
+    // Only lines holding "@" can hold a match, and no match reaches past its line.
+    const Regex pattern(QStringLiteral(
         "<([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)@([^<>\\n\\r\\x{0B}\\x{0C}"
         "\\x{85}\\x{2028}\\x{2029}]*?)\\.([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)>"));
+    const QList<FoundMatch> matches = findInLinesHolding(str, pattern, u"@", nullptr);
     if (matches.isEmpty())
         return;
     QList<RangeReplacement> replacements;
-    for (const RegexMatch &m : matches) {
+    for (const FoundMatch &found : matches) {
+        const RegexMatch &m = found.match;
         const QString matched = m.captured(0);
         const QString address = matched.mid(1, matched.size() - 2);
         const QString linkText = obfuscateEmail(address);
         const QString target = obfuscateEmail(QStringLiteral("mailto:") + address);
-        replacements.append({m.range(0), QStringLiteral("<a href=\"") + target +
+        replacements.append({found.range, QStringLiteral("<a href=\"") + target +
                                              QStringLiteral("\">") + linkText +
                                              QStringLiteral("</a>")});
     }
@@ -899,8 +987,27 @@ void Markdown_Native::performPBlocking()
 
 // ---- block quotes ------------------------------------------------------------------------------
 
+namespace {
+
+// Whether some line starts with spaces and ">": what every quote begins with.
+bool mayHoldQuote(const QString &text)
+{
+    for (qsizetype at = text.indexOf(u'>'); at >= 0; at = text.indexOf(u'>', at + 1)) {
+        qsizetype i = at;
+        while (i > 0 && text.at(i - 1) == u' ')
+            --i;
+        if (i == 0 || isLineBreak(text.at(i - 1)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void Markdown_Native::quoteBlockFormatting()
 {
+    if (!mayHoldQuote(str))
+        return;
     const QString pattern = QStringLiteral("(?m)((?>^[ ]*>[ ]?.+\n(.+\n)*\n*)+)");
     const Regex marks(QStringLiteral("(?m)^[ ]*>[ ]?|^[ ]+$"));
     // Every round takes one ">" off at least one line, so the rounds are bounded by
@@ -1121,6 +1228,8 @@ QString Markdown_Native::makeHTMLList(const QString &list)
 void Markdown_Native::linkSave()
 {
     for (const RegexRule &row : regexMarkdownLinks()) {
+        if (!holdsShort(str, linkRowNeedle(row)))
+            continue;
         const Regex regex(row.pattern);
         if (!regex.isValid()) {
             Log::message(QStringLiteral("Error Markdown/linkSave %1").arg(regex.errorString()));
@@ -1140,6 +1249,8 @@ void Markdown_Native::linkSave()
 
 void Markdown_Native::applyLinkRow(const RegexRule &row)
 {
+    if (!holdsShort(str, linkRowNeedle(row)))
+        return;
     const Regex regex(row.pattern);
     if (!regex.isValid()) {
         Log::message(QStringLiteral("Error Markdown/linkReturn %1").arg(regex.errorString()));
@@ -1789,7 +1900,7 @@ void Markdown_Native::performBibliography()
 void Markdown_Native::performDefinitionBlock()
 {
     // Every match has a line feed followed by ":"; most notes have none.
-    if (!str.contains(QLatin1String("\n:")))
+    if (!holdsShort(str, u"\n:"))
         return;
     // The look-ahead only spares the lazy walk over lines that no ":" line follows
     // (the term cannot reach past its line end); it takes the same matches.
