@@ -1594,6 +1594,8 @@ QString Markdown_Native::tableHTML(QStringList rows) const
 
 void Markdown_Native::toc_create()
 {
+    if (!holdsShort(str, u"{{TOC"))
+        return;
     QString marker;
     QString levels;
     if (str.contains(QLatin1String("{{TOC}}"))) {
@@ -1695,6 +1697,9 @@ QString replaceOutsideTags(const QString &text, const QString &find, const QStri
 
 void Markdown_Native::performAbbreviations()
 {
+    // Both forms begin with "[>".
+    if (!holdsShort(str, u"[>"))
+        return;
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\: (.*?)\\n"))) {
         const QString definition = m.captured(0);
         const QStringList pieces = trimWhite(definition).split(QStringLiteral("]:"));
@@ -1735,6 +1740,9 @@ void Markdown_Native::performAbbreviations()
 
 void Markdown_Native::performFootNotes()
 {
+    // Definitions and references both begin with "[^".
+    if (!holdsShort(str, u"[^"))
+        return;
     QHash<QString, QString> definitions;
     QList<RangeReplacement> removals;
     const qsizetype n = str.size();
@@ -1805,6 +1813,9 @@ void Markdown_Native::performFootNotes()
 
 void Markdown_Native::performBibliography()
 {
+    // Definitions begin with "[#", references hold "][#".
+    if (!holdsShort(str, u"[#"))
+        return;
     QHash<QString, QString> definitions;
     QList<RangeReplacement> removals;
     const qsizetype n = str.size();
