@@ -6,6 +6,7 @@
 #include "editor/markuplanguages.h"
 #include "editor/paragraphdimming.h"
 #include "editor/quotestylepairs.h"
+#include "editor/smartinsertdelete.h"
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
 #include "editor/textsubstitutions.h"
@@ -343,7 +344,10 @@ void EnhancedTextView::cut()
     if (selection.length == 0 || isReadOnly())
         return;
     const QString text = string().mid(selection.location, selection.length);
-    if (performUserEdit(selection, QString(), false, undoText("UNDO_CUT")))
+    const TextRange removed = options_.smartInsertDelete
+                                  ? SmartInsertDelete::smartDeleteRange(string(), selection)
+                                  : selection;
+    if (performUserEdit(removed, QString(), false, undoText("UNDO_CUT")))
         Pasteboard::general().setText(text);
 }
 
@@ -351,8 +355,15 @@ void EnhancedTextView::paste()
 {
     const QString text = Pasteboard::general().text();
     if (!text.isEmpty())
-        performUserEdit(selectedRange(), LineEndings::toLineFeeds(text), false,
-                        undoText("UNDO_PASTE"));
+        insertPasted(selectedRange(), LineEndings::toLineFeeds(text), undoText("UNDO_PASTE"));
+}
+
+bool EnhancedTextView::insertPasted(TextRange range, const QString &text, const QString &undoName)
+{
+    const QString inserted = options_.smartInsertDelete
+                                 ? SmartInsertDelete::smartInsertion(string(), range, text)
+                                 : text;
+    return performUserEdit(range, inserted, false, undoName);
 }
 
 bool EnhancedTextView::canInsertFromMimeData(const QMimeData *source) const
@@ -372,8 +383,7 @@ void EnhancedTextView::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
-    performUserEdit(selectedRange(), LineEndings::toLineFeeds(source->text()), false,
-                    undoText("UNDO_PASTE"));
+    insertPasted(selectedRange(), LineEndings::toLineFeeds(source->text()), undoText("UNDO_PASTE"));
 }
 
 void EnhancedTextView::dropEvent(QDropEvent *event)
@@ -397,12 +407,12 @@ void EnhancedTextView::dropEvent(QDropEvent *event)
         if (performUserEdit(selection, QString(), false, undoText("UNDO_DROP"))) {
             if (position > selection.end())
                 position -= selection.length;
-            performUserEdit({position, 0}, text, false, undoText("UNDO_DROP"));
+            insertPasted({position, 0}, text, undoText("UNDO_DROP"));
         }
         undoManager_.endUndoGrouping();
         event->setDropAction(Qt::CopyAction);
     } else {
-        performUserEdit({position, 0}, text, false, undoText("UNDO_DROP"));
+        insertPasted({position, 0}, text, undoText("UNDO_DROP"));
         event->acceptProposedAction();
     }
     event->accept();
@@ -463,6 +473,8 @@ void EnhancedTextView::keyPressEvent(QKeyEvent *event)
                event->text().at(0).isPrint()) {
         // The substitutions happen as the key is typed, so the edit check sees the
         // curly mark or the dash, not the straight one.
+        if (options_.autocorrect)
+            autocorrectBeforeCaret(event->text());
         const TextSubstitutions::Edit edit = TextSubstitutions::substitute(
             string(), selectedRange(), event->text(), options_.smartQuotes, options_.smartDashes);
         performUserEdit(edit.range, edit.text, true);
@@ -495,6 +507,28 @@ void EnhancedTextView::inputMethodEvent(QInputMethodEvent *event)
     QInputMethodEvent preedit(event->preeditString(), event->attributes());
     QTextEdit::inputMethodEvent(&preedit);
     event->accept();
+}
+
+void EnhancedTextView::autocorrectBeforeCaret(const QString &typed)
+{
+    // A word is finished when something other than a letter, digit or apostrophe
+    // follows it; then a misspelled word gives way to the checker's first guess.
+    if (typed.size() != 1 || typed.at(0).isLetterOrNumber() || typed.at(0) == QLatin1Char('\''))
+        return;
+    const TextRange selection = selectedRange();
+    if (selection.length > 0)
+        return;
+    const QString text = string();
+    qsizetype start = selection.location;
+    while (start > 0 && (text.at(start - 1).isLetter() || text.at(start - 1) == QLatin1Char('\'')))
+        --start;
+    const QString word = text.mid(start, selection.location - start);
+    const SpellChecker &checker = SpellChecker::shared();
+    if (word.size() < 2 || checker.isCorrect(word))
+        return;
+    const QStringList guesses = checker.guesses(word);
+    if (!guesses.isEmpty())
+        performUserEdit({start, word.size()}, guesses.first(), false, undoText("UNDO_TYPING"));
 }
 
 void EnhancedTextView::caretMoved()
@@ -654,9 +688,9 @@ void EnhancedTextView::setupTypography()
 
 void EnhancedTextView::applyTypingOptions()
 {
-    // Spell checking is the highlighter; smart quotes and dashes act as keys are
-    // typed. The other options have no counterpart here and are kept so that the
-    // settings and the menus agree.
+    // Spell checking is the highlighter; autocorrection, smart quotes and dashes act
+    // as keys are typed, smart copy/paste on paste, drop and cut. The other options
+    // have no counterpart here and are kept so that the settings and the menus agree.
     highlighter_->setEnabled(options_.checkSpelling);
 }
 

@@ -136,6 +136,7 @@ public:
     bool spellCheckingEnabled() const { return options_.checkSpelling; }
     bool grammarCheckingEnabled() const { return options_.checkGrammar; }
     bool smartInsertDeleteEnabled() const { return options_.smartInsertDelete; }
+    bool autocorrectEnabled() const { return options_.autocorrect; }
     bool ltResultsNeedRefresh() const { return bool_LTResultsNeedsRefresh_; }
     void clearLTResultsFlag() { bool_LTResultsNeedsRefresh_ = false; }
     EditorFindBar *findBar() const { return findBar_; }
@@ -204,6 +205,8 @@ private:
         bool textReplacement = false;
     };
     void toggle(const char *key, bool TypingOptions::*option);
+    bool insertPasted(TextRange range, const QString &text, const QString &undoName);
+    void autocorrectBeforeCaret(const QString &typed);
     void applyTypingOptions();
     void insertPlain(QTextCursor &cursor, const QString &text);
     void applyParagraphFormatToAll();

@@ -2,6 +2,7 @@
 #include "editor/lineendings.h"
 #include "editor/paragraphdimming.h"
 #include "editor/quotestylepairs.h"
+#include "editor/smartinsertdelete.h"
 #include "editor/textsubstitutions.h"
 #include "editor/typewriterscrolling.h"
 
@@ -186,4 +187,44 @@ TEST(TextSubstitutionsTest, SmartQuotesAndDashes)
         EXPECT_EQ(edit.range, (TextRange{row.location, row.length})) << before.toStdString();
         EXPECT_EQ(edit.text, QString::fromUtf16(row.text)) << before.toStdString();
     }
+}
+
+TEST(SmartInsertDeleteTest, BlanksAroundPastedAndCutWords)
+{
+    struct Insert
+    {
+        const char *text;
+        qsizetype location, length;
+        const char *pasted, *expected;
+    };
+    const Insert inserts[] = {
+        {"onetwo", 3, 0, "new", " new "},   {"one two", 4, 0, "new", "new "},
+        {"one two", 3, 0, "new", " new"},   {"one ", 4, 0, "new", "new"},
+        {"onetwo", 3, 0, "(new)", "(new)"}, {"onetwo", 3, 0, "two\nlines", "two\nlines"},
+        {"one xx two", 4, 2, "new", "new"},
+    };
+    for (const Insert &row : inserts)
+        EXPECT_EQ(
+            SmartInsertDelete::smartInsertion(row.text, {row.location, row.length}, row.pasted),
+            QString(row.expected))
+            << row.text;
+
+    struct Delete
+    {
+        const char *text;
+        qsizetype location, length;
+        qsizetype expectedLocation, expectedLength;
+    };
+    const Delete deletes[] = {
+        {"one two three", 4, 3, 3, 4}, // the blank before goes along
+        {"one two", 4, 3, 3, 4},       // at the end
+        {"one two.", 4, 3, 3, 4},      // before punctuation
+        {"two three", 0, 3, 0, 4},     // at the start: the blank after
+        {"one twothree", 4, 3, 4, 3},  // part of a word
+        {"one two three", 3, 5, 3, 5}, // not word-like (begins with a blank)
+    };
+    for (const Delete &row : deletes)
+        EXPECT_EQ(SmartInsertDelete::smartDeleteRange(row.text, {row.location, row.length}),
+                  (TextRange{row.expectedLocation, row.expectedLength}))
+            << row.text;
 }

@@ -2,6 +2,7 @@
 #include "editor/editorsettingkeys.h"
 #include "editor/enhancedtextview.h"
 #include "editor/enhancedtextviewdefaults.h"
+#include "editor/spellchecker.h"
 #include "platform/notificationcenter.h"
 #include "platform/pasteboard.h"
 #include "platform/userdefaults.h"
@@ -157,6 +158,41 @@ TEST_F(EnhancedTextViewTest, SmartQuotesAndDashesFollowTheirToggles)
     view->toggleAutomaticDashSubstitution();
     QTest::keyClicks(view.get(), QStringLiteral("\"a\" b--c"));
     EXPECT_EQ(view->string(), QStringLiteral("\u201Ca\u201D b\u2014c"));
+}
+
+TEST_F(EnhancedTextViewTest, SmartCopyPasteAndAutocorrectFollowTheirToggles)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    view->setString(QStringLiteral("one two three"));
+    view->setSelectedRange({4, 3});
+    view->cut();
+    EXPECT_EQ(view->string(), QStringLiteral("one  three"));
+    view->undo();
+
+    view->toggleSmartInsertDelete();
+    view->setSelectedRange({4, 3});
+    view->cut();
+    EXPECT_EQ(view->string(), QStringLiteral("one three"));
+    view->setSelectedRange({3, 0});
+    view->paste();
+    EXPECT_EQ(view->string(), QStringLiteral("one two three"));
+
+    if (!SpellChecker::shared().isAvailable())
+        GTEST_SKIP() << "no hunspell dictionary";
+    view->setString(QString());
+    QTest::keyClicks(view.get(), QStringLiteral("teh "));
+    EXPECT_EQ(view->string(), QStringLiteral("teh "));
+    view->setString(QString());
+    view->toggleAutomaticSpellingCorrection();
+    QTest::keyClicks(view.get(), QStringLiteral("teh "));
+    const QString guess = SpellChecker::shared().guesses(QStringLiteral("teh")).value(0);
+    ASSERT_FALSE(guess.isEmpty());
+    EXPECT_EQ(view->string(), guess + QLatin1Char(' '));
+    view->undo();
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("teh"));
 }
 
 TEST_F(EnhancedTextViewTest, TheGateCanRefuseEveryKindOfEdit)
