@@ -3,6 +3,7 @@
 #include "editor/enhancedtextview_extra.h"
 
 #include "library/colorlabel.h"
+#include "library/firstrunsetup.h"
 #include "library/laststate.h"
 #include "library/lockprompt.h"
 #include "library/notebookstore.h"
@@ -32,6 +33,8 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QToolButton>
+
+#include <cstdlib>
 
 namespace {
 
@@ -83,7 +86,10 @@ QPixmap placeholderIcon(const QString &name, const QSize &size)
 AppController::AppController(QWidget *parent) : AppController(UserDefaults::standard(), parent) {}
 
 AppController::AppController(UserDefaults &defaults, QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::AppController>()), defaults_(defaults)
+    : QMainWindow(parent), ui(std::make_unique<Ui::AppController>()), defaults_(defaults),
+      folderChooser_(&FirstRunPanel::chooseFolderWithDialog),
+      // At once, like the panel promises: nothing is stored and nobody is told.
+      quit_([](int status) { std::exit(status); })
 {
     init();
 }
@@ -219,12 +225,39 @@ void AppController::awakeFromNib()
     showNoEntrySelected();
     ui->theEditor->awakeFromNib();
 
+    // Nothing else of the window starts before there is a notebook to show.
+    if (store_->records().isEmpty() && !runFirstRunPanel()) {
+        if (quit_)
+            quit_(0);
+        return;
+    }
+
     if (menuBar() && !menuBar()->actions().contains(appearanceMenu_->menuAction()))
         menuBar()->addMenu(appearanceMenu_);
 
     registerObservers();
     CheckMarkupInterpreter::performCheck();
     startTheGame();
+}
+
+void AppController::setFolderChooser(FirstRunPanel::FolderChooser chooser)
+{
+    folderChooser_ = std::move(chooser);
+}
+
+void AppController::setQuitHandler(std::function<void(int)> quit)
+{
+    quit_ = std::move(quit);
+}
+
+bool AppController::runFirstRunPanel()
+{
+    FirstRunSetup setup(defaults_);
+    FirstRunPanel panel(setup, isVisible() ? this : nullptr);
+    panel.setFolderChooser(folderChooser_);
+    const bool created = panel.exec() == QDialog::Accepted;
+    setup.setFirstRun_PathSelected(false);
+    return created;
 }
 
 void AppController::registerObservers()

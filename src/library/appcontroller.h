@@ -2,11 +2,13 @@
 
 #include "library/editinapplications.h"
 #include "library/edsidebar.h"
+#include "library/firstrunpanel.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -54,7 +56,16 @@ public:
     ~AppController() override;
 
     // The set-up after the form is loaded; ends by restoring the last notebook and note.
+    // Without any notebook it first runs the first-run panel; cancelling that ends
+    // the program (through the quit handler) and leaves the window unset.
     void awakeFromNib();
+
+    // The first-run panel's folder chooser (a file dialog unless replaced) and what
+    // its Cancel does (ends the process with the status unless replaced).
+    void setFolderChooser(FirstRunPanel::FolderChooser chooser);
+    void setQuitHandler(std::function<void(int status)> quit);
+    // Runs the panel modally; false when the user cancelled it.
+    bool runFirstRunPanel();
 
     // The form's parts, for the application and for tests.
     EDSideBar *navigationView() const;
@@ -153,6 +164,8 @@ private:
 
     std::unique_ptr<Ui::AppController> ui;
     UserDefaults &defaults_;
+    FirstRunPanel::FolderChooser folderChooser_;
+    std::function<void(int)> quit_;
     NotebookStore *store_ = nullptr;
     NoteSession *session_ = nullptr;
     NoteListModel *model_ = nullptr;

@@ -1,0 +1,83 @@
+#include "library/firstrunsetup.h"
+
+#include "library/notebookstore.h"
+#include "platform/stringstable.h"
+#include "shared/sandboxaccess.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+FirstRunSetup::FirstRunSetup(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), defaults_(defaults)
+{
+}
+
+bool FirstRunSetup::isNotSuggestedFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    static const QStringList names = {
+        QStringLiteral("com~apple~CloudDocs"), QStringLiteral("Dropbox"),
+        QStringLiteral("Documents"),           QStringLiteral("Desktop"),
+        QStringLiteral("Applications"),
+    };
+    return names.contains(QFileInfo(QDir::cleanPath(path)).fileName());
+}
+
+void FirstRunSetup::setFirstRun_DiaryNameString(const QString &name)
+{
+    firstRun_DiaryNameString_ = name;
+    checkIfOKButtonCanbeReleased();
+}
+
+void FirstRunSetup::folderWasChosen(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    firstRun_DiarySavePath_ = QDir::cleanPath(path);
+    firstRun_PathSelected_ = true;
+    checkIfOKButtonCanbeReleased();
+}
+
+void FirstRunSetup::checkIfOKButtonCanbeReleased()
+{
+    const bool enabled = !firstRun_DiaryNameString_.isEmpty() &&
+                         !firstRun_DiarySavePath_.isEmpty() && firstRun_PathSelected_;
+    if (enabled != okEnabled_) {
+        okEnabled_ = enabled;
+        Q_EMIT okButtonEnabledChanged(enabled);
+    }
+    const QString message =
+        isNotSuggestedFolder(firstRun_DiarySavePath_)
+            ? StringsTable::text(QStringLiteral("Localizable"),
+                                 QStringLiteral("CRIT_FOLDER_NOT_SUGGESTED_MESSAGE"))
+            : QString();
+    if (message != helpMessage_) {
+        helpMessage_ = message;
+        Q_EMIT helpMessageChanged(message);
+    }
+}
+
+NotebookRecord FirstRunSetup::firstRecord() const
+{
+    NotebookRecord record;
+    record.name = firstRun_DiaryNameString_;
+    record.documentPath = firstRun_DiarySavePath_;
+    // A folder that cannot be recorded still makes a notebook; it is just reached
+    // by its path alone.
+    record.bookmark = SandboxAccess::bookmarkDataForPath(firstRun_DiarySavePath_);
+    return record;
+}
+
+bool FirstRunSetup::firstRun_setupDiary()
+{
+    checkIfOKButtonCanbeReleased();
+    if (!okEnabled_)
+        return false;
+    const NotebookRecord record = firstRecord();
+    securityScopeBookmarkData_ = record.bookmark;
+    NotebookStore store(defaults_);
+    store.storeRecords({record});
+    myPersonalSavePath_ = record.documentPath + QLatin1Char('/');
+    return true;
+}
