@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/helprequest.h"
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -15,8 +16,6 @@ inline constexpr char PREF_SAVA_LAST_STATE[] = "PREF_SAVA_LAST_STATE";
 // Posted by the global hot key; the delegate toggles the status-bar popover.
 inline constexpr char GlobalShortCutTriggeredStatusBarPopoverActionNotification[] =
     "GlobalShortCutTriggeredStatusBarPopoverActionNotification";
-// Posted by anyone who wants a help page shown (user info: the page).
-inline constexpr char Quendra_Help_Viewer_Open_File[] = "Quendra_Help_Viewer_Open_File";
 
 // The program's start-up and shut-down. Construction registers every start-up
 // fall-back setting and seeds the style-sheet folder; awakeFromNib() installs the
