@@ -28,6 +28,9 @@
 #ifndef LOREWICK_MMD_RELEASES_URL
 #define LOREWICK_MMD_RELEASES_URL ""
 #endif
+#ifndef LOREWICK_DOWNLOAD_HOST
+#define LOREWICK_DOWNLOAD_HOST ""
+#endif
 
 namespace {
 
@@ -109,7 +112,8 @@ Quendra_Links::LinkSettings Quendra_Links::buildLinkSettings()
 {
     return {QString::fromUtf8(LOREWICK_MAKER_HOST), QString::fromUtf8(LOREWICK_STORE_HOST),
             QString::fromUtf8(LOREWICK_STORE_PATH), QString::fromUtf8(LOREWICK_PAGE_NAME),
-            QString::fromUtf8(LOREWICK_MMD_RELEASES_URL)};
+            QString::fromUtf8(LOREWICK_MMD_RELEASES_URL),
+            QString::fromUtf8(LOREWICK_DOWNLOAD_HOST)};
 }
 
 Quendra_Links::LinkSettings Quendra_Links::linkSettings()

@@ -55,6 +55,7 @@ public:
         QString storePath;      // this program's path there: slug "/id" number
         QString pageName;       // this program's page name on the maker's site
         QString mmdReleasesUrl; // the MultiMarkdown releases page, an https address
+        QString downloadHost;   // the maker's download server (update check), a host name
     };
     static LinkSettings buildLinkSettings();
     static LinkSettings linkSettings();
