@@ -1,0 +1,213 @@
+#include "documents/printplaintext.h"
+
+#include "documents/printsettingkeys.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/enhancedtextviewdefaults.h"
+#include "platform/log.h"
+#include "platform/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QTextFrameFormat>
+
+namespace {
+
+QPrinter *sharedPrinter = nullptr;
+
+void deleteSharedPrinter()
+{
+    delete sharedPrinter;
+    sharedPrinter = nullptr;
+}
+
+bool isSet(const QString &value)
+{
+    return value != QLatin1String(PrintSettingKeys::NotSet);
+}
+
+qreal pointsFromText(const QString &value)
+{
+    return UserDefaults::doubleFromValue(value);
+}
+
+// Margins a hand-edited store could hold that leave no page to print on: negative
+// margins count as none, and margins that leave less than an inch either way give
+// way to the standard ones, so that the text never runs off the paper or into a
+// page of no height.
+QMarginsF usableMargins(const QMarginsF &wanted, const QSizeF &paper)
+{
+    const QMarginsF margins(qMax(0.0, wanted.left()), qMax(0.0, wanted.top()),
+                            qMax(0.0, wanted.right()), qMax(0.0, wanted.bottom()));
+    const qreal minimumArea = PrintPlainText::standardMargin;
+    if (paper.width() - margins.left() - margins.right() < minimumArea ||
+        paper.height() - margins.top() - margins.bottom() < minimumArea) {
+        const qreal m = PrintPlainText::standardMargin;
+        return QMarginsF(m, m, m, m);
+    }
+    return margins;
+}
+
+} // namespace
+
+PrintPlainText::Settings PrintPlainText::settingsFromDefaults(const UserDefaults &defaults)
+{
+    namespace P = PrintSettingKeys;
+    namespace E = EditorSettingKeys;
+    Settings settings;
+    if (defaults.boolForKey(P::Printer_UseCustomSettings)) {
+        settings.fontName = defaults.stringForKey(P::Printer_FontType);
+        settings.fontSize = defaults.stringForKey(P::Printer_FontSize);
+        settings.lineSpacing = defaults.stringForKey(P::Printer_LineHeight);
+        settings.paragraphSpacing = defaults.stringForKey(P::Printer_Paragraph_Height);
+        settings.indent = defaults.stringForKey(P::Printer_Paragraph_Indention);
+        settings.margins = QMarginsF(defaults.doubleForKey(P::Printer_PageMargin_Left),
+                                     defaults.doubleForKey(P::Printer_PageMargin_Top),
+                                     defaults.doubleForKey(P::Printer_PageMargin_Right),
+                                     defaults.doubleForKey(P::Printer_PageMargin_Bottom));
+    } else {
+        // The editor keys hold numbers; as text they read the same way as the
+        // print settings' pop-up titles.
+        settings.fontName = defaults.stringForKey(E::TextViewFontStyle);
+        settings.fontSize = defaults.stringForKey(E::TextViewFontSize);
+        settings.lineSpacing = defaults.stringForKey(E::TextViewLineSpacing);
+        settings.paragraphSpacing = defaults.stringForKey(E::TextViewParagraphSpacing);
+        settings.indent = defaults.stringForKey(E::TextViewHeadlineIndention);
+        settings.margins =
+            QMarginsF(standardMargin, standardMargin, standardMargin, standardMargin);
+    }
+    return settings;
+}
+
+PrintPlainText::Settings PrintPlainText::currentSettings()
+{
+    return settingsFromDefaults(UserDefaults::standard());
+}
+
+QPrinter &PrintPlainText::printInfo()
+{
+    if (!sharedPrinter) {
+        sharedPrinter = new QPrinter(QPrinter::HighResolution);
+        // The printer object talks to the print system; it goes before the
+        // application does.
+        qAddPostRoutine(deleteSharedPrinter);
+    }
+    const QSizeF paper = sharedPrinter->pageLayout().fullRect(QPageLayout::Point).size();
+    sharedPrinter->setFullPage(false);
+    sharedPrinter->setPageMargins(usableMargins(currentSettings().margins, paper),
+                                  QPageLayout::Point);
+    return *sharedPrinter;
+}
+
+PrintPlainText::PrintOperation PrintPlainText::plainTextPrintOperation(const QString &plainText,
+                                                                       const Settings &settings,
+                                                                       const QPageLayout &paper)
+{
+    PrintOperation operation;
+    operation.text = plainText;
+    operation.settings = settings;
+    const QSizeF paperSize = QPageLayout(paper.pageSize(), paper.orientation(), QMarginsF())
+                                 .fullRect(QPageLayout::Point)
+                                 .size();
+    operation.pageLayout =
+        QPageLayout(paper.pageSize(), paper.orientation(),
+                    usableMargins(settings.margins, paperSize), QPageLayout::Point);
+
+    auto document = std::make_shared<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    // The page margins are the only margins: the text starts at the printable area.
+    document->setDocumentMargin(0);
+    const QSizeF printable = operation.pageLayout.paintRect(QPageLayout::Point).size();
+    document->setPageSize(QSizeF(EnhancedTextViewDefaults::pixelsForPoints(printable.width()),
+                                 EnhancedTextViewDefaults::pixelsForPoints(printable.height())));
+
+    // A family the system does not have leaves the standard font, in the size asked for.
+    QString family = settings.fontName;
+    if (family.isEmpty() || !QFontDatabase::hasFamily(family))
+        family = QGuiApplication::font().family();
+    document->setDefaultFont(
+        EnhancedTextViewDefaults::fontForSettings(family, pointsFromText(settings.fontSize)));
+    document->setPlainText(plainText);
+
+    // Paper is white and ink black, whatever colours the editor shows.
+    QTextFrameFormat frame = document->rootFrame()->frameFormat();
+    frame.setBackground(Qt::white);
+    document->rootFrame()->setFrameFormat(frame);
+    QTextCursor cursor(document.get());
+    cursor.select(QTextCursor::Document);
+    QTextCharFormat ink;
+    ink.setForeground(Qt::black);
+    cursor.mergeCharFormat(ink);
+
+    QTextBlockFormat paragraph;
+    bool anySet = false;
+    if (isSet(settings.lineSpacing)) {
+        paragraph.setLineHeight(
+            EnhancedTextViewDefaults::pixelsForPoints(pointsFromText(settings.lineSpacing)),
+            QTextBlockFormat::LineDistanceHeight);
+        anySet = true;
+    }
+    if (isSet(settings.indent)) {
+        paragraph.setTextIndent(
+            EnhancedTextViewDefaults::pixelsForPoints(pointsFromText(settings.indent)));
+        anySet = true;
+    }
+    if (isSet(settings.paragraphSpacing)) {
+        paragraph.setTopMargin(
+            EnhancedTextViewDefaults::pixelsForPoints(pointsFromText(settings.paragraphSpacing)));
+        anySet = true;
+    }
+    if (anySet)
+        cursor.mergeBlockFormat(paragraph);
+
+    operation.document = std::move(document);
+    return operation;
+}
+
+PrintPlainText::PrintOperation
+PrintPlainText::plainTextPrintOperationForTextview(const QTextEdit *textView)
+{
+    const QString text = textView ? textView->toPlainText() : QString();
+    return plainTextPrintOperation(text, currentSettings(), printInfo().pageLayout());
+}
+
+void PrintPlainText::print(const PrintOperation &operation, QPrinter &printer)
+{
+    if (!operation.document)
+        return;
+    const QPageLayout chosen = printer.pageLayout();
+    PrintOperation relaid;
+    const PrintOperation *printout = &operation;
+    if (!chosen.pageSize().isEquivalentTo(operation.pageLayout.pageSize()) ||
+        chosen.orientation() != operation.pageLayout.orientation()) {
+        relaid = plainTextPrintOperation(operation.text, operation.settings, chosen);
+        printout = &relaid;
+    }
+    printer.setFullPage(false);
+    if (!printer.setPageLayout(printout->pageLayout)) {
+        // The printer cannot print that close to the edge; the text is scaled into
+        // what it can print, still fitting the width.
+        Log::message(QStringLiteral("Printing: the printer refused the page margins"));
+    }
+    printout->document->print(&printer);
+}
+
+void PrintPlainText::runOperationModalForWindow(const PrintOperation &operation, QWidget *window)
+{
+    QPrinter &printer = printInfo();
+    printer.setPageLayout(operation.pageLayout);
+    auto *dialog = new QPrintDialog(&printer, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [operation, &printer] { print(operation, printer); });
+    dialog->open();
+}
