@@ -240,7 +240,8 @@ void RuvovudezaZideRavidezeAppDelegate::installMainMenu(QMenuBar *menuBar)
 
     QMenu *help = newMenu(menuText("MENU_HELP"));
     addCommand(help, "MENU_HELP_HELP", "showQuendraHelp", QKeySequence::HelpContents);
-    addCommand(help, "MENU_HELP_UPDATES", "manualCheck");
+    // The update checker adds its own item here when a download server is configured.
+    helpMenu_ = help;
 }
 
 void RuvovudezaZideRavidezeAppDelegate::fillLanguageSubmenu(QMenu *languages)
@@ -335,6 +336,9 @@ void RuvovudezaZideRavidezeAppDelegate::applicationDidFinishLaunching()
     // A second tick: the current language may have changed while the windows were set up.
     if (window_)
         tickCurrentLanguage(EnhancedTextviewMenu::languageSubmenu(window_->menuBar()));
+    // Last, since installing the main menu clears the menu bar the checker adds to.
+    if (!updater_)
+        updater_ = QuendraUpdaterCheck::checkForUpdates(this, helpMenu_);
 }
 
 QMenu *RuvovudezaZideRavidezeAppDelegate::buildStatusItemMenu()
@@ -381,7 +385,11 @@ void RuvovudezaZideRavidezeAppDelegate::showPreferenceController(QObject *) {}
 
 void RuvovudezaZideRavidezeAppDelegate::showExportController(QObject *) {}
 
-void RuvovudezaZideRavidezeAppDelegate::manualCheck(QObject *) {}
+void RuvovudezaZideRavidezeAppDelegate::manualCheck(QObject *)
+{
+    if (updater_)
+        updater_->manualCheck();
+}
 
 void RuvovudezaZideRavidezeAppDelegate::showQuendraHelp(QObject *) {}
 

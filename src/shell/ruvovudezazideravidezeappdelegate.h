@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/helprequest.h"
+#include "shell/quendraupdatercheck.h"
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -92,6 +93,8 @@ private:
     QMenu *buildStatusItemMenu();
 
     QPointer<QMainWindow> window_;
+    QPointer<QMenu> helpMenu_;
+    QPointer<QuendraUpdaterCheck> updater_;
     QSystemTrayIcon *statusItem_ = nullptr;
     QMenu *statusItemMenu_ = nullptr;
     bool contentForMenuBarSelection_ = false;
