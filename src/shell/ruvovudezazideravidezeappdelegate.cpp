@@ -1,6 +1,7 @@
 #include "shell/ruvovudezazideravidezeappdelegate.h"
 
 #include "documents/cssstyles.h"
+#include "documents/printplaintextdefaults.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/enhancedtextviewdefaults.h"
 #include "editor/enhancedtextviewmenu.h"
@@ -74,7 +75,7 @@ RuvovudezaZideRavidezeAppDelegate::RuvovudezaZideRavidezeAppDelegate(QObject *pa
     : QObject(parent)
 {
     EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
-    // The printing fall-backs come next here once plain-text printing exists.
+    PrintPlainTextDefaults::registerStandardPrintPlainTextDefaults();
     const QVariantMap own = standardApplicationDefaults();
     seedStyleSheetFolder();
     UserDefaults::standard().registerDefaults(own);

@@ -65,8 +65,10 @@ TEST_F(AppDelegateTest, RegistersTheShellFallBacksAfterTheEditorsAndStoredValues
     EXPECT_TRUE(
         defaults().boolForKey(QStringLiteral("Tabrel_Display_Entry_Count_In_Window_Title")));
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("DragDropEntryFormat")), QStringLiteral("%@"));
-    // The editor's fall-backs are there too.
+    // The editor's and the printing fall-backs are there too.
     EXPECT_EQ(defaults().integerForKey(EditorSettingKeys::TypographyUseMarkupLanguage), 1);
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("Printer_UseCustomSettings")));
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("Printer_LineHeight")), QStringLiteral(" - "));
     // Nothing but the user's own value is in the store.
     EXPECT_EQ(defaults().persistentDomain().size(), 1);
 }
