@@ -1,0 +1,356 @@
+#include "library/folders_preferences_shared.h"
+
+#include "library/firstrunsetup.h"
+#include "library/imageviewdragndrop.h"
+#include "library/notebookicon.h"
+#include "library/notebooklisteditor.h"
+#include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shared/alerthelper.h"
+#include "ui_folders_preferences_shared.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTimer>
+
+namespace {
+QString paneText(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Folders-Preferences-Shared"), QLatin1String(key));
+}
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+}
+enum Column { TitleColumn = 0, PathColumn = 1 };
+} // namespace
+
+Folders_Preferences_Shared::Folders_Preferences_Shared(QObject *parent)
+    : Folders_Preferences_Shared(UserDefaults::standard(), parent)
+{
+}
+
+Folders_Preferences_Shared::Folders_Preferences_Shared(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), ui(std::make_unique<Ui::Folders_Preferences_Shared>()),
+      folderChooser_(&Folders_Preferences_Shared::chooseFolderWithDialog),
+      imageChooser_(&Folders_Preferences_Shared::chooseImageWithDialog)
+{
+    editor_ = new NotebookListEditor(defaults, this, this);
+    // Owned here until a window embeds it; the destructor takes it along.
+    preferenceView_ = new QWidget;
+    ui->setupUi(preferenceView_);
+    awakeFromNib();
+}
+
+Folders_Preferences_Shared::~Folders_Preferences_Shared()
+{
+    delete preferenceView_.data();
+}
+
+QTableWidget *Folders_Preferences_Shared::diaryDisplayOrder() const
+{
+    return ui->diaryDisplayOrder;
+}
+
+ImageViewDragNDrop *Folders_Preferences_Shared::diaryDisplayIcon() const
+{
+    return ui->diaryDisplayIcon;
+}
+
+void Folders_Preferences_Shared::awakeFromNib()
+{
+    ui->listLabel->setText(paneText("NOTEBOOKS_LABEL"));
+    ui->iconLabel->setText(paneText("ICON_LABEL"));
+    ui->iconHint->setText(paneText("ICON_HINT"));
+    ui->chooseFolderButton->setText(paneText("CHOOSE_FOLDER"));
+    ui->chooseIconButton->setText(paneText("CHOOSE_IMAGE"));
+    ui->resetIconButton->setText(paneText("RESET_ICON"));
+    ui->addButton->setToolTip(paneText("ADD_TOOLTIP"));
+    ui->removeButton->setToolTip(paneText("REMOVE_TOOLTIP"));
+    ui->bookHelpButton->setToolTip(paneText("HELP_TOOLTIP"));
+    ui->iconHelpButton->setToolTip(paneText("HELP_TOOLTIP"));
+    QTableWidget *table = ui->diaryDisplayOrder;
+    // The columns keep their identifiers; the headers show the localized names.
+    table->horizontalHeaderItem(TitleColumn)->setData(Qt::UserRole, QStringLiteral("title"));
+    table->horizontalHeaderItem(PathColumn)->setData(Qt::UserRole, QStringLiteral("path"));
+    table->horizontalHeaderItem(TitleColumn)->setText(paneText("COLUMN_TITLE"));
+    table->horizontalHeaderItem(PathColumn)->setText(paneText("COLUMN_PATH"));
+    table->horizontalHeader()->resizeSection(TitleColumn, 170);
+    table->viewport()->installEventFilter(this);
+
+    NotificationCenter::defaultCenter().addObserver(this, QLatin1String(DragDropIconAdded),
+                                                    [this](const Notification &) {
+                                                        dragDropIconAdded();
+                                                    });
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (!filling_ && selectedRow() >= 0)
+            setDiarySelectedWithIndex(selectedRow());
+    });
+    connect(table, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (!filling_)
+            renameFromTable(row, column);
+    });
+    connect(ui->addButton, &QPushButton::clicked, this, &Folders_Preferences_Shared::diaryCreateNew);
+    connect(ui->removeButton, &QPushButton::clicked, this,
+            &Folders_Preferences_Shared::diaryDdeleteSelected);
+    connect(ui->chooseFolderButton, &QPushButton::clicked, this,
+            &Folders_Preferences_Shared::diaryChangeLocation);
+    connect(ui->chooseIconButton, &QPushButton::clicked, this,
+            &Folders_Preferences_Shared::diaryChangeIcon);
+    connect(ui->resetIconButton, &QPushButton::clicked, this,
+            &Folders_Preferences_Shared::resetDiaryIcon);
+    connect(ui->bookHelpButton, &QToolButton::clicked, this,
+            &Folders_Preferences_Shared::showBookHelp);
+    connect(ui->iconHelpButton, &QToolButton::clicked, this,
+            &Folders_Preferences_Shared::showIconHelp);
+    loadDiaries();
+}
+
+QString Folders_Preferences_Shared::chooseFolderWithDialog(QWidget *parent, const QString &title,
+                                                           const QString &message)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setToolTip(message);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString Folders_Preferences_Shared::chooseImageWithDialog(QWidget *parent, const QString &title,
+                                                          const QString &message)
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(title, patterns.join(QLatin1Char(' '))));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setToolTip(message);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+int Folders_Preferences_Shared::selectedRow() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = ui->diaryDisplayOrder->selectedRanges();
+    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+}
+
+void Folders_Preferences_Shared::loadDiaries()
+{
+    QTableWidget *table = ui->diaryDisplayOrder;
+    const QList<NotebookRecord> records = editor_->records();
+    filling_ = true;
+    table->clearSelection();
+    table->setRowCount(int(records.size()));
+    for (int row = 0; row < records.size(); ++row) {
+        auto *title = new QTableWidgetItem(records.at(row).name);
+        title->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
+                        Qt::ItemIsDragEnabled);
+        auto *path = new QTableWidgetItem(records.at(row).documentPath);
+        path->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+        path->setToolTip(records.at(row).documentPath);
+        table->setItem(row, TitleColumn, title);
+        table->setItem(row, PathColumn, path);
+    }
+    filling_ = false;
+    // Delete, folder choice and the icon act on the selected row: one always is.
+    if (!records.isEmpty()) {
+        table->selectRow(0);
+        setDiarySelectedWithIndex(0);
+    } else {
+        ui->diaryDisplayIcon->setImage(QImage());
+    }
+}
+
+void Folders_Preferences_Shared::setDiarySelectedWithIndex(int row)
+{
+    const QList<NotebookRecord> records = editor_->records();
+    if (row < 0 || row >= records.size())
+        return;
+    if (selectedRow() != row) {
+        filling_ = true;
+        ui->diaryDisplayOrder->selectRow(row);
+        filling_ = false;
+    }
+    ui->diaryDisplayIcon->setImage(NotebookIcon::load(records.at(row)));
+}
+
+void Folders_Preferences_Shared::diaryCreateNew()
+{
+    const int row = editor_->diaryCreateNew(localized("PREFERENCES_NEW_UNNAMED_BOOK"));
+    loadDiaries();
+    setDiarySelectedWithIndex(row);
+    QTableWidget *table = ui->diaryDisplayOrder;
+    if (QTableWidgetItem *item = table->item(row, TitleColumn)) {
+        table->scrollToItem(item);
+        table->editItem(item);
+    }
+}
+
+void Folders_Preferences_Shared::renameFromTable(int row, int column)
+{
+    if (column != TitleColumn)
+        return;
+    QTableWidgetItem *item = ui->diaryDisplayOrder->item(row, column);
+    if (!item)
+        return;
+    const QString name = item->text();
+    const NotebookListEditor::RenameResult result = editor_->rename(row, name);
+    switch (result) {
+    case NotebookListEditor::RenameResult::Renamed:
+        return;
+    case NotebookListEditor::RenameResult::NeedsFolder:
+        // After the edit has closed: the chooser is a dialog of its own.
+        QTimer::singleShot(0, this, [this, row] {
+            setDiarySelectedWithIndex(row);
+            diaryChangeLocation();
+        });
+        return;
+    case NotebookListEditor::RenameResult::NameTaken:
+        AlertHelper::warningWithTitle(localized("NAME_ALREADY_EXISTS_TITLE"),
+                                      localized("NAME_ALREADY_EXISTS_MESSAGE"));
+        break;
+    case NotebookListEditor::RenameResult::Refused:
+        break;
+    }
+    // Show the name that stayed.
+    filling_ = true;
+    item->setText(editor_->records().value(row).name);
+    filling_ = false;
+}
+
+void Folders_Preferences_Shared::diaryDdeleteSelected()
+{
+    if (editor_->records().size() < 2) {
+        AlertHelper::warningWithTitle(localized("LAST_DIARY_CANT_BE_DELETED_TITLE"),
+                                      localized("LAST_DIARY_CANT_BE_DELETED_MESSAGE"));
+        return;
+    }
+    if (!editor_->diaryDdeleteSelected(selectedRow()))
+        return;
+    loadDiaries();
+}
+
+void Folders_Preferences_Shared::diaryChangeLocation()
+{
+    const int row = selectedRow();
+    if (row < 0 || !folderChooser_)
+        return;
+    const QString folder =
+        folderChooser_(preferenceView_, localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_TITLE"),
+                       localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_MESSAGE"));
+    if (folder.isEmpty())
+        return;
+    if (FirstRunSetup::isNotSuggestedFolder(folder)) {
+        AlertHelper::warningWithTitle(localized("CRIT_FOLDER_NOT_SUGGESTED_TITLE"),
+                                      localized("CRIT_FOLDER_NOT_SUGGESTED_MESSAGE"));
+    }
+    if (editor_->diaryChangeLocation(row, folder) != NotebookListEditor::FolderResult::Chosen) {
+        AlertHelper::warningWithTitle(localized("FOLDER_NOT_RECORDED_TITLE"),
+                                      localized("FOLDER_NOT_RECORDED_MESSAGE"));
+        return;
+    }
+    const NotebookRecord record = editor_->records().value(row);
+    const QImage icon = NotebookIcon::load(record);
+    if (!icon.isNull())
+        ui->diaryDisplayIcon->setImage(icon);
+    filling_ = true;
+    if (QTableWidgetItem *path = ui->diaryDisplayOrder->item(row, PathColumn)) {
+        path->setText(record.documentPath);
+        path->setToolTip(record.documentPath);
+    }
+    filling_ = false;
+}
+
+void Folders_Preferences_Shared::diaryChangeIcon()
+{
+    if (!imageChooser_)
+        return;
+    const QString file =
+        imageChooser_(preferenceView_, localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_TITLE"),
+                      localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_MESSAGE"));
+    if (file.isEmpty())
+        return;
+    ui->diaryDisplayIcon->setImage(QImage(file));
+    saveCurrentIcon();
+}
+
+void Folders_Preferences_Shared::saveCurrentIcon()
+{
+    QImage image = ui->diaryDisplayIcon->image();
+    if (!image.isNull()) {
+        image = NotebookIcon::imageForStoring(image);
+        ui->diaryDisplayIcon->setImage(image);
+        // A notebook without a folder has nowhere to keep it: nothing is written.
+        NotebookIcon::save(image, editor_->records().value(selectedRow()));
+    }
+    editor_->announceIconChange(false);
+}
+
+void Folders_Preferences_Shared::resetDiaryIcon()
+{
+    ui->diaryDisplayIcon->setImage(QImage());
+    NotebookIcon::reset(editor_->records().value(selectedRow()));
+    editor_->announceIconChange(true);
+}
+
+void Folders_Preferences_Shared::dragDropIconAdded()
+{
+    saveCurrentIcon();
+}
+
+void Folders_Preferences_Shared::showBookHelp()
+{
+    NotificationCenter::defaultCenter().post(QLatin1String(Quendra_Help_Viewer_Open_File), nullptr,
+                                             {{QStringLiteral("helpfile"),
+                                               QStringLiteral("BooksOrganize")}});
+}
+
+void Folders_Preferences_Shared::showIconHelp()
+{
+    NotificationCenter::defaultCenter().post(QLatin1String(Quendra_Help_Viewer_Open_File), nullptr,
+                                             {{QStringLiteral("helpfile"),
+                                               QStringLiteral("BooksIcons")}});
+}
+
+void Folders_Preferences_Shared::dropRow(int from, int to)
+{
+    const int landed = editor_->moveRow(from, to);
+    loadDiaries();
+    if (landed >= 0 && from >= to)
+        setDiarySelectedWithIndex(selectedRow());
+}
+
+bool Folders_Preferences_Shared::eventFilter(QObject *watched, QEvent *event)
+{
+    QTableWidget *table = ui->diaryDisplayOrder;
+    if (watched != table->viewport() || event->type() != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+    auto *drop = static_cast<QDropEvent *>(event);
+    if (drop->source() != table)
+        return true;
+    const int from = selectedRow();
+    const QPoint at = drop->position().toPoint();
+    int to = table->rowAt(at.y());
+    if (to < 0)
+        to = table->rowCount();
+    else if (at.y() > table->visualItemRect(table->item(to, TitleColumn)).center().y())
+        ++to;
+    // Not a move for the view: it would take the dragged row out of the table itself.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    QTimer::singleShot(0, this, [this, from, to] { dropRow(from, to); });
+    return true;
+}

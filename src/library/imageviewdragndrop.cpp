@@ -1,0 +1,111 @@
+#include "library/imageviewdragndrop.h"
+
+#include "library/notebookicon.h"
+#include "platform/notificationcenter.h"
+#include "shared/alerthelper.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
+
+ImageViewDragNDrop::ImageViewDragNDrop(QWidget *parent) : QLabel(parent)
+{
+    setAcceptDrops(true);
+    setAlignment(Qt::AlignCenter);
+}
+
+void ImageViewDragNDrop::setImage(const QImage &image)
+{
+    image_ = image;
+    showImage();
+}
+
+void ImageViewDragNDrop::showImage()
+{
+    if (image_.isNull()) {
+        clear();
+        return;
+    }
+    const QSize room = contentsRect().size() - QSize(8, 8);
+    QPixmap pixmap = QPixmap::fromImage(image_);
+    if (pixmap.width() > room.width() || pixmap.height() > room.height())
+        pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    setPixmap(pixmap);
+}
+
+void ImageViewDragNDrop::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    showImage();
+}
+
+ImageViewDragNDrop::DropResult ImageViewDragNDrop::imageFromMimeData(const QMimeData &data,
+                                                                     QImage *image)
+{
+    if (data.hasUrls()) {
+        const QList<QUrl> urls = data.urls();
+        if (!urls.isEmpty() && urls.first().isLocalFile()) {
+            const QString path = urls.first().toLocalFile();
+            if (path.isEmpty())
+                return DropResult::NoData;
+            *image = NotebookIcon::imageFromFile(path);
+            return image->isNull() ? DropResult::NoData : DropResult::Image;
+        }
+    }
+    if (data.hasImage()) {
+        *image = qvariant_cast<QImage>(data.imageData());
+        return image->isNull() ? DropResult::NoData : DropResult::Image;
+    }
+    if (data.hasText()) {
+        const QString text = data.text();
+        if (text.isEmpty())
+            return DropResult::NoData;
+        *image = NotebookIcon::imageFromText(text);
+        return DropResult::Image;
+    }
+    return DropResult::Unsupported;
+}
+
+bool ImageViewDragNDrop::performDrop(const QMimeData &data)
+{
+    QImage image;
+    switch (imageFromMimeData(data, &image)) {
+    case DropResult::NoData:
+        AlertHelper::warningWithTitle(QStringLiteral("Paste Error"),
+                                      QStringLiteral("Sorry, but the paste operation failed"));
+        return false;
+    case DropResult::Unsupported:
+        return false;
+    case DropResult::Image:
+        break;
+    }
+    setImage(image);
+    update();
+    NotificationCenter::defaultCenter().post(QLatin1String(DragDropIconAdded));
+    return true;
+}
+
+void ImageViewDragNDrop::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (data && (data->hasUrls() || data->hasImage() || data->hasText()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ImageViewDragNDrop::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ImageViewDragNDrop::dropEvent(QDropEvent *event)
+{
+    if (event->mimeData() && performDrop(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
