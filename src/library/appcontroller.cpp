@@ -4,6 +4,7 @@
 
 #include "library/colorlabel.h"
 #include "library/firstrunsetup.h"
+#include "library/folders_preferences_shared.h"
 #include "library/laststate.h"
 #include "library/lockprompt.h"
 #include "library/notebookstore.h"
@@ -173,6 +174,8 @@ void AppController::init()
             [this] { selectDiary(ui->diarySaveDestinationSelection); });
     connect(ui->theCurrentFileName, &QLineEdit::returnPressed, this,
             [this] { nameFieldReturnPressed(); });
+    connect(ui->addNoteBookButton, &QToolButton::clicked, this,
+            [this] { showNotebookPreferences(); });
     connect(ui->editSegment, &QToolButton::toggled, this,
             [this](bool on) { ui->box_TextBackgroundHack->setCurrentIndex(on ? 0 : 1); });
 
@@ -206,6 +209,7 @@ void AppController::awakeFromNib()
     // The toolbar sizes of the current system; the label colour of "none" follows
     // the appearance, which follows the desktop (there is no theme item to offer).
     ui->addNoteBookButton->setFixedSize(42, 25);
+    ui->addNoteBookButton->setToolTip(localized("TOOLBAR_NOTEBOOKS_TOOLTIP"));
     ui->theBlueButtonPulldown->setFixedHeight(25);
     ui->toggleAttachmentButton->setFixedHeight(25);
     ui->wordAndCharCounter->setMinimumWidth(100);
@@ -323,6 +327,21 @@ void AppController::setupSidebar()
     // The splitter moves the views beside the strip: only its width and presence count.
     ui->scrollViewNavigationBar->setFixedWidth(int(change.width));
     ui->scrollViewNavigationBar->setVisible(change.shown);
+}
+
+void AppController::showNotebookPreferences()
+{
+    if (!notebookPrefs_) {
+        notebookPrefs_ = new Folders_Preferences_Shared(defaults_, this);
+        QWidget *view = notebookPrefs_->preferenceView();
+        view->setParent(this, Qt::Window);
+        view->setWindowTitle(localized("PREFERENCES_Folders_TITLE"));
+        view->resize(680, 400);
+    }
+    QWidget *view = notebookPrefs_->preferenceView();
+    view->show();
+    view->raise();
+    view->activateWindow();
 }
 
 void AppController::toggleWindowTitlebar(QObject *sender)

@@ -14,6 +14,7 @@
 namespace Ui {
 class AppController;
 }
+class Folders_Preferences_Shared;
 class NoteListModel;
 class NoteSession;
 class NotebookStore;
@@ -82,6 +83,8 @@ public:
     QMenu *appearanceMenu() const { return appearanceMenu_; }
 
     NotebookStore &notebooks() const { return *store_; }
+    // The notebook preferences opened from the add-notebook button; null until then.
+    Folders_Preferences_Shared *notebookPreferences() const { return notebookPrefs_; }
     NoteSession &session() const { return *session_; }
     NoteListModel &noteList() const { return *model_; }
     const QStringList &listofFiles() const;
@@ -104,6 +107,8 @@ public:
 public Q_SLOTS:
     // Start-up, window and state.
     void setupSidebar();
+    // Shows the notebook preferences in a window of their own (made on first use).
+    void showNotebookPreferences();
     void toggleWindowTitlebar(QObject *sender = nullptr);
     void showWindowTitlebar();
     void hideWindowTitleBar();
@@ -174,6 +179,7 @@ private:
     QMenu *contextDuplicateEntryTo_ = nullptr;
     QMenu *editInMenu_ = nullptr;
     QMenu *appearanceMenu_ = nullptr;
+    Folders_Preferences_Shared *notebookPrefs_ = nullptr;
     QAction *titlebarItem_ = nullptr;
     QPointer<QAction> customEditInItem_;
     QList<EditInApplications::Application> editInApps_;

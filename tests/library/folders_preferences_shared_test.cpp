@@ -1,3 +1,4 @@
+#include "library/appcontroller.h"
 #include "library/folders_preferences_shared.h"
 #include "library/imageviewdragndrop.h"
 #include "platform/alertpresenter.h"
@@ -5,6 +6,7 @@
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -13,6 +15,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -214,4 +217,25 @@ TEST_F(FoldersPreferencesTest, HelpButtonsAskForTheirPages)
     EXPECT_EQ(posted.at(0).userInfo.value("helpfile").toString(), "BooksOrganize");
     EXPECT_EQ(posted.at(1).userInfo.value("helpfile").toString(), "BooksIcons");
     EXPECT_EQ(posted.at(0).object, nullptr);
+}
+
+TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
+{
+    pane.reset();
+    AppController window;
+    window.setApplicationFolders({});
+    window.awakeFromNib();
+    window.show();
+    ASSERT_EQ(window.notebookPreferences(), nullptr);
+    QTest::mouseClick(window.findChild<QToolButton *>("addNoteBookButton"), Qt::LeftButton);
+    Folders_Preferences_Shared *prefs = window.notebookPreferences();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_TRUE(prefs->preferenceView()->isVisible());
+    EXPECT_TRUE(prefs->preferenceView()->isWindow());
+
+    prefs->diaryDisplayOrder()->item(1, 0)->setText("Projects");
+    // The window rebuilds its notebooks a second after the announcement.
+    QTest::qWait(1300);
+    EXPECT_EQ(window.navigationView()->toolTipForButtonAtRow(1), "Projects");
+    EXPECT_EQ(window.diarySaveDestinationSelection()->itemText(1), "Projects");
 }
