@@ -259,9 +259,21 @@ bool AppController::runFirstRunPanel()
     FirstRunSetup setup(defaults_);
     FirstRunPanel panel(setup, isVisible() ? this : nullptr);
     panel.setFolderChooser(folderChooser_);
+    firstRunPanel_ = &panel;
     const bool created = panel.exec() == QDialog::Accepted;
+    firstRunPanel_ = nullptr;
     setup.setFirstRun_PathSelected(false);
     return created;
+}
+
+void AppController::setVisible(bool visible)
+{
+    if (visible && firstRunPanel_) {
+        firstRunPanel_->raise();
+        firstRunPanel_->activateWindow();
+        return;
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void AppController::registerObservers()

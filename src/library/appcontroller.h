@@ -149,6 +149,10 @@ public Q_SLOTS:
     void autoCloseAttachmentView() {}
     void fullscreenSync() {}
 
+    // While the first-run panel is up the window has nothing to show: a request to
+    // show it (a later launch asking us forward) brings the panel forward instead.
+    void setVisible(bool visible) override;
+
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -180,6 +184,7 @@ private:
     QMenu *editInMenu_ = nullptr;
     QMenu *appearanceMenu_ = nullptr;
     Folders_Preferences_Shared *notebookPrefs_ = nullptr;
+    QPointer<FirstRunPanel> firstRunPanel_;
     QAction *titlebarItem_ = nullptr;
     QPointer<QAction> customEditInItem_;
     QList<EditInApplications::Application> editInApps_;

@@ -166,3 +166,16 @@ TEST_F(FirstRunPanelTest, AStoredNotebookSkipsThePanel)
     EXPECT_FALSE(panelSeen);
     EXPECT_EQ(window->navigationView()->getNumberOfRows(), 1);
 }
+
+TEST_F(FirstRunPanelTest, ShowingTheWindowMeanwhileBringsThePanelForward)
+{
+    wake([&](FirstRunPanel &panel) {
+        window->show();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(panel.isVisible());
+        panel.firstRun_cancelAndQuit();
+    });
+    EXPECT_EQ(quitStatus, 0);
+    window->show();
+    EXPECT_TRUE(window->isVisible()) << "the panel is gone: the window shows again";
+}
