@@ -84,10 +84,9 @@ void Folders_Preferences_Shared::awakeFromNib()
     table->horizontalHeader()->resizeSection(TitleColumn, 170);
     table->viewport()->installEventFilter(this);
 
-    NotificationCenter::defaultCenter().addObserver(this, QLatin1String(DragDropIconAdded),
-                                                    [this](const Notification &) {
-                                                        dragDropIconAdded();
-                                                    });
+    NotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(DragDropIconAdded), ui->diaryDisplayIcon,
+        [this](const Notification &) { dragDropIconAdded(); });
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
         if (!filling_ && selectedRow() >= 0)
             setDiarySelectedWithIndex(selectedRow());

@@ -81,7 +81,9 @@ bool ImageViewDragNDrop::performDrop(const QMimeData &data)
     }
     setImage(image);
     update();
-    NotificationCenter::defaultCenter().post(QLatin1String(DragDropIconAdded));
+    // Sent by the well itself, so that only its own pane stores the new icon
+    // (another open pane's well shows another notebook's icon).
+    NotificationCenter::defaultCenter().post(QLatin1String(DragDropIconAdded), this);
     return true;
 }
 

@@ -5,7 +5,7 @@
 
 class QMimeData;
 
-// Posted (object nil) after something dropped on the icon well became its image.
+// Posted by the icon well (as object) after something dropped on it became its image.
 inline constexpr char DragDropIconAdded[] = "DragDropIconAdded";
 
 // The icon well of the notebook preferences: shows the notebook's icon and takes

@@ -239,3 +239,17 @@ TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
     EXPECT_EQ(window.navigationView()->toolTipForButtonAtRow(1), "Projects");
     EXPECT_EQ(window.diarySaveDestinationSelection()->itemText(1), "Projects");
 }
+
+TEST_F(FoldersPreferencesTest, ADropIsStoredByItsOwnPaneOnly)
+{
+    Folders_Preferences_Shared other;
+    other.diaryDisplayOrder()->selectRow(1);
+    QImage shown(16, 16, QImage::Format_ARGB32);
+    shown.fill(Qt::blue);
+    other.diaryDisplayIcon()->setImage(shown);
+    QMimeData text;
+    text.setText("J");
+    ASSERT_TRUE(pane->diaryDisplayIcon()->performDrop(text));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Journal/.DiaryIcon.png")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Work/.DiaryIcon.png")));
+}
