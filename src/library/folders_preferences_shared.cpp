@@ -4,6 +4,7 @@
 #include "library/imageviewdragndrop.h"
 #include "library/notebookicon.h"
 #include "library/notebooklisteditor.h"
+#include "platform/bundle.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QMimeData>
 #include <QTimer>
 
@@ -71,6 +74,7 @@ void Folders_Preferences_Shared::awakeFromNib()
     ui->chooseFolderButton->setText(paneText("CHOOSE_FOLDER"));
     ui->chooseIconButton->setText(paneText("CHOOSE_IMAGE"));
     ui->resetIconButton->setText(paneText("RESET_ICON"));
+    ui->showIconBrowserButton->setText(paneText("ICON_BROWSER"));
     ui->addButton->setToolTip(paneText("ADD_TOOLTIP"));
     ui->removeButton->setToolTip(paneText("REMOVE_TOOLTIP"));
     ui->bookHelpButton->setToolTip(paneText("HELP_TOOLTIP"));
@@ -104,11 +108,80 @@ void Folders_Preferences_Shared::awakeFromNib()
             &Folders_Preferences_Shared::diaryChangeIcon);
     connect(ui->resetIconButton, &QPushButton::clicked, this,
             &Folders_Preferences_Shared::resetDiaryIcon);
+    connect(ui->showIconBrowserButton, &QPushButton::clicked, this,
+            &Folders_Preferences_Shared::showIconBrowser);
     connect(ui->bookHelpButton, &QToolButton::clicked, this,
             &Folders_Preferences_Shared::showBookHelp);
     connect(ui->iconHelpButton, &QToolButton::clicked, this,
             &Folders_Preferences_Shared::showIconHelp);
     loadDiaries();
+
+    // The icon browser: made with the pane, shown on demand.
+    loaded_ = false;
+    filePath_ = Bundle::resourcesPath() + QStringLiteral("/icons");
+    iconBrowserWindow_ = new QWidget(preferenceView_, Qt::Window);
+    iconBrowserWindow_->setWindowTitle(paneText("ICON_BROWSER_TITLE"));
+    iconBrowserWindow_->resize(560, 420);
+    iconBrowserWindow_->installEventFilter(this);
+    auto *layout = new QVBoxLayout(iconBrowserWindow_);
+    collectionView_Main_ = new QListWidget(iconBrowserWindow_);
+    collectionView_Main_->setViewMode(QListView::IconMode);
+    collectionView_Main_->setIconSize(QSize(120, 120));
+    collectionView_Main_->setGridSize(QSize(140, 140));
+    collectionView_Main_->setResizeMode(QListView::Adjust);
+    collectionView_Main_->setMovement(QListView::Static);
+    collectionView_Main_->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(collectionView_Main_);
+    loadPluginsForSelection();
+    collectionView_Main_->clearSelection();
+    connect(collectionView_Main_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> picked = collectionView_Main_->selectedItems();
+        if (!loaded_ || picked.isEmpty())
+            return;
+        NotificationCenter::defaultCenter().post(
+            QLatin1String(SelectedIconNotification), collectionView_Main_,
+            {{QStringLiteral("path"),
+              filePath_ + QLatin1Char('/') + picked.first()->data(Qt::UserRole).toString()}});
+    });
+    // Only our own browser's picks: another open pane shows another notebook.
+    NotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(SelectedIconNotification), collectionView_Main_,
+        [this](const Notification &n) {
+            loadIcon(n.userInfo.value(QStringLiteral("path")).toString());
+        });
+}
+
+void Folders_Preferences_Shared::loadPluginsForSelection()
+{
+    collectionView_Main_->clear();
+    for (const QString &name : NotebookIcon::builtInIconNames(filePath_)) {
+        const QImage image(filePath_ + QLatin1Char('/') + name);
+        auto *item = new QListWidgetItem(
+            QIcon(QPixmap::fromImage(image.scaled(120, 120, Qt::KeepAspectRatio,
+                                                  Qt::SmoothTransformation))),
+            QString(), collectionView_Main_);
+        item->setData(Qt::UserRole, name);
+        item->setToolTip(QFileInfo(name).completeBaseName());
+    }
+}
+
+void Folders_Preferences_Shared::showIconBrowser()
+{
+    iconBrowserWindow_->show();
+    iconBrowserWindow_->raise();
+    iconBrowserWindow_->activateWindow();
+}
+
+void Folders_Preferences_Shared::windowDidBecomeMain()
+{
+    loaded_ = true;
+    collectionView_Main_->scrollToTop();
+}
+
+void Folders_Preferences_Shared::loadIcon(const QString &path)
+{
+    ui->diaryDisplayIcon->setImage(QImage(path));
+    saveCurrentIcon();
 }
 
 QString Folders_Preferences_Shared::chooseFolderWithDialog(QWidget *parent, const QString &title,
@@ -334,6 +407,8 @@ void Folders_Preferences_Shared::dropRow(int from, int to)
 
 bool Folders_Preferences_Shared::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == iconBrowserWindow_ && event->type() == QEvent::WindowActivate)
+        windowDidBecomeMain();
     QTableWidget *table = ui->diaryDisplayOrder;
     if (watched != table->viewport() || event->type() != QEvent::Drop)
         return QObject::eventFilter(watched, event);

@@ -12,6 +12,7 @@ class Folders_Preferences_Shared;
 }
 class ImageViewDragNDrop;
 class NotebookListEditor;
+class QListWidget;
 class QTableWidget;
 class UserDefaults;
 
@@ -25,6 +26,9 @@ class Folders_Preferences_Shared : public QObject
 public:
     // The help viewer listens for this (user info {"helpfile": page}).
     static constexpr char Quendra_Help_Viewer_Open_File[] = "Quendra_Help_Viewer_Open_File";
+    // Posted by the icon browser's grid (as object) when an icon was picked; user
+    // info {"path": the icon file}.
+    static constexpr char SelectedIconNotification[] = "SelectedIconNotification";
 
     // Asks the user for a path; an empty string when cancelled. Tests answer
     // in place of the file dialogs.
@@ -49,6 +53,12 @@ public:
 
     int selectedRow() const;
 
+    // The icon browser: a window with the built-in icons of `filePath`.
+    QWidget *iconBrowserWindow() const { return iconBrowserWindow_; }
+    QListWidget *collectionView_Main() const { return collectionView_Main_; }
+    QString filePath() const { return filePath_; }
+    bool loaded() const { return loaded_; }
+
 public Q_SLOTS:
     void loadDiaries();
     void setDiarySelectedWithIndex(int row);
@@ -61,6 +71,11 @@ public Q_SLOTS:
     void showIconHelp();
     void saveCurrentIcon();
     void dragDropIconAdded();
+    void showIconBrowser();
+    // The browser became the active window: from now on a pick counts.
+    void windowDidBecomeMain();
+    void loadPluginsForSelection();
+    void loadIcon(const QString &path);
     // A row dragged from `from` and dropped at row `to` (0 .. count).
     void dropRow(int from, int to);
 
@@ -77,4 +92,10 @@ private:
     PathChooser folderChooser_;
     PathChooser imageChooser_;
     bool filling_ = false;
+    QPointer<QWidget> iconBrowserWindow_;
+    QListWidget *collectionView_Main_ = nullptr;
+    QString filePath_;
+    // Set the first time the browser is the active window; picks before do nothing
+    // (the grid selects an item of its own accord when it is filled).
+    bool loaded_ = false;
 };

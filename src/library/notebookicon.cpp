@@ -2,6 +2,7 @@
 
 #include "shared/sandboxaccess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -10,6 +11,8 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 // Access to the notebook's folder for the length of one file operation.
@@ -72,6 +75,20 @@ bool NotebookIcon::reset(const NotebookRecord &record)
         return false;
     FolderAccess access(record.bookmark);
     return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+QStringList NotebookIcon::builtInIconNames(const QString &folder)
+{
+    QStringList names;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : entries) {
+        if (QFileInfo(name).suffix() == QLatin1String("png"))
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
 }
 
 QImage NotebookIcon::imageFromText(const QString &text)

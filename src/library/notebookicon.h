@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 // A notebook's icon: the file ".DiaryIcon.png" in its folder. Written by the
 // notebook preferences, read by everything that shows notebooks.
@@ -30,6 +31,10 @@ public:
     static bool save(const QImage &image, const NotebookRecord &record);
     // Removes the icon file; a missing file is no error.
     static bool reset(const NotebookRecord &record);
+
+    // The names of the built-in icons in `folder` (PNG files), sorted ignoring case;
+    // none when the folder is missing.
+    static QStringList builtInIconNames(const QString &folder);
 
     // A dropped text, drawn in white on a transparent square.
     static QImage imageFromText(const QString &text);

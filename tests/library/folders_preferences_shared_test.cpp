@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
@@ -252,4 +253,27 @@ TEST_F(FoldersPreferencesTest, ADropIsStoredByItsOwnPaneOnly)
     ASSERT_TRUE(pane->diaryDisplayIcon()->performDrop(text));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("Journal/.DiaryIcon.png")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("Work/.DiaryIcon.png")));
+}
+
+TEST_F(FoldersPreferencesTest, BrowserPicksCountOnceTheBrowserWasActive)
+{
+    QListWidget *grid = pane->collectionView_Main();
+    ASSERT_GE(grid->count(), 1) << pane->filePath().toStdString();
+    EXPECT_TRUE(grid->selectedItems().isEmpty());
+    table()->selectRow(1);
+    const QString icon = dir.filePath("Work/.DiaryIcon.png");
+
+    grid->setCurrentRow(0);
+    EXPECT_FALSE(QFileInfo::exists(icon)) << "the browser was never the active window";
+    EXPECT_TRUE(posted.isEmpty());
+
+    pane->showIconBrowser();
+    pane->windowDidBecomeMain();
+    EXPECT_TRUE(pane->loaded());
+    grid->setCurrentRow(grid->count() - 1);
+    EXPECT_TRUE(QFileInfo::exists(icon));
+    EXPECT_LE(QImageReader(icon).size().width(), 200);
+    EXPECT_FALSE(pane->diaryDisplayIcon()->image().isNull());
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted.at(0).name, "DiaryCollectionUpdatedNotification");
 }

@@ -168,3 +168,13 @@ TEST(ImageViewDragNDrop, ADropWithoutDataIsReportedAndAnImageAnnounced)
     EXPECT_EQ(well.image().size(), QSize(40, 50));
     EXPECT_EQ(announced, 1);
 }
+
+TEST(NotebookIcon, BuiltInIconsArePngFilesSortedIgnoringCase)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"b.png", "A.png", "c.PNG", "d.pdf", "e.txt", ".hidden.png"})
+        filled(4, 4).save(dir.filePath(name), "PNG");
+    EXPECT_EQ(NotebookIcon::builtInIconNames(dir.path()),
+              (QStringList{".hidden.png", "A.png", "b.png"}));
+    EXPECT_TRUE(NotebookIcon::builtInIconNames(dir.filePath("missing")).isEmpty());
+}
