@@ -22,8 +22,8 @@ class FirstRunPanel : public QDialog
 public:
     // Asks the user for one folder; answers its path, or an empty string when the
     // user cancelled. Tests put their own answer in place of the dialog.
-    using FolderChooser = std::function<QString(QWidget *parent, const QString &title,
-                                                const QString &message)>;
+    using FolderChooser =
+        std::function<QString(QWidget *parent, const QString &title, const QString &message)>;
 
     FirstRunPanel(FirstRunSetup &setup, QWidget *parent = nullptr);
     ~FirstRunPanel() override;

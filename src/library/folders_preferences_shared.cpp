@@ -18,9 +18,9 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QListWidget>
-#include <QVBoxLayout>
 #include <QMimeData>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 QString paneText(const char *key)
@@ -99,7 +99,8 @@ void Folders_Preferences_Shared::awakeFromNib()
         if (!filling_)
             renameFromTable(row, column);
     });
-    connect(ui->addButton, &QPushButton::clicked, this, &Folders_Preferences_Shared::diaryCreateNew);
+    connect(ui->addButton, &QPushButton::clicked, this,
+            &Folders_Preferences_Shared::diaryCreateNew);
     connect(ui->removeButton, &QPushButton::clicked, this,
             &Folders_Preferences_Shared::diaryDdeleteSelected);
     connect(ui->chooseFolderButton, &QPushButton::clicked, this,
@@ -156,10 +157,10 @@ void Folders_Preferences_Shared::loadPluginsForSelection()
     collectionView_Main_->clear();
     for (const QString &name : NotebookIcon::builtInIconNames(filePath_)) {
         const QImage image(filePath_ + QLatin1Char('/') + name);
-        auto *item = new QListWidgetItem(
-            QIcon(QPixmap::fromImage(image.scaled(120, 120, Qt::KeepAspectRatio,
-                                                  Qt::SmoothTransformation))),
-            QString(), collectionView_Main_);
+        auto *item =
+            new QListWidgetItem(QIcon(QPixmap::fromImage(image.scaled(120, 120, Qt::KeepAspectRatio,
+                                                                      Qt::SmoothTransformation))),
+                                QString(), collectionView_Main_);
         item->setData(Qt::UserRole, name);
         item->setToolTip(QFileInfo(name).completeBaseName());
     }
@@ -320,9 +321,9 @@ void Folders_Preferences_Shared::diaryChangeLocation()
     const int row = selectedRow();
     if (row < 0 || !folderChooser_)
         return;
-    const QString folder =
-        folderChooser_(preferenceView_, localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_TITLE"),
-                       localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_MESSAGE"));
+    const QString folder = folderChooser_(
+        preferenceView_, localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_TITLE"),
+        localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_MESSAGE"));
     if (folder.isEmpty())
         return;
     if (FirstRunSetup::isNotSuggestedFolder(folder)) {
@@ -385,16 +386,16 @@ void Folders_Preferences_Shared::dragDropIconAdded()
 
 void Folders_Preferences_Shared::showBookHelp()
 {
-    NotificationCenter::defaultCenter().post(QLatin1String(Quendra_Help_Viewer_Open_File), nullptr,
-                                             {{QStringLiteral("helpfile"),
-                                               QStringLiteral("BooksOrganize")}});
+    NotificationCenter::defaultCenter().post(
+        QLatin1String(Quendra_Help_Viewer_Open_File), nullptr,
+        {{QStringLiteral("helpfile"), QStringLiteral("BooksOrganize")}});
 }
 
 void Folders_Preferences_Shared::showIconHelp()
 {
-    NotificationCenter::defaultCenter().post(QLatin1String(Quendra_Help_Viewer_Open_File), nullptr,
-                                             {{QStringLiteral("helpfile"),
-                                               QStringLiteral("BooksIcons")}});
+    NotificationCenter::defaultCenter().post(
+        QLatin1String(Quendra_Help_Viewer_Open_File), nullptr,
+        {{QStringLiteral("helpfile"), QStringLiteral("BooksIcons")}});
 }
 
 void Folders_Preferences_Shared::dropRow(int from, int to)

@@ -32,8 +32,8 @@ public:
 
     // Asks the user for a path; an empty string when cancelled. Tests answer
     // in place of the file dialogs.
-    using PathChooser = std::function<QString(QWidget *parent, const QString &title,
-                                              const QString &message)>;
+    using PathChooser =
+        std::function<QString(QWidget *parent, const QString &title, const QString &message)>;
 
     explicit Folders_Preferences_Shared(QObject *parent = nullptr);
     Folders_Preferences_Shared(UserDefaults &defaults, QObject *parent = nullptr);

@@ -17,10 +17,10 @@ class NotebookListEditor : public QObject
 
 public:
     enum class RenameResult {
-        Renamed,       // stored and announced
-        NeedsFolder,   // stored; a notebook without a folder: ask for one now
-        NameTaken,     // another notebook has that name: nothing changed
-        Refused,       // no such row, or an empty name: nothing changed
+        Renamed,     // stored and announced
+        NeedsFolder, // stored; a notebook without a folder: ask for one now
+        NameTaken,   // another notebook has that name: nothing changed
+        Refused,     // no such row, or an empty name: nothing changed
     };
     enum class FolderResult {
         Chosen,

@@ -145,8 +145,8 @@ TEST_F(FirstRunPanelTest, CancelQuitsWithStatusZeroAndWritesNothing)
 TEST_F(FirstRunPanelTest, AStoredNotebookSkipsThePanel)
 {
     UserDefaults::standard().setObject(
-        QVariantList{QVariantMap{{"DiaryName", "Journal"},
-                                 {"DiaryDocumentPath", dir.filePath("Journal")}}},
+        QVariantList{
+            QVariantMap{{"DiaryName", "Journal"}, {"DiaryDocumentPath", dir.filePath("Journal")}}},
         "DiarySaveDestinations");
     window = std::make_unique<AppController>();
     window->setApplicationFolders({});

@@ -49,12 +49,11 @@ TEST(NotebookIcon, LargeIconsAreStretchedToTwoHundred)
     {
         QSize in, out;
     } cases[] = {
-        {{512, 300}, {200, 200}}, {{64, 64}, {64, 64}},   {{200, 200}, {200, 200}},
+        {{512, 300}, {200, 200}}, {{64, 64}, {64, 64}},    {{200, 200}, {200, 200}},
         {{201, 10}, {200, 200}},  {{10, 201}, {200, 200}}, {{200, 20}, {200, 20}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(NotebookIcon::imageForStoring(filled(c.in.width(), c.in.height())).size(),
-                  c.out)
+        EXPECT_EQ(NotebookIcon::imageForStoring(filled(c.in.width(), c.in.height())).size(), c.out)
             << c.in.width() << "x" << c.in.height();
 }
 
@@ -122,19 +121,25 @@ TEST(ImageViewDragNDrop, DropsBecomeImages)
         R result;
         QSize size;
     } cases[] = {
-        {"image file", [&](QMimeData &d) {
+        {"image file",
+         [&](QMimeData &d) {
              d.setUrls({QUrl::fromLocalFile(dir.filePath("pic.png"))});
              // File managers add the path as text: the file wins.
              d.setText(dir.filePath("pic.png"));
-         }, R::Image, {30, 20}},
-        {"other file", [&](QMimeData &d) {
-             d.setUrls({QUrl::fromLocalFile(dir.filePath("notes.txt"))});
-         }, R::Image, {250, 250}},
+         },
+         R::Image,
+         {30, 20}},
+        {"other file",
+         [&](QMimeData &d) { d.setUrls({QUrl::fromLocalFile(dir.filePath("notes.txt"))}); },
+         R::Image,
+         {250, 250}},
         {"image data", [](QMimeData &d) { d.setImageData(filled(40, 50)); }, R::Image, {40, 50}},
         {"text", [](QMimeData &d) { d.setText("Z"); }, R::Image, {250, 250}},
         {"empty text", [](QMimeData &d) { d.setText(""); }, R::NoData, {}},
-        {"other type", [](QMimeData &d) { d.setData("application/x-other", "x"); },
-         R::Unsupported, {}},
+        {"other type",
+         [](QMimeData &d) { d.setData("application/x-other", "x"); },
+         R::Unsupported,
+         {}},
     };
     for (const Case &c : cases) {
         QMimeData data;

@@ -29,8 +29,8 @@ protected:
             records.append(record);
         }
         defaults().setObject(records, "DiarySaveDestinations");
-        for (const char *name : {"DiaryCollectionUpdatedNotification",
-                                 "DiaryCollectionOrderUpdatedNotification"}) {
+        for (const char *name :
+             {"DiaryCollectionUpdatedNotification", "DiaryCollectionOrderUpdatedNotification"}) {
             NotificationCenter::defaultCenter().addObserver(
                 &observer, name, [this](const Notification &n) { posted.append(n); });
         }
