@@ -7,11 +7,15 @@
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -130,4 +134,40 @@ TEST_F(CSSStylePanelTest, GermanTexts)
     CSSStylePanel panel(folder_);
     EXPECT_EQ(panel.outlets().button_removeCSSStyle->text(), QStringLiteral("Entfernen"));
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("Vorschau-Stil"));
+}
+
+TEST_F(CSSStylePanelTest, AddAsksWithAWindowModalOpenDialogOfCssFiles)
+{
+    CSSStylePanel panel(folder_);
+    panel.show();
+    QFileDialog *seen = nullptr;
+    QString message, filter;
+    bool modal = false;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = dialog;
+        modal = dialog->windowModality() == Qt::WindowModal;
+        mode = dialog->fileMode();
+        filter = dialog->nameFilters().join(QLatin1Char(';'));
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->wordWrap())
+                message = label->text();
+        dialog->reject();
+    });
+    poll.start();
+    panel.outlets().button_addNewCSSStyle->click();
+    poll.stop();
+
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.css")));
+    EXPECT_EQ(message, StringsTable::text(QStringLiteral("Localizable"),
+                                          QStringLiteral("CSSSTYLE_COPY_MESSAGE")));
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files).size(), 3);
 }
