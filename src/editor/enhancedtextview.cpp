@@ -9,6 +9,7 @@
 #include "editor/smartinsertdelete.h"
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
+#include "editor/textcommands.h"
 #include "editor/textsubstitutions.h"
 #include "editor/typewriterscrolling.h"
 #include "markup/markuptransformtask.h"
@@ -954,4 +955,156 @@ void EnhancedTextView::refreshTextColor()
 void EnhancedTextView::LTResultsRefreshed()
 {
     bool_LTResultsNeedsRefresh_ = true;
+}
+
+// ---------------------------------------------------------------- text commands
+
+void EnhancedTextView::beep()
+{
+    ++beeps_;
+    QApplication::beep();
+}
+
+void EnhancedTextView::applyTextCommand(const TextCommandResult &result)
+{
+    switch (result.outcome) {
+    case TextCommandResult::Outcome::Nothing:
+        return;
+    case TextCommandResult::Outcome::Beep:
+        beep();
+        return;
+    case TextCommandResult::Outcome::MoveCaret:
+        setSelectedRange(result.selection);
+        ensureCursorVisible();
+        return;
+    case TextCommandResult::Outcome::Edit:
+        break;
+    }
+    if (isReadOnly()) {
+        beep();
+        return;
+    }
+    replacer_->breakTypingCoalescing();
+    const TextRange inserted{result.range.location, result.replacement.size()};
+    const QString former = string().mid(result.range.location, result.range.length);
+    const std::optional<TextRange> reselect = result.undoSelection;
+    undoManager_.registerUndo([this, inserted, former, reselect] {
+        if (reselect)
+            undoCustomInsertionInRange(inserted, former, *reselect);
+        else
+            undoCustomInsertionInRange(inserted, former);
+    });
+    if (!undoManager_.isUndoing() && result.undoKey)
+        undoManager_.setActionName(undoText(result.undoKey));
+    replaceCharacters(result.range, result.replacement);
+    setSelectedRange(result.selection);
+    ensureCursorVisible();
+    scheduleTextChangedNotice();
+}
+
+void EnhancedTextView::indentSelectedText(QObject *)
+{
+    applyTextCommand(TextCommands::indentSelectedText(string(), selectedRange()));
+}
+
+void EnhancedTextView::deIndentSelectedText(QObject *)
+{
+    applyTextCommand(TextCommands::deIndentSelectedText(string(), selectedRange()));
+}
+
+void EnhancedTextView::insertSelectedTextBeforeSelection(QObject *)
+{
+    applyTextCommand(TextCommands::insertSelectedTextBeforeSelection(string(), selectedRange()));
+}
+
+void EnhancedTextView::insertSelectedTextAfterSelection(QObject *)
+{
+    applyTextCommand(TextCommands::insertSelectedTextAfterSelection(string(), selectedRange()));
+}
+
+void EnhancedTextView::insertSelectedTextLeftToSelection(QObject *)
+{
+    applyTextCommand(TextCommands::insertSelectedTextLeftToSelection(string(), selectedRange()));
+}
+
+void EnhancedTextView::insertSelectedTextRightToSelection(QObject *)
+{
+    applyTextCommand(
+        TextCommands::insertSelectedTextRightToSelection(string(), selectedRange()));
+}
+
+void EnhancedTextView::moveSelectionUp(QObject *)
+{
+    applyTextCommand(TextCommands::moveSelectionUp(string(), selectedRange()));
+}
+
+void EnhancedTextView::moveSelectionDown(QObject *)
+{
+    applyTextCommand(TextCommands::moveSelectionDown(string(), selectedRange()));
+}
+
+void EnhancedTextView::moveSelectionLeft(QObject *)
+{
+    applyTextCommand(TextCommands::moveSelectionLeft(string(), selectedRange()));
+}
+
+void EnhancedTextView::moveSelectionRight(QObject *)
+{
+    applyTextCommand(TextCommands::moveSelectionRight(string(), selectedRange()));
+}
+
+void EnhancedTextView::moveCursorToTheEndOfParagraph(QObject *)
+{
+    applyTextCommand(TextCommands::moveCursorToTheEndOfParagraph(string(), selectedRange()));
+}
+
+void EnhancedTextView::moveCursorToTheBeginningOfParagraph(QObject *)
+{
+    applyTextCommand(
+        TextCommands::moveCursorToTheBeginningOfParagraph(string(), selectedRange()));
+}
+
+void EnhancedTextView::moveCursorToPreviousEmptyLine(QObject *)
+{
+    applyTextCommand(TextCommands::moveCursorToPreviousEmptyLine(string(), selectedRange()));
+}
+
+void EnhancedTextView::moveCursorToNextEmptyLine(QObject *)
+{
+    applyTextCommand(TextCommands::moveCursorToNextEmptyLine(string(), selectedRange()));
+}
+
+void EnhancedTextView::moveCursorToTheEndOfParagraphAndPerformHardLineBreak(QObject *)
+{
+    moveCursorToTheEndOfParagraph();
+    // Typed, not replaced: it passes the edit gate and is undone as typing.
+    replacer_->breakTypingCoalescing();
+    performUserEdit(selectedRange(), QStringLiteral("  \n"), true);
+}
+
+void EnhancedTextView::transformSelectedTextToTag(QObject *)
+{
+    const TextCommandResult result =
+        TextCommands::transformSelectedTextToTag(string(), selectedRange());
+    if (result.outcome != TextCommandResult::Outcome::Edit || isReadOnly())
+        return;
+    performTransformTextToTag(result.range, result.replacement);
+    setSelectedRange(result.selection);
+    ensureCursorVisible();
+}
+
+void EnhancedTextView::performTransformTextToTag(TextRange range, const QString &withString)
+{
+    replacer_->breakTypingCoalescing();
+    const QString former = string().mid(range.location, range.length);
+    const TextRange inserted{range.location, withString.size()};
+    undoManager_.registerUndo([this, inserted, former] {
+        performTransformTextToTag(inserted, former);
+    });
+    // The step that puts the tags back carries the other name.
+    undoManager_.setActionName(undoText(undoManager_.isUndoing()
+                                            ? "UNDO_RETRANSFORM_INTO_TAG"
+                                            : "UNDO_REMOVE_TAG_TRANSFORMATION"));
+    replaceCharacters(range, withString);
+    scheduleTextChangedNotice();
 }

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+struct TextCommandResult;
 class EditorFindBar;
 class QMenu;
 class SpellingHighlighter;
@@ -174,6 +175,33 @@ public Q_SLOTS:
     void toggleAutomaticLinkDetection();
     void toggleAutomaticTextReplacement();
 
+    // --- text commands (sent along the responder chain by the Markup menu)
+public Q_SLOTS:
+    void indentSelectedText(QObject *sender = nullptr);
+    void deIndentSelectedText(QObject *sender = nullptr);
+    void insertSelectedTextBeforeSelection(QObject *sender = nullptr);
+    void insertSelectedTextAfterSelection(QObject *sender = nullptr);
+    void insertSelectedTextLeftToSelection(QObject *sender = nullptr);
+    void insertSelectedTextRightToSelection(QObject *sender = nullptr);
+    void moveSelectionUp(QObject *sender = nullptr);
+    void moveSelectionDown(QObject *sender = nullptr);
+    void moveSelectionLeft(QObject *sender = nullptr);
+    void moveSelectionRight(QObject *sender = nullptr);
+    void moveCursorToTheEndOfParagraph(QObject *sender = nullptr);
+    void moveCursorToTheBeginningOfParagraph(QObject *sender = nullptr);
+    void moveCursorToPreviousEmptyLine(QObject *sender = nullptr);
+    void moveCursorToNextEmptyLine(QObject *sender = nullptr);
+    void moveCursorToTheEndOfParagraphAndPerformHardLineBreak(QObject *sender = nullptr);
+    void transformSelectedTextToTag(QObject *sender = nullptr);
+
+public:
+    // Replaces `range` by `withString`; its undo step does the same the other way
+    // round, so undo and redo alternate the tag pair and the word.
+    void performTransformTextToTag(TextRange range, const QString &withString);
+    // Sounds the alert of a command that cannot apply; tests count.
+    virtual void beep();
+    int beeps() const { return beeps_; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -215,6 +243,7 @@ private:
     void updateCaretArea();
     QRect caretRect() const;
     void layoutFindBar();
+    void applyTextCommand(const TextCommandResult &result);
 
     EditorUndoManager undoManager_;
     std::unique_ptr<UndoableReplacer> replacer_;
@@ -245,4 +274,5 @@ private:
     QColor caretColour_;
     bool alphanumericList_AutoContinue_ = true;
     bool textBlurOn_ = false;
+    int beeps_ = 0;
 };

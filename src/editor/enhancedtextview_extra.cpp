@@ -89,12 +89,6 @@ QMenu *EnhancedTextview_Extra::createContextMenu()
     return menu;
 }
 
-void EnhancedTextview_Extra::beep()
-{
-    ++beeps_;
-    QApplication::beep();
-}
-
 void EnhancedTextview_Extra::replaceSelectionBy(
     const std::function<QString(const QString &)> &transform)
 {

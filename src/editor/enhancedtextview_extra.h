@@ -45,9 +45,6 @@ public:
     TextRange rangeForUserCompletion() const;
     CompletionPopup *completionPopup() const { return popup_; }
 
-    // Sounds the alert; tests count.
-    int beeps() const { return beeps_; }
-
 public Q_SLOTS:
     void complete(QObject *sender = nullptr);
     void checkSpelling(QObject *sender = nullptr);
@@ -63,10 +60,8 @@ protected:
 private:
     void replaceSelectionBy(const std::function<QString(const QString &)> &transform);
     void insertCompletion(const QString &item, bool isFinal, bool cancelled);
-    void beep();
 
     CompletionPopup *popup_ = nullptr;
     TextRange completionRange_;
     QString completionOriginal_;
-    int beeps_ = 0;
 };

@@ -125,15 +125,40 @@ QMenu *EnhancedTextviewMenu::buildMarkupMenu(QWidget *parent)
     addCommand(critic, "MENU_CRITIC_SUBSTITUTION", "addCriticsMarkup", 215);
     menu->addSeparator();
 
+    // Alt with the arrows alone belongs to the note list; the moves take Ctrl+Alt.
     auto *text = menu->addMenu(menuText("MENU_MARKUP_TEXT"));
-    addCommand(text, "MENU_TEXT_INDENT", "indentSelectedText");
-    addCommand(text, "MENU_TEXT_OUTDENT", "deIndentSelectedText");
-    addCommand(text, "MENU_TEXT_MOVE_UP", "moveSelectionUp");
-    addCommand(text, "MENU_TEXT_MOVE_DOWN", "moveSelectionDown");
-    addCommand(text, "MENU_TEXT_MOVE_LEFT", "moveSelectionLeft");
-    addCommand(text, "MENU_TEXT_MOVE_RIGHT", "moveSelectionRight");
-    addCommand(text, "MENU_TEXT_DUPLICATE_AFTER", "insertSelectedTextAfterSelection");
+    addCommand(text, "MENU_TEXT_INDENT", "indentSelectedText", 0,
+               QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    addCommand(text, "MENU_TEXT_OUTDENT", "deIndentSelectedText", 0,
+               QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    text->addSeparator();
+    addCommand(text, "MENU_TEXT_MOVE_UP", "moveSelectionUp", 0,
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up));
+    addCommand(text, "MENU_TEXT_MOVE_DOWN", "moveSelectionDown", 0,
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Down));
+    addCommand(text, "MENU_TEXT_MOVE_LEFT", "moveSelectionLeft", 0,
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left));
+    addCommand(text, "MENU_TEXT_MOVE_RIGHT", "moveSelectionRight", 0,
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right));
+    text->addSeparator();
+    addCommand(text, "MENU_TEXT_DUPLICATE_AFTER", "insertSelectedTextAfterSelection", 0,
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     addCommand(text, "MENU_TEXT_DUPLICATE_BEFORE", "insertSelectedTextBeforeSelection");
+    addCommand(text, "MENU_TEXT_DUPLICATE_LEFT", "insertSelectedTextLeftToSelection");
+    addCommand(text, "MENU_TEXT_DUPLICATE_RIGHT", "insertSelectedTextRightToSelection");
+    text->addSeparator();
+    addCommand(text, "MENU_TEXT_PARAGRAPH_START", "moveCursorToTheBeginningOfParagraph", 0,
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Home));
+    addCommand(text, "MENU_TEXT_PARAGRAPH_END", "moveCursorToTheEndOfParagraph", 0,
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_End));
+    addCommand(text, "MENU_TEXT_PREVIOUS_EMPTY_LINE", "moveCursorToPreviousEmptyLine", 0,
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_PageUp));
+    addCommand(text, "MENU_TEXT_NEXT_EMPTY_LINE", "moveCursorToNextEmptyLine", 0,
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_PageDown));
+    addCommand(text, "MENU_TEXT_HARD_LINE_BREAK",
+               "moveCursorToTheEndOfParagraphAndPerformHardLineBreak", 0,
+               QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+    text->addSeparator();
     addCommand(text, "MENU_TEXT_TO_TAG", "transformSelectedTextToTag");
     return menu;
 }
