@@ -12,6 +12,7 @@
 #include "editor/textcommands.h"
 #include "editor/textsubstitutions.h"
 #include "editor/typewriterscrolling.h"
+#include "editor/typingautomation.h"
 #include "markup/markuptransformtask.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
@@ -278,9 +279,95 @@ QString EnhancedTextView::noteText() const
 
 // ---------------------------------------------------------------- edit gate
 
-bool EnhancedTextView::shouldChangeTextInRange(TextRange, const QString &)
+namespace {
+// The language the per-language typing rules follow; none for an editor without a
+// language list. A stored choice outside the list reads as the first language.
+QString typingLanguage(const EnhancedTextView &view)
 {
-    return true;
+    const QStringList languages = view.availableMarkupLanguages();
+    if (languages.isEmpty())
+        return {};
+    return languages.value(view.selectedMarkupLanguage(), languages.first());
+}
+} // namespace
+
+void EnhancedTextView::setupMarkupFeatures()
+{
+    markup_HeadlineBreakIdentifier =
+        TypingAutomation::headlineBreakIdentifier(typingLanguage(*this));
+}
+
+bool EnhancedTextView::shouldChangeTextInRange(TextRange range, const QString &replacementString)
+{
+    // The text-changed notice of an accepted change is scheduled by the gate, and our
+    // own changes schedule theirs through the undoable replacement.
+    const auto rearmUnblend = [this] {
+        DelayedPerform::rearm(this, QStringLiteral("refreshTextColor"), int(unblendTime * 1000),
+                              [this] { refreshTextColor(); });
+    };
+    if (replacementString.size() >= 2) {
+        if (textBlurOn_ && performTextblendAction)
+            rearmUnblend();
+        return true;
+    }
+    if (bool_LTResultsNeedsRefresh_) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(ClearLTResults));
+        bool_LTResultsNeedsRefresh_ = false;
+    }
+    if (performTextblendAction) {
+        if (textBlurOn_) {
+            rearmUnblend();
+        } else if (range.length == 0) {
+            performTextBlend();
+            rearmUnblend();
+        }
+        if (replacementString.contains(QLatin1Char('\n'))) {
+            doLineBreak = true;
+            performTextBlend();
+        }
+    }
+
+    TypingAutomation::Context context;
+    context.language = typingLanguage(*this);
+    context.alphanumericListAutoContinue = alphanumericList_AutoContinue_;
+    context.autoPairBraces = defaults_AutopairBraces();
+    context.headlineDoubleBreak =
+        UserDefaults::standard().boolForKey(QStringLiteral("markup_HeadlineDoubleBreak"));
+    context.headlineBreakIdentifier = markup_HeadlineBreakIdentifier;
+    context.openTag = openTag_;
+    context.closeTag = closeTag_;
+    context.tabActions = [this] { return availableTabActions(); };
+    context.spellOut = &TypingAutomation::spelledOutNumber;
+    using Kind = TypingAutomation::Decision::Kind;
+    const TypingAutomation::Decision decision = TypingAutomation::decide(
+        string(), range.location, range.length, replacementString, context);
+    // A typing insertion is let in when it meets the check again.
+    if (decision.kind == Kind::Accept ||
+        (decision.kind == Kind::TypingInsert && typingInsertDepth_ > 0)) {
+        if (decision.countUpdate)
+            DelayedPerform::perform(this, QStringLiteral("textCountUpdate"), 100,
+                                    [this] { sendNotifactionUpdatesTextCountUpdate(); });
+        return true;
+    }
+    const TextRange before = selectedRange();
+    if (decision.kind == Kind::TypingInsert) {
+        // Typed like a key, so that it joins the typing undo and meets this check again.
+        ++typingInsertDepth_;
+        performUserEdit({decision.location, decision.length}, decision.text, true);
+        --typingInsertDepth_;
+    } else {
+        undoCustomInsertionInRange({decision.location, decision.length}, decision.text);
+        if (!undoManager_.isUndoing())
+            undoManager_.setActionName(undoText(decision.undoKey.toLatin1().constData()));
+    }
+    if (decision.kind == Kind::Replace || decision.selectLocation) {
+        const auto [location, length] =
+            TypingAutomation::selectionAfter(decision, before.location, before.length);
+        setSelectedRange({location, length});
+    }
+    if (decision.scrollToSelection)
+        ensureCursorVisible();
+    return false;
 }
 
 bool EnhancedTextView::performUserEdit(TextRange range, const QString &replacement, bool typing,

@@ -80,8 +80,8 @@ public:
     QString noteText() const;
 
     // --- the edit gate
-    // Decides on a change before it happens; later features answer false and make a
-    // change of their own instead. Here every change is accepted.
+    // Decides on a change before it happens: the typing automation (lists, tabs,
+    // pairing, quotation marks) answers false after making a change of its own.
     virtual bool shouldChangeTextInRange(TextRange range, const QString &replacementString);
     // Offers a user edit to the gate and, when accepted, makes it. True when made.
     bool performUserEdit(TextRange range, const QString &replacement, bool typing,
@@ -107,7 +107,8 @@ public:
     virtual void setupIBeam();
     virtual void setBeamColor(const QColor &colour);
     virtual void setupHighlightLineProperties() {}
-    virtual void setupMarkupFeatures() {}
+    // Fixes the headline start for the typing check from the language current now.
+    virtual void setupMarkupFeatures();
     virtual bool defaults_AutopairBraces() const;
     virtual bool defaults_UseTypewriterScrolling() const;
     // Inverts the boolean setting, skips this view's next typing refresh and tells
@@ -150,6 +151,8 @@ public:
     float blendLevel = 0.3f;
     QColor blendFontColor;
     bool doLineBreak = false;
+    // How headline lines begin, for the double line break after them.
+    QString markup_HeadlineBreakIdentifier;
     bool textBlurOn() const { return textBlurOn_; }
 
 public Q_SLOTS:
@@ -275,4 +278,5 @@ private:
     bool alphanumericList_AutoContinue_ = true;
     bool textBlurOn_ = false;
     int beeps_ = 0;
+    int typingInsertDepth_ = 0;
 };

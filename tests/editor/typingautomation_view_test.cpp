@@ -1,0 +1,136 @@
+#include "editor/enhancedtextview_extra.h"
+#include "editor/enhancedtextviewdefaults.h"
+#include "editor/tabactions.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The typing automation as the user meets it: keys through the editor's edit gate.
+namespace {
+class TypingView : public EnhancedTextview_Extra
+{
+public:
+    int notices = 0;
+    void sendNotifactionUpdatesTextHasChanged() override { ++notices; }
+};
+
+class TypingAutomationViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        const QString path = TabActions::tabActionFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        TabActions::writeTabActions({{"sig", "Regards, {*}"}}, path);
+        view = std::make_unique<TypingView>();
+        view->resize(400, 300);
+        view->awakeFromNib();
+        view->show();
+        view->activateWindow();
+        view->setFocus();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        QFile::remove(TabActions::tabActionFilePath());
+        UserDefaults::resetStandardForTesting();
+    }
+    void key(Qt::Key k) { QTest::keyClick(view.get(), k); }
+    std::unique_ptr<TypingView> view;
+};
+} // namespace
+
+TEST_F(TypingAutomationViewTest, ReturnContinuesAListAndUndoTakesItBack)
+{
+    QTest::keyClicks(view.get(), QStringLiteral("- item"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(view->string(), QStringLiteral("- item\n- "));
+    EXPECT_EQ(view->selectedRange(), (TextRange{9, 0}));
+    EXPECT_EQ(view->undoManager().undoActionName(), QStringLiteral("Text Change"));
+    QTest::keyClicks(view.get(), QStringLiteral("next"));
+    EXPECT_EQ(view->string(), QStringLiteral("- item\n- next"));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("- item\n- "));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("- item"));
+}
+
+TEST_F(TypingAutomationViewTest, ReturnOnAnEmptyItemEndsTheList)
+{
+    QTest::keyClicks(view.get(), QStringLiteral("- item"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    EXPECT_EQ(view->string(), QStringLiteral("- item\n\n"));
+    EXPECT_EQ(view->selectedRange(), (TextRange{8, 0}));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("- item\n- "));
+}
+
+TEST_F(TypingAutomationViewTest, TypedBracketPairsAndUndoRemovesThePair)
+{
+    QTest::keyClicks(view.get(), QStringLiteral("f "));
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    QTest::keyClicks(view.get(), QStringLiteral("("));
+    EXPECT_EQ(view->string(), QStringLiteral("f ()"));
+    EXPECT_EQ(view->selectedRange(), (TextRange{3, 0}));
+    QTest::keyClicks(view.get(), QStringLiteral("x"));
+    EXPECT_EQ(view->string(), QStringLiteral("f (x)"));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("f ()"));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("f "));
+    view->redo();
+    EXPECT_EQ(view->string(), QStringLiteral("f ()"));
+}
+
+TEST_F(TypingAutomationViewTest, TabExpandsATabActionAndSelectsTheMarkPoint)
+{
+    QTest::keyClicks(view.get(), QStringLiteral("sig"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(view->string(), QStringLiteral("Regards, {* MarkPoint *}"));
+    EXPECT_EQ(view->selectedRange(), (TextRange{9, 15}));
+    EXPECT_EQ(view->undoManager().undoActionName(), QStringLiteral("Tab Action"));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("sig"));
+}
+
+TEST_F(TypingAutomationViewTest, TabIndentsAnItemAndBackspaceOutdentsIt)
+{
+    QTest::keyClicks(view.get(), QStringLiteral("- "));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(view->string(), QStringLiteral("\t- "));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(view->string(), QStringLiteral("- "));
+    EXPECT_EQ(view->selectedRange(), (TextRange{2, 0}));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(view->string(), QStringLiteral("-"));
+    view->undo();
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("\t- "));
+}
+
+TEST_F(TypingAutomationViewTest, OneNoticePerEditAndGrammarResultsClearedOnce)
+{
+    int clears = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(ClearLTResults),
+                                                    [&clears](const Notification &) { ++clears; });
+    view->LTResultsRefreshed();
+    QTest::keyClicks(view.get(), QStringLiteral("- a"));
+    key(Qt::Key_Return);
+    QTest::qWait(200);
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(view->notices, 4);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+}
