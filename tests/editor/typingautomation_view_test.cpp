@@ -2,6 +2,7 @@
 #include "editor/enhancedtextviewdefaults.h"
 #include "editor/tabactions.h"
 #include "platform/notificationcenter.h"
+#include "platform/pasteboard.h"
 #include "platform/userdefaults.h"
 
 #include <QDir>
@@ -133,4 +134,23 @@ TEST_F(TypingAutomationViewTest, OneNoticePerEditAndGrammarResultsClearedOnce)
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(view->notices, 4);
     NotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+TEST_F(TypingAutomationViewTest, TypingDimsTheTextAndLightsItAgainAfterThePause)
+{
+    view->performTextblendAction = true;
+    view->unblendTime = 0.1f;
+    QTest::keyClicks(view.get(), QStringLiteral("a"));
+    EXPECT_TRUE(view->textBlurOn());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !view->textBlurOn(); }, 5000));
+}
+
+TEST_F(TypingAutomationViewTest, PastedTextIsLetInUnchanged)
+{
+    QTest::keyClicks(view.get(), QStringLiteral("- a"));
+    Pasteboard::setInMemory(true);
+    Pasteboard::general().setText(QStringLiteral("(\n"));
+    view->paste();
+    Pasteboard::setInMemory(false);
+    EXPECT_EQ(view->string(), QStringLiteral("- a(\n"));
 }
