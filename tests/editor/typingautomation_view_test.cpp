@@ -130,7 +130,8 @@ TEST_F(TypingAutomationViewTest, OneNoticePerEditAndGrammarResultsClearedOnce)
     view->LTResultsRefreshed();
     QTest::keyClicks(view.get(), QStringLiteral("- a"));
     key(Qt::Key_Return);
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return view->notices >= 4; }, 5000));
+    QTest::qWait(150); // a second notice of the same edit would be due by now
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(view->notices, 4);
     NotificationCenter::defaultCenter().removeObserver(&observer);
