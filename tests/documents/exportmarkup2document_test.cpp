@@ -371,3 +371,23 @@ TEST_F(ExportMarkup2DocumentTest, PdfHoldsTheText)
     EXPECT_TRUE(text.contains("Quarterly")) << text.toStdString();
     EXPECT_TRUE(text.contains("Saffron lighthouse")) << text.toStdString();
 }
+
+TEST_F(ExportMarkup2DocumentTest, PdfTextColumnSpansThePaperLessTheHalvedMargins)
+{
+    const QPageLayout shared(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                             QMarginsF(144, 72, 100, 72), QPageLayout::Point);
+    const QPageLayout layout = ExportMarkup2Document::pdfPageLayout(shared);
+    const QString words = QString("lighthouse ").repeated(60);
+    const QString pdfPath = dir.filePath("column.pdf");
+    ASSERT_TRUE(
+        ExportMarkup2Document::writePdf("<p>" + words + "</p>", dir.path(), layout, pdfPath));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(pdfPath), QPdfDocument::Error::None);
+    const QRectF box = pdf.getAllText(0).boundingRectangle();
+    const qreal paperWidth = shared.fullRect(QPageLayout::Point).width();
+    // The text starts at the halved left margin and wraps close to the halved right one.
+    EXPECT_NEAR(box.left(), 72, 6);
+    EXPECT_LE(box.right(), paperWidth - 50 + 1);
+    EXPECT_GE(box.right(), paperWidth - 50 - 80);
+    EXPECT_EQ(pdf.pagePointSize(0).toSize(), QSize(595, 842));
+}
