@@ -4,8 +4,10 @@
 #include "editor/editorsettingkeys.h"
 #include "editor/enhancedtextviewdefaults.h"
 #include "editor/markuplanguages.h"
+#include "editor/markupcommands.h"
 #include "editor/paragraphdimming.h"
 #include "editor/quotestylepairs.h"
+#include "editor/responderchain.h"
 #include "editor/smartinsertdelete.h"
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
@@ -15,6 +17,7 @@
 #include "editor/typingautomation.h"
 #include "markup/markuptransformtask.h"
 #include "platform/delayedperform.h"
+#include "platform/log.h"
 #include "platform/notificationcenter.h"
 #include "platform/pasteboard.h"
 #include "platform/stringstable.h"
@@ -1083,6 +1086,8 @@ void EnhancedTextView::applyTextCommand(const TextCommandResult &result)
     });
     if (!undoManager_.isUndoing() && result.undoKey)
         undoManager_.setActionName(undoText(result.undoKey));
+    else if (!undoManager_.isUndoing() && result.undoName)
+        undoManager_.setActionName(QString::fromLatin1(result.undoName));
     replaceCharacters(result.range, result.replacement);
     setSelectedRange(result.selection);
     ensureCursorVisible();
@@ -1194,4 +1199,167 @@ void EnhancedTextView::performTransformTextToTag(TextRange range, const QString 
                                             : "UNDO_REMOVE_TAG_TRANSFORMATION"));
     replaceCharacters(range, withString);
     scheduleTextChangedNotice();
+}
+
+// ---------------------------------------------------------------- markup commands
+
+namespace {
+bool isMarkdownFamily(const QString &language)
+{
+    return language == QLatin1String("markdown") || language == QLatin1String("markdownextra") ||
+           language == QLatin1String("multimarkdown");
+}
+} // namespace
+
+QString EnhancedTextView::currentMarkupLanguageID() const
+{
+    // A stored choice outside the list cannot have come from the menu: Markdown then.
+    return availableMarkupLanguages().value(selectedMarkupLanguage(),
+                                            QStringLiteral("markdown"));
+}
+
+std::optional<QString> EnhancedTextView::markupTemplateForType(const QString &type) const
+{
+    return MarkupCommands::markupTemplateForType(currentMarkupLanguageID(), type);
+}
+
+void EnhancedTextView::performMarkupInsertion(const QString &markupTemplate)
+{
+    applyTextCommand(
+        MarkupCommands::performMarkupInsertion(string(), selectedRange(), markupTemplate));
+}
+
+void EnhancedTextView::transformBlockWithTemplate(const QString &prefix)
+{
+    applyTextCommand(MarkupCommands::transformBlockWithTemplate(string(), selectedRange(), prefix));
+}
+
+void EnhancedTextView::transformBlockWithNumbers()
+{
+    applyTextCommand(MarkupCommands::transformBlockWithNumbers(string(), selectedRange()));
+}
+
+void EnhancedTextView::transformBlockToHTMLListWithTemplate(const QString &tagName)
+{
+    applyTextCommand(
+        MarkupCommands::transformBlockToHTMLListWithTemplate(string(), selectedRange(), tagName));
+}
+
+void EnhancedTextView::transformBlockToBBCODEListWithTemplate(const QString &tagName)
+{
+    applyTextCommand(MarkupCommands::transformBlockToBBCODEListWithTemplate(
+        string(), selectedRange(), tagName));
+}
+
+void EnhancedTextView::insertTemplateOfType(const QString &type)
+{
+    // Without a template there is no markup to write: say so rather than do nothing.
+    const std::optional<QString> markupTemplate = markupTemplateForType(type);
+    if (!markupTemplate) {
+        beep();
+        return;
+    }
+    performMarkupInsertion(*markupTemplate);
+}
+
+void EnhancedTextView::insertBoldTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("bold"));
+}
+
+void EnhancedTextView::insertItalicTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("italic"));
+}
+
+void EnhancedTextView::insertStrikeTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("strike"));
+}
+
+void EnhancedTextView::insertNamedLinkTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("link"));
+}
+
+void EnhancedTextView::insertUnderlineTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("underlined"));
+}
+
+void EnhancedTextView::insertImageTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("image"));
+}
+
+void EnhancedTextView::insertCodeTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("code"));
+}
+
+void EnhancedTextView::insertCommentTypeStyle(QObject *)
+{
+    if (currentMarkupLanguageID() == QLatin1String("zephyl"))
+        transformBlockWithTemplate(QStringLiteral("$ "));
+    else
+        insertTemplateOfType(QStringLiteral("comment"));
+}
+
+void EnhancedTextView::insertHeadlineStyle(QObject *sender)
+{
+    const int tag = ResponderChain::tag(sender);
+    if (const std::optional<QString> type = MarkupCommands::headlineTypeForTag(tag)) {
+        insertTemplateOfType(*type);
+        return;
+    }
+    Log::message(QStringLiteral("ERROR: Type can't be defined. Required Tag 800, Found Tag %1. "
+                                "EnhancedTextview->insertHeadLineStyle")
+                     .arg(tag - 800));
+    // Writing an empty template here would delete the selected text: a menu item with
+    // a wrong tag must not cost the user their words.
+    beep();
+}
+
+void EnhancedTextView::transformBlockToBlockquote(QObject *)
+{
+    if (isMarkdownFamily(currentMarkupLanguageID()))
+        transformBlockWithTemplate(QStringLiteral("> "));
+    else
+        insertTemplateOfType(QStringLiteral("quote"));
+}
+
+void EnhancedTextView::transformBlockToUnorderedList(QObject *)
+{
+    const QString language = currentMarkupLanguageID();
+    if (language == QLatin1String("html"))
+        transformBlockToHTMLListWithTemplate(QStringLiteral("ul"));
+    else if (language == QLatin1String("bbcode"))
+        transformBlockToBBCODEListWithTemplate(QStringLiteral("ul"));
+    else
+        transformBlockWithTemplate(QStringLiteral("* "));
+}
+
+void EnhancedTextView::transformBlockToOrderedList(QObject *)
+{
+    const QString language = currentMarkupLanguageID();
+    if (isMarkdownFamily(language) || language == QLatin1String("zephyl"))
+        transformBlockWithNumbers();
+    else if (language == QLatin1String("textile") || language == QLatin1String("wikitext"))
+        transformBlockWithTemplate(QStringLiteral("# "));
+    else if (language == QLatin1String("html"))
+        transformBlockToHTMLListWithTemplate(QStringLiteral("ol"));
+    else if (language == QLatin1String("bbcode"))
+        transformBlockToBBCODEListWithTemplate(QStringLiteral("ol"));
+    else
+        Log::message(QStringLiteral("ERROR: Selected Markup-Language not supported: %1")
+                         .arg(language));
+}
+
+void EnhancedTextView::insertCurrentDateAndTime(QObject *)
+{
+    const qint64 setting = UserDefaults::standard().integerForKey(
+        QString::fromLatin1(MarkupCommands::onlyAddDateUsingShortcutKey));
+    applyTextCommand(MarkupCommands::insertString(
+        string(), selectedRange(),
+        MarkupCommands::dateStringForSetting(setting, QDateTime::currentDateTime())));
 }

@@ -15,6 +15,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 struct TextCommandResult;
 class EditorFindBar;
@@ -197,7 +198,33 @@ public Q_SLOTS:
     void moveCursorToTheEndOfParagraphAndPerformHardLineBreak(QObject *sender = nullptr);
     void transformSelectedTextToTag(QObject *sender = nullptr);
 
+    // --- markup commands (the Markup menu), in the note's markup language
+    void insertBoldTypeStyle(QObject *sender = nullptr);
+    void insertItalicTypeStyle(QObject *sender = nullptr);
+    void insertStrikeTypeStyle(QObject *sender = nullptr);
+    void insertNamedLinkTypeStyle(QObject *sender = nullptr);
+    void insertUnderlineTypeStyle(QObject *sender = nullptr);
+    void insertImageTypeStyle(QObject *sender = nullptr);
+    void insertCodeTypeStyle(QObject *sender = nullptr);
+    void insertCommentTypeStyle(QObject *sender = nullptr);
+    // Reads the level from the sender's tag, 801 to 806.
+    void insertHeadlineStyle(QObject *sender = nullptr);
+    void transformBlockToBlockquote(QObject *sender = nullptr);
+    void transformBlockToUnorderedList(QObject *sender = nullptr);
+    void transformBlockToOrderedList(QObject *sender = nullptr);
+    void insertCurrentDateAndTime(QObject *sender = nullptr);
+
 public:
+    // The identifier of the language the markup commands write.
+    QString currentMarkupLanguageID() const;
+    // The template of `type` for the current language; std::nullopt when missing.
+    std::optional<QString> markupTemplateForType(const QString &type) const;
+    void performMarkupInsertion(const QString &markupTemplate);
+    void transformBlockWithTemplate(const QString &prefix);
+    void transformBlockWithNumbers();
+    void transformBlockToHTMLListWithTemplate(const QString &tagName);
+    void transformBlockToBBCODEListWithTemplate(const QString &tagName);
+
     // Replaces `range` by `withString`; its undo step does the same the other way
     // round, so undo and redo alternate the tag pair and the word.
     void performTransformTextToTag(TextRange range, const QString &withString);
@@ -247,6 +274,7 @@ private:
     QRect caretRect() const;
     void layoutFindBar();
     void applyTextCommand(const TextCommandResult &result);
+    void insertTemplateOfType(const QString &type);
 
     EditorUndoManager undoManager_;
     std::unique_ptr<UndoableReplacer> replacer_;

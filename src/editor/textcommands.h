@@ -18,13 +18,14 @@ struct TextCommandResult
     QString replacement; // what stands there afterwards
     TextRange selection; // the selection (or caret) afterwards
     std::optional<TextRange> undoSelection;
-    const char *undoKey = nullptr; // names the undo step (Localizable table)
+    const char *undoKey = nullptr;  // names the undo step (Localizable table)
+    const char *undoName = nullptr; // or names it with this fixed text
 
     static TextCommandResult nothing() { return {}; }
-    static TextCommandResult beep() { return {Outcome::Beep, {}, {}, {}, {}, nullptr}; }
+    static TextCommandResult beep() { return {Outcome::Beep, {}, {}, {}, {}, nullptr, nullptr}; }
     static TextCommandResult caret(qsizetype position)
     {
-        return {Outcome::MoveCaret, {}, {}, {position, 0}, {}, nullptr};
+        return {Outcome::MoveCaret, {}, {}, {position, 0}, {}, nullptr, nullptr};
     }
     // The text after the edit applied to `before`.
     QString applied(const QString &before) const;

@@ -1,0 +1,189 @@
+#include "editor/enhancedtextview.h"
+#include "editor/enhancedtextviewdefaults.h"
+#include "editor/enhancedtextviewmenu.h"
+#include "editor/markupcommands.h"
+#include "editor/markuplanguages.h"
+#include "editor/responderchain.h"
+#include "platform/log.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+// An editor whose markup language the test chooses.
+class LanguageView : public EnhancedTextView
+{
+public:
+    using EnhancedTextView::EnhancedTextView;
+    QString language = QStringLiteral("markdown");
+    int notices = 0;
+    QStringList availableMarkupLanguages() const override
+    {
+        return MarkupLanguages::availableMarkupLanguages();
+    }
+    int selectedMarkupLanguage() const override
+    {
+        return MarkupLanguages::indexForMarkupLanguageID(language) - 1;
+    }
+    void sendNotifactionUpdatesTextHasChanged() override { ++notices; }
+};
+
+class MarkupCommandViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        view = new LanguageView(window.get());
+        layout->addWidget(view);
+        menu = EnhancedTextviewMenu::buildMarkupMenu(window.get());
+        window->resize(400, 300);
+        view->awakeFromNib();
+        window->show();
+        window->activateWindow();
+        view->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UserDefaults::resetStandardForTesting();
+    }
+    QAction *item(const char *titleKey) const
+    {
+        const QString title =
+            StringsTable::text(QStringLiteral("MainMenu"), QString::fromLatin1(titleKey));
+        for (QAction *found : menu->findChildren<QAction *>()) {
+            if (found->text() == title)
+                return found;
+        }
+        return nullptr;
+    }
+    void setText(const QString &text, TextRange selection)
+    {
+        view->setString(text);
+        view->setSelectedRange(selection);
+    }
+
+    std::unique_ptr<QWidget> window;
+    LanguageView *view = nullptr;
+    QMenu *menu = nullptr;
+};
+} // namespace
+
+TEST_F(MarkupCommandViewTest, BoldFromTheMenuIsOneUndoStepThatReselectsTheWord)
+{
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    setText(QStringLiteral("a word b"), {2, 4});
+    QAction *bold = item("MENU_MARKUP_BOLD");
+    ASSERT_NE(bold, nullptr);
+    bold->trigger();
+    EXPECT_EQ(view->string(), "a **word** b");
+    EXPECT_EQ(view->selectedRange(), (TextRange{10, 0}));
+    EXPECT_EQ(view->undoManager().undoActionName(),
+              StringsTable::text(QStringLiteral("Localizable"), QStringLiteral("UNDO_SET_MARKUP")));
+    QTest::qWait(200);
+    EXPECT_EQ(view->notices, 1);
+    view->undo();
+    EXPECT_EQ(view->string(), "a word b");
+    EXPECT_EQ(view->selectedRange(), (TextRange{2, 4}));
+    view->redo();
+    EXPECT_EQ(view->string(), "a **word** b");
+}
+
+TEST_F(MarkupCommandViewTest, TheLanguageChoosesTheBlockMarkup)
+{
+    struct Case
+    {
+        const char *language;
+        void (EnhancedTextView::*command)(QObject *);
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"zephyl", &EnhancedTextView::insertCommentTypeStyle, "$ a\n$ b"},
+        {"markdown", &EnhancedTextView::insertCommentTypeStyle, "<!-- a\nb -->"},
+        {"markdown", &EnhancedTextView::transformBlockToBlockquote, "> a\n> b"},
+        {"textile", &EnhancedTextView::transformBlockToBlockquote, "bq. a\nb"},
+        {"html", &EnhancedTextView::transformBlockToUnorderedList,
+         "<ul>\n\t<li>a</li>\n\t<li>b</li>\n</ul>"},
+        {"bbcode", &EnhancedTextView::transformBlockToUnorderedList,
+         "[ul]\n\t[li]a[/li]\n\t[li]b[/li]\n[/ul]"},
+        {"wikitext", &EnhancedTextView::transformBlockToUnorderedList, "* a\n* b"},
+        {"multimarkdown", &EnhancedTextView::transformBlockToOrderedList, "1. a\n2. b"},
+        {"zephyl", &EnhancedTextView::transformBlockToOrderedList, "1. a\n2. b"},
+        {"wikitext", &EnhancedTextView::transformBlockToOrderedList, "# a\n# b"},
+        {"textile", &EnhancedTextView::transformBlockToOrderedList, "# a\n# b"},
+        {"html", &EnhancedTextView::transformBlockToOrderedList,
+         "<ol>\n\t<li>a</li>\n\t<li>b</li>\n</ol>"},
+    };
+    for (const Case &c : cases) {
+        view->language = QString::fromLatin1(c.language);
+        setText(QStringLiteral("a\nb"), {0, 3});
+        (view->*c.command)(nullptr);
+        EXPECT_EQ(view->string(), QString::fromLatin1(c.expected)) << c.language;
+        view->undo();
+        EXPECT_EQ(view->string(), "a\nb") << c.language;
+        EXPECT_EQ(view->selectedRange(), (TextRange{0, 3})) << c.language;
+    }
+}
+
+TEST_F(MarkupCommandViewTest, HeadlineItemsCarryTheirLevelInTheTag)
+{
+    setText(QStringLiteral("Title"), {0, 5});
+    QAction *third = nullptr;
+    for (QAction *found : menu->findChildren<QAction *>()) {
+        if (ResponderChain::tag(found) == 803)
+            third = found;
+    }
+    ASSERT_NE(third, nullptr);
+    third->trigger();
+    EXPECT_EQ(view->string(), "### Title");
+
+    // A sender without a headline tag is logged and changes nothing.
+    LogCapture log;
+    setText(QStringLiteral("Title"), {0, 5});
+    const int beeps = view->beeps();
+    view->insertHeadlineStyle(nullptr);
+    EXPECT_EQ(view->string(), "Title");
+    EXPECT_EQ(view->beeps(), beeps + 1);
+    EXPECT_TRUE(log.messages().join('\n').contains(
+        "ERROR: Type can't be defined. Required Tag 800, Found Tag -800."))
+        << log.messages().join('\n').toStdString();
+}
+
+TEST_F(MarkupCommandViewTest, DateInsertionFollowsTheSettingAndUndoesToTheSelection)
+{
+    UserDefaults::standard().setInteger(2, MarkupCommands::onlyAddDateUsingShortcutKey);
+    setText(QStringLiteral("at X!"), {3, 1});
+    view->insertCurrentDateAndTime();
+    const QString inserted = view->string().mid(3, 5);
+    EXPECT_TRUE(QTime::fromString(inserted, "HH:mm").isValid()) << inserted.toStdString();
+    EXPECT_EQ(view->selectedRange(), (TextRange{8, 0}));
+    EXPECT_EQ(view->undoManager().undoActionName(), "Markup Insert");
+    view->undo();
+    EXPECT_EQ(view->string(), "at X!");
+    EXPECT_EQ(view->selectedRange(), (TextRange{3, 1}));
+}
+
+TEST_F(MarkupCommandViewTest, TemplatesFollowTheLanguageAndAChoiceOutsideTheListIsMarkdown)
+{
+    view->language = QStringLiteral("zephyl");
+    EXPECT_EQ(view->markupTemplateForType("bold"), "**{*}**");
+    EXPECT_EQ(view->markupTemplateForType("italic"), "++{*}++");
+    EXPECT_EQ(view->markupTemplateForType("no-such-type"), std::nullopt);
+    view->language = QStringLiteral("none");
+    EXPECT_EQ(view->currentMarkupLanguageID(), "markdown");
+    EXPECT_EQ(view->markupTemplateForType("italic"), "*{*}*");
+}
