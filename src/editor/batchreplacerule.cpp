@@ -1,0 +1,46 @@
+#include "editor/batchreplacerule.h"
+
+#include "platform/userdefaults.h"
+
+namespace {
+QString textOf(const QVariantMap &map, const char *key)
+{
+    const QVariant value = map.value(QLatin1String(key));
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+} // namespace
+
+BatchReplaceRule BatchReplaceRule::fromVariant(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap map = value.toMap();
+    BatchReplaceRule rule;
+    rule.search = textOf(map, searchKey);
+    rule.replace = textOf(map, replaceKey);
+    rule.isRegex = UserDefaults::boolFromValue(map.value(QLatin1String(regexKey)));
+    return rule;
+}
+
+QList<BatchReplaceRule> BatchReplaceRule::fromList(const QVariantList &list)
+{
+    QList<BatchReplaceRule> rules;
+    rules.reserve(list.size());
+    for (const QVariant &value : list)
+        rules.append(fromVariant(value));
+    return rules;
+}
+
+QVariantMap BatchReplaceRule::toVariant() const
+{
+    QVariantMap map{{QLatin1String(searchKey), search}, {QLatin1String(replaceKey), replace}};
+    if (isRegex)
+        map.insert(QLatin1String(regexKey), true);
+    return map;
+}
+
+QString BatchReplaceRule::description() const
+{
+    return QStringLiteral("{\n    replace = \"%1\";\n    search = \"%2\";%3\n}")
+        .arg(replace, search, isRegex ? QStringLiteral("\n    regex = 1;") : QString());
+}

@@ -1,0 +1,147 @@
+#include "editor/fastbatchreplace.h"
+
+#include "editor/enhancedtextview_extra.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+
+FastBatchReplace::FastBatchReplace(QObject *parent)
+    : FastBatchReplace(UserDefaults::standard(), parent)
+{
+}
+
+FastBatchReplace::FastBatchReplace(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), defaults_(defaults)
+{
+    // Undo and redo run the replacement and this refresh in an order of their own;
+    // searching once control is back in the event loop sees the text as it ends up.
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, [this] { text_updated(); });
+}
+
+FastBatchReplace::~FastBatchReplace()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void FastBatchReplace::setTextView(EditableText *text, EditorUndoManager *undoManager,
+                                   Replace replace)
+{
+    text_ = text;
+    undo_ = text ? undoManager : nullptr;
+    replace_ = text ? std::move(replace) : Replace();
+    results_.clear();
+    Q_EMIT resultsChanged();
+}
+
+void FastBatchReplace::awakeFromNib()
+{
+    load_FastBatchReplace_DictionaryFromDefaults();
+    results_.clear();
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Prefs),
+        [this](const Notification &) { updateDictionaryAndReload(); });
+}
+
+void FastBatchReplace::load_FastBatchReplace_DictionaryFromDefaults()
+{
+    dictionary_ = defaults_.arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary));
+}
+
+void FastBatchReplace::updateDictionaryAndReload()
+{
+    load_FastBatchReplace_DictionaryFromDefaults();
+    action_SearchFor();
+}
+
+void FastBatchReplace::action_SearchFor()
+{
+    results_ = text_ ? BatchReplaceEngine::findMatches(text_->string(),
+                                                       BatchReplaceRule::fromList(dictionary_))
+                     : QList<BatchReplaceMatch>();
+    Q_EMIT resultsChanged();
+}
+
+void FastBatchReplace::registerRefresh()
+{
+    // Every undo and redo of the step registers it again, so the step keeps its
+    // name and its new search however often it is undone and redone.
+    undo_->registerUndo([this] {
+        registerRefresh();
+        if (!undo_->isUndoing())
+            undo_->setActionName(QString::fromLatin1(undoActionName));
+        refresh_.start();
+    });
+}
+
+void FastBatchReplace::replaceRange(TextRange range, const QString &withString)
+{
+    undo_->beginUndoGrouping();
+    registerRefresh();
+    replace_(range, withString);
+    undo_->setActionName(QString::fromLatin1(undoActionName));
+    undo_->endUndoGrouping();
+    text_updated();
+}
+
+bool FastBatchReplace::replaceAll()
+{
+    if (!text_)
+        return false;
+    const QString before = text_->string();
+    const QString after =
+        BatchReplaceEngine::replaceAll(before, BatchReplaceRule::fromList(dictionary_));
+    if (after == before) {
+        action_SearchFor();
+        return false;
+    }
+    // The whole text as one step: undo gives back the text as it was.
+    replaceRange({0, before.size()}, after);
+    return true;
+}
+
+bool FastBatchReplace::replaceSingle(qsizetype row)
+{
+    if (!text_ || row < 0 || row >= results_.size()) {
+        action_SearchFor();
+        return false;
+    }
+    const BatchReplaceMatch match = results_.at(row);
+    const std::optional<QString> replacement =
+        BatchReplaceEngine::replacementFor(text_->string(), match);
+    if (!replacement) {
+        // Typed over since the last search: show where the hits are now instead.
+        action_SearchFor();
+        return false;
+    }
+    replaceRange({match.location, match.length}, *replacement);
+    return true;
+}
+
+bool FastBatchReplace::showHit(qsizetype row)
+{
+    if (!text_ || row < 0 || row >= results_.size())
+        return false;
+    const BatchReplaceMatch &match = results_.at(row);
+    const qsizetype size = text_->string().size();
+    const qsizetype location = qBound(qsizetype(0), match.location, size);
+    text_->setSelectedRange({location, qBound(qsizetype(0), match.length, size - location)});
+    return true;
+}
+
+void FastBatchReplace::action_AddItem(const QString &search, const QString &replace,
+                                      bool isRegex)
+{
+    dictionary_.append(BatchReplaceRule{search, replace, isRegex}.toVariant());
+    defaults_.setObject(dictionary_, QString::fromLatin1(FastBatchReplaceDictionary));
+    action_SearchFor();
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface));
+}
+
+void FastBatchReplace::text_updated()
+{
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TextChangedShouldBeSavedNotification));
+    action_SearchFor();
+}
