@@ -1,6 +1,7 @@
 #include "library/appcontroller.h"
 
 #include "editor/enhancedtextview_extra.h"
+#include "editor/fastbatchreplacepanel.h"
 
 #include "library/colorlabel.h"
 #include "library/firstrunsetup.h"
@@ -195,6 +196,17 @@ void AppController::init()
 
     editInMenu_ = new QMenu(this);
     ui->theBlueButtonPulldown->setMenu(editInMenu_);
+
+    fastBatchReplacer_ = new FastBatchReplacePanel(defaults_, this);
+    fastBatchReplacer_->setTextView(ui->theEditor);
+    auto *batchButton = new QToolButton(ui->toolbarContent);
+    batchButton->setObjectName(QStringLiteral("toolbar_batch"));
+    batchButton->setText(
+        StringsTable::text(QStringLiteral("FastBatchReplace"), QStringLiteral("toolbar_batch")));
+    ui->toolbarLayout->insertWidget(ui->toolbarLayout->indexOf(ui->wordAndCharCounter),
+                                    batchButton);
+    connect(batchButton, &QToolButton::clicked, fastBatchReplacer_,
+            [this] { fastBatchReplacer_->showPanel(); });
 
     appearanceMenu_ = new QMenu(QStringLiteral("Appearance"), this);
     appearanceMenu_->setProperty("tag", 1111);
@@ -783,6 +795,7 @@ void AppController::showNote(const QString &text, int caret, bool editable)
     ui->theEditor->setSelectedRange(selection);
     ui->theEditor->ensureCursorVisible();
     ui->theEditor->setReadOnly(!editable);
+    fastBatchReplacer_->action_SearchFor();
 }
 
 void AppController::tableViewSelectionDidChange()

@@ -85,6 +85,8 @@ public:
     NotebookStore &notebooks() const { return *store_; }
     // The notebook preferences opened from the add-notebook button; null until then.
     Folders_Preferences_Shared *notebookPreferences() const { return notebookPrefs_; }
+    // The floating batch-replace panel on the editor; searches whenever a note is shown.
+    class FastBatchReplacePanel *fastBatchReplacer() const { return fastBatchReplacer_; }
     NoteSession &session() const { return *session_; }
     NoteListModel &noteList() const { return *model_; }
     const QStringList &listofFiles() const;
@@ -184,6 +186,7 @@ private:
     QMenu *editInMenu_ = nullptr;
     QMenu *appearanceMenu_ = nullptr;
     Folders_Preferences_Shared *notebookPrefs_ = nullptr;
+    class FastBatchReplacePanel *fastBatchReplacer_ = nullptr;
     QPointer<FirstRunPanel> firstRunPanel_;
     QAction *titlebarItem_ = nullptr;
     QPointer<QAction> customEditInItem_;
