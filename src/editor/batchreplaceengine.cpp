@@ -17,8 +17,7 @@ void logInvalid(const BatchReplaceRule &rule, const Regex &regex)
 // The replacement of one match; an empty match stays as it is.
 QString expanded(const BatchReplaceRule &rule, const RegexMatch &match)
 {
-    return match.range().length == 0 ? QString()
-                                      : Regex::expandTemplate(rule.replace, match);
+    return match.range().length == 0 ? QString() : Regex::expandTemplate(rule.replace, match);
 }
 } // namespace
 

@@ -41,6 +41,6 @@ QVariantMap BatchReplaceRule::toVariant() const
 
 QString BatchReplaceRule::description() const
 {
-    return QStringLiteral("{\n    replace = \"%1\";\n    search = \"%2\";%3\n}")
-        .arg(replace, search, isRegex ? QStringLiteral("\n    regex = 1;") : QString());
+    return QStringLiteral("{replace = \"%1\"; search = \"%2\";%3}")
+        .arg(replace, search, isRegex ? QStringLiteral(" regex = 1;") : QString());
 }

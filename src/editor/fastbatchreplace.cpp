@@ -4,6 +4,8 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
+#include <QPointer>
+
 FastBatchReplace::FastBatchReplace(QObject *parent)
     : FastBatchReplace(UserDefaults::standard(), parent)
 {
@@ -66,19 +68,27 @@ void FastBatchReplace::registerRefresh()
 {
     // Every undo and redo of the step registers it again, so the step keeps its
     // name and its new search however often it is undone and redone.
-    undo_->registerUndo([this] {
-        registerRefresh();
-        if (!undo_->isUndoing())
-            undo_->setActionName(QString::fromLatin1(undoActionName));
-        refresh_.start();
+    // The editor may outlive the panel, or be swapped for another; its stack then keeps
+    // a step that does nothing.
+    undo_->registerUndo([self = QPointer<FastBatchReplace>(this), undo = undo_] {
+        if (!self || self->undo_ != undo)
+            return;
+        self->registerRefresh();
+        if (!self->undo_->isUndoing())
+            self->undo_->setActionName(QString::fromLatin1(undoActionName));
+        self->refresh_.start();
     });
 }
 
 void FastBatchReplace::replaceRange(TextRange range, const QString &withString)
 {
+    // The refresh on both sides of the replacement: undo and redo run a step's
+    // actions in opposite orders, and the last to run must be one that names the
+    // step, since the editor's replacement names its redo by its own rule.
     undo_->beginUndoGrouping();
     registerRefresh();
     replace_(range, withString);
+    registerRefresh();
     undo_->setActionName(QString::fromLatin1(undoActionName));
     undo_->endUndoGrouping();
     text_updated();
@@ -129,8 +139,7 @@ bool FastBatchReplace::showHit(qsizetype row)
     return true;
 }
 
-void FastBatchReplace::action_AddItem(const QString &search, const QString &replace,
-                                      bool isRegex)
+void FastBatchReplace::action_AddItem(const QString &search, const QString &replace, bool isRegex)
 {
     dictionary_.append(BatchReplaceRule{search, replace, isRegex}.toVariant());
     defaults_.setObject(dictionary_, QString::fromLatin1(FastBatchReplaceDictionary));

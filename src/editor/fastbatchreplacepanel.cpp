@@ -74,8 +74,7 @@ FastBatchReplacePanel::FastBatchReplacePanel(UserDefaults &defaults, QWidget *pa
     connect(ui->button_ReplaceAll, &QPushButton::clicked, this, [this] { replaceAll(); });
     connect(ui->button_AddItem, &QPushButton::clicked, this, [this] { show_AddOtem_Panel(); });
     connect(sheetUi_->button_Add, &QPushButton::clicked, this, [this] { action_AddItem(); });
-    connect(sheetUi_->button_Dismiss, &QPushButton::clicked, this,
-            [this] { action_DismissAdd(); });
+    connect(sheetUi_->button_Dismiss, &QPushButton::clicked, this, [this] { action_DismissAdd(); });
     connect(sheet_, &QDialog::rejected, this, [this] { action_DismissAdd(); });
     connect(ui->tableview_Results, &QTableWidget::itemSelectionChanged, this,
             [this] { tableViewSelectionDidChange(); });

@@ -67,8 +67,7 @@ TEST_F(FastBatchReplacePanelTest, ShowPanelSearchesAndFillsTheColumns)
     EXPECT_EQ(FastBatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0, false}, u"index"_s),
               u"12"_s);
     EXPECT_TRUE(
-        FastBatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0, false}, u"other"_s)
-            .isNull());
+        FastBatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0, false}, u"other"_s).isNull());
 }
 
 TEST_F(FastBatchReplacePanelTest, RowButtonReplacesItsHitAndEditorUndoTakesItBack)
@@ -120,8 +119,7 @@ TEST_F(FastBatchReplacePanelTest, CancelledSheetAddsNothingAndTextsComeFromTheTa
     panel->findChild<QPushButton *>(u"button_Dismiss"_s, Qt::FindChildrenRecursively)->click();
     EXPECT_FALSE(panel->panel_AddSearchItem()->isVisible());
     EXPECT_EQ(defaults->arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary)).size(), 1);
-    EXPECT_EQ(panel->windowTitle(),
-              StringsTable::text(u"FastBatchReplace"_s, u"window_title"_s));
+    EXPECT_EQ(panel->windowTitle(), StringsTable::text(u"FastBatchReplace"_s, u"window_title"_s));
     EXPECT_NE(panel->windowTitle(), u"window_title"_s);
 }
 

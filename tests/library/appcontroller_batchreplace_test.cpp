@@ -29,9 +29,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QDir().mkpath(dir.filePath("Journal"));
         UserDefaults &defaults = UserDefaults::standard();
-        defaults.setObject(QVariantList{QVariantMap{{"DiaryName", "Journal"},
-                                                    {"DiaryDocumentPath", dir.filePath("Journal")}}},
-                           "DiarySaveDestinations");
+        defaults.setObject(
+            QVariantList{QVariantMap{{"DiaryName", "Journal"},
+                                     {"DiaryDocumentPath", dir.filePath("Journal")}}},
+            "DiarySaveDestinations");
         defaults.setObject(QVariantList{QVariantMap{{"search", "one"}, {"replace", "1"}}},
                            "FastBatchReplaceDictionary");
         TestSupport::writeFile(dir.filePath("Journal/A.txt"), "one and one");
