@@ -1,66 +1,334 @@
 #include "shell/preferencescontroller.h"
 
+#include "documents/printer_preferences_shared.h"
+#include "editor/responderchain.h"
+#include "library/folders_preferences_shared.h"
+#include "markup/criticmarkupstyles.h"
 #include "markup/markupinterpreter.h"
 #include "markup/preferences_multimarkdownexe.h"
-#include "platform/bundle.h"
+#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shell/appearance_preferences_shared.h"
+#include "shell/editor_preferences_shared.h"
+#include "shell/fullscreen_preferences_shared.h"
+#include "shell/generalpreferences.h"
+#include "shell/preferenceformbinder.h"
+#include "shell/preferencepanetable.h"
+#include "shell/typo_preferences_shared.h"
 
-#include <QHBoxLayout>
-#include <QListWidget>
+#include "ui_preferences_batchreplace.h"
+#include "ui_preferences_general.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolBar>
 
-PreferencesController::PreferencesController(QObject *parent) : QObject(parent)
+namespace {
+const QString formTable = QStringLiteral("PreferencesController");
+} // namespace
+
+PreferencesController::PreferencesController(QObject *parent)
+    : PreferencesController(UserDefaults::standard(), parent)
+{
+}
+
+PreferencesController::PreferencesController(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), defaults_(defaults), batchReplace_(defaults)
 {
     // Owned here (deleted in the destructor unless something deleted it first).
-    window_ = new QWidget(nullptr, Qt::Window);
+    window_ = new QMainWindow;
     awakeFromNib();
+    windowDidLoad();
 }
 
 PreferencesController::~PreferencesController()
 {
-    // The window owns the embedded views; the panes go first, then the window.
-    delete markupInterpreter_;
-    delete multiMarkdownExe_;
+    // The window holds the embedded views; the panes, our children, go after it.
     delete window_.data();
+}
+
+QMainWindow *PreferencesController::preferencesWindow() const
+{
+    return window_.data();
+}
+
+QWidget *PreferencesController::window() const
+{
+    return window_.data();
 }
 
 void PreferencesController::awakeFromNib()
 {
-    window_->setWindowTitle(StringsTable::text(QStringLiteral("PreferencesController"),
-                                               QStringLiteral("window_title")));
-    auto *layout = new QHBoxLayout(window_);
-    paneList_ = new QListWidget(window_);
-    content_ = new QStackedWidget(window_);
-    layout->addWidget(paneList_);
-    layout->addWidget(content_, 1);
-    paneList_->setMaximumWidth(180);
+    load_BatchReplaceDicFromDefaults();
 
-    markupInterpreter_ = new MarkupInterpreter(this);
-    multiMarkdownExe_ = new Preferences_MultiMarkdownExe(this);
-    // Same order as Pane.
-    const std::pair<QString, QWidget *> panes[] = {
-        {StringsTable::text(QStringLiteral("MarkupInterpreter"), QStringLiteral("title")),
-         markupInterpreter_->preferenceView()},
-        {StringsTable::text(QStringLiteral("Preferences_MultiMarkdownExe"),
-                            QStringLiteral("title")),
-         multiMarkdownExe_->preferenceView()},
-    };
-    for (const auto &[title, view] : panes) {
-        paneList_->addItem(title);
-        content_->addWidget(view);
-    }
-    connect(paneList_, &QListWidget::currentRowChanged, content_, &QStackedWidget::setCurrentIndex);
-    paneList_->setCurrentRow(MarkupInterpreterPane);
+    window_->setWindowTitle(StringsTable::text(formTable, QStringLiteral("window_title")));
+    toolbar_ = window_->addToolBar(QStringLiteral("thePreferencesToolbar"));
+    toolbar_->setObjectName(QStringLiteral("thePreferencesToolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbarItems_ = new QActionGroup(toolbar_);
+    toolbarItems_->setExclusive(true);
+    contentBox_ = new QStackedWidget(window_);
+    window_->setCentralWidget(contentBox_);
+
+    // The general and batch-replace panes are ours.
+    generalPrevView_ = new QWidget;
+    general_ = std::make_unique<Ui::Preferences_General>();
+    general_->setupUi(generalPrevView_);
+    view_BatchReplacePrefs_ = new QWidget;
+    batchForm_ = std::make_unique<Ui::Preferences_BatchReplace>();
+    batchForm_->setupUi(view_BatchReplacePrefs_);
+
+    // Every hosted pane is made now, in this order, so that what a pane writes when
+    // it is made (the CriticMarkup styles) is there from the first opening on.
+    prefs_MultiMarkdownExe_ = new Preferences_MultiMarkdownExe(this);
+    // The CriticMarkup pane is not built yet; its making would seed the styles.
+    CriticMarkupStyles::writeDefaultsIfUnset();
+    prefs_Printer_ = new Printer_Preferences_Shared(this);
+    prefs_Appearance_ = new Appearance_Preferences_Shared(defaults_, this);
+    prefs_Fullscreen_ = new Fullscreen_Preferences_Shared(defaults_, this);
+    prefs_Editor_ = new Editor_Preferences_Shared(defaults_, this);
+    prefs_Typo_ = new Typo_Preferences_Shared(defaults_, this);
+    prefs_Folders_ = new Folders_Preferences_Shared(defaults_, this);
+    prefs_MarkupInterpreter_ = new MarkupInterpreter(this);
+
+    // Toolbar order. The style-sheet pane joins here once it exists.
+    addPane(PreferencePaneTable::General, generalPrevView_);
+    addPane(PreferencePaneTable::Editor, prefs_Editor_->preferenceView());
+    addPane(PreferencePaneTable::Typography, prefs_Typo_->preferenceView());
+    addPane(PreferencePaneTable::Appearance, prefs_Appearance_->preferenceView());
+    addPane(PreferencePaneTable::Fullscreen, prefs_Fullscreen_->preferenceView());
+    addPane(PreferencePaneTable::Folders, prefs_Folders_->preferenceView());
+    addPane(PreferencePaneTable::Printer, prefs_Printer_->preferenceView());
+    addPane(PreferencePaneTable::MarkupInterpreter, prefs_MarkupInterpreter_->preferenceView());
+    addPane(PreferencePaneTable::MultiMarkdownExe, prefs_MultiMarkdownExe_->preferenceView());
+    addPane(PreferencePaneTable::BatchReplace, view_BatchReplacePrefs_);
+
+    setUpGeneralPane();
+    setUpBatchReplacePane();
+
+    // The batch-replace panel added a rule.
+    NotificationCenter::defaultCenter().addObserver(
+        this,
+        QString::fromLatin1(BatchReplaceRuleList::FastBatchReplace_Dictionary_Changed_Interface),
+        [this](const Notification &) { load_BatchReplaceDicFromDefaults(); });
 }
 
-void PreferencesController::showPane(Pane pane)
+void PreferencesController::addPane(int tag, QWidget *view)
 {
-    paneList_->setCurrentRow(pane);
+    // Tall panes scroll inside a window of ordinary height.
+    auto *scroller = new QScrollArea(contentBox_);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(view);
+    contentBox_->addWidget(scroller);
+    views_[tag] = view;
+
+    QAction *item = toolbar_->addAction(PreferencePaneTable::titleForTag(tag));
+    item->setCheckable(true);
+    ResponderChain::setTag(item, tag);
+    toolbarItems_->addAction(item);
+    items_[tag] = item;
+    connect(item, &QAction::triggered, this, [this, tag] { selectedPrefPane(tag); });
+}
+
+void PreferencesController::windowDidLoad()
+{
+    selectedPrefPane(PreferencePaneTable::initialTag);
+    if (defaults_.stringForKey(QString::fromLatin1(
+            GeneralPreferences::defaultFileExtensionForEntries)) == QLatin1String("textbundle")) {
+        general_->fileExtensionSelection->setCurrentIndex(
+            general_->fileExtensionSelection->findData(GeneralPreferences::textbundleTag));
+        general_->fileextension->setEnabled(false);
+    }
+}
+
+void PreferencesController::showWindow(QObject *)
+{
     window_->show();
     window_->raise();
+    window_->activateWindow();
 }
 
-PreferencesController::Pane PreferencesController::currentPane() const
+QWidget *PreferencesController::viewForTag(int tag) const
 {
-    return Pane(content_->currentIndex());
+    const auto found = views_.find(tag);
+    return found == views_.end() ? nullptr : found->second;
+}
+
+QAction *PreferencesController::toolbarItem(int tag) const
+{
+    const auto found = items_.find(tag);
+    return found == items_.end() ? nullptr : found->second;
+}
+
+bool PreferencesController::selectedPrefPane(int tag)
+{
+    QWidget *view = viewForTag(tag);
+    if (!view)
+        return false;
+    // The view sits in its scroll area, the page of the content box.
+    QWidget *page = view->parentWidget();
+    while (page && page->parentWidget() != contentBox_)
+        page = page->parentWidget();
+    if (!page)
+        return false;
+    contentBox_->setCurrentWidget(page);
+    items_.at(tag)->setChecked(true);
+    window_->setWindowTitle(PreferencePaneTable::titleForTag(tag));
+    currentTag_ = tag;
+    return true;
+}
+
+void PreferencesController::setUpGeneralPane()
+{
+    Ui::Preferences_General &ui = *general_;
+    PreferenceFormBinder::localize(generalPrevView_, formTable);
+    for (int i = 0; i < ui.fileExtensionSelection->count(); ++i)
+        ui.fileExtensionSelection->setItemData(i, i);
+    PreferenceFormBinder::bind(PreferenceBindings::Pane::General, generalPrevView_, this,
+                               defaults_);
+
+    connect(ui.fileExtensionSelection, &QComboBox::activated, this,
+            &PreferencesController::changeFileExtensionTextbundlePlain);
+    connect(ui.button_DragFormatHelp, &QPushButton::clicked, this,
+            &PreferencesController::showDragFormatHelp);
+    connect(ui.button_ChooseExternalApp, &QPushButton::clicked, this,
+            &PreferencesController::previewInCustomAppSelection);
+    ui.previewInCustomAppNameTextfield->setReadOnly(true);
+    ui.previewInCustomAppNameTextfield->setText(
+        defaults_.stringForKey(QString::fromLatin1(GeneralPreferences::previewInCustomAppName)));
+    appChooser_ = [](QWidget *parent) {
+        return QFileDialog::getOpenFileName(
+            parent, QString(), QStringLiteral("/usr/share/applications"),
+            StringsTable::text(formTable, QStringLiteral("APP_CHOOSER_FILTER")));
+    };
+
+    // The recorder shows the stored hot key.
+    const QVariantMap stored = GeneralPreferences::recorderValue(defaults_);
+    if (stored.contains(QStringLiteral("modifierFlags"))) {
+        characters_ = stored.value(QStringLiteral("characters")).toString();
+        ignoringModifiers_ = stored.value(QStringLiteral("charactersIgnoringModifiers")).toString();
+        keycode_ = stored.value(QStringLiteral("keyCode")).toLongLong();
+        modflags_ = stored.value(QStringLiteral("modifierFlags")).toLongLong();
+        ui.shortcutRecorder->setKeySequence(
+            QKeySequence(QKeyCombination::fromCombined(int(keycode_ | modflags_))));
+    }
+    connect(ui.shortcutRecorder, &QKeySequenceEdit::editingFinished, this,
+            &PreferencesController::saveTheShortCut);
+    connect(ui.button_ClearShortcut, &QPushButton::clicked, this, [this] {
+        general_->shortcutRecorder->clear();
+        saveTheShortCut();
+    });
+}
+
+void PreferencesController::setUpBatchReplacePane()
+{
+    Ui::Preferences_BatchReplace &ui = *batchForm_;
+    PreferenceFormBinder::localize(view_BatchReplacePrefs_, formTable);
+    QTableWidget *table = ui.tableview_Dictionary;
+    table->setColumnCount(2);
+    table->setHorizontalHeaderLabels(
+        {StringsTable::text(formTable, QStringLiteral("column_search")),
+         StringsTable::text(formTable, QStringLiteral("column_replace"))});
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    connect(ui.button_RemoveSingle, &QPushButton::clicked, this,
+            &PreferencesController::batchReplace_Remove_Single);
+    connect(ui.button_RemoveAll, &QPushButton::clicked, this,
+            &PreferencesController::batchReplace_Remove_All);
+    loadBatchReplaceTable();
+}
+
+void PreferencesController::changeFileExtensionTextbundlePlain()
+{
+    QComboBox *popup = general_->fileExtensionSelection;
+    const int tag = popup->currentData().toInt();
+    const QString extension = GeneralPreferences::changeFileExtension(defaults_, tag, this);
+    const QSignalBlocker quiet(general_->fileextension);
+    general_->fileextension->setText(extension);
+    general_->fileextension->setEnabled(tag != GeneralPreferences::textbundleTag);
+}
+
+void PreferencesController::enteredANewFileExtensionByHandActionTrigger()
+{
+    PreferenceFormBinder::postNotice(PreferenceBindings::Pane::General,
+                                     "enteredANewFileExtensionByHandActionTrigger", this);
+}
+
+void PreferencesController::saveTheShortCut()
+{
+    QKeySequenceEdit *recorder = general_->shortcutRecorder;
+    QKeySequence sequence = recorder->keySequence();
+    // A hot key is one key combination: the recorder keeps the first one typed.
+    if (sequence.count() > 1) {
+        sequence = QKeySequence(sequence[0]);
+        const QSignalBlocker quiet(recorder);
+        recorder->setKeySequence(sequence);
+    }
+    const QVariantMap value = sequence.isEmpty()
+                                  ? QVariantMap()
+                                  : GeneralPreferences::recorderValueForCombination(sequence[0]);
+    if (GeneralPreferences::saveShortcut(defaults_, value, this)) {
+        characters_ = value.value(QStringLiteral("characters")).toString();
+        ignoringModifiers_ = value.value(QStringLiteral("charactersIgnoringModifiers")).toString();
+        keycode_ = value.value(QStringLiteral("keyCode")).toLongLong();
+        modflags_ = value.value(QStringLiteral("modifierFlags")).toLongLong();
+    }
+}
+
+void PreferencesController::previewInCustomAppSelection()
+{
+    const QString path = appChooser_ ? appChooser_(window_) : QString();
+    const QString name = GeneralPreferences::chooseExternalApplication(defaults_, path, this);
+    if (!name.isEmpty())
+        general_->previewInCustomAppNameTextfield->setText(name);
+}
+
+void PreferencesController::showDragFormatHelp()
+{
+    PreferenceFormBinder::postNotice(PreferenceBindings::Pane::General, "showDragFormatHelp", this);
+}
+
+void PreferencesController::batchReplace_Remove_All()
+{
+    batchReplace_.removeAll();
+    loadBatchReplaceTable();
+}
+
+void PreferencesController::batchReplace_Remove_Single()
+{
+    if (batchReplace_.removeSingle(batchForm_->tableview_Dictionary->currentRow()))
+        loadBatchReplaceTable();
+}
+
+void PreferencesController::load_BatchReplaceDicFromDefaults()
+{
+    batchReplace_.load_BatchReplaceDicFromDefaults();
+    loadBatchReplaceTable();
+}
+
+void PreferencesController::loadBatchReplaceTable()
+{
+    if (!batchForm_)
+        return;
+    QTableWidget *table = batchForm_->tableview_Dictionary;
+    table->setRowCount(batchReplace_.count());
+    const QString columns[] = {QStringLiteral("search"), QStringLiteral("replace")};
+    for (int row = 0; row < batchReplace_.count(); ++row) {
+        for (int column = 0; column < 2; ++column)
+            table->setItem(row, column,
+                           new QTableWidgetItem(batchReplace_.text(row, columns[column])));
+    }
 }

@@ -1,43 +1,126 @@
 #pragma once
 
+#include "shell/batchreplacerulelist.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <map>
 #include <memory>
 
+namespace Ui {
+class Preferences_General;
+class Preferences_BatchReplace;
+} // namespace Ui
+class Appearance_Preferences_Shared;
+class Editor_Preferences_Shared;
+class Folders_Preferences_Shared;
+class Fullscreen_Preferences_Shared;
 class MarkupInterpreter;
 class Preferences_MultiMarkdownExe;
-class QListWidget;
+class Printer_Preferences_Shared;
+class QAction;
+class QActionGroup;
+class QMainWindow;
 class QStackedWidget;
+class QToolBar;
+class Typo_Preferences_Shared;
+class UserDefaults;
 
-// The preferences window, as far as the conversion panes need it: a list of panes
-// beside the shown pane. The panes are made once, when the window is set up, and
-// live as long as the window.
+// The preferences window: a toolbar of panes over a content area that shows one
+// pane at a time. Made once, on first use, together with every pane it hosts (what
+// a pane writes when it is made is written then); closing the window keeps it all,
+// and showing it again shows the pane last chosen. Besides hosting, it runs the
+// general pane (note file extension, global hot key, external application) and the
+// batch-replace list.
 class PreferencesController : public QObject
 {
     Q_OBJECT
 
 public:
-    enum Pane { MarkupInterpreterPane = 0, MultiMarkdownExePane = 1 };
-
     explicit PreferencesController(QObject *parent = nullptr);
+    PreferencesController(UserDefaults &defaults, QObject *parent = nullptr);
     ~PreferencesController() override;
 
-    QWidget *window() const { return window_; }
-    MarkupInterpreter *markupInterpreter() const { return markupInterpreter_; }
-    Preferences_MultiMarkdownExe *multiMarkdownExe() const { return multiMarkdownExe_; }
+    QMainWindow *preferencesWindow() const;
+    QWidget *window() const;
+    QToolBar *thePreferencesToolbar() const { return toolbar_; }
 
-    // Embeds the pane's preferenceView in the content area and shows the window.
-    void showPane(Pane pane);
-    Pane currentPane() const;
+    // Orders the window front (made at construction, so nothing is made here).
+    void showWindow(QObject *sender = nullptr);
+    // The tag of the pane shown; 0 before any.
+    int currentTag() const { return currentTag_; }
+    // The view shown for `tag`; null for a tag without a pane.
+    QWidget *viewForTag(int tag) const;
+    // The toolbar item of `tag`; null when there is none.
+    QAction *toolbarItem(int tag) const;
+
+    Preferences_MultiMarkdownExe *prefs_MultiMarkdownExe() const { return prefs_MultiMarkdownExe_; }
+    Printer_Preferences_Shared *prefs_Printer() const { return prefs_Printer_; }
+    Appearance_Preferences_Shared *prefs_Appearance() const { return prefs_Appearance_; }
+    Fullscreen_Preferences_Shared *prefs_Fullscreen() const { return prefs_Fullscreen_; }
+    Editor_Preferences_Shared *prefs_Editor() const { return prefs_Editor_; }
+    Typo_Preferences_Shared *prefs_Typo() const { return prefs_Typo_; }
+    Folders_Preferences_Shared *prefs_Folders() const { return prefs_Folders_; }
+    MarkupInterpreter *prefs_MarkupInterpreter() const { return prefs_MarkupInterpreter_; }
+    BatchReplaceRuleList &batchReplace_Dictionary() { return batchReplace_; }
+
+    // Asks for the external application (a desktop entry or a program); an empty
+    // path when cancelled. Tests answer in place of the open panel.
+    using ApplicationChooser = std::function<QString(QWidget *parent)>;
+    void setApplicationChooser(ApplicationChooser chooser) { appChooser_ = std::move(chooser); }
+
+public Q_SLOTS:
+    // Shows the pane of `tag` and titles the window after it; any other tag changes
+    // nothing. Answers whether it did.
+    bool selectedPrefPane(int tag);
+    void changeFileExtensionTextbundlePlain();
+    void enteredANewFileExtensionByHandActionTrigger();
+    void saveTheShortCut();
+    void previewInCustomAppSelection();
+    void showDragFormatHelp();
+    void batchReplace_Remove_All();
+    void batchReplace_Remove_Single();
+    void loadBatchReplaceTable();
+    void load_BatchReplaceDicFromDefaults();
 
 private:
     void awakeFromNib();
+    void windowDidLoad();
+    void addPane(int tag, QWidget *view);
+    void setUpGeneralPane();
+    void setUpBatchReplacePane();
 
-    QPointer<QWidget> window_;
-    QListWidget *paneList_ = nullptr;
-    QStackedWidget *content_ = nullptr;
-    MarkupInterpreter *markupInterpreter_ = nullptr;
-    Preferences_MultiMarkdownExe *multiMarkdownExe_ = nullptr;
+    UserDefaults &defaults_;
+    QPointer<QMainWindow> window_;
+    QToolBar *toolbar_ = nullptr;
+    QActionGroup *toolbarItems_ = nullptr;
+    QStackedWidget *contentBox_ = nullptr;
+    std::map<int, QWidget *> views_;
+    std::map<int, QAction *> items_;
+    int currentTag_ = 0;
+
+    std::unique_ptr<Ui::Preferences_General> general_;
+    std::unique_ptr<Ui::Preferences_BatchReplace> batchForm_;
+    QWidget *generalPrevView_ = nullptr;
+    QWidget *view_BatchReplacePrefs_ = nullptr;
+    BatchReplaceRuleList batchReplace_;
+    ApplicationChooser appChooser_;
+
+    // The last saved hot key.
+    QString characters_;
+    QString ignoringModifiers_;
+    qint64 keycode_ = 0;
+    qint64 modflags_ = 0;
+
+    Preferences_MultiMarkdownExe *prefs_MultiMarkdownExe_ = nullptr;
+    Printer_Preferences_Shared *prefs_Printer_ = nullptr;
+    Appearance_Preferences_Shared *prefs_Appearance_ = nullptr;
+    Fullscreen_Preferences_Shared *prefs_Fullscreen_ = nullptr;
+    Editor_Preferences_Shared *prefs_Editor_ = nullptr;
+    Typo_Preferences_Shared *prefs_Typo_ = nullptr;
+    Folders_Preferences_Shared *prefs_Folders_ = nullptr;
+    MarkupInterpreter *prefs_MarkupInterpreter_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"
 #include "shared/deprecationbridge.h"
+#include "shell/preferencescontroller.h"
 
 #include <QAction>
 #include <QApplication>
@@ -382,7 +383,12 @@ void RuvovudezaZideRavidezeAppDelegate::showMainWindow(QObject *)
     window_->activateWindow();
 }
 
-void RuvovudezaZideRavidezeAppDelegate::showPreferenceController(QObject *) {}
+void RuvovudezaZideRavidezeAppDelegate::showPreferenceController(QObject *)
+{
+    if (!preferenceController_)
+        preferenceController_ = new PreferencesController(this);
+    preferenceController_->showWindow(this);
+}
 
 void RuvovudezaZideRavidezeAppDelegate::showExportController(QObject *) {}
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+class PreferencesController;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -68,6 +69,8 @@ public:
 
     bool docklessMode() const { return dockless_; }
     QSystemTrayIcon *statusItem() const { return statusItem_; }
+    // Null until the preferences were first asked for.
+    PreferencesController *preferenceController() const { return preferenceController_; }
     // The tray item's menu (Dock-less mode only).
     QMenu *statusItemMenu() const { return statusItemMenu_; }
 
@@ -77,8 +80,10 @@ public Q_SLOTS:
     // controller comes first along the responder chain and also re-renders the
     // preview): stores the item's tag minus 900.
     void selectMarkupLanguage(QObject *sender);
-    // Later issues connect these; until then they do nothing.
+    // Makes the preferences window the first time, then orders it front. The one
+    // window lives until the program quits.
     void showPreferenceController(QObject *sender = nullptr);
+    // Later issues connect these; until then they do nothing.
     void showExportController(QObject *sender = nullptr);
     void manualCheck(QObject *sender = nullptr);
     void showQuendraHelp(QObject *sender = nullptr);
@@ -95,6 +100,7 @@ private:
     QPointer<QMainWindow> window_;
     QPointer<QMenu> helpMenu_;
     QPointer<QuendraUpdaterCheck> updater_;
+    PreferencesController *preferenceController_ = nullptr;
     QSystemTrayIcon *statusItem_ = nullptr;
     QMenu *statusItemMenu_ = nullptr;
     bool contentForMenuBarSelection_ = false;

@@ -1,36 +1,405 @@
+#include "documents/printer_preferences_shared.h"
+#include "editor/enhancedtextviewdefaults.h"
+#include "library/folders_preferences_shared.h"
+#include "markup/criticmarkupstyles.h"
 #include "markup/markupinterpreter.h"
 #include "markup/preferences_multimarkdownexe.h"
+#include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "shared/appsupportfilepaths.h"
+#include "shell/batchreplacerulelist.h"
+#include "shell/editor_preferences_shared.h"
+#include "shell/fullscreen_preferences_shared.h"
+#include "shell/fullscreenbackgroundimage.h"
+#include "shell/generalpreferences.h"
+#include "shell/preferencepanetable.h"
 #include "shell/preferencescontroller.h"
+#include "shell/ruvovudezazideravidezeappdelegate.h"
 
-#include <QStackedWidget>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-TEST(PreferencesController, EmbedsEachPaneOnceAndShowsIt)
+struct Posted
+{
+    QString name;
+    QObject *object;
+    QVariantMap userInfo;
+};
+
+class NotificationLog
+{
+public:
+    NotificationLog()
+    {
+        NotificationCenter::defaultCenter().addObserver(
+            &owner_, QString(), [this](const Notification &n) {
+                posted.push_back({n.name, n.object, n.userInfo});
+            });
+    }
+    int count(const char *name) const
+    {
+        return int(std::count_if(posted.begin(), posted.end(), [name](const Posted &p) {
+            return p.name == QLatin1String(name);
+        }));
+    }
+    std::vector<Posted> posted;
+
+private:
+    QObject owner_;
+};
+
+class PreferencesWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        defaults().registerDefaults(
+            RuvovudezaZideRavidezeAppDelegate::standardApplicationDefaults());
+    }
+    void TearDown() override
+    {
+        StringsTable::setLanguage(QStringLiteral("en"));
+        UserDefaults::resetStandardForTesting();
+    }
+    UserDefaults &defaults() { return UserDefaults::standard(); }
+    template <typename T> T *control(PreferencesController &c, int tag, const char *name)
+    {
+        return c.viewForTag(tag)->findChild<T *>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace
+
+TEST_F(PreferencesWindow, MakesEveryPaneOnceAndOpensOnTheNotebooks)
+{
+    EXPECT_FALSE(defaults().contains(QString::fromLatin1(CriticMarkupStyles::addStyleKey)));
+    PreferencesController controller;
+    // What the CriticMarkup pane writes on being made is there from the first opening.
+    for (const QString &key : CriticMarkupStyles::keys())
+        EXPECT_TRUE(defaults().persistentDomain().contains(key)) << key.toStdString();
+
+    EXPECT_EQ(controller.currentTag(), 12);
+    EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("Notebooks"));
+    EXPECT_TRUE(controller.toolbarItem(12)->isChecked());
+
+    const std::pair<int, QWidget *> hosted[] = {
+        {9, controller.prefs_MultiMarkdownExe()->preferenceView()},
+        {8, controller.prefs_Printer()->preferenceView()},
+        {2, controller.prefs_Editor()->preferenceView()},
+        {12, controller.prefs_Folders()->preferenceView()},
+        {13, controller.prefs_MarkupInterpreter()->preferenceView()},
+    };
+    for (const auto &[tag, view] : hosted) {
+        EXPECT_EQ(controller.viewForTag(tag), view) << tag;
+        EXPECT_TRUE(controller.window()->isAncestorOf(view)) << tag;
+    }
+    // One toolbar item per pane, each with its own view.
+    QSet<QWidget *> views;
+    for (const PreferencePaneTable::Entry &entry : PreferencePaneTable::entries()) {
+        if (entry.tag == PreferencePaneTable::CriticMarkup)
+            continue;
+        ASSERT_NE(controller.toolbarItem(entry.tag), nullptr) << entry.tag;
+        views.insert(controller.viewForTag(entry.tag));
+    }
+    EXPECT_EQ(views.size(), 10);
+}
+
+TEST_F(PreferencesWindow, ToolbarSwitchesPanesAndTitlesTheWindow)
+{
+    PreferencesController controller;
+    controller.showWindow();
+    ASSERT_TRUE(controller.window()->isVisible());
+    struct Row
+    {
+        int tag;
+        const char *title;
+    } rows[] = {{1, "General"},       {2, "Editor"},      {3, "Typography"},
+                {4, "Look & Feel"},   {5, "Full Screen"}, {8, "Printing"},
+                {9, "MultiMarkdown"}, {12, "Notebooks"},  {13, "Conversion Engine"},
+                {14, "Batch Replace"}};
+    Editor_Preferences_Shared *editor = controller.prefs_Editor();
+    for (const Row &row : rows) {
+        controller.toolbarItem(row.tag)->trigger();
+        EXPECT_EQ(controller.currentTag(), row.tag);
+        EXPECT_EQ(controller.window()->windowTitle(), QString::fromUtf8(row.title));
+        EXPECT_TRUE(controller.viewForTag(row.tag)->isVisible()) << row.tag;
+        for (const Row &other : rows) {
+            if (other.tag != row.tag)
+                EXPECT_FALSE(controller.viewForTag(other.tag)->isVisible()) << other.tag;
+        }
+    }
+    // Panes are never made again.
+    EXPECT_EQ(controller.prefs_Editor(), editor);
+
+    for (int tag : {0, 6, 7, 10, 11, 15}) {
+        EXPECT_FALSE(controller.selectedPrefPane(tag)) << tag;
+        EXPECT_EQ(controller.currentTag(), 14);
+        EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("Batch Replace"));
+    }
+
+    // Closing keeps the window; showing it again shows the pane last chosen.
+    controller.window()->close();
+    controller.showWindow();
+    EXPECT_EQ(controller.currentTag(), 14);
+    EXPECT_TRUE(controller.viewForTag(14)->isVisible());
+}
+
+TEST_F(PreferencesWindow, TitlesComeInGermanToo)
+{
+    StringsTable::setLanguage(QStringLiteral("de"));
+    EXPECT_EQ(PreferencePaneTable::titleForTag(1), QStringLiteral("Allgemein"));
+    EXPECT_EQ(PreferencePaneTable::titleForTag(12), QStringLiteral("Notizbücher"));
+    EXPECT_EQ(PreferencePaneTable::titleForTag(4), QStringLiteral("Erscheinungsbild"));
+    EXPECT_TRUE(PreferencePaneTable::titleForTag(7).isNull());
+}
+
+TEST_F(PreferencesWindow, DelegateMakesTheWindowOnceOnFirstUse)
+{
+    RuvovudezaZideRavidezeAppDelegate delegate;
+    EXPECT_EQ(delegate.preferenceController(), nullptr);
+    delegate.showPreferenceController();
+    PreferencesController *first = delegate.preferenceController();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->window()->isVisible());
+    first->selectedPrefPane(3);
+    first->window()->close();
+    delegate.showPreferenceController();
+    EXPECT_EQ(delegate.preferenceController(), first);
+    EXPECT_EQ(first->currentTag(), 3);
+    EXPECT_TRUE(first->window()->isVisible());
+}
+
+TEST_F(PreferencesWindow, FileExtensionPopUpSwitchesBetweenPlainAndTextbundle)
+{
+    defaults().setString(QStringLiteral("textbundle"),
+                         QStringLiteral("defaultFileExtensionForEntries"));
+    PreferencesController controller;
+    auto *popup = control<QComboBox>(controller, 1, "fileExtensionSelection");
+    auto *field = control<QLineEdit>(controller, 1, "fileextension");
+    EXPECT_EQ(popup->currentData().toInt(), 1);
+    EXPECT_FALSE(field->isEnabled());
+
+    NotificationLog log;
+    popup->setCurrentIndex(popup->findData(0));
+    Q_EMIT popup->activated(popup->currentIndex());
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
+              QStringLiteral("txt"));
+    EXPECT_EQ(field->text(), QStringLiteral("txt"));
+    EXPECT_TRUE(field->isEnabled());
+    ASSERT_EQ(log.posted.size(), 1u);
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("ReloadFilesForSelectedNoticeBlockNotification"));
+    EXPECT_EQ(log.posted[0].object, &controller);
+
+    // A hand-typed extension goes to the setting through the field and re-lists.
+    field->setText(QStringLiteral("md"));
+    Q_EMIT field->editingFinished();
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
+              QStringLiteral("md"));
+    EXPECT_EQ(log.count("ReloadFilesForSelectedNoticeBlockNotification"), 2);
+
+    popup->setCurrentIndex(popup->findData(1));
+    Q_EMIT popup->activated(popup->currentIndex());
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
+              QStringLiteral("textbundle"));
+    EXPECT_EQ(field->text(), QStringLiteral("textbundle"));
+    EXPECT_FALSE(field->isEnabled());
+}
+
+TEST_F(PreferencesWindow, HotKeyIsSavedAsFiveSettingsAndClearingRemovesThem)
+{
+    PreferencesController controller;
+    auto *recorder = control<QKeySequenceEdit>(controller, 1, "shortcutRecorder");
+    NotificationLog log;
+    recorder->setKeySequence(QKeySequence(QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+                                          QKeyCombination(Qt::Key_X)));
+    controller.saveTheShortCut();
+    // One combination only.
+    EXPECT_EQ(recorder->keySequence().count(), 1);
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("PrefSCCharacters")),
+              QStringLiteral("Ctrl+Shift+N"));
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("PrefSCIgnoringModifiers")),
+              QStringLiteral("N"));
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("PrefSCKeycode")), qint64(Qt::Key_N));
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("PrefSCModflags")),
+              qint64((Qt::ControlModifier | Qt::ShiftModifier).toInt()));
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("PrefSCCarbonFlags")), 4096 + 512);
+    ASSERT_EQ(log.count("GlobalShortcutChangedNotification"), 1);
+    EXPECT_EQ(log.posted.back().object, &controller);
+
+    // A second window over the same store shows the saved hot key.
+    {
+        PreferencesController again;
+        EXPECT_EQ(control<QKeySequenceEdit>(again, 1, "shortcutRecorder")->keySequence(),
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    }
+
+    control<QPushButton>(controller, 1, "button_ClearShortcut")->click();
+    for (const char *key : {"PrefSCCharacters", "PrefSCIgnoringModifiers", "PrefSCKeycode",
+                            "PrefSCModflags", "PrefSCCarbonFlags"})
+        EXPECT_FALSE(defaults().contains(QString::fromLatin1(key))) << key;
+    EXPECT_EQ(log.count("GlobalShortcutChangedNotification"), 1);
+}
+
+TEST(GeneralPreferences, RecorderValueEndsAtTheFirstMissingSetting)
 {
     UserDefaults::resetStandardForTesting();
-    PreferencesController controller;
-    ASSERT_NE(controller.markupInterpreter(), nullptr);
-    ASSERT_NE(controller.multiMarkdownExe(), nullptr);
-    QWidget *interpreterView = controller.markupInterpreter()->preferenceView();
-    QWidget *mmdView = controller.multiMarkdownExe()->preferenceView();
-    EXPECT_TRUE(controller.window()->isAncestorOf(interpreterView));
-    EXPECT_TRUE(controller.window()->isAncestorOf(mmdView));
-
-    controller.showPane(PreferencesController::MultiMarkdownExePane);
-    EXPECT_TRUE(controller.window()->isVisible());
-    EXPECT_EQ(controller.currentPane(), PreferencesController::MultiMarkdownExePane);
-    EXPECT_TRUE(mmdView->isVisible());
-    EXPECT_FALSE(interpreterView->isVisible());
-
-    MarkupInterpreter *interpreter = controller.markupInterpreter();
-    controller.showPane(PreferencesController::MarkupInterpreterPane);
-    EXPECT_EQ(controller.markupInterpreter(), interpreter);
-    EXPECT_TRUE(interpreterView->isVisible());
+    UserDefaults &d = UserDefaults::standard();
+    EXPECT_TRUE(GeneralPreferences::recorderValue(d).isEmpty());
+    d.setString(QStringLiteral("a"), QStringLiteral("PrefSCCharacters"));
+    d.setInteger(65, QStringLiteral("PrefSCKeycode"));
+    // No PrefSCIgnoringModifiers: the key code is not reached.
+    EXPECT_EQ(GeneralPreferences::recorderValue(d).keys(),
+              QStringList{QStringLiteral("characters")});
+    d.setString(QStringLiteral("a"), QStringLiteral("PrefSCIgnoringModifiers"));
+    EXPECT_EQ(GeneralPreferences::recorderValue(d).size(), 3);
     UserDefaults::resetStandardForTesting();
 }
 
-} // namespace
+TEST(GeneralPreferences, CarbonFlagsAndApplicationNames)
+{
+    EXPECT_EQ(GeneralPreferences::carbonFlagsForModifiers(Qt::NoModifier), 0);
+    EXPECT_EQ(GeneralPreferences::carbonFlagsForModifiers(Qt::MetaModifier | Qt::AltModifier),
+              256 + 2048);
+    EXPECT_EQ(GeneralPreferences::applicationNameForPath(
+                  QStringLiteral("/usr/share/applications/org.gnome.gedit.desktop")),
+              QStringLiteral("org.gnome.gedit"));
+    EXPECT_EQ(GeneralPreferences::applicationNameForPath(QStringLiteral("/usr/bin/kate")),
+              QStringLiteral("kate"));
+}
+
+TEST_F(PreferencesWindow, ExternalApplicationIsStoredByNameAndAnnounced)
+{
+    PreferencesController controller;
+    NotificationLog log;
+    controller.setApplicationChooser([](QWidget *) { return QString(); });
+    controller.previewInCustomAppSelection();
+    EXPECT_FALSE(defaults().contains(QStringLiteral("previewInCustomAppName")));
+    EXPECT_TRUE(log.posted.empty());
+
+    controller.setApplicationChooser(
+        [](QWidget *) { return QStringLiteral("/usr/share/applications/org.kde.kate.desktop"); });
+    control<QPushButton>(controller, 1, "button_ChooseExternalApp")->click();
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("previewInCustomAppName")),
+              QStringLiteral("org.kde.kate"));
+    EXPECT_EQ(control<QLineEdit>(controller, 1, "previewInCustomAppNameTextfield")->text(),
+              QStringLiteral("org.kde.kate"));
+    ASSERT_EQ(log.posted.size(), 1u);
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("UpdateSetExternalEditor"));
+    EXPECT_EQ(log.posted[0].object, &controller);
+}
+
+TEST_F(PreferencesWindow, DragFormatHelpAsksForItsPage)
+{
+    PreferencesController controller;
+    NotificationLog log;
+    control<QPushButton>(controller, 1, "button_DragFormatHelp")->click();
+    ASSERT_EQ(log.posted.size(), 1u);
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("Quendra_Help_Viewer_Open_File"));
+    EXPECT_EQ(log.posted[0].object, nullptr);
+    EXPECT_EQ(log.posted[0].userInfo.value(QStringLiteral("helpfile")),
+              QStringLiteral("DragDropFormat"));
+}
+
+TEST_F(PreferencesWindow, BatchReplaceRulesAreRemovedAndTheLastLeavesAnEmptyList)
+{
+    const QVariantList rules{
+        QVariantMap{{QStringLiteral("search"), QStringLiteral("teh")},
+                    {QStringLiteral("replace"), QStringLiteral("the")}},
+        QVariantMap{{QStringLiteral("search"), QStringLiteral("--")},
+                    {QStringLiteral("replace"), QStringLiteral("–")}},
+    };
+    defaults().setObject(rules, QStringLiteral("FastBatchReplaceDictionary"));
+    PreferencesController controller;
+    auto *table = control<QTableWidget>(controller, 14, "tableview_Dictionary");
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("--"));
+    EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("–"));
+
+    NotificationLog log;
+    // No clicked row: nothing happens.
+    table->setCurrentCell(-1, -1);
+    controller.batchReplace_Remove_Single();
+    EXPECT_EQ(defaults().arrayForKey(QStringLiteral("FastBatchReplaceDictionary")).size(), 2);
+    EXPECT_TRUE(log.posted.empty());
+
+    table->setCurrentCell(0, 0);
+    control<QPushButton>(controller, 14, "button_RemoveSingle")->click();
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("--"));
+    table->setCurrentCell(0, 0);
+    controller.batchReplace_Remove_Single();
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_TRUE(
+        defaults().persistentDomain().contains(QStringLiteral("FastBatchReplaceDictionary")));
+    EXPECT_TRUE(defaults().arrayForKey(QStringLiteral("FastBatchReplaceDictionary")).isEmpty());
+    EXPECT_EQ(log.count("FastBatchReplace_Dictionary_Changed_Prefs"), 2);
+    EXPECT_EQ(log.posted.back().object, nullptr);
+
+    // A rule added by the batch-replace panel shows at once.
+    defaults().setObject(QVariantList{rules.first()}, QStringLiteral("FastBatchReplaceDictionary"));
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("FastBatchReplace_Dictionary_Changed_Interface"));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("the"));
+
+    control<QPushButton>(controller, 14, "button_RemoveAll")->click();
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_TRUE(
+        defaults().persistentDomain().contains(QStringLiteral("FastBatchReplaceDictionary")));
+    EXPECT_EQ(log.count("FastBatchReplace_Dictionary_Changed_Prefs"), 3);
+}
+
+TEST_F(PreferencesWindow, FullScreenBackgroundImageIsCopiedUnderItsFixedName)
+{
+    QTemporaryDir scratch;
+    const QString jpeg = scratch.filePath(QStringLiteral("photo.jpg"));
+    const QByteArray bytes("\xFF\xD8\xFF\xE0 not really a picture", 30);
+    {
+        QFile file(jpeg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // An older image is replaced.
+    QDir().mkpath(AppSupportFilePaths::appSupportFilePath());
+    {
+        QFile old(FullscreenBackgroundImage::destinationPath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    Fullscreen_Preferences_Shared pane;
+    NotificationLog log;
+    pane.setImageChooser([](QWidget *) { return QString(); });
+    pane.selectBackgroundImage();
+    EXPECT_TRUE(log.posted.empty());
+
+    pane.setImageChooser([&](QWidget *) { return jpeg; });
+    pane.selectBackgroundImage();
+    const QString destination = FullscreenBackgroundImage::destinationPath();
+    EXPECT_TRUE(destination.endsWith(QStringLiteral("/FullScBgImage.png")));
+    QFile copy(destination);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bytes);
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("FullscreenBackgroundImage")), destination);
+    ASSERT_EQ(log.posted.size(), 1u);
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("FullscreenAttributesChangedNotification"));
+    EXPECT_EQ(log.posted[0].object, &pane);
+    QFile::remove(destination);
+}

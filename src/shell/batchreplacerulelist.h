@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+
+class UserDefaults;
+
+// The batch-replace rules as the preferences window shows them: a copy of
+// FastBatchReplaceDictionary from which rules can be removed. Rules are added only
+// by the batch-replace panel, which then posts
+// FastBatchReplace_Dictionary_Changed_Interface.
+class BatchReplaceRuleList
+{
+public:
+    static constexpr char FastBatchReplaceDictionary[] = "FastBatchReplaceDictionary";
+    // Posted after the preferences changed the rules; the batch replacer reloads.
+    static constexpr char FastBatchReplace_Dictionary_Changed_Prefs[] =
+        "FastBatchReplace_Dictionary_Changed_Prefs";
+    // Posted by the batch-replace panel after it added a rule.
+    static constexpr char FastBatchReplace_Dictionary_Changed_Interface[] =
+        "FastBatchReplace_Dictionary_Changed_Interface";
+
+    explicit BatchReplaceRuleList(UserDefaults &defaults);
+
+    // A copy of the stored rules, or none when the setting is absent.
+    void load_BatchReplaceDicFromDefaults();
+    const QVariantList &rules() const { return rules_; }
+    int count() const { return int(rules_.size()); }
+    // The "search" or "replace" text of a rule; empty for any other column or row.
+    QString text(int row, const QString &column) const;
+
+    // Removes the rule at `row` and saves; a row outside the list (no clicked row)
+    // changes nothing and answers false.
+    bool removeSingle(int row);
+    // Empties the list and saves.
+    void removeAll();
+    // Writes the list (an empty one as an empty array, never an absent key) and posts
+    // FastBatchReplace_Dictionary_Changed_Prefs.
+    void saveChanges_BatchReplaceDictionary();
+
+private:
+    UserDefaults &defaults_;
+    QVariantList rules_;
+};

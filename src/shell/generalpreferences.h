@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QKeyCombination>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class UserDefaults;
+
+// The settings of the general pane that need code rather than a bound control: the
+// note file extension, the global hot key and the external application.
+class GeneralPreferences
+{
+public:
+    // Posted after the hot key was saved; the hot-key listener registers it anew.
+    static constexpr char GlobalShortcutChangedNotification[] = "GlobalShortcutChangedNotification";
+    // Posted after the external application was chosen; the main window rebuilds
+    // its Edit-in menu.
+    static constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";
+    // Posted by the look-and-feel pane; the main window rebuilds its sidebar.
+    static constexpr char setupSidebarNotification[] = "setupSidebarNotification";
+    // Posted by the full-screen pane. Nothing listens to it yet.
+    static constexpr char FullscreenAttributesChangedNotification[] =
+        "FullscreenAttributesChangedNotification";
+
+    static constexpr char defaultFileExtensionForEntries[] = "defaultFileExtensionForEntries";
+    static constexpr char previewInCustomAppName[] = "previewInCustomAppName";
+    static constexpr char PrefSCCharacters[] = "PrefSCCharacters";
+    static constexpr char PrefSCIgnoringModifiers[] = "PrefSCIgnoringModifiers";
+    static constexpr char PrefSCKeycode[] = "PrefSCKeycode";
+    static constexpr char PrefSCModflags[] = "PrefSCModflags";
+    static constexpr char PrefSCCarbonFlags[] = "PrefSCCarbonFlags";
+
+    // The tag of the pop-up item that stands for Textbundle packages.
+    static constexpr int textbundleTag = 1;
+
+    // Tag 1 stores "textbundle", any other tag "txt" (a hand-typed extension is
+    // replaced); then asks the note list to re-list (object: `sender`). Returns the
+    // extension stored.
+    static QString changeFileExtension(UserDefaults &defaults, int tag, QObject *sender);
+
+    // The recorder's value from the stored hot key: "characters",
+    // "charactersIgnoringModifiers", "keyCode", "modifierFlags", ending at the first
+    // one missing (so empty without a stored hot key).
+    static QVariantMap recorderValue(const UserDefaults &defaults);
+    // The recorder's value for a recorded key combination; empty for none.
+    static QVariantMap recorderValueForCombination(QKeyCombination combination);
+    // The classic modifier flags the hot-key listener registers with: command 256
+    // (the Super key here), shift 512, option 2048 (Alt), control 4096.
+    static qint64 carbonFlagsForModifiers(Qt::KeyboardModifiers modifiers);
+    // With "characters" in `value`: stores the five hot-key settings and posts
+    // GlobalShortcutChangedNotification (object: `sender`); returns true. Without:
+    // removes the five settings, posts nothing, returns false.
+    static bool saveShortcut(UserDefaults &defaults, const QVariantMap &value, QObject *sender);
+
+    // The name of an application chosen as a file: the last path component without
+    // its extension ("/usr/share/applications/org.gnome.gedit.desktop" gives
+    // "org.gnome.gedit").
+    static QString applicationNameForPath(const QString &path);
+    // Stores the name of the chosen application and posts UpdateSetExternalEditor
+    // (object: `sender`). Returns the name; an empty path changes nothing.
+    static QString chooseExternalApplication(UserDefaults &defaults, const QString &path,
+                                             QObject *sender);
+};

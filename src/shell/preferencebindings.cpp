@@ -1,0 +1,185 @@
+#include "shell/preferencebindings.h"
+
+#include "editor/editorsettingkeys.h"
+#include "editor/enhancedtextview.h"
+#include "library/appcontroller.h"
+#include "shared/helprequest.h"
+#include "shell/generalpreferences.h"
+
+namespace {
+
+namespace K = EditorSettingKeys;
+using Binding = PreferenceBindings::Binding;
+using Kind = PreferenceBindings::Kind;
+using Notice = PreferenceBindings::Notice;
+
+// Settings the general pane edits; the file extension pop-up, the hot key and the
+// external application need code of their own (GeneralPreferences).
+constexpr Binding generalBindings[] = {
+    {"fileextension", "defaultFileExtensionForEntries", Kind::Text,
+     "enteredANewFileExtensionByHandActionTrigger"},
+    {"checkbox_UseStatusBarTool", "USE_STATUSBAR_TOOL", Kind::Bool, nullptr},
+    {"checkbox_DocklessWindowMode", "DocklessWindowMode", Kind::Bool, nullptr},
+    {"checkbox_StatusBarPaneSelection", "StatusBarPaneSelectionPref", Kind::Bool, nullptr},
+    {"checkbox_UseCriticsMarkup", "UseCriticsMarkup", Kind::Bool, nullptr},
+    {"textfield_DragDropEntryFormat", "DragDropEntryFormat", Kind::Text, nullptr},
+    {"checkbox_CountWhitespaces", "Text_Stats_Count_Whitespaces", Kind::Bool, nullptr},
+    {"checkbox_CountNewlines", "Text_Stats_Count_Newlines", Kind::Bool, nullptr},
+    {"checkbox_CharsAsWords", "Text_Stats_Threat_Chars_As_Words", Kind::Bool, nullptr},
+};
+
+constexpr Binding editorBindings[] = {
+    {"fontPopupButton", K::TextViewFontStyle, Kind::Title, "updateEditor"},
+    {"combobox_FontSize", K::TextViewFontSize, Kind::TitleNumber, "updateEditor"},
+    {"popupbutton_TextAlignment", K::TextViewTextAlignment, Kind::Index, "updateEditor"},
+    {"lineheight", K::TextViewLineSpacing, Kind::TitleNumber, "updateEditor"},
+    {"paraSpacing", K::TextViewParagraphSpacing, Kind::TitleNumber, "updateEditor"},
+    {"paraIndention", K::TextViewHeadlineIndention, Kind::TitleNumber, "updateEditor"},
+    {"paddingTextFieldTB", K::TextPrefs_Padding_TB, Kind::Title, "updateEditor"},
+    {"paddingTextFieldLR", K::TextPrefs_Padding_LR, Kind::Title, "updateEditor"},
+    {"colorwell_Text", K::TextViewFontColor, Kind::Colour, "updateEditorTextColor"},
+    {"colorwell_Background", K::TextViewBackgroundColor, Kind::Colour,
+     "updateEditorBackgroundColor"},
+    {"checkbox_useCustomBackground", K::TextPref_UseCustomEditorBackgroundColor, Kind::Bool,
+     "updateEditorBackgroundColor"},
+    {"colorwell_SelectedText", K::TextViewSelectedColor, Kind::Colour, "updateEditorSelectedColor"},
+    {"colorwell_SelectedBackground", K::EditorSelectedTextColorBackground, Kind::Colour,
+     "updateEditorSelectedColor"},
+    {"popupbutton_CursorWidthSelection", K::TextPref_CursorWidth, Kind::Index, "cursor_Changes"},
+    {"popupbutton_CursorHeightSelection", K::TextPref_CursorHeight, Kind::Index, "cursor_Changes"},
+    {"checkbox_CursorAddOffset", K::TextPref_CursorAddOffset, Kind::Bool, "cursor_Changes"},
+    {"checkbox_CursorUseCustomColor", K::TextPref_CursorUseCustomColor, Kind::Bool,
+     "cursor_Changes"},
+    {"colorwell_Cursor", K::TextPref_CursorColor, Kind::Colour, "cursor_Changes"},
+    {"popupbutton_IBeamColorSelection", K::TextPref_IBeamColorSelection, Kind::Index,
+     "ibeam_changes"},
+    {"checkbox_TypeWriterScrolling", K::TextViewUseTypeWriterScrolling, Kind::Bool,
+     "highlightLineSetup"},
+    {"checkbox_ShowLineGutters", K::EditorShowLineGutters, Kind::Bool, "updateEditor"},
+    {"checkbox_LineGutterSameAsText", K::EditorLineGutterColorFontSameAsText, Kind::Bool,
+     "updateEditor"},
+};
+
+constexpr Binding typographyBindings[] = {
+    {"checkbox_CheckSpelling", K::TextViewCheckSpelling, Kind::Bool, "typography_Changes"},
+    {"checkbox_CheckGrammar", K::TextViewCheckGrammar, Kind::Bool, "typography_Changes"},
+    {"checkbox_AutocorrectSpelling", K::TextViewAutocorrectSpelling, Kind::Bool,
+     "typography_Changes"},
+    {"checkbox_TextReplacement", K::TextViewPerformTextReplacement, Kind::Bool,
+     "typography_Changes"},
+    {"checkbox_LinkDetection", K::TextViewLinkDetection, Kind::Bool, "typography_Changes"},
+    {"checkbox_DataDetection", K::TextViewDataDetection, Kind::Bool, "typography_Changes"},
+    {"checkbox_DashSubstitution", K::TextViewDashSubstitution, Kind::Bool, "typography_Changes"},
+    {"checkbox_QuoteSubstitution", K::TextViewQuoteSubstitution, Kind::Bool, "typography_Changes"},
+    {"checkbox_SmartCopyPaste", K::Typo_Smart_CopyPaste, Kind::Bool, "typography_Changes"},
+    {"checkbox_AlphaNumericLists", K::TextViewAlphaNumericListsAutoContinue, Kind::Bool,
+     "typography_Changes"},
+    {"checkbox_AutoPairBraces", K::TypographyAutoPairBraces, Kind::Bool, "typography_Changes"},
+    // Auto-pairing reads the quote pair when the layout is set up.
+    {"popupbutton_QuoteStyle", K::TypographyUseQuoteStyle, Kind::Index, "updateEditor"},
+};
+
+constexpr Binding appearanceBindings[] = {
+    {"popupbutton_RowFormat", "FILEBROWSER_DISLAY_NUMBER_ROWS", Kind::Index, "updateEntryListing"},
+    {"popupbutton_DateRows", "FILEBROWSER_DISLAY_DATES_ROWS", Kind::Index, "updateEntryListing"},
+    {"spinbox_TextRows", "FILEBROWSER_DISLAY_NUMBER_ROWS_COUNT", Kind::Number,
+     "updateEntryListing"},
+    {"spinbox_TitleFontSize", "FILEBROWSER_DISLAY_TITLE_FONT_SIZE", Kind::Number,
+     "updateEntryListing"},
+    {"spinbox_InfoFontSize", "FILEBROWSER_DISLAY_INFOTEXT_FONT_SIZE", Kind::Number,
+     "updateEntryListing"},
+    {"spinbox_NotesDateFontSize", "NOTES_DISPLAY_DATE_FONT_SIZE", Kind::Number,
+     "updateStrandsListing"},
+    {"spinbox_NotesTextFontSize", "NOTES_DISPLAY_TEXT_FONT_SIZE", Kind::Number,
+     "updateStrandsListing"},
+    {"checkbox_ShowTitlebar", "WINDOW_SHOW_TITLEBAR", Kind::Bool, "setupSidebarAction"},
+    {"checkbox_EntryCountInTitle", "Tabrel_Display_Entry_Count_In_Window_Title", Kind::Bool,
+     "setupSidebarAction"},
+};
+
+constexpr Binding fullscreenBindings[] = {
+    {"colorwell_FullscreenBackground", "FullscreenBackgroundColor", Kind::Colour,
+     "changeFullscreen"},
+    {"checkbox_UseBackgroundImage", "FullscreenUseBackgroundImage", Kind::Bool, "changeFullscreen"},
+    {"spinbox_TextviewWidth", "FullscreenTextviewWidth", Kind::Number, "changeFullscreen"},
+    {"spinbox_TextviewHeight", "FullscreenTextviewHeight", Kind::Number, "changeFullscreen"},
+};
+
+constexpr Notice generalNotices[] = {
+    {"enteredANewFileExtensionByHandActionTrigger", ReloadFilesForSelectedNoticeBlockNotification,
+     true, nullptr},
+    {"showDragFormatHelp", Quendra_Help_Viewer_Open_File, false, "DragDropFormat"},
+};
+
+constexpr Notice editorNotices[] = {
+    {"updateEditor", TextViewAttributesChangedNotification, true, nullptr},
+    {"updateEditorTextColor", TextViewFontColorChangedNotification, true, nullptr},
+    {"updateEditorBackgroundColor", TextViewBackgroundColorChangedNotification, true, nullptr},
+    {"updateEditorSelectedColor", TextViewSelectedColorChangedNotification, true, nullptr},
+    {"cursor_Changes", CursorPrefs_Changed_Notification, false, nullptr},
+    {"ibeam_changes", IBeamChanged_Notification, false, nullptr},
+    {"highlightLineSetup", HighlightLine_SetupNotification, false, nullptr},
+};
+
+constexpr Notice typographyNotices[] = {
+    {"updateEditor", TextViewAttributesChangedNotification, true, nullptr},
+    {"typography_Changes", TypographyPrefs_Changed_Notification, false, nullptr},
+    {"showSpellingSuggestionHelp", Quendra_Help_Viewer_Open_File, false, "Spelling"},
+};
+
+constexpr Notice appearanceNotices[] = {
+    {"updateEntryListing", ReloadFilesForSelectedNoticeBlockNotification, true, nullptr},
+    {"updateStrandsListing", DiaryNewSelectedReloadNotesNotification, true, nullptr},
+    {"setupSidebarAction", GeneralPreferences::setupSidebarNotification, false, nullptr},
+};
+
+constexpr Notice fullscreenNotices[] = {
+    {"changeFullscreen", GeneralPreferences::FullscreenAttributesChangedNotification, true,
+     nullptr},
+};
+
+} // namespace
+
+std::span<const PreferenceBindings::Binding> PreferenceBindings::bindings(Pane pane)
+{
+    switch (pane) {
+    case Pane::General:
+        return generalBindings;
+    case Pane::Editor:
+        return editorBindings;
+    case Pane::Typography:
+        return typographyBindings;
+    case Pane::Appearance:
+        return appearanceBindings;
+    case Pane::Fullscreen:
+        return fullscreenBindings;
+    }
+    return {};
+}
+
+std::span<const PreferenceBindings::Notice> PreferenceBindings::notices(Pane pane)
+{
+    switch (pane) {
+    case Pane::General:
+        return generalNotices;
+    case Pane::Editor:
+        return editorNotices;
+    case Pane::Typography:
+        return typographyNotices;
+    case Pane::Appearance:
+        return appearanceNotices;
+    case Pane::Fullscreen:
+        return fullscreenNotices;
+    }
+    return {};
+}
+
+std::optional<PreferenceBindings::Notice> PreferenceBindings::notice(Pane pane,
+                                                                     const QString &action)
+{
+    for (const Notice &n : notices(pane)) {
+        if (action == QLatin1String(n.action))
+            return n;
+    }
+    return std::nullopt;
+}

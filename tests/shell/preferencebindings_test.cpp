@@ -1,0 +1,351 @@
+#include "editor/enhancedtextviewdefaults.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "shared/deprecationbridge.h"
+#include "shell/appearance_preferences_shared.h"
+#include "shell/colorwell.h"
+#include "shell/editor_preferences_shared.h"
+#include "shell/editorpreferencesmodel.h"
+#include "shell/fullscreen_preferences_shared.h"
+#include "shell/preferencebindings.h"
+#include "shell/preferencescontroller.h"
+#include "shell/typo_preferences_shared.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSet>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+using Pane = PreferenceBindings::Pane;
+using Kind = PreferenceBindings::Kind;
+
+namespace {
+
+constexpr Pane allPanes[] = {Pane::General, Pane::Editor, Pane::Typography, Pane::Appearance,
+                             Pane::Fullscreen};
+
+struct Posted
+{
+    QString name;
+    QObject *object;
+    QVariantMap userInfo;
+};
+
+// Records every notification posted while it lives.
+class NotificationLog
+{
+public:
+    NotificationLog()
+    {
+        NotificationCenter::defaultCenter().addObserver(
+            &owner_, QString(), [this](const Notification &n) {
+                posted.push_back({n.name, n.object, n.userInfo});
+            });
+    }
+    std::vector<Posted> posted;
+
+private:
+    QObject owner_;
+};
+
+class PaneFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+    }
+    void TearDown() override { UserDefaults::resetStandardForTesting(); }
+    UserDefaults &defaults() { return UserDefaults::standard(); }
+};
+
+} // namespace
+
+TEST(PreferenceBindings, EveryBoundActionPostsANoticeOfItsPaneAndKeysAreBoundOnce)
+{
+    for (Pane pane : allPanes) {
+        QSet<QString> keys;
+        QSet<QString> controls;
+        for (const PreferenceBindings::Binding &b : PreferenceBindings::bindings(pane)) {
+            const QString key = QString::fromLatin1(b.key);
+            EXPECT_FALSE(keys.contains(key)) << b.key;
+            EXPECT_FALSE(controls.contains(QString::fromLatin1(b.control))) << b.control;
+            keys.insert(key);
+            controls.insert(QString::fromLatin1(b.control));
+            if (b.action)
+                EXPECT_TRUE(PreferenceBindings::notice(pane, QString::fromLatin1(b.action)))
+                    << b.control << " -> " << b.action;
+        }
+    }
+}
+
+TEST(PreferenceBindings, PaneActionsPostTheirNotificationWithTheRightObject)
+{
+    struct Row
+    {
+        Pane pane;
+        const char *action;
+        const char *notification;
+        bool objectIsPane;
+    } rows[] = {
+        {Pane::Editor, "updateEditor", "TextViewAttributesChangedNotification", true},
+        {Pane::Editor, "updateEditorTextColor", "TextViewFontColorChangedNotification", true},
+        {Pane::Editor, "updateEditorBackgroundColor", "TextViewBackgroundColorChangedNotification",
+         true},
+        {Pane::Editor, "updateEditorSelectedColor", "TextViewSelectedColorChangedNotification",
+         true},
+        {Pane::Editor, "cursor_Changes", "CursorPrefs_Changed_Notification", false},
+        {Pane::Editor, "ibeam_changes", "IBeamChanged_Notification", false},
+        {Pane::Editor, "highlightLineSetup", "HighlightLine_SetupNotification", false},
+        {Pane::Typography, "updateEditor", "TextViewAttributesChangedNotification", true},
+        {Pane::Typography, "typography_Changes", "TypographyPrefs_Changed_Notification", false},
+        {Pane::Typography, "showSpellingSuggestionHelp", "Quendra_Help_Viewer_Open_File", false},
+        {Pane::Appearance, "updateEntryListing", "ReloadFilesForSelectedNoticeBlockNotification",
+         true},
+        {Pane::Appearance, "updateStrandsListing", "DiaryNewSelectedReloadNotesNotification", true},
+        {Pane::Appearance, "setupSidebarAction", "setupSidebarNotification", false},
+        {Pane::Fullscreen, "changeFullscreen", "FullscreenAttributesChangedNotification", true},
+        {Pane::General, "showDragFormatHelp", "Quendra_Help_Viewer_Open_File", false},
+    };
+    for (const Row &row : rows) {
+        const auto notice = PreferenceBindings::notice(row.pane, QString::fromLatin1(row.action));
+        ASSERT_TRUE(notice) << row.action;
+        EXPECT_STREQ(notice->notification, row.notification) << row.action;
+        EXPECT_EQ(notice->objectIsPane, row.objectIsPane) << row.action;
+    }
+    EXPECT_FALSE(PreferenceBindings::notice(Pane::Fullscreen, QStringLiteral("updateEditor")));
+    EXPECT_STREQ(
+        PreferenceBindings::notice(Pane::Typography, QStringLiteral("showSpellingSuggestionHelp"))
+            ->helpfile,
+        "Spelling");
+}
+
+namespace {
+
+// Changes `control` as a user would and answers the value the setting should read.
+QVariant actOn(QWidget *control, const PreferenceBindings::Binding &binding)
+{
+    switch (binding.kind) {
+    case Kind::Bool: {
+        auto *box = qobject_cast<QCheckBox *>(control);
+        box->click();
+        return box->isChecked();
+    }
+    case Kind::Index:
+    case Kind::Title:
+    case Kind::TitleNumber: {
+        auto *popup = qobject_cast<QComboBox *>(control);
+        const int index = popup->currentIndex() == 1 ? 2 : 1;
+        popup->setCurrentIndex(index);
+        Q_EMIT popup->activated(index);
+        if (binding.kind == Kind::Index)
+            return qint64(index);
+        if (binding.kind == Kind::Title)
+            return popup->itemText(index);
+        return popup->itemText(index).toLongLong();
+    }
+    case Kind::Number: {
+        auto *spin = qobject_cast<QSpinBox *>(control);
+        spin->setValue(spin->value() + 1);
+        return qint64(spin->value());
+    }
+    case Kind::Text: {
+        auto *field = qobject_cast<QLineEdit *>(control);
+        field->setText(QStringLiteral("md"));
+        Q_EMIT field->editingFinished();
+        return QStringLiteral("md");
+    }
+    case Kind::Colour: {
+        auto *well = qobject_cast<ColorWell *>(control);
+        well->chooseColor(QColor(10, 20, 30));
+        return DeprecationBridge::archiveObject(QVariant::fromValue(QColor(10, 20, 30)));
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+// Every bound control of every pane: the user's change writes its key with the
+// control's value, then its action's notification goes out.
+TEST_F(PaneFixture, EveryControlWritesItsKeyAndPostsItsNotification)
+{
+    PreferencesController controller;
+    const std::pair<Pane, std::pair<QObject *, QWidget *>> panes[] = {
+        {Pane::General, {&controller, controller.viewForTag(1)}},
+        {Pane::Editor, {controller.prefs_Editor(), controller.prefs_Editor()->preferenceView()}},
+        {Pane::Typography, {controller.prefs_Typo(), controller.prefs_Typo()->preferenceView()}},
+        {Pane::Appearance,
+         {controller.prefs_Appearance(), controller.prefs_Appearance()->preferenceView()}},
+        {Pane::Fullscreen,
+         {controller.prefs_Fullscreen(), controller.prefs_Fullscreen()->preferenceView()}},
+    };
+    for (const auto &[pane, objects] : panes) {
+        const auto [paneObject, view] = objects;
+        for (const PreferenceBindings::Binding &binding : PreferenceBindings::bindings(pane)) {
+            SCOPED_TRACE(binding.control);
+            auto *control = view->findChild<QWidget *>(QString::fromLatin1(binding.control));
+            ASSERT_NE(control, nullptr);
+            NotificationLog log;
+            const QVariant expected = actOn(control, binding);
+            const QString key = QString::fromLatin1(binding.key);
+            ASSERT_TRUE(defaults().persistentDomain().contains(key));
+            if (binding.kind == Kind::Bool)
+                EXPECT_EQ(defaults().boolForKey(key), expected.toBool());
+            else if (binding.kind == Kind::Colour)
+                EXPECT_EQ(defaults().dataForKey(key), expected.toByteArray());
+            else if (binding.kind == Kind::Index || binding.kind == Kind::TitleNumber ||
+                     binding.kind == Kind::Number)
+                EXPECT_EQ(defaults().integerForKey(key), expected.toLongLong());
+            else
+                EXPECT_EQ(defaults().stringForKey(key), expected.toString());
+            if (!binding.action) {
+                EXPECT_TRUE(log.posted.empty());
+                continue;
+            }
+            const auto notice =
+                PreferenceBindings::notice(pane, QString::fromLatin1(binding.action));
+            ASSERT_EQ(log.posted.size(), 1u);
+            EXPECT_EQ(log.posted[0].name, QString::fromLatin1(notice->notification));
+            EXPECT_EQ(log.posted[0].object, notice->objectIsPane ? paneObject : nullptr);
+        }
+    }
+}
+
+TEST_F(PaneFixture, ControlsShowStoredValuesAndFollowLaterChanges)
+{
+    defaults().setInteger(7, QStringLiteral("TextViewLineSpacing"));
+    defaults().setString(QStringLiteral("13"), QStringLiteral("TextPrefs_Padding_LR"));
+    defaults().setBool(true, QStringLiteral("TextViewDashSubstitution"));
+    Editor_Preferences_Shared editor;
+    Typo_Preferences_Shared typo;
+    QWidget *e = editor.preferenceView();
+    EXPECT_EQ(e->findChild<QComboBox *>(QStringLiteral("lineheight"))->currentText(),
+              QStringLiteral("7"));
+    // Not a title of the list: nothing selected.
+    EXPECT_EQ(e->findChild<QComboBox *>(QStringLiteral("paddingTextFieldLR"))->currentIndex(), -1);
+    EXPECT_EQ(e->findChild<QComboBox *>(QStringLiteral("paddingTextFieldTB"))->currentText(),
+              QStringLiteral(" - "));
+    auto *dashes =
+        typo.preferenceView()->findChild<QCheckBox *>(QStringLiteral("checkbox_DashSubstitution"));
+    EXPECT_TRUE(dashes->isChecked());
+    // An editor's menu toggle flips the setting; the box follows.
+    defaults().setBool(false, QStringLiteral("TextViewDashSubstitution"));
+    EXPECT_FALSE(dashes->isChecked());
+}
+
+TEST_F(PaneFixture, EditorListsHoldTheirTitles)
+{
+    Editor_Preferences_Shared editor;
+    QWidget *e = editor.preferenceView();
+    const auto titles = [e](const char *name) {
+        auto *popup = e->findChild<QComboBox *>(QString::fromLatin1(name));
+        QStringList result;
+        for (int i = 0; i < popup->count(); ++i)
+            result << popup->itemText(i);
+        return result;
+    };
+    EXPECT_EQ(titles("combobox_FontSize").join(QLatin1Char(',')),
+              QStringLiteral("8,9,10,11,12,13,14,16,18,20,22,24,26,28,32,36,40,44,48,56,70,84"));
+    EXPECT_EQ(titles("lineheight").size(), 21);
+    EXPECT_EQ(titles("paraSpacing").last(), QStringLiteral("20"));
+    EXPECT_EQ(titles("paraIndention").join(QLatin1Char(',')),
+              QStringLiteral("0,5,10,15,20,25,30,35,40,45,50,55,60"));
+    const QStringList padding = titles("paddingTextFieldTB");
+    ASSERT_EQ(padding.size(), 101);
+    EXPECT_EQ(padding.first(), QStringLiteral(" - "));
+    EXPECT_EQ(padding.at(1), QStringLiteral("2"));
+    EXPECT_EQ(padding.last(), QStringLiteral("200"));
+    EXPECT_EQ(titles("popupbutton_TextAlignment").size(), 4);
+    EXPECT_EQ(titles("popupbutton_CursorWidthSelection").size(), 5);
+}
+
+TEST_F(PaneFixture, FontSizeTypedByHandIsStoredOnlyWhenItIsANumber)
+{
+    Editor_Preferences_Shared editor;
+    auto *size =
+        editor.preferenceView()->findChild<QComboBox *>(QStringLiteral("combobox_FontSize"));
+    size->setEditText(QStringLiteral("15"));
+    Q_EMIT size->lineEdit()->editingFinished();
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("TextViewFontSize")), 15);
+    size->setEditText(QStringLiteral("big"));
+    Q_EMIT size->lineEdit()->editingFinished();
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("TextViewFontSize")), 15);
+}
+
+TEST_F(PaneFixture, EditorResetWritesTheFallBacksAndTellsTheEditors)
+{
+    const QStringList keys = {"TextViewFontStyle",           "TextViewFontSize",
+                              "TextViewTextAlignment",       "TextViewLineSpacing",
+                              "TextViewParagraphSpacing",    "TextViewHeadlineIndention",
+                              "TextPrefs_Padding_LR",        "TextPrefs_Padding_TB",
+                              "TextPref_CursorWidth",        "TextPref_CursorHeight",
+                              "TextPref_IBeamColorSelection"};
+    for (const QString &key : keys)
+        defaults().setInteger(3, key);
+    for (const char *key : {"TextPref_UseCustomEditorBackgroundColor", "TextPref_CursorAddOffset",
+                            "TextPref_CursorUseCustomColor"})
+        defaults().setBool(true, QString::fromLatin1(key));
+    const QByteArray red = DeprecationBridge::archiveObject(QVariant::fromValue(QColor(Qt::red)));
+    defaults().setObject(red, QStringLiteral("TextPref_CursorColor"));
+    defaults().setBool(true, QStringLiteral("TextViewUseTypeWriterScrolling"));
+
+    Editor_Preferences_Shared editor;
+    NotificationLog log;
+    editor.resetTextviewSettings();
+
+    struct Row
+    {
+        const char *key;
+        QVariant value;
+    } rows[] = {
+        {"TextViewFontStyle", QStringLiteral("Helvetica Neue")},
+        {"TextViewFontSize", 12},
+        {"TextViewTextAlignment", 0},
+        {"TextViewLineSpacing", 2},
+        {"TextViewParagraphSpacing", 2},
+        {"TextViewHeadlineIndention", 5},
+        {"TextPrefs_Padding_LR", QStringLiteral(" - ")},
+        {"TextPrefs_Padding_TB", QStringLiteral(" - ")},
+        {"TextPref_CursorWidth", 0},
+        {"TextPref_CursorHeight", 0},
+        {"TextPref_IBeamColorSelection", 0},
+        {"TextPref_UseCustomEditorBackgroundColor", false},
+        {"TextPref_CursorAddOffset", false},
+        {"TextPref_CursorUseCustomColor", false},
+    };
+    for (const Row &row : rows) {
+        const QString key = QString::fromLatin1(row.key);
+        EXPECT_TRUE(defaults().persistentDomain().contains(key)) << row.key;
+        EXPECT_EQ(defaults().object(key).toString(), row.value.toString()) << row.key;
+    }
+    const auto colours = EditorPreferencesModel::currentSystemColours();
+    EXPECT_EQ(DeprecationBridge::unArchive_Color_Data(
+                  defaults().dataForKey(QStringLiteral("TextPref_CursorColor"))),
+              colours.text);
+    EXPECT_EQ(DeprecationBridge::unArchive_Color_Data(
+                  defaults().dataForKey(QStringLiteral("EditorSelectedTextColorBackground"))),
+              colours.selectedTextBackground);
+    // Not an editor-appearance setting of the reset.
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("TextViewUseTypeWriterScrolling")));
+
+    QWidget *e = editor.preferenceView();
+    EXPECT_FALSE(
+        e->findChild<QCheckBox *>(QStringLiteral("checkbox_CursorUseCustomColor"))->isChecked());
+    EXPECT_FALSE(
+        e->findChild<QCheckBox *>(QStringLiteral("checkbox_useCustomBackground"))->isChecked());
+    EXPECT_EQ(e->findChild<QComboBox *>(QStringLiteral("paraIndention"))->currentText(),
+              QStringLiteral("5"));
+    EXPECT_EQ(e->findChild<ColorWell *>(QStringLiteral("colorwell_Cursor"))->color(), colours.text);
+
+    std::vector<QString> names;
+    for (const Posted &p : log.posted)
+        names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("TextViewAttributesChangedNotification"),
+                                           QStringLiteral("IBeamChanged_Notification"),
+                                           QStringLiteral("CursorPrefs_Changed_Notification")}));
+}
