@@ -3,6 +3,7 @@
 #include "editor/editorfindbar.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/enhancedtextviewdefaults.h"
+#include "editor/markerlinenumberview.h"
 #include "editor/markuplanguages.h"
 #include "editor/markupcommands.h"
 #include "editor/paragraphdimming.h"
@@ -95,7 +96,7 @@ EnhancedTextView::EnhancedTextView(QWidget *parent) : QTextEdit(parent)
     replacer_->setTextActionName(undoText("UNDO_TEXT_ACTION"));
     highlighter_ = new SpellingHighlighter(document(), SpellChecker::shared());
     findBar_ = new EditorFindBar(this);
-    connect(findBar_, &EditorFindBar::closed, this, [this] { setViewportMargins(0, 0, 0, 0); });
+    connect(findBar_, &EditorFindBar::closed, this, [this] { updateViewportMargins(); });
 
     const int flash = QApplication::cursorFlashTime();
     caretBlink_.setInterval(flash > 0 ? flash / 2 : 500);
@@ -673,6 +674,16 @@ void EnhancedTextView::setTextViewLayout()
 
     setTextviewSelectedColor();
     setupIBeam();
+
+    // One ruler for the view's life, brought up to date at every layout.
+    if (!lineNumberView_) {
+        lineNumberView_ = new MarkerLineNumberView(this);
+        connect(lineNumberView_, &MarkerLineNumberView::ruleThicknessChanged, this,
+                &EnhancedTextView::updateViewportMargins);
+    }
+    lineNumberView_->setupForEditorLayout();
+    updateViewportMargins();
+
     setTextFiledPadding();
     setupTypography();
     setupHighlightLineProperties();
@@ -974,7 +985,14 @@ void EnhancedTextView::layoutFindBar()
 {
     const int height = findBar_->sizeHint().height();
     findBar_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), height);
-    setViewportMargins(0, findBar_->isHidden() ? 0 : height, 0, 0);
+    updateViewportMargins();
+}
+
+void EnhancedTextView::updateViewportMargins()
+{
+    const int left = lineNumberView_ && !lineNumberView_->isHidden() ? lineNumberView_->width() : 0;
+    const int top = findBar_->isHidden() ? 0 : findBar_->sizeHint().height();
+    setViewportMargins(left, top, 0, 0);
 }
 
 void EnhancedTextView::resizeEvent(QResizeEvent *event)

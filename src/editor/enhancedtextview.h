@@ -19,6 +19,7 @@
 
 struct TextCommandResult;
 class EditorFindBar;
+class MarkerLineNumberView;
 class QMenu;
 class SpellingHighlighter;
 
@@ -143,6 +144,8 @@ public:
     bool ltResultsNeedRefresh() const { return bool_LTResultsNeedsRefresh_; }
     void clearLTResultsFlag() { bool_LTResultsNeedsRefresh_ = false; }
     EditorFindBar *findBar() const { return findBar_; }
+    // The line-number ruler, made by the first layout.
+    MarkerLineNumberView *lineNumberView() const { return lineNumberView_; }
     // The box behind the editor whose fill follows the editor background.
     void setBackgroundBox(QWidget *box);
 
@@ -272,6 +275,8 @@ private:
     void caretMoved();
     void updateCaretArea();
     QRect caretRect() const;
+    // Room for the find bar above and the ruler on the left of the text.
+    void updateViewportMargins();
     void layoutFindBar();
     void applyTextCommand(const TextCommandResult &result);
     void insertTemplateOfType(const QString &type);
@@ -280,6 +285,7 @@ private:
     std::unique_ptr<UndoableReplacer> replacer_;
     SpellingHighlighter *highlighter_ = nullptr;
     EditorFindBar *findBar_ = nullptr;
+    MarkerLineNumberView *lineNumberView_ = nullptr;
     QPointer<QWidget> backgroundBox_;
     QTimer caretBlink_;
     bool caretOn_ = true;

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "editor/lineindex.h"
+#include "editor/linenumberlayout.h"
+#include "editor/linenumbermarker.h"
+
+#include <QColor>
+#include <QFont>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QTextEdit;
+
+// Not registered and written by nothing of ours; a missing value means NO.
+inline constexpr char prefsThinThickLineGutters[] = "prefsThinThickLineGutters";
+
+// The line-number ruler beside an editor: numbers the text's lines (paragraphs) next
+// to each line's first display row, widens itself to fit the largest number, and can
+// show markers against single lines. It sits left of the client's viewport; the
+// client makes room for it with its viewport margins when ruleThicknessChanged()
+// arrives.
+//
+// Font and colours follow the editor settings at every paint, so a changed setting
+// shows at the next redraw; set properties override them.
+class MarkerLineNumberView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MarkerLineNumberView(QTextEdit *client);
+    ~MarkerLineNumberView() override;
+
+    QTextEdit *clientView() const { return client_; }
+    void setClientView(QTextEdit *client);
+
+    // What the editor's layout step asks of its ruler: the dark background when the
+    // appearance is dark, shown when EditorShowLineGutters is set, and a width that
+    // fits the current font.
+    void setupForEditorLayout();
+    static bool isDarkAppearance(const QWidget *widget);
+
+    // --- the index
+    void invalidateLineIndicesFromCharacterIndex(qsizetype characterIndex);
+    const QList<qsizetype> &lineIndices();
+    // 1-based line whose first display row covers `y` (ruler coordinates), if any.
+    std::optional<int> lineNumberForLocation(qreal y);
+
+    // --- width
+    qreal requiredThickness();
+    int ruleThickness() const { return width(); }
+    void setRuleThickness(int thickness);
+    qreal margin() const { return linegutterMargins_; }
+
+    // --- appearance; an invalid colour or no font set means the default is used
+    QFont numberFont() const;
+    void setNumberFont(const QFont &font)
+    {
+        font_ = font;
+        hasFont_ = true;
+        update();
+    }
+    QColor textColor() const;
+    void setTextColor(const QColor &colour) { textColor_ = colour; update(); }
+    QColor alternateTextColor() const;
+    void setAlternateTextColor(const QColor &colour) { alternateTextColor_ = colour; update(); }
+    // No background colour: nothing is filled and no separator is drawn.
+    QColor backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const QColor &colour) { backgroundColor_ = colour; update(); }
+    static QFont defaultFont();
+    QColor defaultTextColor() const;
+    static QColor defaultAlternateTextColor() { return Qt::white; }
+
+    // --- markers, kept under their line number
+    std::optional<LineNumberMarker> markerAtLine(int lineNumber) const;
+    void addMarker(const LineNumberMarker &marker);
+    void removeMarker(const LineNumberMarker &marker);
+    void setMarkers(const QList<LineNumberMarker> &markers);
+
+    // The numbers shown now, each with its row.
+    QList<LineNumberLayout::Label> visibleLabels();
+    // The first character of the first and of the last visible row.
+    std::pair<qsizetype, qsizetype> visibleCharacterRange() const;
+    // The first display row of a character, in ruler coordinates.
+    std::optional<QRectF> rowOfCharacter(qsizetype characterIndex) const;
+
+Q_SIGNALS:
+    void ruleThicknessChanged(int thickness);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void textChanged(int position);
+    void adjustThickness();
+    void placeBesideViewport();
+    QString clientText() const;
+
+    QPointer<QTextEdit> client_;
+    QList<QMetaObject::Connection> clientConnections_;
+    LineIndex index_;
+    QMap<int, LineNumberMarker> linesToMarkers_; // 0-based line -> marker
+    QFont font_;
+    bool hasFont_ = false;
+    QColor textColor_;
+    QColor alternateTextColor_;
+    QColor backgroundColor_;
+    qreal linegutterMargins_ = 10.0;
+    // The width is changed on the next pass of the event loop, never while painting.
+    QTimer thicknessTimer_;
+};
