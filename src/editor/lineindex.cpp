@@ -4,7 +4,8 @@
 
 void LineIndex::invalidateLineIndicesFromCharacterIndex(qsizetype characterIndex)
 {
-    invalidCharacterIndex_ = std::min(invalidCharacterIndex_, std::max<qsizetype>(0, characterIndex));
+    invalidCharacterIndex_ =
+        std::min(invalidCharacterIndex_, std::max<qsizetype>(0, characterIndex));
 }
 
 const QList<qsizetype> &LineIndex::lineIndices(const QString &text)

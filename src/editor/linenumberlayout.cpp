@@ -44,12 +44,12 @@ QList<LineNumberLayout::Label> LineNumberLayout::labelsForVisibleRange(
     return labels;
 }
 
-QRectF LineNumberLayout::numberRect(const QRectF &row, qreal rulerWidth,
-                                    const QSizeF &numberSize, qreal margin)
+QRectF LineNumberLayout::numberRect(const QRectF &row, qreal rulerWidth, const QSizeF &numberSize,
+                                    qreal margin)
 {
     return QRectF(rulerWidth - numberSize.width() - margin,
-                  row.top() + (row.height() - numberSize.height()) / 2,
-                  rulerWidth - 2 * margin, row.height());
+                  row.top() + (row.height() - numberSize.height()) / 2, rulerWidth - 2 * margin,
+                  row.height());
 }
 
 QPointF LineNumberLayout::markerPosition(const QRectF &row, qreal rulerWidth,

@@ -41,9 +41,10 @@ public:
     // empty line after a final line break is numbered; a line that starts above the
     // range (a wrapped paragraph whose first row has scrolled away) gets no number,
     // and neither does a line whose first row it shares with the line before.
-    static QList<Label> labelsForVisibleRange(
-        const QList<qsizetype> &lineStarts, qsizetype visibleStart, qsizetype visibleEnd,
-        const std::function<std::optional<QRectF>(qsizetype)> &rowOf);
+    static QList<Label>
+    labelsForVisibleRange(const QList<qsizetype> &lineStarts, qsizetype visibleStart,
+                          qsizetype visibleEnd,
+                          const std::function<std::optional<QRectF>(qsizetype)> &rowOf);
 
     // The number flush right, centred on its row.
     static QRectF numberRect(const QRectF &row, qreal rulerWidth, const QSizeF &numberSize,

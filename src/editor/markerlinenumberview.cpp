@@ -73,11 +73,9 @@ MarkerLineNumberView::MarkerLineNumberView(QTextEdit *client) : QWidget(client)
     setClientView(client);
 }
 
-MarkerLineNumberView::~MarkerLineNumberView()
-{
-    if (client_)
-        client_->viewport()->removeEventFilter(this);
-}
+// The client's viewport may be gone already when the client deletes its children;
+// Qt drops the event filter of a deleted object by itself.
+MarkerLineNumberView::~MarkerLineNumberView() = default;
 
 void MarkerLineNumberView::setClientView(QTextEdit *client)
 {
@@ -86,7 +84,7 @@ void MarkerLineNumberView::setClientView(QTextEdit *client)
     for (const QMetaObject::Connection &connection : std::as_const(clientConnections_))
         disconnect(connection);
     clientConnections_.clear();
-    if (client_)
+    if (client_ && client_ != client)
         client_->viewport()->removeEventFilter(this);
     client_ = client;
     index_.invalidateAll();
@@ -96,9 +94,8 @@ void MarkerLineNumberView::setClientView(QTextEdit *client)
     clientConnections_ << connect(document, &QTextDocument::contentsChange, this,
                                   [this](int position, int, int) { textChanged(position); });
     // Wrapping changes with the width: the rows move without an edit.
-    clientConnections_ << connect(document->documentLayout(),
-                                  &QAbstractTextDocumentLayout::update, this,
-                                  [this] { update(); });
+    clientConnections_ << connect(document->documentLayout(), &QAbstractTextDocumentLayout::update,
+                                  this, [this] { update(); });
     clientConnections_ << connect(client->verticalScrollBar(), &QScrollBar::valueChanged, this,
                                   [this] { update(); });
     client->viewport()->installEventFilter(this);
@@ -295,8 +292,8 @@ std::pair<qsizetype, qsizetype> MarkerLineNumberView::visibleCharacterRange() co
     const qreal top = client_->verticalScrollBar()->value();
     const QSize size = client_->viewport()->size();
     const qsizetype last = document->characterCount() - 1;
-    qsizetype first = std::clamp<qsizetype>(layout->hitTest(QPointF(0, top), Qt::FuzzyHit), 0,
-                                            last);
+    qsizetype first =
+        std::clamp<qsizetype>(layout->hitTest(QPointF(0, top), Qt::FuzzyHit), 0, last);
     // From the start of the row the hit falls in.
     const QTextBlock block = document->findBlock(int(first));
     if (block.isValid() && block.layout() && block.layout()->lineCount() > 0) {
@@ -306,7 +303,7 @@ std::pair<qsizetype, qsizetype> MarkerLineNumberView::visibleCharacterRange() co
     }
     const qsizetype end = std::clamp<qsizetype>(
         layout->hitTest(QPointF(size.width(), top + size.height()), Qt::FuzzyHit), first, last);
-    return {first, end};
+    return {first, end + 1};
 }
 
 std::optional<QRectF> MarkerLineNumberView::rowOfCharacter(qsizetype characterIndex) const
@@ -330,8 +327,8 @@ void MarkerLineNumberView::paintEvent(QPaintEvent *)
     const QRectF bounds = rect();
     if (backgroundColor_.isValid()) {
         painter.fillRect(bounds, backgroundColor_);
-        const QColor separator = sameAsText() ? editorTextColour()
-                                              : QColor::fromRgbF(0.58f, 0.58f, 0.58f, 1.0f);
+        const QColor separator =
+            sameAsText() ? editorTextColour() : QColor::fromRgbF(0.58f, 0.58f, 0.58f, 1.0f);
         painter.setPen(QPen(separator, 3.0));
         painter.drawLine(QPointF(bounds.right(), bounds.bottom()),
                          QPointF(bounds.right() - 0.5, bounds.top()));

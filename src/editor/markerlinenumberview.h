@@ -64,12 +64,24 @@ public:
         update();
     }
     QColor textColor() const;
-    void setTextColor(const QColor &colour) { textColor_ = colour; update(); }
+    void setTextColor(const QColor &colour)
+    {
+        textColor_ = colour;
+        update();
+    }
     QColor alternateTextColor() const;
-    void setAlternateTextColor(const QColor &colour) { alternateTextColor_ = colour; update(); }
+    void setAlternateTextColor(const QColor &colour)
+    {
+        alternateTextColor_ = colour;
+        update();
+    }
     // No background colour: nothing is filled and no separator is drawn.
     QColor backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(const QColor &colour) { backgroundColor_ = colour; update(); }
+    void setBackgroundColor(const QColor &colour)
+    {
+        backgroundColor_ = colour;
+        update();
+    }
     static QFont defaultFont();
     QColor defaultTextColor() const;
     static QColor defaultAlternateTextColor() { return Qt::white; }
@@ -82,7 +94,7 @@ public:
 
     // The numbers shown now, each with its row.
     QList<LineNumberLayout::Label> visibleLabels();
-    // The first character of the first and of the last visible row.
+    // The visible characters, from the start of the first visible row.
     std::pair<qsizetype, qsizetype> visibleCharacterRange() const;
     // The first display row of a character, in ruler coordinates.
     std::optional<QRectF> rowOfCharacter(qsizetype characterIndex) const;

@@ -27,17 +27,18 @@ TEST_P(LineIndexTable, StartsOfEveryLine)
     EXPECT_EQ(fullIndex(QString::fromUtf16(GetParam().text)), GetParam().starts);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, LineIndexTable,
-    ::testing::Values(IndexCase{u"", {0}}, IndexCase{u"a", {0}}, IndexCase{u"a\nb", {0, 2}},
-                      // The empty line after a final break is numbered.
-                      IndexCase{u"a\n", {0, 2}}, IndexCase{u"\n", {0, 1}},
-                      IndexCase{u"\n\n", {0, 1, 2}},
-                      // CR LF is one break; CR alone is one too.
-                      IndexCase{u"a\r\nb", {0, 3}}, IndexCase{u"a\rb", {0, 2}},
-                      IndexCase{u"a\r\n", {0, 3}}, IndexCase{u"\n\r", {0, 1, 2}},
-                      IndexCase{u"a\u2028b\u2029c\u0085d", {0, 2, 4, 6}},
-                      IndexCase{u"one\ntwo\nthree", {0, 4, 8}}));
+INSTANTIATE_TEST_SUITE_P(Texts, LineIndexTable,
+                         ::testing::Values(IndexCase{u"", {0}}, IndexCase{u"a", {0}},
+                                           IndexCase{u"a\nb", {0, 2}},
+                                           // The empty line after a final break is numbered.
+                                           IndexCase{u"a\n", {0, 2}}, IndexCase{u"\n", {0, 1}},
+                                           IndexCase{u"\n\n", {0, 1, 2}},
+                                           // CR LF is one break; CR alone is one too.
+                                           IndexCase{u"a\r\nb", {0, 3}}, IndexCase{u"a\rb", {0, 2}},
+                                           IndexCase{u"a\r\n", {0, 3}},
+                                           IndexCase{u"\n\r", {0, 1, 2}},
+                                           IndexCase{u"a\u2028b\u2029c\u0085d", {0, 2, 4, 6}},
+                                           IndexCase{u"one\ntwo\nthree", {0, 4, 8}}));
 
 TEST(LineIndexTest, LookUpAtStartsMidLineAndEnd)
 {
@@ -87,9 +88,10 @@ TEST(LineIndexTest, ALineFeedTypedAfterACarriageReturnJoinsItsBreak)
 TEST(LineIndexTest, IncrementalRebuildsMatchFullOnesAfterRandomEdits)
 {
     // Breaks of every kind, and text around them, inserted and deleted at random.
-    const QString pieces[] = {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
-                              QStringLiteral("\u2028"), QStringLiteral("\u2029"),
-                              QStringLiteral("x"), QStringLiteral("word "), QStringLiteral("")};
+    const QString pieces[] = {QStringLiteral("\n"),     QStringLiteral("\r"),
+                              QStringLiteral("\r\n"),   QStringLiteral("\u2028"),
+                              QStringLiteral("\u2029"), QStringLiteral("x"),
+                              QStringLiteral("word "),  QStringLiteral("")};
     QRandomGenerator random(20261214);
     QString text = QStringLiteral("start\nof the\r\ntext\n");
     LineIndex index;

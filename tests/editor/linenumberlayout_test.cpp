@@ -42,11 +42,10 @@ TEST(LineNumberLayoutTest, DigitsAndWidth)
         bool thin;
         qreal thickness;
     } widthCases[] = {
-        {7.0, false, 27.0},  // 7 + 2 * 10
-        {7.0, true, 22.0},   // 7 + 2 * 5 is below the minimum
-        {14.2, true, 25.0},  // rounded up to a whole point
-        {0.0, false, 22.0},
-        {21.5, false, 42.0},
+        {7.0, false, 27.0}, // 7 + 2 * 10
+        {7.0, true, 22.0},  // 7 + 2 * 5 is below the minimum
+        {14.2, true, 25.0}, // rounded up to a whole point
+        {0.0, false, 22.0}, {21.5, false, 42.0},
     };
     for (const auto &c : widthCases)
         EXPECT_EQ(LineNumberLayout::requiredThickness(
@@ -64,12 +63,12 @@ TEST(LineNumberLayoutTest, EachLineIsNumberedOnItsFirstRowOnly)
     FakeLayout layout;
     layout.rowOfCharacter = {{0, 0}, {5, 1}, {9, 2}, {14, 3}};
 
-    EXPECT_EQ(LineNumberLayout::labelsForVisibleRange(starts, 0, 14, std::cref(layout)),
+    EXPECT_EQ(LineNumberLayout::labelsForVisibleRange(starts, 0, 15, std::cref(layout)),
               (QList<Label>{{0, {0, 0, 40, 20}}, {1, {0, 20, 40, 20}}, {2, {0, 60, 40, 20}}}));
 
     // Scrolled so that the wrapped line's second row is on top: its number has gone.
     layout.scroll = 40;
-    EXPECT_EQ(LineNumberLayout::labelsForVisibleRange(starts, 9, 14, std::cref(layout)),
+    EXPECT_EQ(LineNumberLayout::labelsForVisibleRange(starts, 9, 15, std::cref(layout)),
               (QList<Label>{{2, {0, 20, 40, 20}}}));
 }
 
@@ -83,7 +82,7 @@ TEST(LineNumberLayoutTest, TheEmptyLastLineAndAnEmptyTextAreNumbered)
     // "ab\n": the line after the break starts at 3, just past the visible characters.
     layout.rowOfCharacter = {{0, 0}, {3, 1}};
     const QList<Label> labels =
-        LineNumberLayout::labelsForVisibleRange({0, 3}, 0, 2, std::cref(layout));
+        LineNumberLayout::labelsForVisibleRange({0, 3}, 0, 3, std::cref(layout));
     ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels.at(1).line, 1);
 }
@@ -101,8 +100,7 @@ TEST(LineNumberLayoutTest, OnlyTheVisibleLinesAreAsked)
         ++asked;
         return layout(c);
     };
-    const QList<Label> labels =
-        LineNumberLayout::labelsForVisibleRange(starts, 600, 620, counting);
+    const QList<Label> labels = LineNumberLayout::labelsForVisibleRange(starts, 600, 620, counting);
     ASSERT_EQ(labels.size(), 11);
     EXPECT_EQ(labels.first().line, 300);
     EXPECT_EQ(labels.last().line, 310);
@@ -125,8 +123,6 @@ TEST(LineNumberLayoutTest, ALineSharingItsRowWithTheLineBeforeHasNoNumber)
 TEST(LineNumberLayoutTest, NumbersAndMarkersSitFlushRightCentredOnTheirRow)
 {
     const QRectF row(0, 100, 30, 24);
-    EXPECT_EQ(LineNumberLayout::numberRect(row, 30, QSizeF(7, 14), 10),
-              QRectF(13, 105, 10, 24));
-    EXPECT_EQ(LineNumberLayout::markerPosition(row, 30, QSizeF(30, 13), 6.5),
-              QPointF(-1, 105.5));
+    EXPECT_EQ(LineNumberLayout::numberRect(row, 30, QSizeF(7, 14), 10), QRectF(13, 105, 10, 24));
+    EXPECT_EQ(LineNumberLayout::markerPosition(row, 30, QSizeF(30, 13), 6.5), QPointF(-1, 105.5));
 }

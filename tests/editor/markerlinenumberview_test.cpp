@@ -42,6 +42,11 @@ protected:
         settle();
     }
     static void settle() { QTest::qWait(150); }
+    // The room the editor leaves left of its text.
+    static int leftMargin(const EnhancedTextView &view)
+    {
+        return view.viewport()->geometry().left() - view.frameWidth();
+    }
     static QString lines(int count)
     {
         QStringList list;
@@ -58,21 +63,21 @@ TEST_F(MarkerLineNumberViewTest, TheRulerComesAndGoesWithItsSetting)
     MarkerLineNumberView *ruler = view->lineNumberView();
     ASSERT_NE(ruler, nullptr);
     EXPECT_TRUE(ruler->isHidden());
-    EXPECT_EQ(view->viewportMargins().left(), 0);
+    EXPECT_EQ(leftMargin(*view), 0);
 
     UserDefaults::standard().setBool(true, K::EditorShowLineGutters);
     relayout();
     EXPECT_EQ(view->lineNumberView(), ruler) << "the ruler is kept and restyled";
     EXPECT_TRUE(ruler->isVisible());
     EXPECT_GE(ruler->width(), 22);
-    EXPECT_EQ(view->viewportMargins().left(), ruler->width());
+    EXPECT_EQ(leftMargin(*view), ruler->width());
     EXPECT_EQ(ruler->geometry().right() + 1, view->viewport()->geometry().left());
     EXPECT_EQ(ruler->height(), view->viewport()->height());
 
     UserDefaults::standard().setBool(false, K::EditorShowLineGutters);
     relayout();
     EXPECT_TRUE(ruler->isHidden());
-    EXPECT_EQ(view->viewportMargins().left(), 0);
+    EXPECT_EQ(leftMargin(*view), 0);
 }
 
 TEST_F(MarkerLineNumberViewTest, TheRulerWidensWhenTheTenthLineAppears)
@@ -84,13 +89,13 @@ TEST_F(MarkerLineNumberViewTest, TheRulerWidensWhenTheTenthLineAppears)
     view->setString(lines(9));
     settle();
     const int nine = ruler->width();
-    EXPECT_EQ(view->viewportMargins().left(), nine);
+    EXPECT_EQ(leftMargin(*view), nine);
 
     view->setSelectedRange({view->string().size(), 0});
     view->performUserEdit({view->string().size(), 0}, QStringLiteral("\nline 10"), false);
     settle();
     EXPECT_GT(ruler->width(), nine + 1);
-    EXPECT_EQ(view->viewportMargins().left(), ruler->width());
+    EXPECT_EQ(leftMargin(*view), ruler->width());
 
     view->undo();
     settle();
@@ -111,7 +116,7 @@ TEST_F(MarkerLineNumberViewTest, ThinGuttersAndTheEditorFontChangeTheWidth)
     const int before = thick->lineNumberView()->width();
     relayout();
     EXPECT_GT(thick->lineNumberView()->width(), before);
-    EXPECT_EQ(thick->viewportMargins().left(), thick->lineNumberView()->width());
+    EXPECT_EQ(leftMargin(*thick), thick->lineNumberView()->width());
 }
 
 TEST_F(MarkerLineNumberViewTest, AWrappedParagraphGetsOneNumberOnItsFirstRow)
