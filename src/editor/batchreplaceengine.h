@@ -16,17 +16,12 @@ struct BatchReplaceMatch
     qsizetype location = 0;
     qsizetype length = 0;
     qsizetype rule = 0; // the rule's place in the list
-    bool isRegex = false;
 
     bool operator==(const BatchReplaceMatch &other) const = default;
 };
 
-// The text work of batch replace, without an editor. Literal rules match exactly
-// (case-sensitive); regular-expression rules go through the platform's Regex, whose
-// time limit makes a pattern that runs away on a note count as having found no more.
-// A rule whose search is empty, or whose pattern does not compile, finds nothing;
-// an empty match of a pattern is not a hit either, as there is nothing to show or
-// replace.
+// The text work of batch replace, without an editor. Rules match their search text
+// literally and case-sensitively; a rule whose search is empty finds nothing.
 class BatchReplaceEngine
 {
 public:
@@ -38,9 +33,8 @@ public:
     // Each rule in turn replaces all its hits in the result of the rules before it.
     static QString replaceAll(const QString &text, const QList<BatchReplaceRule> &rules);
 
-    // What the hit is to be replaced by, if the text still holds it: the literal
-    // search text, or a match of the pattern that starts at the hit and has its
-    // length. Nothing when the text changed under the hit since it was found.
+    // What the hit is to be replaced by, if the text still holds its search text
+    // there; nothing when the text changed under the hit since it was found.
     static std::optional<QString> replacementFor(const QString &text,
                                                  const BatchReplaceMatch &match);
 };

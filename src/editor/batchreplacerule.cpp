@@ -1,7 +1,5 @@
 #include "editor/batchreplacerule.h"
 
-#include "platform/userdefaults.h"
-
 namespace {
 QString textOf(const QVariantMap &map, const char *key)
 {
@@ -18,7 +16,6 @@ BatchReplaceRule BatchReplaceRule::fromVariant(const QVariant &value)
     BatchReplaceRule rule;
     rule.search = textOf(map, searchKey);
     rule.replace = textOf(map, replaceKey);
-    rule.isRegex = UserDefaults::boolFromValue(map.value(QLatin1String(regexKey)));
     return rule;
 }
 
@@ -33,14 +30,10 @@ QList<BatchReplaceRule> BatchReplaceRule::fromList(const QVariantList &list)
 
 QVariantMap BatchReplaceRule::toVariant() const
 {
-    QVariantMap map{{QLatin1String(searchKey), search}, {QLatin1String(replaceKey), replace}};
-    if (isRegex)
-        map.insert(QLatin1String(regexKey), true);
-    return map;
+    return QVariantMap{{QLatin1String(searchKey), search}, {QLatin1String(replaceKey), replace}};
 }
 
 QString BatchReplaceRule::description() const
 {
-    return QStringLiteral("{replace = \"%1\"; search = \"%2\";%3}")
-        .arg(replace, search, isRegex ? QStringLiteral(" regex = 1;") : QString());
+    return QStringLiteral("{replace = \"%1\"; search = \"%2\";}").arg(replace, search);
 }

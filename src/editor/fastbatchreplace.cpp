@@ -139,9 +139,9 @@ bool FastBatchReplace::showHit(qsizetype row)
     return true;
 }
 
-void FastBatchReplace::action_AddItem(const QString &search, const QString &replace, bool isRegex)
+void FastBatchReplace::action_AddItem(const QString &search, const QString &replace)
 {
-    dictionary_.append(BatchReplaceRule{search, replace, isRegex}.toVariant());
+    dictionary_.append(BatchReplaceRule{search, replace}.toVariant());
     defaults_.setObject(dictionary_, QString::fromLatin1(FastBatchReplaceDictionary));
     action_SearchFor();
     NotificationCenter::defaultCenter().post(

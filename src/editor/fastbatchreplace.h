@@ -66,7 +66,7 @@ public:
     // Selects the hit of a row in the editor; false for a row outside the list.
     bool showHit(qsizetype row);
     // Appends a rule, stores all rules, searches again and tells the preferences.
-    void action_AddItem(const QString &search, const QString &replace, bool isRegex = false);
+    void action_AddItem(const QString &search, const QString &replace);
     // Asks for the note to be saved and searches again.
     void text_updated();
 

@@ -63,7 +63,6 @@ FastBatchReplacePanel::FastBatchReplacePanel(UserDefaults &defaults, QWidget *pa
     sheet_->setWindowTitle(tr_("sheet_title"));
     sheetUi_->label_Search->setText(tr_("label_search"));
     sheetUi_->label_Replace->setText(tr_("label_replace"));
-    sheetUi_->checkbox_Regex->setText(tr_("checkbox_regex"));
     sheetUi_->button_Add->setText(tr_("button_add"));
     sheetUi_->button_Dismiss->setText(tr_("button_cancel"));
 
@@ -95,11 +94,6 @@ QLineEdit *FastBatchReplacePanel::textfield_Search() const
 QLineEdit *FastBatchReplacePanel::textfield_Replace() const
 {
     return sheetUi_->textfield_Replace;
-}
-
-QCheckBox *FastBatchReplacePanel::checkbox_Regex() const
-{
-    return sheetUi_->checkbox_Regex;
 }
 
 void FastBatchReplacePanel::setTextView(EnhancedTextView *view)
@@ -152,7 +146,6 @@ void FastBatchReplacePanel::show_AddOtem_Panel(QObject *)
         return;
     sheetUi_->textfield_Search->clear();
     sheetUi_->textfield_Replace->clear();
-    sheetUi_->checkbox_Regex->setChecked(false);
     sheet_->open();
     sheetUi_->textfield_Search->setFocus();
 }
@@ -160,8 +153,7 @@ void FastBatchReplacePanel::show_AddOtem_Panel(QObject *)
 void FastBatchReplacePanel::action_AddItem(QObject *)
 {
     replacer_->action_AddItem(sheetUi_->textfield_Search->text(),
-                              sheetUi_->textfield_Replace->text(),
-                              sheetUi_->checkbox_Regex->isChecked());
+                              sheetUi_->textfield_Replace->text());
     action_DismissAdd();
 }
 

@@ -38,7 +38,6 @@ public:
     QDialog *panel_AddSearchItem() const { return sheet_; }
     class QLineEdit *textfield_Search() const;
     class QLineEdit *textfield_Replace() const;
-    class QCheckBox *checkbox_Regex() const;
 
 public Q_SLOTS:
     void action_SearchFor();

@@ -1,6 +1,5 @@
 #include "editor/batchreplaceengine.h"
 #include "platform/log.h"
-#include "platform/regex.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 BatchReplaceRule literal(const char *search, const char *replace)
 {
-    return {QString::fromUtf8(search), QString::fromUtf8(replace), false};
-}
-BatchReplaceRule pattern(const char *search, const char *replace)
-{
-    return {QString::fromUtf8(search), QString::fromUtf8(replace), true};
+    return {QString::fromUtf8(search), QString::fromUtf8(replace)};
 }
 
 struct ReplaceAllCase
@@ -46,18 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceAllCase{"EmptyReplaceDeletes", {literal(" ", "")}, "a b c", "abc"},
         ReplaceAllCase{
             "LiteralIgnoresMetacharacters", {literal("a.b$1", "\\$0")}, "a.b$1 axb", "\\$0 axb"},
-        ReplaceAllCase{"PatternWithGroups",
-                       {pattern("(\\w+)@(\\w+)", "$2 at $1")},
-                       "me@home, you@work",
-                       "home at me, work at you"},
-        ReplaceAllCase{
-            "PatternEscapedDollar", {pattern("\\d+", "\\$$0")}, "5 and 10", "$5 and $10"},
-        ReplaceAllCase{"EmptyMatchesLeaveTextAlone", {pattern("x*", "-")}, "axxb", "a-b"},
-        ReplaceAllCase{"InvalidPatternIgnored", {pattern("(", "x"), literal("a", "b")}, "a(", "b("},
-        ReplaceAllCase{"PatternAndLiteralChain",
-                       {pattern("\\s+", " "), literal("a b", "ab")},
-                       "a \t\n b",
-                       "ab"},
         ReplaceAllCase{
             "SurrogatePairs", {literal("\xF0\x9F\x98\x80", ":)")}, "x\xF0\x9F\x98\x80y", "x:)y"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -65,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BatchReplaceEngineTest, FindsNonOverlappingHitsSortedWithRuleOrderKeptOnTies)
 {
     const QList<BatchReplaceRule> rules{literal("aa", "b"), literal("a", "c"), literal("", "z"),
-                                        pattern("a+", "d")};
+                                        literal("aaaa", "d")};
     const QList<BatchReplaceMatch> hits = BatchReplaceEngine::findMatches(u"aaaa"_s, rules);
     QList<std::pair<qsizetype, qsizetype>> seen; // location, rule
     for (const BatchReplaceMatch &hit : hits)
@@ -73,17 +56,14 @@ TEST(BatchReplaceEngineTest, FindsNonOverlappingHitsSortedWithRuleOrderKeptOnTie
     const QList<std::pair<qsizetype, qsizetype>> expected{{0, 0}, {0, 1}, {0, 3}, {1, 1},
                                                           {2, 0}, {2, 1}, {3, 1}};
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(hits.at(2).length, 4); // the pattern's one greedy hit
+    EXPECT_EQ(hits.at(2).length, 4); // the third rule's one hit
     EXPECT_EQ(hits.at(0).replace, u"b"_s);
 }
 
-TEST(BatchReplaceEngineTest, FindsNothingForEmptyOrInvalidOrEmptyMatchingRules)
+TEST(BatchReplaceEngineTest, FindsNothingForEmptyOrAbsentSearchTexts)
 {
-    LogCapture log;
-    const QList<BatchReplaceRule> rules{literal("", "x"), pattern("[", "x"), pattern("^", "x"),
-                                        literal("zz", "x")};
+    const QList<BatchReplaceRule> rules{literal("", "x"), literal("zz", "x"), literal(".", "x")};
     EXPECT_TRUE(BatchReplaceEngine::findMatches(u"abc"_s, rules).isEmpty());
-    EXPECT_TRUE(log.contains(u"pattern \"[\" ignored"_s));
 }
 
 TEST(BatchReplaceEngineTest, LogsEveryHit)
@@ -93,47 +73,22 @@ TEST(BatchReplaceEngineTest, LogsEveryHit)
     EXPECT_EQ(log.messages().filter(u"GEFUNDEN: "_s).size(), 2);
 }
 
-TEST(BatchReplaceEngineTest, RunawayPatternGivesUpInsteadOfHanging)
-{
-    LogCapture log;
-    struct Limit // a small budget keeps the test quick; what matters is that it ends
-    {
-        int saved = Regex::timeLimit();
-        Limit() { Regex::setTimeLimit(20); }
-        ~Limit() { Regex::setTimeLimit(saved); }
-    } limit;
-    const QString text = QString(40, u'a') + u'!';
-    const QList<BatchReplaceRule> rules{pattern("(a+)+$", "x"), literal("!", "?")};
-    EXPECT_EQ(BatchReplaceEngine::findMatches(text, rules).size(), 1);
-    EXPECT_EQ(BatchReplaceEngine::replaceAll(text, rules), QString(40, u'a') + u'?');
-    EXPECT_TRUE(log.contains(u"gave up"_s));
-}
-
 TEST(BatchReplaceEngineTest, ReplacementOnlyWhileTheTextStillHoldsTheHit)
 {
-    const BatchReplaceMatch lit{u"cat"_s, u"dog"_s, 4, 3, 0, false};
+    const BatchReplaceMatch lit{u"cat"_s, u"dog"_s, 4, 3, 0};
     EXPECT_EQ(BatchReplaceEngine::replacementFor(u"the cat"_s, lit), u"dog"_s);
     EXPECT_EQ(BatchReplaceEngine::replacementFor(u"the cap"_s, lit), std::nullopt);
     EXPECT_EQ(BatchReplaceEngine::replacementFor(u"the ca"_s, lit), std::nullopt);
 
-    const BatchReplaceMatch re{u"(\\d+)-(\\d+)"_s, u"$2-$1"_s, 2, 5, 0, true};
-    EXPECT_EQ(BatchReplaceEngine::replacementFor(u"x 12-34"_s, re), u"34-12"_s);
-    // The pattern now matches there with another length: the hit is gone.
-    EXPECT_EQ(BatchReplaceEngine::replacementFor(u"x 12-345"_s, re), std::nullopt);
-    EXPECT_EQ(BatchReplaceEngine::replacementFor(u"x ab-cd"_s, re), std::nullopt);
 }
 
-TEST(BatchReplaceRuleTest, ReadsStoredValuesAndWritesRegexOnlyWhenSet)
+TEST(BatchReplaceRuleTest, ReadsStoredValuesAndWritesBothTexts)
 {
     EXPECT_EQ(BatchReplaceRule::fromVariant(QVariantMap{{"search", "a"}, {"replace", "b"}}),
               literal("a", "b"));
-    EXPECT_EQ(BatchReplaceRule::fromVariant(
-                  QVariantMap{{"search", "a"}, {"replace", "b"}, {"regex", true}}),
-              pattern("a", "b"));
     EXPECT_EQ(BatchReplaceRule::fromVariant(QVariantMap{{"search", 5}}), BatchReplaceRule{});
     EXPECT_EQ(BatchReplaceRule::fromVariant(u"text"_s), BatchReplaceRule{});
-    EXPECT_FALSE(literal("a", "b").toVariant().contains(u"regex"_s));
-    EXPECT_EQ(pattern("a", "b").toVariant().value(u"regex"_s), QVariant(true));
+    EXPECT_EQ(literal("a", "b").toVariant(), (QVariantMap{{"search", "a"}, {"replace", "b"}}));
 }
 
 } // namespace

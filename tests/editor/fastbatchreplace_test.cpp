@@ -16,11 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 BatchReplaceRule literal(const char *search, const char *replace)
 {
-    return {QString::fromUtf8(search), QString::fromUtf8(replace), false};
-}
-BatchReplaceRule pattern(const char *search, const char *replace)
-{
-    return {QString::fromUtf8(search), QString::fromUtf8(replace), true};
+    return {QString::fromUtf8(search), QString::fromUtf8(replace)};
 }
 
 // --- the replacer on a text without a view
@@ -135,7 +131,7 @@ TEST_F(FastBatchReplaceTest, ReplaceSingleShiftsLaterHitsAndUndoRedoAlternate)
 
 TEST_F(FastBatchReplaceTest, ReplaceAllIsOneUndoStep)
 {
-    useRules({literal("a", "b"), literal("b", "c"), pattern("(c)(c)", "$2-$1")});
+    useRules({literal("a", "b"), literal("b", "c"), literal("cc", "c-c")});
     buffer.text = u"ab ab"_s;
     ASSERT_TRUE(batch->replaceAll());
     EXPECT_EQ(buffer.text, u"c-c c-c"_s);
@@ -186,12 +182,12 @@ TEST_F(FastBatchReplaceTest, AddingARuleStoresKeepsOtherEntriesAndTellsThePrefer
     batch->awakeFromNib();
     buffer.text = u"x 1"_s;
 
-    batch->action_AddItem(u"\\d"_s, u"#"_s, true);
+    batch->action_AddItem(u"1"_s, u"#"_s);
     const QVariantList stored =
         defaults->arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary));
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored.at(0).toMap(), foreign);
-    EXPECT_EQ(BatchReplaceRule::fromVariant(stored.at(1)), pattern("\\d", "#"));
+    EXPECT_EQ(BatchReplaceRule::fromVariant(stored.at(1)), literal("1", "#"));
     EXPECT_EQ(interfaceChanges, 1);
     EXPECT_EQ(locations(), (QList<qsizetype>{0, 2}));
 }

@@ -64,10 +64,10 @@ TEST_F(FastBatchReplacePanelTest, ShowPanelSearchesAndFillsTheColumns)
     EXPECT_EQ(table()->item(0, 3), nullptr);
     ASSERT_NE(rowButton(1), nullptr);
 
-    EXPECT_EQ(FastBatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0, false}, u"index"_s),
+    EXPECT_EQ(FastBatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0}, u"index"_s),
               u"12"_s);
     EXPECT_TRUE(
-        FastBatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0, false}, u"other"_s).isNull());
+        FastBatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0}, u"other"_s).isNull());
 }
 
 TEST_F(FastBatchReplacePanelTest, RowButtonReplacesItsHitAndEditorUndoTakesItBack)
@@ -99,9 +99,8 @@ TEST_F(FastBatchReplacePanelTest, ReplaceAllButtonAndAddRuleSheet)
     QDialog *sheet = panel->panel_AddSearchItem();
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_TRUE(panel->textfield_Search()->text().isEmpty());
-    panel->textfield_Search()->setText(u"(\\w+) dog"_s);
-    panel->textfield_Replace()->setText(u"$1 bird"_s);
-    panel->checkbox_Regex()->setChecked(true);
+    panel->textfield_Search()->setText(u"dog"_s);
+    panel->textfield_Replace()->setText(u"bird"_s);
     sheet->findChild<QPushButton *>(u"button_Add"_s)->click();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(defaults->arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary)).size(), 2);
