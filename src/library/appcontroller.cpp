@@ -1,8 +1,13 @@
 #include "library/appcontroller.h"
 
+#include "editor/editorsettingkeys.h"
 #include "editor/enhancedtextview_extra.h"
 #include "editor/fastbatchreplacepanel.h"
+#include "editor/markuplanguages.h"
+#include "editor/responderchain.h"
+#include "editor/textstatistic.h"
 
+#include "library/attachmentfolder.h"
 #include "library/colorlabel.h"
 #include "library/firstrunsetup.h"
 #include "library/folders_preferences_shared.h"
@@ -14,6 +19,9 @@
 #include "library/notelisting.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
+#include "library/previewpage.h"
+#include "library/previewview.h"
+#include "library/textstatisticspopover.h"
 #include "library/sidebarlayout.h"
 #include "markup/checkmarkupinterpreter.h"
 #include "platform/bundle.h"
@@ -22,6 +30,7 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
+#include "shared/appsupportfilepaths.h"
 #include "ui_appcontroller.h"
 
 #include <QApplication>
@@ -29,12 +38,14 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QPainter>
 #include <QShortcut>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 
@@ -177,8 +188,12 @@ void AppController::init()
             [this] { nameFieldReturnPressed(); });
     connect(ui->addNoteBookButton, &QToolButton::clicked, this,
             [this] { showNotebookPreferences(); });
-    connect(ui->editSegment, &QToolButton::toggled, this,
-            [this](bool on) { ui->box_TextBackgroundHack->setCurrentIndex(on ? 0 : 1); });
+    connect(ui->editSegment, &QToolButton::clicked, this,
+            [this] { toggleContentViews(ui->editSegment); });
+    connect(ui->previewSegment, &QToolButton::clicked, this,
+            [this] { toggleContentViews(ui->previewSegment); });
+    connect(session_, &NoteSession::noteSaved, this, [this] { updateWordAndCharCounter(); });
+    ui->wordAndCharCounter->installEventFilter(this);
 
     auto *next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), this);
     connect(next, &QShortcut::activated, this, [this] { selectNextItemInTable(); });
@@ -796,6 +811,9 @@ void AppController::showNote(const QString &text, int caret, bool editable)
     ui->theEditor->ensureCursorVisible();
     ui->theEditor->setReadOnly(!editable);
     fastBatchReplacer_->action_SearchFor();
+    updateWordAndCharCounter();
+    if (previewIsShown())
+        reloadPreviewWithNewCSSStyle();
 }
 
 void AppController::tableViewSelectionDidChange()
@@ -833,10 +851,13 @@ void AppController::tableViewSelectionDidChange()
 
 void AppController::textHasChangedAndShouldBeSaved()
 {
+    updateWordAndCharCounter();
     // Edits made while a dialog is up over the window are not the note's.
     if (QApplication::activeModalWidget())
         return;
-    if (!session_->hasNote() || ui->theEditor->isReadOnly())
+    // The editor is read-only while the full-screen mode holds the text; what that
+    // mode hands back is the note's all the same.
+    if (!session_->hasNote() || (ui->theEditor->isReadOnly() && !handingOverFullScreenText_))
         return;
     session_->textHasChangedAndShouldBeSaved();
 }
@@ -941,4 +962,165 @@ void AppController::closeEvent(QCloseEvent *event)
     }
     saveLastState();
     event->accept();
+}
+
+// ---------------------------------------------------------------- counter and preview
+
+QToolButton *AppController::editSegment() const
+{
+    return ui->editSegment;
+}
+QToolButton *AppController::previewSegment() const
+{
+    return ui->previewSegment;
+}
+QLabel *AppController::wordAndCharCounter() const
+{
+    return ui->wordAndCharCounter;
+}
+
+bool AppController::previewIsShown() const
+{
+    return ui->previewSegment->isChecked();
+}
+
+PreviewView *AppController::webView()
+{
+    if (!webView_) {
+        // Made on first use: a web engine is started only by those who look.
+        auto *layout = new QVBoxLayout(ui->webViewContainer);
+        layout->setContentsMargins(0, 0, 0, 0);
+        webView_ = new PreviewView(ui->webViewContainer);
+        layout->addWidget(webView_);
+    }
+    return webView_;
+}
+
+bool AppController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->wordAndCharCounter && event->type() == QEvent::MouseButtonRelease)
+        popover_ShowTextStatistics(ui->wordAndCharCounter);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void AppController::updateWordAndCharCounter()
+{
+    const PreviewPage::Counts counts = PreviewPage::count(
+        ui->theEditor->string(),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Whitespaces")),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Newlines")),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Threat_Chars_As_Words")));
+    ui->wordAndCharCounter->setText(PreviewPage::counterText(counts));
+}
+
+void AppController::popover_ShowTextStatistics(QObject *)
+{
+    if (!popover_TextStatstisticPanel_)
+        popover_TextStatstisticPanel_ = new TextStatisticsPopover(this);
+    const QString text = ui->theEditor->string();
+    const QString language = MarkupLanguages::markupLanguageIDForIndex(defaults_.integerForKey(
+        QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage)));
+    popover_TextStatstisticPanel_->fill(TextStatistic::textStatsForString(text),
+                                        TextStatistic::textStatsForString(text, language));
+    popover_TextStatstisticPanel_->showRelativeTo(ui->wordAndCharCounter);
+}
+
+void AppController::toggleContentViews(QObject *sender)
+{
+    if (sender != ui->editSegment && sender != ui->previewSegment) {
+        if (previewIsShown())
+            ui->editSegment->setChecked(true);
+        else
+            ui->previewSegment->setChecked(true);
+    }
+    if (!previewIsShown()) {
+        ui->box_TextBackgroundHack->setCurrentWidget(ui->theEditor);
+        ui->theEditor->setFocus();
+        ui->theEditor->ensureCursorVisible();
+        return;
+    }
+    // Rendered whether or not a row is selected: a note begun in the name field
+    // has no row yet, and the preview must not go on showing the previous note.
+    reloadPreviewWithNewCSSStyle();
+    ui->box_TextBackgroundHack->setCurrentWidget(ui->webViewContainer);
+}
+
+QString AppController::returnCSSStyleString() const
+{
+    return PreviewPage::styleSheetText(AppSupportFilePaths::appSupportFilePath(),
+                                       defaults_.stringForKey(QStringLiteral("SelectedCSSStyle")));
+}
+
+void AppController::reloadPreviewWithNewCSSStyle()
+{
+    const int row = selectedRow();
+    convertAndLoadStringinWebPreviewForFilepath(
+        row < 0 ? QString() : store_->savePath() + QLatin1Char('/') + model_->files().value(row));
+}
+
+void AppController::convertAndLoadStringinWebPreviewForFilepath(const QString &)
+{
+    const QString language = MarkupLanguages::markupLanguageIDForIndex(defaults_.integerForKey(
+        QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage)));
+    const bool packageMode = NoteFile::isPackageExtension(NoteFile::defaultExtension(defaults_));
+    const QString notebook = store_->savePath();
+    const QString title = session_->hasNote() ? session_->title() : QString();
+    const QMap<QString, QString> images = AttachmentFolder::base64ImagesDictionary(
+        AttachmentFolder::pathForNote(notebook, title, packageMode));
+    lastPreviewPage_ =
+        PreviewPage::render(ui->theEditor->string(), language,
+                            defaults_.boolForKey(QStringLiteral("UseCriticsMarkup")),
+                            returnCSSStyleString(), images, packageMode);
+    // The web view is started once the preview is first shown; until then the page
+    // waits here and is rendered afresh when the switch turns.
+    if (!webView_ && !previewIsShown())
+        return;
+    QString base = notebook;
+    if (packageMode && !title.isEmpty())
+        base = notebook + QLatin1Char('/') + title + QStringLiteral(".textbundle");
+    webView()->showPage(lastPreviewPage_, base, AppSupportFilePaths::appSupportFilePath());
+}
+
+void AppController::selectMarkupLanguage(QObject *sender)
+{
+    const int index = ResponderChain::tag(sender) - MarkupLanguages::menuTagBase;
+    if (index < 1 || index > MarkupLanguages::count)
+        return;
+    // The item's own menu is the language list.
+    if (auto *languages = qobject_cast<QMenu *>(sender->parent())) {
+        for (QAction *item : languages->actions()) {
+            const int tag = ResponderChain::tag(item);
+            if (tag > MarkupLanguages::menuTagBase &&
+                tag <= MarkupLanguages::menuTagBase + MarkupLanguages::count)
+                item->setChecked(false);
+        }
+    }
+    defaults_.setInteger(index, QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage));
+    reloadPreviewWithNewCSSStyle();
+    if (auto *item = qobject_cast<QAction *>(sender))
+        item->setChecked(true);
+}
+
+void AppController::fullscreenSync()
+{
+    if (!fullScreenSource_)
+        return;
+    const std::optional<FullScreenTextData> data = fullScreenSource_();
+    if (!data)
+        return;
+    ui->theEditor->setString(data->text);
+    TextRange caret;
+    caret.location = qBound(qsizetype(0), data->position, ui->theEditor->string().size());
+    ui->theEditor->setSelectedRange(caret);
+    handingOverFullScreenText_ = true;
+    NotificationCenter::defaultCenter().post(QLatin1String(TextChangedShouldBeSavedNotification));
+    handingOverFullScreenText_ = false;
+}
+
+void AppController::toggleFullscreen(QObject *)
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class AppController;
@@ -18,7 +19,10 @@ class Folders_Preferences_Shared;
 class NoteListModel;
 class NoteSession;
 class NotebookStore;
+class PreviewView;
+class QLabel;
 class QMenu;
+class TextStatisticsPopover;
 class UserDefaults;
 
 // Notifications the main window posts (default centre).
@@ -82,6 +86,28 @@ public:
     // The window appearance submenu (tag 1111) with the title-bar item (111102).
     QMenu *appearanceMenu() const { return appearanceMenu_; }
 
+    // Preview: the web view (made when first needed), the page last rendered, and
+    // whether the preview rather than the editor is shown.
+    PreviewView *webView();
+    const QString &lastPreviewPage() const { return lastPreviewPage_; }
+    bool previewIsShown() const;
+    class QToolButton *editSegment() const;
+    class QToolButton *previewSegment() const;
+    QLabel *wordAndCharCounter() const;
+    TextStatisticsPopover *statisticsPopover() const { return popover_TextStatstisticPanel_; }
+
+    // The full-screen writing mode's text and caret while it is open; nothing when
+    // it is closed. The mode installs this when it opens.
+    struct FullScreenTextData
+    {
+        QString text;
+        qsizetype position = 0;
+    };
+    void setFullScreenSource(std::function<std::optional<FullScreenTextData>()> source)
+    {
+        fullScreenSource_ = std::move(source);
+    }
+
     NotebookStore &notebooks() const { return *store_; }
     // The notebook preferences opened from the add-notebook button; null until then.
     Folders_Preferences_Shared *notebookPreferences() const { return notebookPrefs_; }
@@ -144,12 +170,21 @@ public Q_SLOTS:
     void windowDidBecomeMain();
     void windowDidResignMain();
 
-    // Handled by later parts of the window (preview, attachments); kept as
+    // Counter, statistics, preview and the full-screen hand-over.
+    void updateWordAndCharCounter();
+    void popover_ShowTextStatistics(QObject *sender = nullptr);
+    void toggleContentViews(QObject *sender = nullptr);
+    void convertAndLoadStringinWebPreviewForFilepath(const QString &path);
+    void reloadPreviewWithNewCSSStyle();
+    QString returnCSSStyleString() const;
+    void selectMarkupLanguage(QObject *sender);
+    void fullscreenSync();
+    void toggleFullscreen(QObject *sender = nullptr);
+
+    // Handled by the attachment pane, which is not part of the window yet; kept as
     // observers so that their posters already reach the window.
-    void reloadPreviewWithNewCSSStyle() {}
     void autoOpenAttachmentView() {}
     void autoCloseAttachmentView() {}
-    void fullscreenSync() {}
 
     // While the first-run panel is up the window has nothing to show: a request to
     // show it (a later launch asking us forward) brings the panel forward instead.
@@ -157,6 +192,7 @@ public Q_SLOTS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -200,4 +236,10 @@ private:
     QString lockFolderLastPathChecked_ = QStringLiteral("");
     bool programSelection_ = false;
     int currentRow_ = -1;
+
+    PreviewView *webView_ = nullptr;
+    QString lastPreviewPage_;
+    TextStatisticsPopover *popover_TextStatstisticPanel_ = nullptr;
+    std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
+    bool handingOverFullScreenText_ = false;
 };

@@ -1,0 +1,22 @@
+#include "library/previewpolicy.h"
+
+#include <QStringList>
+
+bool PreviewPolicy::isAllowedRequest(const QUrl &url)
+{
+    static const QStringList local = {QStringLiteral("file"), QStringLiteral("data"),
+                                      QStringLiteral("blob"), QStringLiteral("about")};
+    return local.contains(url.scheme().toLower());
+}
+
+PreviewPolicy::LinkAction PreviewPolicy::actionForLink(const QUrl &target, const QUrl &current)
+{
+    if (target.hasFragment() && !current.isEmpty() &&
+        target.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment))
+        return LinkAction::StayInPage;
+    const QString scheme = target.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("mailto"))
+        return LinkAction::OpenExternally;
+    return LinkAction::Ignore;
+}

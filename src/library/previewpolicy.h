@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QUrl>
+
+// What the preview's web view may do. A note's HTML is untrusted: its scripts run
+// (the converters' in-page anchors need them), but the page reaches nothing beyond
+// the local files and its own data, and a clicked link leaves the view.
+class PreviewPolicy
+{
+public:
+    // A sub-resource or navigation the view may load: file:, data:, blob: and
+    // about: only; every remote request (http, https, ws, ftp, ...) is refused.
+    static bool isAllowedRequest(const QUrl &url);
+
+    enum class LinkAction {
+        StayInPage,   // a jump within the page shown (only its fragment differs)
+        OpenExternally, // http, https and mailto go to the desktop's handler
+        Ignore,       // anything else does nothing
+    };
+    // A link the user clicked in the page showing `current`.
+    static LinkAction actionForLink(const QUrl &target, const QUrl &current);
+};
