@@ -12,6 +12,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The preview's web view shares its GL contexts with the widgets; this must be
+    // said before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(Bundle::executableName());
     QApplication::setApplicationDisplayName(Bundle::name());

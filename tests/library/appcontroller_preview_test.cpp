@@ -3,6 +3,7 @@
 #include "editor/responderchain.h"
 #include "library/appcontroller.h"
 #include "library/previewpage.h"
+#include "library/previewview.h"
 #include "library/textstatisticspopover.h"
 #include "markup/markuptransformtask.h"
 #include "platform/userdefaults.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QListView>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QWebEnginePage>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +28,16 @@ namespace {
 
 using TestSupport::readFile;
 using TestSupport::writeFile;
+
+// The web engine reads these when it first starts: tests run as root in a
+// container, where its sandbox cannot start, and without a GPU.
+const bool webEngineEnvironment = [] {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    return true;
+}();
 
 // The window's side of the preview, without starting a web view: the page it
 // renders is kept and can be read back.
@@ -183,4 +197,37 @@ TEST_F(AppControllerPreviewTest, FullScreenTextReachesTheEditorAndTheFile)
         [&] { return readFile(dir.filePath("Journal/Idea.txt")) == "written in full screen"; },
         30000));
     active = false;
+}
+
+TEST_F(AppControllerPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
+{
+    writeFile(dir.filePath("Journal/Markdown.txt"),
+              "# Preview\n\nSome *emphasis* and a [link](https://example.org/).\n\n"
+              "- one\n- two\n");
+    AppController &w = open();
+    selectNote("Markdown.txt");
+    QSignalSpy finished(w.webView(), &QWebEngineView::loadFinished);
+    w.previewSegment()->click();
+    EXPECT_TRUE(w.previewIsShown());
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.constLast().value(0).toBool());
+    std::optional<QString> heading;
+    w.webView()->page()->runJavaScript(QStringLiteral("document.querySelector('h1').textContent"),
+                                       [&](const QVariant &value) { heading = value.toString(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading.has_value(); }, 60000));
+    EXPECT_EQ(*heading, QStringLiteral("Preview"));
+    EXPECT_FALSE(w.theEditor()->isVisible());
+    EXPECT_TRUE(w.webView()->isVisible());
+
+    if (qEnvironmentVariableIsSet("LOREWICK_PREVIEW_SCREENSHOT")) {
+        QTest::qWait(500);
+        w.grab().save(qEnvironmentVariable("LOREWICK_PREVIEW_SCREENSHOT"));
+    }
+
+    // A menu item is not the switch: it flips it.
+    QAction item;
+    w.toggleContentViews(&item);
+    EXPECT_FALSE(w.previewIsShown());
+    EXPECT_TRUE(w.editSegment()->isChecked());
+    EXPECT_TRUE(w.theEditor()->isVisible());
 }
