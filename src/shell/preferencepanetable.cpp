@@ -19,6 +19,7 @@ constexpr PreferencePaneTable::Entry paneEntries[] = {
     {PreferencePaneTable::MarkupInterpreter, "PREFERENCES_MARKUPINTERPRETER_TITLE",
      "MarkupInterpreter-Add"},
     {PreferencePaneTable::BatchReplace, "PREFERENCES_FAST_BATCH_REPLACE", "Localizable"},
+    {PreferencePaneTable::StyleSheets, "PREFERENCES_CSS_STYLES", "PreferencesController"},
 };
 } // namespace
 

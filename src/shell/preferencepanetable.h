@@ -22,6 +22,7 @@ public:
         Folders = 12,
         MarkupInterpreter = 13,
         BatchReplace = 14,
+        StyleSheets = 15,
     };
     // The pane a first showing of the window opens with.
     static constexpr int initialTag = Folders;

@@ -1,10 +1,12 @@
 #include "shell/preferencescontroller.h"
 
+#include "documents/cssstykecontroller.h"
+#include "documents/cssstylepanel.h"
 #include "documents/printer_preferences_shared.h"
 #include "editor/responderchain.h"
 #include "library/folders_preferences_shared.h"
-#include "markup/criticmarkupstyles.h"
 #include "markup/markupinterpreter.h"
+#include "markup/preferences_criticmarkup.h"
 #include "markup/preferences_multimarkdownexe.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
@@ -93,8 +95,7 @@ void PreferencesController::awakeFromNib()
     // Every hosted pane is made now, in this order, so that what a pane writes when
     // it is made (the CriticMarkup styles) is there from the first opening on.
     prefs_MultiMarkdownExe_ = new Preferences_MultiMarkdownExe(this);
-    // The CriticMarkup pane is not built yet; its making would seed the styles.
-    CriticMarkupStyles::writeDefaultsIfUnset();
+    prefs_CriticMarkup_ = new Preferences_CriticMarkup(defaults_, this);
     prefs_Printer_ = new Printer_Preferences_Shared(this);
     prefs_Appearance_ = new Appearance_Preferences_Shared(defaults_, this);
     prefs_Fullscreen_ = new Fullscreen_Preferences_Shared(defaults_, this);
@@ -102,8 +103,10 @@ void PreferencesController::awakeFromNib()
     prefs_Typo_ = new Typo_Preferences_Shared(defaults_, this);
     prefs_Folders_ = new Folders_Preferences_Shared(defaults_, this);
     prefs_MarkupInterpreter_ = new MarkupInterpreter(this);
+    // The style-sheet list is a widget of its own; the window owns it.
+    prefs_CSSStyles_ = new CSSStylePanel;
 
-    // Toolbar order. The style-sheet pane joins here once it exists.
+    // Toolbar order.
     addPane(PreferencePaneTable::General, generalPrevView_);
     addPane(PreferencePaneTable::Editor, prefs_Editor_->preferenceView());
     addPane(PreferencePaneTable::Typography, prefs_Typo_->preferenceView());
@@ -111,8 +114,10 @@ void PreferencesController::awakeFromNib()
     addPane(PreferencePaneTable::Fullscreen, prefs_Fullscreen_->preferenceView());
     addPane(PreferencePaneTable::Folders, prefs_Folders_->preferenceView());
     addPane(PreferencePaneTable::Printer, prefs_Printer_->preferenceView());
+    addPane(PreferencePaneTable::StyleSheets, prefs_CSSStyles_);
     addPane(PreferencePaneTable::MarkupInterpreter, prefs_MarkupInterpreter_->preferenceView());
     addPane(PreferencePaneTable::MultiMarkdownExe, prefs_MultiMarkdownExe_->preferenceView());
+    addPane(PreferencePaneTable::CriticMarkup, prefs_CriticMarkup_->preferenceView());
     addPane(PreferencePaneTable::BatchReplace, view_BatchReplacePrefs_);
 
     setUpGeneralPane();
@@ -188,6 +193,9 @@ bool PreferencesController::selectedPrefPane(int tag)
     items_.at(tag)->setChecked(true);
     window_->setWindowTitle(PreferencePaneTable::titleForTag(tag));
     currentTag_ = tag;
+    // The main window's style panel may have changed the folder or the choice.
+    if (tag == PreferencePaneTable::StyleSheets && prefs_CSSStyles_->controller())
+        prefs_CSSStyles_->controller()->loadItems();
     return true;
 }
 

@@ -15,10 +15,12 @@ class Preferences_General;
 class Preferences_BatchReplace;
 } // namespace Ui
 class Appearance_Preferences_Shared;
+class CSSStylePanel;
 class Editor_Preferences_Shared;
 class Folders_Preferences_Shared;
 class Fullscreen_Preferences_Shared;
 class MarkupInterpreter;
+class Preferences_CriticMarkup;
 class Preferences_MultiMarkdownExe;
 class Printer_Preferences_Shared;
 class QAction;
@@ -58,6 +60,7 @@ public:
     QAction *toolbarItem(int tag) const;
 
     Preferences_MultiMarkdownExe *prefs_MultiMarkdownExe() const { return prefs_MultiMarkdownExe_; }
+    Preferences_CriticMarkup *prefs_CriticMarkup() const { return prefs_CriticMarkup_; }
     Printer_Preferences_Shared *prefs_Printer() const { return prefs_Printer_; }
     Appearance_Preferences_Shared *prefs_Appearance() const { return prefs_Appearance_; }
     Fullscreen_Preferences_Shared *prefs_Fullscreen() const { return prefs_Fullscreen_; }
@@ -65,6 +68,7 @@ public:
     Typo_Preferences_Shared *prefs_Typo() const { return prefs_Typo_; }
     Folders_Preferences_Shared *prefs_Folders() const { return prefs_Folders_; }
     MarkupInterpreter *prefs_MarkupInterpreter() const { return prefs_MarkupInterpreter_; }
+    CSSStylePanel *prefs_CSSStyles() const { return prefs_CSSStyles_; }
     BatchReplaceRuleList &batchReplace_Dictionary() { return batchReplace_; }
 
     // Asks for the external application (a desktop entry or a program); an empty
@@ -116,6 +120,7 @@ private:
     qint64 modflags_ = 0;
 
     Preferences_MultiMarkdownExe *prefs_MultiMarkdownExe_ = nullptr;
+    Preferences_CriticMarkup *prefs_CriticMarkup_ = nullptr;
     Printer_Preferences_Shared *prefs_Printer_ = nullptr;
     Appearance_Preferences_Shared *prefs_Appearance_ = nullptr;
     Fullscreen_Preferences_Shared *prefs_Fullscreen_ = nullptr;
@@ -123,4 +128,5 @@ private:
     Typo_Preferences_Shared *prefs_Typo_ = nullptr;
     Folders_Preferences_Shared *prefs_Folders_ = nullptr;
     MarkupInterpreter *prefs_MarkupInterpreter_ = nullptr;
+    CSSStylePanel *prefs_CSSStyles_ = nullptr;
 };

@@ -1,3 +1,5 @@
+#include "documents/cssstykecontroller.h"
+#include "documents/cssstylepanel.h"
 #include "documents/printer_preferences_shared.h"
 #include "editor/enhancedtextviewdefaults.h"
 #include "library/folders_preferences_shared.h"
@@ -114,12 +116,11 @@ TEST_F(PreferencesWindow, MakesEveryPaneOnceAndOpensOnTheNotebooks)
     // One toolbar item per pane, each with its own view.
     QSet<QWidget *> views;
     for (const PreferencePaneTable::Entry &entry : PreferencePaneTable::entries()) {
-        if (entry.tag == PreferencePaneTable::CriticMarkup)
-            continue;
         ASSERT_NE(controller.toolbarItem(entry.tag), nullptr) << entry.tag;
         views.insert(controller.viewForTag(entry.tag));
     }
-    EXPECT_EQ(views.size(), 10);
+    EXPECT_EQ(views.size(), 12);
+    EXPECT_EQ(controller.viewForTag(15), static_cast<QWidget *>(controller.prefs_CSSStyles()));
 }
 
 TEST_F(PreferencesWindow, ToolbarSwitchesPanesAndTitlesTheWindow)
@@ -131,10 +132,10 @@ TEST_F(PreferencesWindow, ToolbarSwitchesPanesAndTitlesTheWindow)
     {
         int tag;
         const char *title;
-    } rows[] = {{1, "General"},       {2, "Editor"},      {3, "Typography"},
-                {4, "Look & Feel"},   {5, "Full Screen"}, {8, "Printing"},
-                {9, "MultiMarkdown"}, {12, "Notebooks"},  {13, "Conversion Engine"},
-                {14, "Batch Replace"}};
+    } rows[] = {{1, "General"},        {2, "Editor"},          {3, "Typography"},
+                {4, "Look & Feel"},    {5, "Full Screen"},     {8, "Printing"},
+                {9, "MultiMarkdown"},  {12, "Notebooks"},      {13, "Conversion Engine"},
+                {14, "Batch Replace"}, {15, "Preview Styles"}, {10, "CriticMarkup"}};
     Editor_Preferences_Shared *editor = controller.prefs_Editor();
     for (const Row &row : rows) {
         controller.toolbarItem(row.tag)->trigger();
@@ -149,17 +150,17 @@ TEST_F(PreferencesWindow, ToolbarSwitchesPanesAndTitlesTheWindow)
     // Panes are never made again.
     EXPECT_EQ(controller.prefs_Editor(), editor);
 
-    for (int tag : {0, 6, 7, 10, 11, 15}) {
+    for (int tag : {0, 6, 7, 11, 16}) {
         EXPECT_FALSE(controller.selectedPrefPane(tag)) << tag;
-        EXPECT_EQ(controller.currentTag(), 14);
-        EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("Batch Replace"));
+        EXPECT_EQ(controller.currentTag(), 10);
+        EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("CriticMarkup"));
     }
 
     // Closing keeps the window; showing it again shows the pane last chosen.
     controller.window()->close();
     controller.showWindow();
-    EXPECT_EQ(controller.currentTag(), 14);
-    EXPECT_TRUE(controller.viewForTag(14)->isVisible());
+    EXPECT_EQ(controller.currentTag(), 10);
+    EXPECT_TRUE(controller.viewForTag(10)->isVisible());
 }
 
 TEST_F(PreferencesWindow, TitlesComeInGermanToo)
