@@ -3,14 +3,15 @@
 #include <QString>
 #include <QtGlobal>
 
-// A range of UTF-16 positions of a text: {location, length}.
-struct TextRange
+// A range of UTF-16 positions of a text that an edit covers: {location, length}.
+// Unlike the platform's TextRange it has no "not found" state: it starts at 0.
+struct EditRange
 {
     qsizetype location = 0;
     qsizetype length = 0;
 
     qsizetype end() const { return location + length; }
-    bool operator==(const TextRange &other) const = default;
+    bool operator==(const EditRange &other) const = default;
 };
 
 // The text an editor command works on: what the undoable replacement needs of the
@@ -21,7 +22,7 @@ public:
     virtual ~EditableText() = default;
     virtual QString string() const = 0;
     // Replaces the characters directly: no edit check, no undo step, no notice.
-    virtual void replaceCharacters(TextRange range, const QString &replacement) = 0;
-    virtual TextRange selectedRange() const = 0;
-    virtual void setSelectedRange(TextRange range) = 0;
+    virtual void replaceCharacters(EditRange range, const QString &replacement) = 0;
+    virtual EditRange selectedRange() const = 0;
+    virtual void setSelectedRange(EditRange range) = 0;
 };

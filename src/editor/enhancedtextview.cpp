@@ -193,7 +193,7 @@ void EnhancedTextView::insertPlain(QTextCursor &cursor, const QString &text)
     }
 }
 
-void EnhancedTextView::replaceCharacters(TextRange range, const QString &replacement)
+void EnhancedTextView::replaceCharacters(EditRange range, const QString &replacement)
 {
     const qsizetype size = document()->characterCount() - 1;
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
@@ -211,13 +211,13 @@ void EnhancedTextView::replaceCharacters(TextRange range, const QString &replace
     editing_ = wasEditing;
 }
 
-TextRange EnhancedTextView::selectedRange() const
+EditRange EnhancedTextView::selectedRange() const
 {
     const QTextCursor cursor = textCursor();
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
-void EnhancedTextView::setSelectedRange(TextRange range)
+void EnhancedTextView::setSelectedRange(EditRange range)
 {
     const qsizetype size = document()->characterCount() - 1;
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
@@ -301,7 +301,7 @@ void EnhancedTextView::setupMarkupFeatures()
         TypingAutomation::headlineBreakIdentifier(typingLanguage(*this));
 }
 
-bool EnhancedTextView::shouldChangeTextInRange(TextRange range, const QString &replacementString)
+bool EnhancedTextView::shouldChangeTextInRange(EditRange range, const QString &replacementString)
 {
     // The text-changed notice of an accepted change is scheduled by the gate, and our
     // own changes schedule theirs through the undoable replacement.
@@ -353,7 +353,7 @@ bool EnhancedTextView::shouldChangeTextInRange(TextRange range, const QString &r
                                     [this] { sendNotifactionUpdatesTextCountUpdate(); });
         return true;
     }
-    const TextRange before = selectedRange();
+    const EditRange before = selectedRange();
     if (decision.kind == Kind::TypingInsert) {
         // Typed like a key, so that it joins the typing undo and meets this check again.
         ++typingInsertDepth_;
@@ -374,7 +374,7 @@ bool EnhancedTextView::shouldChangeTextInRange(TextRange range, const QString &r
     return false;
 }
 
-bool EnhancedTextView::performUserEdit(TextRange range, const QString &replacement, bool typing,
+bool EnhancedTextView::performUserEdit(EditRange range, const QString &replacement, bool typing,
                                        const QString &undoName)
 {
     if (isReadOnly())
@@ -389,13 +389,13 @@ bool EnhancedTextView::performUserEdit(TextRange range, const QString &replaceme
     return true;
 }
 
-void EnhancedTextView::undoCustomInsertionInRange(TextRange range, const QString &withString)
+void EnhancedTextView::undoCustomInsertionInRange(EditRange range, const QString &withString)
 {
     replacer_->undoCustomInsertionInRange(range, withString);
 }
 
-void EnhancedTextView::undoCustomInsertionInRange(TextRange range, const QString &withString,
-                                                  TextRange andSelectRange)
+void EnhancedTextView::undoCustomInsertionInRange(EditRange range, const QString &withString,
+                                                  EditRange andSelectRange)
 {
     replacer_->undoCustomInsertionInRange(range, withString, andSelectRange);
 }
@@ -425,18 +425,18 @@ void EnhancedTextView::redo()
 
 void EnhancedTextView::copy()
 {
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     if (selection.length > 0)
         Pasteboard::general().setText(string().mid(selection.location, selection.length));
 }
 
 void EnhancedTextView::cut()
 {
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     if (selection.length == 0 || isReadOnly())
         return;
     const QString text = string().mid(selection.location, selection.length);
-    const TextRange removed = options_.smartInsertDelete
+    const EditRange removed = options_.smartInsertDelete
                                   ? SmartInsertDelete::smartDeleteRange(string(), selection)
                                   : selection;
     if (performUserEdit(removed, QString(), false, undoText("UNDO_CUT")))
@@ -450,7 +450,7 @@ void EnhancedTextView::paste()
         insertPasted(selectedRange(), LineEndings::toLineFeeds(text), undoText("UNDO_PASTE"));
 }
 
-bool EnhancedTextView::insertPasted(TextRange range, const QString &text, const QString &undoName)
+bool EnhancedTextView::insertPasted(EditRange range, const QString &text, const QString &undoName)
 {
     const QString inserted = options_.smartInsertDelete
                                  ? SmartInsertDelete::smartInsertion(string(), range, text)
@@ -466,7 +466,7 @@ bool EnhancedTextView::canInsertFromMimeData(const QMimeData *source) const
 QMimeData *EnhancedTextView::createMimeDataFromSelection() const
 {
     auto *data = new QMimeData;
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     data->setText(string().mid(selection.location, selection.length));
     return data;
 }
@@ -486,7 +486,7 @@ void EnhancedTextView::dropEvent(QDropEvent *event)
     }
     const QString text = LineEndings::toLineFeeds(event->mimeData()->text());
     qsizetype position = cursorForPosition(event->position().toPoint()).position();
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     const bool move = event->source() == this && !(event->modifiers() & Qt::ControlModifier) &&
                       (event->possibleActions() & Qt::MoveAction);
     if (move) {
@@ -510,9 +510,9 @@ void EnhancedTextView::dropEvent(QDropEvent *event)
     event->accept();
 }
 
-TextRange EnhancedTextView::rangeForDeletion(QTextCursor::MoveOperation move) const
+EditRange EnhancedTextView::rangeForDeletion(QTextCursor::MoveOperation move) const
 {
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     if (selection.length > 0)
         return selection;
     QTextCursor cursor = textCursor();
@@ -523,7 +523,7 @@ TextRange EnhancedTextView::rangeForDeletion(QTextCursor::MoveOperation move) co
 void EnhancedTextView::keyPressEvent(QKeyEvent *event)
 {
     const auto deletion = [&](QTextCursor::MoveOperation move, bool typing) {
-        const TextRange range = rangeForDeletion(move);
+        const EditRange range = rangeForDeletion(move);
         if (range.length > 0)
             performUserEdit(range, QString(), typing);
         event->accept();
@@ -588,7 +588,7 @@ void EnhancedTextView::keyPressEvent(QKeyEvent *event)
 void EnhancedTextView::inputMethodEvent(QInputMethodEvent *event)
 {
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        TextRange range = selectedRange();
+        EditRange range = selectedRange();
         if (event->replacementLength() > 0 || event->replacementStart() != 0) {
             range.location = std::max<qsizetype>(0, range.location + event->replacementStart());
             range.length = event->replacementLength();
@@ -607,7 +607,7 @@ void EnhancedTextView::autocorrectBeforeCaret(const QString &typed)
     // follows it; then a misspelled word gives way to the checker's first guess.
     if (typed.size() != 1 || typed.at(0).isLetterOrNumber() || typed.at(0) == QLatin1Char('\''))
         return;
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     if (selection.length > 0)
         return;
     const QString text = string();
@@ -632,7 +632,7 @@ void EnhancedTextView::caretMoved()
     if (!editing_)
         replacer_->breakTypingCoalescing();
     // Typewriter scrolling: keep the caret's line in the middle.
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     TypewriterScrolling::Input input;
     input.enabled = defaults_UseTypewriterScrolling();
     input.selectionEmpty = selection.length == 0;
@@ -962,7 +962,7 @@ void EnhancedTextView::mouseMoveEvent(QMouseEvent *event)
 
 void EnhancedTextView::performFindPanelAction()
 {
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     if (selection.length > 0 && selection.length < 200)
         findBar_->setSearchText(string().mid(selection.location, selection.length));
     findBar_->open();
@@ -971,7 +971,7 @@ void EnhancedTextView::performFindPanelAction()
 
 void EnhancedTextView::copyTextAsFormattedHTML(QObject *)
 {
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     const QString source =
         selection.length > 0 ? string().mid(selection.location, selection.length) : string();
     const QString html = MarkupTransformTask::transformString(
@@ -1039,7 +1039,7 @@ void EnhancedTextView::performTextBlend()
         ParagraphDimming::rangesForCaret(string(), textCursor().position(), doLineBreak);
     doLineBreak = false;
     QList<QTextEdit::ExtraSelection> selections;
-    for (const TextRange &range : {ranges.dimmedBefore, ranges.dimmedAfter}) {
+    for (const EditRange &range : {ranges.dimmedBefore, ranges.dimmedAfter}) {
         if (range.length == 0)
             continue;
         QTextEdit::ExtraSelection selection;
@@ -1093,9 +1093,9 @@ void EnhancedTextView::applyTextCommand(const TextCommandResult &result)
         return;
     }
     replacer_->breakTypingCoalescing();
-    const TextRange inserted{result.range.location, result.replacement.size()};
+    const EditRange inserted{result.range.location, result.replacement.size()};
     const QString former = string().mid(result.range.location, result.range.length);
-    const std::optional<TextRange> reselect = result.undoSelection;
+    const std::optional<EditRange> reselect = result.undoSelection;
     undoManager_.registerUndo([this, inserted, former, reselect] {
         if (reselect)
             undoCustomInsertionInRange(inserted, former, *reselect);
@@ -1203,11 +1203,11 @@ void EnhancedTextView::transformSelectedTextToTag(QObject *)
     ensureCursorVisible();
 }
 
-void EnhancedTextView::performTransformTextToTag(TextRange range, const QString &withString)
+void EnhancedTextView::performTransformTextToTag(EditRange range, const QString &withString)
 {
     replacer_->breakTypingCoalescing();
     const QString former = string().mid(range.location, range.length);
-    const TextRange inserted{range.location, withString.size()};
+    const EditRange inserted{range.location, withString.size()};
     undoManager_.registerUndo([this, inserted, former] {
         performTransformTextToTag(inserted, former);
     });

@@ -72,9 +72,9 @@ public:
 
     // --- text
     QString string() const override;
-    void replaceCharacters(TextRange range, const QString &replacement) override;
-    TextRange selectedRange() const override;
-    void setSelectedRange(TextRange range) override;
+    void replaceCharacters(EditRange range, const QString &replacement) override;
+    EditRange selectedRange() const override;
+    void setSelectedRange(EditRange range) override;
     // Replaces the whole text: no edit check, no undo (the undo stack is emptied), no notice.
     void setString(const QString &text);
     // A note's text, any line ends; noteText() gives it back in the same form.
@@ -84,15 +84,15 @@ public:
     // --- the edit gate
     // Decides on a change before it happens: the typing automation (lists, tabs,
     // pairing, quotation marks) answers false after making a change of its own.
-    virtual bool shouldChangeTextInRange(TextRange range, const QString &replacementString);
+    virtual bool shouldChangeTextInRange(EditRange range, const QString &replacementString);
     // Offers a user edit to the gate and, when accepted, makes it. True when made.
-    bool performUserEdit(TextRange range, const QString &replacement, bool typing,
+    bool performUserEdit(EditRange range, const QString &replacement, bool typing,
                          const QString &undoName = QString());
 
     // --- the undoable replacement
-    void undoCustomInsertionInRange(TextRange range, const QString &withString);
-    void undoCustomInsertionInRange(TextRange range, const QString &withString,
-                                    TextRange andSelectRange);
+    void undoCustomInsertionInRange(EditRange range, const QString &withString);
+    void undoCustomInsertionInRange(EditRange range, const QString &withString,
+                                    EditRange andSelectRange);
     EditorUndoManager &undoManager() { return undoManager_; }
     // Schedules sendNotifactionUpdatesTextHasChanged 0.1 s from now; every call
     // schedules its own.
@@ -230,7 +230,7 @@ public:
 
     // Replaces `range` by `withString`; its undo step does the same the other way
     // round, so undo and redo alternate the tag pair and the word.
-    void performTransformTextToTag(TextRange range, const QString &withString);
+    void performTransformTextToTag(EditRange range, const QString &withString);
     // Sounds the alert of a command that cannot apply; tests count.
     virtual void beep();
     int beeps() const { return beeps_; }
@@ -266,12 +266,12 @@ private:
         bool textReplacement = false;
     };
     void toggle(const char *key, bool TypingOptions::*option);
-    bool insertPasted(TextRange range, const QString &text, const QString &undoName);
+    bool insertPasted(EditRange range, const QString &text, const QString &undoName);
     void autocorrectBeforeCaret(const QString &typed);
     void applyTypingOptions();
     void insertPlain(QTextCursor &cursor, const QString &text);
     void applyParagraphFormatToAll();
-    TextRange rangeForDeletion(QTextCursor::MoveOperation move) const;
+    EditRange rangeForDeletion(QTextCursor::MoveOperation move) const;
     void caretMoved();
     void updateCaretArea();
     QRect caretRect() const;

@@ -92,7 +92,7 @@ QMenu *EnhancedTextview_Extra::createContextMenu()
 void EnhancedTextview_Extra::replaceSelectionBy(
     const std::function<QString(const QString &)> &transform)
 {
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     if (selection.length < 2 || isReadOnly()) {
         beep();
         return;
@@ -149,16 +149,16 @@ void EnhancedTextview_Extra::contextActionPercentEscapeWhitespace(QObject *)
 
 // ---------------------------------------------------------------- completion
 
-TextRange EnhancedTextview_Extra::rangeForUserCompletion() const
+EditRange EnhancedTextview_Extra::rangeForUserCompletion() const
 {
-    const TextRange selection = selectedRange();
+    const EditRange selection = selectedRange();
     if (selection.length > 0)
         return selection;
     const qsizetype start = CompletionList::partialWordStart(string(), selection.location);
     return {start, selection.location - start};
 }
 
-QStringList EnhancedTextview_Extra::completionsForPartialWordRange(TextRange range) const
+QStringList EnhancedTextview_Extra::completionsForPartialWordRange(EditRange range) const
 {
     const QString text = string();
     if (selectedRange().length > 0 && setting(spellingAutoDisplayKey))
@@ -173,7 +173,7 @@ void EnhancedTextview_Extra::complete(QObject *)
 {
     if (popup_->isOpen() || isReadOnly())
         return;
-    const TextRange range = rangeForUserCompletion();
+    const EditRange range = rangeForUserCompletion();
     const QStringList items = completionsForPartialWordRange(range);
     if (items.isEmpty()) {
         beep();
@@ -229,7 +229,7 @@ void EnhancedTextview_Extra::keyPressEvent(QKeyEvent *event)
 void EnhancedTextview_Extra::checkSpelling(QObject *)
 {
     const SpellChecker &checker = SpellChecker::shared();
-    const TextRange found = checker.nextMisspelling(string(), selectedRange().end());
+    const EditRange found = checker.nextMisspelling(string(), selectedRange().end());
     if (found.location < 0) {
         beep();
         return;

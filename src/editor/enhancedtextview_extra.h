@@ -40,9 +40,9 @@ public:
     void contextActionPercentEscapeWhitespace() override;
 
     // The completion list for the partial word (or the selection) before the caret.
-    QStringList completionsForPartialWordRange(TextRange range) const;
+    QStringList completionsForPartialWordRange(EditRange range) const;
     // The partial word completion works on now.
-    TextRange rangeForUserCompletion() const;
+    EditRange rangeForUserCompletion() const;
     CompletionPopup *completionPopup() const { return popup_; }
 
 public Q_SLOTS:
@@ -62,6 +62,6 @@ private:
     void insertCompletion(const QString &item, bool isFinal, bool cancelled);
 
     CompletionPopup *popup_ = nullptr;
-    TextRange completionRange_;
+    EditRange completionRange_;
     QString completionOriginal_;
 };

@@ -80,7 +80,7 @@ void FastBatchReplace::registerRefresh()
     });
 }
 
-void FastBatchReplace::replaceRange(TextRange range, const QString &withString)
+void FastBatchReplace::replaceRange(EditRange range, const QString &withString)
 {
     // The refresh on both sides of the replacement: undo and redo run a step's
     // actions in opposite orders, and the last to run must be one that names the

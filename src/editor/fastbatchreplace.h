@@ -37,7 +37,7 @@ class FastBatchReplace : public QObject
 public:
     // Replaces a range of the editor's text as one undoable step (the editor's
     // undoCustomInsertionInRange).
-    using Replace = std::function<void(TextRange range, const QString &withString)>;
+    using Replace = std::function<void(EditRange range, const QString &withString)>;
 
     static constexpr const char *undoActionName = "Batch Replace";
 
@@ -75,7 +75,7 @@ Q_SIGNALS:
     void resultsChanged();
 
 private:
-    void replaceRange(TextRange range, const QString &withString);
+    void replaceRange(EditRange range, const QString &withString);
     void registerRefresh();
 
     UserDefaults &defaults_;

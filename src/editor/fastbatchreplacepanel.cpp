@@ -105,7 +105,7 @@ void FastBatchReplacePanel::setTextView(EnhancedTextView *view)
     }
     QPointer<EnhancedTextView> guarded(view);
     replacer_->setTextView(view, &view->undoManager(),
-                           [guarded](TextRange range, const QString &withString) {
+                           [guarded](EditRange range, const QString &withString) {
                                if (guarded)
                                    guarded->undoCustomInsertionInRange(range, withString);
                            });

@@ -10,7 +10,7 @@
 namespace {
 const QString placeholder = QStringLiteral("{*}");
 
-TextCommandResult replaceSelection(TextRange selection, const QString &replacement, qsizetype caret,
+TextCommandResult replaceSelection(EditRange selection, const QString &replacement, qsizetype caret,
                                    const char *undoKey, const char *undoName)
 {
     TextCommandResult result;
@@ -24,13 +24,13 @@ TextCommandResult replaceSelection(TextRange selection, const QString &replaceme
     return result;
 }
 
-TextRange clampedSelection(const QString &text, TextRange selection)
+EditRange clampedSelection(const QString &text, EditRange selection)
 {
     const qsizetype location = std::clamp<qsizetype>(selection.location, 0, text.size());
     return {location, std::clamp<qsizetype>(selection.length, 0, text.size() - location)};
 }
 
-TextCommandResult replaceSelectionWith(const QString &text, TextRange selection,
+TextCommandResult replaceSelectionWith(const QString &text, EditRange selection,
                                        const QString &replacement, const char *undoName)
 {
     selection = clampedSelection(text, selection);
@@ -38,7 +38,7 @@ TextCommandResult replaceSelectionWith(const QString &text, TextRange selection,
                             nullptr, undoName);
 }
 
-TextCommandResult list(const QString &text, TextRange selection, const QString &frame,
+TextCommandResult list(const QString &text, EditRange selection, const QString &frame,
                        const QString &itemTemplate, const QString &tagName)
 {
     selection = clampedSelection(text, selection);
@@ -75,7 +75,7 @@ std::optional<QString> MarkupCommands::markupTemplateForType(const QString &lang
     return found.toString();
 }
 
-TextCommandResult MarkupCommands::performMarkupInsertion(const QString &text, TextRange selection,
+TextCommandResult MarkupCommands::performMarkupInsertion(const QString &text, EditRange selection,
                                                          const QString &markupTemplate)
 {
     selection = clampedSelection(text, selection);
@@ -91,7 +91,7 @@ TextCommandResult MarkupCommands::performMarkupInsertion(const QString &text, Te
 }
 
 TextCommandResult MarkupCommands::transformBlockWithTemplate(const QString &text,
-                                                             TextRange selection,
+                                                             EditRange selection,
                                                              const QString &prefix)
 {
     selection = clampedSelection(text, selection);
@@ -104,7 +104,7 @@ TextCommandResult MarkupCommands::transformBlockWithTemplate(const QString &text
 }
 
 TextCommandResult MarkupCommands::transformBlockWithNumbers(const QString &text,
-                                                            TextRange selection)
+                                                            EditRange selection)
 {
     selection = clampedSelection(text, selection);
     if (selection.length == 0)
@@ -116,7 +116,7 @@ TextCommandResult MarkupCommands::transformBlockWithNumbers(const QString &text,
 }
 
 TextCommandResult MarkupCommands::transformBlockToHTMLListWithTemplate(const QString &text,
-                                                                       TextRange selection,
+                                                                       EditRange selection,
                                                                        const QString &tagName)
 {
     return list(text, selection, QStringLiteral("<%1>\n%2\n</%1>"), QStringLiteral("\t<li>%1</li>"),
@@ -124,14 +124,14 @@ TextCommandResult MarkupCommands::transformBlockToHTMLListWithTemplate(const QSt
 }
 
 TextCommandResult MarkupCommands::transformBlockToBBCODEListWithTemplate(const QString &text,
-                                                                         TextRange selection,
+                                                                         EditRange selection,
                                                                          const QString &tagName)
 {
     return list(text, selection, QStringLiteral("[%1]\n%2\n[/%1]"), QStringLiteral("\t[li]%1[/li]"),
                 tagName);
 }
 
-TextCommandResult MarkupCommands::insertString(const QString &text, TextRange selection,
+TextCommandResult MarkupCommands::insertString(const QString &text, EditRange selection,
                                                const QString &inserted)
 {
     return replaceSelectionWith(text, selection, inserted, markupInsertName);

@@ -28,21 +28,21 @@ public:
 
     // Every "{*}" filled with the selected text; the caret goes into the markup when
     // nothing was selected and after it otherwise.
-    static TextCommandResult performMarkupInsertion(const QString &text, TextRange selection,
+    static TextCommandResult performMarkupInsertion(const QString &text, EditRange selection,
                                                     const QString &markupTemplate);
     // `prefix` in front of every line of the selection, or at the caret.
-    static TextCommandResult transformBlockWithTemplate(const QString &text, TextRange selection,
+    static TextCommandResult transformBlockWithTemplate(const QString &text, EditRange selection,
                                                         const QString &prefix);
     // "1. ", "2. ", ... in front of every line of the selection, or "1. " at the caret.
-    static TextCommandResult transformBlockWithNumbers(const QString &text, TextRange selection);
+    static TextCommandResult transformBlockWithNumbers(const QString &text, EditRange selection);
     static TextCommandResult transformBlockToHTMLListWithTemplate(const QString &text,
-                                                                  TextRange selection,
+                                                                  EditRange selection,
                                                                   const QString &tagName);
     static TextCommandResult transformBlockToBBCODEListWithTemplate(const QString &text,
-                                                                    TextRange selection,
+                                                                    EditRange selection,
                                                                     const QString &tagName);
     // `inserted` in place of the selection, the caret after it.
-    static TextCommandResult insertString(const QString &text, TextRange selection,
+    static TextCommandResult insertString(const QString &text, EditRange selection,
                                           const QString &inserted);
 
     // Each line of `text` in `itemTemplate` (its one "%1"), joined with line feeds.

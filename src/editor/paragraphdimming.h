@@ -11,9 +11,9 @@ class ParagraphDimming
 public:
     struct Ranges
     {
-        TextRange dimmedBefore; // from the start to the line feed opening the paragraph
-        TextRange full;         // the caret's paragraph
-        TextRange dimmedAfter;  // from the line feed closing it to the end
+        EditRange dimmedBefore; // from the start to the line feed opening the paragraph
+        EditRange full;         // the caret's paragraph
+        EditRange dimmedAfter;  // from the line feed closing it to the end
     };
     // `afterLineBreak`: the last edit typed a line break, so the line feed just before
     // the caret opens the caret's (new) paragraph.

@@ -16,7 +16,7 @@ bool isWordCharacter(QChar c)
 }
 } // namespace
 
-QString SmartInsertDelete::smartInsertion(const QString &text, TextRange range,
+QString SmartInsertDelete::smartInsertion(const QString &text, EditRange range,
                                           const QString &pasted)
 {
     if (!isWordLike(pasted))
@@ -30,7 +30,7 @@ QString SmartInsertDelete::smartInsertion(const QString &text, TextRange range,
     return result;
 }
 
-TextRange SmartInsertDelete::smartDeleteRange(const QString &text, TextRange range)
+EditRange SmartInsertDelete::smartDeleteRange(const QString &text, EditRange range)
 {
     if (range.location < 0 || range.end() > text.size() ||
         !isWordLike(text.mid(range.location, range.length)))

@@ -12,7 +12,7 @@ class SmartInsertDelete
 {
 public:
     // What to insert in place of `range` of `text`.
-    static QString smartInsertion(const QString &text, TextRange range, const QString &pasted);
+    static QString smartInsertion(const QString &text, EditRange range, const QString &pasted);
     // The range to delete when cutting `range` of `text`.
-    static TextRange smartDeleteRange(const QString &text, TextRange range);
+    static EditRange smartDeleteRange(const QString &text, EditRange range);
 };

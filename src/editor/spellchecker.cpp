@@ -97,9 +97,9 @@ QStringList SpellChecker::guesses(const QString &word) const
     return result;
 }
 
-QList<TextRange> SpellChecker::misspelledRanges(const QString &text) const
+QList<EditRange> SpellChecker::misspelledRanges(const QString &text) const
 {
-    QList<TextRange> ranges;
+    QList<EditRange> ranges;
     if (!hunspell_)
         return ranges;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
@@ -110,19 +110,19 @@ QList<TextRange> SpellChecker::misspelledRanges(const QString &text) const
         if ((finder.boundaryReasons() & QTextBoundaryFinder::EndOfItem) && start >= 0) {
             const QString word = text.mid(start, position - start);
             if (!isCorrect(word))
-                ranges << TextRange{start, position - start};
+                ranges << EditRange{start, position - start};
             start = -1;
         }
     }
     return ranges;
 }
 
-TextRange SpellChecker::nextMisspelling(const QString &text, qsizetype from) const
+EditRange SpellChecker::nextMisspelling(const QString &text, qsizetype from) const
 {
-    const QList<TextRange> ranges = misspelledRanges(text);
-    for (const TextRange &range : ranges) {
+    const QList<EditRange> ranges = misspelledRanges(text);
+    for (const EditRange &range : ranges) {
         if (range.location >= from)
             return range;
     }
-    return ranges.isEmpty() ? TextRange{-1, 0} : ranges.first();
+    return ranges.isEmpty() ? EditRange{-1, 0} : ranges.first();
 }

@@ -34,10 +34,10 @@ public:
     bool isCorrect(const QString &word) const;
     QStringList guesses(const QString &word) const;
     // The misspelled words of `text`; words with digits are never misspelled.
-    QList<TextRange> misspelledRanges(const QString &text) const;
+    QList<EditRange> misspelledRanges(const QString &text) const;
     // The first misspelled word at or after `from`, wrapping round to the start;
     // nullopt-like empty range at -1 when there is none.
-    TextRange nextMisspelling(const QString &text, qsizetype from) const;
+    EditRange nextMisspelling(const QString &text, qsizetype from) const;
 
 private:
     QByteArray encode(const QString &word) const;

@@ -22,6 +22,6 @@ void SpellingHighlighter::highlightBlock(const QString &text)
     QTextCharFormat misspelled;
     misspelled.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
     misspelled.setUnderlineColor(Qt::red);
-    for (const TextRange &range : checker_.misspelledRanges(text))
+    for (const EditRange &range : checker_.misspelledRanges(text))
         setFormat(int(range.location), int(range.length), misspelled);
 }

@@ -11,8 +11,8 @@ using Outcome = TextCommandResult::Outcome;
 
 // One span from the whole text before and after: only what differs is replaced, so
 // that undo puts back exactly the characters the command changed.
-TextCommandResult editFromTexts(const QString &before, const QString &after, TextRange selection,
-                                std::optional<TextRange> undoSelection, const char *undoKey)
+TextCommandResult editFromTexts(const QString &before, const QString &after, EditRange selection,
+                                std::optional<EditRange> undoSelection, const char *undoKey)
 {
     const qsizetype shorter = std::min(before.size(), after.size());
     qsizetype prefix = 0;
@@ -32,8 +32,8 @@ TextCommandResult editFromTexts(const QString &before, const QString &after, Tex
     return result;
 }
 
-TextCommandResult replaceSpan(TextRange range, const QString &replacement, TextRange selection,
-                              std::optional<TextRange> undoSelection, const char *undoKey)
+TextCommandResult replaceSpan(EditRange range, const QString &replacement, EditRange selection,
+                              std::optional<EditRange> undoSelection, const char *undoKey)
 {
     TextCommandResult result;
     result.outcome = Outcome::Edit;
@@ -45,7 +45,7 @@ TextCommandResult replaceSpan(TextRange range, const QString &replacement, TextR
     return result;
 }
 
-bool validSelection(const QString &text, TextRange selection)
+bool validSelection(const QString &text, EditRange selection)
 {
     return selection.location >= 0 && selection.length >= 0 && selection.end() <= text.size();
 }
@@ -84,7 +84,7 @@ QString joinLines(const QStringList &lines, const QString &prefix)
     return result;
 }
 
-TextCommandResult replaceSelectionSelectingResult(TextRange selection, const QString &result)
+TextCommandResult replaceSelectionSelectingResult(EditRange selection, const QString &result)
 {
     return replaceSpan(selection, result, {selection.location, result.size()}, std::nullopt,
                        "UNDO_INDENTION_CHANGE");
@@ -131,7 +131,7 @@ bool TextCommands::isWhiteSpace(QChar c)
 
 // ---------------------------------------------------------------- indent
 
-TextCommandResult TextCommands::indentSelectedText(const QString &text, TextRange selection)
+TextCommandResult TextCommands::indentSelectedText(const QString &text, EditRange selection)
 {
     if (selection.length == 0 || !validSelection(text, selection))
         return TextCommandResult::nothing();
@@ -139,7 +139,7 @@ TextCommandResult TextCommands::indentSelectedText(const QString &text, TextRang
     return replaceSelectionSelectingResult(selection, joinLines(lines, QStringLiteral("\t")));
 }
 
-TextCommandResult TextCommands::deIndentSelectedText(const QString &text, TextRange selection)
+TextCommandResult TextCommands::deIndentSelectedText(const QString &text, EditRange selection)
 {
     if (selection.length == 0 || !validSelection(text, selection))
         return TextCommandResult::nothing();
@@ -154,7 +154,7 @@ TextCommandResult TextCommands::deIndentSelectedText(const QString &text, TextRa
 // ---------------------------------------------------------------- duplicates
 
 TextCommandResult TextCommands::insertSelectedTextBeforeSelection(const QString &text,
-                                                                  TextRange selection)
+                                                                  EditRange selection)
 {
     if (selection.length == 0 || !validSelection(text, selection))
         return TextCommandResult::beep();
@@ -165,7 +165,7 @@ TextCommandResult TextCommands::insertSelectedTextBeforeSelection(const QString 
 }
 
 TextCommandResult TextCommands::insertSelectedTextAfterSelection(const QString &text,
-                                                                 TextRange selection)
+                                                                 EditRange selection)
 {
     if (selection.length == 0 || !validSelection(text, selection))
         return TextCommandResult::beep();
@@ -175,7 +175,7 @@ TextCommandResult TextCommands::insertSelectedTextAfterSelection(const QString &
 }
 
 TextCommandResult TextCommands::insertSelectedTextLeftToSelection(const QString &text,
-                                                                  TextRange selection)
+                                                                  EditRange selection)
 {
     if (selection.length == 0 || !validSelection(text, selection))
         return TextCommandResult::beep();
@@ -186,7 +186,7 @@ TextCommandResult TextCommands::insertSelectedTextLeftToSelection(const QString 
 }
 
 TextCommandResult TextCommands::insertSelectedTextRightToSelection(const QString &text,
-                                                                   TextRange selection)
+                                                                   EditRange selection)
 {
     if (selection.length == 0 || !validSelection(text, selection))
         return TextCommandResult::beep();
@@ -196,7 +196,7 @@ TextCommandResult TextCommands::insertSelectedTextRightToSelection(const QString
 
 // ---------------------------------------------------------------- moves
 
-TextCommandResult TextCommands::moveSelectionUp(const QString &text, TextRange selection)
+TextCommandResult TextCommands::moveSelectionUp(const QString &text, EditRange selection)
 {
     const qsizetype L = selection.location;
     const qsizetype N = selection.length;
@@ -219,7 +219,7 @@ TextCommandResult TextCommands::moveSelectionUp(const QString &text, TextRange s
             // P lies before the removed span, so its position still holds.
             const qsizetype insertAt = P >= 0 ? P + 1 : 0;
             after.insert(insertAt, moved + lineFeed);
-            return editFromTexts(text, after, {insertAt, shortened}, TextRange{L, shortened},
+            return editFromTexts(text, after, {insertAt, shortened}, EditRange{L, shortened},
                                  "UNDO_MOVE_UP");
         }
     }
@@ -230,13 +230,13 @@ TextCommandResult TextCommands::moveSelectionUp(const QString &text, TextRange s
     after.remove(L, N);
     if (P >= 0) {
         after.insert(P, moved);
-        return editFromTexts(text, after, {P, N}, TextRange{L, N}, "UNDO_MOVE_UP");
+        return editFromTexts(text, after, {P, N}, EditRange{L, N}, "UNDO_MOVE_UP");
     }
     after.insert(0, moved + lineFeed);
-    return editFromTexts(text, after, {0, N}, TextRange{L, N}, "UNDO_MOVE_UP");
+    return editFromTexts(text, after, {0, N}, EditRange{L, N}, "UNDO_MOVE_UP");
 }
 
-TextCommandResult TextCommands::moveSelectionDown(const QString &text, TextRange selection)
+TextCommandResult TextCommands::moveSelectionDown(const QString &text, EditRange selection)
 {
     const qsizetype L = selection.location;
     const qsizetype N = selection.length;
@@ -251,7 +251,7 @@ TextCommandResult TextCommands::moveSelectionDown(const QString &text, TextRange
             Q = text.size();
         QString after = text;
         after.replace(L, Q - L, text.mid(B, Q - B) + lineFeed + moved);
-        return editFromTexts(text, after, {Q - N, N}, TextRange{L, N + 1}, "UNDO_MOVE_DOWN");
+        return editFromTexts(text, after, {Q - N, N}, EditRange{L, N + 1}, "UNDO_MOVE_DOWN");
     }
 
     const qsizetype Q = text.indexOf(lineFeed, L + N);
@@ -266,10 +266,10 @@ TextCommandResult TextCommands::moveSelectionDown(const QString &text, TextRange
         after.remove(L, N);
         newLocation = text.size() - N + 1;
     }
-    return editFromTexts(text, after, {newLocation, N}, TextRange{L, N}, "UNDO_MOVE_DOWN");
+    return editFromTexts(text, after, {newLocation, N}, EditRange{L, N}, "UNDO_MOVE_DOWN");
 }
 
-TextCommandResult TextCommands::moveSelectionLeft(const QString &text, TextRange selection)
+TextCommandResult TextCommands::moveSelectionLeft(const QString &text, EditRange selection)
 {
     const qsizetype L = selection.location;
     const qsizetype N = selection.length;
@@ -288,8 +288,8 @@ TextCommandResult TextCommands::moveSelectionLeft(const QString &text, TextRange
         const QString moved = text.mid(L2, N2);
         after.remove(L2, N2);
         after.insert(W, moved);
-        const TextRange newSelection = widened ? TextRange{W + 1, N} : TextRange{W, N2};
-        return editFromTexts(text, after, newSelection, TextRange{L, N}, "UNDO_MOVE_DOWN");
+        const EditRange newSelection = widened ? EditRange{W + 1, N} : EditRange{W, N2};
+        return editFromTexts(text, after, newSelection, EditRange{L, N}, "UNDO_MOVE_DOWN");
     }
     // The selection already lies inside the first word: there is nowhere to go.
     if (!widened)
@@ -299,10 +299,10 @@ TextCommandResult TextCommands::moveSelectionLeft(const QString &text, TextRange
     // whatever follows the selection.
     after.remove(L2, N2);
     after.insert(0, text.mid(L, N) + text[L - 1]);
-    return editFromTexts(text, after, {0, N}, TextRange{L, N}, "UNDO_MOVE_DOWN");
+    return editFromTexts(text, after, {0, N}, EditRange{L, N}, "UNDO_MOVE_DOWN");
 }
 
-TextCommandResult TextCommands::moveSelectionRight(const QString &text, TextRange selection)
+TextCommandResult TextCommands::moveSelectionRight(const QString &text, EditRange selection)
 {
     const qsizetype L = selection.location;
     const qsizetype N = selection.length;
@@ -314,7 +314,7 @@ TextCommandResult TextCommands::moveSelectionRight(const QString &text, TextRang
     if (text[L + N] == lineFeed) {
         after.insert(L + N + 1, moved);
         after.remove(L, N);
-        return editFromTexts(text, after, {L + 1, N}, TextRange{L, N}, "UNDO_MOVE_DOWN");
+        return editFromTexts(text, after, {L + 1, N}, EditRange{L, N}, "UNDO_MOVE_DOWN");
     }
 
     const bool widened = isWhiteSpace(text[L + N]);
@@ -325,17 +325,17 @@ TextCommandResult TextCommands::moveSelectionRight(const QString &text, TextRang
     if (W < text.size()) {
         after.insert(W + 1, text.mid(L, N2));
         after.remove(L, N2);
-        return editFromTexts(text, after, {W + 1 - N2, N}, TextRange{L, N}, "UNDO_MOVE_DOWN");
+        return editFromTexts(text, after, {W + 1 - N2, N}, EditRange{L, N}, "UNDO_MOVE_DOWN");
     }
     after.append(u' ' + moved);
     after.remove(L, N2);
-    return editFromTexts(text, after, {text.size() - N2 + 1, N}, TextRange{L, N}, "UNDO_MOVE_DOWN");
+    return editFromTexts(text, after, {text.size() - N2 + 1, N}, EditRange{L, N}, "UNDO_MOVE_DOWN");
 }
 
 // ---------------------------------------------------------------- navigation
 
 TextCommandResult TextCommands::moveCursorToTheEndOfParagraph(const QString &text,
-                                                              TextRange selection)
+                                                              EditRange selection)
 {
     const qsizetype from = std::clamp<qsizetype>(selection.end(), 0, text.size());
     const qsizetype found = text.indexOf(lineFeed, from);
@@ -343,7 +343,7 @@ TextCommandResult TextCommands::moveCursorToTheEndOfParagraph(const QString &tex
 }
 
 TextCommandResult TextCommands::moveCursorToTheBeginningOfParagraph(const QString &text,
-                                                                    TextRange selection)
+                                                                    EditRange selection)
 {
     const qsizetype from = std::clamp<qsizetype>(selection.location, 0, text.size());
     const qsizetype found = lastLineFeedBefore(text, from);
@@ -351,7 +351,7 @@ TextCommandResult TextCommands::moveCursorToTheBeginningOfParagraph(const QStrin
 }
 
 TextCommandResult TextCommands::moveCursorToPreviousEmptyLine(const QString &text,
-                                                              TextRange selection)
+                                                              EditRange selection)
 {
     const qsizetype L = std::clamp<qsizetype>(selection.location, 0, text.size());
     // Both line feeds lie before L: the pair starts at L - 2 at the latest.
@@ -363,7 +363,7 @@ TextCommandResult TextCommands::moveCursorToPreviousEmptyLine(const QString &tex
     return TextCommandResult::caret(found + 1);
 }
 
-TextCommandResult TextCommands::moveCursorToNextEmptyLine(const QString &text, TextRange selection)
+TextCommandResult TextCommands::moveCursorToNextEmptyLine(const QString &text, EditRange selection)
 {
     const qsizetype from = std::clamp<qsizetype>(selection.end(), 0, text.size());
     const qsizetype found = text.indexOf(QStringLiteral("\n\n"), from);
@@ -374,7 +374,7 @@ TextCommandResult TextCommands::moveCursorToNextEmptyLine(const QString &text, T
 
 // ---------------------------------------------------------------- tag
 
-TextCommandResult TextCommands::transformSelectedTextToTag(const QString &text, TextRange selection)
+TextCommandResult TextCommands::transformSelectedTextToTag(const QString &text, EditRange selection)
 {
     if (selection.length == 0 || !validSelection(text, selection))
         return TextCommandResult::nothing();

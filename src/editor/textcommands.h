@@ -14,10 +14,10 @@ struct TextCommandResult
     enum class Outcome { Nothing, Beep, MoveCaret, Edit };
 
     Outcome outcome = Outcome::Nothing;
-    TextRange range;     // the span of the old text that is replaced
+    EditRange range;     // the span of the old text that is replaced
     QString replacement; // what stands there afterwards
-    TextRange selection; // the selection (or caret) afterwards
-    std::optional<TextRange> undoSelection;
+    EditRange selection; // the selection (or caret) afterwards
+    std::optional<EditRange> undoSelection;
     const char *undoKey = nullptr;  // names the undo step (Localizable table)
     const char *undoName = nullptr; // or names it with this fixed text
 
@@ -37,34 +37,34 @@ struct TextCommandResult
 class TextCommands
 {
 public:
-    static TextCommandResult indentSelectedText(const QString &text, TextRange selection);
-    static TextCommandResult deIndentSelectedText(const QString &text, TextRange selection);
+    static TextCommandResult indentSelectedText(const QString &text, EditRange selection);
+    static TextCommandResult deIndentSelectedText(const QString &text, EditRange selection);
 
     static TextCommandResult insertSelectedTextBeforeSelection(const QString &text,
-                                                               TextRange selection);
+                                                               EditRange selection);
     static TextCommandResult insertSelectedTextAfterSelection(const QString &text,
-                                                              TextRange selection);
+                                                              EditRange selection);
     static TextCommandResult insertSelectedTextLeftToSelection(const QString &text,
-                                                               TextRange selection);
+                                                               EditRange selection);
     static TextCommandResult insertSelectedTextRightToSelection(const QString &text,
-                                                                TextRange selection);
+                                                                EditRange selection);
 
-    static TextCommandResult moveSelectionUp(const QString &text, TextRange selection);
-    static TextCommandResult moveSelectionDown(const QString &text, TextRange selection);
-    static TextCommandResult moveSelectionLeft(const QString &text, TextRange selection);
-    static TextCommandResult moveSelectionRight(const QString &text, TextRange selection);
+    static TextCommandResult moveSelectionUp(const QString &text, EditRange selection);
+    static TextCommandResult moveSelectionDown(const QString &text, EditRange selection);
+    static TextCommandResult moveSelectionLeft(const QString &text, EditRange selection);
+    static TextCommandResult moveSelectionRight(const QString &text, EditRange selection);
 
     static TextCommandResult moveCursorToTheEndOfParagraph(const QString &text,
-                                                           TextRange selection);
+                                                           EditRange selection);
     static TextCommandResult moveCursorToTheBeginningOfParagraph(const QString &text,
-                                                                 TextRange selection);
+                                                                 EditRange selection);
     static TextCommandResult moveCursorToPreviousEmptyLine(const QString &text,
-                                                           TextRange selection);
-    static TextCommandResult moveCursorToNextEmptyLine(const QString &text, TextRange selection);
+                                                           EditRange selection);
+    static TextCommandResult moveCursorToNextEmptyLine(const QString &text, EditRange selection);
 
     // The selected word as an empty tag pair, caret between the tags. The undo step
     // is the view's own (it renames itself on redo), so undoKey stays empty.
-    static TextCommandResult transformSelectedTextToTag(const QString &text, TextRange selection);
+    static TextCommandResult transformSelectedTextToTag(const QString &text, EditRange selection);
 
     // Line breaks as indent and outdent see them.
     static bool isNewlineCharacter(QChar c);

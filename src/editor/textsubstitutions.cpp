@@ -21,7 +21,7 @@ bool opensQuote(QChar before)
 }
 } // namespace
 
-TextSubstitutions::Edit TextSubstitutions::substitute(const QString &text, TextRange range,
+TextSubstitutions::Edit TextSubstitutions::substitute(const QString &text, EditRange range,
                                                       const QString &typed, bool smartQuotes,
                                                       bool smartDashes)
 {

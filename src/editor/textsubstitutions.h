@@ -11,13 +11,13 @@ class TextSubstitutions
 public:
     struct Edit
     {
-        TextRange range;
+        EditRange range;
         QString text;
     };
     // `typed` replacing `range` of `text`. A straight double or single quotation
     // mark becomes an opening one at the start, after white space or an opening
     // bracket or mark, else a closing one (the apostrophe of "it's"); a hyphen typed
     // after a hyphen turns the pair into an em dash. Anything else stays.
-    static Edit substitute(const QString &text, TextRange range, const QString &typed,
+    static Edit substitute(const QString &text, EditRange range, const QString &typed,
                            bool smartQuotes, bool smartDashes);
 };

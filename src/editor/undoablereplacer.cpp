@@ -8,7 +8,7 @@ UndoableReplacer::UndoableReplacer(EditableText &text, EditorUndoManager &undoMa
 {
 }
 
-TextRange UndoableReplacer::clamped(TextRange range) const
+EditRange UndoableReplacer::clamped(EditRange range) const
 {
     // A command that computed its range from stale text must not write past the end.
     const qsizetype size = text_.string().size();
@@ -17,12 +17,12 @@ TextRange UndoableReplacer::clamped(TextRange range) const
     return {location, length};
 }
 
-void UndoableReplacer::registerInverse(TextRange range, const QString &oldText)
+void UndoableReplacer::registerInverse(EditRange range, const QString &oldText)
 {
     undo_.registerUndo([this, range, oldText] { undoCustomInsertionInRange(range, oldText); });
 }
 
-void UndoableReplacer::undoCustomInsertionInRange(TextRange range, const QString &withString)
+void UndoableReplacer::undoCustomInsertionInRange(EditRange range, const QString &withString)
 {
     typing_.reset();
     range = clamped(range);
@@ -36,14 +36,14 @@ void UndoableReplacer::undoCustomInsertionInRange(TextRange range, const QString
         notice_();
 }
 
-void UndoableReplacer::undoCustomInsertionInRange(TextRange range, const QString &withString,
-                                                  TextRange andSelectRange)
+void UndoableReplacer::undoCustomInsertionInRange(EditRange range, const QString &withString,
+                                                  EditRange andSelectRange)
 {
     undoCustomInsertionInRange(range, withString);
     text_.setSelectedRange(clamped(andSelectRange));
 }
 
-void UndoableReplacer::replaceTyped(TextRange range, const QString &replacement, EditKind kind,
+void UndoableReplacer::replaceTyped(EditRange range, const QString &replacement, EditKind kind,
                                     const QString &name)
 {
     range = clamped(range);

@@ -27,9 +27,9 @@ public:
 
     UndoableReplacer(EditableText &text, EditorUndoManager &undoManager, Notice scheduleNotice);
 
-    void undoCustomInsertionInRange(TextRange range, const QString &withString);
-    void undoCustomInsertionInRange(TextRange range, const QString &withString,
-                                    TextRange andSelectRange);
+    void undoCustomInsertionInRange(EditRange range, const QString &withString);
+    void undoCustomInsertionInRange(EditRange range, const QString &withString,
+                                    EditRange andSelectRange);
 
     // The name given to steps of undoCustomInsertionInRange (UNDO_TEXT_ACTION).
     void setTextActionName(const QString &name) { textActionName_ = name; }
@@ -37,7 +37,7 @@ public:
     enum class EditKind { Typing, Other };
     // Replaces `range` (clamped to the text) by `replacement`, puts the caret after
     // it and records the undo step; `name` names a step that is not typing.
-    void replaceTyped(TextRange range, const QString &replacement, EditKind kind,
+    void replaceTyped(EditRange range, const QString &replacement, EditKind kind,
                       const QString &name);
     // Typing that follows starts a new undo step (after a caret move, a command).
     void breakTypingCoalescing() { typing_.reset(); }
@@ -49,8 +49,8 @@ private:
         qsizetype insertedLength = 0;
         QString replaced;
     };
-    TextRange clamped(TextRange range) const;
-    void registerInverse(TextRange range, const QString &oldText);
+    EditRange clamped(EditRange range) const;
+    void registerInverse(EditRange range, const QString &oldText);
 
     EditableText &text_;
     EditorUndoManager &undo_;

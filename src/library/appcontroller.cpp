@@ -805,7 +805,7 @@ void AppController::showNote(const QString &text, int caret, bool editable)
     // The editor keeps the note's line ends and sends no save notice for this.
     ui->theEditor->setNoteText(text);
     const qsizetype length = ui->theEditor->string().size();
-    TextRange selection;
+    EditRange selection;
     selection.location = qBound(qsizetype(0), qsizetype(caret), length);
     ui->theEditor->setSelectedRange(selection);
     ui->theEditor->ensureCursorVisible();

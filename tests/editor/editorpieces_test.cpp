@@ -113,24 +113,24 @@ TEST(ParagraphDimmingTest, TheCaretsParagraphStaysFull)
     const QString text = QStringLiteral("one\ntwo\nthree");
     {
         const auto ranges = ParagraphDimming::rangesForCaret(text, 1, false);
-        EXPECT_EQ(ranges.dimmedBefore, (TextRange{0, 0}));
-        EXPECT_EQ(ranges.full, (TextRange{0, 3}));
-        EXPECT_EQ(ranges.dimmedAfter, (TextRange{3, 10}));
+        EXPECT_EQ(ranges.dimmedBefore, (EditRange{0, 0}));
+        EXPECT_EQ(ranges.full, (EditRange{0, 3}));
+        EXPECT_EQ(ranges.dimmedAfter, (EditRange{3, 10}));
     }
     {
         const auto ranges = ParagraphDimming::rangesForCaret(text, 5, false);
-        EXPECT_EQ(ranges.dimmedBefore, (TextRange{0, 3}));
-        EXPECT_EQ(ranges.full, (TextRange{3, 4}));
-        EXPECT_EQ(ranges.dimmedAfter, (TextRange{7, 6}));
+        EXPECT_EQ(ranges.dimmedBefore, (EditRange{0, 3}));
+        EXPECT_EQ(ranges.full, (EditRange{3, 4}));
+        EXPECT_EQ(ranges.dimmedAfter, (EditRange{7, 6}));
     }
     {
         // Just after a typed line break the new (empty) line is the paragraph.
         const auto ranges = ParagraphDimming::rangesForCaret(text, 3, true);
-        EXPECT_EQ(ranges.full, (TextRange{3, 0}));
+        EXPECT_EQ(ranges.full, (EditRange{3, 0}));
     }
     {
         const auto ranges = ParagraphDimming::rangesForCaret(QStringLiteral("no breaks"), 4, false);
-        EXPECT_EQ(ranges.full, (TextRange{0, 9}));
+        EXPECT_EQ(ranges.full, (EditRange{0, 9}));
         EXPECT_EQ(ranges.dimmedBefore.length + ranges.dimmedAfter.length, 0);
     }
 }
@@ -181,10 +181,10 @@ TEST(TextSubstitutionsTest, SmartQuotesAndDashes)
     };
     for (const Case &row : cases) {
         const QString before = QString::fromUtf16(row.before);
-        const TextRange range{before.size(), 0};
+        const EditRange range{before.size(), 0};
         const auto edit = TextSubstitutions::substitute(
             before, range, QString::fromUtf16(row.typed), row.quotes, row.dashes);
-        EXPECT_EQ(edit.range, (TextRange{row.location, row.length})) << before.toStdString();
+        EXPECT_EQ(edit.range, (EditRange{row.location, row.length})) << before.toStdString();
         EXPECT_EQ(edit.text, QString::fromUtf16(row.text)) << before.toStdString();
     }
 }
@@ -225,6 +225,6 @@ TEST(SmartInsertDeleteTest, BlanksAroundPastedAndCutWords)
     };
     for (const Delete &row : deletes)
         EXPECT_EQ(SmartInsertDelete::smartDeleteRange(row.text, {row.location, row.length}),
-                  (TextRange{row.expectedLocation, row.expectedLength}))
+                  (EditRange{row.expectedLocation, row.expectedLength}))
             << row.text;
 }

@@ -66,7 +66,7 @@ TEST_F(EnhancedTextviewExtraTest, EscapeOpensTheListAndCancellingKeepsTheTypedNa
     EXPECT_EQ(view->string(), "Hi Signed");
     view->completionPopup()->cancel();
     EXPECT_EQ(view->string(), "Hi si");
-    EXPECT_EQ(view->selectedRange(), (TextRange{5, 0}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{5, 0}));
 }
 
 TEST_F(EnhancedTextviewExtraTest, AcceptingInsertsTheTextAsStoredAsOneUndoStep)
@@ -97,7 +97,7 @@ TEST_F(EnhancedTextviewExtraTest, ContextActionsUndoRestoresTextAndSelection)
     view->setSelectedRange({0, 0});
     view->undo();
     EXPECT_EQ(view->string(), "  one  \n\ttwo\t");
-    EXPECT_EQ(view->selectedRange(), (TextRange{0, 13}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{0, 13}));
 
     view->setSelectedRange({2, 1});
     const int beeps = view->beeps();
@@ -151,7 +151,7 @@ TEST_F(EnhancedTextviewExtraTest, FindNextMisspellingSelectsTheWordAndOffersGues
     view->setString("A good sentense here.");
     view->setSelectedRange({0, 0});
     view->checkSpelling();
-    EXPECT_EQ(view->selectedRange(), (TextRange{7, 8}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{7, 8}));
     EXPECT_FALSE(view->completionPopup()->isOpen());
 
     UserDefaults::standard().setBool(true, EnhancedTextview_Extra::spellingAutoDisplayKey);

@@ -71,7 +71,7 @@ protected:
         }
         return nullptr;
     }
-    void setText(const QString &text, TextRange selection)
+    void setText(const QString &text, EditRange selection)
     {
         view->setString(text);
         view->setSelectedRange(selection);
@@ -91,14 +91,14 @@ TEST_F(MarkupCommandViewTest, BoldFromTheMenuIsOneUndoStepThatReselectsTheWord)
     ASSERT_NE(bold, nullptr);
     bold->trigger();
     EXPECT_EQ(view->string(), "a **word** b");
-    EXPECT_EQ(view->selectedRange(), (TextRange{10, 0}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{10, 0}));
     EXPECT_EQ(view->undoManager().undoActionName(),
               StringsTable::text(QStringLiteral("Localizable"), QStringLiteral("UNDO_SET_MARKUP")));
     QTest::qWait(200);
     EXPECT_EQ(view->notices, 1);
     view->undo();
     EXPECT_EQ(view->string(), "a word b");
-    EXPECT_EQ(view->selectedRange(), (TextRange{2, 4}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{2, 4}));
     view->redo();
     EXPECT_EQ(view->string(), "a **word** b");
 }
@@ -135,7 +135,7 @@ TEST_F(MarkupCommandViewTest, TheLanguageChoosesTheBlockMarkup)
         EXPECT_EQ(view->string(), QString::fromLatin1(c.expected)) << c.language;
         view->undo();
         EXPECT_EQ(view->string(), "a\nb") << c.language;
-        EXPECT_EQ(view->selectedRange(), (TextRange{0, 3})) << c.language;
+        EXPECT_EQ(view->selectedRange(), (EditRange{0, 3})) << c.language;
     }
 }
 
@@ -170,11 +170,11 @@ TEST_F(MarkupCommandViewTest, DateInsertionFollowsTheSettingAndUndoesToTheSelect
     view->insertCurrentDateAndTime();
     const QString inserted = view->string().mid(3, 5);
     EXPECT_TRUE(QTime::fromString(inserted, "HH:mm").isValid()) << inserted.toStdString();
-    EXPECT_EQ(view->selectedRange(), (TextRange{8, 0}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{8, 0}));
     EXPECT_EQ(view->undoManager().undoActionName(), "Markup Insert");
     view->undo();
     EXPECT_EQ(view->string(), "at X!");
-    EXPECT_EQ(view->selectedRange(), (TextRange{3, 1}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{3, 1}));
 }
 
 TEST_F(MarkupCommandViewTest, TemplatesFollowTheLanguageAndAChoiceOutsideTheListIsMarkdown)

@@ -26,7 +26,7 @@ public:
     int notices = 0;
     bool refuse = false;
     void sendNotifactionUpdatesTextHasChanged() override { ++notices; }
-    bool shouldChangeTextInRange(TextRange, const QString &) override { return !refuse; }
+    bool shouldChangeTextInRange(EditRange, const QString &) override { return !refuse; }
 };
 
 class EnhancedTextViewTest : public ::testing::Test
@@ -299,7 +299,7 @@ TEST_F(EnhancedTextViewTest, UndoSelectsWhatACommandReplaced)
     view->setSelectedRange({0, 0});
     view->undo();
     EXPECT_EQ(view->string(), QStringLiteral("make this bold"));
-    EXPECT_EQ(view->selectedRange(), (TextRange{5, 4}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{5, 4}));
 }
 
 TEST_F(EnhancedTextViewTest, InsetsHoldForEveryNewText)
@@ -328,11 +328,11 @@ TEST_F(EnhancedTextViewTest, TheFindBarSearchesAsYouTypeAndWraps)
     const int textTop = view->viewport()->geometry().top();
     EXPECT_GE(textTop, view->findBar()->geometry().bottom()); // the bar covers no text
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cat"));
-    EXPECT_EQ(view->selectedRange(), (TextRange{13, 3}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{13, 3}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(view->selectedRange(), (TextRange{4, 3}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{4, 3}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(view->selectedRange(), (TextRange{13, 3}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{13, 3}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(view->findBar()->isHidden());
     EXPECT_LT(view->viewport()->geometry().top(), textTop);

@@ -22,7 +22,7 @@ public:
     int notices = 0;
     bool refuse = false;
     void sendNotifactionUpdatesTextHasChanged() override { ++notices; }
-    bool shouldChangeTextInRange(TextRange, const QString &) override { return !refuse; }
+    bool shouldChangeTextInRange(EditRange, const QString &) override { return !refuse; }
 };
 
 QString localized(const char *key)
@@ -66,7 +66,7 @@ protected:
         }
         return nullptr;
     }
-    void setText(const QString &text, TextRange selection)
+    void setText(const QString &text, EditRange selection)
     {
         view->setString(text);
         view->setSelectedRange(selection);
@@ -87,7 +87,7 @@ TEST_F(TextCommandViewTest, MenuItemReachesTheFocusedEditorAndOneUndoRestoresTex
     ASSERT_NE(moveUp, nullptr);
     moveUp->trigger();
     EXPECT_EQ(view->string(), "l1\nl3\nl2\nl4");
-    EXPECT_EQ(view->selectedRange(), (TextRange{3, 2}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{3, 2}));
     EXPECT_EQ(view->undoManager().undoActionName(), localized("UNDO_MOVE_UP"));
     settle();
     EXPECT_EQ(view->notices, 1);
@@ -95,7 +95,7 @@ TEST_F(TextCommandViewTest, MenuItemReachesTheFocusedEditorAndOneUndoRestoresTex
     view->setSelectedRange({0, 0});
     view->undo();
     EXPECT_EQ(view->string(), "l1\nl2\nl3\nl4");
-    EXPECT_EQ(view->selectedRange(), (TextRange{6, 2}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{6, 2}));
     view->redo();
     EXPECT_EQ(view->string(), "l1\nl3\nl2\nl4");
     view->undo();
@@ -126,7 +126,7 @@ TEST_F(TextCommandViewTest, EveryTextMenuItemHasAReceiverInTheEditor)
         ASSERT_NE(found, nullptr) << title;
         const int beeps = view->beeps();
         const std::size_t steps = view->undoManager().undoCount();
-        const TextRange before = view->selectedRange();
+        const EditRange before = view->selectedRange();
         found->trigger();
         // Each item did something here: recorded a step, moved the caret or beeped.
         EXPECT_TRUE(view->undoManager().undoCount() > steps || view->selectedRange() != before ||
@@ -142,7 +142,7 @@ TEST_F(TextCommandViewTest, ACommandThatCannotApplyBeepsAndRecordsNothing)
     view->moveSelectionUp();
     EXPECT_EQ(view->beeps(), 1);
     EXPECT_EQ(view->string(), "l1\nl2");
-    EXPECT_EQ(view->selectedRange(), (TextRange{0, 2}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{0, 2}));
     EXPECT_FALSE(view->undoManager().canUndo());
 
     // Indent without a selection stays silent.
@@ -159,7 +159,7 @@ TEST_F(TextCommandViewTest, ADuplicateAfterTheSelectionUndoesToTheExactText)
     setText(QStringLiteral("a bc d"), {2, 2});
     view->insertSelectedTextAfterSelection();
     EXPECT_EQ(view->string(), "a bc\nbc d");
-    EXPECT_EQ(view->selectedRange(), (TextRange{2, 2}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{2, 2}));
     EXPECT_EQ(view->undoManager().undoActionName(), localized("UNDO_INDENTION_CHANGE"));
     view->undo();
     EXPECT_EQ(view->string(), "a bc d");
@@ -170,7 +170,7 @@ TEST_F(TextCommandViewTest, TagTransformNamesUndoAndRedoApart)
     setText(QStringLiteral("x p y"), {2, 1});
     view->transformSelectedTextToTag();
     EXPECT_EQ(view->string(), "x <p></p> y");
-    EXPECT_EQ(view->selectedRange(), (TextRange{5, 0}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{5, 0}));
     EXPECT_EQ(view->undoManager().undoActionName(), localized("UNDO_REMOVE_TAG_TRANSFORMATION"));
     view->undo();
     EXPECT_EQ(view->string(), "x p y");
@@ -186,7 +186,7 @@ TEST_F(TextCommandViewTest, HardLineBreakIsTypedThroughTheEditGate)
     setText(QStringLiteral("ab\ncd"), {1, 0});
     view->moveCursorToTheEndOfParagraphAndPerformHardLineBreak();
     EXPECT_EQ(view->string(), "ab  \n\ncd");
-    EXPECT_EQ(view->selectedRange(), (TextRange{5, 0}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{5, 0}));
     EXPECT_EQ(view->undoManager().undoActionName(), localized("UNDO_TYPING"));
     view->undo();
     EXPECT_EQ(view->string(), "ab\ncd");

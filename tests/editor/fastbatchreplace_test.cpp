@@ -25,14 +25,14 @@ class Buffer : public EditableText
 {
 public:
     QString text;
-    TextRange selection;
+    EditRange selection;
     QString string() const override { return text; }
-    void replaceCharacters(TextRange range, const QString &replacement) override
+    void replaceCharacters(EditRange range, const QString &replacement) override
     {
         text.replace(range.location, range.length, replacement);
     }
-    TextRange selectedRange() const override { return selection; }
-    void setSelectedRange(TextRange range) override { selection = range; }
+    EditRange selectedRange() const override { return selection; }
+    void setSelectedRange(EditRange range) override { selection = range; }
 };
 
 class FastBatchReplaceTest : public ::testing::Test
@@ -53,7 +53,7 @@ protected:
         replacer.setTextActionName(u"Text Action"_s);
         defaults = std::make_unique<UserDefaults>(dir.filePath(u"defaults.json"_s));
         batch = std::make_unique<FastBatchReplace>(*defaults);
-        batch->setTextView(&buffer, &undo, [this](TextRange range, const QString &with) {
+        batch->setTextView(&buffer, &undo, [this](EditRange range, const QString &with) {
             replacer.undoCustomInsertionInRange(range, with);
         });
         NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -171,7 +171,7 @@ TEST_F(FastBatchReplaceTest, ShowHitSelectsTheRange)
     buffer.text = u"abcb"_s;
     batch->action_SearchFor();
     EXPECT_TRUE(batch->showHit(1));
-    EXPECT_EQ(buffer.selection, (TextRange{3, 1}));
+    EXPECT_EQ(buffer.selection, (EditRange{3, 1}));
     EXPECT_FALSE(batch->showHit(2));
 }
 

@@ -89,7 +89,7 @@ TEST_F(FastBatchReplacePanelTest, SelectingARowSelectsTheHitInTheEditor)
 {
     panel->showPanel();
     table()->selectRow(1);
-    EXPECT_EQ(editor->selectedRange(), (TextRange{12, 3}));
+    EXPECT_EQ(editor->selectedRange(), (EditRange{12, 3}));
 }
 
 TEST_F(FastBatchReplacePanelTest, ReplaceAllButtonAndAddRuleSheet)

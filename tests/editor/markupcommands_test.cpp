@@ -15,7 +15,7 @@ using Outcome = TextCommandResult::Outcome;
 struct Marked
 {
     QString text;
-    TextRange selection;
+    EditRange selection;
 };
 
 Marked parse(const char *marked)
@@ -29,7 +29,7 @@ Marked parse(const char *marked)
     return {source, {open, close - open - 1}};
 }
 
-QString show(const QString &text, TextRange selection)
+QString show(const QString &text, EditRange selection)
 {
     QString shown = text;
     shown.insert(selection.end(), u'}');
@@ -95,7 +95,7 @@ TEST_P(MarkupCommandTest, WritesTheMarkupAndUndoGivesBackTheSelection)
     restored.replace(result.range.location, result.replacement.size(),
                      before.text.mid(result.range.location, result.range.length));
     EXPECT_EQ(restored, before.text);
-    EXPECT_EQ(result.undoSelection, std::optional<TextRange>(before.selection));
+    EXPECT_EQ(result.undoSelection, std::optional<EditRange>(before.selection));
 }
 
 constexpr const char *setMarkup = "UNDO_SET_MARKUP";

@@ -35,7 +35,7 @@ TEST(SpellCheckerTest, FindsMisspelledWordsWithTheSystemDictionary)
     if (!checker.isAvailable())
         GTEST_SKIP() << "hunspell-en-us is not installed";
     const QString text = "Helo world, it's a misspeled line with 42nd and a well-known café.";
-    const QList<TextRange> ranges = checker.misspelledRanges(text);
+    const QList<EditRange> ranges = checker.misspelledRanges(text);
     ASSERT_EQ(ranges.size(), 3);
     EXPECT_EQ(text.mid(ranges.at(0).location, ranges.at(0).length), "Helo");
     EXPECT_EQ(text.mid(ranges.at(1).location, ranges.at(1).length), "misspeled");

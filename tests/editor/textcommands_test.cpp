@@ -6,13 +6,13 @@
 
 namespace {
 using Outcome = TextCommandResult::Outcome;
-using Command = TextCommandResult (*)(const QString &, TextRange);
+using Command = TextCommandResult (*)(const QString &, EditRange);
 
 // "l1⏎[l2]⏎l3": ⏎ is a line feed, the brackets mark the selection ("[]" a caret).
 struct Marked
 {
     QString text;
-    TextRange selection;
+    EditRange selection;
 };
 
 Marked parse(const char *marked)
@@ -29,7 +29,7 @@ Marked parse(const char *marked)
     return result;
 }
 
-QString show(const QString &text, TextRange selection)
+QString show(const QString &text, EditRange selection)
 {
     QString shown = text;
     shown.insert(selection.end(), u']');
@@ -44,7 +44,7 @@ Marked undone(const Marked &before, const TextCommandResult &result)
     QString after = result.applied(before.text);
     const QString old = before.text.mid(result.range.location, result.range.length);
     after.replace(result.range.location, result.replacement.size(), old);
-    return {after, result.undoSelection.value_or(TextRange{-1, 0})};
+    return {after, result.undoSelection.value_or(EditRange{-1, 0})};
 }
 
 struct EditCase
@@ -203,7 +203,7 @@ TEST_P(TextCommandOtherTest, BeepsDoesNothingOrMovesTheCaret)
     ASSERT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.applied(before.text), before.text);
     if (c.outcome == Outcome::MoveCaret)
-        EXPECT_EQ(result.selection, (TextRange{c.caret, 0}));
+        EXPECT_EQ(result.selection, (EditRange{c.caret, 0}));
 }
 
 const OtherCase otherCases[] = {

@@ -56,7 +56,7 @@ TEST_F(TypingAutomationViewTest, ReturnContinuesAListAndUndoTakesItBack)
     QTest::keyClicks(view.get(), QStringLiteral("- item"));
     key(Qt::Key_Return);
     EXPECT_EQ(view->string(), QStringLiteral("- item\n- "));
-    EXPECT_EQ(view->selectedRange(), (TextRange{9, 0}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{9, 0}));
     EXPECT_EQ(view->undoManager().undoActionName(), QStringLiteral("Text Change"));
     QTest::keyClicks(view.get(), QStringLiteral("next"));
     EXPECT_EQ(view->string(), QStringLiteral("- item\n- next"));
@@ -72,7 +72,7 @@ TEST_F(TypingAutomationViewTest, ReturnOnAnEmptyItemEndsTheList)
     key(Qt::Key_Return);
     key(Qt::Key_Return);
     EXPECT_EQ(view->string(), QStringLiteral("- item\n\n"));
-    EXPECT_EQ(view->selectedRange(), (TextRange{8, 0}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{8, 0}));
     view->undo();
     EXPECT_EQ(view->string(), QStringLiteral("- item\n- "));
 }
@@ -84,7 +84,7 @@ TEST_F(TypingAutomationViewTest, TypedBracketPairsAndUndoRemovesThePair)
     QTest::keyClick(view.get(), Qt::Key_Right);
     QTest::keyClicks(view.get(), QStringLiteral("("));
     EXPECT_EQ(view->string(), QStringLiteral("f ()"));
-    EXPECT_EQ(view->selectedRange(), (TextRange{3, 0}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{3, 0}));
     QTest::keyClicks(view.get(), QStringLiteral("x"));
     EXPECT_EQ(view->string(), QStringLiteral("f (x)"));
     view->undo();
@@ -100,7 +100,7 @@ TEST_F(TypingAutomationViewTest, TabExpandsATabActionAndSelectsTheMarkPoint)
     QTest::keyClicks(view.get(), QStringLiteral("sig"));
     key(Qt::Key_Tab);
     EXPECT_EQ(view->string(), QStringLiteral("Regards, {* MarkPoint *}"));
-    EXPECT_EQ(view->selectedRange(), (TextRange{9, 15}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{9, 15}));
     EXPECT_EQ(view->undoManager().undoActionName(), QStringLiteral("Tab Action"));
     view->undo();
     EXPECT_EQ(view->string(), QStringLiteral("sig"));
@@ -113,7 +113,7 @@ TEST_F(TypingAutomationViewTest, TabIndentsAnItemAndBackspaceOutdentsIt)
     EXPECT_EQ(view->string(), QStringLiteral("\t- "));
     key(Qt::Key_Backspace);
     EXPECT_EQ(view->string(), QStringLiteral("- "));
-    EXPECT_EQ(view->selectedRange(), (TextRange{2, 0}));
+    EXPECT_EQ(view->selectedRange(), (EditRange{2, 0}));
     key(Qt::Key_Backspace);
     EXPECT_EQ(view->string(), QStringLiteral("-"));
     view->undo();

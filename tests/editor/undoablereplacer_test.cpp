@@ -8,15 +8,15 @@ class Buffer : public EditableText
 {
 public:
     QString text;
-    TextRange selection;
+    EditRange selection;
     QString string() const override { return text; }
-    void replaceCharacters(TextRange range, const QString &replacement) override
+    void replaceCharacters(EditRange range, const QString &replacement) override
     {
         text.replace(range.location, range.length, replacement);
         selection = {range.location + replacement.size(), 0};
     }
-    TextRange selectedRange() const override { return selection; }
-    void setSelectedRange(TextRange range) override { selection = range; }
+    EditRange selectedRange() const override { return selection; }
+    void setSelectedRange(EditRange range) override { selection = range; }
 };
 
 class UndoableReplacerTest : public ::testing::Test
@@ -31,10 +31,10 @@ protected:
 
     // What a command does: replace, registering its own undo through the selecting
     // form so that undo selects the old text again.
-    void command(TextRange range, const QString &with, const QString &name)
+    void command(EditRange range, const QString &with, const QString &name)
     {
         const QString old = buffer.text.mid(range.location, range.length);
-        const TextRange oldSelection = buffer.selection;
+        const EditRange oldSelection = buffer.selection;
         undo.registerUndo([=, this] {
             replacer.undoCustomInsertionInRange({range.location, with.size()}, old, oldSelection);
         });
@@ -58,7 +58,7 @@ TEST_F(UndoableReplacerTest, UndoRestoresTextAndSelectionRedoDoesNotSelect)
     buffer.selection = {0, 0};
     undo.undo();
     EXPECT_EQ(buffer.text, QStringLiteral("hello world"));
-    EXPECT_EQ(buffer.selection, (TextRange{6, 5}));
+    EXPECT_EQ(buffer.selection, (EditRange{6, 5}));
     EXPECT_EQ(notices, 2);
     // Undoing does not rename: the redo step keeps the command's name.
     EXPECT_EQ(undo.redoActionName(), QStringLiteral("Markup Insert"));
@@ -66,7 +66,7 @@ TEST_F(UndoableReplacerTest, UndoRestoresTextAndSelectionRedoDoesNotSelect)
     buffer.selection = {0, 0};
     undo.redo();
     EXPECT_EQ(buffer.text, QStringLiteral("hello **world**"));
-    EXPECT_EQ(buffer.selection, (TextRange{15, 0})); // where the replacement left it
+    EXPECT_EQ(buffer.selection, (EditRange{15, 0})); // where the replacement left it
     EXPECT_EQ(notices, 3);
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Text Change"));
 
@@ -74,7 +74,7 @@ TEST_F(UndoableReplacerTest, UndoRestoresTextAndSelectionRedoDoesNotSelect)
     buffer.selection = {1, 0};
     undo.undo();
     EXPECT_EQ(buffer.text, QStringLiteral("hello world"));
-    EXPECT_EQ(buffer.selection, (TextRange{11, 0}));
+    EXPECT_EQ(buffer.selection, (EditRange{11, 0}));
 }
 
 TEST_F(UndoableReplacerTest, EachReplacementIsOneStepAndOneNotice)
@@ -132,7 +132,7 @@ TEST_F(UndoableReplacerTest, TypingJoinsOneStepUntilTheCaretGoesElsewhere)
     EXPECT_EQ(buffer.text, QStringLiteral("ace"));
     undo.undo();
     EXPECT_EQ(buffer.text, QStringLiteral("ab"));
-    EXPECT_EQ(buffer.selection, (TextRange{1, 1})); // the deleted "b" selected again
+    EXPECT_EQ(buffer.selection, (EditRange{1, 1})); // the deleted "b" selected again
     undo.redo();
     EXPECT_EQ(buffer.text, QStringLiteral("ace"));
 }
