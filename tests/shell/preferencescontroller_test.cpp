@@ -26,6 +26,7 @@
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>
@@ -185,6 +186,21 @@ TEST_F(PreferencesWindow, DelegateMakesTheWindowOnceOnFirstUse)
     delegate.showPreferenceController();
     EXPECT_EQ(delegate.preferenceController(), first);
     EXPECT_EQ(first->currentTag(), 3);
+    EXPECT_TRUE(first->window()->isVisible());
+
+    // Edit > Preferences… travels the responder chain to the delegate.
+    first->window()->close();
+    QMainWindow main;
+    delegate.setWindow(&main);
+    QAction *item = nullptr;
+    for (QAction *action : main.menuBar()->findChildren<QAction *>()) {
+        if (action->text() ==
+            StringsTable::text(QStringLiteral("MainMenu"), QStringLiteral("MENU_EDIT_PREFERENCES")))
+            item = action;
+    }
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(delegate.preferenceController(), first);
     EXPECT_TRUE(first->window()->isVisible());
 }
 
