@@ -7,6 +7,8 @@
 #include "editor/responderchain.h"
 #include "editor/textstatistic.h"
 
+#include "documents/cssstykecontroller.h"
+#include "documents/cssstylepanel.h"
 #include "library/attachmentfolder.h"
 #include "library/colorlabel.h"
 #include "library/firstrunsetup.h"
@@ -54,7 +56,6 @@ namespace {
 // Posted by parts of the program that this library cannot include or that do not
 // exist yet (the full-screen view, the style sheets, the shell); the names are
 // the notifications' own.
-constexpr char CSSStyleChangePerformReload[] = "CSSStyleChangePerformReload";
 constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";
 constexpr char PREF_SAVA_LAST_STATE[] = "PREF_SAVA_LAST_STATE";
 constexpr char SyncFULLScreenText[] = "SyncFULLScreenText";
@@ -1123,4 +1124,15 @@ void AppController::toggleFullscreen(QObject *)
         showNormal();
     else
         showFullScreen();
+}
+
+void AppController::showCSSStyleSelectorHudPanel(QObject *)
+{
+    if (!cssStyleSelectorHudPanel_) {
+        cssStyleSelectorHudPanel_ = new CSSStylePanel(QString(), this);
+        cssStyleSelectorHudPanel_->setWindowFlags(Qt::Tool);
+    }
+    cssStyleSelectorHudPanel_->show();
+    cssStyleSelectorHudPanel_->raise();
+    cssStyleSelectorHudPanel_->activateWindow();
 }

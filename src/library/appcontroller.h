@@ -180,6 +180,9 @@ public Q_SLOTS:
     void selectMarkupLanguage(QObject *sender);
     void fullscreenSync();
     void toggleFullscreen(QObject *sender = nullptr);
+    // The style-sheet panel as a tool window in front; made on first use.
+    void showCSSStyleSelectorHudPanel(QObject *sender = nullptr);
+    QWidget *cssStyleSelectorHudPanel() const { return cssStyleSelectorHudPanel_; }
 
     // Handled by the attachment pane, which is not part of the window yet; kept as
     // observers so that their posters already reach the window.
@@ -242,4 +245,5 @@ private:
     TextStatisticsPopover *popover_TextStatstisticPanel_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     bool handingOverFullScreenText_ = false;
+    QWidget *cssStyleSelectorHudPanel_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "library/previewview.h"
 #include "library/textstatisticspopover.h"
 #include "markup/markuptransformtask.h"
+#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
@@ -164,7 +165,8 @@ TEST_F(AppControllerPreviewTest, PreviewPageCarriesStyleAndAttachedImages)
     UserDefaults::standard().setInteger(2, "TypographyUseMarkupLanguage");
     AppController &w = open();
     selectNote("Plain.txt");
-    w.reloadPreviewWithNewCSSStyle();
+    // The style list announces a new choice; the window renders again.
+    NotificationCenter::defaultCenter().post(QStringLiteral("CSSStyleChangePerformReload"));
     const QString page = w.lastPreviewPage();
     EXPECT_TRUE(page.contains(QStringLiteral("height:auto;}  h1{color:teal}--></style>")))
         << page.toStdString();
@@ -230,4 +232,20 @@ TEST_F(AppControllerPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBa
     EXPECT_FALSE(w.previewIsShown());
     EXPECT_TRUE(w.editSegment()->isChecked());
     EXPECT_TRUE(w.theEditor()->isVisible());
+}
+
+TEST_F(AppControllerPreviewTest, StylePanelComesToTheFrontOnceMade)
+{
+    AppController &w = open();
+    EXPECT_EQ(w.cssStyleSelectorHudPanel(), nullptr);
+    ASSERT_TRUE(ResponderChain::respondsToAction(&w, "showCSSStyleSelectorHudPanel"));
+    w.showCSSStyleSelectorHudPanel();
+    QWidget *panel = w.cssStyleSelectorHudPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isWindow());
+    panel->hide();
+    w.showCSSStyleSelectorHudPanel();
+    EXPECT_EQ(w.cssStyleSelectorHudPanel(), panel);
+    EXPECT_TRUE(panel->isVisible());
 }
