@@ -1110,7 +1110,7 @@ void AppController::fullscreenSync()
     if (!data)
         return;
     ui->theEditor->setString(data->text);
-    TextRange caret;
+    EditRange caret;
     caret.location = qBound(qsizetype(0), data->position, ui->theEditor->string().size());
     ui->theEditor->setSelectedRange(caret);
     handingOverFullScreenText_ = true;
