@@ -80,8 +80,8 @@ constexpr Binding typographyBindings[] = {
 };
 
 constexpr Binding appearanceBindings[] = {
-    {"popupbutton_RowFormat", "FILEBROWSER_DISLAY_NUMBER_ROWS", Kind::Index, "updateEntryListing"},
-    {"popupbutton_DateRows", "FILEBROWSER_DISLAY_DATES_ROWS", Kind::Index, "updateEntryListing"},
+    {"checkbox_ShowDateRows", "FILEBROWSER_DISLAY_DATES_ROWS", Kind::Bool, "updateEntryListing"},
+    {"checkbox_ShowTextRows", "FILEBROWSER_DISLAY_NUMBER_ROWS", Kind::Bool, "updateEntryListing"},
     {"spinbox_TextRows", "FILEBROWSER_DISLAY_NUMBER_ROWS_COUNT", Kind::Number,
      "updateEntryListing"},
     {"spinbox_TitleFontSize", "FILEBROWSER_DISLAY_TITLE_FONT_SIZE", Kind::Number,
