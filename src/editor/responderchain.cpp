@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QWidget>
 
 namespace {
 constexpr char windowDelegateProperty[] = "lorewick_windowDelegate";
 constexpr char tagProperty[] = "lorewick_tag";
+constexpr char actionProperty[] = "lorewick_responderAction";
 
 QPointer<QObject> &applicationDelegateSlot()
 {
@@ -107,6 +110,7 @@ QAction *ResponderChain::makeAction(const QString &title, const char *action, QO
     if (tag != 0)
         setTag(item, tag);
     const QByteArray name(action);
+    item->setProperty(actionProperty, name);
     QObject::connect(item, &QAction::triggered, item,
                      [item, name] { sendAction(name.constData(), item); });
     return item;
@@ -121,4 +125,51 @@ void ResponderChain::setTag(QObject *item, int tag)
 int ResponderChain::tag(const QObject *item)
 {
     return item ? item->property(tagProperty).toInt() : 0;
+}
+
+void ResponderChain::validateMenuItems(QMenu *menu)
+{
+    if (!menu)
+        return;
+    for (QAction *item : menu->actions()) {
+        const QByteArray name = item->property(actionProperty).toByteArray();
+        if (!name.isEmpty())
+            item->setEnabled(targetForAction(name.constData()) != nullptr);
+    }
+}
+
+namespace {
+class MenuValidator : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto *menu = qobject_cast<QMenu *>(watched);
+        if (!menu)
+            return false;
+        if (event->type() == QEvent::Show) {
+            ResponderChain::validateMenuItems(menu);
+        } else {
+            for (QAction *item : menu->actions())
+                if (!item->property(actionProperty).toByteArray().isEmpty())
+                    item->setEnabled(true);
+        }
+        return false;
+    }
+};
+} // namespace
+
+void ResponderChain::installMenuValidation()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    static QPointer<QObject> installed;
+    if (!application || installed)
+        return;
+    installed = new MenuValidator(application);
+    application->installEventFilter(installed);
 }

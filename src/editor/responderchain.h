@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAction;
+class QMenu;
 class QWidget;
 
 // Menu commands without a fixed receiver. An action is a method name; it goes to
@@ -34,6 +35,14 @@ public:
     // A menu item that sends `action` with itself as the sender, carrying `tag`.
     static QAction *makeAction(const QString &title, const char *action, QObject *parent,
                                int tag = 0);
+    // While a menu is open, each of its items made by makeAction is enabled only when
+    // some responder would take its action now, so that commands nothing can carry
+    // out show greyed. Closing the menu enables them again, so that their shortcuts
+    // are looked up afresh when pressed. Installed once on the application.
+    static void installMenuValidation();
+    // Enables or disables the menu's responder items as above.
+    static void validateMenuItems(QMenu *menu);
+
     // The number a menu item carries, by which receivers tell items apart.
     static void setTag(QObject *item, int tag);
     static int tag(const QObject *item);

@@ -82,6 +82,7 @@ RuvovudezaZideRavidezeAppDelegate::RuvovudezaZideRavidezeAppDelegate(QObject *pa
     UserDefaults::standard().registerDefaults(own);
 
     ResponderChain::setApplicationDelegate(this);
+    ResponderChain::installMenuValidation();
     if (QCoreApplication *application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this,
                 &RuvovudezaZideRavidezeAppDelegate::applicationWillTerminate);
@@ -390,7 +391,6 @@ void RuvovudezaZideRavidezeAppDelegate::showPreferenceController(QObject *)
     preferenceController_->showWindow(this);
 }
 
-void RuvovudezaZideRavidezeAppDelegate::showExportController(QObject *) {}
 
 void RuvovudezaZideRavidezeAppDelegate::manualCheck(QObject *)
 {
@@ -398,7 +398,6 @@ void RuvovudezaZideRavidezeAppDelegate::manualCheck(QObject *)
         updater_->manualCheck();
 }
 
-void RuvovudezaZideRavidezeAppDelegate::showQuendraHelp(QObject *) {}
 
 void RuvovudezaZideRavidezeAppDelegate::showStatusBarPopoverWindow(QObject *) {}
 

@@ -83,10 +83,10 @@ public Q_SLOTS:
     // Makes the preferences window the first time, then orders it front. The one
     // window lives until the program quits.
     void showPreferenceController(QObject *sender = nullptr);
-    // Later issues connect these; until then they do nothing.
-    void showExportController(QObject *sender = nullptr);
+    // Asks the update checker, when one was set up.
     void manualCheck(QObject *sender = nullptr);
-    void showQuendraHelp(QObject *sender = nullptr);
+    // The export window and the help viewer have no receiver yet, so their menu
+    // items show greyed. These two do nothing until their windows exist.
     void showStatusBarPopoverWindow(QObject *sender = nullptr);
     void shortCutTriggeredPopover();
     void openHelpFromNotification(const QVariantMap &userInfo);
