@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "editormenufixture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -37,49 +39,8 @@ public:
     void sendNotifactionUpdatesTextHasChanged() override { ++notices; }
 };
 
-class MarkupCommandViewTest : public ::testing::Test
+class MarkupCommandViewTest : public EditorMenuFixture<LanguageView>
 {
-protected:
-    void SetUp() override
-    {
-        UserDefaults::resetStandardForTesting();
-        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
-        window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(window.get());
-        view = new LanguageView(window.get());
-        layout->addWidget(view);
-        menu = EnhancedTextviewMenu::buildMarkupMenu(window.get());
-        window->resize(400, 300);
-        view->awakeFromNib();
-        window->show();
-        window->activateWindow();
-        view->setFocus();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UserDefaults::resetStandardForTesting();
-    }
-    QAction *item(const char *titleKey) const
-    {
-        const QString title =
-            StringsTable::text(QStringLiteral("MainMenu"), QString::fromLatin1(titleKey));
-        for (QAction *found : menu->findChildren<QAction *>()) {
-            if (found->text() == title)
-                return found;
-        }
-        return nullptr;
-    }
-    void setText(const QString &text, EditRange selection)
-    {
-        view->setString(text);
-        view->setSelectedRange(selection);
-    }
-
-    std::unique_ptr<QWidget> window;
-    LanguageView *view = nullptr;
-    QMenu *menu = nullptr;
 };
 } // namespace
 

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "editormenufixture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,51 +33,10 @@ QString localized(const char *key)
 }
 
 // A window with the editor focused and the Markup menu, as the main window has them.
-class TextCommandViewTest : public ::testing::Test
+class TextCommandViewTest : public EditorMenuFixture<CountingView>
 {
 protected:
-    void SetUp() override
-    {
-        UserDefaults::resetStandardForTesting();
-        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
-        window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(window.get());
-        view = new CountingView(window.get());
-        layout->addWidget(view);
-        menu = EnhancedTextviewMenu::buildMarkupMenu(window.get());
-        window->resize(400, 300);
-        view->awakeFromNib();
-        window->show();
-        window->activateWindow();
-        view->setFocus();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UserDefaults::resetStandardForTesting();
-    }
-    QAction *item(const char *action) const
-    {
-        // Found by the title the menu shows for the command.
-        const QString title =
-            StringsTable::text(QStringLiteral("MainMenu"), QString::fromLatin1(action));
-        for (QAction *found : menu->findChildren<QAction *>()) {
-            if (found->text() == title)
-                return found;
-        }
-        return nullptr;
-    }
-    void setText(const QString &text, EditRange selection)
-    {
-        view->setString(text);
-        view->setSelectedRange(selection);
-    }
     static void settle() { QTest::qWait(200); }
-
-    std::unique_ptr<QWidget> window;
-    CountingView *view = nullptr;
-    QMenu *menu = nullptr;
 };
 } // namespace
 
