@@ -1,5 +1,5 @@
-#include "markup/markdown/markdown_native.h"
-#include "markup/markuptransformtask.h"
+#include "markup/conversiondriver.h"
+#include "markup/markdown/markdownconverter.h"
 #include "platform/userdefaults.h"
 
 #include <QCoreApplication>
@@ -45,7 +45,7 @@ void convertThroughDriver(benchmark::State &state, const QString &language)
 {
     const QString note = generatedNote(state.range(0));
     for (auto _ : state) {
-        QString html = MarkupTransformTask::transformString(note, language, false);
+        QString html = ConversionDriver::transformString(note, language, false);
         benchmark::DoNotOptimize(html);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * note.toUtf8().size());
@@ -65,7 +65,7 @@ void BM_MultiMarkdown(benchmark::State &state)
 {
     const QString note = generatedNote(state.range(0));
     for (auto _ : state) {
-        Markdown_Native converter(note);
+        MarkdownConverter converter(note);
         converter.setFlavour(MarkdownFlavour::multiMarkdown());
         QString html = converter.transform();
         benchmark::DoNotOptimize(html);
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     qputenv("LOREWICK_DEFAULTS_DIR", settings.path().toUtf8());
     QCoreApplication app(argc, argv);
-    UserDefaults::standard().setBool(true, QLatin1String(MarkupTransformTask::useBuiltinKey));
+    UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,4 +1,4 @@
-#include "markup/bbcode/bbcode_native.h"
+#include "markup/bbcode/bbcodeconverter.h"
 #include "markup/htmlentities.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +26,7 @@ void bbcodeTypicalNote(benchmark::State &state)
 {
     const QString text = sampleNote();
     for (auto _ : state) {
-        BBCode_Native converter(text);
+        BBCodeConverter converter(text);
         QString out = converter.transform();
         benchmark::DoNotOptimize(out);
     }
@@ -39,7 +39,7 @@ void bbcodeUnclosedOpeners(benchmark::State &state)
 {
     const QString text = QStringLiteral("[url=a]b").repeated(int(state.range(0)));
     for (auto _ : state) {
-        BBCode_Native converter(text);
+        BBCodeConverter converter(text);
         QString out = converter.transform();
         benchmark::DoNotOptimize(out);
     }

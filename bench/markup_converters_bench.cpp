@@ -1,5 +1,5 @@
-#include "markup/textile/textile_native.h"
-#include "markup/wikitext/wikitext_native.h"
+#include "markup/textile/textileconverter.h"
+#include "markup/wikitext/wikitextconverter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +72,7 @@ void wikitextConversion(benchmark::State &state)
 {
     const QString note = wikitextNote();
     for (auto _ : state) {
-        QString html = Wikitext_Native::convert(note, QStringLiteral("en"), true);
+        QString html = WikitextConverter::convert(note, QStringLiteral("en"), true);
         benchmark::DoNotOptimize(html);
     }
 }
@@ -82,7 +82,7 @@ void textileConversion(benchmark::State &state)
 {
     const QString note = textileNote();
     for (auto _ : state) {
-        QString html = Textile_Native::convert(note);
+        QString html = TextileConverter::convert(note);
         benchmark::DoNotOptimize(html);
     }
 }

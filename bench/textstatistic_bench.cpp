@@ -1,6 +1,6 @@
-#include "editor/nsstring_isnumeric.h"
 #include "editor/textstatistic.h"
-#include "markup/markuptransformtask.h"
+#include "editor/texttokens.h"
+#include "markup/conversiondriver.h"
 #include "platform/userdefaults.h"
 
 #include <QCoreApplication>
@@ -52,7 +52,7 @@ void BM_CountableWords(benchmark::State &state)
 {
     const QString note = noteOf(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(NSString_IsNumeric::countableWords(note));
+        benchmark::DoNotOptimize(TextTokens::countableWords(note));
     state.SetBytesProcessed(int64_t(state.iterations()) * note.size());
 }
 BENCHMARK(BM_CountableWords) SIZES;
@@ -62,7 +62,7 @@ void BM_EnglishSyllables(benchmark::State &state)
 {
     const QString note = noteOf(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(NSString_IsNumeric::syllabesCount_English(note));
+        benchmark::DoNotOptimize(TextTokens::syllableCountEnglish(note));
     state.SetBytesProcessed(int64_t(state.iterations()) * note.size());
 }
 BENCHMARK(BM_EnglishSyllables) SIZES;
@@ -75,8 +75,8 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     qputenv("LOREWICK_DEFAULTS_DIR", settings.path().toUtf8());
     QCoreApplication app(argc, argv);
-    UserDefaults::standard().setBool(true, QLatin1String(MarkupTransformTask::useBuiltinKey));
-    NSString_IsNumeric::overrideNumberLocale(QStringLiteral("en_US"));
+    UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    TextTokens::overrideNumberLocale(QStringLiteral("en_US"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

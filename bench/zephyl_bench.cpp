@@ -1,4 +1,4 @@
-#include "markup/zephyl/zephyl_native.h"
+#include "markup/zephyl/zephylconverter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ void convertNote(benchmark::State &state)
 {
     const QString note = zephylNote(state.range(0));
     for (auto _ : state) {
-        Zephyl_Native converter(note, true);
+        ZephylConverter converter(note, true);
         benchmark::DoNotOptimize(converter.transform());
     }
     state.SetBytesProcessed(state.iterations() * note.size());

@@ -1,7 +1,7 @@
 // lorewick-convert LANG: reads a note from standard input and writes what the
 // built-in converter of LANG makes of it to standard output. The conversion
 // scripts use it for the languages that only this program converts.
-#include "markup/markuptransformtask.h"
+#include "markup/conversiondriver.h"
 #include "platform/bundle.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(Bundle::version());
 
     const QStringList arguments = QCoreApplication::arguments();
-    const QStringList languages = MarkupTransformTask::markupLanguageIdentifiers();
+    const QStringList languages = ConversionDriver::markupLanguageIdentifiers();
     const QString language =
         arguments.size() == 2 ? arguments.at(1).toLower().trimmed() : QString();
     if (!languages.contains(language)) {
@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString note = QString::fromUtf8(in.readAll());
-    const QByteArray fragment = MarkupTransformTask::builtinConversion(note, language).toUtf8();
+    const QByteArray fragment = ConversionDriver::builtinConversion(note, language).toUtf8();
     if (out.write(fragment) != fragment.size() || !out.flush()) {
         std::fprintf(stderr, "lorewick-convert: cannot write the fragment\n");
         return 1;

@@ -1,8 +1,8 @@
-#include "library/appcontroller.h"
+#include "library/mainwindow.h"
 #include "platform/bundle.h"
 #include "platform/stringstable.h"
 #include "shared/language.h"
-#include "shell/ruvovudezazideravidezeappdelegate.h"
+#include "shell/appdelegate.h"
 #include "shell/singleinstance.h"
 
 #include <QApplication>
@@ -27,17 +27,17 @@ int main(int argc, char *argv[])
     if (!instance.becomePrimary())
         return 0;
 
-    RuvovudezaZideRavidezeAppDelegate delegate;
+    AppDelegate delegate;
 
     // The note library's main window, handed to the delegate for its menus.
-    auto window = std::make_unique<AppController>();
+    auto window = std::make_unique<MainWindow>();
     delegate.setWindow(window.get());
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
                      [&delegate] { delegate.showMainWindow(); });
 
-    delegate.awakeFromNib();
-    window->awakeFromNib();
+    delegate.setUp();
+    window->setUp();
     window->show();
     delegate.applicationDidFinishLaunching();
     return app.exec();

@@ -1,8 +1,8 @@
 #include "documents/printplaintext.h"
 
 #include "documents/printsettingkeys.h"
+#include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
-#include "editor/enhancedtextviewdefaults.h"
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 
@@ -126,15 +126,15 @@ PrintPlainText::PrintOperation PrintPlainText::plainTextPrintOperation(const QSt
     // The page margins are the only margins: the text starts at the printable area.
     document->setDocumentMargin(0);
     const QSizeF printable = operation.pageLayout.paintRect(QPageLayout::Point).size();
-    document->setPageSize(QSizeF(EnhancedTextViewDefaults::pixelsForPoints(printable.width()),
-                                 EnhancedTextViewDefaults::pixelsForPoints(printable.height())));
+    document->setPageSize(QSizeF(EditorDefaults::pixelsForPoints(printable.width()),
+                                 EditorDefaults::pixelsForPoints(printable.height())));
 
     // A family the system does not have leaves the standard font, in the size asked for.
     QString family = settings.fontName;
     if (family.isEmpty() || !QFontDatabase::hasFamily(family))
         family = QGuiApplication::font().family();
     document->setDefaultFont(
-        EnhancedTextViewDefaults::fontForSettings(family, pointsFromText(settings.fontSize)));
+        EditorDefaults::fontForSettings(family, pointsFromText(settings.fontSize)));
     document->setPlainText(plainText);
 
     // Paper is white and ink black, whatever colours the editor shows.
@@ -151,18 +151,17 @@ PrintPlainText::PrintOperation PrintPlainText::plainTextPrintOperation(const QSt
     bool anySet = false;
     if (isSet(settings.lineSpacing)) {
         paragraph.setLineHeight(
-            EnhancedTextViewDefaults::pixelsForPoints(pointsFromText(settings.lineSpacing)),
+            EditorDefaults::pixelsForPoints(pointsFromText(settings.lineSpacing)),
             QTextBlockFormat::LineDistanceHeight);
         anySet = true;
     }
     if (isSet(settings.indent)) {
-        paragraph.setTextIndent(
-            EnhancedTextViewDefaults::pixelsForPoints(pointsFromText(settings.indent)));
+        paragraph.setTextIndent(EditorDefaults::pixelsForPoints(pointsFromText(settings.indent)));
         anySet = true;
     }
     if (isSet(settings.paragraphSpacing)) {
         paragraph.setTopMargin(
-            EnhancedTextViewDefaults::pixelsForPoints(pointsFromText(settings.paragraphSpacing)));
+            EditorDefaults::pixelsForPoints(pointsFromText(settings.paragraphSpacing)));
         anySet = true;
     }
     if (anySet)

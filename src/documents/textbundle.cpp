@@ -328,7 +328,7 @@ std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &pat
         if (std::optional<QString> found = markupLanguageForType(lowerType)) {
             language = *found;
         } else {
-            AlertHelper::criticlaWithTitle(
+            AlertHelper::criticalWithTitle(
                 QStringLiteral("Unknown Markup-Indentifier"),
                 QStringLiteral("The Markup-Identifier for this document is set to %1. The "
                                "default-markup-language for this document has been set to "

@@ -1,7 +1,7 @@
 #include "editor/contexttextactions.h"
 
 #include "editor/htmlplaintext.h"
-#include "markup/markuptransformtask.h"
+#include "markup/conversiondriver.h"
 
 #include <QStringList>
 
@@ -56,7 +56,7 @@ QString ContextTextActions::percentEscapeWhitespace(const QString &text)
 
 QString ContextTextActions::removeMarkup(const QString &text, const QString &markupLanguageID)
 {
-    const QString html = MarkupTransformTask::transformString(text, markupLanguageID, false);
+    const QString html = ConversionDriver::transformString(text, markupLanguageID, false);
     return trimmed(HtmlPlainText::plainTextFromHtml(html), [](QChar c) {
         return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
                c == QLatin1Char('\r');

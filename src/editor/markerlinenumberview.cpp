@@ -1,10 +1,10 @@
 #include "editor/markerlinenumberview.h"
 
+#include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
-#include "editor/enhancedtextviewdefaults.h"
 #include "editor/linenumberlayout.h"
 #include "platform/userdefaults.h"
-#include "shared/deprecationbridge.h"
+#include "shared/archivedvalues.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -33,7 +33,7 @@ QColor editorTextColour()
 {
     const QByteArray data =
         UserDefaults::standard().dataForKey(QString::fromLatin1(K::TextViewFontColor));
-    if (const auto colour = DeprecationBridge::unArchive_Color_Data(data))
+    if (const auto colour = ArchivedValues::unarchiveColor(data))
         return *colour;
     return QApplication::palette().color(QPalette::Text);
 }
@@ -168,7 +168,7 @@ qreal MarkerLineNumberView::requiredThickness()
     const qsizetype lines = client_ ? lineIndices().size() : 0;
     const QString digits(LineNumberLayout::digitCount(lines), QLatin1Char('8'));
     const qreal width = QFontMetricsF(numberFont()).horizontalAdvance(digits);
-    return EnhancedTextViewDefaults::pixelsForPoints(
+    return EditorDefaults::pixelsForPoints(
         LineNumberLayout::requiredThickness(width, linegutterMargins_));
 }
 
@@ -211,10 +211,10 @@ QFont MarkerLineNumberView::defaultFont()
 {
     const UserDefaults &defaults = UserDefaults::standard();
     if (sameAsText())
-        return EnhancedTextViewDefaults::fontForSettings(
+        return EditorDefaults::fontForSettings(
             defaults.stringForKey(QString::fromLatin1(K::TextViewFontStyle)),
             qreal(defaults.integerForKey(QString::fromLatin1(K::TextViewFontSize))));
-    return EnhancedTextViewDefaults::fontForSettings(QApplication::font().family(), labelPoints);
+    return EditorDefaults::fontForSettings(QApplication::font().family(), labelPoints);
 }
 
 QColor MarkerLineNumberView::defaultTextColor() const

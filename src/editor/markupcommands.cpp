@@ -157,9 +157,9 @@ QString MarkupCommands::dateStringForSetting(qint64 setting, const QDateTime &no
     DateHelper helper;
     switch (setting) {
     case 0:
-        return helper.tovimTabrelInsertLongDate(now);
+        return helper.insertLongDate(now);
     case 1:
-        return helper.tovimTabrelInsertShortDate(now);
+        return helper.insertShortDate(now);
     case 2:
         return helper.timeHoursAndMinutesFromDate(now);
     default:

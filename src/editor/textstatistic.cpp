@@ -1,8 +1,8 @@
 #include "editor/textstatistic.h"
 
 #include "editor/htmlplaintext.h"
-#include "editor/nsstring_isnumeric.h"
-#include "markup/markuptransformtask.h"
+#include "editor/texttokens.h"
+#include "markup/conversiondriver.h"
 #include "platform/regex.h"
 #include "platform/userdefaults.h"
 
@@ -42,7 +42,7 @@ QString withoutWhiteSpaceAndNewlines(const QString &text)
     QString kept;
     kept.reserve(text.size());
     for (const QChar c : text)
-        if (!NSString_IsNumeric::isWhiteSpaceAndNewline(c.unicode()))
+        if (!TextTokens::isWhiteSpaceAndNewline(c.unicode()))
             kept.append(c);
     return kept;
 }
@@ -51,9 +51,9 @@ QString trimmedOfNewlines(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && NSString_IsNumeric::isNewline(text.at(begin).unicode()))
+    while (begin < end && TextTokens::isNewline(text.at(begin).unicode()))
         ++begin;
-    while (end > begin && NSString_IsNumeric::isNewline(text.at(end - 1).unicode()))
+    while (end > begin && TextTokens::isNewline(text.at(end - 1).unicode()))
         --end;
     return text.mid(begin, end - begin);
 }
@@ -67,8 +67,8 @@ qint64 settingOr(const QString &key, qint64 fallback)
 
 QVariantMap TextStatistic::textStatsForString(const QString &text)
 {
-    const qint64 words = NSString_IsNumeric::wordTokens(text).size();
-    const qint64 sentences = NSString_IsNumeric::sentencesCount(text);
+    const qint64 words = TextTokens::wordTokens(text).size();
+    const qint64 sentences = TextTokens::sentencesCount(text);
     return {
         {QLatin1String(CharsKey), length(text)},
         {QLatin1String(CharsWOWhiteKey), length(withoutWhiteSpaceAndNewlines(text))},
@@ -83,12 +83,12 @@ QVariantMap TextStatistic::textStatsForString(const QString &text)
 QVariantMap TextStatistic::textStatsForString(const QString &text, const QString &withMarkup)
 {
     const QString rendered =
-        renderedPlainText(MarkupTransformTask::transformString(text, withMarkup, false));
-    const QStringList words = NSString_IsNumeric::wordTokens(text);
+        renderedPlainText(ConversionDriver::transformString(text, withMarkup, false));
+    const QStringList words = TextTokens::wordTokens(text);
     qint64 wordCharacters = 0;
     for (const QString &word : words)
         wordCharacters += length(word);
-    const qint64 sentences = NSString_IsNumeric::sentencesCount(rendered);
+    const qint64 sentences = TextTokens::sentencesCount(rendered);
     return {
         {QLatin1String(CharsKey), length(rendered)},
         {QLatin1String(CharsWOWhiteKey), wordCharacters},
@@ -111,7 +111,7 @@ qint64 TextStatistic::normPagesForString(const QString &text)
     qint64 lines = text.isEmpty() ? 0 : 1;
     qsizetype paragraphStart = 0;
     for (qsizetype at = 0; at <= text.size(); ++at) {
-        if (at < text.size() && !NSString_IsNumeric::isNewline(text.at(at).unicode()))
+        if (at < text.size() && !TextTokens::isNewline(text.at(at).unicode()))
             continue;
         const QStringView paragraph = QStringView(text).mid(paragraphStart, at - paragraphStart);
         paragraphStart = at + 1;
@@ -119,7 +119,7 @@ qint64 TextStatistic::normPagesForString(const QString &text)
 
         bool hasText = false;
         for (const QChar c : paragraph)
-            if (!NSString_IsNumeric::isWhiteSpace(c.unicode()))
+            if (!TextTokens::isWhiteSpace(c.unicode()))
                 hasText = true;
         if (!hasText)
             continue;
@@ -129,8 +129,7 @@ qint64 TextStatistic::normPagesForString(const QString &text)
         qint64 fill = 0;
         qsizetype tokenStart = 0;
         for (qsizetype pos = 0; pos <= paragraph.size(); ++pos) {
-            if (pos < paragraph.size() &&
-                !NSString_IsNumeric::isWhiteSpace(paragraph.at(pos).unicode()))
+            if (pos < paragraph.size() && !TextTokens::isWhiteSpace(paragraph.at(pos).unicode()))
                 continue;
             const qint64 tokenLength = pos - tokenStart;
             tokenStart = pos + 1;
@@ -158,6 +157,6 @@ QString TextStatistic::renderedPlainText(const QString &htmlFragment)
     // removing them one at a time would.
     const QString withoutTags = tag.replaceAll(trimmedOfNewlines(htmlFragment), QString());
     // What is left is read as HTML text: references decoded, white space collapsed.
-    return NSString_IsNumeric::trimmedOfWhiteSpaceAndNewlines(
+    return TextTokens::trimmedOfWhiteSpaceAndNewlines(
         HtmlPlainText::plainTextFromHtml(withoutTags));
 }

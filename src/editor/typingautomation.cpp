@@ -1,6 +1,6 @@
 #include "editor/typingautomation.h"
 
-#include "editor/nsstring_isnumeric.h"
+#include "editor/texttokens.h"
 #include "platform/regex.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ using Decision = TypingAutomation::Decision;
 
 bool isLineBreak(QChar c)
 {
-    return NSString_IsNumeric::isNewline(c.unicode());
+    return TextTokens::isNewline(c.unicode());
 }
 bool isSpaceOrTab(QChar c)
 {
@@ -454,7 +454,7 @@ std::pair<qsizetype, qsizetype> TypingAutomation::selectionAfter(const Decision 
 
 QString TypingAutomation::spelledOutNumber(const QString &word)
 {
-    return NSString_IsNumeric::spelledOutNumber(word);
+    return TextTokens::spelledOutNumber(word);
 }
 
 // ---------------------------------------------------------------- per language

@@ -27,7 +27,7 @@ bool FirstRunSetup::isNotSuggestedFolder(const QString &path)
 void FirstRunSetup::setFirstRun_DiaryNameString(const QString &name)
 {
     firstRun_DiaryNameString_ = name;
-    checkIfOKButtonCanbeReleased();
+    updateOkButton();
 }
 
 void FirstRunSetup::folderWasChosen(const QString &path)
@@ -36,10 +36,10 @@ void FirstRunSetup::folderWasChosen(const QString &path)
         return;
     firstRun_DiarySavePath_ = QDir::cleanPath(path);
     firstRun_PathSelected_ = true;
-    checkIfOKButtonCanbeReleased();
+    updateOkButton();
 }
 
-void FirstRunSetup::checkIfOKButtonCanbeReleased()
+void FirstRunSetup::updateOkButton()
 {
     const bool enabled = !firstRun_DiaryNameString_.isEmpty() &&
                          !firstRun_DiarySavePath_.isEmpty() && firstRun_PathSelected_;
@@ -71,7 +71,7 @@ NotebookRecord FirstRunSetup::firstRecord() const
 
 bool FirstRunSetup::firstRun_setupDiary()
 {
-    checkIfOKButtonCanbeReleased();
+    updateOkButton();
     if (!okEnabled_)
         return false;
     const NotebookRecord record = firstRecord();

@@ -32,7 +32,7 @@ public:
     bool firstRun_PathSelected() const { return firstRun_PathSelected_; }
     void setFirstRun_PathSelected(bool selected) { firstRun_PathSelected_ = selected; }
 
-    void checkIfOKButtonCanbeReleased();
+    void updateOkButton();
     bool okButtonEnabled() const { return okEnabled_; }
     // The hint under the folder: empty, or why the chosen folder is not suggested.
     QString helpMessage() const { return helpMessage_; }

@@ -1,6 +1,6 @@
 #include "library/notebooklisteditor.h"
 
-#include "library/appcontroller.h"
+#include "library/mainwindow.h"
 #include "library/notebookstore.h"
 #include "platform/notificationcenter.h"
 #include "shared/sandboxaccess.h"
@@ -79,7 +79,7 @@ NotebookListEditor::RenameResult NotebookListEditor::rename(int row, const QStri
     return RenameResult::Renamed;
 }
 
-bool NotebookListEditor::diaryDdeleteSelected(int row)
+bool NotebookListEditor::diaryDeleteSelected(int row)
 {
     QList<NotebookRecord> list = records();
     if (list.size() < 2 || row < 0 || row >= list.size())

@@ -44,7 +44,7 @@ public:
 
     RenameResult rename(int row, const QString &name);
     // Fewer than two notebooks: false, nothing changed (the program needs one).
-    bool diaryDdeleteSelected(int row);
+    bool diaryDeleteSelected(int row);
     FolderResult diaryChangeLocation(int row, const QString &folder);
     // Moves the record at `from` to the drop row `to` (0 .. count): it lands at `to`
     // when moving up, just above `to` when moving down. Answers its new index, -1

@@ -1,6 +1,6 @@
 #include "library/notelistmodel.h"
 
-#include "shared/deprecationbridge.h"
+#include "shared/archivedvalues.h"
 
 #include <QMimeData>
 
@@ -102,7 +102,7 @@ QMimeData *NoteListModel::mimeData(const QModelIndexList &indexes) const
     std::sort(rows.begin(), rows.end());
     auto *data = new QMimeData;
     data->setData(QLatin1String(MyPrivateTableViewDataType),
-                  DeprecationBridge::archiveObject(QVariant::fromValue(rows)));
+                  ArchivedValues::archiveObject(QVariant::fromValue(rows)));
     if (rows.size() == 1 && rows.first() < rows_.size()) {
         QString text = dragFormat_;
         text.replace(QStringLiteral("%@"), rows_.at(rows.first()).title);

@@ -12,7 +12,7 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
-#include "shared/txt_meta.h"
+#include "shared/cursorpositionattribute.h"
 
 #include <QFileInfo>
 
@@ -127,8 +127,8 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     encoding_ = read.encoding;
     lastModified_ = read.modified;
     loaded.text = read.text;
-    loaded.caret =
-        qBound(0, TXT_Meta::getCursorPositionForDocument(textFile), int(read.text.size()));
+    loaded.caret = qBound(0, CursorPositionAttribute::getCursorPositionForDocument(textFile),
+                          int(read.text.size()));
     return loaded;
 }
 
@@ -172,7 +172,7 @@ bool NoteSession::flush()
 
 void NoteSession::reportFailure(const QString &error)
 {
-    AlertHelper::criticlaWithTitle(text("ENTRY_COULDNT_SAVED"), error);
+    AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"), error);
 }
 
 bool NoteSession::saveEditedString()
@@ -226,7 +226,7 @@ bool NoteSession::saveEditedString()
             encoding_ = QByteArrayLiteral("UTF-8");
         lastModified_ = written.modified;
     }
-    TXT_Meta::saveCurrentCursorPostionAtIndex(caret, textFilePath());
+    CursorPositionAttribute::saveCursorPosition(caret, textFilePath());
     ColorLabel::setLabelForFile(label_, path);
     hasEdits_ = false;
     if (created)

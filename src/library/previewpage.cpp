@@ -1,7 +1,7 @@
 #include "library/previewpage.h"
 
 #include "library/attachmentfolder.h"
-#include "markup/markuptransformtask.h"
+#include "markup/conversiondriver.h"
 
 #include <QFile>
 
@@ -44,7 +44,7 @@ QString PreviewPage::render(const QString &text, const QString &language, bool d
                             const QString &style, const QMap<QString, QString> &images,
                             bool packageMode)
 {
-    const QString fragment = MarkupTransformTask::transformString(text, language, doCriticMarkup);
+    const QString fragment = ConversionDriver::transformString(text, language, doCriticMarkup);
     return replaceImageReferences(pageWithStyle(style, fragment), images, packageMode);
 }
 

@@ -20,7 +20,7 @@ public:
     static QString replaceImageReferences(const QString &page, const QMap<QString, QString> &images,
                                           bool packageMode);
 
-    // The style sheet "<support>/CSSStyles/<name>" as UTF-8; empty when unreadable.
+    // The style sheet "<support>/BuiltInStyleSheets/<name>" as UTF-8; empty when unreadable.
     static QString styleSheetText(const QString &supportFolder, const QString &styleName);
 
     // The whole page: the conversion of `text` in `language`, wrapped, with the

@@ -1,6 +1,6 @@
 #include "library/sidebarlayout.h"
 
-namespace SideBarLayout {
+namespace SidebarLayout {
 
 QRectF matrixFrame(const QSizeF &view, int rows, double buttonsHeight, unsigned mode,
                    double currentY)
@@ -94,4 +94,4 @@ ModeChange setupSidebar(bool settingHidden, bool settingSlim, bool currentlyShow
     return change;
 }
 
-} // namespace SideBarLayout
+} // namespace SidebarLayout

@@ -5,7 +5,7 @@
 
 // The sidebar's geometry as plain arithmetic, in widget coordinates (y grows
 // downwards), so that it can be checked without drawing anything.
-namespace SideBarLayout {
+namespace SidebarLayout {
 
 enum Mode : unsigned { Top = 0, Centered = 1, Bottom = 2 };
 
@@ -51,4 +51,4 @@ struct ModeChange
 ModeChange setupSidebar(bool settingHidden, bool settingSlim, bool currentlyShown,
                         double currentWidth);
 
-} // namespace SideBarLayout
+} // namespace SidebarLayout

@@ -1,6 +1,6 @@
 #include "markup/nestedlistbuilder.h"
 
-#include "markup/markup_native.h"
+#include "markup/regexconverter.h"
 #include "platform/regex.h"
 
 #include <QList>
@@ -60,7 +60,7 @@ void NestedListBuilder::performLists(QString &text, const QString &htmlClose)
     QList<RangeReplacement> replacements;
     for (const RegexMatch &match : blockPattern.matches(text.left(lastEmptyLine + 2)))
         replacements.append({match.range(), listForBlock(match.captured(), htmlClose)});
-    text = Markup_Native::replaceRanges(text, std::move(replacements));
+    text = RegexConverter::replaceRanges(text, std::move(replacements));
 }
 
 QString NestedListBuilder::listForBlock(const QString &block, const QString &htmlClose)

@@ -95,19 +95,19 @@ AlertButtonReturn AlertHelper::informalWithTitle(const QString &title, const QSt
                              thirdButtonTitle);
 }
 
-AlertButtonReturn AlertHelper::criticlaWithTitle(const QString &title, const QString &andMessage)
+AlertButtonReturn AlertHelper::criticalWithTitle(const QString &title, const QString &andMessage)
 {
     return runAlertWithStyle(critical, title, andMessage);
 }
 
-AlertButtonReturn AlertHelper::criticlaWithTitle(const QString &title, const QString &andMessage,
+AlertButtonReturn AlertHelper::criticalWithTitle(const QString &title, const QString &andMessage,
                                                  const QString &firstButtonTitle,
                                                  const QString &secondButtonTitle)
 {
     return runAlertWithStyle(critical, title, andMessage, firstButtonTitle, secondButtonTitle);
 }
 
-AlertButtonReturn AlertHelper::criticlaWithTitle(const QString &title, const QString &andMessage,
+AlertButtonReturn AlertHelper::criticalWithTitle(const QString &title, const QString &andMessage,
                                                  const QString &firstButtonTitle,
                                                  const QString &secondButtonTitle,
                                                  const QString &thirdButtonTitle)

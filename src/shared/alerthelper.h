@@ -48,11 +48,11 @@ public:
                                                const QString &secondButtonTitle,
                                                const QString &thirdButtonTitle);
 
-    static AlertButtonReturn criticlaWithTitle(const QString &title, const QString &andMessage);
-    static AlertButtonReturn criticlaWithTitle(const QString &title, const QString &andMessage,
+    static AlertButtonReturn criticalWithTitle(const QString &title, const QString &andMessage);
+    static AlertButtonReturn criticalWithTitle(const QString &title, const QString &andMessage,
                                                const QString &firstButtonTitle,
                                                const QString &secondButtonTitle);
-    static AlertButtonReturn criticlaWithTitle(const QString &title, const QString &andMessage,
+    static AlertButtonReturn criticalWithTitle(const QString &title, const QString &andMessage,
                                                const QString &firstButtonTitle,
                                                const QString &secondButtonTitle,
                                                const QString &thirdButtonTitle);

@@ -144,34 +144,34 @@ QString DateHelper::capitalized(const QString &text) const
     return fromUnicode(title);
 }
 
-QString DateHelper::tovimTabrelStrandDate(const QDateTime &date) const
+QString DateHelper::standardDate(const QDateTime &date) const
 {
     return styled(date, icu::DateFormat::kLong, icu::DateFormat::kNone);
 }
 
-QString DateHelper::tovimSearchResultDate(const QDateTime &date)
+QString DateHelper::searchResultDate(const QDateTime &date)
 {
     if (!date.isValid())
         return QString();
-    return QStringLiteral("%1, %2").arg(dayAsFullNameFromDate(date), tovimTabrelStrandDate(date));
+    return QStringLiteral("%1, %2").arg(dayAsFullNameFromDate(date), standardDate(date));
 }
 
-QString DateHelper::tovimTabrelInsertLongDate(const QDateTime &date) const
+QString DateHelper::insertLongDate(const QDateTime &date) const
 {
     return styled(date, icu::DateFormat::kMedium, icu::DateFormat::kShort);
 }
 
-QString DateHelper::tovimTabrelInsertShortDate(const QDateTime &date) const
+QString DateHelper::insertShortDate(const QDateTime &date) const
 {
     return styled(date, icu::DateFormat::kMedium, icu::DateFormat::kNone);
 }
 
-QString DateHelper::fileModifikationDate(const QDateTime &date) const
+QString DateHelper::fileModificationDate(const QDateTime &date) const
 {
     return styled(date, icu::DateFormat::kLong, icu::DateFormat::kShort);
 }
 
-QString DateHelper::fileModifikationShortDate(const QDateTime &date) const
+QString DateHelper::fileModificationShortDate(const QDateTime &date) const
 {
     return styled(date, icu::DateFormat::kShort, icu::DateFormat::kShort);
 }
@@ -236,7 +236,7 @@ QString DateHelper::timeHoursAndMinutesFromDate(const QDateTime &date)
     return stringForDate(date, QStringLiteral("HH:mm"));
 }
 
-QString DateHelper::dayAs_EN_ShortNameFromDate(const QDateTime &date)
+QString DateHelper::englishShortDayNameFromDate(const QDateTime &date)
 {
     if (!date.isValid())
         return QString();
@@ -270,27 +270,27 @@ QString DateHelper::numberStringWithLeadingZeroFrom(qint64 number)
     return number < 10 ? QStringLiteral("0%1").arg(number) : QString::number(number);
 }
 
-QString DateHelper::tovimSaveNameForDay(qint64 day, qint64 month, qint64 year)
+QString DateHelper::saveNameForDay(qint64 day, qint64 month, qint64 year)
 {
     return QStringLiteral("%1/%2/%3")
         .arg(QString::number(year), numberStringWithLeadingZeroFrom(month),
              numberStringWithLeadingZeroFrom(day));
 }
 
-QString DateHelper::tovimSaveNameForDate(const QDateTime &date)
+QString DateHelper::saveNameForDate(const QDateTime &date)
 {
     if (!date.isValid())
         return QString();
-    return tovimSaveNameForDay(dayAsIntegerFromDate(date), monthAsIntegerFromDate(date),
-                               yearAsIntegerFromDate(date));
+    return saveNameForDay(dayAsIntegerFromDate(date), monthAsIntegerFromDate(date),
+                          yearAsIntegerFromDate(date));
 }
 
 QDateTime DateHelper::dateForDay(qint64 day, qint64 month, qint64 year)
 {
-    return tovimReturnDateFromSaveName(tovimSaveNameForDay(day, month, year));
+    return dateFromSaveName(saveNameForDay(day, month, year));
 }
 
-QDateTime DateHelper::tovimReturnDateFromSaveName(const QString &saveName)
+QDateTime DateHelper::dateFromSaveName(const QString &saveName)
 {
     const QString separator = QStringLiteral(" - ");
     const qsizetype titleStart = saveName.indexOf(separator);

@@ -31,12 +31,12 @@ public:
     QString language() const { return language_; }
 
     // Style operations: a fresh formatter per call.
-    QString tovimTabrelStrandDate(const QDateTime &date) const;      // long date
-    QString tovimSearchResultDate(const QDateTime &date);            // "Monday, " + long date
-    QString tovimTabrelInsertLongDate(const QDateTime &date) const;  // medium date, short time
-    QString tovimTabrelInsertShortDate(const QDateTime &date) const; // medium date
-    QString fileModifikationDate(const QDateTime &date) const;       // long date, short time
-    QString fileModifikationShortDate(const QDateTime &date) const;  // short date, short time
+    QString standardDate(const QDateTime &date) const;              // long date
+    QString searchResultDate(const QDateTime &date);                // "Monday, " + long date
+    QString insertLongDate(const QDateTime &date) const;            // medium date, short time
+    QString insertShortDate(const QDateTime &date) const;           // medium date
+    QString fileModificationDate(const QDateTime &date) const;      // long date, short time
+    QString fileModificationShortDate(const QDateTime &date) const; // short date, short time
 
     // Pattern operations (ICU date patterns), all through the one formatter.
     QString stringForDate(const QDateTime &date, const QString &withFormat);
@@ -52,7 +52,7 @@ public:
     QString timeHoursAndMinutesFromDate(const QDateTime &date);  // "HH:mm"
 
     // The English abbreviated day name ("Mon"), as it stands.
-    static QString dayAs_EN_ShortNameFromDate(const QDateTime &date);
+    static QString englishShortDayNameFromDate(const QDateTime &date);
 
     // Day, month and year of the Gregorian calendar in the local time zone; 0 for
     // no date. These feed the save names, which must read the same whatever the
@@ -63,10 +63,10 @@ public:
 
     // Save names: "2024/01/05", possibly followed by a title.
     static QString numberStringWithLeadingZeroFrom(qint64 number);
-    static QString tovimSaveNameForDay(qint64 day, qint64 month, qint64 year);
-    static QString tovimSaveNameForDate(const QDateTime &date);
+    static QString saveNameForDay(qint64 day, qint64 month, qint64 year);
+    static QString saveNameForDate(const QDateTime &date);
     static QDateTime dateForDay(qint64 day, qint64 month, qint64 year);
-    static QDateTime tovimReturnDateFromSaveName(const QString &saveName);
+    static QDateTime dateFromSaveName(const QString &saveName);
 
 private:
     QString styled(const QDateTime &date, int dateStyle, int timeStyle) const;

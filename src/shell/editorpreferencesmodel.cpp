@@ -2,7 +2,7 @@
 
 #include "editor/editorsettingkeys.h"
 #include "platform/userdefaults.h"
-#include "shared/deprecationbridge.h"
+#include "shared/archivedvalues.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -60,7 +60,7 @@ void EditorPreferencesModel::resetTextviewSettings(UserDefaults &defaults,
                                                    const SystemColours &colours)
 {
     const auto colour = [&](const QColor &value, const char *name) {
-        defaults.setObject(DeprecationBridge::archiveObject(QVariant::fromValue(value)), key(name));
+        defaults.setObject(ArchivedValues::archiveObject(QVariant::fromValue(value)), key(name));
     };
     defaults.setString(QStringLiteral("Helvetica Neue"), key(K::TextViewFontStyle));
     defaults.setInteger(12, key(K::TextViewFontSize));

@@ -1,6 +1,6 @@
 #include "shell/generalpreferences.h"
 
-#include "library/appcontroller.h"
+#include "library/mainwindow.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 

@@ -1,8 +1,8 @@
 #include "shell/preferencebindings.h"
 
 #include "editor/editorsettingkeys.h"
-#include "editor/enhancedtextview.h"
-#include "library/appcontroller.h"
+#include "editor/editorview.h"
+#include "library/mainwindow.h"
 #include "shared/helprequest.h"
 #include "shell/generalpreferences.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "shared/deprecationbridge.h"
+#include "shared/archivedvalues.h"
 #include "shared/helprequest.h"
 #include "shell/colorwell.h"
 
@@ -60,8 +60,8 @@ void show(QWidget *control, const Binding &binding, const UserDefaults &defaults
         break;
     case Kind::Colour:
         if (auto *well = qobject_cast<ColorWell *>(control))
-            well->setColor(DeprecationBridge::unArchive_Color_Data(defaults.dataForKey(key))
-                               .value_or(QColor()));
+            well->setColor(
+                ArchivedValues::unarchiveColor(defaults.dataForKey(key)).value_or(QColor()));
         break;
     }
 }
@@ -147,7 +147,7 @@ bool connectControl(QWidget *control, const Binding &binding, QObject *paneObjec
         if (!well)
             return false;
         QObject::connect(well, &ColorWell::colorChosen, paneObject, [=](const QColor &colour) {
-            store->setObject(DeprecationBridge::archiveObject(QVariant::fromValue(colour)), key);
+            store->setObject(ArchivedValues::archiveObject(QVariant::fromValue(colour)), key);
             runAction(paneObject, action);
         });
         return true;

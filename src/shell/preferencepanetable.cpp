@@ -16,7 +16,7 @@ constexpr PreferencePaneTable::Entry paneEntries[] = {
     {PreferencePaneTable::CriticMarkup, "PREFERENCES_CRITICMARKUP_TITLE",
      "Preferences_CriticMarkup-Add"},
     {PreferencePaneTable::Folders, "PREFERENCES_Folders_TITLE", "Diaries-Settings"},
-    {PreferencePaneTable::MarkupInterpreter, "PREFERENCES_MARKUPINTERPRETER_TITLE",
+    {PreferencePaneTable::InterpreterPane, "PREFERENCES_MARKUPINTERPRETER_TITLE",
      "MarkupInterpreter-Add"},
     {PreferencePaneTable::BatchReplace, "PREFERENCES_FAST_BATCH_REPLACE", "Localizable"},
     {PreferencePaneTable::StyleSheets, "PREFERENCES_CSS_STYLES", "PreferencesController"},

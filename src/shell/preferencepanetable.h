@@ -20,7 +20,7 @@ public:
         MultiMarkdownExe = 9,
         CriticMarkup = 10,
         Folders = 12,
-        MarkupInterpreter = 13,
+        InterpreterPane = 13,
         BatchReplace = 14,
         StyleSheets = 15,
     };

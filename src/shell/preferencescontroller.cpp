@@ -1,23 +1,23 @@
 #include "shell/preferencescontroller.h"
 
-#include "documents/cssstykecontroller.h"
-#include "documents/cssstylepanel.h"
-#include "documents/printer_preferences_shared.h"
+#include "documents/printingpane.h"
+#include "documents/stylesheetcontroller.h"
+#include "documents/stylesheetpanel.h"
 #include "editor/responderchain.h"
-#include "library/folders_preferences_shared.h"
-#include "markup/markupinterpreter.h"
-#include "markup/preferences_criticmarkup.h"
-#include "markup/preferences_multimarkdownexe.h"
+#include "library/notebookspane.h"
+#include "markup/criticmarkuppane.h"
+#include "markup/interpreterpane.h"
+#include "markup/multimarkdownpane.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shell/appearance_preferences_shared.h"
-#include "shell/editor_preferences_shared.h"
-#include "shell/fullscreen_preferences_shared.h"
+#include "shell/appearancepane.h"
+#include "shell/editorpane.h"
+#include "shell/fullscreenpane.h"
 #include "shell/generalpreferences.h"
 #include "shell/preferenceformbinder.h"
 #include "shell/preferencepanetable.h"
-#include "shell/typo_preferences_shared.h"
+#include "shell/typographypane.h"
 
 #include "ui_preferences_batchreplace.h"
 #include "ui_preferences_general.h"
@@ -50,7 +50,7 @@ PreferencesController::PreferencesController(UserDefaults &defaults, QObject *pa
 {
     // Owned here (deleted in the destructor unless something deleted it first).
     window_ = new QMainWindow;
-    awakeFromNib();
+    setUp();
     windowDidLoad();
 }
 
@@ -70,7 +70,7 @@ QWidget *PreferencesController::window() const
     return window_.data();
 }
 
-void PreferencesController::awakeFromNib()
+void PreferencesController::setUp()
 {
     load_BatchReplaceDicFromDefaults();
 
@@ -94,17 +94,17 @@ void PreferencesController::awakeFromNib()
 
     // Every hosted pane is made now, in this order, so that what a pane writes when
     // it is made (the CriticMarkup styles) is there from the first opening on.
-    prefs_MultiMarkdownExe_ = new Preferences_MultiMarkdownExe(this);
-    prefs_CriticMarkup_ = new Preferences_CriticMarkup(defaults_, this);
-    prefs_Printer_ = new Printer_Preferences_Shared(this);
-    prefs_Appearance_ = new Appearance_Preferences_Shared(defaults_, this);
-    prefs_Fullscreen_ = new Fullscreen_Preferences_Shared(defaults_, this);
-    prefs_Editor_ = new Editor_Preferences_Shared(defaults_, this);
-    prefs_Typo_ = new Typo_Preferences_Shared(defaults_, this);
-    prefs_Folders_ = new Folders_Preferences_Shared(defaults_, this);
-    prefs_MarkupInterpreter_ = new MarkupInterpreter(this);
+    prefs_MultiMarkdownExe_ = new MultiMarkdownPane(this);
+    prefs_CriticMarkup_ = new CriticMarkupPane(defaults_, this);
+    prefs_Printer_ = new PrintingPane(this);
+    prefs_Appearance_ = new AppearancePane(defaults_, this);
+    prefs_Fullscreen_ = new FullScreenPane(defaults_, this);
+    prefs_Editor_ = new EditorPane(defaults_, this);
+    prefs_Typo_ = new TypographyPane(defaults_, this);
+    prefs_Folders_ = new NotebooksPane(defaults_, this);
+    prefs_MarkupInterpreter_ = new InterpreterPane(this);
     // The style-sheet list is a widget of its own; the window owns it.
-    prefs_CSSStyles_ = new CSSStylePanel;
+    prefs_CSSStyles_ = new StyleSheetPanel;
 
     // Toolbar order.
     addPane(PreferencePaneTable::General, generalPrevView_);
@@ -115,7 +115,7 @@ void PreferencesController::awakeFromNib()
     addPane(PreferencePaneTable::Folders, prefs_Folders_->preferenceView());
     addPane(PreferencePaneTable::Printer, prefs_Printer_->preferenceView());
     addPane(PreferencePaneTable::StyleSheets, prefs_CSSStyles_);
-    addPane(PreferencePaneTable::MarkupInterpreter, prefs_MarkupInterpreter_->preferenceView());
+    addPane(PreferencePaneTable::InterpreterPane, prefs_MarkupInterpreter_->preferenceView());
     addPane(PreferencePaneTable::MultiMarkdownExe, prefs_MultiMarkdownExe_->preferenceView());
     addPane(PreferencePaneTable::CriticMarkup, prefs_CriticMarkup_->preferenceView());
     addPane(PreferencePaneTable::BatchReplace, view_BatchReplacePrefs_);

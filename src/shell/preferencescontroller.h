@@ -14,21 +14,21 @@ namespace Ui {
 class Preferences_General;
 class Preferences_BatchReplace;
 } // namespace Ui
-class Appearance_Preferences_Shared;
-class CSSStylePanel;
-class Editor_Preferences_Shared;
-class Folders_Preferences_Shared;
-class Fullscreen_Preferences_Shared;
-class MarkupInterpreter;
-class Preferences_CriticMarkup;
-class Preferences_MultiMarkdownExe;
-class Printer_Preferences_Shared;
+class AppearancePane;
+class StyleSheetPanel;
+class EditorPane;
+class NotebooksPane;
+class FullScreenPane;
+class InterpreterPane;
+class CriticMarkupPane;
+class MultiMarkdownPane;
+class PrintingPane;
 class QAction;
 class QActionGroup;
 class QMainWindow;
 class QStackedWidget;
 class QToolBar;
-class Typo_Preferences_Shared;
+class TypographyPane;
 class UserDefaults;
 
 // The preferences window: a toolbar of panes over a content area that shows one
@@ -59,16 +59,16 @@ public:
     // The toolbar item of `tag`; null when there is none.
     QAction *toolbarItem(int tag) const;
 
-    Preferences_MultiMarkdownExe *prefs_MultiMarkdownExe() const { return prefs_MultiMarkdownExe_; }
-    Preferences_CriticMarkup *prefs_CriticMarkup() const { return prefs_CriticMarkup_; }
-    Printer_Preferences_Shared *prefs_Printer() const { return prefs_Printer_; }
-    Appearance_Preferences_Shared *prefs_Appearance() const { return prefs_Appearance_; }
-    Fullscreen_Preferences_Shared *prefs_Fullscreen() const { return prefs_Fullscreen_; }
-    Editor_Preferences_Shared *prefs_Editor() const { return prefs_Editor_; }
-    Typo_Preferences_Shared *prefs_Typo() const { return prefs_Typo_; }
-    Folders_Preferences_Shared *prefs_Folders() const { return prefs_Folders_; }
-    MarkupInterpreter *prefs_MarkupInterpreter() const { return prefs_MarkupInterpreter_; }
-    CSSStylePanel *prefs_CSSStyles() const { return prefs_CSSStyles_; }
+    MultiMarkdownPane *prefs_MultiMarkdownExe() const { return prefs_MultiMarkdownExe_; }
+    CriticMarkupPane *prefs_CriticMarkup() const { return prefs_CriticMarkup_; }
+    PrintingPane *prefs_Printer() const { return prefs_Printer_; }
+    AppearancePane *prefs_Appearance() const { return prefs_Appearance_; }
+    FullScreenPane *prefs_Fullscreen() const { return prefs_Fullscreen_; }
+    EditorPane *prefs_Editor() const { return prefs_Editor_; }
+    TypographyPane *prefs_Typo() const { return prefs_Typo_; }
+    NotebooksPane *prefs_Folders() const { return prefs_Folders_; }
+    InterpreterPane *prefs_MarkupInterpreter() const { return prefs_MarkupInterpreter_; }
+    StyleSheetPanel *prefs_CSSStyles() const { return prefs_CSSStyles_; }
     BatchReplaceRuleList &batchReplace_Dictionary() { return batchReplace_; }
 
     // Asks for the external application (a desktop entry or a program); an empty
@@ -91,7 +91,7 @@ public Q_SLOTS:
     void load_BatchReplaceDicFromDefaults();
 
 private:
-    void awakeFromNib();
+    void setUp();
     void windowDidLoad();
     void addPane(int tag, QWidget *view);
     void setUpGeneralPane();
@@ -119,14 +119,14 @@ private:
     qint64 keycode_ = 0;
     qint64 modflags_ = 0;
 
-    Preferences_MultiMarkdownExe *prefs_MultiMarkdownExe_ = nullptr;
-    Preferences_CriticMarkup *prefs_CriticMarkup_ = nullptr;
-    Printer_Preferences_Shared *prefs_Printer_ = nullptr;
-    Appearance_Preferences_Shared *prefs_Appearance_ = nullptr;
-    Fullscreen_Preferences_Shared *prefs_Fullscreen_ = nullptr;
-    Editor_Preferences_Shared *prefs_Editor_ = nullptr;
-    Typo_Preferences_Shared *prefs_Typo_ = nullptr;
-    Folders_Preferences_Shared *prefs_Folders_ = nullptr;
-    MarkupInterpreter *prefs_MarkupInterpreter_ = nullptr;
-    CSSStylePanel *prefs_CSSStyles_ = nullptr;
+    MultiMarkdownPane *prefs_MultiMarkdownExe_ = nullptr;
+    CriticMarkupPane *prefs_CriticMarkup_ = nullptr;
+    PrintingPane *prefs_Printer_ = nullptr;
+    AppearancePane *prefs_Appearance_ = nullptr;
+    FullScreenPane *prefs_Fullscreen_ = nullptr;
+    EditorPane *prefs_Editor_ = nullptr;
+    TypographyPane *prefs_Typo_ = nullptr;
+    NotebooksPane *prefs_Folders_ = nullptr;
+    InterpreterPane *prefs_MarkupInterpreter_ = nullptr;
+    StyleSheetPanel *prefs_CSSStyles_ = nullptr;
 };

@@ -1,11 +1,11 @@
 #include "documents/printplaintext.h"
 #include "documents/printplaintextdefaults.h"
 #include "documents/printsettingkeys.h"
+#include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
-#include "editor/enhancedtextviewdefaults.h"
 #include "platform/regex.h"
 #include "platform/userdefaults.h"
-#include "shared/deprecationbridge.h"
+#include "shared/archivedvalues.h"
 #include "support/testsupport.h"
 
 #include <QFontDatabase>
@@ -81,7 +81,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        EditorDefaults::registerStandardEditorDefaults();
         PrintPlainTextDefaults::registerStandardPrintPlainTextDefaults();
     }
     void TearDown() override { UserDefaults::resetStandardForTesting(); }
@@ -138,9 +138,9 @@ TEST_F(PrintPlainTextTest, FallBacksPrintTwelvePointsOnAnInchOfMarginWithoutPara
     // The text runs across the printable width of the paper, in points.
     const QSizeF paper = a4().fullRect(QPageLayout::Point).size();
     EXPECT_NEAR(operation.document->pageSize().width(),
-                EnhancedTextViewDefaults::pixelsForPoints(paper.width() - 144), 0.01);
+                EditorDefaults::pixelsForPoints(paper.width() - 144), 0.01);
     EXPECT_NEAR(operation.document->pageSize().height(),
-                EnhancedTextViewDefaults::pixelsForPoints(paper.height() - 144), 0.01);
+                EditorDefaults::pixelsForPoints(paper.height() - 144), 0.01);
     EXPECT_EQ(operation.document->documentMargin(), 0);
 
     const QFont font = operation.document->defaultFont();
@@ -149,7 +149,7 @@ TEST_F(PrintPlainTextTest, FallBacksPrintTwelvePointsOnAnInchOfMarginWithoutPara
                                        : QGuiApplication::font().family();
     EXPECT_EQ(font.family(), expectedFamily);
     EXPECT_DOUBLE_EQ(font.pointSizeF(),
-                     EnhancedTextViewDefaults::fontForSettings(expectedFamily, 12).pointSizeF());
+                     EditorDefaults::fontForSettings(expectedFamily, 12).pointSizeF());
     // The setting keeps its text even where the family is missing.
     EXPECT_EQ(PrintPlainText::currentSettings().fontName, QStringLiteral("Helvetica Neue"));
 
@@ -183,7 +183,7 @@ TEST_F(PrintPlainTextTest, CustomOffUsesTheEditorTypographyAndStandardMargins)
     EXPECT_EQ(operation.pageLayout.margins(QPageLayout::Point), QMarginsF(72, 72, 72, 72));
     EXPECT_EQ(operation.document->defaultFont().family(), family);
     EXPECT_DOUBLE_EQ(operation.document->defaultFont().pointSizeF(),
-                     EnhancedTextViewDefaults::fontForSettings(family, 15).pointSizeF());
+                     EditorDefaults::fontForSettings(family, 15).pointSizeF());
     for (QTextBlock block = operation.document->begin(); block.isValid(); block = block.next()) {
         const ParagraphStyle style = paragraphStyleOf(block);
         // The editor's spacings are numbers, never " - ": all three are set.
@@ -208,7 +208,7 @@ TEST_F(PrintPlainTextTest, CustomOnUsesThePrintKeysAndTheirMargins)
     EXPECT_EQ(operation.pageLayout.margins(QPageLayout::Point), QMarginsF(36, 72, 72, 50.5));
     EXPECT_EQ(operation.document->defaultFont().family(), family);
     EXPECT_DOUBLE_EQ(operation.document->defaultFont().pointSizeF(),
-                     EnhancedTextViewDefaults::fontForSettings(family, 9).pointSizeF());
+                     EditorDefaults::fontForSettings(family, 9).pointSizeF());
 }
 
 TEST_F(PrintPlainTextTest, ParagraphStyleTakesOnlyTheSetValues)
@@ -255,9 +255,9 @@ TEST_F(PrintPlainTextTest, ParagraphStyleTakesOnlyTheSetValues)
 TEST_F(PrintPlainTextTest, TextViewIsCopiedAsPlainTextBlackOnWhite)
 {
     // The editor's colours must not reach the paper.
-    defaults().setObject(DeprecationBridge::archiveObject(QVariant::fromValue(QColor(Qt::yellow))),
+    defaults().setObject(ArchivedValues::archiveObject(QVariant::fromValue(QColor(Qt::yellow))),
                          E::TextViewFontColor);
-    defaults().setObject(DeprecationBridge::archiveObject(QVariant::fromValue(QColor(Qt::black))),
+    defaults().setObject(ArchivedValues::archiveObject(QVariant::fromValue(QColor(Qt::black))),
                          E::TextViewBackgroundColor);
     defaults().setBool(true, E::TextPref_UseCustomEditorBackgroundColor);
     for (const bool custom : {true, false}) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/editabletext.h"
-#include "editor/enhancedtextviewdefaults.h"
-#include "editor/enhancedtextviewmenu.h"
+#include "editor/editordefaults.h"
+#include "editor/markupmenu.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 
@@ -25,14 +25,14 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        EditorDefaults::registerStandardEditorDefaults();
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
         view = new View(window.get());
         layout->addWidget(view);
-        menu = EnhancedTextviewMenu::buildMarkupMenu(window.get());
+        menu = MarkupMenu::buildMarkupMenu(window.get());
         window->resize(400, 300);
-        view->awakeFromNib();
+        view->setUp();
         window->show();
         window->activateWindow();
         view->setFocus();

@@ -1,6 +1,6 @@
+#include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
-#include "editor/enhancedtextview.h"
-#include "editor/enhancedtextviewdefaults.h"
+#include "editor/editorview.h"
 #include "editor/markerlinenumberview.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
@@ -21,16 +21,16 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        EditorDefaults::registerStandardEditorDefaults();
     }
     void TearDown() override { UserDefaults::resetStandardForTesting(); }
 
-    std::unique_ptr<EnhancedTextView> makeView(bool showRuler)
+    std::unique_ptr<EditorView> makeView(bool showRuler)
     {
         UserDefaults::standard().setBool(showRuler, K::EditorShowLineGutters);
-        auto view = std::make_unique<EnhancedTextView>();
+        auto view = std::make_unique<EditorView>();
         view->resize(400, 300);
-        view->awakeFromNib();
+        view->setUp();
         view->show();
         settle();
         return view;
@@ -43,7 +43,7 @@ protected:
     }
     static void settle() { QTest::qWait(150); }
     // The room the editor leaves left of its text.
-    static int leftMargin(const EnhancedTextView &view)
+    static int leftMargin(const EditorView &view)
     {
         return view.viewport()->geometry().left() - view.frameWidth();
     }

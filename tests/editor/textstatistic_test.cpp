@@ -1,6 +1,6 @@
 #include "editor/textstatistic.h"
 
-#include "markup/markuptransformtask.h"
+#include "markup/conversiondriver.h"
 #include "platform/userdefaults.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        UserDefaults::standard().setBool(true, QLatin1String(MarkupTransformTask::useBuiltinKey));
+        UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
     }
     void TearDown() override { UserDefaults::resetStandardForTesting(); }
 

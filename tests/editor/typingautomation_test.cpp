@@ -1,6 +1,6 @@
 #include "editor/typingautomation.h"
 
-#include "editor/nsstring_isnumeric.h"
+#include "editor/texttokens.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +345,7 @@ TEST(TypingAutomation, TabActionsAreReadOnlyAfterAWord)
 
 TEST(TypingAutomation, SpellsOutNumbersOfTheUsersLocale)
 {
-    NSString_IsNumeric::overrideNumberLocale(QStringLiteral("en_US"));
+    TextTokens::overrideNumberLocale(QStringLiteral("en_US"));
     auto context = contextFor(QStringLiteral("markdown"));
     context.spellOut = &TypingAutomation::spelledOutNumber;
     const struct
@@ -361,7 +361,7 @@ TEST(TypingAutomation, SpellsOutNumbersOfTheUsersLocale)
     }
     EXPECT_TRUE(TypingAutomation::decide(QStringLiteral("4x2"), 3, 0, QStringLiteral("\t"), context)
                     .accepted());
-    NSString_IsNumeric::overrideNumberLocale(std::nullopt);
+    TextTokens::overrideNumberLocale(std::nullopt);
 }
 
 TEST(TypingAutomation, RomanCounters)

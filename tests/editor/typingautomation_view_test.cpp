@@ -1,5 +1,5 @@
-#include "editor/enhancedtextview_extra.h"
-#include "editor/enhancedtextviewdefaults.h"
+#include "editor/editordefaults.h"
+#include "editor/noteeditor.h"
 #include "editor/tabactions.h"
 #include "platform/notificationcenter.h"
 #include "platform/pasteboard.h"
@@ -16,11 +16,11 @@
 
 // The typing automation as the user meets it: keys through the editor's edit gate.
 namespace {
-class TypingView : public EnhancedTextview_Extra
+class TypingView : public NoteEditor
 {
 public:
     int notices = 0;
-    void sendNotifactionUpdatesTextHasChanged() override { ++notices; }
+    void postTextChangedNotice() override { ++notices; }
 };
 
 class TypingAutomationViewTest : public ::testing::Test
@@ -29,13 +29,13 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        EditorDefaults::registerStandardEditorDefaults();
         const QString path = TabActions::tabActionFilePath();
         QDir().mkpath(QFileInfo(path).path());
         TabActions::writeTabActions({{"sig", "Regards, {*}"}}, path);
         view = std::make_unique<TypingView>();
         view->resize(400, 300);
-        view->awakeFromNib();
+        view->setUp();
         view->show();
         view->activateWindow();
         view->setFocus();

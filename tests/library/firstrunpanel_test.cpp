@@ -1,6 +1,6 @@
-#include "editor/enhancedtextviewdefaults.h"
-#include "library/appcontroller.h"
+#include "editor/editordefaults.h"
 #include "library/firstrunpanel.h"
+#include "library/mainwindow.h"
 #include "platform/alertpresenter.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        EditorDefaults::registerStandardEditorDefaults();
         UserDefaults::standard().registerDefaults({{"DiarySaveDestinations", QVariantList()}});
         ASSERT_TRUE(dir.isValid());
         QDir().mkpath(dir.filePath("Journal"));
@@ -46,7 +46,7 @@ protected:
 
     void wake(std::function<void(FirstRunPanel &)> drive)
     {
-        window = std::make_unique<AppController>();
+        window = std::make_unique<MainWindow>();
         window->setApplicationFolders({});
         window->setFolderChooser([this](QWidget *, const QString &title, const QString &) {
             chooserTitle = title;
@@ -66,12 +66,12 @@ protected:
             if (panel->isVisible())
                 panel->reject();
         });
-        window->awakeFromNib();
+        window->setUp();
         EXPECT_TRUE(driven);
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppController> window;
+    std::unique_ptr<MainWindow> window;
     QString chooserAnswer;
     QString chooserTitle;
     std::optional<int> quitStatus;
@@ -148,7 +148,7 @@ TEST_F(FirstRunPanelTest, AStoredNotebookSkipsThePanel)
         QVariantList{
             QVariantMap{{"DiaryName", "Journal"}, {"DiaryDocumentPath", dir.filePath("Journal")}}},
         "DiarySaveDestinations");
-    window = std::make_unique<AppController>();
+    window = std::make_unique<MainWindow>();
     window->setApplicationFolders({});
     window->setFolderChooser([](QWidget *, const QString &, const QString &) {
         ADD_FAILURE() << "no panel expected";
@@ -161,7 +161,7 @@ TEST_F(FirstRunPanelTest, AStoredNotebookSkipsThePanel)
             modal->close();
         }
     });
-    window->awakeFromNib();
+    window->setUp();
     QCoreApplication::processEvents();
     EXPECT_FALSE(panelSeen);
     EXPECT_EQ(window->navigationView()->getNumberOfRows(), 1);

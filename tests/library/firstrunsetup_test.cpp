@@ -81,7 +81,7 @@ TEST_F(FirstRunSetupTest, OkNeedsANameAndAChosenFolder)
     EXPECT_TRUE(setup.okButtonEnabled());
     // The path alone, set without the chooser, does not count.
     setup.setFirstRun_PathSelected(false);
-    setup.checkIfOKButtonCanbeReleased();
+    setup.updateOkButton();
     EXPECT_FALSE(setup.okButtonEnabled());
 
     ASSERT_EQ(enabled.size(), 4);

@@ -1,4 +1,4 @@
-#include "library/imageviewdragndrop.h"
+#include "library/iconwell.h"
 #include "library/notebookicon.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
@@ -104,7 +104,7 @@ TEST(NotebookIcon, TextIsDrawnWhiteOnTransparent)
     EXPECT_TRUE(white);
 }
 
-TEST(ImageViewDragNDrop, DropsBecomeImages)
+TEST(IconWell, DropsBecomeImages)
 {
     QTemporaryDir dir;
     filled(30, 20).save(dir.filePath("pic.png"));
@@ -112,7 +112,7 @@ TEST(ImageViewDragNDrop, DropsBecomeImages)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a picture");
     text.close();
-    using R = ImageViewDragNDrop::DropResult;
+    using R = IconWell::DropResult;
 
     struct Case
     {
@@ -145,20 +145,20 @@ TEST(ImageViewDragNDrop, DropsBecomeImages)
         QMimeData data;
         c.fill(data);
         QImage image;
-        EXPECT_EQ(ImageViewDragNDrop::imageFromMimeData(data, &image), c.result) << c.what;
+        EXPECT_EQ(IconWell::imageFromMimeData(data, &image), c.result) << c.what;
         if (c.result == R::Image)
             EXPECT_EQ(image.size(), c.size) << c.what;
     }
 }
 
-TEST(ImageViewDragNDrop, ADropWithoutDataIsReportedAndAnImageAnnounced)
+TEST(IconWell, ADropWithoutDataIsReportedAndAnImageAnnounced)
 {
     ScriptedAlertPresenter alerts;
     QObject observer;
     int announced = 0;
     NotificationCenter::defaultCenter().addObserver(&observer, "DragDropIconAdded",
                                                     [&](const Notification &) { ++announced; });
-    ImageViewDragNDrop well;
+    IconWell well;
     QMimeData empty;
     empty.setText("");
     EXPECT_FALSE(well.performDrop(empty));

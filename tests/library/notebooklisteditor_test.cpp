@@ -114,14 +114,14 @@ TEST_F(NotebookListEditorTest, RenameKeepsNamesUnique)
 
 TEST_F(NotebookListEditorTest, TheLastNotebookStays)
 {
-    EXPECT_TRUE(editor.diaryDdeleteSelected(1));
+    EXPECT_TRUE(editor.diaryDeleteSelected(1));
     EXPECT_EQ(names(), (QStringList{"A", "C", "D"}));
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.at(0).object, &pane);
     EXPECT_TRUE(QFileInfo(dir.filePath("B")).isDir()) << "the folder stays";
-    EXPECT_TRUE(editor.diaryDdeleteSelected(0));
-    EXPECT_TRUE(editor.diaryDdeleteSelected(0));
-    EXPECT_FALSE(editor.diaryDdeleteSelected(0));
+    EXPECT_TRUE(editor.diaryDeleteSelected(0));
+    EXPECT_TRUE(editor.diaryDeleteSelected(0));
+    EXPECT_FALSE(editor.diaryDeleteSelected(0));
     EXPECT_EQ(names(), QStringList{"D"});
     EXPECT_EQ(posted.size(), 3);
 }

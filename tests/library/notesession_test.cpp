@@ -5,7 +5,7 @@
 #include "platform/fileattributes.h"
 #include "platform/fileflags.h"
 #include "platform/userdefaults.h"
-#include "shared/txt_meta.h"
+#include "shared/cursorpositionattribute.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,14 +77,15 @@ protected:
 TEST_F(NoteSessionTest, LoadRestoresTheCaretClampedToTheText)
 {
     write(folder + "Idea.txt", "short");
-    TXT_Meta::saveCurrentCursorPostionAtIndex(3, folder + "Idea.txt");
+    CursorPositionAttribute::saveCursorPosition(3, folder + "Idea.txt");
     NoteSession::Loaded loaded = session->load(folder, "Idea.txt");
     EXPECT_EQ(loaded.text, "short");
     EXPECT_EQ(loaded.title, "Idea");
-    if (FileAttributes::read(folder + "Idea.txt", TXT_Meta::DocumentCursorPositionAttribute))
+    if (FileAttributes::read(folder + "Idea.txt",
+                             CursorPositionAttribute::DocumentCursorPositionAttribute))
         EXPECT_EQ(loaded.caret, 3);
 
-    TXT_Meta::saveCurrentCursorPostionAtIndex(500, folder + "Idea.txt");
+    CursorPositionAttribute::saveCursorPosition(500, folder + "Idea.txt");
     loaded = session->load(folder, "Idea.txt");
     EXPECT_EQ(loaded.caret, 5);
     EXPECT_FALSE(session->hasEdits());
@@ -119,7 +120,7 @@ TEST_F(NoteSessionTest, SwitchingWithinTheDelayLosesNothing)
     EXPECT_FALSE(next.refused);
     EXPECT_EQ(contents(folder + "A.txt"), "a edited");
     if (FileAttributes::write(folder + "B.txt", "probe", "1") == FileAttributes::Status::Ok)
-        EXPECT_EQ(TXT_Meta::getCursorPositionForDocument(folder + "A.txt"), 4);
+        EXPECT_EQ(CursorPositionAttribute::getCursorPositionForDocument(folder + "A.txt"), 4);
     // The timer armed for A must not write B's text into anything later.
     editor.text = "b";
     waitForSave();
@@ -343,7 +344,7 @@ TEST_F(NoteSessionTest, SaveKeepsTheLabelAndCursorOnTheFile)
     type("ab");
     ASSERT_TRUE(session->saveEditedString());
     EXPECT_EQ(ColorLabel::labelForFile(folder + "A.txt"), int(ColorLabel::Green));
-    EXPECT_EQ(TXT_Meta::getCursorPositionForDocument(folder + "A.txt"), 2);
+    EXPECT_EQ(CursorPositionAttribute::getCursorPositionForDocument(folder + "A.txt"), 2);
     EXPECT_EQ(FileAttributes::read(folder + "A.txt", "probe").value_or("-"), "1");
 }
 

@@ -1,7 +1,7 @@
 #include "library/attachmentfolder.h"
 #include "library/previewpage.h"
 #include "library/previewpolicy.h"
-#include "markup/markuptransformtask.h"
+#include "markup/conversiondriver.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
@@ -66,7 +66,7 @@ TEST(PreviewPageTest, PageIsTheTemplateWithStyleAndFragment)
 TEST(PreviewPageTest, RenderConvertsTheTextInTheChosenLanguage)
 {
     UserDefaults::resetStandardForTesting();
-    UserDefaults::standard().setBool(true, QLatin1String(MarkupTransformTask::useBuiltinKey));
+    UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
     const QString markdown = PreviewPage::render(QStringLiteral("# Title"),
                                                  QStringLiteral("markdown"), false, QString(),
                                                  {}, false);

@@ -1,5 +1,5 @@
-#include "library/ecsidebarbuttoncell.h"
-#include "library/edsidebar.h"
+#include "library/notebooksidebar.h"
+#include "library/sidebarbutton.h"
 #include "library/sidebarlayout.h"
 #include "platform/userdefaults.h"
 
@@ -10,10 +10,10 @@
 
 namespace {
 
-struct RecordingDelegate : EDSideBarDelegate
+struct RecordingDelegate : NotebookSidebarDelegate
 {
     QList<int> rows;
-    void sideBarDidSelectButton(EDSideBar *, int row) override { rows.append(row); }
+    void sideBarDidSelectButton(NotebookSidebar *, int row) override { rows.append(row); }
 };
 
 class RealTarget : public QObject
@@ -21,7 +21,7 @@ class RealTarget : public QObject
     Q_OBJECT
 public:
     int calls = 0;
-    Q_INVOKABLE void notebookButton(EDSideBar *) { ++calls; }
+    Q_INVOKABLE void notebookButton(NotebookSidebar *) { ++calls; }
 };
 
 class SideBarTest : public testing::Test
@@ -33,7 +33,7 @@ protected:
 
 } // namespace
 
-TEST(SideBarLayoutTest, ColumnPlacementByMode)
+TEST(SidebarLayoutTest, ColumnPlacementByMode)
 {
     struct Case
     {
@@ -43,35 +43,35 @@ TEST(SideBarLayoutTest, ColumnPlacementByMode)
         double y;
     };
     const Case cases[] = {
-        {SideBarLayout::Centered, 5, 60, 50}, // (400 - 300) / 2
-        {SideBarLayout::Top, 5, 60, 0},
-        {SideBarLayout::Bottom, 5, 60, 100},
-        {SideBarLayout::Centered, 8, 60, -40}, // taller than the view: centred anyway
+        {SidebarLayout::Centered, 5, 60, 50}, // (400 - 300) / 2
+        {SidebarLayout::Top, 5, 60, 0},
+        {SidebarLayout::Bottom, 5, 60, 100},
+        {SidebarLayout::Centered, 8, 60, -40}, // taller than the view: centred anyway
         {7, 5, 60, 12},                        // any other mode keeps the current y
-        {SideBarLayout::Bottom, 3, 40, 280},
+        {SidebarLayout::Bottom, 3, 40, 280},
     };
     for (const Case &c : cases) {
         const QRectF frame =
-            SideBarLayout::matrixFrame(QSizeF(73, 400), c.rows, c.height, c.mode, 12);
+            SidebarLayout::matrixFrame(QSizeF(73, 400), c.rows, c.height, c.mode, 12);
         EXPECT_DOUBLE_EQ(frame.y(), c.y) << c.mode << " " << c.rows;
         EXPECT_DOUBLE_EQ(frame.height(), c.rows * c.height);
         EXPECT_DOUBLE_EQ(frame.width(), 73);
     }
 }
 
-TEST(SideBarLayoutTest, CellDrawingArithmetic)
+TEST(SidebarLayoutTest, CellDrawingArithmetic)
 {
-    EXPECT_EQ(SideBarLayout::cellDrawingFrame(QRectF(0, 0, 43, 40)), QRectF(0, 0, 73, 40));
-    EXPECT_EQ(SideBarLayout::cellDrawingFrame(QRectF(0, 60, 73, 60)), QRectF(0, 60, 73, 60));
-    EXPECT_EQ(SideBarLayout::cellImageFrame(QRectF(0, 60, 73, 60), false), QRectF(0, 65, 73, 50));
-    EXPECT_EQ(SideBarLayout::cellImageFrame(QRectF(0, 0, 73, 40), true), QRectF(-15, 5, 73, 30));
-    EXPECT_DOUBLE_EQ(SideBarLayout::cellGrayLevel(true), 54.0 / 255);
-    EXPECT_DOUBLE_EQ(SideBarLayout::cellGrayLevel(false), 65.0 / 255);
-    EXPECT_EQ(SideBarLayout::selectionImageFrame(QRectF(0, 60, 73, 60), QSizeF(10, 20)),
+    EXPECT_EQ(SidebarLayout::cellDrawingFrame(QRectF(0, 0, 43, 40)), QRectF(0, 0, 73, 40));
+    EXPECT_EQ(SidebarLayout::cellDrawingFrame(QRectF(0, 60, 73, 60)), QRectF(0, 60, 73, 60));
+    EXPECT_EQ(SidebarLayout::cellImageFrame(QRectF(0, 60, 73, 60), false), QRectF(0, 65, 73, 50));
+    EXPECT_EQ(SidebarLayout::cellImageFrame(QRectF(0, 0, 73, 40), true), QRectF(-15, 5, 73, 30));
+    EXPECT_DOUBLE_EQ(SidebarLayout::cellGrayLevel(true), 54.0 / 255);
+    EXPECT_DOUBLE_EQ(SidebarLayout::cellGrayLevel(false), 65.0 / 255);
+    EXPECT_EQ(SidebarLayout::selectionImageFrame(QRectF(0, 60, 73, 60), QSizeF(10, 20)),
               QRectF(63, 80, 10, 20));
 }
 
-TEST(SideBarLayoutTest, ShowingHidingAndModeSwitches)
+TEST(SidebarLayoutTest, ShowingHidingAndModeSwitches)
 {
     struct Case
     {
@@ -92,15 +92,15 @@ TEST(SideBarLayoutTest, ShowingHidingAndModeSwitches)
         {true, false, false, 43, false, 73, 0, 0},
     };
     for (const Case &c : cases) {
-        const SideBarLayout::ModeChange change =
-            SideBarLayout::setupSidebar(c.hidden, c.slim, c.shown, c.width);
+        const SidebarLayout::ModeChange change =
+            SidebarLayout::setupSidebar(c.hidden, c.slim, c.shown, c.width);
         EXPECT_EQ(change.shown, c.shownAfter);
         EXPECT_DOUBLE_EQ(change.width, c.widthAfter);
         EXPECT_DOUBLE_EQ(change.dx, c.dx) << c.hidden << c.slim << c.shown << c.width;
         EXPECT_DOUBLE_EQ(change.dw, c.dw);
         // Applying the same settings again changes nothing more.
-        const SideBarLayout::ModeChange again =
-            SideBarLayout::setupSidebar(c.hidden, c.slim, change.shown, change.width);
+        const SidebarLayout::ModeChange again =
+            SidebarLayout::setupSidebar(c.hidden, c.slim, change.shown, change.width);
         EXPECT_EQ(again.width, change.width);
         EXPECT_EQ(again.dx, 0);
     }
@@ -108,16 +108,16 @@ TEST(SideBarLayoutTest, ShowingHidingAndModeSwitches)
 
 TEST_F(SideBarTest, ButtonHeightFollowsTheSlimSettingAtCreation)
 {
-    EDSideBar normal;
+    NotebookSidebar normal;
     EXPECT_DOUBLE_EQ(normal.buttonsHeight(), 60);
     UserDefaults::standard().setBool(true, "Sidebar_IsSlim");
-    EDSideBar slim;
+    NotebookSidebar slim;
     EXPECT_DOUBLE_EQ(slim.buttonsHeight(), 40);
 }
 
 TEST_F(SideBarTest, FiveButtonsCentredInAView)
 {
-    EDSideBar sideBar;
+    NotebookSidebar sideBar;
     sideBar.resize(73, 400);
     for (int i = 0; i < 5; ++i)
         sideBar.addButtonWithTitle(QStringLiteral("N%1").arg(i));
@@ -131,7 +131,7 @@ TEST_F(SideBarTest, FiveButtonsCentredInAView)
 
 TEST_F(SideBarTest, SelectAndReportRules)
 {
-    EDSideBar sideBar;
+    NotebookSidebar sideBar;
     sideBar.resize(73, 400);
     RecordingDelegate delegate;
     sideBar.setSidebarDelegate(&delegate);
@@ -166,7 +166,7 @@ TEST_F(SideBarTest, SelectAndReportRules)
 
 TEST_F(SideBarTest, RealTargetTakesTheClickInsteadOfTheDelegate)
 {
-    EDSideBar sideBar;
+    NotebookSidebar sideBar;
     sideBar.resize(73, 400);
     RecordingDelegate delegate;
     sideBar.setSidebarDelegate(&delegate);
@@ -185,7 +185,7 @@ TEST_F(SideBarTest, RealTargetTakesTheClickInsteadOfTheDelegate)
 
 TEST_F(SideBarTest, CellDrawsTheAlternateImageWhenOff)
 {
-    ECSideBarButtonCell cell;
+    SidebarButton cell;
     QPixmap on(10, 10);
     on.fill(Qt::red);
     QPixmap off(10, 10);

@@ -1,10 +1,10 @@
 // The engine settings: the interpreter test, the launch check and the interpreter
 // pane's logic, driven headless with fake interpreters (small shell scripts),
 // scripted alerts and a recording workspace.
-#include "markup/checkmarkupinterpreter.h"
+#include "markup/conversiondriver.h"
+#include "markup/enginesettingscheck.h"
+#include "markup/interpreterpanemodel.h"
 #include "markup/interpretertester.h"
-#include "markup/markupinterpretermodel.h"
-#include "markup/markuptransformtask.h"
 #include "markup/platformpolicy.h"
 #include "platform/alertpresenter.h"
 #include "platform/log.h"
@@ -24,14 +24,14 @@ using namespace std::chrono_literals;
 namespace {
 
 using Generation = PlatformPolicy::Generation;
-using Box = MarkupInterpreterModel::Box;
+using Box = InterpreterPaneModel::Box;
 
-const QString builtinKey = QLatin1String(MarkupTransformTask::useBuiltinKey);
-const QString customKey = QLatin1String(MarkupTransformTask::useCustomPhpKey);
-const QString customPathKey = QLatin1String(MarkupTransformTask::customPhpPathKey);
-const QString internKey = QLatin1String(CheckMarkupInterpreter::useInternPhpKey);
-const QString compiledKey = QLatin1String(CheckMarkupInterpreter::useCompiledKey);
-const QString bookmarkKey = QLatin1String(CheckMarkupInterpreter::customPhpBookmarkKey);
+const QString builtinKey = QLatin1String(ConversionDriver::useBuiltinKey);
+const QString customKey = QLatin1String(ConversionDriver::useCustomPhpKey);
+const QString customPathKey = QLatin1String(ConversionDriver::customPhpPathKey);
+const QString internKey = QLatin1String(EngineSettingsCheck::useInternPhpKey);
+const QString compiledKey = QLatin1String(EngineSettingsCheck::useCompiledKey);
+const QString bookmarkKey = QLatin1String(EngineSettingsCheck::customPhpBookmarkKey);
 
 QString tableText(const char *key)
 {
@@ -156,7 +156,7 @@ TEST_P(LaunchCheck, RepairsTheKeysByTheFirstMatchingCase)
         break;
     }
     ScriptedAlertPresenter alerts;
-    CheckMarkupInterpreter::performCheck();
+    EngineSettingsCheck::performCheck();
 
     EXPECT_EQ(key(internKey), c.expIntern);
     EXPECT_EQ(key(compiledKey), c.expCompiled);
@@ -210,7 +210,7 @@ TEST_F(EngineSettings, HangingCustomInterpreterCannotBlockTheLaunch)
     setKeys(false, false, true, false);
     UserDefaults::standard().setString(script("hanging-php", "exec sleep 30"), customPathKey);
     ScriptedAlertPresenter alerts;
-    CheckMarkupInterpreter::performCheck();
+    EngineSettingsCheck::performCheck();
     EXPECT_FALSE(key(customKey));
     EXPECT_TRUE(key(builtinKey));
     EXPECT_EQ(alerts.requests().size(), 1);
@@ -242,7 +242,7 @@ TEST_F(PaneLogic, EachRadioBoxClearsTheOtherThree)
     };
     for (const Row &row : rows) {
         setKeys(true, true, true, true);
-        MarkupInterpreterModel model;
+        InterpreterPaneModel model;
         model.clickBox(row.clicked, true);
         EXPECT_EQ(keys(), row.after) << int(row.clicked);
     }
@@ -252,15 +252,15 @@ TEST_F(PaneLogic, TheOnlyBoxOnStaysOn)
 {
     for (Box box : {Box::Compiled, Box::Standard, Box::Builtin}) {
         UserDefaults::resetStandardForTesting();
-        MarkupInterpreterModel model;
-        UserDefaults::standard().setBool(true, MarkupInterpreterModel::keyForBox(box));
+        InterpreterPaneModel model;
+        UserDefaults::standard().setBool(true, InterpreterPaneModel::keyForBox(box));
         model.clickBox(box, false);
         EXPECT_TRUE(model.isBoxOn(box)) << int(box);
     }
     // The custom box is turned on again whenever standard and former choice are
     // off too, whatever the built-in box shows.
     setKeys(false, false, true, true);
-    MarkupInterpreterModel model;
+    InterpreterPaneModel model;
     ScriptedAlertPresenter alerts;
     model.clickBox(Box::Custom, false);
     EXPECT_TRUE(key(customKey));
@@ -270,8 +270,8 @@ TEST_F(PaneLogic, TheOnlyBoxOnStaysOn)
 TEST_F(PaneLogic, CustomBoxWithoutChosenInterpreterIsRefused)
 {
     setKeys(false, false, false, true);
-    MarkupInterpreterModel model;
-    model.awakeFromNib();
+    InterpreterPaneModel model;
+    model.setUp();
     ScriptedAlertPresenter alerts;
     model.clickBox(Box::Custom, true);
     EXPECT_FALSE(key(customKey));
@@ -287,8 +287,8 @@ TEST_F(PaneLogic, CustomBoxWithWorkingInterpreterClearsTheOthers)
 {
     setKeys(true, true, false, true);
     UserDefaults::standard().setString(goodPhp, customPathKey);
-    MarkupInterpreterModel model;
-    model.awakeFromNib();
+    InterpreterPaneModel model;
+    model.setUp();
     ScriptedAlertPresenter alerts;
     model.clickBox(Box::Custom, true);
     EXPECT_EQ(keys(), (std::array<bool, 4>{true, false, false, false}));
@@ -300,8 +300,8 @@ TEST_F(PaneLogic, InterpreterGoneSinceThePaneOpenedIsRefused)
     const QString php = script("vanishing-php", "echo PHP 8");
     UserDefaults::standard().setString(php, customPathKey);
     setKeys(false, false, false, true);
-    MarkupInterpreterModel model;
-    model.awakeFromNib();
+    InterpreterPaneModel model;
+    model.setUp();
     QFile::remove(php);
     ScriptedAlertPresenter alerts;
     model.clickBox(Box::Custom, true);
@@ -313,8 +313,8 @@ TEST_F(PaneLogic, InterpreterWritingNonUtf8IsRefusedWithoutClearingTheOthers)
 {
     UserDefaults::standard().setString(latin1Php, customPathKey);
     setKeys(false, false, false, true);
-    MarkupInterpreterModel model;
-    model.awakeFromNib();
+    InterpreterPaneModel model;
+    model.setUp();
     ScriptedAlertPresenter alerts;
     model.clickBox(Box::Custom, true);
     // One engine stays chosen.
@@ -332,13 +332,13 @@ TEST_F(PaneLogic, StartShowsTheStoredInterpretersVersionLine)
     };
     const Row rows[] = {
         {goodPhp, QStringLiteral("PHP 8.2.7 (cli) (built: today)"), goodPhp},
-        {silentPhp, MarkupInterpreterModel::cannotCommunicateMessage(), silentPhp},
+        {silentPhp, InterpreterPaneModel::cannotCommunicateMessage(), silentPhp},
         {missingPhp, QString(), QString()},
     };
     for (const Row &row : rows) {
         UserDefaults::standard().setString(row.stored, customPathKey);
-        MarkupInterpreterModel model;
-        model.awakeFromNib();
+        InterpreterPaneModel model;
+        model.setUp();
         EXPECT_EQ(model.messageText(), row.message) << row.stored.toStdString();
         EXPECT_EQ(model.pathToPHPBinary(), row.path);
     }
@@ -347,7 +347,7 @@ TEST_F(PaneLogic, StartShowsTheStoredInterpretersVersionLine)
 TEST_F(PaneLogic, ChoosingAWorkingInterpreterStoresItWithoutChangingTheEngine)
 {
     setKeys(false, false, false, true);
-    MarkupInterpreterModel model;
+    InterpreterPaneModel model;
     ScriptedAlertPresenter alerts;
     model.selectPHPBinary(goodPhp);
     EXPECT_EQ(UserDefaults::standard().stringForKey(customPathKey), goodPhp);
@@ -361,7 +361,7 @@ TEST_F(PaneLogic, ChoosingAWorkingInterpreterStoresItWithoutChangingTheEngine)
 
 TEST_F(PaneLogic, ChoosingASilentInterpreterWarnsAndStoresIt)
 {
-    MarkupInterpreterModel model;
+    InterpreterPaneModel model;
     ScriptedAlertPresenter alerts;
     model.selectPHPBinary(silentPhp);
     EXPECT_EQ(UserDefaults::standard().stringForKey(customPathKey), silentPhp);
@@ -390,12 +390,12 @@ TEST_F(PaneLogic, ChoosingAFileThatCannotRunOffersFileManagerAndHelp)
         QObject observer;
         QStringList helpPages;
         NotificationCenter::defaultCenter().addObserver(
-            &observer, QLatin1String(MarkupInterpreterModel::helpNotificationName),
+            &observer, QLatin1String(InterpreterPaneModel::helpNotificationName),
             [&](const Notification &n) { helpPages << n.userInfo.value("helpfile").toString(); });
         ScriptedAlertPresenter alerts;
         alerts.queueResponse(row.answer);
         LogCapture log;
-        MarkupInterpreterModel model;
+        InterpreterPaneModel model;
         model.selectPHPBinary(plain);
 
         EXPECT_TRUE(log.contains(QStringLiteral("EXCEPTION NSTASK: ")));
@@ -418,13 +418,13 @@ TEST_F(PaneLogic, ChoosingAFileThatCannotRunOffersFileManagerAndHelp)
 
 TEST_F(PaneLogic, ChooserStartsInUsrBinWithoutStoredInterpreter)
 {
-    MarkupInterpreterModel model;
+    InterpreterPaneModel model;
     EXPECT_EQ(model.chooserStartFolder(), QStringLiteral("/usr/bin"));
 }
 
 TEST_F(PaneLogic, StandardBoxOnlyBeforeVersion12)
 {
-    MarkupInterpreterModel model;
+    InterpreterPaneModel model;
     {
         PlatformPolicy::Override policy(Generation::Version12);
         EXPECT_FALSE(model.isStandardBoxVisible());

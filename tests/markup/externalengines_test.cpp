@@ -1,7 +1,7 @@
 // One note through each of the bundle's conversion scripts and each MultiMarkdown
 // engine, with the real interpreters. CI installs them; a machine without one
 // skips only the tests that need it.
-#include "markup/markuptransformtask.h"
+#include "markup/conversiondriver.h"
 #include "markup/platformpolicy.h"
 #include "platform/filemanager.h"
 #include "platform/userdefaults.h"
@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        MarkupTransformTask::setRunnerForTesting({});
+        ConversionDriver::setRunnerForTesting({});
     }
     void TearDown() override { UserDefaults::resetStandardForTesting(); }
 };
@@ -52,7 +52,7 @@ TEST_P(PhpScript, ConvertsANoteThroughStandardPhp)
         GTEST_SKIP() << c.needs << " is not installed";
     // The standard-PHP engine: both engine keys off on the older system.
     PlatformPolicy::Override policy(PlatformPolicy::Generation::Version12);
-    const QString fragment = MarkupTransformTask::transformString(
+    const QString fragment = ConversionDriver::transformString(
         QString::fromUtf16(c.note), QString::fromLatin1(c.language), false);
     EXPECT_TRUE(fragment.contains(QString::fromUtf16(c.expected))) << fragment.toStdString();
 }
@@ -78,8 +78,8 @@ TEST_F(PhpScript, ZephylScriptAnswersWhatTheBuiltinConverterWrites)
         isExecutable(QCoreApplication::applicationDirPath() + QStringLiteral("/lorewick-convert")));
     PlatformPolicy::Override policy(PlatformPolicy::Generation::Version12);
     const QString note = QStringLiteral("A Zephyl note \u00e4\n\nwith two paragraphs");
-    EXPECT_EQ(MarkupTransformTask::transformString(note, QStringLiteral("zephyl"), false),
-              MarkupTransformTask::builtinConversion(note, QStringLiteral("zephyl")));
+    EXPECT_EQ(ConversionDriver::transformString(note, QStringLiteral("zephyl"), false),
+              ConversionDriver::builtinConversion(note, QStringLiteral("zephyl")));
 }
 
 class MultiMarkdownEngine : public PhpScript
@@ -92,9 +92,9 @@ TEST_F(MultiMarkdownEngine, PerlScriptFromTheArchiveConverts)
         GTEST_SKIP() << "/usr/bin/perl is not installed";
     if (!isExecutable(QStringLiteral("/usr/bin/multimarkdown")))
         GTEST_SKIP() << "Text::MultiMarkdown (libtext-multimarkdown-perl) is not installed";
-    FileManager::removeItem(MarkupTransformTask::mmdFolderPath());
+    FileManager::removeItem(ConversionDriver::mmdFolderPath());
     // MMD_EXE_PATH never written: Perl MultiMarkdown.
-    const QString fragment = MarkupTransformTask::transformString(
+    const QString fragment = ConversionDriver::transformString(
         QStringLiteral("Title: Ignored\n\nSome *emphasis* \u00fc[^n]\n\n[^n]: A footnote."),
         QStringLiteral("multimarkdown"), false);
     EXPECT_TRUE(fragment.contains(QStringLiteral("<em>emphasis</em> \u00fc")))
@@ -108,8 +108,8 @@ TEST_F(MultiMarkdownEngine, InstalledExecutableConvertsFromStandardInput)
     if (!isExecutable(QStringLiteral("/usr/bin/multimarkdown")))
         GTEST_SKIP() << "/usr/bin/multimarkdown is not installed";
     UserDefaults::standard().setString(QStringLiteral("/usr/bin/multimarkdown"),
-                                       QLatin1String(MarkupTransformTask::mmdExecutablePathKey));
-    const QString fragment = MarkupTransformTask::transformString(
+                                       QLatin1String(ConversionDriver::mmdExecutablePathKey));
+    const QString fragment = ConversionDriver::transformString(
         QStringLiteral("Some **strong** text"), QStringLiteral("multimarkdown"), false);
     EXPECT_TRUE(fragment.contains(QStringLiteral("<strong>strong</strong>")))
         << fragment.toStdString();

@@ -1,15 +1,15 @@
 // The two engine panes as widgets, on the offscreen platform.
-#include "markup/checkmarkupinterpreter.h"
-#include "markup/markupinterpreter.h"
-#include "markup/markuptransformtask.h"
+#include "markup/conversiondriver.h"
+#include "markup/enginesettingscheck.h"
+#include "markup/interpreterpane.h"
+#include "markup/multimarkdownpane.h"
 #include "markup/platformpolicy.h"
-#include "markup/preferences_multimarkdownexe.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/quendra_links.h"
+#include "shared/weblinks.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -25,9 +25,9 @@
 
 namespace {
 
-const QString builtinKey = QLatin1String(MarkupTransformTask::useBuiltinKey);
-const QString customKey = QLatin1String(MarkupTransformTask::useCustomPhpKey);
-const QString compiledKey = QLatin1String(CheckMarkupInterpreter::useCompiledKey);
+const QString builtinKey = QLatin1String(ConversionDriver::useBuiltinKey);
+const QString customKey = QLatin1String(ConversionDriver::useCustomPhpKey);
+const QString compiledKey = QLatin1String(EngineSettingsCheck::useCompiledKey);
 
 class Panes : public ::testing::Test
 {
@@ -56,9 +56,9 @@ TEST_F(Panes, InterpreterPaneShowsTheSettings)
     UserDefaults::standard().setBool(true, builtinKey);
     const QString interpreter = php();
     UserDefaults::standard().setString(interpreter,
-                                       QLatin1String(MarkupTransformTask::customPhpPathKey));
-    MarkupInterpreter pane;
-    const MarkupInterpreter::Outlets &ui = pane.outlets();
+                                       QLatin1String(ConversionDriver::customPhpPathKey));
+    InterpreterPane pane;
+    const InterpreterPane::Outlets &ui = pane.outlets();
     pane.preferenceView()->show();
 
     EXPECT_TRUE(ui.checkbox_useBuiltin->isChecked());
@@ -76,7 +76,7 @@ TEST_F(Panes, InterpreterPaneShowsTheSettings)
 TEST_F(Panes, StandardBoxShownBeforeVersion12)
 {
     PlatformPolicy::Override policy(PlatformPolicy::Generation::BeforeVersion12);
-    MarkupInterpreter pane;
+    InterpreterPane pane;
     pane.preferenceView()->show();
     EXPECT_TRUE(pane.outlets().checkbox_useStandard->isVisible());
 }
@@ -84,8 +84,8 @@ TEST_F(Panes, StandardBoxShownBeforeVersion12)
 TEST_F(Panes, ClickingABoxWritesItsKeyAndClearsTheOthers)
 {
     UserDefaults::standard().setBool(true, builtinKey);
-    MarkupInterpreter pane;
-    const MarkupInterpreter::Outlets &ui = pane.outlets();
+    InterpreterPane pane;
+    const InterpreterPane::Outlets &ui = pane.outlets();
     ui.checkbox_useCompiled->click();
     EXPECT_TRUE(UserDefaults::standard().boolForKey(compiledKey));
     EXPECT_FALSE(UserDefaults::standard().boolForKey(builtinKey));
@@ -107,7 +107,7 @@ TEST_F(Panes, ClickingABoxWritesItsKeyAndClearsTheOthers)
 
 TEST_F(Panes, ChooseButtonStoresTheChosenInterpreter)
 {
-    MarkupInterpreter pane;
+    InterpreterPane pane;
     const QString interpreter = php();
     QString startedIn;
     pane.setFileChooser([&](QWidget *, const QString &start) {
@@ -127,7 +127,7 @@ TEST_F(Panes, ChooseButtonStoresTheChosenInterpreter)
 
 TEST_F(Panes, HelpButtonAsksForTheCustomInterpreterPage)
 {
-    MarkupInterpreter pane;
+    InterpreterPane pane;
     QObject observer;
     QVariantMap received;
     NotificationCenter::defaultCenter().addObserver(
@@ -139,10 +139,10 @@ TEST_F(Panes, HelpButtonAsksForTheCustomInterpreterPage)
 
 TEST_F(Panes, MultiMarkdownPaneShowsAndClearsTheStoredProgram)
 {
-    const QString key = QLatin1String(MarkupTransformTask::mmdExecutablePathKey);
+    const QString key = QLatin1String(ConversionDriver::mmdExecutablePathKey);
     UserDefaults::standard().setString(QStringLiteral("/opt/bin/multimarkdown"), key);
-    Preferences_MultiMarkdownExe pane;
-    const Preferences_MultiMarkdownExe::Outlets &ui = pane.outlets();
+    MultiMarkdownPane pane;
+    const MultiMarkdownPane::Outlets &ui = pane.outlets();
     const QString table = QStringLiteral("Preferences_MultiMarkdownExe-Add");
     EXPECT_EQ(ui.textfield_MMD_message->text(), QStringLiteral("/opt/bin/multimarkdown"));
     EXPECT_EQ(ui.button_MMD_Check->text(), StringsTable::text(table, "MMD_LABEL_RESET"));
@@ -156,17 +156,17 @@ TEST_F(Panes, MultiMarkdownPaneShowsAndClearsTheStoredProgram)
 TEST_F(Panes, MultiMarkdownPaneOpensTheFolderAndTheReleasesPage)
 {
     RecordingWorkspace workspace;
-    Preferences_MultiMarkdownExe pane;
+    MultiMarkdownPane pane;
     pane.outlets().button_MMD_ShowUSRBinFolder->click();
     ASSERT_EQ(workspace.requests.size(), 1);
     EXPECT_EQ(workspace.requests.first().action, RecordingWorkspace::Action::OpenFile);
     EXPECT_EQ(workspace.requests.first().target, QStringLiteral("/usr/local/bin/"));
 
-    Quendra_Links::setLinkSettings(
-        Quendra_Links::LinkSettings{{}, {}, {}, {}, QStringLiteral("https://mmd.test/releases")});
-    UserDefaults::standard().setBool(true, QLatin1String(Quendra_Links::warningKey));
+    WebLinks::setLinkSettings(
+        WebLinks::LinkSettings{{}, {}, {}, {}, QStringLiteral("https://mmd.test/releases")});
+    UserDefaults::standard().setBool(true, QLatin1String(WebLinks::warningKey));
     pane.outlets().button_MMD_CallWebsite->click();
-    Quendra_Links::setLinkSettings(std::nullopt);
+    WebLinks::setLinkSettings(std::nullopt);
     ASSERT_EQ(workspace.requests.size(), 2);
     EXPECT_EQ(workspace.requests.last().action, RecordingWorkspace::Action::OpenUrl);
     EXPECT_EQ(workspace.requests.last().target, QStringLiteral("https://mmd.test/releases"));

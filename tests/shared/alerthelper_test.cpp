@@ -34,7 +34,7 @@ std::vector<Case> allOperations()
          [] { return A::informalWithTitle(title, message); },
          AlertStyle::Informational,
          {}},
-        {"critical", [] { return A::criticlaWithTitle(title, message); }, AlertStyle::Critical, {}},
+        {"critical", [] { return A::criticalWithTitle(title, message); }, AlertStyle::Critical, {}},
         {"warning 2",
          [] { return A::warningWithTitle(title, message, "Yes", "No"); },
          AlertStyle::Warning,
@@ -44,7 +44,7 @@ std::vector<Case> allOperations()
          AlertStyle::Informational,
          {"Yes", "No"}},
         {"critical 2",
-         [] { return A::criticlaWithTitle(title, message, "Yes", "No"); },
+         [] { return A::criticalWithTitle(title, message, "Yes", "No"); },
          AlertStyle::Critical,
          {"Yes", "No"}},
         {"warning 3",
@@ -56,7 +56,7 @@ std::vector<Case> allOperations()
          AlertStyle::Informational,
          {"A", "B", "C"}},
         {"critical 3",
-         [] { return A::criticlaWithTitle(title, message, "A", "B", "C"); },
+         [] { return A::criticalWithTitle(title, message, "A", "B", "C"); },
          AlertStyle::Critical,
          {"A", "B", "C"}},
         {"runner 0",
@@ -144,7 +144,7 @@ TEST(AlertHelper, TheQtAlertAnswersItsButtonsInOrder)
             box->done(0);
         });
         poll.start(5);
-        EXPECT_EQ(AlertHelper::criticlaWithTitle(title, message, "Save", "Don't Save", "Cancel"),
+        EXPECT_EQ(AlertHelper::criticalWithTitle(title, message, "Save", "Don't Save", "Cancel"),
                   p.expected);
     }
 }

@@ -78,25 +78,23 @@ TEST(DateHelper, StyleOperationsUseTheirDateAndTimeStyles)
         DateHelper helper(language);
         const QDateTime d = mondayMorning;
         SCOPED_TRACE(language);
-        EXPECT_EQ(helper.tovimTabrelStrandDate(d), icuStyled(language, d, S::kLong, S::kNone));
-        EXPECT_EQ(helper.tovimTabrelInsertLongDate(d),
-                  icuStyled(language, d, S::kMedium, S::kShort));
-        EXPECT_EQ(helper.tovimTabrelInsertShortDate(d),
-                  icuStyled(language, d, S::kMedium, S::kNone));
-        EXPECT_EQ(helper.fileModifikationDate(d), icuStyled(language, d, S::kLong, S::kShort));
-        EXPECT_EQ(helper.fileModifikationShortDate(d),
+        EXPECT_EQ(helper.standardDate(d), icuStyled(language, d, S::kLong, S::kNone));
+        EXPECT_EQ(helper.insertLongDate(d), icuStyled(language, d, S::kMedium, S::kShort));
+        EXPECT_EQ(helper.insertShortDate(d), icuStyled(language, d, S::kMedium, S::kNone));
+        EXPECT_EQ(helper.fileModificationDate(d), icuStyled(language, d, S::kLong, S::kShort));
+        EXPECT_EQ(helper.fileModificationShortDate(d),
                   icuStyled(language, d, S::kShort, S::kShort));
-        EXPECT_EQ(helper.tovimSearchResultDate(d), helper.dayAsFullNameFromDate(d) + ", " +
-                                                       icuStyled(language, d, S::kLong, S::kNone));
+        EXPECT_EQ(helper.searchResultDate(d), helper.dayAsFullNameFromDate(d) + ", " +
+                                                  icuStyled(language, d, S::kLong, S::kNone));
     }
     // The styles are told apart by what they show, not only by matching ICU.
     DateHelper german("de");
-    const QString longDate = german.tovimTabrelStrandDate(mondayMorning);
+    const QString longDate = german.standardDate(mondayMorning);
     EXPECT_TRUE(longDate.contains("Januar") && longDate.contains("2024")) << longDate.toStdString();
     EXPECT_FALSE(longDate.contains("09"));
-    EXPECT_FALSE(german.tovimTabrelInsertShortDate(mondayMorning).contains("09:05"));
-    EXPECT_TRUE(german.tovimTabrelInsertLongDate(mondayMorning).contains("09:05"));
-    EXPECT_TRUE(german.fileModifikationDate(mondayMorning).contains("Januar"));
+    EXPECT_FALSE(german.insertShortDate(mondayMorning).contains("09:05"));
+    EXPECT_TRUE(german.insertLongDate(mondayMorning).contains("09:05"));
+    EXPECT_TRUE(german.fileModificationDate(mondayMorning).contains("Januar"));
 }
 
 TEST(DateHelper, PatternOperations)
@@ -165,9 +163,9 @@ TEST(DateHelper, StringForDateKeepsTheFormatterTextAsItIs)
 
 TEST(DateHelper, EnglishShortDayNameIgnoresTheInterfaceLanguage)
 {
-    EXPECT_EQ(DateHelper::dayAs_EN_ShortNameFromDate(mondayMorning), "Mon");
-    EXPECT_EQ(DateHelper::dayAs_EN_ShortNameFromDate(local(2024, 1, 13)), "Sat");
-    EXPECT_TRUE(DateHelper::dayAs_EN_ShortNameFromDate(QDateTime()).isNull());
+    EXPECT_EQ(DateHelper::englishShortDayNameFromDate(mondayMorning), "Mon");
+    EXPECT_EQ(DateHelper::englishShortDayNameFromDate(local(2024, 1, 13)), "Sat");
+    EXPECT_TRUE(DateHelper::englishShortDayNameFromDate(QDateTime()).isNull());
 }
 
 TEST(DateHelper, NoDateGivesNoTextAndZero)
@@ -176,9 +174,9 @@ TEST(DateHelper, NoDateGivesNoTextAndZero)
     const QDateTime none;
     EXPECT_TRUE(helper.stringForDate(none, "y").isNull());
     EXPECT_TRUE(helper.dayAsFullNameFromDate(none).isNull());
-    EXPECT_TRUE(helper.tovimTabrelStrandDate(none).isNull());
-    EXPECT_TRUE(helper.tovimSearchResultDate(none).isNull());
-    EXPECT_TRUE(DateHelper::tovimSaveNameForDate(none).isNull());
+    EXPECT_TRUE(helper.standardDate(none).isNull());
+    EXPECT_TRUE(helper.searchResultDate(none).isNull());
+    EXPECT_TRUE(DateHelper::saveNameForDate(none).isNull());
     EXPECT_EQ(DateHelper::dayAsIntegerFromDate(none), 0);
     EXPECT_EQ(DateHelper::monthAsIntegerFromDate(none), 0);
     EXPECT_EQ(DateHelper::yearAsIntegerFromDate(none), 0);
@@ -195,7 +193,7 @@ TEST(DateHelper, IntegersAndSaveNamesStayGregorianWithAsciiDigits)
         EXPECT_EQ(helper.dayAsIntegerFromDate(day), 5);
         EXPECT_EQ(helper.monthAsIntegerFromDate(day), 1);
         EXPECT_EQ(helper.yearAsIntegerFromDate(day), 2024);
-        EXPECT_EQ(helper.tovimSaveNameForDate(day), "2024/01/05");
+        EXPECT_EQ(helper.saveNameForDate(day), "2024/01/05");
     }
     EXPECT_NE(DateHelper("fa").yearCompleteFromDate(day), "2024");
 }
@@ -211,8 +209,8 @@ TEST(DateHelper, SaveNamesAreBuiltWithPaddedMonthAndDay)
                           Case{12, "12"}, Case{123, "123"}, Case{-5, "0-5"}})
         EXPECT_EQ(DateHelper::numberStringWithLeadingZeroFrom(c.number), c.padded) << c.number;
 
-    EXPECT_EQ(DateHelper::tovimSaveNameForDay(5, 1, 2024), "2024/01/05");
-    EXPECT_EQ(DateHelper::tovimSaveNameForDay(31, 12, 999), "999/12/31");
+    EXPECT_EQ(DateHelper::saveNameForDay(5, 1, 2024), "2024/01/05");
+    EXPECT_EQ(DateHelper::saveNameForDay(31, 12, 999), "999/12/31");
     EXPECT_EQ(DateHelper::dateForDay(5, 1, 2024), local(2024, 1, 5));
     EXPECT_EQ(DateHelper::dateForDay(29, 2, 2024), local(2024, 2, 29));
     EXPECT_FALSE(DateHelper::dateForDay(29, 2, 2023).isValid());
@@ -254,7 +252,7 @@ TEST(DateHelper, ReadsSaveNames)
         {"a-b-c d", {}},
     };
     for (const Case &c : cases) {
-        const QDateTime date = DateHelper::tovimReturnDateFromSaveName(c.name);
+        const QDateTime date = DateHelper::dateFromSaveName(c.name);
         if (c.day.isValid())
             EXPECT_EQ(date, QDateTime(c.day, QTime(0, 0))) << c.name.toStdString();
         else
@@ -267,7 +265,7 @@ TEST(DateHelper, TwoDigitYearsFallInTheCurrentCentury)
 {
     const int thisYear = QDate::currentDate().year();
     const int twoDigits = thisYear % 100;
-    const QDateTime date = DateHelper::tovimReturnDateFromSaveName(
+    const QDateTime date = DateHelper::dateFromSaveName(
         QStringLiteral("%1/03/04").arg(twoDigits, 2, 10, QLatin1Char('0')));
     EXPECT_EQ(date.date(), QDate(thisYear, 3, 4));
 }
@@ -276,7 +274,7 @@ TEST(DateHelper, DayWithoutLocalMidnightStartsAtItsFirstMoment)
 {
     // Clocks in São Paulo went from 00:00 straight to 01:00 on 4 November 2018.
     LocalZone zone("America/Sao_Paulo");
-    const QDateTime date = DateHelper::tovimReturnDateFromSaveName("2018/11/04 - Election");
+    const QDateTime date = DateHelper::dateFromSaveName("2018/11/04 - Election");
     ASSERT_TRUE(date.isValid());
     EXPECT_EQ(date.date(), QDate(2018, 11, 4));
     EXPECT_EQ(date.time(), QTime(1, 0));

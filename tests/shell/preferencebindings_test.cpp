@@ -1,15 +1,15 @@
-#include "editor/enhancedtextviewdefaults.h"
+#include "editor/editordefaults.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "shared/deprecationbridge.h"
-#include "shell/appearance_preferences_shared.h"
+#include "shared/archivedvalues.h"
+#include "shell/appearancepane.h"
 #include "shell/colorwell.h"
-#include "shell/editor_preferences_shared.h"
+#include "shell/editorpane.h"
 #include "shell/editorpreferencesmodel.h"
-#include "shell/fullscreen_preferences_shared.h"
+#include "shell/fullscreenpane.h"
 #include "shell/preferencebindings.h"
 #include "shell/preferencescontroller.h"
-#include "shell/typo_preferences_shared.h"
+#include "shell/typographypane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
+        EditorDefaults::registerStandardEditorDefaults();
     }
     void TearDown() override { UserDefaults::resetStandardForTesting(); }
     UserDefaults &defaults() { return UserDefaults::standard(); }
@@ -162,7 +162,7 @@ QVariant actOn(QWidget *control, const PreferenceBindings::Binding &binding)
     case Kind::Colour: {
         auto *well = qobject_cast<ColorWell *>(control);
         well->chooseColor(QColor(10, 20, 30));
-        return DeprecationBridge::archiveObject(QVariant::fromValue(QColor(10, 20, 30)));
+        return ArchivedValues::archiveObject(QVariant::fromValue(QColor(10, 20, 30)));
     }
     }
     return {};
@@ -221,8 +221,8 @@ TEST_F(PaneFixture, ControlsShowStoredValuesAndFollowLaterChanges)
     defaults().setInteger(7, QStringLiteral("TextViewLineSpacing"));
     defaults().setString(QStringLiteral("13"), QStringLiteral("TextPrefs_Padding_LR"));
     defaults().setBool(true, QStringLiteral("TextViewDashSubstitution"));
-    Editor_Preferences_Shared editor;
-    Typo_Preferences_Shared typo;
+    EditorPane editor;
+    TypographyPane typo;
     QWidget *e = editor.preferenceView();
     EXPECT_EQ(e->findChild<QComboBox *>(QStringLiteral("lineheight"))->currentText(),
               QStringLiteral("7"));
@@ -240,7 +240,7 @@ TEST_F(PaneFixture, ControlsShowStoredValuesAndFollowLaterChanges)
 
 TEST_F(PaneFixture, EditorListsHoldTheirTitles)
 {
-    Editor_Preferences_Shared editor;
+    EditorPane editor;
     QWidget *e = editor.preferenceView();
     const auto titles = [e](const char *name) {
         auto *popup = e->findChild<QComboBox *>(QString::fromLatin1(name));
@@ -266,7 +266,7 @@ TEST_F(PaneFixture, EditorListsHoldTheirTitles)
 
 TEST_F(PaneFixture, FontSizeTypedByHandIsStoredOnlyWhenItIsANumber)
 {
-    Editor_Preferences_Shared editor;
+    EditorPane editor;
     auto *size =
         editor.preferenceView()->findChild<QComboBox *>(QStringLiteral("combobox_FontSize"));
     size->setEditText(QStringLiteral("15"));
@@ -290,11 +290,11 @@ TEST_F(PaneFixture, EditorResetWritesTheFallBacksAndTellsTheEditors)
     for (const char *key : {"TextPref_UseCustomEditorBackgroundColor", "TextPref_CursorAddOffset",
                             "TextPref_CursorUseCustomColor"})
         defaults().setBool(true, QString::fromLatin1(key));
-    const QByteArray red = DeprecationBridge::archiveObject(QVariant::fromValue(QColor(Qt::red)));
+    const QByteArray red = ArchivedValues::archiveObject(QVariant::fromValue(QColor(Qt::red)));
     defaults().setObject(red, QStringLiteral("TextPref_CursorColor"));
     defaults().setBool(true, QStringLiteral("TextViewUseTypeWriterScrolling"));
 
-    Editor_Preferences_Shared editor;
+    EditorPane editor;
     NotificationLog log;
     editor.resetTextviewSettings();
 
@@ -324,10 +324,10 @@ TEST_F(PaneFixture, EditorResetWritesTheFallBacksAndTellsTheEditors)
         EXPECT_EQ(defaults().object(key).toString(), row.value.toString()) << row.key;
     }
     const auto colours = EditorPreferencesModel::currentSystemColours();
-    EXPECT_EQ(DeprecationBridge::unArchive_Color_Data(
+    EXPECT_EQ(ArchivedValues::unarchiveColor(
                   defaults().dataForKey(QStringLiteral("TextPref_CursorColor"))),
               colours.text);
-    EXPECT_EQ(DeprecationBridge::unArchive_Color_Data(
+    EXPECT_EQ(ArchivedValues::unarchiveColor(
                   defaults().dataForKey(QStringLiteral("EditorSelectedTextColorBackground"))),
               colours.selectedTextBackground);
     // Not an editor-appearance setting of the reset.

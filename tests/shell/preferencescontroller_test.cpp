@@ -1,23 +1,23 @@
-#include "documents/cssstykecontroller.h"
-#include "documents/cssstylepanel.h"
-#include "documents/printer_preferences_shared.h"
-#include "editor/enhancedtextviewdefaults.h"
-#include "library/folders_preferences_shared.h"
+#include "documents/printingpane.h"
+#include "documents/stylesheetcontroller.h"
+#include "documents/stylesheetpanel.h"
+#include "editor/editordefaults.h"
+#include "library/notebookspane.h"
 #include "markup/criticmarkupstyles.h"
-#include "markup/markupinterpreter.h"
-#include "markup/preferences_multimarkdownexe.h"
+#include "markup/interpreterpane.h"
+#include "markup/multimarkdownpane.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"
+#include "shell/appdelegate.h"
 #include "shell/batchreplacerulelist.h"
-#include "shell/editor_preferences_shared.h"
-#include "shell/fullscreen_preferences_shared.h"
+#include "shell/editorpane.h"
 #include "shell/fullscreenbackgroundimage.h"
+#include "shell/fullscreenpane.h"
 #include "shell/generalpreferences.h"
 #include "shell/preferencepanetable.h"
 #include "shell/preferencescontroller.h"
-#include "shell/ruvovudezazideravidezeappdelegate.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -73,9 +73,8 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        EnhancedTextViewDefaults::registerStandardEnhancedTextViewDefaults();
-        defaults().registerDefaults(
-            RuvovudezaZideRavidezeAppDelegate::standardApplicationDefaults());
+        EditorDefaults::registerStandardEditorDefaults();
+        defaults().registerDefaults(AppDelegate::standardApplicationDefaults());
     }
     void TearDown() override
     {
@@ -137,7 +136,7 @@ TEST_F(PreferencesWindow, ToolbarSwitchesPanesAndTitlesTheWindow)
                 {4, "Look & Feel"},    {5, "Full Screen"},     {8, "Printing"},
                 {9, "MultiMarkdown"},  {12, "Notebooks"},      {13, "Conversion Engine"},
                 {14, "Batch Replace"}, {15, "Preview Styles"}, {10, "CriticMarkup"}};
-    Editor_Preferences_Shared *editor = controller.prefs_Editor();
+    EditorPane *editor = controller.prefs_Editor();
     for (const Row &row : rows) {
         controller.toolbarItem(row.tag)->trigger();
         EXPECT_EQ(controller.currentTag(), row.tag);
@@ -175,7 +174,7 @@ TEST_F(PreferencesWindow, TitlesComeInGermanToo)
 
 TEST_F(PreferencesWindow, DelegateMakesTheWindowOnceOnFirstUse)
 {
-    RuvovudezaZideRavidezeAppDelegate delegate;
+    AppDelegate delegate;
     EXPECT_EQ(delegate.preferenceController(), nullptr);
     delegate.showPreferenceController();
     PreferencesController *first = delegate.preferenceController();
@@ -401,7 +400,7 @@ TEST_F(PreferencesWindow, FullScreenBackgroundImageIsCopiedUnderItsFixedName)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    Fullscreen_Preferences_Shared pane;
+    FullScreenPane pane;
     NotificationLog log;
     pane.setImageChooser([](QWidget *) { return QString(); });
     pane.selectBackgroundImage();

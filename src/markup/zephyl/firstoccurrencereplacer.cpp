@@ -1,6 +1,6 @@
 #include "markup/zephyl/firstoccurrencereplacer.h"
 
-#include "markup/markup_native.h"
+#include "markup/regexconverter.h"
 
 #include <QSet>
 
@@ -112,7 +112,7 @@ void FirstOccurrenceReplacer::replace(
     }
     if (oneByOne) {
         for (const auto &[search, token] : replacements)
-            Markup_Native::replaceFirstOccurencyOfString(text, search, token);
+            RegexConverter::replaceFirstOccurrenceOfString(text, search, token);
         return;
     }
 
@@ -142,5 +142,5 @@ void FirstOccurrenceReplacer::replace(
         taken.emplace(start, start + search.size());
         writes.append({TextRange{start, search.size()}, token});
     }
-    text = Markup_Native::replaceRanges(text, std::move(writes));
+    text = RegexConverter::replaceRanges(text, std::move(writes));
 }

@@ -1,4 +1,4 @@
-#include "markup/markdown/markdown_native.h"
+#include "markup/markdown/markdownconverter.h"
 #include "platform/regex.h"
 #include "platform/userdefaults.h"
 
@@ -12,7 +12,7 @@ enum class Flavour { Markdown, Extra, Multi };
 
 QString convert(const QString &text, Flavour flavour = Flavour::Markdown, int random = 95)
 {
-    Markdown_Native converter(text);
+    MarkdownConverter converter(text);
     if (flavour == Flavour::Extra)
         converter.setFlavour(MarkdownFlavour::markdownExtra());
     else if (flavour == Flavour::Multi)
@@ -193,7 +193,7 @@ TEST(MarkdownLists, MakeHTMLListExamples)
          "<ul>\n<li>a\n<ul>\n<li>b\n<ul>\n<li>c</li>\n</ul></li>\n</ul></li>\n</ul>"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Markdown_Native::makeHTMLList(QString::fromUtf8(c.block)),
+        EXPECT_EQ(MarkdownConverter::makeHTMLList(QString::fromUtf8(c.block)),
                   QString::fromUtf8(c.html))
             << c.block;
 }
@@ -240,7 +240,7 @@ TEST_F(MarkdownBodyTest, ObfuscatedAddressesReadAsWritten)
     QRandomGenerator random(42);
     for (const QString &address : addresses) {
         for (int round = 0; round < 50; ++round) {
-            Markdown_Native converter(QStringLiteral("x"));
+            MarkdownConverter converter(QStringLiteral("x"));
             converter.setRandomSource([&random] { return int(random.bounded(1, 100)); });
             const QString encoded = converter.obfuscateEmail(QStringLiteral("mailto:") + address);
             EXPECT_EQ(decodeReferences(encoded), QStringLiteral("mailto:") + address);
@@ -257,7 +257,7 @@ TEST_F(MarkdownBodyTest, ObfuscatedAddressesReadAsWritten)
 
 TEST_F(MarkdownBodyTest, ObfuscationFormsFollowTheDraw)
 {
-    Markdown_Native converter(QStringLiteral("x"));
+    MarkdownConverter converter(QStringLiteral("x"));
     converter.setRandomSource([] { return 10; });
     EXPECT_EQ(converter.obfuscateEmail(QStringLiteral("a:@\n")),
               QStringLiteral("&#x61;:&#x40;&#x0a;"));
@@ -270,8 +270,8 @@ TEST_F(MarkdownBodyTest, ObfuscationFormsFollowTheDraw)
 TEST_F(MarkdownBodyTest, ShippedObfuscationIsRandom)
 {
     const QString note = QStringLiteral("<someone.with.a.long.name@example.org>");
-    Markdown_Native first(note);
-    Markdown_Native second(note);
+    MarkdownConverter first(note);
+    MarkdownConverter second(note);
     const QString a = first.transform();
     const QString b = second.transform();
     EXPECT_NE(a, b);
@@ -282,13 +282,13 @@ TEST_F(MarkdownBodyTest, ShippedObfuscationIsRandom)
 
 TEST_F(MarkdownBodyTest, HardenHtmlEscapesAmpersandFirst)
 {
-    EXPECT_EQ(Markdown_Native::hardenHTML(QStringLiteral("<a href='x'>&amp;\"</a>")),
+    EXPECT_EQ(MarkdownConverter::hardenHTML(QStringLiteral("<a href='x'>&amp;\"</a>")),
               QStringLiteral("&lt;a href='x'&gt;&amp;amp;\"&lt;/a&gt;"));
 }
 
 TEST_F(MarkdownBodyTest, AddPBlocksIsTrimmedAndKeepsBlockLines)
 {
-    Markdown_Native converter(QStringLiteral("x"));
+    MarkdownConverter converter(QStringLiteral("x"));
     EXPECT_EQ(converter.addPBlocks(QStringLiteral("\n\n  a\nb\n\n")),
               QStringLiteral("<p>a\nb</p>"));
     EXPECT_EQ(converter.addPBlocks(QStringLiteral("<h1>T</h1>")), QStringLiteral("<h1>T</h1>"));

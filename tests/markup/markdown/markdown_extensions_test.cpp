@@ -1,4 +1,4 @@
-#include "markup/markdown/markdown_native.h"
+#include "markup/markdown/markdownconverter.h"
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 
@@ -234,11 +234,11 @@ TEST_P(MarkdownExtensionsTest, EachFlavourConvertsExactly)
 {
     const Case &c = GetParam();
     const QString input = QString::fromUtf8(c.input);
-    EXPECT_EQ(Markdown_Native(input).transform(), QString::fromUtf8(c.markdown)) << c.what;
-    EXPECT_EQ(Markdown_Native(input, MarkdownFlavour::markdownExtra()).transform(),
+    EXPECT_EQ(MarkdownConverter(input).transform(), QString::fromUtf8(c.markdown)) << c.what;
+    EXPECT_EQ(MarkdownConverter(input, MarkdownFlavour::markdownExtra()).transform(),
               QString::fromUtf8(c.markdownExtra))
         << c.what;
-    EXPECT_EQ(Markdown_Native(input, MarkdownFlavour::multiMarkdown()).transform(),
+    EXPECT_EQ(MarkdownConverter(input, MarkdownFlavour::multiMarkdown()).transform(),
               QString::fromUtf8(c.multiMarkdown))
         << c.what;
 }
@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarkdownExtensionsTest, ::testing::ValuesIn(exte
 TEST(MarkdownExtensionsLog, CitationDefinitionsAreLogged)
 {
     LogCapture log;
-    Markdown_Native(QStringLiteral("[a][#k]\n\n[#k]: Text\n[#j]:Bad\n"),
-                    MarkdownFlavour::multiMarkdown())
+    MarkdownConverter(QStringLiteral("[a][#k]\n\n[#k]: Text\n[#j]:Bad\n"),
+                      MarkdownFlavour::multiMarkdown())
         .transform();
     EXPECT_TRUE(
         log.messages().contains(QStringLiteral("TheFootnoteDestinationString [#k]: Text\n")));
@@ -261,7 +261,7 @@ TEST(MarkdownExtensionsLog, UnreadableTocRangeFailsTheStepOnly)
 {
     LogCapture log;
     const QString html =
-        Markdown_Native(QStringLiteral("{{TOC:}}\n\n# A *b*"), MarkdownFlavour::multiMarkdown())
+        MarkdownConverter(QStringLiteral("{{TOC:}}\n\n# A *b*"), MarkdownFlavour::multiMarkdown())
             .transform();
     EXPECT_EQ(html, QStringLiteral("<p>{{TOC:}}</p>\n\n<h1>A <em>b</em></h1>"));
     EXPECT_TRUE(log.contains(QStringLiteral("EXCEPTIOM: - toc_create - ")));
@@ -270,8 +270,8 @@ TEST(MarkdownExtensionsLog, UnreadableTocRangeFailsTheStepOnly)
 TEST(MarkdownExtensionsLog, WrongAbbreviationsAreLoggedAndStay)
 {
     LogCapture log;
-    const QString html = Markdown_Native(QStringLiteral("[>(X) a) b] text\n\n[>A]: b]: c\n"),
-                                         MarkdownFlavour::multiMarkdown())
+    const QString html = MarkdownConverter(QStringLiteral("[>(X) a) b] text\n\n[>A]: b]: c\n"),
+                                           MarkdownFlavour::multiMarkdown())
                              .transform();
     EXPECT_TRUE(log.contains(QStringLiteral("MMD Abbreviation wrong format: [>(X) a) b]")));
     EXPECT_TRUE(
@@ -283,8 +283,8 @@ TEST(MarkdownExtensionsLog, WrongAbbreviationsAreLoggedAndStay)
 TEST(MarkdownExtensionsAnchors, HashFormWithoutScriptAnchors)
 {
     UserDefaults::resetStandardForTesting();
-    const QString html = Markdown_Native(QStringLiteral("x[^n]\n\n[^n]: Note"),
-                                         {{QStringLiteral("footnotes"), true}})
+    const QString html = MarkdownConverter(QStringLiteral("x[^n]\n\n[^n]: Note"),
+                                           {{QStringLiteral("footnotes"), true}})
                              .transform();
     EXPECT_EQ(
         html,
@@ -300,8 +300,8 @@ TEST(MarkdownExtensionsHtml5, VoidTagsFollowTheSetting)
     UserDefaults::resetStandardForTesting();
     UserDefaults::standard().setBool(true, QStringLiteral("MARKUP_USE_HTML5"));
     const QString html =
-        Markdown_Native(QStringLiteral("| a | b |\n|:--|--:|\n| 1 | 2 |\n\nx[^1]\n\n[^1]: n"),
-                        MarkdownFlavour::markdownExtra())
+        MarkdownConverter(QStringLiteral("| a | b |\n|:--|--:|\n| 1 | 2 |\n\nx[^1]\n\n[^1]: n"),
+                          MarkdownFlavour::markdownExtra())
             .transform();
     EXPECT_TRUE(html.contains(QStringLiteral("<col style=\"text-align:left;\">\n")));
     EXPECT_TRUE(html.contains(QStringLiteral("<div class=\"footnotes\">\n<hr>\n<ol>")));

@@ -1,4 +1,4 @@
-#include "markup/markdown/markdown_native.h"
+#include "markup/markdown/markdownconverter.h"
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 
@@ -12,7 +12,7 @@ enum class Flavour { Markdown, Extra, Multi };
 
 QString convert(const QString &text, Flavour flavour)
 {
-    Markdown_Native converter(text);
+    MarkdownConverter converter(text);
     if (flavour == Flavour::Extra)
         converter.setFlavour(MarkdownFlavour::markdownExtra());
     else if (flavour == Flavour::Multi)
@@ -89,18 +89,18 @@ TEST_F(MarkdownSetupTest, Html5SettingChangesTheVoidTags)
 
 TEST_F(MarkdownSetupTest, FlavourSetsTheAnchorHalves)
 {
-    Markdown_Native plain(QStringLiteral("x"));
+    MarkdownConverter plain(QStringLiteral("x"));
     EXPECT_TRUE(plain.flavour().isEmpty());
     EXPECT_TRUE(plain.hashStart().isNull());
     EXPECT_TRUE(plain.hashEnd().isNull());
 
-    Markdown_Native scripted(QStringLiteral("x"));
+    MarkdownConverter scripted(QStringLiteral("x"));
     scripted.setFlavour({{QStringLiteral("javascript_anchors"), false}}); // presence counts
     EXPECT_EQ(scripted.hashStart(),
               QStringLiteral("javascript:;\" onclick=\"document.location.hash='"));
     EXPECT_EQ(scripted.hashEnd(), QStringLiteral("';"));
 
-    Markdown_Native hashed(QStringLiteral("x"));
+    MarkdownConverter hashed(QStringLiteral("x"));
     hashed.setFlavour({{QStringLiteral("footnotes"), true}});
     EXPECT_EQ(hashed.hashStart(), QStringLiteral("#"));
     EXPECT_TRUE(hashed.hashEnd().isEmpty() && !hashed.hashEnd().isNull());
@@ -133,10 +133,10 @@ TEST_F(MarkdownSetupTest, PlainMarkdownLeavesTheExtensionsAlone)
 }
 
 // A pass that fails is logged with its step's text; the passes after it still run.
-class FailingLineBreaks : public Markdown_Native
+class FailingLineBreaks : public MarkdownConverter
 {
 public:
-    using Markdown_Native::Markdown_Native;
+    using MarkdownConverter::MarkdownConverter;
 
 protected:
     void nl2br() override { throw std::runtime_error("boom"); }
@@ -152,7 +152,7 @@ TEST_F(MarkdownSetupTest, AFailingPassIsLoggedAndTheOthersRun)
 
 TEST_F(MarkdownSetupTest, RuleTablesHaveTheirRowsInOrder)
 {
-    Markdown_Native converter(QStringLiteral("x"));
+    MarkdownConverter converter(QStringLiteral("x"));
     QStringList names;
     for (const RegexRule &row : converter.regexMarkdown())
         names << row.name;
@@ -176,7 +176,7 @@ TEST_F(MarkdownSetupTest, PossessiveRuleRowsMatchLikeTheGreedyOnes)
                              "\t--", " ---- ",  "- - *", "***-", ""};
     const char *greedy[] = {"(?m)^[ ]{0,3}([-]{1,})[ -]{0,}$", "(?m)^[ ]{0,3}([*]{1,})[ *]{0,}$",
                             "(?m)^[ ]{0,3}([_]{1,})[ _]{0,}$"};
-    Markdown_Native converter(QStringLiteral("x"));
+    MarkdownConverter converter(QStringLiteral("x"));
     const RegexRules rows = converter.firstRegexMarkdown();
     for (int r = 0; r < 3; ++r) {
         const Regex plain{QString::fromLatin1(greedy[r])};
@@ -246,7 +246,7 @@ TEST(MarkdownRewrittenPatterns, TitledLinkRowsLineByLine)
     const QString note = QStringLiteral(
         "[a](b \"t\") and [c](d) and [e](f \"g\")\n[x](y) \"z\")\nno link \"here\")\n"
         "![i](j \"k\") [l](m)");
-    Markdown_Native converter(note);
+    MarkdownConverter converter(note);
     const RegexRules rows = converter.regexMarkdownLinks();
     QString expected = note;
     for (const RegexRule &row : rows)

@@ -1,4 +1,4 @@
-#include "markup/markup_native.h"
+#include "markup/regexconverter.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
 
 #include <QRandomGenerator>
@@ -11,7 +11,7 @@ namespace {
 QString oneByOne(QString text, const FirstOccurrenceReplacer::Replacements &replacements)
 {
     for (const auto &[search, token] : replacements)
-        Markup_Native::replaceFirstOccurencyOfString(text, search, token);
+        RegexConverter::replaceFirstOccurrenceOfString(text, search, token);
     return text;
 }
 

@@ -1,0 +1,481 @@
+#include "documents/documentexporter.h"
+
+#include "documents/printplaintext.h"
+#include "documents/textbundle.h"
+#include "markup/conversiondriver.h"
+#include "platform/filemanager.h"
+#include "platform/log.h"
+#include "platform/processrunner.h"
+#include "platform/regex.h"
+#include "platform/ziparchive.h"
+#include "shared/appsupportfilepaths.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QUrl>
+
+namespace {
+const QString textbundleExtension = QStringLiteral("textbundle");
+
+const Regex &imageTagPattern()
+{
+    static const Regex pattern(QStringLiteral("<img\\b[^>]*>"), RegexOption::CaseInsensitive);
+    return pattern;
+}
+
+const Regex &sourceAttributePattern()
+{
+    static const Regex pattern(
+        QStringLiteral("(?:^|\\s)src\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
+        RegexOption::CaseInsensitive);
+    return pattern;
+}
+
+const Regex &schemePattern()
+{
+    static const Regex pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
+    return pattern;
+}
+
+// The sources an image tag names, with their entities decoded as a converter would
+// decode them (so that "http&#58;//" counts as the address it is).
+QStringList imageSources(const QString &tag)
+{
+    QStringList sources;
+    for (const RegexMatch &match : sourceAttributePattern().matches(tag)) {
+        QString raw;
+        for (int group = 1; group <= 3; ++group)
+            if (match.range(group).isFound())
+                raw = match.captured(group);
+        sources.append(QTextDocumentFragment::fromHtml(raw).toPlainText().trimmed());
+    }
+    return sources;
+}
+
+bool isLocalSource(const QString &source)
+{
+    if (source.startsWith(QLatin1String("//")) || source.startsWith(QLatin1String("\\\\")))
+        return false;
+    const std::optional<RegexMatch> scheme = schemePattern().firstMatch(source);
+    if (!scheme)
+        return true;
+    const QString name = scheme->captured().chopped(1).toLower();
+    return name == QLatin1String("file") || name == QLatin1String("data");
+}
+
+// An absolute path with its links resolved as far as the path exists, so that two
+// spellings of one place compare equal.
+QString normalizedPath(const QString &path)
+{
+    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QStringList tail;
+    while (!info.exists() && !info.isSymLink()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            break;
+        tail.prepend(info.fileName());
+        info = QFileInfo(parent);
+    }
+    QString head = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    for (const QString &part : std::as_const(tail))
+        head += QLatin1Char('/') + part;
+    return QDir::cleanPath(head);
+}
+
+bool isSameOrInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// A plain note's attachments live in the folder named like the note without its
+// extension.
+QString attachmentFolderFor(const QString &notePath)
+{
+    const QString suffix = QFileInfo(notePath).suffix();
+    return suffix.isEmpty() ? notePath : notePath.chopped(suffix.size() + 1);
+}
+
+bool readUtf8(const QString &path, QString *text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log::message(QStringLiteral("Export: cannot read %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    *text = QString::fromUtf8(file.readAll());
+    return true;
+}
+
+QString supportPath(const QString &name)
+{
+    return QDir::cleanPath(AppSupportFilePaths::appSupportFilePath() + QLatin1Char('/') + name);
+}
+
+// Puts the finished document in place of whatever is at `destination`; the previous
+// item is parked in `workFolder` and comes back when the rename fails.
+bool installIntoPlace(const QString &output, const QString &destination, const QString &workFolder)
+{
+    QString error;
+    const QString previous = workFolder + QStringLiteral("/.previous");
+    const bool hadPrevious = FileManager::fileExists(destination);
+    if (hadPrevious && !FileManager::moveItem(destination, previous, &error)) {
+        Log::message(QStringLiteral("Export: cannot replace %1: %2").arg(destination, error));
+        return false;
+    }
+    if (!FileManager::moveItem(output, destination, &error)) {
+        Log::message(QStringLiteral("Export: cannot write %1: %2").arg(destination, error));
+        if (hadPrevious)
+            FileManager::moveItem(previous, destination);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+QStringList DocumentExporter::availableExportTypes()
+{
+    return {QStringLiteral("RTF"),        QStringLiteral("RTFD"),    QStringLiteral("HTML"),
+            QStringLiteral("DOC"),        QStringLiteral("ODT"),     QStringLiteral("PDF"),
+            QStringLiteral("Textbundle"), QStringLiteral("Textpack")};
+}
+
+bool DocumentExporter::quickExportForFile(const QString &file, const QString &withFormat,
+                                          const QString &toDest, const QString &andMarkupLanguage)
+{
+    return quickExportForFile(file, withFormat, toDest, andMarkupLanguage, QString());
+}
+
+bool DocumentExporter::quickExportForFile(const QString &file, const QString &withFormat,
+                                          const QString &toDest, const QString &andMarkupLanguage,
+                                          const QString &andCSSStyle)
+{
+    return DocumentExporter().exportFile(file, withFormat, toDest, andMarkupLanguage, andCSSStyle);
+}
+
+DocumentExporter::Route DocumentExporter::routeForFormat(const QString &format)
+{
+    if (format == QLatin1String("html"))
+        return Route::Html;
+    if (format == QLatin1String("pdf"))
+        return Route::Pdf;
+    if (format == QLatin1String("textbundle"))
+        return Route::Textbundle;
+    if (format == QLatin1String("textpack"))
+        return Route::Textpack;
+    if (format == QLatin1String("rtfd"))
+        return Route::RtfPackage;
+    return Route::Converter;
+}
+
+bool DocumentExporter::rewritesInPageLinks(const QString &format)
+{
+    const Route route = routeForFormat(format);
+    return route == Route::Html || route == Route::Converter || route == Route::RtfPackage;
+}
+
+QString DocumentExporter::pageForFragment(const QString &fragment, const QString &cssStyle)
+{
+    const QString style = cssStyle.trimmed();
+    if (style.isEmpty())
+        return fragment;
+    return QStringLiteral("<style type=\"text/css\"> %1 </style> %2").arg(style, fragment);
+}
+
+QString DocumentExporter::rewriteInPageLinks(const QString &page)
+{
+    QString result = page;
+    result.replace(QStringLiteral("href=\"javascript:;\" onclick=\"document.location.hash='"),
+                   QStringLiteral("href=\"#"));
+    result.replace(QStringLiteral("';\""), QStringLiteral("\""));
+    return result;
+}
+
+QString DocumentExporter::withoutRemoteImages(const QString &page)
+{
+    return imageTagPattern().replaceAll(page, [](const RegexMatch &match) {
+        const QString tag = match.captured();
+        for (const QString &source : imageSources(tag))
+            if (!isLocalSource(source))
+                return QString();
+        return tag;
+    });
+}
+
+QStringList DocumentExporter::localImagePaths(const QString &page, const QString &baseFolder)
+{
+    const QUrl base = QUrl::fromLocalFile(QDir::cleanPath(baseFolder) + QLatin1Char('/'));
+    QStringList paths;
+    for (const RegexMatch &match : imageTagPattern().matches(page)) {
+        for (const QString &source : imageSources(match.captured())) {
+            if (source.isEmpty() || !isLocalSource(source) ||
+                source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+                continue;
+            const QString path = base.resolved(QUrl(source)).toLocalFile();
+            if (!path.isEmpty() && QFileInfo(path).isFile() && !paths.contains(path))
+                paths.append(path);
+        }
+    }
+    return paths;
+}
+
+QStringList DocumentExporter::pandocArguments(const QString &format, const QString &pagePath,
+                                              const QString &outputPath, const QString &baseFolder)
+{
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("html")};
+    if (format == QLatin1String("txt")) {
+        arguments << QStringLiteral("-t") << QStringLiteral("plain")
+                  << QStringLiteral("--wrap=none");
+    } else if (format == QLatin1String("rtf") || format == QLatin1String("doc") ||
+               format == QLatin1String("rtfd")) {
+        // Word's own format has no writer here; RTF is what Word reads best of what we
+        // can write.
+        arguments << QStringLiteral("-s") << QStringLiteral("-t") << QStringLiteral("rtf");
+    } else if (format == QLatin1String("odt")) {
+        arguments << QStringLiteral("-t") << QStringLiteral("odt");
+    } else {
+        arguments << QStringLiteral("--to=") + format;
+    }
+    // pandoc splits its resource path at colons: a folder whose name holds one is
+    // reached as the working folder instead (see the runner below).
+    arguments << QStringLiteral("--resource-path=") +
+                     (baseFolder.contains(QLatin1Char(':')) ? QStringLiteral(".") : baseFolder);
+    arguments << QStringLiteral("-o") << outputPath << QStringLiteral("--") << pagePath;
+    return arguments;
+}
+
+QString DocumentExporter::pandocProgram()
+{
+    return QStringLiteral("pandoc");
+}
+
+std::chrono::milliseconds DocumentExporter::converterTimeLimit()
+{
+    return std::chrono::minutes(2);
+}
+
+QPageLayout DocumentExporter::pdfPageLayout(const QPageLayout &sharedLayout)
+{
+    const QMarginsF margins = sharedLayout.margins(QPageLayout::Point);
+    return QPageLayout(sharedLayout.pageSize(), sharedLayout.orientation(), margins * 0.5,
+                       QPageLayout::Point, QMarginsF());
+}
+
+bool DocumentExporter::writePdf(const QString &page, const QString &baseFolder,
+                                const QPageLayout &layout, const QString &outputPath)
+{
+    QPdfWriter writer(outputPath);
+    if (!writer.setPageLayout(layout)) {
+        Log::message(QStringLiteral("Export: the page layout does not fit %1").arg(outputPath));
+        return false;
+    }
+    writer.setResolution(300);
+
+    // A document without a viewer loads local files only: no image of the page is
+    // fetched from the network.
+    QTextDocument document;
+    document.setBaseUrl(QUrl::fromLocalFile(QDir::cleanPath(baseFolder) + QLatin1Char('/')));
+    document.documentLayout()->setPaintDevice(&writer);
+    document.setDocumentMargin(0);
+    document.setHtml(page);
+    const QRectF paintRect = layout.paintRectPixels(writer.resolution());
+    document.setPageSize(paintRect.size());
+
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        Log::message(QStringLiteral("Export: cannot write the PDF %1").arg(outputPath));
+        return false;
+    }
+    const qreal pageHeight = paintRect.height();
+    const int pages = qMax(1, document.pageCount());
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0)
+            writer.newPage();
+        painter.save();
+        painter.translate(0, -index * pageHeight);
+        document.drawContents(&painter,
+                              QRectF(0, index * pageHeight, paintRect.width(), pageHeight));
+        painter.restore();
+    }
+    return painter.end();
+}
+
+QString DocumentExporter::refusalForDestination(const QString &source, const QString &destination)
+{
+    if (destination.isEmpty())
+        return QStringLiteral("no destination");
+    const QString note = normalizedPath(source);
+    const QString target = normalizedPath(destination);
+    if (target == note)
+        return QStringLiteral("the destination is the note itself");
+    if (isSameOrInside(target, note))
+        return QStringLiteral("the destination lies inside the note's package");
+    if (QFileInfo(note).suffix() != textbundleExtension &&
+        isSameOrInside(target, attachmentFolderFor(note)))
+        return QStringLiteral("the destination lies in the note's attachment folder");
+    if (isSameOrInside(note, target))
+        return QStringLiteral("the destination holds the note");
+    return QString();
+}
+
+bool DocumentExporter::exportFile(const QString &file, const QString &format, const QString &dest,
+                                  const QString &markupLanguage, const QString &cssStyle) const
+{
+    const QString refusal = refusalForDestination(file, dest);
+    if (!refusal.isEmpty()) {
+        Log::message(QStringLiteral("Export of %1 to %2 refused: %3").arg(file, dest, refusal));
+        return false;
+    }
+    if (!FileManager::fileExists(file)) {
+        Log::message(QStringLiteral("Export: the note %1 does not exist").arg(file));
+        return false;
+    }
+    const QFileInfo destInfo(dest);
+    // The document is made beside its destination, so that the final rename stays on
+    // one file system and the destination changes only once the document is whole.
+    QTemporaryDir work(destInfo.absolutePath() + QStringLiteral("/.lorewick-export-XXXXXX"));
+    if (!work.isValid()) {
+        Log::message(QStringLiteral("Export: cannot work in %1: %2")
+                         .arg(destInfo.absolutePath(), work.errorString()));
+        return false;
+    }
+    const QString output = work.path() + QLatin1Char('/') + destInfo.fileName();
+    if (!produce(file, format, output, markupLanguage.toLower(), cssStyle, work.path()) ||
+        !FileManager::fileExists(output)) {
+        Log::message(QStringLiteral("Export of %1 as %2 failed").arg(file, format));
+        return false;
+    }
+    return installIntoPlace(output, destInfo.absoluteFilePath(), work.path());
+}
+
+bool DocumentExporter::produce(const QString &file, const QString &format, const QString &output,
+                               const QString &markupLanguage, const QString &cssStyle,
+                               const QString &workFolder) const
+{
+    const Route route = routeForFormat(format);
+    const bool isPackage = QFileInfo(file).suffix() == textbundleExtension;
+    QString error;
+
+    if (isPackage && route == Route::Textbundle) {
+        if (!FileManager::copyItem(file, output, &error)) {
+            Log::message(QStringLiteral("Export: %1").arg(error));
+            return false;
+        }
+        return true;
+    }
+    if (isPackage && route == Route::Textpack) {
+        // The archive's root folder is named after the archive, as a reader expects.
+        const QFileInfo outputInfo(output);
+        const QString stem = outputInfo.completeBaseName().isEmpty()
+                                 ? outputInfo.fileName()
+                                 : outputInfo.completeBaseName();
+        if (!ZipArchive::createFromFolder(file, output, stem + QStringLiteral(".textbundle"),
+                                          &error)) {
+            Log::message(QStringLiteral("Export: %1").arg(error));
+            return false;
+        }
+        return true;
+    }
+    if (route == Route::Textbundle || route == Route::Textpack) {
+        const QString attachments = attachmentFolderFor(file);
+        QStringList assets;
+        if (FileManager::isDirectory(attachments))
+            for (const QString &name : FileManager::contentsOfDirectory(attachments))
+                assets.append(attachments + QLatin1Char('/') + name);
+        QString text;
+        if (!readUtf8(file, &text))
+            return false;
+        if (route == Route::Textbundle)
+            return Textbundle::writeTextbundleForString(text, output, assets, markupLanguage);
+        const bool written =
+            Textbundle::writeTextpackForString(text, output, assets, markupLanguage);
+        FileManager::removeItem(supportPath(QStringLiteral("tempfile.textpack")));
+        FileManager::removeItem(supportPath(QStringLiteral("textbundleTemp.textbundle")));
+        return written;
+    }
+
+    // The document routes: a package note is converted in its own language, and its
+    // pictures are found in the package.
+    QString text;
+    QString language = markupLanguage;
+    QString baseFolder;
+    if (isPackage) {
+        const std::optional<QVariantMap> package = Textbundle::readTextbundleFromPath(file);
+        if (!package)
+            return false;
+        if (!readUtf8(package->value(TextbundleReadResult::TextFilePath).toString(), &text))
+            return false;
+        language = package->value(TextbundleReadResult::Markuplang_String).toString();
+        baseFolder = QDir::cleanPath(file);
+    } else {
+        if (!readUtf8(file, &text))
+            return false;
+        baseFolder = attachmentFolderFor(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    }
+
+    const QString fragment = ConversionDriver::transformString(text, language, false);
+    QString page = pageForFragment(fragment, cssStyle);
+    if (rewritesInPageLinks(format))
+        page = rewriteInPageLinks(page);
+
+    if (route == Route::Html) {
+        if (!FileManager::writeFileAtomically(output, page.toUtf8(), &error)) {
+            Log::message(QStringLiteral("Export: %1").arg(error));
+            return false;
+        }
+        return true;
+    }
+
+    if (route == Route::Pdf)
+        return writePdf(page, baseFolder, pdfPageLayout(PrintPlainText::printInfo().pageLayout()),
+                        output);
+
+    Log::message(QStringLiteral("Attachmentfolder %1")
+                     .arg(QUrl::fromLocalFile(baseFolder + QLatin1Char('/')).toString()));
+    const QString pagePath = workFolder + QStringLiteral("/tempfile.html");
+    if (!FileManager::writeFileAtomically(pagePath, withoutRemoteImages(page).toUtf8(), &error)) {
+        Log::message(QStringLiteral("Export: %1").arg(error));
+        return false;
+    }
+    QString documentPath = output;
+    if (route == Route::RtfPackage) {
+        if (!FileManager::createDirectory(output, &error)) {
+            Log::message(QStringLiteral("Export: %1").arg(error));
+            return false;
+        }
+        documentPath = output + QStringLiteral("/TXT.rtf");
+    }
+
+    ProcessRequest request;
+    request.program = pandocProgram();
+    request.arguments = pandocArguments(format.toLower(), pagePath, documentPath, baseFolder);
+    request.workingDirectory = FileManager::isDirectory(baseFolder) ? baseFolder : workFolder;
+    request.timeLimit = converterTimeLimit();
+    const ProcessResult result = ProcessRunner::run(request);
+    FileManager::removeItem(pagePath);
+    if (!result.ok() || !FileManager::fileExists(documentPath)) {
+        Log::message(QStringLiteral("Export: pandoc failed (exit %1) %2")
+                         .arg(result.exitCode)
+                         .arg(result.errorString));
+        return false;
+    }
+
+    if (route == Route::RtfPackage) {
+        // The package keeps each picture beside the text under its own name.
+        for (const QString &image : localImagePaths(page, baseFolder)) {
+            const QString target = output + QLatin1Char('/') + QFileInfo(image).fileName();
+            if (target == documentPath || FileManager::fileExists(target))
+                continue;
+            if (!FileManager::copyItem(image, target, &error))
+                Log::message(QStringLiteral("Export: %1").arg(error));
+        }
+    }
+    return true;
+}

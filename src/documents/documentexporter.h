@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+// Turns one note file into one document: an HTML page, a document made by pandoc
+// (plain text, RTF, OpenDocument, and RTF stand-ins for Word and RTFD), a PDF laid out
+// in-process, a Textbundle package or a TextPack archive.
+//
+// The new document is made in a private folder beside the destination and renamed
+// into place only when it is complete, so that a failed conversion leaves whatever was
+// at the destination as it was. A destination that is the note itself, lies inside its
+// package or attachment folder, or holds the note is refused: replacing it would
+// destroy the text being converted.
+class DocumentExporter
+{
+public:
+    enum class Route {
+        Html,       // the page written directly
+        Converter,  // the page handed to pandoc
+        RtfPackage, // an RTFD folder: pandoc's RTF beside the page's images
+        Pdf,        // the page laid out and written as a PDF in-process
+        Textbundle,
+        Textpack,
+    };
+
+    // The display list of the formats; nothing calls it.
+    static QStringList availableExportTypes();
+
+    // Without a style sheet.
+    static bool quickExportForFile(const QString &file, const QString &withFormat,
+                                   const QString &toDest, const QString &andMarkupLanguage);
+    // True when the document is at `toDest`; false when the destination was refused or
+    // the conversion failed (the reason is logged), with the destination untouched.
+    static bool quickExportForFile(const QString &file, const QString &withFormat,
+                                   const QString &toDest, const QString &andMarkupLanguage,
+                                   const QString &andCSSStyle);
+
+    // Which way a format (lower case, as the callers pass it) takes; unknown formats
+    // go to pandoc as its target format.
+    static Route routeForFormat(const QString &format);
+    // Whether the format's page gets its script links rewritten (not so for PDFs).
+    static bool rewritesInPageLinks(const QString &format);
+
+    // The fragment, preceded by one style element when the style sheet text is not
+    // blank after trimming.
+    static QString pageForFragment(const QString &fragment, const QString &cssStyle);
+    // Script-driven in-page links ("javascript:;" with a hash-setting onclick) become
+    // plain references to their anchor.
+    static QString rewriteInPageLinks(const QString &page);
+    // The page with every image whose source is a network address (any scheme but
+    // file: and data:, or a protocol-relative "//") removed, so that no converter
+    // fetches anything while it works.
+    static QString withoutRemoteImages(const QString &page);
+    // The local images a page refers to, resolved against `baseFolder`; only those
+    // that exist as files.
+    static QStringList localImagePaths(const QString &page, const QString &baseFolder);
+
+    // The pandoc arguments for a page: `format` is the lower-cased format string, the
+    // page is read from `pagePath`, the document written to `outputPath`.
+    static QStringList pandocArguments(const QString &format, const QString &pagePath,
+                                       const QString &outputPath, const QString &baseFolder);
+    // The program pandoc is run as, and how long one run may take.
+    static QString pandocProgram();
+    static std::chrono::milliseconds converterTimeLimit();
+
+    // The paper of the shared print settings with each margin halved.
+    static QPageLayout pdfPageLayout(const QPageLayout &sharedLayout);
+    // Lays the page out on `layout` and writes it as a PDF to `outputPath`; relative
+    // images are looked up in `baseFolder`, nothing is fetched from the network.
+    static bool writePdf(const QString &page, const QString &baseFolder, const QPageLayout &layout,
+                         const QString &outputPath);
+
+    // Why a destination may not be written for a note: an empty text when it may.
+    static QString refusalForDestination(const QString &source, const QString &destination);
+
+    // The conversion itself (the class operations make an instance for it).
+    bool exportFile(const QString &file, const QString &format, const QString &dest,
+                    const QString &markupLanguage, const QString &cssStyle) const;
+
+private:
+    bool produce(const QString &file, const QString &format, const QString &output,
+                 const QString &markupLanguage, const QString &cssStyle,
+                 const QString &workFolder) const;
+};

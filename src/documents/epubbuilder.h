@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// Keys of the book's metadata record, which the batch export fills from the export
+// window's book-detail fields. A missing key counts as an empty text.
+namespace EbookMetadata {
+inline constexpr char title[] = "title";
+inline constexpr char authorname[] = "authorname";
+inline constexpr char authorforename[] = "authorforename";
+inline constexpr char isbn[] = "isbn";
+inline constexpr char publishername[] = "publishername";
+inline constexpr char publisherurl[] = "publisherurl";
+inline constexpr char copyright[] = "copyright";
+inline constexpr char subject[] = "subject";
+inline constexpr char description[] = "description";
+inline constexpr char bookurl[] = "bookurl";
+inline constexpr char languagecode[] = "languagecode";
+} // namespace EbookMetadata
+
+// Assembles an EPUB 2 book from the batch export's staging folder: the notes' HTML
+// files become chapters in the given order, the attachments they use, the cover and
+// the style sheet are copied in, the bundle's templates are filled, the HTML pages are
+// cleaned into XHTML and the tree is packed. The tree is laid out in
+// "temporaryFolder" of the support folder, which is emptied first; the book is
+// "temp.epub" beside it. One build at a time: the names are fixed.
+class EpubBuilder
+{
+public:
+    // Builds the book from the staging folder, the metadata and the note file names in
+    // book order, and returns the path of "temp.epub" (the same path whether or not
+    // every step worked; failures are logged). `andSaveTo` is not used: the caller
+    // copies the book where it belongs.
+    QString createEpubBook(const QString &stagingFolder, const QString &andSaveTo,
+                           const QVariantMap &andData, const QStringList &andFileOrder);
+
+    // The support folder.
+    QString pathToApplicationFolder() const;
+};

@@ -1,0 +1,156 @@
+#include "editor/batchreplacecontroller.h"
+
+#include "editor/noteeditor.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+
+#include <QPointer>
+
+BatchReplaceController::BatchReplaceController(QObject *parent)
+    : BatchReplaceController(UserDefaults::standard(), parent)
+{
+}
+
+BatchReplaceController::BatchReplaceController(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), defaults_(defaults)
+{
+    // Undo and redo run the replacement and this refresh in an order of their own;
+    // searching once control is back in the event loop sees the text as it ends up.
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, [this] { text_updated(); });
+}
+
+BatchReplaceController::~BatchReplaceController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void BatchReplaceController::setTextView(EditableText *text, EditorUndoManager *undoManager,
+                                         Replace replace)
+{
+    text_ = text;
+    undo_ = text ? undoManager : nullptr;
+    replace_ = text ? std::move(replace) : Replace();
+    results_.clear();
+    Q_EMIT resultsChanged();
+}
+
+void BatchReplaceController::setUp()
+{
+    loadRulesFromDefaults();
+    results_.clear();
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Prefs),
+        [this](const Notification &) { updateDictionaryAndReload(); });
+}
+
+void BatchReplaceController::loadRulesFromDefaults()
+{
+    dictionary_ = defaults_.arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary));
+}
+
+void BatchReplaceController::updateDictionaryAndReload()
+{
+    loadRulesFromDefaults();
+    action_SearchFor();
+}
+
+void BatchReplaceController::action_SearchFor()
+{
+    results_ = text_ ? BatchReplaceEngine::findMatches(text_->string(),
+                                                       BatchReplaceRule::fromList(dictionary_))
+                     : QList<BatchReplaceMatch>();
+    Q_EMIT resultsChanged();
+}
+
+void BatchReplaceController::registerRefresh()
+{
+    // Every undo and redo of the step registers it again, so the step keeps its
+    // name and its new search however often it is undone and redone.
+    // The editor may outlive the panel, or be swapped for another; its stack then keeps
+    // a step that does nothing.
+    undo_->registerUndo([self = QPointer<BatchReplaceController>(this), undo = undo_] {
+        if (!self || self->undo_ != undo)
+            return;
+        self->registerRefresh();
+        if (!self->undo_->isUndoing())
+            self->undo_->setActionName(QString::fromLatin1(undoActionName));
+        self->refresh_.start();
+    });
+}
+
+void BatchReplaceController::replaceRange(EditRange range, const QString &withString)
+{
+    // The refresh on both sides of the replacement: undo and redo run a step's
+    // actions in opposite orders, and the last to run must be one that names the
+    // step, since the editor's replacement names its redo by its own rule.
+    undo_->beginUndoGrouping();
+    registerRefresh();
+    replace_(range, withString);
+    registerRefresh();
+    undo_->setActionName(QString::fromLatin1(undoActionName));
+    undo_->endUndoGrouping();
+    text_updated();
+}
+
+bool BatchReplaceController::replaceAll()
+{
+    if (!text_)
+        return false;
+    const QString before = text_->string();
+    const QString after =
+        BatchReplaceEngine::replaceAll(before, BatchReplaceRule::fromList(dictionary_));
+    if (after == before) {
+        action_SearchFor();
+        return false;
+    }
+    // The whole text as one step: undo gives back the text as it was.
+    replaceRange({0, before.size()}, after);
+    return true;
+}
+
+bool BatchReplaceController::replaceSingle(qsizetype row)
+{
+    if (!text_ || row < 0 || row >= results_.size()) {
+        action_SearchFor();
+        return false;
+    }
+    const BatchReplaceMatch match = results_.at(row);
+    const std::optional<QString> replacement =
+        BatchReplaceEngine::replacementFor(text_->string(), match);
+    if (!replacement) {
+        // Typed over since the last search: show where the hits are now instead.
+        action_SearchFor();
+        return false;
+    }
+    replaceRange({match.location, match.length}, *replacement);
+    return true;
+}
+
+bool BatchReplaceController::showHit(qsizetype row)
+{
+    if (!text_ || row < 0 || row >= results_.size())
+        return false;
+    const BatchReplaceMatch &match = results_.at(row);
+    const qsizetype size = text_->string().size();
+    const qsizetype location = qBound(qsizetype(0), match.location, size);
+    text_->setSelectedRange({location, qBound(qsizetype(0), match.length, size - location)});
+    return true;
+}
+
+void BatchReplaceController::action_AddItem(const QString &search, const QString &replace)
+{
+    dictionary_.append(BatchReplaceRule{search, replace}.toVariant());
+    defaults_.setObject(dictionary_, QString::fromLatin1(FastBatchReplaceDictionary));
+    action_SearchFor();
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface));
+}
+
+void BatchReplaceController::text_updated()
+{
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TextChangedShouldBeSavedNotification));
+    action_SearchFor();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "editor/batchreplaceengine.h"
+#include "editor/editabletext.h"
+#include "editor/editorundomanager.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QVariantList>
+
+#include <functional>
+
+class UserDefaults;
+
+// The rules, in the user's order: an array of BatchReplaceRule maps. Not registered;
+// absent means no rules.
+inline constexpr char FastBatchReplaceDictionary[] = "FastBatchReplaceDictionary";
+// Posted by the preferences window after it stored the rules; batch replace reloads.
+inline constexpr char FastBatchReplace_Dictionary_Changed_Prefs[] =
+    "FastBatchReplace_Dictionary_Changed_Prefs";
+// Posted by batch replace after it added a rule; the preferences window reloads.
+inline constexpr char FastBatchReplace_Dictionary_Changed_Interface[] =
+    "FastBatchReplace_Dictionary_Changed_Interface";
+
+// Batch replace without its panel: the rules, the hits of the rules in the editor's
+// text, and the replacements, each one undo step named "Batch Replace" of the
+// editor's undo stack. The panel shows results() and calls the actions.
+//
+// The hit list is rebuilt only by a search (another note shown, the panel opened, a
+// replacement, a rule added, the rules changed in the preferences), not by typing;
+// so a hit is checked against the text before it is replaced, and a stale one makes
+// a new search instead of overwriting whatever now stands there.
+class BatchReplaceController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Replaces a range of the editor's text as one undoable step (the editor's
+    // undoCustomInsertionInRange).
+    using Replace = std::function<void(EditRange range, const QString &withString)>;
+
+    static constexpr const char *undoActionName = "Batch Replace";
+
+    explicit BatchReplaceController(QObject *parent = nullptr);
+    BatchReplaceController(UserDefaults &defaults, QObject *parent = nullptr);
+    ~BatchReplaceController() override;
+
+    // The editor whose text is searched; all three stay valid while set (or until
+    // set again; nullptr text clears it).
+    void setTextView(EditableText *text, EditorUndoManager *undoManager, Replace replace);
+
+    // Loads the rules and listens for the preferences window's changes.
+    void setUp();
+
+    const QVariantList &dictionary() const { return dictionary_; }
+    const QList<BatchReplaceMatch> &results() const { return results_; }
+
+    void loadRulesFromDefaults();
+    void updateDictionaryAndReload();
+    void action_SearchFor();
+    // Replaces every hit of every rule as one step. False when nothing changed.
+    bool replaceAll();
+    // Replaces the hit of a row. False (after a new search) when the row is out of
+    // range or the text no longer holds its hit.
+    bool replaceSingle(qsizetype row);
+    // Selects the hit of a row in the editor; false for a row outside the list.
+    bool showHit(qsizetype row);
+    // Appends a rule, stores all rules, searches again and tells the preferences.
+    void action_AddItem(const QString &search, const QString &replace);
+    // Asks for the note to be saved and searches again.
+    void text_updated();
+
+Q_SIGNALS:
+    // The hit list was rebuilt.
+    void resultsChanged();
+
+private:
+    void replaceRange(EditRange range, const QString &withString);
+    void registerRefresh();
+
+    UserDefaults &defaults_;
+    EditableText *text_ = nullptr;
+    EditorUndoManager *undo_ = nullptr;
+    Replace replace_;
+    QVariantList dictionary_;
+    QList<BatchReplaceMatch> results_;
+    QTimer refresh_;
+};

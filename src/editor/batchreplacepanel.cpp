@@ -1,0 +1,194 @@
+#include "editor/batchreplacepanel.h"
+
+#include "editor/editorview.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "ui_batchreplaceaddsheet.h"
+#include "ui_batchreplacepanel.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+QString tr_(const char *key)
+{
+    return StringsTable::text(QStringLiteral("FastBatchReplace"), QString::fromLatin1(key));
+}
+} // namespace
+
+const QStringList &BatchReplacePanel::columnIdentifiers()
+{
+    static const QStringList identifiers{QStringLiteral("search"), QStringLiteral("replace"),
+                                         QStringLiteral("index"), QStringLiteral("action")};
+    return identifiers;
+}
+
+QString BatchReplacePanel::objectValue(const BatchReplaceMatch &match, const QString &identifier)
+{
+    if (identifier == QLatin1String("search"))
+        return match.search;
+    if (identifier == QLatin1String("replace"))
+        return match.replace;
+    if (identifier == QLatin1String("index"))
+        return QString::number(match.location);
+    return QString();
+}
+
+BatchReplacePanel::BatchReplacePanel(QWidget *parent)
+    : BatchReplacePanel(UserDefaults::standard(), parent)
+{
+}
+
+BatchReplacePanel::BatchReplacePanel(UserDefaults &defaults, QWidget *parent)
+    : QWidget(parent, Qt::Tool), ui(std::make_unique<Ui::BatchReplacePanel>()),
+      sheetUi_(std::make_unique<Ui::BatchReplaceAddSheet>())
+{
+    ui->setupUi(this);
+    setWindowTitle(tr_("window_title"));
+    ui->button_AddItem->setText(tr_("button_add_rule"));
+    ui->button_ReplaceAll->setText(tr_("button_replace_all"));
+    ui->tableview_Results->setHorizontalHeaderLabels(
+        {tr_("column_search"), tr_("column_replace"), tr_("column_index"), QString()});
+    QHeaderView *header = ui->tableview_Results->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+
+    sheet_ = new QDialog(this);
+    sheetUi_->setupUi(sheet_);
+    sheet_->setWindowModality(Qt::WindowModal);
+    sheet_->setWindowTitle(tr_("sheet_title"));
+    sheetUi_->label_Search->setText(tr_("label_search"));
+    sheetUi_->label_Replace->setText(tr_("label_replace"));
+    sheetUi_->button_Add->setText(tr_("button_add"));
+    sheetUi_->button_Dismiss->setText(tr_("button_cancel"));
+
+    replacer_ = new BatchReplaceController(defaults, this);
+    replacer_->setUp();
+
+    connect(replacer_, &BatchReplaceController::resultsChanged, this, [this] { reloadTable(); });
+    connect(ui->button_ReplaceAll, &QPushButton::clicked, this, [this] { replaceAll(); });
+    connect(ui->button_AddItem, &QPushButton::clicked, this, [this] { showAddRulePanel(); });
+    connect(sheetUi_->button_Add, &QPushButton::clicked, this, [this] { action_AddItem(); });
+    connect(sheetUi_->button_Dismiss, &QPushButton::clicked, this, [this] { action_DismissAdd(); });
+    connect(sheet_, &QDialog::rejected, this, [this] { action_DismissAdd(); });
+    connect(ui->tableview_Results, &QTableWidget::itemSelectionChanged, this,
+            [this] { tableViewSelectionDidChange(); });
+}
+
+BatchReplacePanel::~BatchReplacePanel() = default;
+
+QTableWidget *BatchReplacePanel::tableview_Results() const
+{
+    return ui->tableview_Results;
+}
+
+QLineEdit *BatchReplacePanel::textfield_Search() const
+{
+    return sheetUi_->textfield_Search;
+}
+
+QLineEdit *BatchReplacePanel::textfield_Replace() const
+{
+    return sheetUi_->textfield_Replace;
+}
+
+void BatchReplacePanel::setTextView(EditorView *view)
+{
+    view_ = view;
+    if (!view) {
+        replacer_->setTextView(nullptr, nullptr, {});
+        return;
+    }
+    QPointer<EditorView> guarded(view);
+    replacer_->setTextView(view, &view->undoManager(),
+                           [guarded](EditRange range, const QString &withString) {
+                               if (guarded)
+                                   guarded->undoCustomInsertionInRange(range, withString);
+                           });
+    connect(view, &QObject::destroyed, this, [this, view] {
+        if (view_ == view) {
+            view_ = nullptr;
+            replacer_->setTextView(nullptr, nullptr, {});
+        }
+    });
+}
+
+void BatchReplacePanel::action_SearchFor()
+{
+    replacer_->action_SearchFor();
+}
+
+void BatchReplacePanel::showPanel(QObject *)
+{
+    action_SearchFor();
+    show();
+    raise();
+    activateWindow();
+}
+
+void BatchReplacePanel::replaceAll(QObject *)
+{
+    replacer_->replaceAll();
+}
+
+void BatchReplacePanel::replaceSingle(int row)
+{
+    replacer_->replaceSingle(row);
+}
+
+void BatchReplacePanel::showAddRulePanel(QObject *)
+{
+    if (sheet_->isVisible())
+        return;
+    sheetUi_->textfield_Search->clear();
+    sheetUi_->textfield_Replace->clear();
+    sheet_->open();
+    sheetUi_->textfield_Search->setFocus();
+}
+
+void BatchReplacePanel::action_AddItem(QObject *)
+{
+    replacer_->action_AddItem(sheetUi_->textfield_Search->text(),
+                              sheetUi_->textfield_Replace->text());
+    action_DismissAdd();
+}
+
+void BatchReplacePanel::action_DismissAdd(QObject *)
+{
+    if (sheet_->isVisible())
+        sheet_->done(1);
+}
+
+void BatchReplacePanel::reloadTable()
+{
+    QTableWidget *table = ui->tableview_Results;
+    const QSignalBlocker blocker(table);
+    const QList<BatchReplaceMatch> &results = replacer_->results();
+    table->clearContents();
+    table->setRowCount(int(results.size()));
+    const QStringList &columns = columnIdentifiers();
+    for (int row = 0; row < results.size(); ++row) {
+        for (int column = 0; column < columns.size(); ++column) {
+            const QString value = objectValue(results.at(row), columns.at(column));
+            if (!value.isNull())
+                table->setItem(row, column, new QTableWidgetItem(value));
+        }
+        auto *button = new QToolButton(table);
+        button->setText(tr_("button_replace"));
+        button->setObjectName(QStringLiteral("replaceButton"));
+        // Every search rebuilds the rows and their buttons, so the row stays right.
+        connect(button, &QToolButton::clicked, this, [this, row] { replaceSingle(row); });
+        table->setCellWidget(row, 3, button);
+    }
+}
+
+void BatchReplacePanel::tableViewSelectionDidChange()
+{
+    const QList<QTableWidgetItem *> selected = ui->tableview_Results->selectedItems();
+    if (selected.isEmpty() || !replacer_->showHit(selected.first()->row()) || !view_)
+        return;
+    view_->ensureCursorVisible();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "editor/batchreplacecontroller.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <memory>
+
+class EditorView;
+
+namespace Ui {
+class BatchReplacePanel;
+class BatchReplaceAddSheet;
+} // namespace Ui
+
+// The floating batch-replace panel: the hits of the rules in the main editor, a
+// replace button per hit, Replace All, and the sheet that adds a rule. The work is
+// BatchReplaceController's; this only shows it.
+class BatchReplacePanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The identifiers of the table's columns, in order.
+    static const QStringList &columnIdentifiers();
+    // The text of a column for a hit: its search or replace text, or for "index" its
+    // location as a plain integer; nothing for any other column.
+    static QString objectValue(const BatchReplaceMatch &match, const QString &identifier);
+
+    explicit BatchReplacePanel(QWidget *parent = nullptr);
+    BatchReplacePanel(UserDefaults &defaults, QWidget *parent = nullptr);
+    ~BatchReplacePanel() override;
+
+    void setTextView(EditorView *view);
+    BatchReplaceController &replacer() const { return *replacer_; }
+    class QTableWidget *tableview_Results() const;
+    QDialog *panel_AddSearchItem() const { return sheet_; }
+    class QLineEdit *textfield_Search() const;
+    class QLineEdit *textfield_Replace() const;
+
+public Q_SLOTS:
+    void action_SearchFor();
+    // Searches, then shows the panel in front.
+    void showPanel(QObject *sender = nullptr);
+    void replaceAll(QObject *sender = nullptr);
+    void replaceSingle(int row);
+    void showAddRulePanel(QObject *sender = nullptr);
+    void action_AddItem(QObject *sender = nullptr);
+    void action_DismissAdd(QObject *sender = nullptr);
+
+private:
+    void reloadTable();
+    void tableViewSelectionDidChange();
+
+    std::unique_ptr<Ui::BatchReplacePanel> ui;
+    std::unique_ptr<Ui::BatchReplaceAddSheet> sheetUi_;
+    QDialog *sheet_ = nullptr;
+    BatchReplaceController *replacer_ = nullptr;
+    EditorView *view_ = nullptr;
+};

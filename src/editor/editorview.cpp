@@ -1,0 +1,1376 @@
+#include "editor/editorview.h"
+
+#include "editor/editordefaults.h"
+#include "editor/editorfindbar.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/markerlinenumberview.h"
+#include "editor/markupcommands.h"
+#include "editor/markuplanguages.h"
+#include "editor/paragraphdimming.h"
+#include "editor/quotestylepairs.h"
+#include "editor/responderchain.h"
+#include "editor/smartinsertdelete.h"
+#include "editor/spellchecker.h"
+#include "editor/spellinghighlighter.h"
+#include "editor/textcommands.h"
+#include "editor/textsubstitutions.h"
+#include "editor/typewriterscrolling.h"
+#include "editor/typingautomation.h"
+#include "markup/conversiondriver.h"
+#include "platform/delayedperform.h"
+#include "platform/log.h"
+#include "platform/notificationcenter.h"
+#include "platform/pasteboard.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shared/archivedvalues.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+
+namespace K = EditorSettingKeys;
+
+namespace {
+// Set on a block whose preceding separator was a paragraph separator (U+2029)
+// rather than a line feed; both make a new block in the document.
+constexpr int paragraphSeparatorProperty = QTextFormat::UserProperty + 1;
+constexpr int documentMargin = 4;
+const QString noticeKey = QStringLiteral("postTextChangedNotice");
+
+QColor colourSetting(const char *key, const QColor &fallBack)
+{
+    const QByteArray data = UserDefaults::standard().dataForKey(QString::fromLatin1(key));
+    if (const auto colour = ArchivedValues::unarchiveColor(data))
+        return *colour;
+    return fallBack;
+}
+
+bool boolSetting(const char *key)
+{
+    return UserDefaults::standard().boolForKey(QString::fromLatin1(key));
+}
+qint64 integerSetting(const char *key)
+{
+    return UserDefaults::standard().integerForKey(QString::fromLatin1(key));
+}
+
+Qt::Alignment alignmentForSetting(qint64 value)
+{
+    // Our own codes: 0 left, 1 centre, 2 right, 3 justified; anything else left.
+    switch (value) {
+    case 1:
+        return Qt::AlignHCenter;
+    case 2:
+        return Qt::AlignRight;
+    case 3:
+        return Qt::AlignJustify;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+QString undoText(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QString::fromLatin1(key));
+}
+} // namespace
+
+EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    document()->setUndoRedoEnabled(false);
+    document()->setDocumentMargin(documentMargin);
+    setCursorWidth(0); // we draw the caret ourselves
+    replacer_ = std::make_unique<UndoableReplacer>(*this, undoManager_,
+                                                   [this] { scheduleTextChangedNotice(); });
+    replacer_->setTextActionName(undoText("UNDO_TEXT_ACTION"));
+    highlighter_ = new SpellingHighlighter(document(), SpellChecker::shared());
+    findBar_ = new EditorFindBar(this);
+    connect(findBar_, &EditorFindBar::closed, this, [this] { updateViewportMargins(); });
+
+    const int flash = QApplication::cursorFlashTime();
+    caretBlink_.setInterval(flash > 0 ? flash / 2 : 500);
+    connect(&caretBlink_, &QTimer::timeout, this, [this] {
+        caretOn_ = !caretOn_;
+        updateCaretArea();
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &EditorView::caretMoved);
+}
+
+EditorView::~EditorView()
+{
+    // The observers and delayed runs belong to this object and end with it.
+    NotificationCenter::defaultCenter().removeObserver(this);
+    DelayedPerform::cancelAll(this);
+}
+
+void EditorView::setUp()
+{
+    typeWriterInteger_ = TypewriterScrolling::unset;
+    openTag_ = closeTag_ = QStringLiteral("\"");
+    caret_ = CaretMetrics();
+    cursorSetup();
+    setTextviewBackgroundColor();
+    setupIBeam();
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto observe = [&](const char *name, void (EditorView::*step)()) {
+        center.addObserver(this, QString::fromLatin1(name),
+                           [this, step](const Notification &) { (this->*step)(); });
+    };
+    observe(TextViewAttributesChangedNotification, &EditorView::setTextViewLayout);
+    observe(TextViewBackgroundColorChangedNotification, &EditorView::setTextviewBackgroundColor);
+    observe(TextViewFontColorChangedNotification, &EditorView::setTextviewFontColor);
+    observe(TextViewSelectedColorChangedNotification, &EditorView::setTextviewSelectedColor);
+    observe(CursorPrefs_Changed_Notification, &EditorView::cursorSetup);
+    observe(IBeamChanged_Notification, &EditorView::setupIBeam);
+    observe(TypographyPrefs_Changed_Notification, &EditorView::setupTypography);
+    observe(HighlightLine_SetupNotification, &EditorView::setupHighlightLineProperties);
+    observe(LT_Results_Refreshed, &EditorView::LTResultsRefreshed);
+
+    contextMenuTextViewSetup();
+    // Applied at once, so that the first paint is already right, and again once the
+    // window has settled (the view's width is known only then).
+    setTextViewLayout();
+    DelayedPerform::perform(this, QStringLiteral("setTextViewLayout"), 100,
+                            [this] { setTextViewLayout(); });
+    setupHighlightLineProperties();
+    DelayedPerform::perform(this, QStringLiteral("setTextFiledPadding"), 100,
+                            [this] { setTextFiledPadding(); });
+    setupMarkupFeatures();
+}
+
+// ---------------------------------------------------------------- text
+
+QString EditorView::string() const
+{
+    const int revision = document()->revision();
+    if (revision == cachedRevision_)
+        return cachedString_;
+    QString text;
+    text.reserve(document()->characterCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin()) {
+            const bool paragraph = block.blockFormat().boolProperty(paragraphSeparatorProperty);
+            text += paragraph ? QChar(QChar::ParagraphSeparator) : QChar(QLatin1Char('\n'));
+        }
+        text += block.text();
+    }
+    cachedString_ = text;
+    cachedRevision_ = revision;
+    return text;
+}
+
+void EditorView::insertPlain(QTextCursor &cursor, const QString &text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        const QChar c = end ? QChar() : text.at(i);
+        const bool separator = !end && (c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+                                        c == QChar(QChar::ParagraphSeparator));
+        if (!end && !separator)
+            continue;
+        if (i > start)
+            cursor.insertText(text.mid(start, i - start));
+        if (separator) {
+            QTextBlockFormat format = paragraphFormat_;
+            format.setProperty(paragraphSeparatorProperty, c == QChar(QChar::ParagraphSeparator));
+            cursor.insertBlock(format);
+        }
+        start = i + 1;
+    }
+}
+
+void EditorView::replaceCharacters(EditRange range, const QString &replacement)
+{
+    const qsizetype size = document()->characterCount() - 1;
+    const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
+    const qsizetype end = std::clamp<qsizetype>(range.end(), location, size);
+    const bool wasEditing = editing_;
+    editing_ = true;
+    QTextCursor cursor(document());
+    cursor.setPosition(int(location));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    insertPlain(cursor, replacement);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    editing_ = wasEditing;
+}
+
+EditRange EditorView::selectedRange() const
+{
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void EditorView::setSelectedRange(EditRange range)
+{
+    const qsizetype size = document()->characterCount() - 1;
+    const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
+    const qsizetype end = std::clamp<qsizetype>(range.end(), location, size);
+    QTextCursor cursor(document());
+    cursor.setPosition(int(location));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    // A selection set by an edit or a command is no caret move of the user's: typing
+    // after it still joins the same undo step (commands end that step themselves).
+    const bool wasEditing = editing_;
+    editing_ = true;
+    setTextCursor(cursor);
+    editing_ = wasEditing;
+}
+
+void EditorView::setString(const QString &text)
+{
+    editing_ = true;
+    QString lines = text;
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    document()->setPlainText(lines);
+    // A new text comes with a new root frame: the insets go on it again.
+    setTextFiledPadding();
+    applyParagraphFormatToAll();
+    if (text.contains(QChar(QChar::ParagraphSeparator))) {
+        // setPlainText makes both separators block breaks; mark which ones were U+2029.
+        QTextBlock block = document()->begin();
+        for (const QChar c : text) {
+            if (c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
+                c != QChar(QChar::ParagraphSeparator))
+                continue;
+            block = block.next();
+            if (!block.isValid())
+                break;
+            if (c == QChar(QChar::ParagraphSeparator)) {
+                QTextCursor cursor(block);
+                QTextBlockFormat format;
+                format.setProperty(paragraphSeparatorProperty, true);
+                cursor.mergeBlockFormat(format);
+            }
+        }
+    }
+    undoManager_.removeAllActions();
+    replacer_->breakTypingCoalescing();
+    editing_ = false;
+    moveCursor(QTextCursor::Start);
+}
+
+void EditorView::setNoteText(const QString &text)
+{
+    noteStyle_ = LineEndings::detect(text);
+    noteOriginal_ = text;
+    setString(LineEndings::toLineFeeds(text));
+    noteRevision_ = document()->revision();
+}
+
+QString EditorView::noteText() const
+{
+    if (noteRevision_ == document()->revision())
+        return noteOriginal_;
+    return LineEndings::fromLineFeeds(string(), noteStyle_);
+}
+
+// ---------------------------------------------------------------- edit gate
+
+namespace {
+// The language the per-language typing rules follow; none for an editor without a
+// language list. A stored choice outside the list reads as the first language.
+QString typingLanguage(const EditorView &view)
+{
+    const QStringList languages = view.availableMarkupLanguages();
+    if (languages.isEmpty())
+        return {};
+    return languages.value(view.selectedMarkupLanguage(), languages.first());
+}
+} // namespace
+
+void EditorView::setupMarkupFeatures()
+{
+    markup_HeadlineBreakIdentifier =
+        TypingAutomation::headlineBreakIdentifier(typingLanguage(*this));
+}
+
+bool EditorView::shouldChangeTextInRange(EditRange range, const QString &replacementString)
+{
+    // The text-changed notice of an accepted change is scheduled by the gate, and our
+    // own changes schedule theirs through the undoable replacement.
+    const auto rearmUnblend = [this] {
+        DelayedPerform::rearm(this, QStringLiteral("refreshTextColor"), int(unblendTime * 1000),
+                              [this] { refreshTextColor(); });
+    };
+    if (replacementString.size() >= 2) {
+        if (textBlurOn_ && performTextblendAction)
+            rearmUnblend();
+        return true;
+    }
+    if (bool_LTResultsNeedsRefresh_) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(ClearLTResults));
+        bool_LTResultsNeedsRefresh_ = false;
+    }
+    if (performTextblendAction) {
+        if (textBlurOn_) {
+            rearmUnblend();
+        } else if (range.length == 0) {
+            performTextBlend();
+            rearmUnblend();
+        }
+        if (replacementString.contains(QLatin1Char('\n'))) {
+            doLineBreak = true;
+            performTextBlend();
+        }
+    }
+
+    TypingAutomation::Context context;
+    context.language = typingLanguage(*this);
+    context.alphanumericListAutoContinue = alphanumericList_AutoContinue_;
+    context.autoPairBraces = defaults_AutopairBraces();
+    context.headlineDoubleBreak =
+        UserDefaults::standard().boolForKey(QStringLiteral("markup_HeadlineDoubleBreak"));
+    context.headlineBreakIdentifier = markup_HeadlineBreakIdentifier;
+    context.openTag = openTag_;
+    context.closeTag = closeTag_;
+    context.tabActions = [this] { return availableTabActions(); };
+    context.spellOut = &TypingAutomation::spelledOutNumber;
+    using Kind = TypingAutomation::Decision::Kind;
+    const TypingAutomation::Decision decision = TypingAutomation::decide(
+        string(), range.location, range.length, replacementString, context);
+    // A typing insertion is let in when it meets the check again.
+    if (decision.kind == Kind::Accept ||
+        (decision.kind == Kind::TypingInsert && typingInsertDepth_ > 0)) {
+        if (decision.countUpdate)
+            DelayedPerform::perform(this, QStringLiteral("textCountUpdate"), 100,
+                                    [this] { postTextCountUpdate(); });
+        return true;
+    }
+    const EditRange before = selectedRange();
+    if (decision.kind == Kind::TypingInsert) {
+        // Typed like a key, so that it joins the typing undo and meets this check again.
+        ++typingInsertDepth_;
+        performUserEdit({decision.location, decision.length}, decision.text, true);
+        --typingInsertDepth_;
+    } else {
+        undoCustomInsertionInRange({decision.location, decision.length}, decision.text);
+        if (!undoManager_.isUndoing())
+            undoManager_.setActionName(undoText(decision.undoKey.toLatin1().constData()));
+    }
+    if (decision.kind == Kind::Replace || decision.selectLocation) {
+        const auto [location, length] =
+            TypingAutomation::selectionAfter(decision, before.location, before.length);
+        setSelectedRange({location, length});
+    }
+    if (decision.scrollToSelection)
+        ensureCursorVisible();
+    return false;
+}
+
+bool EditorView::performUserEdit(EditRange range, const QString &replacement, bool typing,
+                                 const QString &undoName)
+{
+    if (isReadOnly())
+        return false;
+    if (!shouldChangeTextInRange(range, replacement))
+        return false;
+    replacer_->replaceTyped(range, replacement,
+                            typing ? UndoableReplacer::EditKind::Typing
+                                   : UndoableReplacer::EditKind::Other,
+                            undoName.isEmpty() ? undoText("UNDO_TYPING") : undoName);
+    ensureCursorVisible();
+    return true;
+}
+
+void EditorView::undoCustomInsertionInRange(EditRange range, const QString &withString)
+{
+    replacer_->undoCustomInsertionInRange(range, withString);
+}
+
+void EditorView::undoCustomInsertionInRange(EditRange range, const QString &withString,
+                                            EditRange andSelectRange)
+{
+    replacer_->undoCustomInsertionInRange(range, withString, andSelectRange);
+}
+
+void EditorView::scheduleTextChangedNotice()
+{
+    DelayedPerform::perform(this, noticeKey, 100, [this] { postTextChangedNotice(); });
+}
+
+void EditorView::undo()
+{
+    // A read-only text (a locked note, a placeholder) stays as it is shown.
+    if (isReadOnly())
+        return;
+    replacer_->breakTypingCoalescing();
+    undoManager_.undo();
+}
+
+void EditorView::redo()
+{
+    if (isReadOnly())
+        return;
+    replacer_->breakTypingCoalescing();
+    undoManager_.redo();
+}
+
+void EditorView::copy()
+{
+    const EditRange selection = selectedRange();
+    if (selection.length > 0)
+        Pasteboard::general().setText(string().mid(selection.location, selection.length));
+}
+
+void EditorView::cut()
+{
+    const EditRange selection = selectedRange();
+    if (selection.length == 0 || isReadOnly())
+        return;
+    const QString text = string().mid(selection.location, selection.length);
+    const EditRange removed = options_.smartInsertDelete
+                                  ? SmartInsertDelete::smartDeleteRange(string(), selection)
+                                  : selection;
+    if (performUserEdit(removed, QString(), false, undoText("UNDO_CUT")))
+        Pasteboard::general().setText(text);
+}
+
+void EditorView::paste()
+{
+    const QString text = Pasteboard::general().text();
+    if (!text.isEmpty())
+        insertPasted(selectedRange(), LineEndings::toLineFeeds(text), undoText("UNDO_PASTE"));
+}
+
+bool EditorView::insertPasted(EditRange range, const QString &text, const QString &undoName)
+{
+    const QString inserted = options_.smartInsertDelete
+                                 ? SmartInsertDelete::smartInsertion(string(), range, text)
+                                 : text;
+    return performUserEdit(range, inserted, false, undoName);
+}
+
+bool EditorView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && source->hasText();
+}
+
+QMimeData *EditorView::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    const EditRange selection = selectedRange();
+    data->setText(string().mid(selection.location, selection.length));
+    return data;
+}
+
+void EditorView::insertFromMimeData(const QMimeData *source)
+{
+    if (!canInsertFromMimeData(source))
+        return;
+    insertPasted(selectedRange(), LineEndings::toLineFeeds(source->text()), undoText("UNDO_PASTE"));
+}
+
+void EditorView::dropEvent(QDropEvent *event)
+{
+    if (isReadOnly() || !canInsertFromMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const QString text = LineEndings::toLineFeeds(event->mimeData()->text());
+    qsizetype position = cursorForPosition(event->position().toPoint()).position();
+    const EditRange selection = selectedRange();
+    const bool move = event->source() == this && !(event->modifiers() & Qt::ControlModifier) &&
+                      (event->possibleActions() & Qt::MoveAction);
+    if (move) {
+        if (position >= selection.location && position <= selection.end()) {
+            event->ignore();
+            return;
+        }
+        // One undo step takes the move back as a whole.
+        undoManager_.beginUndoGrouping();
+        if (performUserEdit(selection, QString(), false, undoText("UNDO_DROP"))) {
+            if (position > selection.end())
+                position -= selection.length;
+            insertPasted({position, 0}, text, undoText("UNDO_DROP"));
+        }
+        undoManager_.endUndoGrouping();
+        event->setDropAction(Qt::CopyAction);
+    } else {
+        insertPasted({position, 0}, text, undoText("UNDO_DROP"));
+        event->acceptProposedAction();
+    }
+    event->accept();
+}
+
+EditRange EditorView::rangeForDeletion(QTextCursor::MoveOperation move) const
+{
+    const EditRange selection = selectedRange();
+    if (selection.length > 0)
+        return selection;
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(move, QTextCursor::KeepAnchor);
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void EditorView::keyPressEvent(QKeyEvent *event)
+{
+    const auto deletion = [&](QTextCursor::MoveOperation move, bool typing) {
+        const EditRange range = rangeForDeletion(move);
+        if (range.length > 0)
+            performUserEdit(range, QString(), typing);
+        event->accept();
+    };
+    if (event == QKeySequence::Undo) {
+        undo();
+    } else if (event == QKeySequence::Redo) {
+        redo();
+    } else if (event == QKeySequence::Cut) {
+        cut();
+    } else if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::Paste) {
+        paste();
+    } else if (event == QKeySequence::Find) {
+        performFindPanelAction();
+    } else if (event == QKeySequence::FindNext) {
+        findBar_->findNext(false);
+    } else if (event == QKeySequence::FindPrevious) {
+        findBar_->findNext(true);
+    } else if (event == QKeySequence::DeleteStartOfWord) {
+        deletion(QTextCursor::PreviousWord, false);
+    } else if (event == QKeySequence::DeleteEndOfWord) {
+        deletion(QTextCursor::NextWord, false);
+    } else if (event == QKeySequence::DeleteEndOfLine) {
+        deletion(QTextCursor::EndOfBlock, false);
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        deletion(QTextCursor::PreviousCharacter, true);
+    } else if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        deletion(QTextCursor::NextCharacter, true);
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        performUserEdit(selectedRange(), QStringLiteral("\n"), true);
+    } else if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier &&
+               !tabChangesFocus()) {
+        performUserEdit(selectedRange(), QStringLiteral("\t"), true);
+    } else if (!event->text().isEmpty() &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+               event->text().at(0).isPrint()) {
+        // The substitutions happen as the key is typed, so the edit check sees the
+        // curly mark or the dash, not the straight one.
+        if (options_.autocorrect)
+            autocorrectBeforeCaret(event->text());
+        const TextSubstitutions::Edit edit = TextSubstitutions::substitute(
+            string(), selectedRange(), event->text(), options_.smartQuotes, options_.smartDashes);
+        performUserEdit(edit.range, edit.text, true);
+    } else {
+        // Moving and selecting; nothing here changes the text.
+        QTextEdit::keyPressEvent(event);
+        if (performTextblendAction &&
+            (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+            DelayedPerform::perform(this, QStringLiteral("performTextBlend"), 200,
+                                    [this] { performTextBlend(); });
+            DelayedPerform::rearm(this, QStringLiteral("refreshTextColor"), int(unblendTime * 1000),
+                                  [this] { refreshTextColor(); });
+        }
+        return;
+    }
+    event->accept();
+}
+
+void EditorView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        EditRange range = selectedRange();
+        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+            range.location = std::max<qsizetype>(0, range.location + event->replacementStart());
+            range.length = event->replacementLength();
+        }
+        performUserEdit(range, event->commitString(), true);
+    }
+    // The composition shown under the caret is not text yet: the base class only draws it.
+    QInputMethodEvent preedit(event->preeditString(), event->attributes());
+    QTextEdit::inputMethodEvent(&preedit);
+    event->accept();
+}
+
+void EditorView::autocorrectBeforeCaret(const QString &typed)
+{
+    // A word is finished when something other than a letter, digit or apostrophe
+    // follows it; then a misspelled word gives way to the checker's first guess.
+    if (typed.size() != 1 || typed.at(0).isLetterOrNumber() || typed.at(0) == QLatin1Char('\''))
+        return;
+    const EditRange selection = selectedRange();
+    if (selection.length > 0)
+        return;
+    const QString text = string();
+    qsizetype start = selection.location;
+    while (start > 0 && (text.at(start - 1).isLetter() || text.at(start - 1) == QLatin1Char('\'')))
+        --start;
+    const QString word = text.mid(start, selection.location - start);
+    const SpellChecker &checker = SpellChecker::shared();
+    if (word.size() < 2 || checker.isCorrect(word))
+        return;
+    const QStringList guesses = checker.guesses(word);
+    if (!guesses.isEmpty())
+        performUserEdit({start, word.size()}, guesses.first(), false, undoText("UNDO_TYPING"));
+}
+
+void EditorView::caretMoved()
+{
+    caretOn_ = true;
+    if (hasFocus())
+        caretBlink_.start();
+    viewport()->update();
+    if (!editing_)
+        replacer_->breakTypingCoalescing();
+    // Typewriter scrolling: keep the caret's line in the middle.
+    const EditRange selection = selectedRange();
+    TypewriterScrolling::Input input;
+    input.enabled = defaults_UseTypewriterScrolling();
+    input.selectionEmpty = selection.length == 0;
+    input.textLength = document()->characterCount() - 1;
+    input.caret = selection.location;
+    input.caretTop = cursorRect().top() + verticalScrollBar()->value();
+    input.viewportHeight = viewport()->height();
+    if (const auto top = TypewriterScrolling::adjustedTop(input, typeWriterInteger_))
+        verticalScrollBar()->setValue(int(*top));
+}
+
+// ---------------------------------------------------------------- set-up
+
+void EditorView::setTextViewLayout()
+{
+    const QuoteStylePairs::Pair quotes =
+        QuoteStylePairs::pairForStyle(integerSetting(K::TypographyUseQuoteStyle));
+    openTag_ = quotes.openTag;
+    closeTag_ = quotes.closeTag;
+
+    const UserDefaults &defaults = UserDefaults::standard();
+    const QFont font = EditorDefaults::fontForSettings(
+        defaults.stringForKey(QString::fromLatin1(K::TextViewFontStyle)),
+        defaults.doubleForKey(QString::fromLatin1(K::TextViewFontSize)));
+    setFont(font);
+    document()->setDefaultFont(font);
+    setTextviewFontColor();
+
+    paragraphFormat_ = QTextBlockFormat();
+    paragraphFormat_.setLineHeight(
+        EditorDefaults::pixelsForPoints(qreal(integerSetting(K::TextViewLineSpacing))),
+        QTextBlockFormat::LineDistanceHeight);
+    paragraphFormat_.setTextIndent(
+        EditorDefaults::pixelsForPoints(qreal(integerSetting(K::TextViewHeadlineIndention))));
+    paragraphFormat_.setTopMargin(
+        EditorDefaults::pixelsForPoints(qreal(integerSetting(K::TextViewParagraphSpacing))));
+    paragraphFormat_.setAlignment(alignmentForSetting(integerSetting(K::TextViewTextAlignment)));
+    applyParagraphFormatToAll();
+
+    setTextviewSelectedColor();
+    setupIBeam();
+
+    // One ruler for the view's life, brought up to date at every layout.
+    if (!lineNumberView_) {
+        lineNumberView_ = new MarkerLineNumberView(this);
+        connect(lineNumberView_, &MarkerLineNumberView::ruleThicknessChanged, this,
+                &EditorView::updateViewportMargins);
+    }
+    lineNumberView_->setupForEditorLayout();
+    updateViewportMargins();
+
+    setTextFiledPadding();
+    setupTypography();
+    setupHighlightLineProperties();
+}
+
+void EditorView::applyParagraphFormatToAll()
+{
+    const bool wasEditing = editing_;
+    editing_ = true;
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(paragraphFormat_);
+    editing_ = wasEditing;
+}
+
+void EditorView::setTextviewFontColor()
+{
+    QPalette p = palette();
+    const QColor colour =
+        colourSetting(K::TextViewFontColor, QApplication::palette().color(QPalette::Text));
+    p.setColor(QPalette::Active, QPalette::Text, colour);
+    p.setColor(QPalette::Inactive, QPalette::Text, colour);
+    setPalette(p);
+    if (!blendFontColor.isValid() || !performTextblendAction)
+        blendFontColor = colour;
+    setupHighlightLineProperties();
+}
+
+void EditorView::setTextviewSelectedColor()
+{
+    QPalette p = palette();
+    const QColor background = colourSetting(K::EditorSelectedTextColorBackground,
+                                            QApplication::palette().color(QPalette::Highlight));
+    const QColor text = colourSetting(K::TextViewSelectedColor,
+                                      QApplication::palette().color(QPalette::HighlightedText));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Highlight, background);
+        p.setColor(group, QPalette::HighlightedText, text);
+    }
+    setPalette(p);
+}
+
+void EditorView::setTextviewBackgroundColor()
+{
+    const QColor system = QApplication::palette().color(QPalette::Base);
+    const QColor colour = boolSetting(K::TextPref_UseCustomEditorBackgroundColor)
+                              ? colourSetting(K::TextViewBackgroundColor, system)
+                              : system;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, colour);
+    setPalette(p);
+    if (backgroundBox_) {
+        QPalette boxPalette = backgroundBox_->palette();
+        boxPalette.setColor(QPalette::Window, colour);
+        backgroundBox_->setPalette(boxPalette);
+        backgroundBox_->setAutoFillBackground(true);
+    }
+    // A repaint is all this toolkit needs; no window nudge.
+    viewport()->update();
+}
+
+void EditorView::setBackgroundBox(QWidget *box)
+{
+    backgroundBox_ = box;
+    setTextviewBackgroundColor();
+}
+
+void EditorView::setTextFiledPadding()
+{
+    const UserDefaults &defaults = UserDefaults::standard();
+    const qreal leftRight = EditorDefaults::pixelsForPoints(CaretMetrics::insetForSetting(
+        defaults.stringForKey(QString::fromLatin1(K::TextPrefs_Padding_LR))));
+    const qreal topBottom = EditorDefaults::pixelsForPoints(CaretMetrics::insetForSetting(
+        defaults.stringForKey(QString::fromLatin1(K::TextPrefs_Padding_TB))));
+    const bool wasEditing = editing_;
+    editing_ = true;
+    QTextFrameFormat format = document()->rootFrame()->frameFormat();
+    format.setLeftMargin(documentMargin + leftRight);
+    format.setRightMargin(documentMargin + leftRight);
+    format.setTopMargin(documentMargin + topBottom);
+    format.setBottomMargin(documentMargin + topBottom);
+    document()->rootFrame()->setFrameFormat(format);
+    editing_ = wasEditing;
+}
+
+void EditorView::setupTypography()
+{
+    if (blockMe_) {
+        blockMe_ = false;
+        return;
+    }
+    alphanumericList_AutoContinue_ = boolSetting(K::TextViewAlphaNumericListsAutoContinue);
+    options_.checkSpelling = boolSetting(K::TextViewCheckSpelling);
+    options_.checkGrammar = boolSetting(K::TextViewCheckGrammar);
+    options_.autocorrect = boolSetting(K::TextViewAutocorrectSpelling);
+    options_.dataDetection = boolSetting(K::TextViewDataDetection);
+    options_.smartInsertDelete = boolSetting(K::Typo_Smart_CopyPaste);
+    options_.smartQuotes = boolSetting(K::TextViewQuoteSubstitution);
+    options_.smartDashes = boolSetting(K::TextViewDashSubstitution);
+    options_.linkDetection = boolSetting(K::TextViewLinkDetection);
+    options_.textReplacement = boolSetting(K::TextViewPerformTextReplacement);
+    applyTypingOptions();
+}
+
+void EditorView::applyTypingOptions()
+{
+    // Spell checking is the highlighter; autocorrection, smart quotes and dashes act
+    // as keys are typed, smart copy/paste on paste, drop and cut. The other options
+    // have no counterpart here and are kept so that the settings and the menus agree.
+    highlighter_->setEnabled(options_.checkSpelling);
+}
+
+void EditorView::setupNewTypoPrefForKey(const QString &key)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setBool(!defaults.boolForKey(key), key);
+    blockMe_ = true;
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TypographyPrefs_Changed_Notification));
+}
+
+void EditorView::toggle(const char *key, bool TypingOptions::*option)
+{
+    setupNewTypoPrefForKey(QString::fromLatin1(key));
+    // The refresh that the notification would have made here was skipped: toggle
+    // this view's own option, as the toolkit's toggle does.
+    options_.*option = !(options_.*option);
+    applyTypingOptions();
+}
+
+void EditorView::toggleContinuousSpellChecking()
+{
+    toggle(K::TextViewCheckSpelling, &TypingOptions::checkSpelling);
+}
+void EditorView::toggleGrammarChecking()
+{
+    toggle(K::TextViewCheckGrammar, &TypingOptions::checkGrammar);
+}
+void EditorView::toggleAutomaticSpellingCorrection()
+{
+    toggle(K::TextViewAutocorrectSpelling, &TypingOptions::autocorrect);
+}
+void EditorView::toggleAutomaticDataDetection()
+{
+    toggle(K::TextViewDataDetection, &TypingOptions::dataDetection);
+}
+void EditorView::toggleSmartInsertDelete()
+{
+    toggle(K::Typo_Smart_CopyPaste, &TypingOptions::smartInsertDelete);
+}
+void EditorView::toggleAutomaticQuoteSubstitution()
+{
+    toggle(K::TextViewQuoteSubstitution, &TypingOptions::smartQuotes);
+}
+void EditorView::toggleAutomaticDashSubstitution()
+{
+    toggle(K::TextViewDashSubstitution, &TypingOptions::smartDashes);
+}
+void EditorView::toggleAutomaticLinkDetection()
+{
+    toggle(K::TextViewLinkDetection, &TypingOptions::linkDetection);
+}
+void EditorView::toggleAutomaticTextReplacement()
+{
+    toggle(K::TextViewPerformTextReplacement, &TypingOptions::textReplacement);
+}
+
+bool EditorView::defaults_AutopairBraces() const
+{
+    return boolSetting(K::TypographyAutoPairBraces);
+}
+
+bool EditorView::defaults_UseTypewriterScrolling() const
+{
+    return boolSetting(K::TextViewUseTypeWriterScrolling);
+}
+
+// ---------------------------------------------------------------- caret and pointer
+
+void EditorView::cursorSetup()
+{
+    updateCaretArea();
+    caret_ = CaretMetrics::forSettings(
+        integerSetting(K::TextPref_CursorWidth), integerSetting(K::TextPref_CursorHeight),
+        boolSetting(K::TextPref_CursorAddOffset), integerSetting(K::TextViewFontSize));
+    const QColor text = QApplication::palette().color(QPalette::Text);
+    caretColour_ = boolSetting(K::TextPref_CursorUseCustomColor)
+                       ? colourSetting(K::TextPref_CursorColor, text)
+                       : colourSetting(K::TextViewFontColor, text);
+    updateCaretArea();
+}
+
+QRect EditorView::caretRect() const
+{
+    const QRect line = cursorRect();
+    const qreal width = EditorDefaults::pixelsForPoints(caret_.width);
+    const qreal height = EditorDefaults::pixelsForPoints(caret_.height);
+    const qreal lift = EditorDefaults::pixelsForPoints(caret_.heightOffset);
+    return QRectF(line.left(), line.top() - lift, width, height).toAlignedRect();
+}
+
+void EditorView::updateCaretArea()
+{
+    // Wide enough that a grown caret never leaves a trace.
+    viewport()->update(caretRect().adjusted(-2, -2, 2, 2));
+}
+
+void EditorView::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    if (!caretOn_ || !hasFocus() || isReadOnly() || textCursor().hasSelection())
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(caretRect(), caretColour_);
+}
+
+void EditorView::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    caretOn_ = true;
+    caretBlink_.start();
+    updateCaretArea();
+}
+
+void EditorView::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    caretBlink_.stop();
+    updateCaretArea();
+}
+
+void EditorView::setupIBeam()
+{
+    const qint64 choice = integerSetting(K::TextPref_IBeamColorSelection);
+    if (choice == 0) {
+        customIBeam_ = false;
+        viewport()->setCursor(Qt::IBeamCursor);
+        return;
+    }
+    const QColor text = QApplication::palette().color(QPalette::Text);
+    setBeamColor(choice == 1 ? colourSetting(K::TextViewFontColor, text)
+                             : colourSetting(K::TextPref_CursorColor, text));
+    customIBeam_ = true;
+    viewport()->setCursor(iBeamColor_);
+}
+
+void EditorView::setBeamColor(const QColor &colour)
+{
+    // The desktop's I-beam cannot be tinted, so we draw one: a stem with serifs, with
+    // a light outline that keeps it visible on any background.
+    QPixmap image(16, 24);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QColor outline =
+        colour.lightness() < 128 ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 200);
+    for (const auto &[pen, width] : {std::pair{outline, 3}, std::pair{colour, 1}}) {
+        painter.setPen(QPen(pen, width));
+        painter.drawLine(8, 3, 8, 20);
+        painter.drawLine(5, 2, 7, 2);
+        painter.drawLine(9, 2, 11, 2);
+        painter.drawLine(5, 21, 7, 21);
+        painter.drawLine(9, 21, 11, 21);
+    }
+    painter.end();
+    iBeamColor_ = QCursor(image, 8, 12);
+}
+
+void EditorView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    if (customIBeam_)
+        viewport()->setCursor(iBeamColor_);
+}
+
+// ---------------------------------------------------------------- find, menu, dimming
+
+void EditorView::performFindPanelAction()
+{
+    const EditRange selection = selectedRange();
+    if (selection.length > 0 && selection.length < 200)
+        findBar_->setSearchText(string().mid(selection.location, selection.length));
+    findBar_->open();
+    layoutFindBar();
+}
+
+void EditorView::copyTextAsFormattedHTML(QObject *)
+{
+    const EditRange selection = selectedRange();
+    const QString source =
+        selection.length > 0 ? string().mid(selection.location, selection.length) : string();
+    const QString html = ConversionDriver::transformString(
+        source, MarkupLanguages::selectedMarkupLanguageID(), false);
+    // The HTML source as text, for pasting into another page's source.
+    Pasteboard::general().clearContents();
+    Pasteboard::general().setText(html);
+}
+
+void EditorView::layoutFindBar()
+{
+    const int height = findBar_->sizeHint().height();
+    findBar_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), height);
+    updateViewportMargins();
+}
+
+void EditorView::updateViewportMargins()
+{
+    const int left = lineNumberView_ && !lineNumberView_->isHidden() ? lineNumberView_->width() : 0;
+    const int top = findBar_->isHidden() ? 0 : findBar_->sizeHint().height();
+    setViewportMargins(left, top, 0, 0);
+}
+
+void EditorView::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    if (findBar_->isVisible())
+        layoutFindBar();
+}
+
+QMenu *EditorView::createContextMenu()
+{
+    auto *menu = new QMenu(this);
+    const auto add = [&](const char *key, auto slot, bool enabled) {
+        QAction *item = menu->addAction(
+            StringsTable::text(QStringLiteral("MainMenu"), QString::fromLatin1(key)), this, slot);
+        item->setEnabled(enabled);
+    };
+    const bool selection = textCursor().hasSelection();
+    add("MENU_EDIT_UNDO", &EditorView::undo, undoManager_.canUndo());
+    add("MENU_EDIT_REDO", &EditorView::redo, undoManager_.canRedo());
+    menu->addSeparator();
+    add("MENU_EDIT_CUT", &EditorView::cut, selection && !isReadOnly());
+    add("MENU_EDIT_COPY", &EditorView::copy, selection);
+    add("MENU_EDIT_PASTE", &EditorView::paste, !isReadOnly());
+    menu->addSeparator();
+    add("MENU_EDIT_SELECT_ALL", &QTextEdit::selectAll, true);
+    return menu;
+}
+
+void EditorView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void EditorView::performTextBlend()
+{
+    if (!blendFontColor.isValid())
+        blendFontColor = palette().color(QPalette::Text);
+    QColor dim = blendFontColor;
+    dim.setAlphaF(blendLevel);
+    const ParagraphDimming::Ranges ranges =
+        ParagraphDimming::rangesForCaret(string(), textCursor().position(), doLineBreak);
+    doLineBreak = false;
+    QList<QTextEdit::ExtraSelection> selections;
+    for (const EditRange &range : {ranges.dimmedBefore, ranges.dimmedAfter}) {
+        if (range.length == 0)
+            continue;
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(range.location));
+        selection.cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        selection.format.setForeground(dim);
+        selections << selection;
+    }
+    // Extra selections colour the text without touching it: no edit, no undo, no save.
+    setExtraSelections(selections);
+    textBlurOn_ = true;
+}
+
+void EditorView::refreshTextColor()
+{
+    setExtraSelections({});
+    textBlurOn_ = false;
+}
+
+void EditorView::LTResultsRefreshed()
+{
+    bool_LTResultsNeedsRefresh_ = true;
+}
+
+// ---------------------------------------------------------------- text commands
+
+void EditorView::beep()
+{
+    ++beeps_;
+    QApplication::beep();
+}
+
+void EditorView::applyTextCommand(const TextCommandResult &result)
+{
+    switch (result.outcome) {
+    case TextCommandResult::Outcome::Nothing:
+        return;
+    case TextCommandResult::Outcome::Beep:
+        beep();
+        return;
+    case TextCommandResult::Outcome::MoveCaret:
+        setSelectedRange(result.selection);
+        ensureCursorVisible();
+        return;
+    case TextCommandResult::Outcome::Edit:
+        break;
+    }
+    if (isReadOnly()) {
+        beep();
+        return;
+    }
+    replacer_->breakTypingCoalescing();
+    const EditRange inserted{result.range.location, result.replacement.size()};
+    const QString former = string().mid(result.range.location, result.range.length);
+    const std::optional<EditRange> reselect = result.undoSelection;
+    undoManager_.registerUndo([this, inserted, former, reselect] {
+        if (reselect)
+            undoCustomInsertionInRange(inserted, former, *reselect);
+        else
+            undoCustomInsertionInRange(inserted, former);
+    });
+    if (!undoManager_.isUndoing() && result.undoKey)
+        undoManager_.setActionName(undoText(result.undoKey));
+    else if (!undoManager_.isUndoing() && result.undoName)
+        undoManager_.setActionName(QString::fromLatin1(result.undoName));
+    replaceCharacters(result.range, result.replacement);
+    setSelectedRange(result.selection);
+    ensureCursorVisible();
+    scheduleTextChangedNotice();
+}
+
+void EditorView::indentSelectedText(QObject *)
+{
+    applyTextCommand(TextCommands::indentSelectedText(string(), selectedRange()));
+}
+
+void EditorView::deIndentSelectedText(QObject *)
+{
+    applyTextCommand(TextCommands::deIndentSelectedText(string(), selectedRange()));
+}
+
+void EditorView::insertSelectedTextBeforeSelection(QObject *)
+{
+    applyTextCommand(TextCommands::insertSelectedTextBeforeSelection(string(), selectedRange()));
+}
+
+void EditorView::insertSelectedTextAfterSelection(QObject *)
+{
+    applyTextCommand(TextCommands::insertSelectedTextAfterSelection(string(), selectedRange()));
+}
+
+void EditorView::insertSelectedTextLeftToSelection(QObject *)
+{
+    applyTextCommand(TextCommands::insertSelectedTextLeftToSelection(string(), selectedRange()));
+}
+
+void EditorView::insertSelectedTextRightToSelection(QObject *)
+{
+    applyTextCommand(TextCommands::insertSelectedTextRightToSelection(string(), selectedRange()));
+}
+
+void EditorView::moveSelectionUp(QObject *)
+{
+    applyTextCommand(TextCommands::moveSelectionUp(string(), selectedRange()));
+}
+
+void EditorView::moveSelectionDown(QObject *)
+{
+    applyTextCommand(TextCommands::moveSelectionDown(string(), selectedRange()));
+}
+
+void EditorView::moveSelectionLeft(QObject *)
+{
+    applyTextCommand(TextCommands::moveSelectionLeft(string(), selectedRange()));
+}
+
+void EditorView::moveSelectionRight(QObject *)
+{
+    applyTextCommand(TextCommands::moveSelectionRight(string(), selectedRange()));
+}
+
+void EditorView::moveCursorToTheEndOfParagraph(QObject *)
+{
+    applyTextCommand(TextCommands::moveCursorToTheEndOfParagraph(string(), selectedRange()));
+}
+
+void EditorView::moveCursorToTheBeginningOfParagraph(QObject *)
+{
+    applyTextCommand(TextCommands::moveCursorToTheBeginningOfParagraph(string(), selectedRange()));
+}
+
+void EditorView::moveCursorToPreviousEmptyLine(QObject *)
+{
+    applyTextCommand(TextCommands::moveCursorToPreviousEmptyLine(string(), selectedRange()));
+}
+
+void EditorView::moveCursorToNextEmptyLine(QObject *)
+{
+    applyTextCommand(TextCommands::moveCursorToNextEmptyLine(string(), selectedRange()));
+}
+
+void EditorView::moveCursorToTheEndOfParagraphAndPerformHardLineBreak(QObject *)
+{
+    moveCursorToTheEndOfParagraph();
+    // Typed, not replaced: it passes the edit gate and is undone as typing.
+    replacer_->breakTypingCoalescing();
+    performUserEdit(selectedRange(), QStringLiteral("  \n"), true);
+}
+
+void EditorView::transformSelectedTextToTag(QObject *)
+{
+    const TextCommandResult result =
+        TextCommands::transformSelectedTextToTag(string(), selectedRange());
+    if (result.outcome != TextCommandResult::Outcome::Edit || isReadOnly())
+        return;
+    performTransformTextToTag(result.range, result.replacement);
+    setSelectedRange(result.selection);
+    ensureCursorVisible();
+}
+
+void EditorView::performTransformTextToTag(EditRange range, const QString &withString)
+{
+    replacer_->breakTypingCoalescing();
+    const QString former = string().mid(range.location, range.length);
+    const EditRange inserted{range.location, withString.size()};
+    undoManager_.registerUndo(
+        [this, inserted, former] { performTransformTextToTag(inserted, former); });
+    // The step that puts the tags back carries the other name.
+    undoManager_.setActionName(undoText(
+        undoManager_.isUndoing() ? "UNDO_RETRANSFORM_INTO_TAG" : "UNDO_REMOVE_TAG_TRANSFORMATION"));
+    replaceCharacters(range, withString);
+    scheduleTextChangedNotice();
+}
+
+// ---------------------------------------------------------------- markup commands
+
+namespace {
+bool isMarkdownFamily(const QString &language)
+{
+    return language == QLatin1String("markdown") || language == QLatin1String("markdownextra") ||
+           language == QLatin1String("multimarkdown");
+}
+} // namespace
+
+QString EditorView::currentMarkupLanguageID() const
+{
+    // A stored choice outside the list cannot have come from the menu: Markdown then.
+    return availableMarkupLanguages().value(selectedMarkupLanguage(), QStringLiteral("markdown"));
+}
+
+std::optional<QString> EditorView::markupTemplateForType(const QString &type) const
+{
+    return MarkupCommands::markupTemplateForType(currentMarkupLanguageID(), type);
+}
+
+void EditorView::performMarkupInsertion(const QString &markupTemplate)
+{
+    applyTextCommand(
+        MarkupCommands::performMarkupInsertion(string(), selectedRange(), markupTemplate));
+}
+
+void EditorView::transformBlockWithTemplate(const QString &prefix)
+{
+    applyTextCommand(MarkupCommands::transformBlockWithTemplate(string(), selectedRange(), prefix));
+}
+
+void EditorView::transformBlockWithNumbers()
+{
+    applyTextCommand(MarkupCommands::transformBlockWithNumbers(string(), selectedRange()));
+}
+
+void EditorView::transformBlockToHTMLListWithTemplate(const QString &tagName)
+{
+    applyTextCommand(
+        MarkupCommands::transformBlockToHTMLListWithTemplate(string(), selectedRange(), tagName));
+}
+
+void EditorView::transformBlockToBBCODEListWithTemplate(const QString &tagName)
+{
+    applyTextCommand(
+        MarkupCommands::transformBlockToBBCODEListWithTemplate(string(), selectedRange(), tagName));
+}
+
+void EditorView::insertTemplateOfType(const QString &type)
+{
+    // Without a template there is no markup to write: say so rather than do nothing.
+    const std::optional<QString> markupTemplate = markupTemplateForType(type);
+    if (!markupTemplate) {
+        beep();
+        return;
+    }
+    performMarkupInsertion(*markupTemplate);
+}
+
+void EditorView::insertBoldTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("bold"));
+}
+
+void EditorView::insertItalicTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("italic"));
+}
+
+void EditorView::insertStrikeTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("strike"));
+}
+
+void EditorView::insertNamedLinkTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("link"));
+}
+
+void EditorView::insertUnderlineTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("underlined"));
+}
+
+void EditorView::insertImageTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("image"));
+}
+
+void EditorView::insertCodeTypeStyle(QObject *)
+{
+    insertTemplateOfType(QStringLiteral("code"));
+}
+
+void EditorView::insertCommentTypeStyle(QObject *)
+{
+    if (currentMarkupLanguageID() == QLatin1String("zephyl"))
+        transformBlockWithTemplate(QStringLiteral("$ "));
+    else
+        insertTemplateOfType(QStringLiteral("comment"));
+}
+
+void EditorView::insertHeadlineStyle(QObject *sender)
+{
+    const int tag = ResponderChain::tag(sender);
+    if (const std::optional<QString> type = MarkupCommands::headlineTypeForTag(tag)) {
+        insertTemplateOfType(*type);
+        return;
+    }
+    Log::message(QStringLiteral("ERROR: Type can't be defined. Required Tag 800, Found Tag %1. "
+                                "EnhancedTextview->insertHeadLineStyle")
+                     .arg(tag - 800));
+    // Writing an empty template here would delete the selected text: a menu item with
+    // a wrong tag must not cost the user their words.
+    beep();
+}
+
+void EditorView::transformBlockToBlockquote(QObject *)
+{
+    if (isMarkdownFamily(currentMarkupLanguageID()))
+        transformBlockWithTemplate(QStringLiteral("> "));
+    else
+        insertTemplateOfType(QStringLiteral("quote"));
+}
+
+void EditorView::transformBlockToUnorderedList(QObject *)
+{
+    const QString language = currentMarkupLanguageID();
+    if (language == QLatin1String("html"))
+        transformBlockToHTMLListWithTemplate(QStringLiteral("ul"));
+    else if (language == QLatin1String("bbcode"))
+        transformBlockToBBCODEListWithTemplate(QStringLiteral("ul"));
+    else
+        transformBlockWithTemplate(QStringLiteral("* "));
+}
+
+void EditorView::transformBlockToOrderedList(QObject *)
+{
+    const QString language = currentMarkupLanguageID();
+    if (isMarkdownFamily(language) || language == QLatin1String("zephyl"))
+        transformBlockWithNumbers();
+    else if (language == QLatin1String("textile") || language == QLatin1String("wikitext"))
+        transformBlockWithTemplate(QStringLiteral("# "));
+    else if (language == QLatin1String("html"))
+        transformBlockToHTMLListWithTemplate(QStringLiteral("ol"));
+    else if (language == QLatin1String("bbcode"))
+        transformBlockToBBCODEListWithTemplate(QStringLiteral("ol"));
+    else
+        Log::message(
+            QStringLiteral("ERROR: Selected Markup-Language not supported: %1").arg(language));
+}
+
+void EditorView::insertCurrentDateAndTime(QObject *)
+{
+    const qint64 setting = UserDefaults::standard().integerForKey(
+        QString::fromLatin1(MarkupCommands::onlyAddDateUsingShortcutKey));
+    applyTextCommand(MarkupCommands::insertString(
+        string(), selectedRange(),
+        MarkupCommands::dateStringForSetting(setting, QDateTime::currentDateTime())));
+}

@@ -1,0 +1,316 @@
+#pragma once
+
+#include "editor/caretmetrics.h"
+#include "editor/editabletext.h"
+#include "editor/editorundomanager.h"
+#include "editor/lineendings.h"
+#include "editor/undoablereplacer.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QPointer>
+#include <QTextBlockFormat>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+struct TextCommandResult;
+class EditorFindBar;
+class MarkerLineNumberView;
+class QMenu;
+class SpellingHighlighter;
+
+// Posted by the preference panes after they changed editor settings; every editor
+// re-runs the matching set-up step.
+inline constexpr char TextViewAttributesChangedNotification[] =
+    "TextViewAttributesChangedNotification";
+inline constexpr char TextViewBackgroundColorChangedNotification[] =
+    "TextViewBackgroundColorChangedNotification";
+inline constexpr char TextViewFontColorChangedNotification[] =
+    "TextViewFontColorChangedNotification";
+inline constexpr char TextViewSelectedColorChangedNotification[] =
+    "TextViewSelectedColorChangedNotification";
+inline constexpr char CursorPrefs_Changed_Notification[] = "CursorPrefs_Changed_Notification";
+inline constexpr char IBeamChanged_Notification[] = "IBeamChanged_Notification";
+// Also posted by an editor whose typing toggle changed a setting.
+inline constexpr char TypographyPrefs_Changed_Notification[] =
+    "TypographyPrefs_Changed_Notification";
+inline constexpr char HighlightLine_SetupNotification[] = "HighlightLine_SetupNotification";
+// From a grammar checker outside the program, and our answer to it.
+inline constexpr char LT_Results_Refreshed[] = "LT_Results_Refreshed";
+inline constexpr char ClearLTResults[] = "ClearLTResults";
+
+// The note editor: a QTextEdit used for plain text, with the editor settings
+// applied and followed, and the two mechanisms every editor command relies on.
+//
+// The edit gate: every change the user makes (typed keys, Return, Tab, Backspace and
+// Delete, paste, drop, input-method commits, cut) is first offered to
+// shouldChangeTextInRange(); only an accepted change is made, recorded for undo
+// (typing coalesced into words) and followed 0.1 s later by one text-changed notice.
+// Formatting (settings, spelling marks, dimming) never counts as a change.
+//
+// The undoable replacement (undoCustomInsertionInRange) for commands, on an undo
+// stack of our own.
+//
+// The text: string() is what the view holds, with line feeds as line ends, position
+// for position what the commands see. Non-breaking spaces, line separators (U+2028)
+// and paragraph separators (U+2029) are kept as they are. setNoteText()/noteText()
+// add the note's line-end rule (see LineEndings).
+class EditorView : public QTextEdit, public EditableText
+{
+    Q_OBJECT
+
+public:
+    explicit EditorView(QWidget *parent = nullptr);
+    ~EditorView() override;
+
+    // The whole set-up, once, after the view was placed in its window.
+    virtual void setUp();
+
+    // --- text
+    QString string() const override;
+    void replaceCharacters(EditRange range, const QString &replacement) override;
+    EditRange selectedRange() const override;
+    void setSelectedRange(EditRange range) override;
+    // Replaces the whole text: no edit check, no undo (the undo stack is emptied), no notice.
+    void setString(const QString &text);
+    // A note's text, any line ends; noteText() gives it back in the same form.
+    void setNoteText(const QString &text);
+    QString noteText() const;
+
+    // --- the edit gate
+    // Decides on a change before it happens: the typing automation (lists, tabs,
+    // pairing, quotation marks) answers false after making a change of its own.
+    virtual bool shouldChangeTextInRange(EditRange range, const QString &replacementString);
+    // Offers a user edit to the gate and, when accepted, makes it. True when made.
+    bool performUserEdit(EditRange range, const QString &replacement, bool typing,
+                         const QString &undoName = QString());
+
+    // --- the undoable replacement
+    void undoCustomInsertionInRange(EditRange range, const QString &withString);
+    void undoCustomInsertionInRange(EditRange range, const QString &withString,
+                                    EditRange andSelectRange);
+    EditorUndoManager &undoManager() { return undoManager_; }
+    // Schedules postTextChangedNotice 0.1 s from now; every call
+    // schedules its own.
+    void scheduleTextChangedNotice();
+
+    // --- set-up steps (the full-screen editor replaces most of them)
+    virtual void setTextViewLayout();
+    virtual void setTextviewFontColor();
+    virtual void setTextviewSelectedColor();
+    virtual void setTextviewBackgroundColor();
+    virtual void setTextFiledPadding();
+    virtual void setupTypography();
+    virtual void cursorSetup();
+    virtual void setupIBeam();
+    virtual void setBeamColor(const QColor &colour);
+    virtual void setupHighlightLineProperties() {}
+    // Fixes the headline start for the typing check from the language current now.
+    virtual void setupMarkupFeatures();
+    virtual bool defaults_AutopairBraces() const;
+    virtual bool defaults_UseTypewriterScrolling() const;
+    // Inverts the boolean setting, skips this view's next typing refresh and tells
+    // every editor.
+    virtual void setupNewTypoPrefForKey(const QString &key);
+
+    // --- hooks the application's editors answer
+    virtual void contextMenuTextViewSetup() {}
+    virtual void contextActionRemoveMarkup() {}
+    virtual void contextActionTrimLines() {}
+    virtual void contextActionURLEncode() {}
+    virtual void contextActionPercentEscapeWhitespace() {}
+    virtual void postTextChangedNotice() {}
+    virtual void postTextCountUpdate() {}
+    virtual int selectedMarkupLanguage() const { return 0; }
+    virtual int selectedMarkupLanguageQuick() const { return 0; }
+    virtual QStringList availableMarkupLanguages() const { return {}; }
+    virtual QVariantMap availableTabActions() const { return {}; }
+
+    // --- what the set-up decided (for the features built on top, and tests)
+    QString openTag() const { return openTag_; }
+    QString closeTag() const { return closeTag_; }
+    CaretMetrics caretMetrics() const { return caret_; }
+    QColor caretColor() const { return caretColour_; }
+    bool customIBeam() const { return customIBeam_; }
+    bool alphanumericListAutoContinue() const { return alphanumericList_AutoContinue_; }
+    bool spellCheckingEnabled() const { return options_.checkSpelling; }
+    bool grammarCheckingEnabled() const { return options_.checkGrammar; }
+    bool smartInsertDeleteEnabled() const { return options_.smartInsertDelete; }
+    bool autocorrectEnabled() const { return options_.autocorrect; }
+    bool ltResultsNeedRefresh() const { return bool_LTResultsNeedsRefresh_; }
+    void clearLTResultsFlag() { bool_LTResultsNeedsRefresh_ = false; }
+    EditorFindBar *findBar() const { return findBar_; }
+    // The line-number ruler, made by the first layout.
+    MarkerLineNumberView *lineNumberView() const { return lineNumberView_; }
+    // The box behind the editor whose fill follows the editor background.
+    void setBackgroundBox(QWidget *box);
+
+    // Paragraph dimming (the full-screen editor switches it on).
+    bool performTextblendAction = false;
+    float unblendTime = 2.0f;
+    float blendLevel = 0.3f;
+    QColor blendFontColor;
+    bool doLineBreak = false;
+    // How headline lines begin, for the double line break after them.
+    QString markup_HeadlineBreakIdentifier;
+    bool textBlurOn() const { return textBlurOn_; }
+
+public Q_SLOTS:
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void performFindPanelAction();
+    // The HTML of the selection (or of the whole text) on the pasteboard, as plain text.
+    void copyTextAsFormattedHTML(QObject *sender = nullptr);
+    void performTextBlend();
+    void refreshTextColor();
+    void LTResultsRefreshed();
+
+    void toggleContinuousSpellChecking();
+    void toggleGrammarChecking();
+    void toggleAutomaticSpellingCorrection();
+    void toggleAutomaticDataDetection();
+    void toggleSmartInsertDelete();
+    void toggleAutomaticQuoteSubstitution();
+    void toggleAutomaticDashSubstitution();
+    void toggleAutomaticLinkDetection();
+    void toggleAutomaticTextReplacement();
+
+    // --- text commands (sent along the responder chain by the Markup menu)
+public Q_SLOTS:
+    void indentSelectedText(QObject *sender = nullptr);
+    void deIndentSelectedText(QObject *sender = nullptr);
+    void insertSelectedTextBeforeSelection(QObject *sender = nullptr);
+    void insertSelectedTextAfterSelection(QObject *sender = nullptr);
+    void insertSelectedTextLeftToSelection(QObject *sender = nullptr);
+    void insertSelectedTextRightToSelection(QObject *sender = nullptr);
+    void moveSelectionUp(QObject *sender = nullptr);
+    void moveSelectionDown(QObject *sender = nullptr);
+    void moveSelectionLeft(QObject *sender = nullptr);
+    void moveSelectionRight(QObject *sender = nullptr);
+    void moveCursorToTheEndOfParagraph(QObject *sender = nullptr);
+    void moveCursorToTheBeginningOfParagraph(QObject *sender = nullptr);
+    void moveCursorToPreviousEmptyLine(QObject *sender = nullptr);
+    void moveCursorToNextEmptyLine(QObject *sender = nullptr);
+    void moveCursorToTheEndOfParagraphAndPerformHardLineBreak(QObject *sender = nullptr);
+    void transformSelectedTextToTag(QObject *sender = nullptr);
+
+    // --- markup commands (the Markup menu), in the note's markup language
+    void insertBoldTypeStyle(QObject *sender = nullptr);
+    void insertItalicTypeStyle(QObject *sender = nullptr);
+    void insertStrikeTypeStyle(QObject *sender = nullptr);
+    void insertNamedLinkTypeStyle(QObject *sender = nullptr);
+    void insertUnderlineTypeStyle(QObject *sender = nullptr);
+    void insertImageTypeStyle(QObject *sender = nullptr);
+    void insertCodeTypeStyle(QObject *sender = nullptr);
+    void insertCommentTypeStyle(QObject *sender = nullptr);
+    // Reads the level from the sender's tag, 801 to 806.
+    void insertHeadlineStyle(QObject *sender = nullptr);
+    void transformBlockToBlockquote(QObject *sender = nullptr);
+    void transformBlockToUnorderedList(QObject *sender = nullptr);
+    void transformBlockToOrderedList(QObject *sender = nullptr);
+    void insertCurrentDateAndTime(QObject *sender = nullptr);
+
+public:
+    // The identifier of the language the markup commands write.
+    QString currentMarkupLanguageID() const;
+    // The template of `type` for the current language; std::nullopt when missing.
+    std::optional<QString> markupTemplateForType(const QString &type) const;
+    void performMarkupInsertion(const QString &markupTemplate);
+    void transformBlockWithTemplate(const QString &prefix);
+    void transformBlockWithNumbers();
+    void transformBlockToHTMLListWithTemplate(const QString &tagName);
+    void transformBlockToBBCODEListWithTemplate(const QString &tagName);
+
+    // Replaces `range` by `withString`; its undo step does the same the other way
+    // round, so undo and redo alternate the tag pair and the word.
+    void performTransformTextToTag(EditRange range, const QString &withString);
+    // Sounds the alert of a command that cannot apply; tests count.
+    virtual void beep();
+    int beeps() const { return beeps_; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    // The context menu; the application editor puts its text actions on top.
+    virtual QMenu *createContextMenu();
+
+private:
+    struct TypingOptions
+    {
+        bool checkSpelling = false;
+        bool checkGrammar = false;
+        bool autocorrect = false;
+        bool dataDetection = false;
+        bool smartInsertDelete = false;
+        bool smartQuotes = false;
+        bool smartDashes = false;
+        bool linkDetection = false;
+        bool textReplacement = false;
+    };
+    void toggle(const char *key, bool TypingOptions::*option);
+    bool insertPasted(EditRange range, const QString &text, const QString &undoName);
+    void autocorrectBeforeCaret(const QString &typed);
+    void applyTypingOptions();
+    void insertPlain(QTextCursor &cursor, const QString &text);
+    void applyParagraphFormatToAll();
+    EditRange rangeForDeletion(QTextCursor::MoveOperation move) const;
+    void caretMoved();
+    void updateCaretArea();
+    QRect caretRect() const;
+    // Room for the find bar above and the ruler on the left of the text.
+    void updateViewportMargins();
+    void layoutFindBar();
+    void applyTextCommand(const TextCommandResult &result);
+    void insertTemplateOfType(const QString &type);
+
+    EditorUndoManager undoManager_;
+    std::unique_ptr<UndoableReplacer> replacer_;
+    SpellingHighlighter *highlighter_ = nullptr;
+    EditorFindBar *findBar_ = nullptr;
+    MarkerLineNumberView *lineNumberView_ = nullptr;
+    QPointer<QWidget> backgroundBox_;
+    QTimer caretBlink_;
+    bool caretOn_ = true;
+
+    // Bookkeeping of the text.
+    bool editing_ = false;
+    mutable int cachedRevision_ = -1;
+    mutable QString cachedString_;
+    QString noteOriginal_;
+    int noteRevision_ = -1;
+    LineEndings::Style noteStyle_ = LineEndings::Style::LF;
+
+    QTextBlockFormat paragraphFormat_;
+    TypingOptions options_;
+    bool bool_LTResultsNeedsRefresh_ = false;
+    bool blockMe_ = false;
+    bool customIBeam_ = false;
+    QCursor iBeamColor_;
+    QString openTag_ = QStringLiteral("\"");
+    QString closeTag_ = QStringLiteral("\"");
+    qsizetype typeWriterInteger_ = -1;
+    CaretMetrics caret_;
+    QColor caretColour_;
+    bool alphanumericList_AutoContinue_ = true;
+    bool textBlurOn_ = false;
+    int beeps_ = 0;
+    int typingInsertDepth_ = 0;
+};

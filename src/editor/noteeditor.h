@@ -1,0 +1,67 @@
+#pragma once
+
+#include "editor/editorview.h"
+
+#include <functional>
+
+class CompletionPopup;
+
+// Posted 0.1 s after every edit of an application editor, with the editor as the
+// object; the main window saves the note after its own pause.
+inline constexpr char TextChangedShouldBeSavedNotification[] =
+    "TextChangedShouldBeSavedNotification";
+
+// The editor the application uses (the main window's and, through the full-screen
+// editor, full-screen mode's): the markup languages, the tab actions, the context
+// menu's text actions, completion from tab actions or spelling guesses, and the
+// text-changed notice that makes the note be saved.
+class NoteEditor : public EditorView
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *escShowsCompletionsKey = "ESC_SHOWS_COMPLETIONS";
+    static constexpr const char *showWhitespaceCompletionsKey = "SHOW_WHITESPACE_COMPLETIONS";
+    static constexpr const char *spellingAutoDisplayKey = "Spelling_Auto_Display";
+
+    explicit NoteEditor(QWidget *parent = nullptr);
+    ~NoteEditor() override;
+
+    QStringList availableMarkupLanguages() const override;
+    QStringList availableMarkupLanguagesDisplay() const;
+    int selectedMarkupLanguage() const override;
+    int selectedMarkupLanguageQuick() const override;
+    QVariantMap availableTabActions() const override;
+    void postTextChangedNotice() override;
+
+    void contextActionRemoveMarkup() override;
+    void contextActionTrimLines() override;
+    void contextActionURLEncode() override;
+    void contextActionPercentEscapeWhitespace() override;
+
+    // The completion list for the partial word (or the selection) before the caret.
+    QStringList completionsForPartialWordRange(EditRange range) const;
+    // The partial word completion works on now.
+    EditRange rangeForUserCompletion() const;
+    CompletionPopup *completionPopup() const { return popup_; }
+
+public Q_SLOTS:
+    void complete(QObject *sender = nullptr);
+    void checkSpelling(QObject *sender = nullptr);
+    void contextActionRemoveMarkup(QObject *sender);
+    void contextActionTrimLines(QObject *sender);
+    void contextActionURLEncode(QObject *sender);
+    void contextActionPercentEscapeWhitespace(QObject *sender);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    QMenu *createContextMenu() override;
+
+private:
+    void replaceSelectionBy(const std::function<QString(const QString &)> &transform);
+    void insertCompletion(const QString &item, bool isFinal, bool cancelled);
+
+    CompletionPopup *popup_ = nullptr;
+    EditRange completionRange_;
+    QString completionOriginal_;
+};

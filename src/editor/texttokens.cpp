@@ -1,0 +1,473 @@
+#include "editor/texttokens.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <unicode/numfmt.h>
+#include <unicode/rbnf.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace {
+icu::UnicodeString toUnicode(const QString &text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+}
+
+QString fromUnicode(const icu::UnicodeString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+// The code point that starts at `at`, and how many code units it takes. A lone
+// surrogate stands for itself.
+char32_t codePointAt(const QString &text, qsizetype at, qsizetype &units)
+{
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(c, text.at(at + 1));
+    }
+    units = 1;
+    return c.unicode();
+}
+
+// The code point that ends just before `end`.
+char32_t codePointBefore(const QString &text, qsizetype end, qsizetype &units)
+{
+    const QChar c = text.at(end - 1);
+    if (c.isLowSurrogate() && end >= 2 && text.at(end - 2).isHighSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(text.at(end - 2), c);
+    }
+    units = 1;
+    return c.unicode();
+}
+
+// The part of text[begin, end) between its first and last alphanumeric character.
+QStringView trimmedOfNonAlphanumerics(const QString &text, qsizetype begin, qsizetype end)
+{
+    qsizetype units = 0;
+    while (begin < end && !TextTokens::isAlphanumeric(codePointAt(text, begin, units)))
+        begin += units;
+    while (end > begin && !TextTokens::isAlphanumeric(codePointBefore(text, end, units)))
+        end -= units;
+    return QStringView(text).mid(begin, end - begin);
+}
+
+QMutex localeMutex;
+std::optional<QString> localeOverride;
+
+// One decimal format per thread, kept while the locale stays the same: the
+// statistics ask about every word of a note.
+const icu::NumberFormat *decimalFormat(const QString &localeName)
+{
+    struct Cache
+    {
+        QString locale;
+        std::unique_ptr<icu::NumberFormat> format;
+        bool made = false;
+    };
+    thread_local Cache cache;
+    if (!cache.made || cache.locale != localeName) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(
+            icu::Locale::createFromName(localeName.toLatin1().constData()), UNUM_DECIMAL, status));
+        cache.format = U_SUCCESS(status) ? std::move(format) : nullptr;
+        cache.locale = localeName;
+        cache.made = true;
+    }
+    return cache.format.get();
+}
+
+// The number the whole text stands for, as the decimal format reads it.
+std::optional<icu::Formattable> readNumber(const QString &text, const QString &localeName)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const icu::NumberFormat *format = decimalFormat(localeName);
+    if (!format)
+        return std::nullopt;
+    const icu::UnicodeString subject = toUnicode(text);
+    icu::Formattable number;
+    icu::ParsePosition position(0);
+    format->parse(subject, number, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != subject.length())
+        return std::nullopt;
+    return number;
+}
+
+QString replacedEverywhere(QString text, const QList<std::pair<QString, QString>> &replacements)
+{
+    for (const auto &[find, replacement] : replacements)
+        text.replace(find, replacement);
+    return text;
+}
+
+const QList<Regex> &englishAddPatterns()
+{
+    static const QList<Regex> patterns = TextTokens::buildRegexesForPatterns({
+        QStringLiteral("ia"),
+        QStringLiteral("riet"),
+        QStringLiteral("dien"),
+        QStringLiteral("iu"),
+        QStringLiteral("io"),
+        QStringLiteral("ii"),
+        QStringLiteral("[aeiouy]bl$"),
+        QStringLiteral("mbl$"),
+        QStringLiteral("tl$"),
+        QStringLiteral("sl$"),
+        QStringLiteral("[aeiou]{3}"),
+        QStringLiteral("^mc"),
+        QStringLiteral("ism$"),
+        QStringLiteral("(.)(?!\\1)([aeiouy])\\2l$"),
+        QStringLiteral("[^l]llien"),
+        QStringLiteral("^coad."),
+        QStringLiteral("^coag."),
+        QStringLiteral("^coal."),
+        QStringLiteral("^coax."),
+        QStringLiteral("(.)(?!\\1)[gq]ua(.)(?!\\2)[aeiou]"),
+        QStringLiteral("dnt$"),
+        QStringLiteral("thm$"),
+        QStringLiteral("ier$"),
+        QStringLiteral("iest$"),
+        QStringLiteral("[^aeiou][aeiouy]ing$"),
+    });
+    return patterns;
+}
+
+const QList<Regex> &englishSubtractPatterns()
+{
+    static const QList<Regex> patterns = TextTokens::buildRegexesForPatterns({
+        QStringLiteral("cial"),
+        QStringLiteral("cian"),
+        QStringLiteral("tia"),
+        QStringLiteral("cius"),
+        QStringLiteral("cious"),
+        QStringLiteral("gui"),
+        QStringLiteral("ion"),
+        QStringLiteral("iou"),
+        QStringLiteral("sia$"),
+        QStringLiteral(".ely$"),
+        QStringLiteral("ves$"),
+        QStringLiteral("geous$"),
+        QStringLiteral("gious$"),
+        QStringLiteral("[^aeiou]eful$"),
+        QStringLiteral(".red$"),
+    });
+    return patterns;
+}
+
+qint64 englishSyllablesOfWord(QString word)
+{
+    static const QStringList twoSyllableShortWords = {
+        QStringLiteral("aa"),  QStringLiteral("ago"), QStringLiteral("ai"),  QStringLiteral("any"),
+        QStringLiteral("apr"), QStringLiteral("ar"),  QStringLiteral("dj"),  QStringLiteral("ep"),
+        QStringLiteral("era"), QStringLiteral("id"),  QStringLiteral("ion"), QStringLiteral("ml"),
+        QStringLiteral("nv"),  QStringLiteral("pt"),  QStringLiteral("via"),
+    };
+    if (word.size() < 4)
+        return twoSyllableShortWords.contains(word) ? 2 : 1;
+
+    if (word.endsWith(QLatin1Char('e')))
+        word.chop(1);
+    static const QString vowels = QStringLiteral("aeiouy");
+    qint64 syllables = 0;
+    bool inGroup = false;
+    for (const QChar c : std::as_const(word)) {
+        const bool vowel = vowels.contains(c);
+        if (vowel && !inGroup)
+            ++syllables;
+        inGroup = vowel;
+    }
+    for (const Regex &pattern : englishAddPatterns())
+        if (pattern.matchesAnywhere(word))
+            ++syllables;
+    for (const Regex &pattern : englishSubtractPatterns())
+        if (pattern.matchesAnywhere(word))
+            --syllables;
+    return syllables < 2 ? 1 : syllables;
+}
+} // namespace
+
+bool TextTokens::isWhiteSpaceAndNewline(char32_t c)
+{
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85)
+        return true;
+    const int8_t type = u_charType(UChar32(c));
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+bool TextTokens::isWhiteSpace(char32_t c)
+{
+    return c == 0x09 || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+}
+
+bool TextTokens::isNewline(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool TextTokens::isAlphanumeric(char32_t c)
+{
+    return (U_GET_GC_MASK(UChar32(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+QString TextTokens::trimmedOfWhiteSpaceAndNewlines(const QString &text)
+{
+    // Every character of the class lies in the BMP, so code units will do.
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isWhiteSpaceAndNewline(text.at(begin).unicode()))
+        ++begin;
+    while (end > begin && isWhiteSpaceAndNewline(text.at(end - 1).unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QStringList TextTokens::wordTokens(const QString &text)
+{
+    QStringList tokens;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !isWhiteSpaceAndNewline(text.at(at).unicode()))
+            continue;
+        if (at > start) {
+            const QStringView token = trimmedOfNonAlphanumerics(text, start, at);
+            if (!token.isEmpty())
+                tokens.append(token.toString());
+        }
+        start = at + 1;
+    }
+    return tokens;
+}
+
+bool TextTokens::isNumeric(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    qsizetype units = 0;
+    for (qsizetype at = 0; at < text.size(); at += units) {
+        const char32_t c = codePointAt(text, at, units);
+        if (c != U'.' && c != U',' && u_charType(UChar32(c)) != U_DECIMAL_DIGIT_NUMBER)
+            return false;
+    }
+    return true;
+}
+
+bool TextTokens::isAnyNumber(const QString &text)
+{
+    return isAnyNumber(text, currentNumberLocale());
+}
+
+bool TextTokens::isAnyNumber(const QString &text, const QString &localeName)
+{
+    return readNumber(text, localeName).has_value();
+}
+
+QString TextTokens::spelledOutNumber(const QString &text)
+{
+    return spelledOutNumber(text, currentNumberLocale());
+}
+
+QString TextTokens::spelledOutNumber(const QString &text, const QString &localeName)
+{
+    const std::optional<icu::Formattable> number = readNumber(text, localeName);
+    if (!number)
+        return QString();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RuleBasedNumberFormat spellOut(
+        icu::URBNF_SPELLOUT, icu::Locale::createFromName(localeName.toLatin1().constData()),
+        status);
+    if (U_FAILURE(status))
+        return QString();
+    icu::UnicodeString words;
+    icu::FieldPosition position;
+    spellOut.format(*number, words, position, status);
+    if (U_FAILURE(status))
+        return QString();
+    return fromUnicode(words);
+}
+
+QString TextTokens::currentNumberLocale()
+{
+    {
+        QMutexLocker lock(&localeMutex);
+        if (localeOverride)
+            return *localeOverride;
+    }
+    for (const char *variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        QString value = qEnvironmentVariable(variable);
+        if (value.isEmpty())
+            continue;
+        // "de_DE.UTF-8@euro" names the ICU locale "de_DE".
+        for (const QChar separator : {QLatin1Char('.'), QLatin1Char('@')}) {
+            const qsizetype cut = value.indexOf(separator);
+            if (cut >= 0)
+                value.truncate(cut);
+        }
+        // The C locale reads numbers like the root locale: "." and ",".
+        if (value.isEmpty() || value == QLatin1String("C") || value == QLatin1String("POSIX"))
+            return QStringLiteral("root");
+        return value;
+    }
+    return QStringLiteral("root");
+}
+
+void TextTokens::overrideNumberLocale(std::optional<QString> localeName)
+{
+    QMutexLocker lock(&localeMutex);
+    localeOverride = std::move(localeName);
+}
+
+QString TextTokens::cleanSringFromDotsWithRegex(const QString &pattern, const QString &onText)
+{
+    const Regex regex(pattern, RegexOption::CaseInsensitive);
+    if (!regex.isValid())
+        return onText;
+    // Matches never overlap, so replacing them all in one pass is the same as
+    // replacing them one by one from the last to the first.
+    return regex.replaceAll(onText, [](const RegexMatch &match) {
+        const QString matched = match.captured();
+        QString replacement = matched;
+        replacement.remove(QLatin1Char('.'));
+        if (matched.endsWith(QLatin1String("..")))
+            replacement.append(QLatin1Char('.'));
+        return replacement;
+    });
+}
+
+QString TextTokens::cleanDotsInAlpha(const QString &text)
+{
+    return cleanSringFromDotsWithRegex(QStringLiteral("\\b([A-Z]\\.)([A-Z]\\.)+(\\b|\\W)"), text);
+}
+
+QString TextTokens::cleanDotsInNumbers(const QString &text)
+{
+    return cleanSringFromDotsWithRegex(QStringLiteral("(\\d)\\.(\\d)"), text);
+}
+
+QString TextTokens::cleanInclusiveSentencesInText(const QString &text)
+{
+    static const char16_t quotes[] = {u'"', u'\u00AB', u'\u300D', u'\u00BB', u'\u201C', u'\u201D'};
+    static const char16_t marks[] = {u'.', u'!', u'?', u':'};
+    QString cleaned = text;
+    for (const char16_t quote : quotes) {
+        for (const char16_t mark : marks) {
+            const QChar pair[] = {QChar(mark), QChar(quote)};
+            cleaned.replace(QString(pair, 2), QString());
+        }
+    }
+    return cleaned;
+}
+
+qint64 TextTokens::sentencesCount(const QString &text)
+{
+    const QString cleaned =
+        cleanInclusiveSentencesInText(cleanDotsInNumbers(cleanDotsInAlpha(text)));
+    qint64 sentences = 0;
+    bool pieceHasText = false;
+    for (const QChar c : cleaned) {
+        const char16_t u = c.unicode();
+        if (u == u'.' || u == u':' || u == u'!' || u == u'?') {
+            if (pieceHasText)
+                ++sentences;
+            pieceHasText = false;
+        } else if (!isWhiteSpaceAndNewline(u)) {
+            pieceHasText = true;
+        }
+    }
+    return pieceHasText ? sentences + 1 : sentences;
+}
+
+QStringList TextTokens::countableWords(const QString &text)
+{
+    const QString localeName = currentNumberLocale();
+    QStringList words = wordTokens(cleanDotsInNumbers(text));
+    words.removeIf([&localeName](const QString &word) {
+        return isAnyNumber(word, localeName) || word == word.toUpper();
+    });
+    return words;
+}
+
+qint64 TextTokens::wordCount(const QString &text)
+{
+    return countableWords(text).size();
+}
+
+qint64 TextTokens::syllableCountGerman(const QString &text)
+{
+    // The folds run in this order; it matters only where two of them overlap in
+    // one word (as "y" and "ie", or "ai" beside "aa").
+    static const QList<std::pair<QString, QString>> folds = {
+        {QStringLiteral("ient"), QStringLiteral("iint")},
+        {QStringLiteral("iell"), QStringLiteral("iill")},
+        {QStringLiteral("y"), QStringLiteral("i")},
+        {QStringLiteral("aie"), QStringLiteral("aia")},
+        {QStringLiteral("ei"), QStringLiteral("e")},
+        {QStringLiteral("ie"), QStringLiteral("e")},
+        {QStringLiteral("au"), QStringLiteral("a")},
+        {QStringLiteral("oo"), QStringLiteral("o")},
+        {QStringLiteral("ee"), QStringLiteral("e")},
+        {QStringLiteral("aa"), QStringLiteral("a")},
+        {QStringLiteral("äu"), QStringLiteral("ä")},
+        {QStringLiteral("eu"), QStringLiteral("e")},
+        {QStringLiteral("ai"), QStringLiteral("a")},
+        {QStringLiteral("ae"), QStringLiteral("ä")},
+        {QStringLiteral("oe"), QStringLiteral("ö")},
+        {QStringLiteral("ue"), QStringLiteral("ü")},
+    };
+    static const QString vowels = QStringLiteral("aeoiuöäü");
+    const QString folded =
+        replacedEverywhere(countableWords(text).join(QLatin1Char(' ')).toLower(), folds);
+    qint64 syllables = 0;
+    for (const QString &word : folded.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        qint64 inWord = 0;
+        for (const QChar c : word)
+            if (vowels.contains(c))
+                ++inWord;
+        syllables += inWord > 0 ? inWord : 1;
+    }
+    return syllables;
+}
+
+qint64 TextTokens::syllableCountEnglish(const QString &text)
+{
+    static const QList<std::pair<QString, QString>> endings = {
+        {QStringLiteral("\u2019s"), QString()},
+        {QStringLiteral("\u2019t"), QString()},
+        {QStringLiteral("\u2019ll"), QString()},
+        {QStringLiteral("\u2019 "), QStringLiteral(" ")},
+        {QStringLiteral("ed "), QStringLiteral(" ")},
+        {QStringLiteral("es "), QStringLiteral("e ")},
+    };
+    const QString prepared =
+        replacedEverywhere(countableWords(text).join(QLatin1Char(' ')).toLower(), endings);
+
+    qint64 syllables = 0;
+    qsizetype start = 0;
+    qsizetype units = 0;
+    for (qsizetype at = 0; at <= prepared.size(); at += units) {
+        units = 1;
+        if (at < prepared.size() && isAlphanumeric(codePointAt(prepared, at, units)))
+            continue;
+        if (at > start)
+            syllables += englishSyllablesOfWord(prepared.mid(start, at - start));
+        start = at + units;
+    }
+    return syllables;
+}
+
+QList<Regex> TextTokens::buildRegexesForPatterns(const QStringList &patterns)
+{
+    QList<Regex> compiled;
+    compiled.reserve(patterns.size());
+    for (const QString &pattern : patterns) {
+        Regex regex(pattern, RegexOption::CaseInsensitive);
+        if (regex.isValid())
+            compiled.append(std::move(regex));
+    }
+    return compiled;
+}

@@ -1,0 +1,1136 @@
+#include "library/mainwindow.h"
+
+#include "editor/batchreplacepanel.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/markuplanguages.h"
+#include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+#include "editor/textstatistic.h"
+
+#include "documents/stylesheetcontroller.h"
+#include "documents/stylesheetpanel.h"
+#include "library/attachmentfolder.h"
+#include "library/colorlabel.h"
+#include "library/firstrunsetup.h"
+#include "library/laststate.h"
+#include "library/lockprompt.h"
+#include "library/notebookspane.h"
+#include "library/notebookstore.h"
+#include "library/notefile.h"
+#include "library/notelistdelegate.h"
+#include "library/notelisting.h"
+#include "library/notelistmodel.h"
+#include "library/notesession.h"
+#include "library/previewpage.h"
+#include "library/previewview.h"
+#include "library/sidebarlayout.h"
+#include "library/textstatisticspopover.h"
+#include "markup/enginesettingscheck.h"
+#include "platform/bundle.h"
+#include "platform/delayedperform.h"
+#include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shared/alerthelper.h"
+#include "shared/appsupportfilepaths.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPainter>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace {
+
+// Posted by parts of the program that this library cannot include or that do not
+// exist yet (the full-screen view, the style sheets, the shell); the names are
+// the notifications' own.
+constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";
+constexpr char PREF_SAVA_LAST_STATE[] = "PREF_SAVA_LAST_STATE";
+constexpr char SyncFULLScreenText[] = "SyncFULLScreenText";
+constexpr char setupSidebarNotification[] = "setupSidebarNotification";
+
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+}
+
+QString key(const char *name)
+{
+    return QLatin1String(name);
+}
+
+// The colour-label pop-up's items: label order none, red, orange, yellow, green,
+// blue, purple, gray, carrying their ColorLabelID as tag.
+constexpr int labelPopupTags[] = {0, 6, 7, 5, 2, 4, 3, 1};
+
+QPixmap placeholderIcon(const QString &name, const QSize &size)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x5d, 0xb8, 0xf3));
+    painter.setPen(Qt::NoPen);
+    const QRectF box(size.width() * 0.1, size.height() * 0.1, size.width() * 0.8,
+                     size.height() * 0.8);
+    painter.drawRoundedRect(box, size.width() * 0.12, size.height() * 0.12);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(qMax(6, int(size.height() * 0.45)));
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, name.left(1).toUpper());
+    return pixmap;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : MainWindow(UserDefaults::standard(), parent) {}
+
+MainWindow::MainWindow(UserDefaults &defaults, QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), defaults_(defaults),
+      folderChooser_(&FirstRunPanel::chooseFolderWithDialog),
+      // At once, like the panel promises: nothing is stored and nobody is told.
+      quit_([](int status) { std::exit(status); })
+{
+    init();
+}
+
+MainWindow::~MainWindow()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+NotebookSidebar *MainWindow::navigationView() const
+{
+    return ui->navigationView;
+}
+QWidget *MainWindow::theEditorWidget() const
+{
+    return ui->theEditor;
+}
+NoteEditor *MainWindow::theEditor() const
+{
+    return ui->theEditor;
+}
+QLineEdit *MainWindow::theCurrentFileName() const
+{
+    return ui->theCurrentFileName;
+}
+QListView *MainWindow::searchResultsTableView() const
+{
+    return ui->searchResultsTableView;
+}
+QComboBox *MainWindow::diarySaveDestinationSelection() const
+{
+    return ui->diarySaveDestinationSelection;
+}
+QComboBox *MainWindow::colorLabelTagPopupButton() const
+{
+    return ui->colorLabelTagPopupButton;
+}
+QToolButton *MainWindow::theBlueButtonPulldown() const
+{
+    return ui->theBlueButtonPulldown;
+}
+const QStringList &MainWindow::listofFiles() const
+{
+    return model_->files();
+}
+QString MainWindow::myPersonalSavePath() const
+{
+    return store_->savePath();
+}
+QByteArray MainWindow::securityScopeBookmarkData() const
+{
+    return store_->bookmark();
+}
+
+void MainWindow::init()
+{
+    ui->setupUi(this);
+    ui->mainSplitter->setStretchFactor(0, 0);
+    ui->mainSplitter->setStretchFactor(1, 1);
+    ui->mainSplitter->setSizes({280, 740});
+    applicationFolders_ = EditInApplications::applicationFolders();
+
+    store_ = new NotebookStore(defaults_, this);
+    session_ = new NoteSession(defaults_, this);
+    model_ = new NoteListModel(this);
+    ui->searchResultsTableView->setModel(model_);
+    ui->searchResultsTableView->setItemDelegate(new NoteListDelegate(this));
+    ui->searchResultsTableView->setDragDropMode(QAbstractItemView::DragOnly);
+
+    session_->setTextSource([this] { return ui->theEditor->noteText(); },
+                            [this] { return int(ui->theEditor->selectedRange().location); });
+
+    connect(ui->searchResultsTableView->selectionModel(), &QItemSelectionModel::selectionChanged,
+            this, [this] { tableViewSelectionDidChange(); });
+    connect(session_, &NoteSession::noteCreated, this, [this](const QString &name) {
+        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(name);
+    });
+    connect(session_, &NoteSession::noteSaved, this, [this] { refreshNoteList(); });
+    connect(session_, &NoteSession::noteRemoved, this, [this] { refreshNoteList(); });
+    connect(ui->diarySaveDestinationSelection, &QComboBox::activated, this,
+            [this] { selectDiary(ui->diarySaveDestinationSelection); });
+    connect(ui->theCurrentFileName, &QLineEdit::returnPressed, this,
+            [this] { nameFieldReturnPressed(); });
+    connect(ui->addNoteBookButton, &QToolButton::clicked, this,
+            [this] { showNotebookPreferences(); });
+    connect(ui->editSegment, &QToolButton::clicked, this,
+            [this] { toggleContentViews(ui->editSegment); });
+    connect(ui->previewSegment, &QToolButton::clicked, this,
+            [this] { toggleContentViews(ui->previewSegment); });
+    connect(session_, &NoteSession::noteSaved, this, [this] { updateWordAndCharCounter(); });
+    ui->wordAndCharCounter->installEventFilter(this);
+
+    auto *next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), this);
+    connect(next, &QShortcut::activated, this, [this] { selectNextItemInTable(); });
+    auto *previous = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
+    connect(previous, &QShortcut::activated, this, [this] { selectPreviousItemInTable(); });
+
+    contextMenu_ = new QMenu(this);
+    contextMoveEntryTo_ = contextMenu_->addMenu(QStringLiteral("Move to"));
+    contextDuplicateEntryTo_ = contextMenu_->addMenu(QStringLiteral("Duplicate to"));
+    ui->searchResultsTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->searchResultsTableView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) {
+                contextMenu_->popup(ui->searchResultsTableView->viewport()->mapToGlobal(at));
+            });
+
+    editInMenu_ = new QMenu(this);
+    ui->theBlueButtonPulldown->setMenu(editInMenu_);
+
+    batchReplacer_ = new BatchReplacePanel(defaults_, this);
+    batchReplacer_->setTextView(ui->theEditor);
+    auto *batchButton = new QToolButton(ui->toolbarContent);
+    batchButton->setObjectName(QStringLiteral("toolbar_batch"));
+    batchButton->setText(
+        StringsTable::text(QStringLiteral("FastBatchReplace"), QStringLiteral("toolbar_batch")));
+    ui->toolbarLayout->insertWidget(ui->toolbarLayout->indexOf(ui->wordAndCharCounter),
+                                    batchButton);
+    connect(batchButton, &QToolButton::clicked, batchReplacer_,
+            [this] { batchReplacer_->showPanel(); });
+
+    appearanceMenu_ = new QMenu(QStringLiteral("Appearance"), this);
+    appearanceMenu_->setProperty("tag", 1111);
+    titlebarItem_ = appearanceMenu_->addAction(QString());
+    titlebarItem_->setProperty("tag", 111102);
+    connect(titlebarItem_, &QAction::triggered, this,
+            [this] { toggleWindowTitlebar(titlebarItem_); });
+}
+
+void MainWindow::setUp()
+{
+    // The toolbar sizes of the current system; the label colour of "none" follows
+    // the appearance, which follows the desktop (there is no theme item to offer).
+    ui->addNoteBookButton->setFixedSize(42, 25);
+    ui->addNoteBookButton->setToolTip(localized("TOOLBAR_NOTEBOOKS_TOOLTIP"));
+    ui->theBlueButtonPulldown->setFixedHeight(25);
+    ui->toggleAttachmentButton->setFixedHeight(25);
+    ui->wordAndCharCounter->setMinimumWidth(100);
+
+    if (defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"))) {
+        titlebarItem_->setText(localized("MENU_HIDE_TITLEBAR"));
+    } else {
+        titlebarItem_->setText(localized("MENU_SHOW_TITLEBAR"));
+    }
+    setUpColorLabelPopup();
+    updateEditInPulldownWithExternalApp();
+
+    ui->theCurrentFileName->setPlaceholderText(localized("THE_CURRENT_FILENAME_PLACEHOLDER"));
+    QFont nameFont = ui->theCurrentFileName->font();
+    nameFont.setPointSize(18);
+    ui->theCurrentFileName->setFont(nameFont);
+    showNoEntrySelected();
+    ui->theEditor->setUp();
+
+    // Nothing else of the window starts before there is a notebook to show.
+    if (store_->records().isEmpty() && !runFirstRunPanel()) {
+        if (quit_)
+            quit_(0);
+        return;
+    }
+
+    if (menuBar() && !menuBar()->actions().contains(appearanceMenu_->menuAction()))
+        menuBar()->addMenu(appearanceMenu_);
+
+    registerObservers();
+    EngineSettingsCheck::performCheck();
+    startTheGame();
+}
+
+void MainWindow::setFolderChooser(FirstRunPanel::FolderChooser chooser)
+{
+    folderChooser_ = std::move(chooser);
+}
+
+void MainWindow::setQuitHandler(std::function<void(int)> quit)
+{
+    quit_ = std::move(quit);
+}
+
+bool MainWindow::runFirstRunPanel()
+{
+    FirstRunSetup setup(defaults_);
+    FirstRunPanel panel(setup, isVisible() ? this : nullptr);
+    panel.setFolderChooser(folderChooser_);
+    firstRunPanel_ = &panel;
+    const bool created = panel.exec() == QDialog::Accepted;
+    firstRunPanel_ = nullptr;
+    setup.setFirstRun_PathSelected(false);
+    return created;
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    if (visible && firstRunPanel_) {
+        firstRunPanel_->raise();
+        firstRunPanel_->activateWindow();
+        return;
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::registerObservers()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    auto on = [&](const char *name, std::function<void()> handler) {
+        center.addObserver(this, key(name), [handler](const Notification &) { handler(); });
+    };
+    on(DiaryCollectionUpdatedNotification, [this] { diaryMenuInitFromNotification(); });
+    on(DiaryCollectionOrderUpdatedNotification, [this] { diaryMenuInitOrderFromNotification(); });
+    on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
+    on(SelectNextNotification, [this] { selectNextItemInTable(); });
+    on(SelectPreviousNotification, [this] { selectPreviousItemInTable(); });
+    on(CSSStyleChangePerformReload, [this] { reloadPreviewWithNewCSSStyle(); });
+    on(ReloadFilesForSelectedNoticeBlockNotification,
+       [this] { loadFilesForSelectedNoticeBlock(); });
+    on(AutoOpenAttachmentViewNotification, [this] { autoOpenAttachmentView(); });
+    on(AutoCloseAttachmentViewNotification, [this] { autoCloseAttachmentView(); });
+    on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
+    on(PREF_SAVA_LAST_STATE, [this] { saveLastState(); });
+    on(Notification_Hide_Window_Title, [this] { hideWindowTitleBar(); });
+    on(Notification_Show_Window_Title, [this] { showWindowTitlebar(); });
+    on(SyncFULLScreenText, [this] { fullscreenSync(); });
+    center.addObserver(this, key(setupSidebarNotification),
+                       [this](const Notification &) { selectDiary(nullptr); });
+}
+
+void MainWindow::setUpColorLabelPopup()
+{
+    QComboBox *popup = ui->colorLabelTagPopupButton;
+    popup->clear();
+    const bool dark = isDarkMode();
+    for (int tag : labelPopupTags) {
+        popup->addItem(QStringLiteral("\u25C9 "), tag);
+        popup->setItemData(popup->count() - 1, ColorLabel::color(tag, dark), Qt::ForegroundRole);
+    }
+    connect(popup, &QComboBox::activated, this, [this, popup](int index) {
+        const int label = popup->itemData(index).toInt();
+        session_->setColorLabel(label);
+        if (session_->hasNote() && QFileInfo::exists(session_->notePath()))
+            ColorLabel::setLabelForFile(label, session_->notePath());
+        refreshNoteList();
+    });
+}
+
+bool MainWindow::isDarkMode() const
+{
+    return palette().color(QPalette::Window).lightness() < 128;
+}
+
+// ---------------------------------------------------------------- window state
+
+void MainWindow::setupSidebar()
+{
+    sideBar_IsNOTVisible_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsNOTVisible"));
+    sideBsr_IsSlim_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsSlim"));
+    sideBar_ImageSize_ = SidebarLayout::imageSizeFor(sideBsr_IsSlim_).toSize();
+    sideBar_ItemCount_ = NotebookStore::sidebarItemCount(sideBsr_IsSlim_);
+    ui->navigationView->setButtonsHeight(SidebarLayout::buttonsHeightFor(sideBsr_IsSlim_));
+    const SidebarLayout::ModeChange change = SidebarLayout::setupSidebar(
+        sideBar_IsNOTVisible_, sideBsr_IsSlim_, ui->scrollViewNavigationBar->isVisibleTo(this),
+        ui->scrollViewNavigationBar->maximumWidth());
+    // The splitter moves the views beside the strip: only its width and presence count.
+    ui->scrollViewNavigationBar->setFixedWidth(int(change.width));
+    ui->scrollViewNavigationBar->setVisible(change.shown);
+}
+
+void MainWindow::showNotebookPreferences()
+{
+    if (!notebookPrefs_) {
+        notebookPrefs_ = new NotebooksPane(defaults_, this);
+        QWidget *view = notebookPrefs_->preferenceView();
+        view->setParent(this, Qt::Window);
+        view->setWindowTitle(localized("PREFERENCES_Folders_TITLE"));
+        view->resize(680, 400);
+    }
+    QWidget *view = notebookPrefs_->preferenceView();
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
+
+void MainWindow::toggleWindowTitlebar(QObject *sender)
+{
+    const bool shown = defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"));
+    auto *item = qobject_cast<QAction *>(sender);
+    if (!shown) {
+        NotificationCenter::defaultCenter().post(key(Notification_Show_Window_Title));
+        if (item)
+            item->setText(localized("MENU_HIDE_TITLEBAR"));
+    } else {
+        NotificationCenter::defaultCenter().post(key(Notification_Hide_Window_Title));
+        if (item)
+            item->setText(localized("MENU_SHOW_TITLEBAR"));
+    }
+    defaults_.setBool(!shown, QStringLiteral("WINDOW_SHOW_TITLEBAR"));
+}
+
+void MainWindow::showWindowTitlebar()
+{
+    setupNotebookWindowTitleForSelection(ui->diarySaveDestinationSelection->currentIndex());
+}
+
+void MainWindow::hideWindowTitleBar()
+{
+    // The desktop draws the title bar; hiding the title leaves the program's name.
+    setWindowTitle(QString());
+}
+
+void MainWindow::saveLastState()
+{
+    session_->flush();
+    LastState::save(defaults_, ui->diarySaveDestinationSelection->currentIndex(),
+                    ui->theCurrentFileName->text());
+}
+
+void MainWindow::rememberLastSelection()
+{
+    store_->rememberLastSelection(ui->theCurrentFileName->text());
+}
+
+void MainWindow::loadRememberedLastSelection()
+{
+    const QString title = store_->rememberedLastSelection();
+    if (title.isEmpty())
+        return;
+    const int row = model_->rowOf(title + QLatin1Char('.') + NoteFile::defaultExtension(defaults_));
+    if (row >= 0)
+        selectRow(row, true);
+}
+
+void MainWindow::updateEditInPulldownWithExternalApp()
+{
+    const QList<EditInApplications::Application> all =
+        EditInApplications::allApplications(applicationFolders_);
+    editInApps_ =
+        EditInApplications::applicationsForTypes(all, EditInApplications::noteMimeTypes());
+    const std::optional<QString> custom =
+        defaults_.optionalString(QStringLiteral("previewInCustomAppName"));
+    if (custom && !custom->isEmpty()) {
+        if (std::optional<EditInApplications::Application> app =
+                EditInApplications::applicationNamed(all, *custom))
+            editInApps_.append(*app);
+    }
+    editInMenu_->clear();
+    for (int i = 0; i < editInApps_.size(); ++i) {
+        const EditInApplications::Application &app = editInApps_.at(i);
+        QAction *item = editInMenu_->addAction(QIcon::fromTheme(app.icon), app.name);
+        connect(item, &QAction::triggered, this, [this, i] { editInChosen(i); });
+    }
+}
+
+void MainWindow::editInChosen(int index)
+{
+    if (index < 0 || index >= editInApps_.size() || !session_->hasNote())
+        return;
+    // The other program must see the last second of typing too.
+    if (!session_->flush())
+        return;
+    const QString path = session_->notePath();
+    if (!QFileInfo::exists(path))
+        return;
+    if (std::optional<Workspace::Command> command =
+            EditInApplications::commandForFile(editInApps_.at(index), path))
+        Workspace::shared().launch(*command);
+}
+
+void MainWindow::refreshNoteList()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { formatTableItemsForDisplay(); }, Qt::QueuedConnection);
+}
+
+QImage MainWindow::convertImageToGrayScale(const QImage &image)
+{
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
+    QImage result(source.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        const uchar *level = gray.constScanLine(y);
+        QRgb *out = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            out[x] = qRgba(level[x], level[x], level[x], qAlpha(in[x]));
+    }
+    return result;
+}
+
+QPixmap MainWindow::notebookIcon(const QString &folder, const QSize &size, const QString &name)
+{
+    QImage image(folder + QStringLiteral("/.DiaryIcon.png"));
+    if (image.isNull()) {
+        const QIcon icon = QIcon::fromTheme(QStringLiteral("folder"));
+        if (!icon.isNull())
+            return icon.pixmap(size);
+        return placeholderIcon(name.isEmpty() ? QFileInfo(folder).fileName() : name, size);
+    }
+    return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// ---------------------------------------------------------------- notebooks
+
+void MainWindow::startTheGame()
+{
+    ui->navigationView->setSidebarDelegate(this);
+    diaryMenuInit();
+    ui->navigationView->selectButtonAtRow(-1);
+    const int index =
+        LastState::notebookToRestore(defaults_, ui->diarySaveDestinationSelection->count());
+    if (index < 0)
+        return;
+    ui->diarySaveDestinationSelection->setCurrentIndex(index);
+    selectDiary(nullptr);
+    const QString file =
+        LastState::fileToRestore(defaults_, model_->files(), NoteFile::defaultExtension(defaults_));
+    if (!file.isNull())
+        selectRow(model_->rowOf(file), false);
+}
+
+void MainWindow::diaryMenuInit()
+{
+    QComboBox *popup = ui->diarySaveDestinationSelection;
+    const int remembered = popup->count() ? popup->currentIndex() : -1;
+    setupSidebar();
+    NotebookSidebar *sideBar = ui->navigationView;
+    if (sideBar->getNumberOfRows() >= 2 && sideBar->getNumberOfRows() != sideBar_ItemCount_ &&
+        sideBar->getNumberOfRows() != sideBar_ItemCount_ + 1) {
+        while (sideBar->getNumberOfRows() > 1)
+            sideBar->removeItemAtRow(sideBar->getNumberOfRows() - 1);
+    }
+    const QList<NotebookRecord> records = store_->records();
+    int selection = remembered >= 0 && remembered < records.size() ? remembered : 0;
+
+    contextMoveEntryTo_->clear();
+    contextDuplicateEntryTo_->clear();
+    const QSignalBlocker blocker(popup);
+    popup->clear();
+    for (int i = 0; i < records.size(); ++i) {
+        const NotebookRecord &record = records.at(i);
+        const QPixmap icon = notebookIcon(record.documentPath, sideBar_ImageSize_, record.name);
+        const QPixmap grey = QPixmap::fromImage(convertImageToGrayScale(icon.toImage()));
+        const QIcon small(icon.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        // A notebook without a folder is no place to move a note to.
+        QAction *move = contextMoveEntryTo_->addAction(small, record.name);
+        move->setData(i);
+        move->setEnabled(record.isUsable());
+        QAction *duplicate = contextDuplicateEntryTo_->addAction(small, record.name);
+        duplicate->setData(i);
+        duplicate->setEnabled(record.isUsable());
+        popup->addItem(small, record.name);
+        if (i < sideBar_ItemCount_) {
+            if (sideBar->cellForItem(i))
+                sideBar->changeButtonAtRow(i, record.name, icon, grey);
+            else
+                sideBar->addButtonWithTitle(record.name, icon, grey);
+        }
+    }
+    sideBar->selectButtonAtRow(NotebookStore::sidebarRow(selection, sideBar_ItemCount_));
+    while (sideBar->getNumberOfRows() > records.size())
+        sideBar->removeItemAtRow(sideBar->getNumberOfRows() - 1);
+
+    store_->setCurrentIndexWithoutSorting(selection);
+    if (store_->currentIndex() >= 0)
+        selection = store_->currentIndex();
+    popup->setCurrentIndex(records.isEmpty() ? -1 : selection);
+    NotificationCenter::defaultCenter().post(key(DiaryNewSelectedReloadNotesNotification), this);
+    setupNotebookWindowTitleForSelection(selection);
+    NotificationCenter::defaultCenter().post(key(ReloadFilesForSelectedNoticeBlockNotification),
+                                             this);
+    ui->scrollViewNavigationBar->update();
+}
+
+void MainWindow::diaryMenuInitFromNotification()
+{
+    if (ui->diarySaveDestinationSelection->count() > store_->count())
+        selectDiary(nullptr);
+    DelayedPerform::perform(this, QStringLiteral("diaryMenuInit"), 1000,
+                            [this] { diaryMenuInit(); });
+}
+
+void MainWindow::diaryMenuInitOrderFromNotification()
+{
+    QComboBox *popup = ui->diarySaveDestinationSelection;
+    const int index = NotebookStore::indexAfterReorder(store_->records(), popup->currentText(),
+                                                       popup->currentIndex());
+    popup->setCurrentIndex(index);
+    if (index < sideBar_ItemCount_)
+        ui->navigationView->selectButtonAtRow(index);
+    else
+        prepareToSelectSideNavigationWithIndex(index);
+    DelayedPerform::perform(this, QStringLiteral("diaryMenuInit"), 1000,
+                            [this] { diaryMenuInit(); });
+}
+
+bool MainWindow::leaveCurrentNote()
+{
+    return session_->flush();
+}
+
+void MainWindow::selectDiary(QObject *sender)
+{
+    QComboBox *popup = ui->diarySaveDestinationSelection;
+    if (!leaveCurrentNote()) {
+        popup->setCurrentIndex(store_->currentIndex());
+        return;
+    }
+    rememberLastSelection();
+    int index = popup->currentIndex();
+    if (sender != popup) {
+        if (index < 0) {
+            popup->setCurrentIndex(0);
+            index = 0;
+        } else if (index >= store_->count()) {
+            index = 0;
+        }
+    }
+    const QList<NotebookRecord> records = store_->records();
+    if (index < 0 || index >= records.size())
+        return;
+    if (!records.at(index).isUsable()) {
+        AlertHelper::criticalWithTitle(localized("CRIT_NOTEBOOK_DOESNT_EXIST_TITLE"),
+                                       localized("CRIT_NOTEBOOK_DOESNT_EXIST_MESSAGE"));
+        popup->setCurrentIndex(store_->currentIndex());
+        return;
+    }
+    index = store_->select(index);
+    popup->setCurrentIndex(index);
+    session_->close();
+    ui->theCurrentFileName->clear();
+    showNoEntrySelected();
+    diaryMenuInit();
+    setupNotebookWindowTitleForSelection(index);
+    ui->searchResultsTableView->clearSelection();
+    if (index < sideBar_ItemCount_)
+        ui->navigationView->selectButtonAtRow(index);
+    else
+        prepareToSelectSideNavigationWithIndex(index);
+    NotificationCenter::defaultCenter().post(key(DiaryNewSelectedReloadNotesNotification), this);
+    loadRememberedLastSelection();
+}
+
+void MainWindow::sideBarDidSelectButton(NotebookSidebar *sideBar, int row)
+{
+    QComboBox *popup = ui->diarySaveDestinationSelection;
+    auto revert = [&] {
+        const int current = store_->currentIndex();
+        sideBar->selectButtonAtRow(NotebookStore::sidebarRow(current, sideBar_ItemCount_));
+    };
+    if (!leaveCurrentNote()) {
+        revert();
+        return;
+    }
+    rememberLastSelection();
+    int index = row;
+    if (row >= sideBar_ItemCount_)
+        index = popup->findText(sideBar->toolTipForButtonAtRow(row));
+    const QList<NotebookRecord> records = store_->records();
+    if (index < 0 || index >= records.size())
+        return;
+    if (!records.at(index).isUsable()) {
+        AlertHelper::criticalWithTitle(localized("CRIT_NOTEBOOK_DOESNT_EXIST_TITLE"),
+                                       localized("CRIT_NOTEBOOK_DOESNT_EXIST_MESSAGE"));
+        revert();
+        return;
+    }
+    index = store_->select(index);
+    popup->setCurrentIndex(index);
+    session_->close();
+    ui->theCurrentFileName->clear();
+    showNoEntrySelected();
+    diaryMenuInit();
+    ui->searchResultsTableView->clearSelection();
+    NotificationCenter::defaultCenter().post(key(DiaryNewSelectedReloadNotesNotification), this);
+    setupNotebookWindowTitleForSelection(index);
+    loadRememberedLastSelection();
+}
+
+void MainWindow::prepareToSelectSideNavigationWithIndex(int index)
+{
+    const QList<NotebookRecord> records = store_->records();
+    if (index < 0 || index >= records.size())
+        return;
+    const NotebookRecord &record = records.at(index);
+    const QPixmap icon = notebookIcon(record.documentPath, sideBar_ImageSize_, record.name);
+    const QPixmap grey = QPixmap::fromImage(convertImageToGrayScale(icon.toImage()));
+    NotebookSidebar *sideBar = ui->navigationView;
+    if (sideBar->cellForItem(sideBar_ItemCount_))
+        sideBar->changeButtonAtRow(sideBar_ItemCount_, record.name, icon, grey);
+    else
+        sideBar->addButtonWithTitle(record.name, icon, grey);
+    sideBar->selectButtonAtRow(sideBar_ItemCount_);
+}
+
+void MainWindow::setupNotebookWindowTitleForSelection(int index)
+{
+    if (!defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")) &&
+        !defaults_.boolForKey(QLatin1String(NotebookStore::DisplayEntryCountInWindowTitle))) {
+        setWindowTitle(QString());
+        return;
+    }
+    setWindowTitle(store_->windowTitle(index, model_->files().size()));
+}
+
+// ---------------------------------------------------------------- note list
+
+void MainWindow::postSetnewDate()
+{
+    NotificationCenter::defaultCenter().post(
+        key(SetnewDateNotification), this,
+        {{QStringLiteral("NewDateString"), ui->theCurrentFileName->text()}});
+}
+
+void MainWindow::showNoEntrySelected()
+{
+    ui->theEditor->setString(localized("NO_ENTRY_SELECTED"));
+    ui->theEditor->setReadOnly(true);
+    currentRow_ = -1;
+}
+
+void MainWindow::loadFilesForSelectedNoticeBlock()
+{
+    if (!session_->close())
+        return;
+    programSelection_ = true;
+    ui->searchResultsTableView->clearSelection();
+    programSelection_ = false;
+    ui->theCurrentFileName->clear();
+    showNoEntrySelected();
+    postSetnewDate();
+
+    const QString folder = store_->savePath();
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        AlertHelper::criticalWithTitle(localized("CRIT_NOTEBOOK_DOESNT_EXIST_TITLE"),
+                                       localized("CRIT_NOTEBOOK_DOESNT_EXIST_MESSAGE"));
+    }
+    if (!folder.isEmpty() && folder != lockFolderLastPathChecked_) {
+        lockFolderLastPathChecked_ = folder;
+        LockPrompt::askToUnlockIfLocked(folder, LockPrompt::Kind::Folder);
+    }
+    const QStringList files =
+        folder.isEmpty()
+            ? QStringList()
+            : NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
+    const NoteRowSettings settings = NoteRowSettings::fromDefaults(defaults_);
+    const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
+    if (const std::optional<QString> format =
+            defaults_.optionalString(QStringLiteral("DragDropEntryFormat")))
+        model_->setDragDropEntryFormat(*format);
+    model_->setFiles(folder, files, settings, [font](const QString &text) {
+        return QFontMetricsF(font).horizontalAdvance(text);
+    });
+}
+
+void MainWindow::loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(const QString &fileName)
+{
+    const int previous = selectedRow();
+    const QString folder = store_->savePath();
+    const QStringList files =
+        NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
+    const NoteRowSettings settings = NoteRowSettings::fromDefaults(defaults_);
+    const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
+    programSelection_ = true;
+    model_->setFiles(
+        folder, files, settings,
+        [font](const QString &text) { return QFontMetricsF(font).horizontalAdvance(text); },
+        session_->title(), session_->colorLabel());
+    programSelection_ = false;
+    const int row = NoteListing::rowToSelect(files, fileName, previous);
+    if (row >= 0)
+        selectRow(row, true);
+}
+
+void MainWindow::formatTableItemsForDisplay()
+{
+    model_->reformat(session_->title(), session_->colorLabel());
+}
+
+int MainWindow::selectedRow() const
+{
+    const QModelIndexList rows = ui->searchResultsTableView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void MainWindow::selectRow(int row, bool scroll)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const QModelIndex index = model_->index(row);
+    ui->searchResultsTableView->selectionModel()->select(index,
+                                                         QItemSelectionModel::ClearAndSelect);
+    ui->searchResultsTableView->selectionModel()->setCurrentIndex(index,
+                                                                  QItemSelectionModel::NoUpdate);
+    if (scroll)
+        ui->searchResultsTableView->scrollTo(index);
+}
+
+// ---------------------------------------------------------------- loading and saving
+
+void MainWindow::showNote(const QString &text, int caret, bool editable)
+{
+    // The editor keeps the note's line ends and sends no save notice for this.
+    ui->theEditor->setNoteText(text);
+    const qsizetype length = ui->theEditor->string().size();
+    EditRange selection;
+    selection.location = qBound(qsizetype(0), qsizetype(caret), length);
+    ui->theEditor->setSelectedRange(selection);
+    ui->theEditor->ensureCursorVisible();
+    ui->theEditor->setReadOnly(!editable);
+    batchReplacer_->action_SearchFor();
+    updateWordAndCharCounter();
+    if (previewIsShown())
+        reloadPreviewWithNewCSSStyle();
+}
+
+void MainWindow::tableViewSelectionDidChange()
+{
+    if (programSelection_)
+        return;
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const QString fileName = model_->files().value(row);
+    if (session_->hasNote() && session_->folder() == store_->savePath() &&
+        session_->fileName() == fileName) {
+        // The note shown already (a relist selected it again): keep the editor as it is.
+        currentRow_ = row;
+        return;
+    }
+    const NoteSession::Loaded loaded = session_->load(store_->savePath(), fileName);
+    if (loaded.refused) {
+        // The edit of the note being left could not be written: stay with it.
+        programSelection_ = true;
+        if (currentRow_ >= 0)
+            selectRow(currentRow_, true);
+        else
+            ui->searchResultsTableView->clearSelection();
+        programSelection_ = false;
+        return;
+    }
+    currentRow_ = row;
+    ui->theCurrentFileName->setText(loaded.title);
+    showNote(loaded.text, loaded.caret, loaded.editable);
+    const int popupIndex = ui->colorLabelTagPopupButton->findData(loaded.label);
+    ui->colorLabelTagPopupButton->setCurrentIndex(popupIndex < 0 ? 0 : popupIndex);
+    postSetnewDate();
+}
+
+void MainWindow::textHasChangedAndShouldBeSaved()
+{
+    updateWordAndCharCounter();
+    // Edits made while a dialog is up over the window are not the note's.
+    if (QApplication::activeModalWidget())
+        return;
+    // The editor is read-only while the full-screen mode holds the text; what that
+    // mode hands back is the note's all the same.
+    if (!session_->hasNote() || (ui->theEditor->isReadOnly() && !handingOverFullScreenText_))
+        return;
+    session_->textHasChangedAndShouldBeSaved();
+}
+
+bool MainWindow::saveEditedString()
+{
+    return session_->saveEditedString();
+}
+
+void MainWindow::selectNextItemInTable(QObject *)
+{
+    const int row = selectedRow();
+    const int target = row < 0 ? 0 : row + 1;
+    if (target >= model_->rowCount()) {
+        QApplication::beep();
+        return;
+    }
+    if (!session_->flush())
+        return;
+    selectRow(target, true);
+}
+
+void MainWindow::selectPreviousItemInTable(QObject *)
+{
+    const int row = selectedRow();
+    if (row <= 0) {
+        QApplication::beep();
+        return;
+    }
+    if (!session_->flush())
+        return;
+    selectRow(row - 1, true);
+}
+
+void MainWindow::windowDidResignMain()
+{
+    session_->windowDidResignMain();
+}
+
+void MainWindow::windowDidBecomeMain()
+{
+    const NoteSession::Reactivation back = session_->windowDidBecomeMain();
+    if (back.reloaded) {
+        const int caret = int(ui->theEditor->selectedRange().location);
+        showNote(back.text, caret, !ui->theEditor->isReadOnly());
+    }
+    if (back.folderChanged && session_->hasNote())
+        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(session_->fileName());
+    else if (back.folderChanged)
+        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(QString());
+    else
+        formatTableItemsForDisplay();
+    postSetnewDate();
+}
+
+void MainWindow::nameFieldReturnPressed()
+{
+    QString title = ui->theCurrentFileName->text().trimmed();
+    static const QString forbidden = QStringLiteral("/\\?%*|\"<>");
+    for (QChar c : forbidden)
+        title.remove(c);
+    if (title.isEmpty() || store_->savePath().isEmpty() || title == QLatin1String(".") ||
+        title == QLatin1String(".."))
+        return;
+    ui->theCurrentFileName->setText(title);
+    const QString fileName = title + QLatin1Char('.') + NoteFile::defaultExtension(defaults_);
+    const int row = model_->rowOf(fileName);
+    if (row >= 0) {
+        selectRow(row, true);
+        return;
+    }
+    // A title that names no note yet: the first save of the text creates it.
+    if (!session_->beginNewNote(store_->savePath(), title))
+        return;
+    programSelection_ = true;
+    ui->searchResultsTableView->clearSelection();
+    programSelection_ = false;
+    currentRow_ = -1;
+    showNote(QString(), 0, true);
+    ui->colorLabelTagPopupButton->setCurrentIndex(0);
+    ui->theEditor->setFocus();
+    postSetnewDate();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        windowDidBecomeMain();
+    else
+        windowDidResignMain();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!session_->flush()) {
+        // The user was told why; closing now would throw the edit away.
+        event->ignore();
+        return;
+    }
+    saveLastState();
+    event->accept();
+}
+
+// ---------------------------------------------------------------- counter and preview
+
+QToolButton *MainWindow::editSegment() const
+{
+    return ui->editSegment;
+}
+QToolButton *MainWindow::previewSegment() const
+{
+    return ui->previewSegment;
+}
+QLabel *MainWindow::wordAndCharCounter() const
+{
+    return ui->wordAndCharCounter;
+}
+
+bool MainWindow::previewIsShown() const
+{
+    return ui->previewSegment->isChecked();
+}
+
+PreviewView *MainWindow::webView()
+{
+    if (!webView_) {
+        // Made on first use: a web engine is started only by those who look.
+        auto *layout = new QVBoxLayout(ui->webViewContainer);
+        layout->setContentsMargins(0, 0, 0, 0);
+        webView_ = new PreviewView(ui->webViewContainer);
+        layout->addWidget(webView_);
+    }
+    return webView_;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->wordAndCharCounter && event->type() == QEvent::MouseButtonRelease)
+        popover_ShowTextStatistics(ui->wordAndCharCounter);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::updateWordAndCharCounter()
+{
+    const PreviewPage::Counts counts = PreviewPage::count(
+        ui->theEditor->string(),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Whitespaces")),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Newlines")),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Threat_Chars_As_Words")));
+    ui->wordAndCharCounter->setText(PreviewPage::counterText(counts));
+}
+
+void MainWindow::popover_ShowTextStatistics(QObject *)
+{
+    if (!popover_TextStatisticPanel_)
+        popover_TextStatisticPanel_ = new TextStatisticsPopover(this);
+    const QString text = ui->theEditor->string();
+    const QString language = MarkupLanguages::markupLanguageIDForIndex(
+        defaults_.integerForKey(QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage)));
+    popover_TextStatisticPanel_->fill(TextStatistic::textStatsForString(text),
+                                      TextStatistic::textStatsForString(text, language));
+    popover_TextStatisticPanel_->showRelativeTo(ui->wordAndCharCounter);
+}
+
+void MainWindow::toggleContentViews(QObject *sender)
+{
+    if (sender != ui->editSegment && sender != ui->previewSegment) {
+        if (previewIsShown())
+            ui->editSegment->setChecked(true);
+        else
+            ui->previewSegment->setChecked(true);
+    }
+    if (!previewIsShown()) {
+        ui->box_TextBackgroundHack->setCurrentWidget(ui->theEditor);
+        ui->theEditor->setFocus();
+        ui->theEditor->ensureCursorVisible();
+        return;
+    }
+    // Rendered whether or not a row is selected: a note begun in the name field
+    // has no row yet, and the preview must not go on showing the previous note.
+    reloadPreviewWithNewCSSStyle();
+    ui->box_TextBackgroundHack->setCurrentWidget(ui->webViewContainer);
+}
+
+QString MainWindow::returnCSSStyleString() const
+{
+    return PreviewPage::styleSheetText(AppSupportFilePaths::appSupportFilePath(),
+                                       defaults_.stringForKey(QStringLiteral("SelectedCSSStyle")));
+}
+
+void MainWindow::reloadPreviewWithNewCSSStyle()
+{
+    const int row = selectedRow();
+    convertAndLoadStringInWebPreviewForFilePath(
+        row < 0 ? QString() : store_->savePath() + QLatin1Char('/') + model_->files().value(row));
+}
+
+void MainWindow::convertAndLoadStringInWebPreviewForFilePath(const QString &)
+{
+    const QString language = MarkupLanguages::markupLanguageIDForIndex(
+        defaults_.integerForKey(QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage)));
+    const bool packageMode = NoteFile::isPackageExtension(NoteFile::defaultExtension(defaults_));
+    const QString notebook = store_->savePath();
+    const QString title = session_->hasNote() ? session_->title() : QString();
+    const QMap<QString, QString> images = AttachmentFolder::base64ImagesDictionary(
+        AttachmentFolder::pathForNote(notebook, title, packageMode));
+    lastPreviewPage_ = PreviewPage::render(ui->theEditor->string(), language,
+                                           defaults_.boolForKey(QStringLiteral("UseCriticsMarkup")),
+                                           returnCSSStyleString(), images, packageMode);
+    // The web view is started once the preview is first shown; until then the page
+    // waits here and is rendered afresh when the switch turns.
+    if (!webView_ && !previewIsShown())
+        return;
+    QString base = notebook;
+    if (packageMode && !title.isEmpty())
+        base = notebook + QLatin1Char('/') + title + QStringLiteral(".textbundle");
+    webView()->showPage(lastPreviewPage_, base, AppSupportFilePaths::appSupportFilePath());
+}
+
+void MainWindow::selectMarkupLanguage(QObject *sender)
+{
+    const int index = ResponderChain::tag(sender) - MarkupLanguages::menuTagBase;
+    if (index < 1 || index > MarkupLanguages::count)
+        return;
+    // The item's own menu is the language list.
+    if (auto *languages = qobject_cast<QMenu *>(sender->parent())) {
+        for (QAction *item : languages->actions()) {
+            const int tag = ResponderChain::tag(item);
+            if (tag > MarkupLanguages::menuTagBase &&
+                tag <= MarkupLanguages::menuTagBase + MarkupLanguages::count)
+                item->setChecked(false);
+        }
+    }
+    defaults_.setInteger(index, QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage));
+    reloadPreviewWithNewCSSStyle();
+    if (auto *item = qobject_cast<QAction *>(sender))
+        item->setChecked(true);
+}
+
+void MainWindow::fullscreenSync()
+{
+    if (!fullScreenSource_)
+        return;
+    const std::optional<FullScreenTextData> data = fullScreenSource_();
+    if (!data)
+        return;
+    ui->theEditor->setString(data->text);
+    EditRange caret;
+    caret.location = qBound(qsizetype(0), data->position, ui->theEditor->string().size());
+    ui->theEditor->setSelectedRange(caret);
+    handingOverFullScreenText_ = true;
+    NotificationCenter::defaultCenter().post(QLatin1String(TextChangedShouldBeSavedNotification));
+    handingOverFullScreenText_ = false;
+}
+
+void MainWindow::toggleFullscreen(QObject *)
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void MainWindow::showCSSStyleSelectorHudPanel(QObject *)
+{
+    if (!cssStyleSelectorHudPanel_) {
+        cssStyleSelectorHudPanel_ = new StyleSheetPanel(QString(), this);
+        cssStyleSelectorHudPanel_->setWindowFlags(Qt::Tool);
+    }
+    cssStyleSelectorHudPanel_->show();
+    cssStyleSelectorHudPanel_->raise();
+    cssStyleSelectorHudPanel_->activateWindow();
+}

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "library/editinapplications.h"
+#include "library/firstrunpanel.h"
+#include "library/notebooksidebar.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class MainWindow;
+}
+class NotebooksPane;
+class NoteListModel;
+class NoteSession;
+class NotebookStore;
+class PreviewView;
+class QLabel;
+class QMenu;
+class TextStatisticsPopover;
+class UserDefaults;
+
+// Notifications the main window posts (default centre).
+inline constexpr char Notification_Show_Window_Title[] = "Notification_Show_Window_Title";
+inline constexpr char Notification_Hide_Window_Title[] = "Notification_Hide_Window_Title";
+inline constexpr char Notification_Dark_Window[] = "Notification_Dark_Window";
+inline constexpr char Notification_Light_Window[] = "Notification_Light_Window";
+// userInfo {"NewDateString": the current note's title, "" when none}.
+inline constexpr char SetnewDateNotification[] = "SetnewDateNotification";
+inline constexpr char DiaryNewSelectedReloadNotesNotification[] =
+    "DiaryNewSelectedReloadNotesNotification";
+inline constexpr char ReloadFilesForSelectedNoticeBlockNotification[] =
+    "ReloadFilesForSelectedNoticeBlockNotification";
+// Posted by the notebook preferences; observed here.
+inline constexpr char DiaryCollectionUpdatedNotification[] = "DiaryCollectionUpdatedNotification";
+inline constexpr char DiaryCollectionOrderUpdatedNotification[] =
+    "DiaryCollectionOrderUpdatedNotification";
+// Posted by the swipe window; observed here.
+inline constexpr char SelectNextNotification[] = "SelectNextNotification";
+inline constexpr char SelectPreviousNotification[] = "SelectPreviousNotification";
+// Posted by the attachment pane; observed here.
+inline constexpr char AutoOpenAttachmentViewNotification[] = "AutoOpenAttachmentViewNotification";
+inline constexpr char AutoCloseAttachmentViewNotification[] = "AutoCloseAttachmentViewNotification";
+
+// The main window and the hub of the note library. It is a coordinator: the
+// notebooks live in NotebookStore, the listing and its rows in NoteListModel, the
+// loaded note and its saving in NoteSession; this class connects them to the
+// widgets of its form and to the notifications of the rest of the program.
+class MainWindow : public QMainWindow, public NotebookSidebarDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    MainWindow(UserDefaults &defaults, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The set-up after the form is loaded; ends by restoring the last notebook and note.
+    // Without any notebook it first runs the first-run panel; cancelling that ends
+    // the program (through the quit handler) and leaves the window unset.
+    void setUp();
+
+    // The first-run panel's folder chooser (a file dialog unless replaced) and what
+    // its Cancel does (ends the process with the status unless replaced).
+    void setFolderChooser(FirstRunPanel::FolderChooser chooser);
+    void setQuitHandler(std::function<void(int status)> quit);
+    // Runs the panel modally; false when the user cancelled it.
+    bool runFirstRunPanel();
+
+    // The form's parts, for the application and for tests.
+    NotebookSidebar *navigationView() const;
+    QWidget *theEditorWidget() const;
+    class NoteEditor *theEditor() const;
+    class QLineEdit *theCurrentFileName() const;
+    class QListView *searchResultsTableView() const;
+    class QComboBox *diarySaveDestinationSelection() const;
+    class QComboBox *colorLabelTagPopupButton() const;
+    class QToolButton *theBlueButtonPulldown() const;
+    QMenu *contextMoveEntryTo() const { return contextMoveEntryTo_; }
+    QMenu *contextDuplicateEntryTo() const { return contextDuplicateEntryTo_; }
+    // The window appearance submenu (tag 1111) with the title-bar item (111102).
+    QMenu *appearanceMenu() const { return appearanceMenu_; }
+
+    // Preview: the web view (made when first needed), the page last rendered, and
+    // whether the preview rather than the editor is shown.
+    PreviewView *webView();
+    const QString &lastPreviewPage() const { return lastPreviewPage_; }
+    bool previewIsShown() const;
+    class QToolButton *editSegment() const;
+    class QToolButton *previewSegment() const;
+    QLabel *wordAndCharCounter() const;
+    TextStatisticsPopover *statisticsPopover() const { return popover_TextStatisticPanel_; }
+
+    // The full-screen writing mode's text and caret while it is open; nothing when
+    // it is closed. The mode installs this when it opens.
+    struct FullScreenTextData
+    {
+        QString text;
+        qsizetype position = 0;
+    };
+    void setFullScreenSource(std::function<std::optional<FullScreenTextData>()> source)
+    {
+        fullScreenSource_ = std::move(source);
+    }
+
+    NotebookStore &notebooks() const { return *store_; }
+    // The notebook preferences opened from the add-notebook button; null until then.
+    NotebooksPane *notebookPreferences() const { return notebookPrefs_; }
+    // The floating batch-replace panel on the editor; searches whenever a note is shown.
+    class BatchReplacePanel *batchReplacer() const { return batchReplacer_; }
+    NoteSession &session() const { return *session_; }
+    NoteListModel &noteList() const { return *model_; }
+    const QStringList &listofFiles() const;
+    QString myPersonalSavePath() const;
+    QByteArray securityScopeBookmarkData() const;
+
+    // The folders the Edit-in pull-down reads application entries from.
+    void setApplicationFolders(const QStringList &folders) { applicationFolders_ = folders; }
+    const QList<EditInApplications::Application> &editInApplications() const { return editInApps_; }
+
+    // Sidebar (NotebookSidebarDelegate).
+    void sideBarDidSelectButton(NotebookSidebar *sideBar, int row) override;
+
+    static QImage convertImageToGrayScale(const QImage &image);
+    // The notebook's icon: ".DiaryIcon.png" in its folder, else the folder icon.
+    // A folder without either gets a tile with the notebook's initial.
+    static QPixmap notebookIcon(const QString &folder, const QSize &size,
+                                const QString &name = QString());
+
+public Q_SLOTS:
+    // Start-up, window and state.
+    void setupSidebar();
+    // Shows the notebook preferences in a window of their own (made on first use).
+    void showNotebookPreferences();
+    void toggleWindowTitlebar(QObject *sender = nullptr);
+    void showWindowTitlebar();
+    void hideWindowTitleBar();
+    bool isDarkMode() const;
+    void saveLastState();
+    void rememberLastSelection();
+    void loadRememberedLastSelection();
+    void updateEditInPulldownWithExternalApp();
+    void refreshNoteList();
+
+    // Notebooks.
+    void startTheGame();
+    void diaryMenuInit();
+    void diaryMenuInitFromNotification();
+    void diaryMenuInitOrderFromNotification();
+    void selectDiary(QObject *sender = nullptr);
+    void prepareToSelectSideNavigationWithIndex(int index);
+    void setupNotebookWindowTitleForSelection(int index);
+
+    // Note list.
+    void loadFilesForSelectedNoticeBlock();
+    void loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(const QString &fileName);
+    void formatTableItemsForDisplay();
+
+    // Loading and saving.
+    void tableViewSelectionDidChange();
+    void textHasChangedAndShouldBeSaved();
+    bool saveEditedString();
+    void selectNextItemInTable(QObject *sender = nullptr);
+    void selectPreviousItemInTable(QObject *sender = nullptr);
+    void windowDidBecomeMain();
+    void windowDidResignMain();
+
+    // Counter, statistics, preview and the full-screen hand-over.
+    void updateWordAndCharCounter();
+    void popover_ShowTextStatistics(QObject *sender = nullptr);
+    void toggleContentViews(QObject *sender = nullptr);
+    void convertAndLoadStringInWebPreviewForFilePath(const QString &path);
+    void reloadPreviewWithNewCSSStyle();
+    QString returnCSSStyleString() const;
+    void selectMarkupLanguage(QObject *sender);
+    void fullscreenSync();
+    void toggleFullscreen(QObject *sender = nullptr);
+    // The style-sheet panel as a tool window in front; made on first use.
+    void showCSSStyleSelectorHudPanel(QObject *sender = nullptr);
+    QWidget *cssStyleSelectorHudPanel() const { return cssStyleSelectorHudPanel_; }
+
+    // Handled by the attachment pane, which is not part of the window yet; kept as
+    // observers so that their posters already reach the window.
+    void autoOpenAttachmentView() {}
+    void autoCloseAttachmentView() {}
+
+    // While the first-run panel is up the window has nothing to show: a request to
+    // show it (a later launch asking us forward) brings the panel forward instead.
+    void setVisible(bool visible) override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void init();
+    void registerObservers();
+    void setUpColorLabelPopup();
+    void showNoEntrySelected();
+    void showNote(const QString &text, int caret, bool editable);
+    void editInChosen(int index);
+    void postSetnewDate();
+    void selectRow(int row, bool scroll);
+    void applySidebarMode();
+    void nameFieldReturnPressed();
+    int selectedRow() const;
+    bool leaveCurrentNote();
+
+    std::unique_ptr<Ui::MainWindow> ui;
+    UserDefaults &defaults_;
+    FirstRunPanel::FolderChooser folderChooser_;
+    std::function<void(int)> quit_;
+    NotebookStore *store_ = nullptr;
+    NoteSession *session_ = nullptr;
+    NoteListModel *model_ = nullptr;
+    QMenu *contextMenu_ = nullptr;
+    QMenu *contextMoveEntryTo_ = nullptr;
+    QMenu *contextDuplicateEntryTo_ = nullptr;
+    QMenu *editInMenu_ = nullptr;
+    QMenu *appearanceMenu_ = nullptr;
+    NotebooksPane *notebookPrefs_ = nullptr;
+    class BatchReplacePanel *batchReplacer_ = nullptr;
+    QPointer<FirstRunPanel> firstRunPanel_;
+    QAction *titlebarItem_ = nullptr;
+    QPointer<QAction> customEditInItem_;
+    QList<EditInApplications::Application> editInApps_;
+    QStringList applicationFolders_;
+
+    QSize sideBar_ImageSize_{50, 50};
+    int sideBar_ItemCount_ = 9;
+    bool sideBar_IsNOTVisible_ = false;
+    bool sideBsr_IsSlim_ = false;
+    QString lockFolderLastPathChecked_ = QStringLiteral("");
+    bool programSelection_ = false;
+    int currentRow_ = -1;
+
+    PreviewView *webView_ = nullptr;
+    QString lastPreviewPage_;
+    TextStatisticsPopover *popover_TextStatisticPanel_ = nullptr;
+    std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
+    bool handingOverFullScreenText_ = false;
+    QWidget *cssStyleSelectorHudPanel_ = nullptr;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class NotebooksPane;
+}
+class IconWell;
+class NotebookListEditor;
+class QListWidget;
+class QTableWidget;
+class UserDefaults;
+
+// The notebook pane of the preferences: the list of notebooks with their names and
+// folders, and the selected notebook's icon. The edits themselves are
+// NotebookListEditor's and NotebookIcon's; this is the form over them.
+class NotebooksPane : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The help viewer listens for this (user info {"helpfile": page}).
+    static constexpr char Quendra_Help_Viewer_Open_File[] = "Quendra_Help_Viewer_Open_File";
+    // Posted by the icon browser's grid (as object) when an icon was picked; user
+    // info {"path": the icon file}.
+    static constexpr char SelectedIconNotification[] = "SelectedIconNotification";
+
+    // Asks the user for a path; an empty string when cancelled. Tests answer
+    // in place of the file dialogs.
+    using PathChooser =
+        std::function<QString(QWidget *parent, const QString &title, const QString &message)>;
+
+    explicit NotebooksPane(QObject *parent = nullptr);
+    NotebooksPane(UserDefaults &defaults, QObject *parent = nullptr);
+    ~NotebooksPane() override;
+
+    QWidget *preferenceView() const { return preferenceView_; }
+    QTableWidget *diaryDisplayOrder() const;
+    IconWell *diaryDisplayIcon() const;
+    NotebookListEditor &editor() const { return *editor_; }
+
+    void setFolderChooser(PathChooser chooser) { folderChooser_ = std::move(chooser); }
+    void setImageChooser(PathChooser chooser) { imageChooser_ = std::move(chooser); }
+    static QString chooseFolderWithDialog(QWidget *parent, const QString &title,
+                                          const QString &message);
+    static QString chooseImageWithDialog(QWidget *parent, const QString &title,
+                                         const QString &message);
+
+    int selectedRow() const;
+
+    // The icon browser: a window with the built-in icons of `filePath`.
+    QWidget *iconBrowserWindow() const { return iconBrowserWindow_; }
+    QListWidget *collectionView_Main() const { return collectionView_Main_; }
+    QString filePath() const { return filePath_; }
+    bool loaded() const { return loaded_; }
+
+public Q_SLOTS:
+    void loadDiaries();
+    void setDiarySelectedWithIndex(int row);
+    void diaryCreateNew();
+    void diaryDeleteSelected();
+    void diaryChangeLocation();
+    void diaryChangeIcon();
+    void resetDiaryIcon();
+    void showBookHelp();
+    void showIconHelp();
+    void saveCurrentIcon();
+    void dragDropIconAdded();
+    void showIconBrowser();
+    // The browser became the active window: from now on a pick counts.
+    void windowDidBecomeMain();
+    void loadPluginsForSelection();
+    void loadIcon(const QString &path);
+    // A row dragged from `from` and dropped at row `to` (0 .. count).
+    void dropRow(int from, int to);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setUp();
+    void renameFromTable(int row, int column);
+
+    std::unique_ptr<Ui::NotebooksPane> ui;
+    QPointer<QWidget> preferenceView_;
+    NotebookListEditor *editor_ = nullptr;
+    PathChooser folderChooser_;
+    PathChooser imageChooser_;
+    bool filling_ = false;
+    QPointer<QWidget> iconBrowserWindow_;
+    QListWidget *collectionView_Main_ = nullptr;
+    QString filePath_;
+    // Set the first time the browser is the active window; picks before do nothing
+    // (the grid selects an item of its own accord when it is filled).
+    bool loaded_ = false;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/processrunner.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// The one way into markup conversion: turns the text of one note, written in one
+// markup language, into an HTML fragment. A driver chooses the engine for the
+// language from the engine settings (afresh for every conversion), runs a built-in
+// converter or an external processor, and wraps the conversion in the CriticMarkup
+// passes when its caller asks for them. A driver is used for one conversion only.
+class ConversionDriver
+{
+public:
+    // Engine settings and the MultiMarkdown executable, as the panes store them.
+    static constexpr const char *useBuiltinKey = "QUENDRA_Use_IBuiltin_Markup_Transformation";
+    static constexpr const char *useCustomPhpKey = "QUENDRA_Use_CustomPHP_Markup_Transformation";
+    static constexpr const char *customPhpPathKey = "QUENDRA_CUSTO_PHP_URL";
+    static constexpr const char *mmdExecutablePathKey = "MMD_EXE_PATH";
+
+    static QString transformString(const QString &text, const QString &markupLang,
+                                   bool doCriticMarkup);
+    // With draggableImages false every "<img" of the result (exactly that text)
+    // gets draggable="false", so that the preview's images cannot be dragged away.
+    static QString transformString(const QString &text, const QString &markupLang,
+                                   bool doCriticMarkup, bool draggableImages);
+    // The menu's names of the languages (not in the order of the identifiers).
+    static QStringList markupLanguageDisplayValues();
+    // The language identifiers in list order; a language's index is its position + 1.
+    static QStringList markupLanguageIdentifiers();
+
+    // What the built-in engine makes of a text in a normalised language identifier:
+    // the converter's fragment, the text itself for "html", or the error text for a
+    // language without a converter.
+    static QString builtinConversion(const QString &text, const QString &markLanguage);
+    // The built-in answer for a language without a converter.
+    static QString noValidLanguageText();
+
+    // How long an external engine may run before it is killed (the conversion then
+    // returns what it wrote so far).
+    static std::chrono::milliseconds externalTimeLimit();
+    static void setExternalTimeLimit(std::chrono::milliseconds limit);
+
+    // For tests: runs external engines through `runner` instead of ProcessRunner
+    // (an empty function restores it).
+    using Runner = std::function<ProcessResult(const ProcessRequest &)>;
+    static void setRunnerForTesting(Runner runner);
+
+    // init: the defaults, with the built-in key and MMD_EXE_PATH read now.
+    ConversionDriver();
+
+    // Normalises the language and chooses engine, launch path and script; unpacks
+    // the MultiMarkdown script when it is needed and missing.
+    void setMarkuplanguage(const QString &language);
+    QString performMarkupTaskOnString(const QString &text, bool doCritics);
+    QString performMarkupTaskOnString(const QString &text, const QString &textBundlePath,
+                                      bool doCritics);
+    QString markupConversionOnString(const QString &text, const QString &textBundlePath,
+                                     bool doCritics);
+
+    // The CriticMarkup pre-pass (delimiters to neutral tokens) and post-pass
+    // (tokens to styled spans).
+    static QString saveCriticMarkupBeforeConversion(const QString &text);
+    static QString convertAdditionalCriticsInText(const QString &text);
+
+    // True when the conversion goes to an external process.
+    bool usesExternalEngine() const { return !useBuiltin_ || mmdUseExe_; }
+    // The arguments the external process gets.
+    QStringList externalArguments(const QString &textBundlePath = QString()) const;
+
+    // The MultiMarkdown folder in the support folder (ending in "/") and its script.
+    static QString mmdFolderPath();
+    static QString mmdScriptPath();
+
+    bool mmd_UseExe() const { return mmdUseExe_; }
+    void setMmd_UseExe(bool value) { mmdUseExe_ = value; }
+    bool useBuiltin() const { return useBuiltin_; }
+    void setUseBuiltin(bool value) { useBuiltin_ = value; }
+    std::optional<QString> phpLaunchPath() const { return phpLaunchPath_; }
+    void setPhpLaunchPath(const std::optional<QString> &value) { phpLaunchPath_ = value; }
+    std::optional<QString> phpScriptPath() const { return phpScriptPath_; }
+    void setPhpScriptPath(const std::optional<QString> &value) { phpScriptPath_ = value; }
+    QString markLanguage() const { return markLanguage_; }
+    void setMarkLanguage(const QString &value) { markLanguage_ = value; }
+    std::optional<QString> mmdFilePath() const { return mmdFilePath_; }
+    void setMmdFilePath(const std::optional<QString> &value) { mmdFilePath_ = value; }
+
+private:
+    QString runExternal(const QString &text, const QString &textBundlePath) const;
+    static void unpackMultiMarkdownScript();
+
+    bool mmdUseExe_ = false;
+    bool useBuiltin_ = false;
+    std::optional<QString> phpLaunchPath_;
+    std::optional<QString> phpScriptPath_;
+    QString markLanguage_;
+    std::optional<QString> mmdFilePath_;
+};

@@ -1,0 +1,1993 @@
+#include "markup/markdown/markdownconverter.h"
+
+#include "platform/log.h"
+#include "platform/userdefaults.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// ---- character classes -------------------------------------------------------------
+
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool isWhite(QChar c)
+{
+    return isBlank(c) || isLineBreak(c);
+}
+
+template <typename Pred> QString trimmedBy(QStringView text, Pred pred)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && pred(text.at(start)))
+        ++start;
+    while (end > start && pred(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start).toString();
+}
+
+QString trimWhite(QStringView text)
+{
+    return trimmedBy(text, isWhite);
+}
+
+QString trimBlanks(QStringView text)
+{
+    return trimmedBy(text, isBlank);
+}
+
+QString trimLineBreaks(QStringView text)
+{
+    return trimmedBy(text, isLineBreak);
+}
+
+bool isAllBlank(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!isBlank(c))
+            return false;
+    }
+    return true;
+}
+
+bool isAllDigits(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.category() != QChar::Number_DecimalDigit)
+            return false;
+    }
+    return true;
+}
+
+// A search for a short literal that goes from one occurrence of its first
+// character to the next (a vectorised character search), which is much faster on
+// long notes than the general substring search when that character is rare.
+qsizetype findShort(QStringView text, QStringView needle, qsizetype from = 0)
+{
+    if (needle.isEmpty())
+        return from <= text.size() ? from : -1;
+    const QChar first = needle.at(0);
+    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1)) {
+        if (text.mid(at).startsWith(needle))
+            return at;
+    }
+    return -1;
+}
+
+bool holdsShort(QStringView text, QStringView needle)
+{
+    return findShort(text, needle) >= 0;
+}
+
+// A line of a text as [start, end), the line end not included.
+struct LineSpan
+{
+    qsizetype start;
+    qsizetype end;
+};
+
+// Splits at every line-break character, as a split at the newline character set
+// does: CR LF gives an empty piece between the two.
+QList<LineSpan> splitAtLineBreaks(QStringView text)
+{
+    QList<LineSpan> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text.at(i))) {
+            lines.append({start, i});
+            start = i + 1;
+        }
+    }
+    lines.append({start, text.size()});
+    return lines;
+}
+
+QStringList splitLinesAtBreaks(QStringView text)
+{
+    QStringList pieces;
+    for (const LineSpan &line : splitAtLineBreaks(text))
+        pieces.append(text.mid(line.start, line.end - line.start).toString());
+    return pieces;
+}
+
+// ---- placeholder restore ------------------------------------------------------------
+
+// What "for every token from the newest down, replace its first occurrence in the
+// text by its piece" gives, in linear time: a newer piece may hold older tokens, so
+// those are put into the pieces first, then the text is scanned once. Returns the
+// tokens that reached the text (directly or inside a piece that did).
+QSet<QString> restoreNewestFirst(QString &text, const QStringList &tokens,
+                                 const PlaceholderStore &store, const QString &marker)
+{
+    bool nesting = false;
+    for (auto it = store.cbegin(); it != store.cend() && !nesting; ++it)
+        nesting = it.value().contains(marker);
+    if (!nesting) {
+        QSet<QString> used;
+        RegexConverter::putBackFirstOccurrences(text, store, &used);
+        return used;
+    }
+
+    PlaceholderStore resolved;
+    QSet<QString> consumed;
+    QHash<QString, QStringList> nested;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString &token = tokens.at(i);
+        const auto found = store.constFind(token);
+        if (found == store.cend())
+            continue;
+        QString piece = found.value();
+        if (piece.contains(marker)) {
+            PlaceholderStore older;
+            for (qsizetype j = 0; j < i; ++j) {
+                const QString &olderToken = tokens.at(j);
+                if (resolved.contains(olderToken) && !consumed.contains(olderToken))
+                    older.insert(olderToken, resolved.value(olderToken));
+            }
+            QSet<QString> used;
+            RegexConverter::putBackFirstOccurrences(piece, older, &used);
+            for (const QString &u : std::as_const(used)) {
+                consumed.insert(u);
+                nested[token].append(u);
+            }
+        }
+        resolved.insert(token, piece);
+    }
+    PlaceholderStore top;
+    for (auto it = resolved.cbegin(); it != resolved.cend(); ++it) {
+        if (!consumed.contains(it.key()))
+            top.insert(it.key(), it.value());
+    }
+    QSet<QString> used;
+    RegexConverter::putBackFirstOccurrences(text, top, &used);
+    QSet<QString> restored;
+    QStringList pending(used.cbegin(), used.cend());
+    while (!pending.isEmpty()) {
+        const QString token = pending.takeLast();
+        if (restored.contains(token))
+            continue;
+        restored.insert(token);
+        pending += nested.value(token);
+    }
+    return restored;
+}
+
+// ---- links --------------------------------------------------------------------------------
+
+// The titled link rows can only match inside one line, and only on a line that
+// holds "](", then ' "', then '")' in that order; running them on such lines alone
+// gives the same matches without their cubic backtracking on lines full of
+// untitled links.
+bool mayHoldTitledLink(QStringView line)
+{
+    const qsizetype open = line.indexOf(u"](");
+    if (open < 0)
+        return false;
+    const qsizetype quote = line.indexOf(u" \"", open + 2);
+    return quote >= 0 && line.indexOf(u"\")", quote + 2) >= 0;
+}
+
+struct FoundMatch
+{
+    TextRange range;  // in the whole text
+    RegexMatch match; // in the text it was found in (the whole text or one line)
+};
+
+// The matches of a pattern that cannot reach across a line end and whose matches
+// all hold `needle`: only the lines holding the needle (and passing `candidate`) are
+// searched, each on its own. The same matches as a search of the whole text.
+QList<FoundMatch> findInLinesHolding(const QString &text, const Regex &regex, QStringView needle,
+                                     bool (*candidate)(QStringView))
+{
+    QList<FoundMatch> found;
+    const QStringView all(text);
+    for (qsizetype at = findShort(all, needle); at >= 0;) {
+        qsizetype start = at;
+        while (start > 0 && !isLineBreak(all.at(start - 1)))
+            --start;
+        qsizetype end = at;
+        while (end < all.size() && !isLineBreak(all.at(end)))
+            ++end;
+        const QStringView line = all.mid(start, end - start);
+        if (!candidate || candidate(line)) {
+            for (const RegexMatch &m : regex.matches(line.toString()))
+                found.append({{m.range(0).location + start, m.range(0).length}, m});
+        }
+        if (end >= all.size())
+            break;
+        at = findShort(all, needle, end + 1);
+    }
+    return found;
+}
+
+QList<FoundMatch> findMatches(const QString &text, const Regex &regex, bool titledRow)
+{
+    if (titledRow)
+        return findInLinesHolding(text, regex, u"\")", mayHoldTitledLink);
+    QList<FoundMatch> found;
+    for (const RegexMatch &m : regex.matches(text))
+        found.append({m.range(0), m});
+    return found;
+}
+
+bool isTitledRow(const RegexRule &row)
+{
+    return row.name == u"imageWithTitle" || row.name == u"hyperlinkNamedWithTitle";
+}
+
+// ---- escapes ---------------------------------------------------------------------------------
+
+struct EscapeRow
+{
+    char16_t character;
+    const char16_t *token;
+    const char16_t *restored;
+};
+
+const EscapeRow escapeRows[] = {
+    {u'\\', u"<%%01%%>", u"\\"}, {u'*', u"<%%02%%>", u"*"}, {u'_', u"<%%03%%>", u"_"},
+    {u'{', u"<%%04%%>", u"{"},   {u'}', u"<%%05%%>", u"}"}, {u'(', u"<%%06%%>", u"("},
+    {u')', u"<%%07%%>", u")"},   {u'[', u"<%%08%%>", u"["}, {u']', u"<%%09%%>", u"]"},
+    {u'>', u"<%%10%%>", u">"},   {u'#', u"<%%11%%>", u"#"}, {u'.', u"<%%12%%>", u"."},
+    {u'!', u"<%%13%%>", u"!"},   {u'+', u"<%%14%%>", u"+"}, {u'-', u"<%%15%%>", u"-"},
+    {u'`', u"<%%16%%>", u" `"},  {u'|', u"<%%17%%>", u"|"},
+};
+
+const QString protectedBacktickToken = QStringLiteral("<%%16%%>");
+
+// A list marker "*" is kept from the emphasis rows behind this character while
+// they run (a noncharacter, so no note holds it by accident).
+const QChar bulletStandIn(0xFDD0);
+
+QString withArg(const char *format, const QString &argument)
+{
+    QString text = QString::fromLatin1(format);
+    const qsizetype at = text.indexOf(QLatin1String("%@"));
+    if (at >= 0)
+        text.replace(at, 2, argument);
+    return text;
+}
+
+} // namespace
+
+// ---- flavours -----------------------------------------------------------------------------
+
+QVariantMap MarkdownFlavour::markdownExtra()
+{
+    return {{tables_piped, true}, {tilde_strike, true},    {bibliography, false},
+            {footnotes, true},    {definition_list, true}, {javascript_anchors, true}};
+}
+
+QVariantMap MarkdownFlavour::multiMarkdown()
+{
+    return {{tables_piped, true},    {toc_create, true},        {tilde_strike, false},
+            {abbreviations, true},   {bibliography, true},      {footnotes, true},
+            {definition_list, true}, {javascript_anchors, true}};
+}
+
+// ---- set-up --------------------------------------------------------------------------------
+
+MarkdownConverter::MarkdownConverter(const QString &text)
+{
+    setUp(text);
+}
+
+MarkdownConverter::MarkdownConverter(const QString &text, const QVariantMap &flavour)
+{
+    setUp(text);
+    setFlavour(flavour);
+}
+
+void MarkdownConverter::setUp(const QString &text)
+{
+    setHTML5orXHTML();
+    codeBlocksEscaped.clear();
+    linksEscaped.clear();
+    extendToMarkdownExtra = false;
+    extendToMultiMarkdown = false;
+    mdFlavour.clear();
+    definitionBlocksEscaped.clear();
+    random_ = [] { return int(QRandomGenerator::global()->bounded(1, 100)); };
+    initWithString(text, regexMarkdown());
+}
+
+void MarkdownConverter::setFlavour(const QVariantMap &flavour)
+{
+    mdFlavour = flavour;
+    if (flavour.contains(QLatin1String(MarkdownFlavour::javascript_anchors))) {
+        javaScriptHashStart = QStringLiteral("javascript:;\" onclick=\"document.location.hash='");
+        javaScriptHashEnd = QStringLiteral("';");
+    } else {
+        javaScriptHashStart = QStringLiteral("#");
+        javaScriptHashEnd = QString(QLatin1String(""));
+    }
+}
+
+bool MarkdownConverter::flag(const char *key) const
+{
+    return UserDefaults::boolFromValue(mdFlavour.value(QLatin1String(key)));
+}
+
+RegexRules MarkdownConverter::firstRegexMarkdown() const
+{
+    // The rule rows are written with possessive quantifiers: the same lines match
+    // (nothing after the dash run can be given back and still end the line), without
+    // the quadratic backtracking on long lines of dashes. The heading rows first look
+    // whether the next line starts with the underline character at all (the lazy
+    // title cannot cross a line end), which spares the lazy walk on other lines.
+    return {
+        RegexRule::regex(QStringLiteral("headline1Alternative"),
+                         QStringLiteral("(?m)^(?=.*+\\n=)(.+?)[ ]*\\n(=+)[ ]*\\n+"),
+                         QStringLiteral("<h1>$1</h1>\n")),
+        RegexRule::regex(QStringLiteral("headline2Alternative"),
+                         QStringLiteral("(?m)^(?=.*+\\n-)(.+?)[ ]*\\n(-+)[ ]*\\n+"),
+                         QStringLiteral("<h2>$1</h2>\n")),
+        RegexRule::regex(QStringLiteral("horizontalLineDash"),
+                         QStringLiteral("(?m)^[ ]{0,3}([-]++)[ -]*+$"),
+                         QStringLiteral("<hr") + HTML_close),
+        RegexRule::regex(QStringLiteral("horizontalLineAsterik"),
+                         QStringLiteral("(?m)^[ ]{0,3}([*]++)[ *]*+$"),
+                         QStringLiteral("<hr") + HTML_close),
+        RegexRule::regex(QStringLiteral("horizontalLineUnderscore"),
+                         QStringLiteral("(?m)^[ ]{0,3}([_]++)[ _]*+$"),
+                         QStringLiteral("<hr") + HTML_close),
+    };
+}
+
+RegexRules MarkdownConverter::regexMarkdownLinks() const
+{
+    // The address rows test for a preceding '="' after their first character rather
+    // than before it: the same matches, but the search can skip ahead to a literal
+    // first character instead of trying every position.
+    return {
+        RegexRule::regex(
+            QStringLiteral("imageWithTitle"), QStringLiteral(R"~(!\[(.*?)\]\(((.*?)) "(.*?)"\))~"),
+            QStringLiteral(R"~(<img src=\"$2\" alt=\"$1\" title=\"$4\")~") + HTML_close),
+        RegexRule::regex(QStringLiteral("image"), QStringLiteral(R"~(!\[(.*?)\]\(((.*?))\))~"),
+                         QStringLiteral(R"~(<img src=\"$2\" alt=\"$1\")~") + HTML_close),
+        RegexRule::regex(QStringLiteral("hyperlinkNamedWithTitle"),
+                         QStringLiteral(R"~(\[(.*?)\]\(((.*?)) "(.*?)"\))~"),
+                         QStringLiteral(R"~(<a href=\"$2\" title=\"$4\">$1</a>)~")),
+        RegexRule::regex(QStringLiteral("hyperlinkNamed"),
+                         QStringLiteral(R"~(\[(.*?)\]\(((.*?))\))~"),
+                         QStringLiteral(R"~(<a href=\"$2\">$1</a>)~")),
+        RegexRule::regex(
+            QStringLiteral("hyperlink"),
+            QStringLiteral(
+                R"~(<(?<!=\"<)(http[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+)>)~"),
+            QStringLiteral(R"~(<a href=\"$1$2\">$1$2</a>)~")),
+        // Addresses in angle brackets that the row above does not take (a short
+        // first host label, a host without a dot, a port): without this row the
+        // browser would swallow them as unknown tags.
+        RegexRule::regex(QStringLiteral("hyperlinkAngled"),
+                         QStringLiteral(R"~(<(?<!=\"<)(https?://[^\s<>"]+)>)~"),
+                         QStringLiteral(R"~(<a href=\"$1\">$1</a>)~")),
+        RegexRule::regex(
+            QStringLiteral("hyperlinkPlain"),
+            QStringLiteral(
+                R"~((h(?<!=\"h)ttp[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+))~"),
+            QStringLiteral("$1$2")),
+    };
+}
+
+RegexRules MarkdownConverter::regexMarkdown() const
+{
+    return {
+        RegexRule::dotAll(QStringLiteral("boldAlternative"), QStringLiteral("\\_\\_(.*?)\\_\\_"),
+                          QStringLiteral("<strong>$1</strong>")),
+        RegexRule::dotAll(QStringLiteral("bold"), QStringLiteral("\\*\\*(.*?)\\*\\*"),
+                          QStringLiteral("<strong>$1</strong>")),
+        RegexRule::dotAll(QStringLiteral("inverseAlternative"), QStringLiteral("\\_(.*?)\\_"),
+                          QStringLiteral("<em>$1</em>")),
+        RegexRule::dotAll(QStringLiteral("inverseRegular"), QStringLiteral("\\*(.*?)\\*"),
+                          QStringLiteral("<em>$1</em>")),
+        RegexRule::regex(QStringLiteral("headline6"),
+                         QStringLiteral("(?m)^[#]{6,6}[ ](.+?)[ ]*\\#*$"),
+                         QStringLiteral("<h6>$1</h6>")),
+        RegexRule::regex(QStringLiteral("headline5"),
+                         QStringLiteral("(?m)^[#]{5,5}[ ](.+?)[ ]*\\#*$"),
+                         QStringLiteral("<h5>$1</h5>")),
+        RegexRule::regex(QStringLiteral("headline4"),
+                         QStringLiteral("(?m)^[#]{4,4}[ ](.+?)[ ]*\\#*$"),
+                         QStringLiteral("<h4>$1</h4>")),
+        RegexRule::regex(QStringLiteral("headline3"),
+                         QStringLiteral("(?m)^[#]{3,3}[ ](.+?)[ ]*\\#*$"),
+                         QStringLiteral("<h3>$1</h3>")),
+        RegexRule::regex(QStringLiteral("headline2"),
+                         QStringLiteral("(?m)^[#]{2,2}[ ](.+?)[ ]*\\#*$"),
+                         QStringLiteral("<h2>$1</h2>")),
+        RegexRule::regex(QStringLiteral("headline1"),
+                         QStringLiteral("(?m)^[#]{1,1}[ ](.+?)[ ]*\\#*$"),
+                         QStringLiteral("<h1>$1</h1>")),
+    };
+}
+
+// ---- transform -----------------------------------------------------------------------------
+
+void MarkdownConverter::normalise()
+{
+    // Windows line ends would leave a carriage return on every "empty" line, and no
+    // list, quote or code block would be found in a note saved that way.
+    if (str.contains(u'\r'))
+        str = Regex::replaceLiteral(str, QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString joined;
+    joined.reserve(str.size() + 4);
+    joined += QLatin1String("\n\n");
+    qsizetype start = 0;
+    const QStringView view(str);
+    while (true) {
+        const qsizetype end = str.indexOf(u'\n', start);
+        const QStringView line = view.mid(start, (end < 0 ? str.size() : end) - start);
+        if (!isAllBlank(line))
+            joined += line;
+        if (end < 0)
+            break;
+        joined += u'\n';
+        start = end + 1;
+    }
+    joined += u'\n';
+    joined = Regex::replaceLiteral(joined, QStringLiteral("    "), QStringLiteral("\t"));
+
+    // Replacing three line feeds by two until none are left leaves every run of
+    // three or more as two.
+    QString collapsed;
+    collapsed.reserve(joined.size());
+    qsizetype run = 0;
+    for (const QChar c : std::as_const(joined)) {
+        if (c == u'\n') {
+            if (++run > 2)
+                continue;
+        } else {
+            run = 0;
+        }
+        collapsed += c;
+    }
+    str = collapsed;
+}
+
+QString MarkdownConverter::transform()
+{
+    if (trimWhite(str).isEmpty())
+        return str;
+    normalise();
+
+    struct Step
+    {
+        void (MarkdownConverter::*pass)();
+        const char *flavourKey;
+        const char *logText;
+    };
+    // Inline links are turned into HTML before the code comes back, so that link
+    // syntax written inside code stays as written.
+    static const Step steps[] = {
+        {&MarkdownConverter::codeBlockSave, nullptr, "EXCEPTIOM: - codeBlockSave - %@"},
+        {&MarkdownConverter::linkSave, nullptr, "EXCEPTIOM: - linkSave - %@"},
+        {&MarkdownConverter::firstSimpleTransform, nullptr,
+         "EXCEPTIOM: - firstSimpleTransform - %@"},
+        {&MarkdownConverter::quoteBlockFormatting, nullptr,
+         "EXCEPTIOM: - quoteBlockFormatting - %@"},
+        {&MarkdownConverter::performTables, MarkdownFlavour::tables_piped,
+         "EXCEPTIOM: - performTables - %@"},
+        {&MarkdownConverter::runSimpleTransform, nullptr, "EXCEPTIOM: - simpleTransform - %@"},
+        {&MarkdownConverter::toc_create, MarkdownFlavour::toc_create,
+         "EXCEPTIOM: - toc_create - %@"},
+        {&MarkdownConverter::performList, nullptr, "EXCEPTIOM: - performList - %@"},
+        {&MarkdownConverter::quoteBlockFormatting, nullptr,
+         "EXCEPTIOM: - quoteBlockFormatting - %@"},
+        {&MarkdownConverter::escapeCharacters, nullptr, "EXCEPTIOM: - escapeCharacters - %@"},
+        {&MarkdownConverter::strikethrough, MarkdownFlavour::tilde_strike,
+         "EXCEPTIOM: - strikethrough - %@"},
+        {&MarkdownConverter::nl2br, nullptr, "EXCEPTIOM: - nl2br - %@"},
+        {&MarkdownConverter::encodeEmailAddress, nullptr, "EXCEPTIOM: - encodeEmailAddress - %@"},
+        {&MarkdownConverter::performAbbreviations, MarkdownFlavour::abbreviations,
+         "EXCEPTIOM: - abbreviations - %@"},
+        {&MarkdownConverter::performBibliography, MarkdownFlavour::bibliography,
+         "EXCEPTIOM: - performBibliography - %@"},
+        {&MarkdownConverter::performFootNotes, MarkdownFlavour::footnotes,
+         "EXCEPTIOM: - performFootNotes - %@"},
+        {&MarkdownConverter::referenceStyleFormatting, nullptr,
+         "EXCEPTIOM: - referenceStyleFormatting - %@"},
+        {&MarkdownConverter::performDefinitionBlock, MarkdownFlavour::definition_list,
+         "EXCEPTIOM: - performDefinitionBlock - %@"},
+        {&MarkdownConverter::returnDefinitionBlocks, MarkdownFlavour::definition_list,
+         "EXCEPTIOM: - returDefinitionBlocks - %@"},
+        {&MarkdownConverter::linkReturn, nullptr, "EXCEPTIOM: -[self  linkReturn - %@"},
+        {&MarkdownConverter::codeBlockReturn, nullptr, "EXCEPTIOM: - codeBlockReturn - %@"},
+        {&MarkdownConverter::codeBlockReturn, nullptr, "EXCEPTIOM: - codeBlockReturn 2 - %@"},
+        {&MarkdownConverter::unescapeCharacters, nullptr, "EXCEPTIOM: - unescapeCharacters - %@"},
+        {&MarkdownConverter::performPBlocking, nullptr, "EXCEPTIOM: - performPBlocking - %@"},
+    };
+    for (const Step &step : steps) {
+        if (step.flavourKey && !flag(step.flavourKey))
+            continue;
+        try {
+            (this->*step.pass)();
+        } catch (const std::exception &e) {
+            Log::message(withArg(step.logText, QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            Log::message(withArg(step.logText, QStringLiteral("unknown exception")));
+        }
+    }
+    return str;
+}
+
+namespace {
+
+// Whether some line after the first consists of `mark` repeated, then spaces, and
+// ends with a line feed: what a setext heading row needs to match anywhere.
+bool hasUnderline(const QString &text, QChar mark)
+{
+    const QChar needle[2] = {u'\n', mark};
+    const QStringView find(needle, 2);
+    for (qsizetype at = findShort(text, find); at >= 0; at = findShort(text, find, at + 1)) {
+        qsizetype i = at + 1;
+        while (i < text.size() && text.at(i) == mark)
+            ++i;
+        while (i < text.size() && text.at(i) == u' ')
+            ++i;
+        if (i < text.size() && text.at(i) == u'\n')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void MarkdownConverter::firstSimpleTransform()
+{
+    const RegexRules rows = firstRegexMarkdown();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        // The heading rows walk every line; most notes have no underline at all.
+        if ((i == 0 && !hasUnderline(str, u'=')) || (i == 1 && !hasUnderline(str, u'-')))
+            continue;
+        replaceMatchesWithPattern(rows.at(i).pattern, rows.at(i).templateText, rows.at(i).dotMatch);
+    }
+}
+
+namespace {
+
+// The numbers of "#" that stand at the start of some line and are followed by a
+// blank: an ATX heading row for n "#" can only match where n is among them. (No row
+// of the table makes such a line.)
+QSet<int> headingDepths(const QString &text)
+{
+    QSet<int> depths;
+    for (qsizetype at = text.indexOf(u'#'); at >= 0;) {
+        qsizetype i = at;
+        while (i < text.size() && text.at(i) == u'#')
+            ++i;
+        // A run at a line start (after any line end, as "^" with (?m) reads it).
+        if ((at == 0 || isLineBreak(text.at(at - 1))) && i < text.size() && text.at(i) == u' ')
+            depths.insert(int(std::min<qsizetype>(i - at, 7)));
+        at = text.indexOf(u'#', i);
+    }
+    return depths;
+}
+
+// A literal every match of a link row holds; a text without it needs no search.
+QStringView linkRowNeedle(const RegexRule &row)
+{
+    if (row.name.startsWith(u"image"))
+        return u"![";
+    if (row.name.startsWith(u"hyperlinkNamed"))
+        return u"](";
+    if (row.name == u"hyperlinkPlain")
+        return u"http";
+    return u"<http";
+}
+
+} // namespace
+
+void MarkdownConverter::runSimpleTransform()
+{
+    protectListBullets();
+    // Heading rows whose depth stands at no line start are left out: the same text
+    // comes out without a search of the whole note per row.
+    const QSet<int> depths = headingDepths(str);
+    const RegexRules table = regexes;
+    RegexRules rows;
+    for (const RegexRule &row : table) {
+        if (row.name.startsWith(u"headline") && !depths.contains(row.name.mid(8).toInt()))
+            continue;
+        rows.append(row);
+    }
+    regexes = rows;
+    simpleTransform();
+    regexes = table;
+    restoreListBullets();
+}
+
+// The emphasis rows pair "*" across line ends, so the markers of two "*" list items
+// would become an em element before the list pass sees them. A "*" that starts a
+// line (after blanks) and is followed by a blank is a list marker, never emphasis.
+void MarkdownConverter::protectListBullets()
+{
+    if (!str.contains(u'*'))
+        return;
+    const Regex marker(QStringLiteral("(?m)^([ \\t]*)\\*(?=[ \\t])"));
+    str = marker.replaceAll(str, [](const RegexMatch &m) { return m.captured(1) + bulletStandIn; });
+}
+
+void MarkdownConverter::restoreListBullets()
+{
+    str.replace(bulletStandIn, u'*');
+}
+
+// ---- code and escapes ---------------------------------------------------------------------
+
+QString MarkdownConverter::hardenHTML(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString MarkdownConverter::nextCodeToken()
+{
+    const QString token =
+        QStringLiteral("%SavedCodeBlock") + QString::number(codeCounter_++) + QLatin1Char('%');
+    codeTokens_.append(token);
+    return token;
+}
+
+void MarkdownConverter::codeBlockSave()
+{
+    // Code shows as written: a protected backtick inside it is given back as the
+    // blank, backslash and backtick that were typed.
+    const auto literalCode = [](QString code) {
+        return code.replace(protectedBacktickToken, QStringLiteral(" \\`"));
+    };
+
+    // 1. Double-backtick spans.
+    {
+        QList<RangeReplacement> replacements;
+        for (const RegexMatch &m : matchesForPattern(QStringLiteral("(?s)[`]{2,}(.*?)[`]{2,}"))) {
+            const QString token = nextCodeToken();
+            QString code = m.captured(0);
+            code.replace(QStringLiteral("``"), QString());
+            codeBlocksEscaped.insert(token, QStringLiteral("<code>") + hardenHTML(code) +
+                                                QStringLiteral("</code>"));
+            replacements.append({m.range(0), token});
+        }
+        replaceRangesInWorkingText(std::move(replacements));
+    }
+
+    // 2. A backtick escaped after a blank can neither open nor close a span.
+    str = Regex::replaceLiteral(str, QStringLiteral(" \\`"), protectedBacktickToken);
+
+    // 3. Single-backtick spans.
+    {
+        QList<RangeReplacement> replacements;
+        for (const RegexMatch &m :
+             matchesForDotMatchedPattern(QStringLiteral("(?s)[`]{1,1}(.*?)[`]{1,1}"))) {
+            const QString token = nextCodeToken();
+            QString code = literalCode(m.captured(0));
+            code.remove(u'`');
+            codeBlocksEscaped.insert(token, QStringLiteral("<code>") + hardenHTML(code) +
+                                                QStringLiteral("</code>"));
+            replacements.append({m.range(0), token});
+        }
+        replaceRangesInWorkingText(std::move(replacements));
+    }
+
+    // 4. Indented code blocks.
+    {
+        QList<RangeReplacement> replacements;
+        const QList<RegexMatch> matches =
+            matchesForPattern(QStringLiteral("(?m)(\n\n|\\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)"));
+        for (const RegexMatch &m : matches) {
+            const QString matched = m.captured(0);
+            QStringList pieces = splitLinesAtBreaks(matched);
+            if (!pieces.isEmpty())
+                pieces.removeLast();
+            for (int i = 0; i < 2 && !pieces.isEmpty(); ++i)
+                pieces.removeFirst();
+            if (!pieces.isEmpty()) {
+                const QString &last = pieces.constLast();
+                bool onlySpacesAndTabs = true;
+                for (const QChar c : last)
+                    onlySpacesAndTabs = onlySpacesAndTabs && (c == u' ' || c == u'\t');
+                if (onlySpacesAndTabs)
+                    pieces.removeLast();
+            }
+            QString code;
+            for (QString &piece : pieces) {
+                if (!piece.isEmpty())
+                    piece.remove(0, 1);
+                code += piece;
+                code += u'\n';
+            }
+            code = trimRight(literalCode(code));
+            const QString token = nextCodeToken();
+            codeBlocksEscaped.insert(token, QStringLiteral("<pre><code>") + hardenHTML(code) +
+                                                QStringLiteral("</code></pre>\n"));
+            // The blank lines around the block stay in the text.
+            TextRange range = m.range(0);
+            while (range.length > 0 && isLineBreak(str.at(range.location))) {
+                ++range.location;
+                --range.length;
+            }
+            while (range.length > 0 && isLineBreak(str.at(range.end() - 1)))
+                --range.length;
+            replacements.append({range, token});
+        }
+        replaceRangesInWorkingText(std::move(replacements));
+    }
+}
+
+void MarkdownConverter::codeBlockReturn()
+{
+    if (codeBlocksEscaped.isEmpty())
+        return;
+    const QSet<QString> restored =
+        restoreNewestFirst(str, codeTokens_, codeBlocksEscaped, QStringLiteral("%SavedCodeBlock"));
+    for (const QString &token : restored)
+        codeBlocksEscaped.remove(token);
+}
+
+void MarkdownConverter::escapeCharacters()
+{
+    // One scan gives what the seventeen literal replace-alls give in table order:
+    // backslash pairs are taken left to right first, and no token holds a backslash.
+    if (!str.contains(u'\\'))
+        return;
+    QString out;
+    out.reserve(str.size() + str.size() / 8);
+    const qsizetype n = str.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = str.at(i);
+        if (c == u'\\' && i + 1 < n) {
+            const char16_t next = str.at(i + 1).unicode();
+            const EscapeRow *row = nullptr;
+            for (const EscapeRow &r : escapeRows) {
+                if (r.character == next) {
+                    row = &r;
+                    break;
+                }
+            }
+            if (row) {
+                out += QStringView(row->token);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    str = out;
+}
+
+void MarkdownConverter::unescapeCharacters()
+{
+    if (!holdsShort(str, u"<%%"))
+        return;
+    for (const EscapeRow &row : escapeRows) {
+        str = Regex::replaceLiteral(str, QString::fromUtf16(row.token),
+                                    QString::fromUtf16(row.restored));
+    }
+}
+
+// ---- line breaks, e-mail, paragraphs ----------------------------------------------------------
+
+void MarkdownConverter::nl2br()
+{
+    const QString lineBreak = QStringLiteral(" <br") + HTML_close + QLatin1Char('\n');
+    str = Regex::replaceLiteral(str, QStringLiteral("  \n"), lineBreak);
+    str = Regex::replaceLiteral(str, QStringLiteral("\t \n"), lineBreak);
+    str = Regex::replaceLiteral(str, QStringLiteral("\t\n"), lineBreak);
+}
+
+QString MarkdownConverter::obfuscateEmail(const QString &text) const
+{
+    QString out;
+    out.reserve(text.size() * 6);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text.at(i).unicode();
+        qsizetype units = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            units = 2;
+        }
+        const int r = random_();
+        // These would end the attribute or start markup if left as they stand.
+        const bool mustEncode = code == u'@' || code == u'"' || code == u'\'' || code == u'<' ||
+                                code == u'>' || code == u'&';
+        const bool loneSurrogate = units == 1 && QChar::isSurrogate(code);
+        if (code != u':' && !loneSurrogate && (mustEncode || r <= 90)) {
+            if (r <= 44) {
+                QString hex = QString::number(uint(code), 16);
+                if (hex.size() < 2)
+                    hex.prepend(u'0');
+                out += QLatin1String("&#x") + hex + QLatin1Char(';');
+            } else {
+                out += QLatin1String("&#") + QString::number(uint(code)) + QLatin1Char(';');
+            }
+        } else {
+            out += QStringView(text).mid(i, units);
+        }
+        i += units - 1;
+    }
+    return out;
+}
+
+void MarkdownConverter::encodeEmailAddress()
+{
+    // The address may not reach across another "<" or ">": a tag earlier on the
+    // line is not swallowed into the link.
+    // Only lines holding "@" can hold a match, and no match reaches past its line.
+    const Regex pattern(QStringLiteral(
+        "<([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)@([^<>\\n\\r\\x{0B}\\x{0C}"
+        "\\x{85}\\x{2028}\\x{2029}]*?)\\.([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)>"));
+    const QList<FoundMatch> matches = findInLinesHolding(str, pattern, u"@", nullptr);
+    if (matches.isEmpty())
+        return;
+    QList<RangeReplacement> replacements;
+    for (const FoundMatch &found : matches) {
+        const RegexMatch &m = found.match;
+        const QString matched = m.captured(0);
+        const QString address = matched.mid(1, matched.size() - 2);
+        const QString linkText = obfuscateEmail(address);
+        const QString target = obfuscateEmail(QStringLiteral("mailto:") + address);
+        replacements.append({found.range, QStringLiteral("<a href=\"") + target +
+                                              QStringLiteral("\">") + linkText +
+                                              QStringLiteral("</a>")});
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+QString MarkdownConverter::addPBlocks(const QString &text) const
+{
+    // The markers: "p>", "blockquote>", "pre>", "<hr" + HTML_close, "<h1" to "<h6",
+    // "ul>", "ol>", "li>", "table>", "tr>", "td>", "th>", each anywhere in the line.
+    // They are looked for at the line's "<" and ">" only.
+    // "dl>" and "div>" are ours: without them the definition lists and the footnote
+    // and citation lists would be wrapped in a paragraph, which cannot hold them.
+    static const char16_t *const closingEnds[] = {u"p>",  u"blockquote>", u"pre>",   u"ul>",
+                                                  u"ol>", u"li>",         u"table>", u"tr>",
+                                                  u"td>", u"th>",         u"dl>",    u"div>"};
+    const QString rule = QStringLiteral("<hr") + HTML_close;
+    const auto holdsMarker = [&](QStringView line) {
+        for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
+            const QStringView upTo = line.left(i + 1);
+            for (const char16_t *ending : closingEnds) {
+                if (upTo.endsWith(QStringView(ending)))
+                    return true;
+            }
+        }
+        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+            if (i + 2 < line.size() && line.at(i + 1) == u'h' && line.at(i + 2) >= u'1' &&
+                line.at(i + 2) <= u'6')
+                return true;
+            // "<div" and "<li" (an item with attributes, as in the citation list)
+            // are ours too.
+            if (line.mid(i).startsWith(rule) || line.mid(i).startsWith(u"<div") ||
+                line.mid(i).startsWith(u"<li"))
+                return true;
+        }
+        return false;
+    };
+    const auto isLead = [](QChar c) {
+        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' || c == u'+' ||
+               c == u'-' || c == u'>' || c == u'\t';
+    };
+
+    const QString trimmed = trimWhite(text);
+    if (!trimmed.contains(u'\n')) {
+        if (holdsMarker(trimmed))
+            return trimmed;
+        return QStringLiteral("<p>") + trimmed + QStringLiteral("</p>");
+    }
+
+    // Written line by line into the result; closing a paragraph appends to the line
+    // written last, which is the end of the result at that moment.
+    QString result;
+    result.reserve(trimmed.size() + trimmed.size() / 4);
+    bool inParagraph = false;
+    bool inRegion = false;
+    bool inListItem = false;
+    const QStringView all(trimmed);
+    qsizetype start = 0;
+    for (bool first = true;; first = false) {
+        const qsizetype end = trimmed.indexOf(u'\n', start);
+        const QStringView line = all.mid(start, (end < 0 ? trimmed.size() : end) - start);
+        const bool mayHoldTag = line.contains(u'<') || line.contains(u'>');
+        if (mayHoldTag && line.contains(u"</li>"))
+            inListItem = false;
+        else if (mayHoldTag && line.contains(u"<li>"))
+            inListItem = true;
+
+        const bool block = (!line.isEmpty() && isLead(line.at(0))) || inRegion ||
+                           (mayHoldTag && holdsMarker(line)) || inListItem;
+        QLatin1String prefix("");
+        if (block) {
+            if (mayHoldTag) {
+                const bool opens = line.contains(u"<pre><code>") || line.contains(u"<blockquote>");
+                const bool closes =
+                    line.contains(u"</code></pre>") || line.contains(u"</blockquote>");
+                // A line with both (a one-line code block) leaves the region as it was.
+                if (opens && !closes)
+                    inRegion = true;
+                else if (closes && !opens)
+                    inRegion = false;
+            }
+        } else if (isAllBlank(line)) {
+            if (inParagraph) {
+                result += QLatin1String("</p>");
+                inParagraph = false;
+            }
+        } else if (!inParagraph) {
+            prefix = QLatin1String("<p>");
+            inParagraph = true;
+        }
+        if (!first)
+            result += u'\n';
+        result += prefix;
+        result += line;
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    if (inParagraph)
+        result += QLatin1String("</p>");
+    return result;
+}
+
+void MarkdownConverter::performPBlocking()
+{
+    if (trimWhite(str).isEmpty())
+        return;
+    str = addPBlocks(str);
+}
+
+// ---- block quotes ------------------------------------------------------------------------------
+
+namespace {
+
+// Whether some line starts with spaces and ">": what every quote begins with.
+bool mayHoldQuote(const QString &text)
+{
+    for (qsizetype at = text.indexOf(u'>'); at >= 0; at = text.indexOf(u'>', at + 1)) {
+        qsizetype i = at;
+        while (i > 0 && text.at(i - 1) == u' ')
+            --i;
+        if (i == 0 || isLineBreak(text.at(i - 1)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void MarkdownConverter::quoteBlockFormatting()
+{
+    if (!mayHoldQuote(str))
+        return;
+    const QString pattern = QStringLiteral("(?m)((?>^[ ]*>[ ]?.+\n(.+\n)*\n*)+)");
+    const Regex marks(QStringLiteral("(?m)^[ ]*>[ ]?|^[ ]+$"));
+    // Every round takes one ">" off at least one line, so the rounds are bounded by
+    // the number of ">" in the text; the bound only guards against the unforeseen.
+    qsizetype rounds = str.count(u'>') + 1;
+    while (rounds-- > 0) {
+        const QList<RegexMatch> matches = matchesForPattern(pattern);
+        if (matches.isEmpty())
+            return;
+        QList<RangeReplacement> replacements;
+        for (const RegexMatch &m : matches) {
+            QString inner = m.captured(0);
+            if (!marks.isValid()) {
+                Log::message(QStringLiteral("Error2 Markdown/quoteBlockFormatting %1")
+                                 .arg(marks.errorString()));
+            } else {
+                inner = marks.replaceAll(inner, QString());
+            }
+            replacements.append({m.range(0), QStringLiteral("<blockquote>\n") + addPBlocks(inner) +
+                                                 QStringLiteral("\n</blockquote>\n\n")});
+        }
+        replaceRangesInWorkingText(std::move(replacements));
+    }
+}
+
+// ---- lists
+// ---------------------------------------------------------------------------------------
+
+void MarkdownConverter::performList()
+{
+    listPassWithPattern(QStringLiteral("(?m)\\n{2,}[ ]{0,3}[*+-][ \\t]{1,1}(.*?)$"));
+    listPassWithPattern(QStringLiteral("(?m)\\n{2,}([0-9]{1,}\\.)[ \\t]{1,1}(.*?)$"));
+}
+
+void MarkdownConverter::listPassWithPattern(const QString &pattern)
+{
+    const Regex start(pattern,
+                      RegexOption::CaseInsensitive | RegexOption::DotMatchesLineSeparators);
+    if (!start.isValid()) {
+        Log::message(QStringLiteral("Error Markdown/performLists %1").arg(start.errorString()));
+        return;
+    }
+    // One search serves all the lists: a list's HTML holds no list start, and the
+    // text outside the lists is not changed, so searching again after each list
+    // would only find the later starts of this search. Each list is written over its
+    // own stretch of text, which also ends lists whose lines are separated by other
+    // line breaks than line feeds.
+    const QList<RegexMatch> matches = start.matches(str);
+    if (matches.isEmpty())
+        return;
+    QList<RangeReplacement> replacements;
+    qsizetype consumedUpTo = 0;
+    const QStringView view(str);
+    for (const RegexMatch &m : matches) {
+        if (m.range(0).location < consumedUpTo)
+            continue;
+        const qsizetype blockStart = m.range(0).location + 2;
+        QString block;
+        qsizetype blockEnd = blockStart; // end of the last line taken
+        bool afterEmpty = false;
+        qsizetype lineStart = blockStart;
+        while (true) {
+            qsizetype lineEnd = lineStart;
+            while (lineEnd < view.size() && !isLineBreak(view.at(lineEnd)))
+                ++lineEnd;
+            const QStringView line = view.mid(lineStart, lineEnd - lineStart);
+            bool take = true;
+            if (line.isEmpty()) {
+                if (afterEmpty)
+                    take = false;
+                else
+                    afterEmpty = true;
+            } else if (isBlank(line.at(0)) || line.at(0) == u'+' || line.at(0) == u'-' ||
+                       line.at(0) == u'*') {
+                afterEmpty = false;
+            } else {
+                const qsizetype dotSpace = line.indexOf(u". ");
+                const qsizetype dotTab = line.indexOf(u".\t");
+                qsizetype firstPair = -1;
+                if (dotSpace >= 0 && (dotTab < 0 || dotSpace < dotTab))
+                    firstPair = dotSpace;
+                else if (dotTab >= 0)
+                    firstPair = dotTab;
+                if (firstPair >= 0) {
+                    if (isAllDigits(line.left(firstPair))) {
+                        afterEmpty = false;
+                    } else if (afterEmpty) {
+                        take = false;
+                    } else {
+                        afterEmpty = true;
+                    }
+                } else if (afterEmpty) {
+                    take = false;
+                } else {
+                    afterEmpty = false;
+                }
+            }
+            if (!take)
+                break;
+            block += line;
+            block += u'\n';
+            blockEnd = lineEnd;
+            if (lineEnd >= view.size())
+                break;
+            lineStart = lineEnd + 1;
+        }
+
+        TextRange range{blockStart, blockEnd - blockStart};
+        while (range.length > 0 && isWhite(view.at(range.location))) {
+            ++range.location;
+            --range.length;
+        }
+        while (range.length > 0 && isWhite(view.at(range.end() - 1)))
+            --range.length;
+        replacements.append({range, makeHTMLList(block)});
+        consumedUpTo = std::max(range.end(), m.range(0).end());
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+QString MarkdownConverter::resolveOrderedLists(const QString &list)
+{
+    // Lines holding ". " more than once ("1. Buy milk. Then eggs.") are copied as
+    // they stand, like every other line: item recognition takes the first ". ".
+    QString out;
+    out.reserve(list.size() + 1);
+    for (const QString &line : splitLinesAtBreaks(list)) {
+        out += line;
+        out += u'\n';
+    }
+    return out;
+}
+
+QString MarkdownConverter::makeHTMLList(const QString &list)
+{
+    QString block = list;
+    block.replace(QStringLiteral(".\t"), QStringLiteral(". "));
+    block = resolveOrderedLists(block);
+
+    QString output;
+    qsizetype currentDepth = 0;
+    bool started = false;
+    QString outerClosingTag;
+    QStringList closingStack;
+
+    for (const QString &line : block.split(u'\n')) {
+        const qsizetype depth = countAtStartOfString(QStringLiteral("\t"), line);
+        const QString content = trimLeft(line);
+        if (content.isEmpty()) {
+            output += u'\n';
+            continue;
+        }
+        bool ordered = false;
+        bool unordered = false;
+        QString itemText;
+        const qsizetype dotSpace = content.indexOf(QLatin1String(". "));
+        if (dotSpace >= 0 && isAllDigits(QStringView(content).left(dotSpace))) {
+            ordered = true;
+            itemText = content.mid(dotSpace + 2);
+        } else if (content.size() >= 2 &&
+                   (content.at(0) == u'+' || content.at(0) == u'*' || content.at(0) == u'-') &&
+                   isBlank(content.at(1))) {
+            unordered = true;
+            itemText = content.mid(2);
+        }
+        if (!ordered && !unordered) {
+            output += u'\n';
+            output += line.startsWith(u'\t') ? line.mid(1) : line;
+            continue;
+        }
+
+        if (!started) {
+            output += ordered ? QLatin1String("<ol>") : QLatin1String("<ul>");
+            output += QLatin1String("\n<li>") + itemText;
+            outerClosingTag = ordered ? QStringLiteral("</ol>") : QStringLiteral("</ul>");
+            started = true;
+        } else if (depth == currentDepth) {
+            output += QLatin1String("\n</li>\n<li>") + itemText;
+        } else if (depth > currentDepth) {
+            ++currentDepth;
+            output += ordered ? QLatin1String("\n<ol>\n") : QLatin1String("\n<ul>\n");
+            closingStack.append(ordered ? QStringLiteral("</ol></li>")
+                                        : QStringLiteral("</ul>\n</li>"));
+            output += QLatin1String("<li>") + itemText;
+        } else {
+            qsizetype levels = currentDepth - depth;
+            bool popped = false;
+            while (levels-- > 0 && !closingStack.isEmpty()) {
+                output += QLatin1String("</li>\n") + closingStack.takeLast();
+                popped = true;
+            }
+            if (popped)
+                output += u'\n';
+            output += QLatin1String("<li>") + itemText;
+            currentDepth = depth;
+        }
+    }
+    output += QLatin1String("</li>\n");
+    while (!closingStack.isEmpty())
+        output += closingStack.takeLast() + QLatin1Char('\n');
+    output += outerClosingTag;
+
+    // Tidy: no empty items, no line ends just inside the item tags.
+    QStringList pieces;
+    for (const QString &piece : output.split(QStringLiteral("</li>"))) {
+        if (piece.isEmpty())
+            continue;
+        pieces.append(trimLineBreaks(piece));
+    }
+    QString result = pieces.join(QStringLiteral("</li>\n"));
+    result.replace(QStringLiteral("<li>\n"), QStringLiteral("<li>"), Qt::CaseInsensitive);
+    return result;
+}
+
+// ---- links
+// ------------------------------------------------------------------------------------------
+
+void MarkdownConverter::linkSave()
+{
+    for (const RegexRule &row : regexMarkdownLinks()) {
+        if (!holdsShort(str, linkRowNeedle(row)))
+            continue;
+        const Regex regex(row.pattern);
+        if (!regex.isValid()) {
+            Log::message(QStringLiteral("Error Markdown/linkSave %1").arg(regex.errorString()));
+            continue;
+        }
+        QList<RangeReplacement> replacements;
+        for (const FoundMatch &found : findMatches(str, regex, isTitledRow(row))) {
+            const QString token =
+                QStringLiteral("%SavedLink") + QString::number(linkTokens_.size()) + u'%';
+            linkTokens_.append(token);
+            linksEscaped.insert(token, str.mid(found.range.location, found.range.length));
+            replacements.append({found.range, token});
+        }
+        replaceRangesInWorkingText(std::move(replacements));
+    }
+}
+
+void MarkdownConverter::applyLinkRow(const RegexRule &row)
+{
+    if (!holdsShort(str, linkRowNeedle(row)))
+        return;
+    const Regex regex(row.pattern);
+    if (!regex.isValid()) {
+        Log::message(QStringLiteral("Error Markdown/linkReturn %1").arg(regex.errorString()));
+        return;
+    }
+    if (!isTitledRow(row)) {
+        str = regex.replaceAll(str, row.templateText);
+        return;
+    }
+    QList<RangeReplacement> replacements;
+    for (const FoundMatch &found : findMatches(str, regex, true))
+        replacements.append({found.range, Regex::expandTemplate(row.templateText, found.match)});
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+void MarkdownConverter::linkReturn()
+{
+    if (!linksEscaped.isEmpty()) {
+        const QString marker = QStringLiteral("%SavedLink");
+        restoreNewestFirst(str, linkTokens_, linksEscaped, marker);
+        // A token can stand more than once (an address hidden inside a reference
+        // definition that several references use): every copy gets its piece.
+        for (int round = 0; round < 64 && str.contains(marker); ++round) {
+            if (restoreNewestFirst(str, linkTokens_, linksEscaped, marker).isEmpty())
+                break;
+        }
+    }
+    for (const RegexRule &row : regexMarkdownLinks())
+        applyLinkRow(row);
+}
+
+void MarkdownConverter::referenceStyleFormatting()
+{
+    struct Definition
+    {
+        QString url;
+        QString title;
+    };
+    QHash<QString, Definition> definitions;
+    QList<RangeReplacement> removals;
+
+    const QList<RegexMatch> definitionMatches = matchesForPattern(
+        QStringLiteral("\\[(.*)\\]\\:(.*?)\\n([ \\t]{0,}[\"(]{1,1}(.*)[\")]{1,1}\\n)?"));
+    for (const RegexMatch &m : definitionMatches) {
+        const QString matched = m.captured(0);
+        const QStringList parts = matched.split(QStringLiteral("]:"));
+        const QString idPart = parts.value(0);
+        const QString rest = parts.value(1);
+        if (idPart.contains(QLatin1String("][")))
+            continue;
+        QString id = trimWhite(idPart);
+        id.remove(u'[');
+
+        QString open;
+        QString close;
+        if (rest.contains(u'"')) {
+            open = close = QStringLiteral("\"");
+        } else if (rest.contains(u'\'')) {
+            open = close = QStringLiteral("'");
+        } else if (rest.contains(u'(')) {
+            open = QStringLiteral("(");
+            close = QStringLiteral(")");
+        }
+        Definition definition;
+        if (!open.isEmpty()) {
+            const QStringList pieces = trimWhite(rest).split(open);
+            definition.url = trimBlanks(pieces.value(0));
+            definition.title = pieces.value(1);
+            definition.title.remove(close);
+        } else {
+            const QStringList pieces = rest.split(u' ');
+            // Neither a delimiter nor a space: the address cannot be told from the
+            // title. The pass fails before it has changed anything, and the step's
+            // guard logs it.
+            if (pieces.size() < 2)
+                throw std::out_of_range("reference definition without address");
+            definition.url = trimWhite(pieces.at(1));
+            QString title = pieces.at(0);
+            title.remove(u' ');
+            definition.title = trimWhite(title);
+        }
+        if (id.isEmpty())
+            continue;
+        definitions.insert(id.toLower(), definition);
+        removals.append({m.range(0), QString()});
+    }
+    replaceRangesInWorkingText(std::move(removals));
+
+    const auto splitReference = [](QString text) {
+        QStringList pieces = text.split(QStringLiteral("] ["));
+        if (pieces.size() == 1)
+            pieces = text.split(QStringLiteral("]["));
+        return pieces;
+    };
+
+    QList<RangeReplacement> images;
+    for (const RegexMatch &m :
+         matchesForPattern(QStringLiteral("!\\[(.*?)\\][ \\n]{0,1}\\[(.*?)\\]"))) {
+        QString matched = m.captured(0);
+        matched.remove(u'\n');
+        const QStringList pieces = splitReference(matched);
+        QString alt = pieces.value(0);
+        alt.remove(QStringLiteral("!["));
+        QString id = pieces.value(1);
+        id.remove(u']');
+        QString html;
+        const auto byId = definitions.constFind(id.toLower());
+        if (byId != definitions.cend()) {
+            html = byId->title.isEmpty()
+                       ? QStringLiteral("<img src=\"") + byId->url + QStringLiteral("\" alt=\"") +
+                             alt + u'"' + HTML_close
+                       : QStringLiteral("<img src=\"") + byId->url + QStringLiteral("\" alt=\"") +
+                             alt + QStringLiteral("\" title=\"") + byId->title + u'"' + HTML_close;
+        } else {
+            const auto byAlt = definitions.constFind(alt.toLower());
+            if (byAlt == definitions.cend())
+                continue;
+            html = byAlt->title.isEmpty()
+                       ? QStringLiteral("<img src=\"") + byAlt->url + QStringLiteral("\" alt=\"") +
+                             alt + u'"' + HTML_close
+                       : QStringLiteral("<img src=\"") + byAlt->url +
+                             QStringLiteral("\" title=\"") + byAlt->title +
+                             QStringLiteral("\" alt=\"") + alt + u'"' + HTML_close;
+        }
+        images.append({m.range(0), html});
+    }
+    replaceRangesInWorkingText(std::move(images));
+
+    QList<RangeReplacement> links;
+    for (const RegexMatch &m :
+         matchesForPattern(QStringLiteral("\\[(.*?)\\][ ]{0,1}\\[(.*?)\\]"))) {
+        const QStringList pieces = splitReference(m.captured(0));
+        QString text = pieces.value(0);
+        if (text.startsWith(u'['))
+            text.remove(0, 1);
+        QString id = pieces.value(1);
+        id.remove(u']');
+        if (id.isEmpty())
+            id = text;
+        const auto found = definitions.constFind(id.toLower());
+        if (found == definitions.cend())
+            continue;
+        const QString html = found->title.isEmpty()
+                                 ? QStringLiteral("<a href=\"") + found->url +
+                                       QStringLiteral("\">") + text + QStringLiteral("</a>")
+                                 : QStringLiteral("<a href=\"") + found->url +
+                                       QStringLiteral("\" title=\"") + found->title +
+                                       QStringLiteral("\">") + text + QStringLiteral("</a>");
+        links.append({m.range(0), html});
+    }
+    replaceRangesInWorkingText(std::move(links));
+}
+
+// ---- extensions
+// -----------------------------------------------------------------------------------
+
+// ---- pipe tables
+// -----------------------------------------------------------------------------------
+
+void MarkdownConverter::performTables()
+{
+    if (!str.contains(u'|'))
+        return;
+
+    // Table blocks: runs of lines with "|", one line without standing between two
+    // of them or after the last one.
+    struct Block
+    {
+        qsizetype firstLine;
+        qsizetype lastLine;
+    };
+    QList<LineSpan> lines;
+    {
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype end = str.indexOf(u'\n', start);
+            lines.append({start, end < 0 ? str.size() : end});
+            if (end < 0)
+                break;
+            start = end + 1;
+        }
+    }
+    const QStringView view(str);
+    const auto lineAt = [&](qsizetype i) {
+        return view.mid(lines.at(i).start, lines.at(i).end - lines.at(i).start);
+    };
+    QList<Block> blocks;
+    qsizetype blockStart = -1;
+    qsizetype blockSize = 0;
+    // No pipe line seen yet: a line right at the start of the text does not count as
+    // following one, so a lone pipe line at the top of a note stays text.
+    qsizetype lastPipe = -2;
+    const auto close = [&](qsizetype lastIndex) {
+        if (blockSize >= 3)
+            blocks.append({blockStart, lastIndex});
+        blockStart = -1;
+        blockSize = 0;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool pipe = lineAt(i).contains(u'|');
+        if (pipe || i == lastPipe + 1) {
+            if (blockSize == 0)
+                blockStart = i;
+            ++blockSize;
+            if (pipe)
+                lastPipe = i;
+        } else {
+            close(i - 1);
+        }
+    }
+    close(lines.size() - 1);
+
+    QList<RangeReplacement> replacements;
+    for (const Block &block : std::as_const(blocks)) {
+        QStringList rows;
+        for (qsizetype i = block.firstLine; i <= block.lastLine; ++i)
+            rows.append(lineAt(i).toString());
+        const TextRange range{lines.at(block.firstLine).start,
+                              lines.at(block.lastLine).end - lines.at(block.firstLine).start};
+        replacements.append({range, tableHTML(rows)});
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+QString MarkdownConverter::tableHTML(QStringList rows) const
+{
+    while (!rows.isEmpty() && trimBlanks(rows.constLast()).isEmpty())
+        rows.removeLast();
+
+    QString captionText;
+    QString captionId;
+    bool hasCaption = false;
+    if (!rows.isEmpty()) {
+        const QString last = trimBlanks(rows.constLast());
+        if (last.size() >= 2 && last.startsWith(u'[') && last.endsWith(u']')) {
+            hasCaption = true;
+            captionText = last.mid(1, last.size() - 2);
+            captionId = captionText;
+            captionId.remove(u' ');
+            captionId = captionId.toLower();
+            rows.removeLast();
+        }
+    }
+
+    qsizetype alignmentRow = -1;
+    QStringList alignments;
+    for (qsizetype i = 0; i < rows.size() && alignmentRow < 0; ++i) {
+        const QString &row = rows.at(i);
+        if (row.size() < 2)
+            continue;
+        bool onlyAlignment = true;
+        for (const QChar c : row) {
+            if (c != u' ' && c != u':' && c != u'|' && c != u'.' && c != u'-' && c != u'\t') {
+                onlyAlignment = false;
+                break;
+            }
+        }
+        if (!onlyAlignment)
+            continue;
+        alignmentRow = i;
+        for (QString piece : row.split(u'|')) {
+            piece.remove(u' ');
+            piece.remove(u'\t');
+            piece.remove(u'\n');
+            if (piece.size() < 2)
+                continue;
+            const bool left = piece.startsWith(u':');
+            const bool right = piece.endsWith(u':');
+            if (left && right)
+                alignments.append(QStringLiteral(" style=\"text-align:center;\""));
+            else if (left)
+                alignments.append(QStringLiteral(" style=\"text-align:left;\""));
+            else if (right)
+                alignments.append(QStringLiteral(" style=\"text-align:right;\""));
+            else
+                alignments.append(QString());
+        }
+    }
+
+    QString html = QStringLiteral("<table>\n");
+    if (hasCaption) {
+        html += QStringLiteral("\t<caption id=\"") + captionId + QStringLiteral("\">") +
+                captionText + QStringLiteral("</caption>\n");
+    }
+    if (alignments.size() >= 2) {
+        html += QStringLiteral("\t<colgroup>\n");
+        for (const QString &style : std::as_const(alignments))
+            html += QStringLiteral("\t\t<col") + style + HTML_close + u'\n';
+        html += QStringLiteral("\t</colgroup>\n");
+    }
+    html += QStringLiteral("\t<thead>\n");
+
+    bool inBody = false;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r == alignmentRow) {
+            html += QStringLiteral("\t</thead>\n\t<tbody>\n");
+            inBody = true;
+            continue;
+        }
+        QString rest = trimWhite(rows.at(r));
+        if (rest.size() < 2) {
+            if (inBody)
+                html += QStringLiteral("\t</tbody>\n\t<tbody>\n");
+            continue;
+        }
+        if (rest.startsWith(u'|'))
+            rest.remove(0, 1);
+        QStringList pieces = rest.split(u'|');
+        if ((rest.size() >= 2 && rest.endsWith(QLatin1String("||"))) ||
+            trimWhite(pieces.constLast()).isEmpty())
+            pieces.removeLast();
+        html += QStringLiteral("\t\t<tr>\n");
+        for (qsizetype k = 0; k < pieces.size();) {
+            qsizetype span = 1;
+            while (k + span < pieces.size() && pieces.at(k + span).isEmpty())
+                ++span;
+            const QString text = trimBlanks(pieces.at(k));
+            const QString spanAttribute =
+                span >= 2 ? QStringLiteral(" colspan=\"") + QString::number(span) + u'"'
+                          : QString();
+            if (!inBody) {
+                html += QStringLiteral("\t\t\t<th") + spanAttribute + u'>' + text +
+                        QStringLiteral("</th>\n");
+            } else {
+                html += QStringLiteral("\t\t\t<td") + spanAttribute + alignments.value(k) + u'>' +
+                        text + QStringLiteral("</td>\n");
+            }
+            k += span;
+        }
+        html += QStringLiteral("\t\t</tr>\n");
+    }
+    // Without an alignment row every row is a header row: the header group is
+    // closed as such instead of by a body tag that was never opened.
+    html += inBody ? QStringLiteral("\t</tbody>\n</table>\n")
+                   : QStringLiteral("\t</thead>\n</table>\n");
+    return html;
+}
+
+// ---- table of contents, strikethrough, abbreviations
+// ------------------------------------------------------
+
+void MarkdownConverter::toc_create()
+{
+    if (!holdsShort(str, u"{{TOC"))
+        return;
+    QString marker;
+    QString levels;
+    if (str.contains(QLatin1String("{{TOC}}"))) {
+        marker = QStringLiteral("{{TOC}}");
+        levels = QStringLiteral("1-6");
+    } else {
+        const qsizetype s = str.indexOf(QLatin1String("{{TOC:"));
+        if (s < 0)
+            return;
+        const qsizetype e = str.indexOf(QLatin1String("}}"));
+        if (e < 0 || e - s < 1 || e - s > 9)
+            return;
+        marker = str.mid(s, e + 2 - s);
+        levels = str.mid(s + 6, e - s - 6);
+    }
+    // A range of no character or of two cannot be read: the step fails and the text
+    // stays as it was.
+    if (levels.isEmpty() || levels.size() == 2)
+        throw std::out_of_range("table of contents range out of bounds");
+    const auto digit = [](QChar c) { return c.isDigit() ? c.digitValue() : 0; };
+    const int first = digit(levels.at(0));
+    if (first > 5)
+        return;
+    if (levels.size() >= 2) {
+        const int last = digit(levels.at(2));
+        if (last > 6 || last < first)
+            return;
+    }
+    int base = first >= 2 ? first - 1 : 0;
+
+    QStringList entries;
+    QList<RangeReplacement> headings;
+    bool firstHeading = true;
+    for (const RegexMatch &m :
+         matchesForPattern(QStringLiteral("(?m)^<h[%1]{1,1}>(.*?)</h[%1]{1,1}>$").arg(levels))) {
+        const QString line = m.captured(0);
+        const int level = digit(line.at(2));
+        if (firstHeading && level >= 2 && base < 2)
+            base = level - 1;
+        firstHeading = false;
+        const QString indent(std::max(0, level - base - 1), u'\t');
+        const QString text = line.mid(4, line.size() - 9);
+        QString id = text.toLower();
+        id.remove(u' ');
+        entries.append(indent + QStringLiteral("- <a href=\"#") + id + QStringLiteral("\">") +
+                       text + QStringLiteral("</a>"));
+        headings.append({m.range(0), QStringLiteral("<h") + QString::number(level) +
+                                         QStringLiteral(" id=\"") + id + QStringLiteral("\">") +
+                                         text + QStringLiteral("</h") + QString::number(level) +
+                                         u'>'});
+    }
+    replaceRangesInWorkingText(std::move(headings));
+    replaceFirstOccurrenceOfString(str, marker, trimWhite(entries.join(u'\n')));
+}
+
+void MarkdownConverter::strikethrough()
+{
+    const Regex regex(QStringLiteral("~~(.*?)~~"), RegexOption::DotMatchesLineSeparators);
+    if (!regex.isValid()) {
+        Log::message(
+            QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(regex.errorString()));
+        return;
+    }
+    str = regex.replaceAll(str, QStringLiteral("<del>$1</del>"));
+}
+
+namespace {
+
+// Every occurrence of `find` outside of tags replaced: an abbreviation that also
+// stands in a tag name, an attribute or an address must not break the HTML there.
+QString replaceOutsideTags(const QString &text, const QString &find, const QString &replacement)
+{
+    if (find.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i) == u'<') {
+            const qsizetype close = text.indexOf(u'>', i);
+            if (close >= 0) {
+                out += QStringView(text).mid(i, close + 1 - i);
+                i = close + 1;
+                continue;
+            }
+        }
+        if (QStringView(text).mid(i).startsWith(find)) {
+            out += replacement;
+            i += find.size();
+            continue;
+        }
+        out += text.at(i);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+void MarkdownConverter::performAbbreviations()
+{
+    // Both forms begin with "[>".
+    if (!holdsShort(str, u"[>"))
+        return;
+    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\: (.*?)\\n"))) {
+        const QString definition = m.captured(0);
+        const QStringList pieces = trimWhite(definition).split(QStringLiteral("]:"));
+        if (pieces.size() != 2) {
+            Log::message(
+                QStringLiteral("Irgendwas stimmt mit dem Teil nicht : %1").arg(definition));
+            continue;
+        }
+        const QString abbreviation = pieces.at(0).mid(2);
+        const QString title = trimWhite(pieces.at(1));
+        str = Regex::replaceLiteral(str, definition, QString());
+        str = Regex::replaceLiteral(str, QStringLiteral("[>") + abbreviation + u']',
+                                    title + QStringLiteral(" <abbr title=\"") + title +
+                                        QStringLiteral("\">(") + abbreviation +
+                                        QStringLiteral(")</abbr>"));
+        str = replaceOutsideTags(str, abbreviation,
+                                 QStringLiteral("<abbr title=\"") + title + QStringLiteral("\">") +
+                                     abbreviation + QStringLiteral("</abbr>"));
+    }
+    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>\\((.*?)\\) (.*?)\\]"))) {
+        const QString written = m.captured(0);
+        const QStringList pieces = trimWhite(written).split(QStringLiteral(") "));
+        if (pieces.size() != 2) {
+            Log::message(QStringLiteral("MMD Abbreviation wrong format: %1").arg(written));
+            continue;
+        }
+        const QString abbreviation = pieces.at(0).mid(3);
+        const QString full = pieces.at(1).chopped(1);
+        str = Regex::replaceLiteral(str, written,
+                                    full + QStringLiteral(" <abbr title=\"") + full +
+                                        QStringLiteral("\">(") + abbreviation +
+                                        QStringLiteral(")</abbr>"));
+    }
+}
+
+// ---- footnotes and citations
+// ---------------------------------------------------------------------------
+
+void MarkdownConverter::performFootNotes()
+{
+    // Definitions and references both begin with "[^".
+    if (!holdsShort(str, u"[^"))
+        return;
+    QHash<QString, QString> definitions;
+    QList<RangeReplacement> removals;
+    const qsizetype n = str.size();
+    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\^(.*?)\\]\\:(.*?)\\n"))) {
+        const QString firstLine = m.captured(0);
+        QString continuation;
+        qsizetype lastCopied = -1;
+        for (qsizetype j = m.range(0).end() - 1; j < n; ++j) {
+            const QChar c = str.at(j);
+            if (isLineBreak(c)) {
+                if (n - j <= 2 || QStringView(str).mid(j, 2) == u"\n\n" ||
+                    QStringView(str).mid(j, 3) == u"\n[^")
+                    break;
+                continue;
+            }
+            continuation += c;
+            lastCopied = j;
+        }
+        const TextRange source{m.range(0).location,
+                               (lastCopied >= 0 ? lastCopied + 1 : m.range(0).end()) -
+                                   m.range(0).location};
+        removals.append({source, QString()});
+        const QStringList pieces = (firstLine + continuation).split(QStringLiteral("]:"));
+        if (pieces.size() >= 2)
+            definitions.insert(pieces.at(0).mid(2), pieces.at(1));
+    }
+    replaceRangesInWorkingText(std::move(removals));
+
+    const QList<RegexMatch> references = matchesForPattern(QStringLiteral("\\[\\^(.*?)\\]"));
+    if (references.isEmpty())
+        return;
+    QList<RangeReplacement> replacements;
+    if (definitions.isEmpty()) {
+        for (const RegexMatch &m : references)
+            replacements.append({m.range(0), QString()});
+        replaceRangesInWorkingText(std::move(replacements));
+        return;
+    }
+    QString items;
+    qsizetype number = 1;
+    for (const RegexMatch &m : references) {
+        const QString reference = m.captured(0);
+        const QString label = reference.mid(2, reference.size() - 3);
+        const auto found = definitions.constFind(label);
+        if (found == definitions.cend())
+            continue;
+        const QString num = QString::number(number);
+        items +=
+            QStringLiteral("\t<li id=\"fn:") + num + QStringLiteral("\">\n\t\t<p>") + *found +
+            QStringLiteral(" <a href=\"") + javaScriptHashStart + QStringLiteral("fnref:") + num +
+            javaScriptHashEnd +
+            QStringLiteral("\" title=\"return to article\" class=\"reversefootnote\">&#160;&#8617;"
+                           "</a></p>\n\t</li>\n");
+        replacements.append({m.range(0), QStringLiteral("<a href=\"") + javaScriptHashStart +
+                                             QStringLiteral("fn:") + num + javaScriptHashEnd +
+                                             QStringLiteral("\" id=\"fnref:") + num +
+                                             QStringLiteral("\" title=\"see footnote\" "
+                                                            "class=\"footnote\"><sup>") +
+                                             num + QStringLiteral("</sup></a>")});
+        ++number;
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+    if (!items.isEmpty()) {
+        str += QStringLiteral("\n\n<div class=\"footnotes\">\n<hr") + HTML_close +
+               QStringLiteral("\n<ol>\n") + items + QStringLiteral("</ol>\n</div>");
+    }
+}
+
+void MarkdownConverter::performBibliography()
+{
+    // Definitions begin with "[#", references hold "][#".
+    if (!holdsShort(str, u"[#"))
+        return;
+    QHash<QString, QString> definitions;
+    QList<RangeReplacement> removals;
+    const qsizetype n = str.size();
+    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\#(.*?)\\]\\:(.*?)\\n"))) {
+        const QString firstLine = m.captured(0);
+        QString continuation;
+        qsizetype lastCopied = -1;
+        const qsizetype after = m.range(0).end();
+        if (after < n && !isLineBreak(str.at(after))) {
+            for (qsizetype j = after; j < n; ++j) {
+                const QChar c = str.at(j);
+                if (isLineBreak(c)) {
+                    if (n - j <= 2 || QStringView(str).mid(j, 2) == u"\n\n" ||
+                        QStringView(str).mid(j, 2) == u"\n[")
+                        break;
+                    continue;
+                }
+                if (c == u'[')
+                    break;
+                continuation += c;
+                lastCopied = j;
+            }
+        }
+        const TextRange source{m.range(0).location,
+                               (lastCopied >= 0 ? lastCopied + 1 : after) - m.range(0).location};
+        removals.append({source, QStringLiteral("\n")});
+        const QString joined = firstLine + continuation;
+        Log::message(QStringLiteral("TheFootnoteDestinationString %1").arg(joined));
+        const QStringList pieces = joined.split(QStringLiteral("]: "));
+        if (pieces.size() >= 2)
+            definitions.insert(pieces.at(0).mid(2), pieces.at(1));
+        else
+            Log::message(QStringLiteral("Hier haben wir einen Fehler gemacht %1").arg(joined));
+    }
+    replaceRangesInWorkingText(std::move(removals));
+
+    const QList<RegexMatch> references =
+        matchesForPattern(QStringLiteral("\\[(.*?)\\]\\[\\#(.*?)\\]"));
+    if (references.isEmpty())
+        return;
+    // Identical references (letter case ignored) share one link: the first defined
+    // one takes every occurrence.
+    QList<RangeReplacement> replacements;
+    if (definitions.isEmpty()) {
+        for (const RegexMatch &m : references)
+            replacements.append({m.range(0), QString()});
+        replaceRangesInWorkingText(std::move(replacements));
+        return;
+    }
+    QList<bool> replaced(references.size(), false);
+    QString items;
+    qsizetype number = 1;
+    for (qsizetype i = 0; i < references.size(); ++i) {
+        if (replaced.at(i))
+            continue;
+        const QString reference = references.at(i).captured(0);
+        const QStringList pieces = reference.split(QStringLiteral("][#"));
+        const QString key = pieces.value(1).chopped(pieces.value(1).isEmpty() ? 0 : 1);
+        const QString locator = trimBlanks(pieces.value(0).mid(1));
+        const auto found = definitions.constFind(key);
+        if (found == definitions.cend())
+            continue;
+        const QString num = QString::number(number);
+        const QString link = QStringLiteral("<a href=\"#cn:") + num +
+                             QStringLiteral("\" id=\"cnref:") + num +
+                             QStringLiteral("\" title=\"see citation\" class=\"citation\">(") +
+                             (locator.isEmpty() ? num : locator + QStringLiteral(", ") + num) +
+                             QStringLiteral(")</a>");
+        const QString folded = reference.toLower();
+        for (qsizetype j = i; j < references.size(); ++j) {
+            if (!replaced.at(j) && references.at(j).captured(0).toLower() == folded) {
+                replaced[j] = true;
+                replacements.append({references.at(j).range(0), link});
+            }
+        }
+        items +=
+            QStringLiteral("<li id=\"cn:") + num + QStringLiteral("\">") + *found +
+            QStringLiteral("<a href=\"#cnref:") + num +
+            QStringLiteral("\" title=\"return to body\" class=\"reversecitation\">&#160;&#8617;"
+                           "</a></li>");
+        ++number;
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+    if (!items.isEmpty()) {
+        str += QStringLiteral("\n\n<div class=\"cituation\">\n<hr") + HTML_close +
+               QStringLiteral("\n<ol>\n") + items + QStringLiteral("</ol>\n</div>");
+    }
+}
+
+// ---- definition lists
+// ---------------------------------------------------------------------------------------
+
+void MarkdownConverter::performDefinitionBlock()
+{
+    // Every match has a line feed followed by ":"; most notes have none.
+    if (!holdsShort(str, u"\n:"))
+        return;
+    // The look-ahead only spares the lazy walk over lines that no ":" line follows
+    // (the term cannot reach past its line end); it takes the same matches.
+    const Regex regex(QStringLiteral("(?m)^(?=.*+\n\n?:[ \t])(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"));
+    if (!regex.isValid()) {
+        Log::message(QStringLiteral("Error MarkdownExtension / performDefinitionblock %1")
+                         .arg(regex.errorString()));
+        return;
+    }
+    const QList<RegexMatch> matches = regex.matches(str);
+    if (matches.isEmpty())
+        return;
+    const QStringView view(str);
+    QList<RangeReplacement> replacements;
+    qsizetype consumedUpTo = -1;
+    qsizetype number = 1;
+    for (const RegexMatch &m : matches) {
+        const qsizetype start = m.range(0).location;
+        if (start < consumedUpTo)
+            continue;
+        qsizetype blockEnd = -1;
+        qsizetype lineStart = start;
+        while (true) {
+            qsizetype lineEnd = lineStart;
+            while (lineEnd < view.size() && !isLineBreak(view.at(lineEnd)))
+                ++lineEnd;
+            if (isAllBlank(view.mid(lineStart, lineEnd - lineStart)))
+                break;
+            blockEnd = lineEnd;
+            if (lineEnd >= view.size())
+                break;
+            lineStart = lineEnd + 1;
+        }
+        if (blockEnd < 0) {
+            consumedUpTo = start + 1;
+            continue;
+        }
+        consumedUpTo = blockEnd;
+
+        QString block = view.mid(start, blockEnd - start).toString();
+        block = Regex::replaceLiteral(block, QStringLiteral("    "), QStringLiteral("\t"));
+        QString html = QStringLiteral("<dl>\n");
+        bool open = false;
+        for (const QString &line : block.split(u'\n')) {
+            if (!line.startsWith(u':')) {
+                if (open)
+                    html += line;
+                else
+                    html += QStringLiteral("\t<dt>\n\t\t") + line + QStringLiteral("\n\t</dt>\n");
+                continue;
+            }
+            html += open ? QStringLiteral("</p>\n\t</dd>\n\t<dd>\n\t\t<p>")
+                         : QStringLiteral("\t<dd>\n\t\t<p>");
+            html += line.mid(1);
+            open = true;
+        }
+        if (open)
+            html += QStringLiteral("</p>\n\t</dd>\n");
+        html += QStringLiteral("</dl>\n");
+
+        const QString token =
+            QStringLiteral("%%definitionBlock") + QString::number(number++) + QStringLiteral("%%");
+        definitionBlocksEscaped.insert(token, html);
+        replacements.append({{start, blockEnd - start}, token});
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+void MarkdownConverter::returnDefinitionBlocks()
+{
+    QSet<QString> used;
+    putBackFirstOccurrences(str, definitionBlocksEscaped, &used);
+    for (const QString &token : std::as_const(used))
+        definitionBlocksEscaped.remove(token);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "markup/regexconverter.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+// The switches of the extended Markdown languages: a map from these keys to booleans
+// (a missing key is off). Only the presence of javascript_anchors matters.
+namespace MarkdownFlavour {
+inline constexpr const char *tables_piped = "tables_piped";
+inline constexpr const char *toc_create = "toc_create";
+inline constexpr const char *tilde_strike = "tilde_strike";
+inline constexpr const char *abbreviations = "abbreviations";
+inline constexpr const char *bibliography = "bibliography";
+inline constexpr const char *footnotes = "footnotes";
+inline constexpr const char *definition_list = "definition_list";
+inline constexpr const char *javascript_anchors = "javascript_anchors";
+
+// What the conversion driver hands the two extended languages.
+QVariantMap markdownExtra();
+QVariantMap multiMarkdown();
+} // namespace MarkdownFlavour
+
+// The built-in converter of Markdown, Markdown Extra and MultiMarkdown. One object
+// per conversion:
+//
+//     MarkdownConverter converter(text);
+//     converter.setFlavour(MarkdownFlavour::markdownExtra()); // extended languages only
+//     QString html = converter.transform();
+class MarkdownConverter : public RegexConverter
+{
+public:
+    explicit MarkdownConverter(const QString &text);
+    MarkdownConverter(const QString &text, const QVariantMap &flavour);
+
+    void setFlavour(const QVariantMap &flavour);
+    QString transform();
+
+    // The e-mail obfuscation draws a number from 1 to 99 per character; tests put a
+    // fixed sequence here. The default is the process's random generator.
+    using RandomSource = std::function<int()>;
+    void setRandomSource(RandomSource source) { random_ = std::move(source); }
+
+    // The rule tables (built with this converter's HTML_close).
+    RegexRules firstRegexMarkdown() const;
+    RegexRules regexMarkdownLinks() const;
+    RegexRules regexMarkdown() const;
+
+    // Pieces other passes (and tests) use on their own.
+    QString addPBlocks(const QString &text) const;
+    static QString hardenHTML(const QString &text);
+    QString obfuscateEmail(const QString &text) const;
+    static QString makeHTMLList(const QString &list);
+    static QString resolveOrderedLists(const QString &list);
+
+    const QVariantMap &flavour() const { return mdFlavour; }
+    const QString &hashStart() const { return javaScriptHashStart; }
+    const QString &hashEnd() const { return javaScriptHashEnd; }
+
+protected:
+    // The passes, in the order transform runs them. Virtual so that a test can make
+    // one of them fail and watch the others go on.
+    virtual void codeBlockSave();
+    virtual void linkSave();
+    virtual void firstSimpleTransform();
+    virtual void quoteBlockFormatting();
+    virtual void performTables();
+    virtual void runSimpleTransform();
+    virtual void toc_create();
+    virtual void performList();
+    virtual void escapeCharacters();
+    virtual void strikethrough();
+    virtual void nl2br();
+    virtual void encodeEmailAddress();
+    virtual void performAbbreviations();
+    virtual void performBibliography();
+    virtual void performFootNotes();
+    virtual void referenceStyleFormatting();
+    virtual void performDefinitionBlock();
+    virtual void returnDefinitionBlocks();
+    virtual void codeBlockReturn();
+    virtual void linkReturn();
+    virtual void unescapeCharacters();
+    virtual void performPBlocking();
+
+private:
+    void setUp(const QString &text);
+    void normalise();
+    bool flag(const char *key) const;
+    void protectListBullets();
+    void restoreListBullets();
+    void listPassWithPattern(const QString &pattern);
+    QString nextCodeToken();
+    void applyLinkRow(const RegexRule &row);
+    QString tableHTML(QStringList rows) const;
+
+    QVariantMap mdFlavour;
+    PlaceholderStore codeBlocksEscaped;
+    PlaceholderStore linksEscaped;
+    bool extendToMarkdownExtra = false;
+    bool extendToMultiMarkdown = false;
+    PlaceholderStore definitionBlocksEscaped;
+    QString javaScriptHashStart;
+    QString javaScriptHashEnd;
+
+    // Tokens in the order they were made, for restores that must go from the
+    // newest down (a newer piece may hold an older token).
+    QStringList codeTokens_;
+    QStringList linkTokens_;
+    qsizetype codeCounter_ = 0;
+    RandomSource random_;
+};

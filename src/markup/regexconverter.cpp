@@ -1,0 +1,393 @@
+#include "markup/regexconverter.h"
+
+#include "platform/log.h"
+#include "platform/userdefaults.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// ICU's "\s": the White_Space property (no supplementary code point has it, so a
+// test per code unit is exact).
+bool isRegexSpace(QChar c)
+{
+    return u_isUWhiteSpace(c.unicode());
+}
+
+void logPatternError(const QString &pattern, const QString &error)
+{
+    Log::message(QStringLiteral("Error for Pattern %1 - %2").arg(pattern, error));
+}
+
+} // namespace
+
+QString PlaceholderToken::savedHTMLBlock(qsizetype number)
+{
+    return QStringLiteral("%%SavedHTMLBlock(") + QString::number(number) + QStringLiteral(")%%");
+}
+
+RegexConverter::RegexConverter(const QString &text, const RegexRules &regexArray)
+{
+    setHTML5orXHTML();
+    initWithString(text, regexArray);
+}
+
+void RegexConverter::setHTML5orXHTML()
+{
+    const bool html5 = UserDefaults::standard().boolForKey(QLatin1String(useHTML5Key));
+    HTML_close = html5 ? QStringLiteral(">") : QStringLiteral(" />");
+}
+
+void RegexConverter::initWithString(const QString &text, const RegexRules &regexArray)
+{
+    regexes = regexArray;
+    str = text;
+    htmlBlocksEscaped.clear();
+}
+
+// ---- rule engine ------------------------------------------------------------------
+
+void RegexConverter::applyRule(QString &text, const RegexRule &rule)
+{
+    if (rule.isLiteral()) {
+        // An empty search text would match between every two characters.
+        if (!rule.pattern.isEmpty())
+            text = Regex::replaceLiteral(text, rule.pattern, rule.templateText);
+        return;
+    }
+    const RegexOptions options = rule.regexReplace
+                                     ? RegexOptions(RegexOption::None)
+                                     : RegexOptions(RegexOption::DotMatchesLineSeparators);
+    const Regex regex(rule.pattern, options);
+    if (!regex.isValid()) {
+        Log::message(QStringLiteral("Error Markup/simpleTransform/performRegex : %1")
+                         .arg(regex.errorString()));
+        return;
+    }
+    text = regex.replaceAll(text, rule.templateText);
+}
+
+void RegexConverter::simpleTransform()
+{
+    for (const RegexRule &rule : std::as_const(regexes))
+        applyRule(str, rule);
+}
+
+// ---- placeholder store ----------------------------------------------------------------
+
+void RegexConverter::saveHTMLBlocksWithStart(const QString &startPattern, const QString &endSymbol,
+                                             const QString &replaceStart, const QString &replaceEnd)
+{
+    const Regex regex(QStringLiteral("(%1)(.*?)(%2)").arg(startPattern, endSymbol),
+                      RegexOption::DotMatchesLineSeparators);
+    if (!regex.isValid()) {
+        Log::message(QStringLiteral("Error Markuo/SaveHTMLBlocks: %1").arg(regex.errorString()));
+        return;
+    }
+    const QList<RegexMatch> matches = regex.matches(str);
+    if (matches.isEmpty())
+        return;
+
+    // Numbers go on after those of an earlier call, so that a second call cannot
+    // overwrite the pieces of the first.
+    qsizetype number = 1;
+    QList<RangeReplacement> replacements;
+    replacements.reserve(matches.size());
+    for (const RegexMatch &match : matches) {
+        QString token = PlaceholderToken::savedHTMLBlock(number);
+        while (htmlBlocksEscaped.contains(token))
+            token = PlaceholderToken::savedHTMLBlock(++number);
+        ++number;
+
+        QString piece = match.captured(0);
+        const qsizetype startAt = piece.indexOf(replaceStart);
+        if (startAt >= 0 && !replaceStart.isEmpty())
+            piece.remove(startAt, replaceStart.size());
+        const qsizetype endAt = piece.lastIndexOf(replaceEnd);
+        if (endAt >= 0 && !replaceEnd.isEmpty())
+            piece.remove(endAt, replaceEnd.size());
+        htmlBlocksEscaped.insert(token, piece);
+        // The token goes where the block was found: two identical blocks each keep
+        // their own place.
+        replacements.append({match.range(0), token});
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+void RegexConverter::returnSavedHTMLBlocks()
+{
+    putBackFirstOccurrences(str, htmlBlocksEscaped);
+}
+
+// ---- regex operations -----------------------------------------------------------------
+
+QList<RegexMatch> RegexConverter::matchesInText(const QString &text, const QString &pattern,
+                                                bool dotMatch)
+{
+    const Regex regex(pattern, dotMatch ? RegexOptions(RegexOption::DotMatchesLineSeparators)
+                                        : RegexOptions(RegexOption::None));
+    if (!regex.isValid()) {
+        logPatternError(pattern, regex.errorString());
+        return {};
+    }
+    return regex.matches(text);
+}
+
+QList<RegexMatch> RegexConverter::matchesForPattern(const QString &pattern) const
+{
+    return matchesInText(str, pattern, false);
+}
+
+QList<RegexMatch> RegexConverter::matchesForDotMatchedPattern(const QString &pattern) const
+{
+    return matchesInText(str, pattern, true);
+}
+
+void RegexConverter::replaceAllInText(QString &text, const QString &pattern,
+                                      const QString &templateText, bool dotMatch)
+{
+    const Regex regex(pattern, dotMatch ? RegexOptions(RegexOption::DotMatchesLineSeparators)
+                                        : RegexOptions(RegexOption::None));
+    if (!regex.isValid()) {
+        logPatternError(pattern, regex.errorString());
+        return;
+    }
+    text = regex.replaceAll(text, templateText);
+}
+
+void RegexConverter::replaceMatchesWithPattern(const QString &pattern, const QString &andTemplate,
+                                               bool dotMatch)
+{
+    replaceAllInText(str, pattern, andTemplate, dotMatch);
+}
+
+// ---- escaping -------------------------------------------------------------------------
+
+void RegexConverter::simpleHTMLEntityEscape()
+{
+    // One pass gives what five successive replace-alls give: "&" goes first there,
+    // so no reference written by a later step is escaped again.
+    QString out;
+    out.reserve(str.size() + str.size() / 8);
+    for (const QChar c : std::as_const(str)) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&#39;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    str = out;
+}
+
+QString RegexConverter::htmlentities(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case 0x00E4:
+            out += QLatin1String("&auml;");
+            break;
+        case 0x00F6:
+            out += QLatin1String("&ouml;");
+            break;
+        case 0x00FC:
+            out += QLatin1String("&uuml;");
+            break;
+        case 0x00C4:
+            out += QLatin1String("&Auml;");
+            break;
+        case 0x00D6:
+            out += QLatin1String("&Ouml;");
+            break;
+        case 0x00DC:
+            out += QLatin1String("&Uuml;");
+            break;
+        case 0x00DF:
+            out += QLatin1String("&szlig;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// ---- string helpers --------------------------------------------------------------------
+
+qsizetype RegexConverter::countAtStartOfString(const QString &search, const QString &inString)
+{
+    // Splitting at an empty text leaves the text whole: one piece.
+    if (search.isEmpty())
+        return inString.isEmpty() ? 1 : 0;
+    qsizetype repeats = 0;
+    qsizetype at = 0;
+    while (QStringView(inString).mid(at).startsWith(search)) {
+        ++repeats;
+        at += search.size();
+    }
+    // Only repeats: every piece of the split is empty, and there is one piece more
+    // than there are separators.
+    return at == inString.size() ? repeats + 1 : repeats;
+}
+
+QString RegexConverter::trimRight(const QString &text)
+{
+    // What replacing "\s+$" by nothing does: every white space character at the
+    // end goes (line ends are white space too), in linear time.
+    qsizetype end = text.size();
+    while (end > 0 && isRegexSpace(text.at(end - 1)))
+        --end;
+    return text.left(end);
+}
+
+QString RegexConverter::trimLeft(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && isRegexSpace(text.at(start)))
+        ++start;
+    return text.mid(start);
+}
+
+bool RegexConverter::replaceFirstOccurrenceOfString(QString &text, const QString &search,
+                                                    const QString &withString)
+{
+    if (search.isEmpty())
+        return false;
+    const qsizetype at = text.indexOf(search);
+    if (at < 0)
+        return false;
+    text.replace(at, search.size(), withString);
+    return true;
+}
+
+QString RegexConverter::replaceRanges(const QString &text, QList<RangeReplacement> replacements)
+{
+    if (replacements.isEmpty())
+        return text;
+    std::sort(replacements.begin(), replacements.end(),
+              [](const RangeReplacement &a, const RangeReplacement &b) {
+                  return a.range.location < b.range.location;
+              });
+    QString out;
+    qsizetype extra = 0;
+    for (const RangeReplacement &r : std::as_const(replacements))
+        extra += r.replacement.size() - r.range.length;
+    out.reserve(text.size() + std::max<qsizetype>(extra, 0));
+    qsizetype at = 0;
+    for (const RangeReplacement &r : std::as_const(replacements)) {
+        if (!r.range.isFound() || r.range.location < at || r.range.end() > text.size())
+            continue; // overlapping or outside the text: not a place we can write
+        out += QStringView(text).mid(at, r.range.location - at);
+        out += r.replacement;
+        at = r.range.end();
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+void RegexConverter::replaceRangesInWorkingText(QList<RangeReplacement> replacements)
+{
+    str = replaceRanges(str, std::move(replacements));
+}
+
+void RegexConverter::putBackFirstOccurrences(QString &text, const PlaceholderStore &store)
+{
+    putBackFirstOccurrences(text, store, nullptr);
+}
+
+void RegexConverter::putBackFirstOccurrences(QString &text, const PlaceholderStore &store,
+                                             QSet<QString> *usedTokens)
+{
+    if (store.isEmpty() || text.isEmpty())
+        return;
+
+    // Tokens by text, the distinct token lengths (longest first, so that a token
+    // that begins another is not taken for it) and the code units tokens begin with.
+    QHash<QStringView, const QString *> pieces;
+    pieces.reserve(store.size());
+    std::vector<qsizetype> lengths;
+    std::vector<bool> firstUnits(0x10000, false);
+    for (auto it = store.cbegin(); it != store.cend(); ++it) {
+        if (it.key().isEmpty())
+            continue;
+        pieces.insert(QStringView(it.key()), &it.value());
+        if (std::find(lengths.begin(), lengths.end(), it.key().size()) == lengths.end())
+            lengths.push_back(it.key().size());
+        firstUnits[it.key().at(0).unicode()] = true;
+    }
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+
+    const QStringView view(text);
+    QString out;
+    qsizetype copiedUpTo = 0;
+    qsizetype remaining = pieces.size();
+    QSet<const QString *> used;
+    for (qsizetype i = 0; i < view.size() && remaining > 0;) {
+        if (!firstUnits[view.at(i).unicode()]) {
+            ++i;
+            continue;
+        }
+        qsizetype matched = 0;
+        for (const qsizetype length : lengths) {
+            if (i + length > view.size())
+                continue;
+            const auto found = pieces.constFind(view.mid(i, length));
+            if (found == pieces.cend() || used.contains(found.value()))
+                continue;
+            if (out.isNull())
+                out.reserve(text.size());
+            out += view.mid(copiedUpTo, i - copiedUpTo);
+            out += *found.value();
+            used.insert(found.value());
+            --remaining;
+            matched = length;
+            break;
+        }
+        if (matched > 0) {
+            i += matched;
+            copiedUpTo = i;
+        } else {
+            ++i;
+        }
+    }
+    if (used.isEmpty())
+        return;
+    if (usedTokens) {
+        for (auto it = store.cbegin(); it != store.cend(); ++it) {
+            if (used.contains(&it.value()))
+                usedTokens->insert(it.key());
+        }
+    }
+    out += view.mid(copiedUpTo);
+    text = out;
+}

@@ -1,0 +1,1120 @@
+#include "markup/textile/textileconverter.h"
+
+#include "markup/inpageanchorform.h"
+#include "markup/nestedlistbuilder.h"
+#include "platform/log.h"
+#include "platform/regex.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+RegexRule blockRule(const QString &name, const QString &pattern, const QString &templateText)
+{
+    RegexRule rule = RegexRule::literal(name, pattern, templateText);
+    rule.dotMatch = true;
+    return rule;
+}
+
+RegexRule signatureRule(const QString &name, const QString &blockTag)
+{
+    RegexRule rule =
+        RegexRule::literal(name,
+                           QStringLiteral("(?m)^") + blockTag +
+                               QStringLiteral("[\\=\\<\\>\\[\\(\\)\\{]{1,1}(.*?)\\.[ ]{1,1}"),
+                           QString());
+    rule.extra.insert(QStringLiteral("blockTag"), blockTag);
+    return rule;
+}
+
+QString trimBlanksAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text.at(begin) == u' ' || text.at(begin) == u'\t'))
+        ++begin;
+    while (end > begin && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Back-link letters run a..z, then aa, ab, ... so that a note with many references
+// still gets a distinct label for each.
+QString backLinkLabel(qsizetype index)
+{
+    QString label;
+    qsizetype n = index + 1;
+    while (n > 0) {
+        --n;
+        label.prepend(QChar(u'a' + char16_t(n % 26)));
+        n /= 26;
+    }
+    return label;
+}
+
+// The decimal number at the start of a text; 0 without leading digits. Stops short
+// of overflowing on absurdly long digit runs.
+qsizetype leadingNumber(const QString &text)
+{
+    qsizetype value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            break;
+        if (value > 100000000)
+            break;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+QStringList splitRow(const QString &line)
+{
+    return line.split(u'|');
+}
+
+struct NoteEntry
+{
+    qsizetype mainID = 0;
+    qsizetype displayID = 0;
+    QList<qsizetype> backLinks;
+};
+
+struct NoteListItem
+{
+    QStringList backlinks;
+    QString main;
+};
+
+struct NoteListVariant
+{
+    QString marker;
+    bool backLinks;
+    bool firstBackLinkOnly;
+    bool unreferencedNotes;
+};
+
+} // namespace
+
+TextileConverter::TextileConverter(const QString &text, bool scriptLinksOn)
+{
+    setHTML5orXHTML();
+    blockTransformRegex = regexBlockTextile();
+    blockAttributesTransformRegex = regexAttributedBlockTextile();
+    useScriptAnchors_ = scriptLinksOn;
+    const InPageAnchorForm form = InPageAnchorForm::forScriptMode(scriptLinksOn);
+    javaScriptHashStart_ = form.start;
+    javaScriptHashEnd_ = form.end;
+    initWithString(text, regexTextileWithjavaScriptStart(javaScriptHashStart_, javaScriptHashEnd_));
+}
+
+QString TextileConverter::convert(const QString &text, bool scriptLinksOn)
+{
+    TextileConverter converter(text, scriptLinksOn);
+    return converter.transform();
+}
+
+QString TextileConverter::transform()
+{
+    frameWorkingText();
+    saveNotextileBlocks();
+    performImages();
+    performLinks();
+    performNoteLists();
+    performLists();
+    performTables();
+    preBlockTransform();
+    // A block match uses up the empty line the next block of its kind needs, and a
+    // phrase match the blank or line feed the next phrase needs: the second runs
+    // catch what the first ones stepped over.
+    blockTransform();
+    blockTransform();
+    performAddAttributesToBlocks();
+    runMainTable();
+    runMainTable();
+    simpleReplace();
+    performDefinitionLists();
+    performPBlocking();
+    performAddBRs();
+    returnNoTextileBlocks();
+    return str;
+}
+
+void TextileConverter::runMainTable()
+{
+    for (const RegexRule &rule : std::as_const(regexes)) {
+        if (rule.extra.value(QStringLiteral("capitalsRow")).toBool())
+            capitalsRow(str);
+        else
+            applyRule(str, rule);
+    }
+}
+
+void TextileConverter::capitalsRow(QString &text)
+{
+    // A run of three or more capitals (greedy, so the run is whole) not preceded by
+    // ">" or a letter is wrapped unless the first "<" after it begins a closing tag.
+    // A shorter part of a rejected run fails the same test and a later start inside
+    // it fails the look-behind, so testing whole runs gives what the row's pattern
+    // gives, without scanning to the next "<" once per run.
+    static const Regex runs(QStringLiteral("(?<![>a-zA-Z])[A-Z]{3,}"));
+    qsizetype nextTag = -2; // not searched yet
+    text = runs.replaceAll(text, [&text, &nextTag](const RegexMatch &match) {
+        const qsizetype end = match.range().end();
+        if (nextTag != -1 && nextTag < end)
+            nextTag = text.indexOf(u'<', end);
+        const bool closes =
+            nextTag >= 0 && nextTag + 1 < text.size() && text.at(nextTag + 1) == u'/';
+        return closes ? match.captured()
+                      : QStringLiteral("<span class=\"caps\">") + match.captured() +
+                            QStringLiteral("</span>");
+    });
+}
+
+void TextileConverter::frameWorkingText()
+{
+    // The block patterns want an empty line before the first block and after the
+    // last one.
+    str = QStringLiteral("\n") + str + QStringLiteral("\n\n");
+}
+
+// ---- rule tables ---------------------------------------------------------------------
+
+RegexRules TextileConverter::regexTextileWithjavaScriptStart(const QString &javaScriptStart,
+                                                             const QString &javaScriptEnd)
+{
+    const QString start = Regex::escapedTemplate(javaScriptStart);
+    const QString end = Regex::escapedTemplate(javaScriptEnd);
+
+    RegexRules rules;
+    const auto phrase = [&rules](const QString &name, const QString &marker,
+                                 const QString &encapsulatedMarker, const QString &tag) {
+        rules.append(RegexRule::regex(name,
+                                      QStringLiteral("([\\s]|<[a-z]{1,}>)") + marker +
+                                          QStringLiteral("((?!\\s).{0,}[^\\s])") + marker +
+                                          QStringLiteral("([\\s]|<\\/[a-z]{1,}>)"),
+                                      QStringLiteral("$1<%1>$2</%1>$3").arg(tag)));
+        rules.append(RegexRule::regex(name + QStringLiteral("_Encapsulated"),
+                                      QStringLiteral("\\[") + encapsulatedMarker +
+                                          QStringLiteral("((?!\\s).{0,}[^\\s])") +
+                                          encapsulatedMarker + QStringLiteral("\\]"),
+                                      QStringLiteral("<%1>$1$2</%1>").arg(tag)));
+    };
+    phrase(QStringLiteral("bold"), QStringLiteral("\\*\\*"), QStringLiteral("\\*\\*"),
+           QStringLiteral("b"));
+    phrase(QStringLiteral("strong"), QStringLiteral("\\*"), QStringLiteral("\\*"),
+           QStringLiteral("strong"));
+    phrase(QStringLiteral("italic"), QStringLiteral("\\_\\_"), QStringLiteral("\\_\\_"),
+           QStringLiteral("i"));
+    phrase(QStringLiteral("inverse"), QStringLiteral("\\_"), QStringLiteral("\\_"),
+           QStringLiteral("em"));
+    phrase(QStringLiteral("underlined"), QStringLiteral("\\+"), QStringLiteral("\\+"),
+           QStringLiteral("ins"));
+    phrase(QStringLiteral("deleted"), QStringLiteral("\\-"), QStringLiteral("\\-"),
+           QStringLiteral("del"));
+    phrase(QStringLiteral("supertext"), QStringLiteral("\\^"), QStringLiteral("\\^"),
+           QStringLiteral("sup"));
+    phrase(QStringLiteral("subtext"), QStringLiteral("\\~"), QStringLiteral("~"),
+           QStringLiteral("sub"));
+
+    rules.append(RegexRule::regex(QStringLiteral("cituation"),
+                                  QStringLiteral("\\?\\?([^ \\s])(.*?)([^ \\t])\\?\\?([\\s])"),
+                                  QStringLiteral("<cite>$1$2$3</cite>$4")));
+    rules.append(RegexRule::regex(QStringLiteral("span"),
+                                  QStringLiteral("\\%([^ \\s])(.*?)([^ \\t])\\%([\\s])"),
+                                  QStringLiteral("<span>$1$2$3</span>$4")));
+    rules.append(RegexRule::regex(QStringLiteral("inlineCode"),
+                                  QStringLiteral("@([^ \\s\\{\\[\\(])(.*?)([^ \\t])@([\\s])"),
+                                  QStringLiteral("<pre><code>$1$2$3</code></pre>$4")));
+
+    rules.append(RegexRule::regex(
+        QStringLiteral("footnoteOrigin"), QStringLiteral("([^ \\s])\\[([0-9]{1,})\\]"),
+        QStringLiteral(
+            "$1<sup class=\"footnote\" id=\"rev_fn-$2\"><a href=\"%1fn-$2%2\">$2</a></sup> ")
+            .arg(start, end)));
+    rules.append(RegexRule::regex(
+        QStringLiteral("footnoteOriginWOLink"), QStringLiteral("([^ \\s])\\[([0-9]{1,})\\!\\]"),
+        QStringLiteral("$1<sup class=\"footnote\" id=\"rev_fn-$2\">$2</sup> ")));
+    rules.append(RegexRule::regex(QStringLiteral("FootnoteDestinationWithLink"),
+                                  QStringLiteral("(?m)^fn([0-9]{1,})\\^\\.[ ]{1,}(.*?)\\n\\n"),
+                                  QStringLiteral("<p class=\"footnote\" id=\"fn-$1\"><sup><a "
+                                                 "href=\"%1rev_fn-$1%2\">$1</a></sup> $2</p>\n\n")
+                                      .arg(start, end)));
+
+    rules.append(RegexRule::regex(QStringLiteral("acronym"),
+                                  QStringLiteral("([A-Z0-9]{3,})\\((.*?)\\)"),
+                                  QStringLiteral("<abbr title=\"$2\">$1</abbr>")));
+    // runMainTable() does this row in one linear pass (see capitalsRow()); the
+    // pattern stays for simpleTransform(), with which it gives the same text.
+    RegexRule upperCase = RegexRule::regex(QStringLiteral("upperCase"),
+                                           QStringLiteral("(?<![>a-zA-Z])([A-Z]{3,})(?![^<]*+</)"),
+                                           QStringLiteral("<span class=\"caps\">$1</span>"));
+    upperCase.extra.insert(QStringLiteral("capitalsRow"), true);
+    rules.append(upperCase);
+    rules.append(RegexRule::regex(QStringLiteral("dimensionSign"),
+                                  QStringLiteral("([0-9]{1,}[ ]{0,1})x([ ]{0,1}[0-9]{1,})"),
+                                  QStringLiteral("$1&#215;$2")));
+    rules.append(RegexRule::regex(QStringLiteral("singleDash"),
+                                  QStringLiteral("([ ]{1,})-([ ]{1,})"),
+                                  QStringLiteral("$1&#8211;$2")));
+    rules.append(RegexRule::regex(QStringLiteral("doubleDash"), QStringLiteral("--"),
+                                  QStringLiteral("&#8212;")));
+
+    rules.append(RegexRule::regex(QStringLiteral("attr_id"), QStringLiteral(">\\(#(.*?)\\)(.*?)</"),
+                                  QStringLiteral(" id=\"$1\">$2</")));
+    rules.append(RegexRule::regex(QStringLiteral("attr_id_and_class"),
+                                  QStringLiteral(">\\((.*?)#(.*?)\\)(.*?)</"),
+                                  QStringLiteral(" class=\"$1\" id=\"$2\">$3</")));
+    rules.append(RegexRule::regex(QStringLiteral("attr_class"),
+                                  QStringLiteral(">\\((.*?)\\)(.*?)</"),
+                                  QStringLiteral(" class=\"$1\">$2</")));
+
+    rules.append(RegexRule::regex(QStringLiteral("table_attr_jd"),
+                                  QStringLiteral("table\\(#(.*?)\\)\\.\\n<table>"),
+                                  QStringLiteral("<table id=\"$1\">")));
+    rules.append(RegexRule::regex(QStringLiteral("table_attr_class_and_id"),
+                                  QStringLiteral("table\\((.*?)#(.*?)\\)\\.\\n<table>"),
+                                  QStringLiteral("<table class=\"$1\" id=\"$2\">")));
+    rules.append(RegexRule::regex(QStringLiteral("table_attr_class"),
+                                  QStringLiteral("table\\((.*?)\\)\\.\\n<table>"),
+                                  QStringLiteral("<table class=\"$1\">")));
+    return rules;
+}
+
+RegexRules TextileConverter::regexBlockTextile()
+{
+    RegexRules rules;
+    for (int level = 1; level <= 6; ++level) {
+        rules.append(blockRule(QStringLiteral("Headline%1").arg(level),
+                               QStringLiteral("(?m)^\\nh%1\\.[ ]{1,}(.*?)\\n\\n").arg(level),
+                               QStringLiteral("\n<h%1>$1</h%1>\n\n").arg(level)));
+    }
+    rules.append(blockRule(QStringLiteral("InternalComment"),
+                           QStringLiteral("(?m)^\\n\\#\\#\\#\\.[ ]{1,}(.*?)\\n\\n"),
+                           QStringLiteral("\n")));
+    rules.append(blockRule(QStringLiteral("Paragraph"),
+                           QStringLiteral("(?m)^\\np\\.[ ]{1,}(.*?)\\n\\n"),
+                           QStringLiteral("\n<p>$1</p>\n\n")));
+    rules.append(blockRule(QStringLiteral("Blockquote"),
+                           QStringLiteral("(?m)^\\nbq\\.[ ]{1,}(.*?)\\n\\n"),
+                           QStringLiteral("\n<blockquote>\n\t<p>$1</p>\n</blockquote>\n\n")));
+    // The citation runs from the character after the colon to the first blank of
+    // its line.
+    rules.append(
+        blockRule(QStringLiteral("BlockquoteCited"),
+                  QStringLiteral("(?m)^\\nbq\\.:([^ \\n][^ \\n]*)[ ]{1,}(.*?)\\n\\n"),
+                  QStringLiteral("\n<blockquote cite=\"$1\">\n\t<p>$2</p>\n</blockquote>\n\n")));
+    rules.append(blockRule(QStringLiteral("Code"),
+                           QStringLiteral("(?m)^\\nbc\\.[ ]{1,}(.*?)\\n\\n"),
+                           QStringLiteral("\n<pre><code>$1</code></pre>\n\n")));
+    rules.append(blockRule(QStringLiteral("Preformatted"),
+                           QStringLiteral("(?m)^\\npre\\.[ ]{1,}(.*?)\\n\\n"),
+                           QStringLiteral("\n<pre>$1</pre>\n\n")));
+    rules.append(
+        blockRule(QStringLiteral("FootnoteDestination"),
+                  QStringLiteral("(?m)^fn([0-9]{1,})\\.[ ]{1,}(.*?)\\n\\n"),
+                  QStringLiteral("<p class=\"footnote\" id=\"fn-$1\"><sup>$1</sup> $2</p>\n\n")));
+    return rules;
+}
+
+RegexRules TextileConverter::regexAttributedBlockTextile()
+{
+    RegexRules rules;
+    for (int level = 1; level <= 6; ++level)
+        rules.append(signatureRule(QStringLiteral("Headline%1").arg(level),
+                                   QStringLiteral("h%1").arg(level)));
+    rules.append(signatureRule(QStringLiteral("Paragraph"), QStringLiteral("p")));
+    rules.append(signatureRule(QStringLiteral("Blockquote"), QStringLiteral("bq")));
+    rules.append(signatureRule(QStringLiteral("Code"), QStringLiteral("bc")));
+    rules.append(signatureRule(QStringLiteral("Preformatted"), QStringLiteral("pre")));
+    return rules;
+}
+
+// ---- attributes, images, links, glyphs ------------------------------------------------
+
+TextileConverter::Attributes TextileConverter::checkAttributesOnString(const QString &text,
+                                                                       bool onText)
+{
+    QString s = text;
+    QString alignment;
+    if (!s.isEmpty()) {
+        const QChar first = s.at(0);
+        if (first == u'=')
+            alignment =
+                onText ? QStringLiteral("text-align:center;") : QStringLiteral("align-center");
+        else if (first == u'<')
+            alignment = onText ? QStringLiteral("text-align:left;") : QStringLiteral("align-left");
+        else if (first == u'>')
+            alignment =
+                onText ? QStringLiteral("text-align:right;") : QStringLiteral("align-right");
+        if (!alignment.isEmpty())
+            s.remove(0, 1);
+    }
+
+    // An absent group was not written; an empty one was written empty.
+    std::optional<QString> classText;
+    std::optional<QString> styleText;
+    const auto takeGroup = [&s](QChar open, QChar close, std::optional<QString> &into) {
+        if (!s.startsWith(open))
+            return false;
+        const qsizetype closeAt = s.indexOf(close);
+        if (closeAt < 0)
+            return false;
+        into = s.mid(1, closeAt - 1);
+        s = s.mid(closeAt + 1);
+        return true;
+    };
+    if (!s.isEmpty()) {
+        if (s.at(0) == u'(') {
+            if (takeGroup(u'(', u')', classText) && !s.isEmpty())
+                takeGroup(u'{', u'}', styleText);
+        } else if (s.at(0) == u'{') {
+            if (takeGroup(u'{', u'}', styleText) && !s.isEmpty())
+                takeGroup(u'(', u')', classText);
+        }
+    }
+
+    std::optional<QString> titleText;
+    const qsizetype open = s.indexOf(u'(');
+    if (open >= 0 && s.contains(u')')) {
+        const QString afterOpen = s.mid(open + 1);
+        titleText = afterOpen.left(std::max<qsizetype>(0, afterOpen.size() - 1));
+        s = s.left(open);
+    }
+
+    Attributes attributes;
+    if (!onText && !alignment.isEmpty() && !classText) {
+        attributes.classAttribute = QStringLiteral(" class=\"%1\"").arg(alignment);
+    } else if (classText) {
+        const QString extra =
+            !onText && !alignment.isEmpty() ? QStringLiteral(" ") + alignment : QString();
+        attributes.classAttribute =
+            QStringLiteral(" class=\"") + *classText + extra + QStringLiteral("\"");
+    }
+    if (onText && !alignment.isEmpty() && !styleText) {
+        attributes.style = QStringLiteral(" style=\"%1\"").arg(alignment);
+    } else if (styleText) {
+        const QString extra =
+            onText && !alignment.isEmpty() ? QStringLiteral(" ") + alignment : QString();
+        attributes.style = QStringLiteral(" style=\"") + *styleText + extra + QStringLiteral("\"");
+    }
+    if (titleText) {
+        attributes.alt = QStringLiteral(" alt=\"") + *titleText + QStringLiteral("\"");
+        attributes.title = QStringLiteral(" title=\"") + *titleText + QStringLiteral("\"");
+    }
+    attributes.display = s;
+    return attributes;
+}
+
+void TextileConverter::performImages()
+{
+    QStringList kept;
+    const QList<RegexMatch> linked =
+        matchesForPattern(QStringLiteral("\\!(.*?)\\!:([^ \\s])(.*?)([\\s])"));
+    const QList<RegexMatch> plain = matchesForPattern(QStringLiteral("\\!(.*?)\\!([\\s])"));
+    for (const QList<RegexMatch> *list : {&linked, &plain}) {
+        for (const RegexMatch &match : *list) {
+            if (match.range().length >= 4)
+                kept.append(match.captured());
+        }
+    }
+
+    for (const QString &found : kept) {
+        const QString trimmed = found.trimmed();
+        QString imagePart = trimmed;
+        QString target;
+        const qsizetype linkAt = trimmed.indexOf(QStringLiteral("!:"));
+        if (linkAt >= 0) {
+            target = trimmed.mid(linkAt + 2);
+            imagePart = trimmed.left(linkAt + 1);
+        }
+        const QString source =
+            imagePart.size() >= 2 ? imagePart.mid(1, imagePart.size() - 2) : QString();
+        const Attributes attributes = checkAttributesOnString(source, false);
+        QString element = QStringLiteral("<img src=\"") + attributes.display +
+                          QStringLiteral("\"") + attributes.alt + attributes.title +
+                          attributes.classAttribute + attributes.style + HTML_close;
+        if (linkAt >= 0)
+            element = QStringLiteral("<a href=\"%1\">%2</a>").arg(target, element);
+        replaceFirstOccurrenceOfString(str, trimmed, element);
+    }
+}
+
+void TextileConverter::performLinks()
+{
+    // Bracketed links: no attributes here; a "(class)" prefix is read later by the
+    // main table's attribute rows.
+    QStringList bracketed;
+    QHash<QString, QString> bracketedLinks;
+    for (const RegexMatch &match :
+         matchesForPattern(QStringLiteral("\\[\\\"(.*?)\\\":([^ \\s])(.*?)\\]"))) {
+        const QString found = match.captured();
+        if (bracketedLinks.contains(found))
+            continue;
+        const QString inner = found.left(found.indexOf(u']')).mid(2);
+        const qsizetype split = inner.indexOf(QStringLiteral("\":"));
+        if (split < 0)
+            continue;
+        bracketed.append(found);
+        bracketedLinks.insert(
+            found,
+            QStringLiteral("<a href=\"%1\">%2</a>").arg(inner.mid(split + 2), inner.left(split)));
+    }
+    for (const QString &found : std::as_const(bracketed))
+        replaceFirstOccurrenceOfString(str, found, bracketedLinks.value(found));
+
+    // Alias definitions stand on a line of their own ("[name]target"); a bracketed
+    // word inside running text ("see [1]. Next") is text, not a definition. A
+    // definition goes together with the line feed on each side of it, so the empty
+    // lines around it merge into one.
+    QHash<QString, QString> linkAliasTable;
+    const QList<RegexMatch> aliases = matchesForPattern(
+        QStringLiteral("(?<=\\n)\\[([^\\]\\n]*)\\]([^ \\s\\[]\\S*)[ \\t]*(?=\\n)"));
+    qsizetype removedFrom = str.size();
+    for (auto it = aliases.crbegin(); it != aliases.crend(); ++it) {
+        // Taken from the last to the first: the one nearest the start is stored last.
+        linkAliasTable.insert(it->captured(1), it->captured(2));
+        const qsizetype from = it->range().location - 1;
+        const qsizetype to = std::min(it->range().end() + 1, removedFrom);
+        str.remove(from, to - from);
+        removedFrom = from;
+    }
+
+    QStringList quoted;
+    for (const RegexMatch &match :
+         matchesForPattern(QStringLiteral("\\\"(.*?)\\\":([^ \\s])(.*?)([\\s])")))
+        quoted.append(match.captured().trimmed());
+    for (const QString &found : std::as_const(quoted)) {
+        const qsizetype split = found.indexOf(QStringLiteral("\":"));
+        if (split < 0)
+            continue;
+        const QString linkText = found.mid(1, split - 1);
+        QString target = found.mid(split + 2);
+        if (linkAliasTable.contains(target))
+            target = linkAliasTable.value(target);
+        const Attributes attributes = checkAttributesOnString(linkText, true);
+        const QString visible =
+            attributes.display == QLatin1String("$") ? target : attributes.display;
+        const QString link = QStringLiteral("<a href=\"") + target + QStringLiteral("\"") +
+                             attributes.title + attributes.classAttribute + attributes.style +
+                             QStringLiteral(">") + visible + QStringLiteral("</a>");
+        replaceFirstOccurrenceOfString(str, found, link);
+    }
+}
+
+void TextileConverter::simpleReplace()
+{
+    static const std::pair<const char16_t *, const char16_t *> glyphs[] = {
+        {u"(tm)", u"&#8482;"}, {u"(R)", u"&#174;"},   {u"(C)", u"&#169;"},
+        {u"(1/4)", u"&#188;"}, {u"(1/2)", u"&#189;"}, {u"(3/4)", u"&#190;"},
+        {u"(o)", u"&#176;"},   {u"(+/-)", u"&#177;"}, {u"...", u"&#8230;"},
+    };
+    for (const auto &[text, replacement] : glyphs)
+        str = Regex::replaceLiteral(str, QString::fromUtf16(text), QString::fromUtf16(replacement));
+}
+
+// ---- note lists -------------------------------------------------------------------------
+
+void TextileConverter::performNoteLists()
+{
+    struct Reference
+    {
+        qsizetype position;
+        QString text;
+    };
+    QList<Reference> references;
+    for (const QString &pattern :
+         {QStringLiteral("\\[\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]"),
+          QStringLiteral(
+              "\\[\\([a-zA-Z0-9]{1,}\\)\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]")}) {
+        for (const RegexMatch &match : matchesForPattern(pattern))
+            references.append({match.range().location, match.captured()});
+    }
+    std::stable_sort(
+        references.begin(), references.end(),
+        [](const Reference &a, const Reference &b) { return a.position < b.position; });
+
+    const QString &start = javaScriptHashStart_;
+    const QString &end = javaScriptHashEnd_;
+    QHash<QString, NoteEntry> entries;
+    qsizetype anchorCounter = 1;
+    qsizetype displayCounter = 1;
+
+    for (const Reference &reference : std::as_const(references)) {
+        const QString &r = reference.text;
+        const QString inner = r.mid(1, r.size() - 2);
+        const bool links = !inner.endsWith(u'!');
+        const qsizetype tail = links ? 1 : 2;
+        QString name;
+        QString cssClass;
+        if (inner.startsWith(u'(')) {
+            const qsizetype split = r.indexOf(QStringLiteral(")#"));
+            cssClass = r.left(split).mid(2);
+            const QString rest = r.mid(split + 2);
+            name = rest.left(rest.size() - tail);
+        } else {
+            name = r.mid(2, r.size() - 2 - tail);
+        }
+
+        qsizetype ownNumber = 0;
+        auto found = entries.find(name);
+        if (found == entries.end()) {
+            found =
+                entries.insert(name, NoteEntry{anchorCounter, displayCounter, {anchorCounter + 1}});
+            ownNumber = anchorCounter + 1;
+            displayCounter += 1;
+            anchorCounter += 2;
+        } else {
+            found->backLinks.append(anchorCounter);
+            ownNumber = anchorCounter;
+            anchorCounter += 1;
+        }
+
+        const QString openLink = links ? QStringLiteral("<a href=\"%1note-%2-%3%4\">")
+                                             .arg(start, name, QString::number(found->mainID), end)
+                                       : QString();
+        const QString closeLink = links ? QStringLiteral("</a>") : QString();
+        const QString classAttribute =
+            cssClass.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(cssClass);
+        const QString html =
+            QStringLiteral("<sup") + classAttribute + QStringLiteral(">") + openLink +
+            QStringLiteral("<span id=\"note-%1-%2\">%3</span>")
+                .arg(name, QString::number(ownNumber), QString::number(found->displayID)) +
+            closeLink + QStringLiteral("</sup>");
+        replaceFirstOccurrenceOfString(str, r, html);
+    }
+
+    const auto anchorsFor = [&](const QString &name, const NoteEntry &entry) {
+        QStringList anchors;
+        for (qsizetype k = 0; k < entry.backLinks.size(); ++k) {
+            anchors.append(QStringLiteral("<a href=\"%1note-%2-%3%4\">%5</a>")
+                               .arg(start, name, QString::number(entry.backLinks.at(k)), end,
+                                    backLinkLabel(k)));
+        }
+        return anchors;
+    };
+
+    QMap<qsizetype, NoteListItem> items;
+    QStringList unreferenced;
+    QStringList definitions;
+    for (const RegexMatch &match : matchesForPattern(
+             QStringLiteral("note\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})\\. (.*?)\\n\\n")))
+        definitions.append(match.captured());
+    for (const QString &definition : std::as_const(definitions)) {
+        const qsizetype split = definition.indexOf(QStringLiteral(". "));
+        const QString name = definition.mid(5, split - 5);
+        const QString noteText = definition.mid(split + 2).chopped(2);
+        const auto entry = entries.constFind(name);
+        if (entry != entries.cend()) {
+            items.insert(entry->displayID,
+                         {anchorsFor(name, *entry),
+                          QStringLiteral("<span id=\"note-%1-%2\"> </span>%3</li>")
+                              .arg(name, QString::number(entry->mainID), noteText)});
+            entries.erase(entry);
+        } else {
+            unreferenced.append(QStringLiteral("<li>") + noteText + QStringLiteral("</li>"));
+        }
+        replaceFirstOccurrenceOfString(str, definition, QString());
+    }
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        items.insert(it->displayID,
+                     {anchorsFor(it.key(), *it),
+                      QStringLiteral(" Undefined Note [#%1].</li>").arg(it->displayID)});
+    }
+
+    static const NoteListVariant variants[] = {
+        {QStringLiteral("notelist."), true, false, false},
+        {QStringLiteral("notelist!."), false, false, false},
+        {QStringLiteral("notelist+."), true, false, true},
+        {QStringLiteral("notelist!+."), false, false, true},
+        {QStringLiteral("notelist^."), true, true, false},
+        {QStringLiteral("notelist^+."), true, true, true},
+    };
+    QList<const NoteListVariant *> kept;
+    for (const NoteListVariant &variant : variants) {
+        if (str.contains(QStringLiteral("\n") + variant.marker + QStringLiteral("\n")))
+            kept.append(&variant);
+    }
+    for (const NoteListVariant *variant : std::as_const(kept)) {
+        QString list = QStringLiteral("<ol>\n");
+        for (auto it = items.cbegin(); it != items.cend(); ++it) {
+            QString superscript;
+            if (variant->backLinks && variant->firstBackLinkOnly && !it->backlinks.isEmpty()) {
+                superscript =
+                    QStringLiteral("<sup>") + it->backlinks.first() + QStringLiteral("</sup>");
+            } else if (variant->backLinks) {
+                superscript = QStringLiteral("<sup>");
+                for (const QString &anchor : it->backlinks)
+                    superscript += anchor + QStringLiteral(" ");
+                superscript += QStringLiteral("</sup>");
+            }
+            list += QStringLiteral("\t<li>") + superscript + it->main + QStringLiteral("\n");
+        }
+        if (variant->unreferencedNotes) {
+            for (const QString &entry : std::as_const(unreferenced))
+                list += QStringLiteral("\t") + entry + QStringLiteral("\n");
+        }
+        list += QStringLiteral("</ol>");
+        replaceFirstOccurrenceOfString(str, variant->marker, list);
+    }
+}
+
+void TextileConverter::performLists()
+{
+    NestedListBuilder::performLists(str, HTML_close);
+}
+
+// ---- tables and definition lists ----------------------------------------------------------
+
+TextileConverter::CellAttributes TextileConverter::attrForTableCell(const QString &prefix)
+{
+    QString p = prefix;
+    CellAttributes cell{QStringLiteral("td"), QString()};
+    if (p.startsWith(u'_')) {
+        cell.tag = QStringLiteral("th");
+        p.remove(0, 1);
+    }
+
+    for (int time = 0; time < 2; ++time) {
+        if (p.size() < 2 || (p.at(0) != u'\\' && p.at(0) != u'/'))
+            continue;
+        const bool column = p.at(0) == u'\\';
+        const QString stops = column ? QStringLiteral("/=({<>") : QStringLiteral("\\=({<>");
+        const QString rest = p.mid(1);
+        qsizetype stop = -1;
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            if (stops.contains(rest.at(i))) {
+                stop = i;
+                break;
+            }
+        }
+        const qsizetype value = leadingNumber(stop < 0 ? rest : rest.left(stop));
+        p = stop < 0 ? QString() : rest.mid(stop);
+        cell.attributes += QStringLiteral(" %1=\"%2\"")
+                               .arg(column ? QStringLiteral("colspan") : QStringLiteral("rowspan"))
+                               .arg(value);
+    }
+
+    QString alignment;
+    if (!p.isEmpty()) {
+        const QChar first = p.at(0);
+        if (first == u'=')
+            alignment = QStringLiteral("text-align:center;");
+        else if (first == u'<')
+            alignment = QStringLiteral("text-align:left;");
+        else if (first == u'>')
+            alignment = QStringLiteral("text-align:right;");
+        if (!alignment.isEmpty())
+            p.remove(0, 1);
+    }
+
+    const qsizetype classOpen = p.indexOf(u'(');
+    const qsizetype classClose = p.indexOf(u')');
+    if (classOpen >= 0 && classClose > classOpen) {
+        cell.attributes += QStringLiteral(" class=\"") +
+                           p.mid(classOpen + 1, classClose - classOpen - 1) + QStringLiteral("\"");
+        p.remove(classOpen, classClose - classOpen + 1);
+    }
+
+    const qsizetype styleOpen = p.indexOf(u'{');
+    const qsizetype styleClose = p.indexOf(u'}');
+    if (styleOpen >= 0 && styleClose > styleOpen) {
+        const QString style = p.mid(styleOpen + 1, styleClose - styleOpen - 1);
+        cell.attributes += alignment.isEmpty()
+                               ? QStringLiteral(" style=\"%1\"").arg(style)
+                               : QStringLiteral(" style=\"%1 %2\"").arg(style, alignment);
+    } else if (!alignment.isEmpty() &&
+               !(styleOpen >= 0 && styleClose >= 0 && styleClose < styleOpen)) {
+        cell.attributes += QStringLiteral(" style=\"%1\"").arg(alignment);
+    }
+    return cell;
+}
+
+QString TextileConverter::formattedTableRowsFromArray(const QList<QStringList> &rows) const
+{
+    QString html;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QStringList row = rows.at(i);
+        if (!row.isEmpty())
+            row.removeFirst();
+        if (row.isEmpty())
+            continue;
+        if (row.last().trimmed().isEmpty()) {
+            row.removeLast();
+        } else {
+            // The row goes on over the following lines that do not begin with "|".
+            // Its last cell is kept whatever line ends the run, so no text is lost.
+            for (qsizetype j = i + 1; j < rows.size() && !rows.at(j).first().trimmed().isEmpty();
+                 ++j) {
+                QStringList next = rows.at(j);
+                row.last() = row.last() + QStringLiteral("<br") + HTML_close + next.first();
+                next.removeFirst();
+                if (!next.isEmpty() && next.last().trimmed().isEmpty())
+                    next.removeLast();
+                row.append(next);
+                i = j;
+            }
+        }
+
+        html += QStringLiteral("\t<tr>\n");
+        for (const QString &cellText : std::as_const(row)) {
+            CellAttributes cell{QStringLiteral("td"), QString()};
+            QString text = cellText;
+            const qsizetype split = cellText.indexOf(QStringLiteral(". "));
+            if (split > 0 && !cellText.at(0).isSpace()) {
+                cell = attrForTableCell(cellText.left(split));
+                text = cellText.mid(split + 2);
+            }
+            html += QStringLiteral("\t\t<%1%2>%3</%1>\n").arg(cell.tag, cell.attributes, text);
+        }
+        html += QStringLiteral("\t</tr>\n");
+    }
+    return html;
+}
+
+void TextileConverter::performTables()
+{
+    QStringList blocks;
+    for (const RegexMatch &match :
+         matchesForDotMatchedPattern(QStringLiteral("(?m)^\\|(.*?)\\|[ \\t]{0,}\\n\\n")))
+        blocks.append(match.captured());
+
+    for (const QString &block : std::as_const(blocks)) {
+        QStringList lines = block.trimmed().split(u'\n');
+        for (QString &line : lines)
+            line = trimBlanksAndTabs(line);
+        const auto firstStartingWith = [&lines](const QString &mark) -> qsizetype {
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (lines.at(i).startsWith(mark))
+                    return i;
+            }
+            return -1;
+        };
+
+        const qsizetype footMark = firstStartingWith(QStringLiteral("|~"));
+        const qsizetype headMark = firstStartingWith(QStringLiteral("|^"));
+        const qsizetype captionMark = firstStartingWith(QStringLiteral("|="));
+        const bool sectioned = headMark >= 0 || footMark >= 0;
+
+        QString caption;
+        const bool captionTaken =
+            captionMark >= 0 && (sectioned ? (headMark < 0 || captionMark < headMark) &&
+                                                 (footMark < 0 || captionMark < footMark)
+                                           : captionMark == 0);
+        if (captionTaken) {
+            const QString line = lines.takeAt(captionMark);
+            const qsizetype split = line.indexOf(QStringLiteral(". "));
+            // A caption line without ". " has no attribute prefix: what stands
+            // between the mark and a closing "|" is the caption.
+            const QString attributes =
+                split >= 0 ? attrForTableCell(line.left(split)).attributes : QString();
+            QString text = split >= 0 ? line.mid(split + 2) : line.mid(2);
+            if (split < 0 && text.endsWith(u'|'))
+                text.chop(1);
+            caption = QStringLiteral("<caption%1>%2</caption>\n").arg(attributes, text);
+        }
+
+        QList<QStringList> headRows;
+        QList<QStringList> footRows;
+        QString headAttributes;
+        QString footAttributes;
+        const auto takeSection = [&lines](qsizetype at, const QString &exactMark,
+                                          const QString &stopMark, QString &attributes,
+                                          QList<QStringList> &sectionRows) {
+            if (lines.at(at) != exactMark)
+                attributes = attrForTableCell(lines.at(at)).attributes;
+            lines.removeAt(at);
+            while (at < lines.size() && !lines.at(at).startsWith(stopMark) &&
+                   lines.at(at) != QLatin1String("|-.")) {
+                sectionRows.append(splitRow(lines.takeAt(at)));
+            }
+        };
+        const qsizetype head = firstStartingWith(QStringLiteral("|^"));
+        if (head >= 0)
+            takeSection(head, QStringLiteral("|^."), QStringLiteral("|~"), headAttributes,
+                        headRows);
+        const qsizetype foot = firstStartingWith(QStringLiteral("|~"));
+        if (foot >= 0)
+            takeSection(foot, QStringLiteral("|~."), QStringLiteral("|^"), footAttributes,
+                        footRows);
+
+        if (sectioned)
+            lines.removeAll(QStringLiteral("|-."));
+        QList<QStringList> bodyRows;
+        for (const QString &line : std::as_const(lines))
+            bodyRows.append(splitRow(line));
+
+        QString html = QStringLiteral("<table>\n") + caption;
+        if (headRows.isEmpty() && footRows.isEmpty()) {
+            html += formattedTableRowsFromArray(bodyRows);
+        } else {
+            if (!headRows.isEmpty()) {
+                html += QStringLiteral("\t<thead%1>\n%2\t</thead>\n")
+                            .arg(headAttributes, formattedTableRowsFromArray(headRows));
+            }
+            if (!footRows.isEmpty()) {
+                html += QStringLiteral("\t<tfoot%1>\n%2\t</tfoot>\n")
+                            .arg(footAttributes, formattedTableRowsFromArray(footRows));
+            }
+            html += QStringLiteral("\t<tbody>\n%1\t</tbody>\n")
+                        .arg(formattedTableRowsFromArray(bodyRows));
+        }
+        html += QStringLiteral("</table>\n\n");
+        replaceFirstOccurrenceOfString(str, block, html);
+    }
+}
+
+void TextileConverter::performDefinitionLists()
+{
+    // Every block holds " := "; without one the search would only scan the text
+    // once per "- " line for nothing.
+    if (!str.contains(QStringLiteral(" := ")))
+        return;
+    QStringList blocks;
+    for (const RegexMatch &match : matchesForDotMatchedPattern(
+             // No letter or digit of any script before the dash, as for lists.
+             QStringLiteral(
+                 "(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([-])[ ]{1,}(.*?) \\:\\= (.*?)\\n\\n")))
+        blocks.append(match.captured());
+
+    const QString lineBreak = QStringLiteral("<br") + HTML_close;
+    for (const QString &block : std::as_const(blocks)) {
+        QString html = QStringLiteral("\n<dl>\n");
+        for (const QString &piece : block.split(QStringLiteral("- "))) {
+            const QString trimmed = piece.trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            const QStringList parts = trimmed.split(QStringLiteral(":="));
+            if (parts.size() != 2)
+                continue;
+            QString definition = parts.at(1);
+            const qsizetype closing = definition.lastIndexOf(QStringLiteral("=:"));
+            if (closing >= 0)
+                definition.remove(closing, 2);
+            definition = definition.trimmed().replace(u'\n', lineBreak);
+            html += QStringLiteral("\t<dt>%1</dt>\n\t<dd>%2</dd>\n")
+                        .arg(parts.at(0).trimmed(), definition);
+        }
+        html += QStringLiteral("</dl>\n\n");
+        replaceFirstOccurrenceOfString(str, block, html);
+    }
+}
+
+// ---- block signatures -------------------------------------------------------------------------
+
+void TextileConverter::preBlockTransform()
+{
+    static const Regex idPattern(QStringLiteral("\\(#(.*?)\\)"));
+    static const Regex classAndIdPattern(QStringLiteral("\\((.*?)#(.*?)\\)"));
+    // The class runs from the first "(" to the last ")" of its line. Written with a
+    // single greedy group: a nested repetition of ".*" backtracks exponentially on a
+    // "(" that has no partner.
+    static const Regex classPattern(QStringLiteral("\\((.*)\\)"));
+
+    for (const RegexRule &row : std::as_const(blockAttributesTransformRegex)) {
+        const QString blockTag = row.extra.value(QStringLiteral("blockTag")).toString();
+        QList<std::pair<QString, QString>> records;
+        for (const RegexMatch &match : matchesForPattern(row.pattern)) {
+            const QString signature = match.captured();
+            QString work = signature.mid(blockTag.size());
+            work.chop(2);
+            QString style;
+            QString attributes;
+            bool convertible = true;
+
+            const qsizetype left = work.count(u'<');
+            const qsizetype right = work.count(u'>');
+            const qsizetype centre = work.count(u'=');
+            work.remove(u'<');
+            work.remove(u'>');
+            work.remove(u'=');
+            if (left > 0)
+                style += right > 0 ? QStringLiteral("text-align:justify;")
+                                   : QStringLiteral("text-align:left;");
+            else if (right > 0)
+                style += QStringLiteral("text-align:right;");
+            else if (centre > 0)
+                style += QStringLiteral("text-align:center;");
+
+            bool languageFailed = false;
+            if (!work.isEmpty()) {
+                const qsizetype open = work.indexOf(u'[');
+                const qsizetype close = work.indexOf(u']');
+                if (open >= 0 && close > open) {
+                    const QString piece = work.mid(open, close - open + 1);
+                    if (piece.size() == 2) {
+                        convertible = false;
+                        languageFailed = true;
+                    } else {
+                        attributes +=
+                            QStringLiteral("lang=\"%1\" ").arg(piece.mid(1, piece.size() - 2));
+                        work.remove(piece);
+                    }
+                }
+            }
+
+            if (!languageFailed && !work.isEmpty()) {
+                const qsizetype open = work.indexOf(u'{');
+                const qsizetype close = work.indexOf(u'}');
+                if ((open >= 0) != (close >= 0)) {
+                    Log::message(QStringLiteral("FEHLER 1"));
+                    convertible = false;
+                } else if (open >= 0 && close < open) {
+                    convertible = false;
+                } else if (open >= 0) {
+                    const QString piece = work.mid(open, close - open + 1);
+                    if (piece.size() == 2) {
+                        convertible = false;
+                    } else {
+                        style += piece.mid(1, piece.size() - 2);
+                        work.remove(piece);
+                    }
+                }
+            }
+
+            if (const auto id = idPattern.firstMatch(work)) {
+                attributes += QStringLiteral("id=\"%1\"").arg(id->captured(1));
+                work.remove(id->range().location, id->range().length);
+            } else if (const auto both = classAndIdPattern.firstMatch(work)) {
+                const QStringList parts =
+                    both->captured().mid(1, both->range().length - 2).split(u'#');
+                attributes +=
+                    QStringLiteral("class=\"%1\" id=\"%2\"").arg(parts.value(0), parts.value(1));
+                work.remove(both->range().location, both->range().length);
+            } else if (const auto cssClass = classPattern.firstMatch(work)) {
+                attributes += QStringLiteral("class=\"%1\"").arg(cssClass->captured(1));
+                work.remove(cssClass->range().location, cssClass->range().length);
+            }
+
+            if (!convertible) {
+                Log::message(QStringLiteral("Fügen nicht hinzu %1").arg(signature));
+                continue;
+            }
+
+            if (!work.isEmpty()) {
+                const qsizetype paddingLeft = work.count(u'(');
+                const qsizetype paddingRight = work.count(u')');
+                work.remove(u'(');
+                work.remove(u')');
+                if (!work.isEmpty()) {
+                    Log::message(QStringLiteral("Fügen nicht hinzu %1").arg(signature));
+                    continue;
+                }
+                if (paddingLeft > 0)
+                    style += QStringLiteral("padding-left:%1em;").arg(paddingLeft);
+                if (paddingRight > 0)
+                    style += QStringLiteral("padding-right:%1em;").arg(paddingRight);
+            }
+
+            const QString marker = style.isEmpty()
+                                       ? attributes
+                                       : QStringLiteral("style=\"%1\" %2").arg(style, attributes);
+            records.append({signature, marker.trimmed()});
+        }
+        for (const auto &[signature, marker] : std::as_const(records)) {
+            replaceFirstOccurrenceOfString(
+                str, signature, blockTag + QStringLiteral(". §§") + marker + QStringLiteral("§§"));
+        }
+    }
+}
+
+void TextileConverter::blockTransform()
+{
+    for (const RegexRule &row : std::as_const(blockTransformRegex))
+        replaceMatchesWithPattern(row.pattern, row.templateText, row.dotMatch);
+}
+
+void TextileConverter::performAddAttributesToBlocks()
+{
+    replaceMatchesWithPattern(QStringLiteral(">§§(.*?)§§"), QStringLiteral(" $1>"), false);
+}
+
+// ---- notextile, paragraphs, line breaks -------------------------------------------------------
+
+void TextileConverter::saveNotextileBlocks()
+{
+    QStringList blocks;
+    for (const RegexMatch &match :
+         matchesForDotMatchedPattern(QStringLiteral("(?m)^\\nnotextile\\.[ ]{1,}(.*?)\\n\\n")))
+        blocks.append(match.captured());
+    qsizetype number = 0;
+    for (const QString &block : std::as_const(blocks)) {
+        const QString token = QStringLiteral("\n§§N0T3XT1LE-%1§§\n\n").arg(++number);
+        replaceFirstOccurrenceOfString(str, block, token);
+        noTextileDic.insert(token, QString(block).remove(1, 11));
+    }
+}
+
+void TextileConverter::returnNoTextileBlocks()
+{
+    for (auto it = noTextileDic.cbegin(); it != noTextileDic.cend(); ++it)
+        replaceFirstOccurrenceOfString(str, it.key(), it.value());
+}
+
+void TextileConverter::performPBlocking()
+{
+    static const QString openers = QStringLiteral("<§");
+    static const QString blockLetters = QStringLiteral("ptbhloucd/§");
+    static const QString lookFurther = QStringLiteral("bdc");
+
+    QStringList lines = str.split(u'\n');
+    bool paragraphOpen = false;
+    bool openingAllowed = true;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines.at(i).trimmed();
+        if (trimmed.isEmpty()) {
+            openingAllowed = true;
+            if (paragraphOpen) {
+                lines[i - 1] += QStringLiteral("</p>");
+                paragraphOpen = false;
+            }
+            continue;
+        }
+        if (openers.contains(trimmed.at(0))) {
+            QChar looked = trimmed.size() > 1 ? trimmed.at(1) : QChar();
+            if (!looked.isNull() && lookFurther.contains(looked))
+                looked = trimmed.size() > 2 ? trimmed.at(2) : QChar();
+            if (!looked.isNull() && blockLetters.contains(looked))
+                openingAllowed = false;
+        }
+        if (!paragraphOpen && openingAllowed) {
+            lines[i] = QStringLiteral("<p>") + lines.at(i);
+            paragraphOpen = true;
+        }
+    }
+    str = lines.join(u'\n');
+    if (paragraphOpen)
+        str += QStringLiteral("</p>");
+}
+
+void TextileConverter::performAddBRs()
+{
+    const QString lineBreak = QStringLiteral("<br") + HTML_close + QStringLiteral("\n");
+    const auto breakLines = [this, &lineBreak](const QString &pattern, bool skipPre) {
+        QList<std::pair<QString, QString>> records;
+        for (const RegexMatch &match : matchesForDotMatchedPattern(pattern)) {
+            const QString found = match.captured();
+            if (skipPre && found.startsWith(QStringLiteral("<pre"), Qt::CaseInsensitive))
+                continue;
+            if (!found.contains(u'\n'))
+                continue;
+            records.append({found, QString(found).replace(u'\n', lineBreak)});
+        }
+        for (const auto &[found, withBreaks] : std::as_const(records))
+            replaceFirstOccurrenceOfString(str, found, withBreaks);
+    };
+    breakLines(QStringLiteral("<p(.*?)</p>"), true);
+    breakLines(QStringLiteral("<h[1-6{1,1}](.*?)</h[1-6{1,1}]>"), false);
+
+    for (const QString &tag :
+         {QStringLiteral("table"), QStringLiteral("td"), QStringLiteral("tr"), QStringLiteral("th"),
+          QStringLiteral("thead"), QStringLiteral("tfoot"), QStringLiteral("tbody")}) {
+        str = Regex::replaceLiteral(str, QStringLiteral("<%1><br%2").arg(tag, HTML_close),
+                                    QStringLiteral("<%1>").arg(tag), Qt::CaseInsensitive);
+        str = Regex::replaceLiteral(str, QStringLiteral("</%1><br%2").arg(tag, HTML_close),
+                                    QStringLiteral("</%1>").arg(tag), Qt::CaseInsensitive);
+    }
+}

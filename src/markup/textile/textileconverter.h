@@ -1,0 +1,88 @@
+#pragma once
+
+#include "markup/regexconverter.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The built-in Textile converter. Used once: construct with the note text, call
+// transform(), take the HTML fragment it returns.
+//
+// The passes are public so that each can be driven on its own working text; only
+// transform() runs them in the order that makes Textile come out right.
+class TextileConverter : public RegexConverter
+{
+public:
+    // What checkAttributesOnString() reads off a link text or an image source. Each
+    // non-empty attribute value carries its own leading blank.
+    struct Attributes
+    {
+        QString classAttribute; // " class=\"...\"" or ""
+        QString style;          // " style=\"...\"" or ""
+        QString alt;            // " alt=\"...\"" or ""
+        QString title;          // " title=\"...\"" or ""
+        QString display;        // the visible text or the image source
+    };
+
+    // What attrForTableCell() reads off a cell prefix.
+    struct CellAttributes
+    {
+        QString tag;        // "td" or "th"
+        QString attributes; // "" or attributes each with a leading blank
+    };
+
+    // With scriptLinksOn the in-page links of footnotes and note lists are written
+    // in the script form; the conversion driver uses the plain form.
+    explicit TextileConverter(const QString &text, bool scriptLinksOn = false);
+
+    // Runs every pass over the working text and returns it.
+    QString transform();
+
+    // One-call form for the conversion driver.
+    static QString convert(const QString &text, bool scriptLinksOn = false);
+
+    static RegexRules regexTextileWithjavaScriptStart(const QString &javaScriptStart,
+                                                      const QString &javaScriptEnd);
+    static RegexRules regexBlockTextile();
+    static RegexRules regexAttributedBlockTextile();
+
+    static Attributes checkAttributesOnString(const QString &text, bool onText);
+    static CellAttributes attrForTableCell(const QString &prefix);
+    QString formattedTableRowsFromArray(const QList<QStringList> &rows) const;
+
+    // The passes, in the order transform() runs them.
+    void frameWorkingText();
+    void saveNotextileBlocks();
+    void performImages();
+    void performLinks();
+    void performNoteLists();
+    void performLists();
+    void performTables();
+    void preBlockTransform();
+    void blockTransform();
+    void performAddAttributesToBlocks();
+    // The main table's rows in order, as simpleTransform() runs them.
+    void runMainTable();
+    void simpleReplace();
+    void performDefinitionLists();
+    void performPBlocking();
+    void performAddBRs();
+    void returnNoTextileBlocks();
+
+    bool useScriptAnchors() const { return useScriptAnchors_; }
+    const QString &javaScriptHashStart() const { return javaScriptHashStart_; }
+    const QString &javaScriptHashEnd() const { return javaScriptHashEnd_; }
+
+    // The main table's upperCase row over `text`.
+    static void capitalsRow(QString &text);
+
+private:
+    RegexRules blockTransformRegex;
+    RegexRules blockAttributesTransformRegex;
+    QHash<QString, QString> noTextileDic;
+    bool useScriptAnchors_ = false;
+    QString javaScriptHashStart_;
+    QString javaScriptHashEnd_;
+};

@@ -1,0 +1,1050 @@
+#include "markup/zephyl/zephylconverter.h"
+
+#include "markup/zephyl/firstoccurrencereplacer.h"
+#include "markup/zephyl/zephylscanner.h"
+#include "platform/log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A backslash before one of these characters makes it literal. The token keeps
+// the character away from every pass until the very end.
+struct EscapeRow
+{
+    const char16_t *sequence;
+    const char16_t *token;
+    const char16_t *character;
+};
+
+constexpr EscapeRow escapeTable[] = {
+    {u"\\\\", u"%%01%%", u"\\"}, {u"\\*", u"%%02%%", u"*"}, {u"\\_", u"%%03%%", u"_"},
+    {u"\\{", u"%%04%%", u"{"},   {u"\\}", u"%%05%%", u"}"}, {u"\\(", u"%%06%%", u"("},
+    {u"\\)", u"%%07%%", u")"},   {u"\\[", u"%%08%%", u"["}, {u"\\]", u"%%09%%", u"]"},
+    {u"\\>", u"%%10%%", u">"},   {u"\\#", u"%%11%%", u"#"}, {u"\\.", u"%%12%%", u"."},
+    {u"\\!", u"%%13%%", u"!"},   {u"\\+", u"%%14%%", u"+"}, {u"\\-", u"%%15%%", u"-"},
+    {u"\\:", u"%%16%%", u":"},   {u"\\$", u"%%17%%", u"$"}, {u"\\@", u"%%18%%", u"@"},
+    {u"\\=", u"%%19%%", u"="},   {u"\\?", u"%%20%%", u"?"}, {u"\\~", u"%%21%%", u"~"},
+    {u"\\<", u"%%22%%", u"<"},
+};
+
+const QString scriptAnchorStart =
+    QStringLiteral("javascript:;\" onclick=\"document.location.hash='");
+const QString scriptAnchorEnd = QStringLiteral("';");
+
+QString tabs(qsizetype count)
+{
+    return count > 0 ? QString(count, u'\t') : QString();
+}
+
+// White space without the line ends: the separator spaces and the tab.
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Puts back, in one scan of the text, the first occurrence of every token of the
+// store (searched with its blanks and line ends trimmed); the pieces written are
+// not scanned again. Returns how many entries went back; they leave the store.
+qsizetype putBackSweep(QString &text, PlaceholderStore &store)
+{
+    QHash<QStringView, QString> keyOf; // trimmed token -> store key
+    std::vector<QString> trimmedTokens;
+    trimmedTokens.reserve(store.size());
+    for (auto it = store.cbegin(); it != store.cend(); ++it) {
+        trimmedTokens.push_back(it.key().trimmed());
+    }
+    std::vector<qsizetype> lengths;
+    QSet<char16_t> firstUnits;
+    {
+        qsizetype index = 0;
+        for (auto it = store.cbegin(); it != store.cend(); ++it, ++index) {
+            const QString &token = trimmedTokens[index];
+            if (token.isEmpty())
+                continue;
+            keyOf.insert(QStringView(token), it.key());
+            if (std::find(lengths.begin(), lengths.end(), token.size()) == lengths.end())
+                lengths.push_back(token.size());
+            firstUnits.insert(token.at(0).unicode());
+        }
+    }
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+
+    const QStringView view(text);
+    QString out;
+    qsizetype copiedUpTo = 0;
+    QStringList done;
+    for (qsizetype i = 0; i < view.size();) {
+        if (!firstUnits.contains(view.at(i).unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype matched = 0;
+        for (const qsizetype length : lengths) {
+            if (i + length > view.size())
+                continue;
+            const auto found = keyOf.constFind(view.mid(i, length));
+            if (found == keyOf.cend())
+                continue;
+            out += view.mid(copiedUpTo, i - copiedUpTo);
+            out += store.value(found.value());
+            done.append(found.value());
+            keyOf.erase(found);
+            matched = length;
+            break;
+        }
+        if (matched > 0) {
+            i += matched;
+            copiedUpTo = i;
+        } else {
+            ++i;
+        }
+    }
+    if (done.isEmpty())
+        return 0;
+    out += view.mid(copiedUpTo);
+    text = out;
+    for (const QString &key : std::as_const(done))
+        store.remove(key);
+    return done.size();
+}
+
+// Sweeps until everything is back or a sweep finds nothing: a token that sits in
+// another entry's piece is found once that piece is in the text.
+void putBackAll(QString &text, PlaceholderStore &store)
+{
+    while (!store.isEmpty()) {
+        if (putBackSweep(text, store) == 0)
+            break;
+    }
+}
+
+// A table file: read whole as UTF-8. Only regular files: a pipe or a device would
+// block or never end.
+std::optional<QString> readTableFile(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("No such file or directory: %1").arg(path);
+        return std::nullopt;
+    }
+    if (!info.isFile()) {
+        *error = QStringLiteral("Not a regular file: %1").arg(path);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        *error = QStringLiteral("The file is not valid UTF-8: %1").arg(path);
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The text an in-page link target may take inside the onclick attribute's
+// single-quoted JavaScript string: no way out of the string or the attribute.
+QString scriptStringContent(const QString &id)
+{
+    QString out;
+    out.reserve(id.size());
+    for (const QChar c : id) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\'':
+            out += QLatin1String("\\'");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+ZephylConverter::ZephylConverter(const QString &note, bool scriptLinksOn)
+{
+    setHTML5orXHTML();
+    QString text = note;
+
+    useScriptAnchors = scriptLinksOn;
+    javaScriptHashStart = scriptLinksOn ? scriptAnchorStart : QStringLiteral("#");
+    javaScriptHashEnd = scriptLinksOn ? scriptAnchorEnd : QString();
+
+    // The link root: the first [![root]!] of the note. Every copy of exactly that
+    // directive goes; a directive with another root stays as text.
+    const Regex directive(QStringLiteral("\\[\\!\\[(.*?)\\]\\!\\]"));
+    if (!directive.isValid()) {
+        Log::message(QStringLiteral("Zephyl Init %1").arg(directive.errorString()));
+    } else if (const auto first = directive.firstMatch(text)) {
+        const QString whole = first->captured(0);
+        linkRoot_ = whole.mid(3, whole.size() - 6);
+        text.replace(whole, QString());
+    }
+    text += QStringLiteral("\n\n");
+
+    if (useScriptAnchors) {
+        // Marks no note can hold: noncharacters, numbered until absent.
+        for (int n = 0;; ++n) {
+            anchorIdOpen = QChar(0xFDD0) + QString::number(n) + QChar(0xFDD0);
+            anchorIdClose = QChar(0xFDD1) + QString::number(n) + QChar(0xFDD1);
+            if (!text.contains(anchorIdOpen) && !text.contains(anchorIdClose))
+                break;
+        }
+    }
+    initWithString(text, regexZephyl(linkRoot_, javaScriptHashStart + anchorIdOpen,
+                                     anchorIdClose + javaScriptHashEnd));
+}
+
+RegexRules ZephylConverter::regexZephyl(const QString &linkRoot, const QString &javaScriptStart,
+                                        const QString &javaScriptEnd) const
+{
+    const auto rooted = [&](const char *format) {
+        return QString::fromLatin1(format).replace(QLatin1String("%@"), linkRoot);
+    };
+    return {
+        RegexRule::regex(QStringLiteral("headline1Alternative"),
+                         QStringLiteral("(?m)^(.+?)[ ]*\\n(=+)[ ]*\\n+"),
+                         QStringLiteral("<h1>$1</h1>\n")),
+        RegexRule::regex(QStringLiteral("hyperlinkNamedRooted"),
+                         QStringLiteral("\\[\\[(.*?)::(.*?)\\]\\]"),
+                         rooted("<a href=\\\"%@$1\\\" alt=\\\"$1\\\" title=\\\"$1\\\">$2</a>")),
+        RegexRule::regex(QStringLiteral("hyperlinkRooted"), QStringLiteral("\\[\\[(.*?)\\]\\]"),
+                         rooted("<a href=\\\"%@$1\\\" alt=\\\"$1\\\" title=\\\"$1\\\">$1</a>")),
+        RegexRule::regex(QStringLiteral("footNoteOrigin"), QStringLiteral("\\[\\^ (.*?)::(.*?)\\]"),
+                         QStringLiteral("<a href=\"") + javaScriptStart + QStringLiteral("$1") +
+                             javaScriptEnd + QStringLiteral("\">$2</a>")),
+        RegexRule::regex(QStringLiteral("footNoteDestination"), QStringLiteral("\\[\\^ (.*?)\\]"),
+                         QStringLiteral("<a name=\"$1\"> </a>")),
+        RegexRule::regex(
+            QStringLiteral("hyperlinkNamed"), QStringLiteral("\\[(.*?)::(.*?)\\]"),
+            QStringLiteral("<a href=\\\"$1\\\" alt=\\\"$2\\\" title=\\\"$2\\\">$2</a>")),
+        RegexRule::dotAll(QStringLiteral("underline"), QStringLiteral("\\_\\_(.*?)\\_\\_"),
+                          QStringLiteral("<ins>$1</ins>")),
+        RegexRule::dotAll(QStringLiteral("bold"), QStringLiteral("\\*\\*(.*?)\\*\\*"),
+                          QStringLiteral("<strong>$1</strong>")),
+        RegexRule::regex(QStringLiteral("subscript"), QStringLiteral("\\~\\~(.*?)\\~\\~"),
+                         QStringLiteral("<sub>$1</sub>")),
+        RegexRule::dotAll(QStringLiteral("inverseRegular"), QStringLiteral("\\+\\+(.*?)\\+\\+"),
+                          QStringLiteral("<em>$1</em>")),
+        RegexRule::regex(QStringLiteral("horizontalLine"), QStringLiteral("\\-{3,}"),
+                         QStringLiteral("<hr") + HTML_close),
+        RegexRule::dotAll(QStringLiteral("striked"), QStringLiteral("--(.*?)--"),
+                          QStringLiteral("<del>$1</del>")),
+        RegexRule::regex(QStringLiteral("super"), QStringLiteral("\\^\\^(.*?)\\^\\^"),
+                         QStringLiteral("<sup>$1</sup>")),
+        RegexRule::regex(QStringLiteral("mark"), QStringLiteral("\\?\\?(.*?)\\?\\?"),
+                         QStringLiteral("<mark>$1</mark>")),
+        RegexRule::literal(QStringLiteral("quoteStart"), QStringLiteral("+quote+"),
+                           QStringLiteral("<blockquote>")),
+        RegexRule::literal(QStringLiteral("quoteEnd"), QStringLiteral("+endquote+"),
+                           QStringLiteral("</blockquote>")),
+        RegexRule::literal(QStringLiteral("codeStart"), QStringLiteral("+code+"),
+                           QStringLiteral("<pre><code>")),
+        RegexRule::literal(QStringLiteral("codeEnd"), QStringLiteral("+endcode+"),
+                           QStringLiteral("</code></pre>")),
+        RegexRule::literal(QStringLiteral("spanStart"), QStringLiteral("+span+"),
+                           QStringLiteral("<span>")),
+        RegexRule::literal(QStringLiteral("spanEnd"), QStringLiteral("+endspan+"),
+                           QStringLiteral("</span>")),
+        RegexRule::literal(QStringLiteral("divStart"), QStringLiteral("+div+"),
+                           QStringLiteral("<div>")),
+        RegexRule::literal(QStringLiteral("divEnd"), QStringLiteral("+enddiv+"),
+                           QStringLiteral("</div>")),
+        RegexRule::literal(QStringLiteral("htmlComment"), QStringLiteral("+comment+"),
+                           QStringLiteral("<!--")),
+        RegexRule::literal(QStringLiteral("htmlCommentEnd"), QStringLiteral("+endcomment+"),
+                           QStringLiteral("-->")),
+        RegexRule::literal(QStringLiteral("paragraphStart"), QStringLiteral("+para+"),
+                           QStringLiteral("<p>")),
+        RegexRule::literal(QStringLiteral("paragraphEnd"), QStringLiteral("+endpara+"),
+                           QStringLiteral("</p>")),
+        RegexRule::regex(QStringLiteral("headline6"), QStringLiteral("(?m)^[#]{6,6} (.*?)$"),
+                         QStringLiteral("<h6>$1</h6>")),
+        RegexRule::regex(QStringLiteral("headline5"), QStringLiteral("(?m)^[#]{5,5} (.*?)$"),
+                         QStringLiteral("<h5>$1</h5>")),
+        RegexRule::regex(QStringLiteral("headline4"), QStringLiteral("(?m)^[#]{4,4} (.*?)$"),
+                         QStringLiteral("<h4>$1</h4>")),
+        RegexRule::regex(QStringLiteral("headline3"), QStringLiteral("(?m)^[#]{3,3} (.*?)$"),
+                         QStringLiteral("<h3>$1</h3>")),
+        RegexRule::regex(QStringLiteral("headline2"), QStringLiteral("(?m)^[#]{2,2} (.*?)$"),
+                         QStringLiteral("<h2>$1</h2>")),
+        RegexRule::regex(QStringLiteral("headline1"), QStringLiteral("(?m)^[#]{1,1} (.*?)$"),
+                         QStringLiteral("<h1>$1</h1>")),
+    };
+}
+
+QString ZephylConverter::transform()
+{
+    escapeCharacters();
+    commentedText();
+    saveHTMLBlocksWithStart(QStringLiteral("\\+html\\+"), QStringLiteral("\\+endhtml\\+"),
+                            QStringLiteral("+html+"), QStringLiteral("+endhtml+"));
+    saveInlineHTML();
+    saveURLsAndPaths();
+    performHTMLEntities();
+    performRuleTable();
+    tableOfContents();
+    quoteCodeTagTransform();
+    advancedReferences();
+    tableTransform();
+    listTransform();
+    definitionListTransForm();
+    returnSavedPieces();
+    makeParagraphs();
+    autoLineBreaks();
+    returnSavedHTMLBlocks();
+    resolveEscapedCharacters();
+    returnAnchorIds();
+    return str;
+}
+
+// ---- protected pieces ---------------------------------------------------------------
+
+void ZephylConverter::escapeCharacters()
+{
+    for (const EscapeRow &row : escapeTable)
+        str.replace(QString::fromUtf16(row.sequence), QString::fromUtf16(row.token));
+}
+
+void ZephylConverter::resolveEscapedCharacters()
+{
+    for (const EscapeRow &row : escapeTable)
+        str.replace(QString::fromUtf16(row.token), QString::fromUtf16(row.character));
+}
+
+void ZephylConverter::commentedText()
+{
+    // Deleted where each was found: the same text standing earlier (a "$ 5" at
+    // the end of an ordinary paragraph) is not a comment and must stay.
+    QList<RangeReplacement> deletions;
+    const QList<RegexMatch> matches =
+        matchesForDotMatchedPattern(QStringLiteral("(?m)^[ ]*\\${1,}[ ]+(.*?)\\n\\n"));
+    for (const RegexMatch &match : matches)
+        deletions.append({match.range(0), QString()});
+    replaceRangesInWorkingText(std::move(deletions));
+}
+
+void ZephylConverter::saveInlineHTML()
+{
+    const Regex pattern(QStringLiteral("@@(.*?)@@"));
+    if (!pattern.isValid()) {
+        Log::message(QStringLiteral("Error inlineHTML %1").arg(pattern.errorString()));
+        return;
+    }
+    FirstOccurrenceReplacer::Replacements recorded;
+    qsizetype number = 1;
+    for (const RegexMatch &match : pattern.matches(str)) {
+        const QString piece = match.captured(0);
+        const QString token = QStringLiteral("%%SavedHTMLInline%1%%").arg(number++);
+        htmlBlocksEscaped.insert(token, QString(piece).remove(QStringLiteral("@@")));
+        recorded.append({piece, token});
+    }
+    FirstOccurrenceReplacer::replace(str, recorded, u"SavedHTMLInline");
+}
+
+void ZephylConverter::saveURLsAndPaths()
+{
+    qsizetype number = 1;
+    const auto nextToken = [&number] { return QStringLiteral("%%SavedLink%1%%").arg(number++); };
+    using Recorded = FirstOccurrenceReplacer::Replacements;
+    const auto replaceRecorded = [this](const Recorded &recorded) {
+        FirstOccurrenceReplacer::replace(str, recorded, u"SavedLink");
+    };
+
+    // Named-link targets: held back as they are, so that the rule table cannot
+    // rewrite a path like docs/x__y__z.html.
+    {
+        Recorded recorded;
+        for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\[(.*?)::(.*?)\\]"))) {
+            const QString whole = match.captured(0);
+            const QString target = whole.mid(1, whole.indexOf(QLatin1String("::")) - 1);
+            if (target.isEmpty() || target.startsWith(u'^') || target.startsWith(u'['))
+                continue;
+            const QString token = nextToken();
+            saveForLaterReturn.insert(token, target);
+            recorded.append({target, token});
+        }
+        replaceRecorded(recorded);
+    }
+
+    // (alternative text)[source]
+    {
+        Recorded recorded;
+        for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\(.*?\\)\\[(.*?)\\]"))) {
+            const QString whole = match.captured(0);
+            const QStringList parts = whole.mid(1, whole.size() - 2).split(QStringLiteral(")["));
+            const QString alt = parts.value(0);
+            const QString source = parts.value(1);
+            const QString token = nextToken();
+            saveForLaterReturn.insert(
+                token,
+                QStringLiteral("<img src=\"%1\" alt=\"%2\" title=\"%3\"").arg(source, alt, alt) +
+                    HTML_close);
+            recorded.append({whole, token});
+        }
+        replaceRecorded(recorded);
+    }
+
+    // Bare media paths and web addresses. The path patterns are matched by the
+    // linear scanner (their regular expressions backtrack for seconds on a run of
+    // full stops).
+    const auto savePaths = [&](const QList<TextRange> &ranges, const auto &html) {
+        Recorded recorded;
+        for (const TextRange &range : ranges) {
+            const QString path = str.mid(range.location, range.length);
+            const QString token = nextToken();
+            saveForLaterReturn.insert(token, html(path));
+            recorded.append({path, token});
+        }
+        replaceRecorded(recorded);
+    };
+    savePaths(ZephylScanner::mediaPaths(
+                  str, {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif")}),
+              [this](const QString &path) {
+                  return QStringLiteral("<img src=\"%1\"").arg(path) + HTML_close;
+              });
+    savePaths(ZephylScanner::mediaPaths(str, {QStringLiteral("mp4")}), [](const QString &path) {
+        return QStringLiteral("<video src=\"%1\" type=\"video/mp4\" controls=\"controls\">Not "
+                              "supported</video>")
+            .arg(path);
+    });
+    savePaths(ZephylScanner::mediaPaths(str, {QStringLiteral("mp3")}), [](const QString &path) {
+        return QStringLiteral("<audio src=\"%1\" type=\"audio/mp3\" controls=\"controls\">Not "
+                              "supported</audio>")
+            .arg(path);
+    });
+    QList<TextRange> urls;
+    for (const RegexMatch &match : matchesForPattern(QStringLiteral(
+             "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\\.)+"
+             "[a-zA-Z0-9-\\+\\.\\/\\_\\?\\%\\#\\&amp;\\=\\;\\~\\!\\(\\)]+)")))
+        urls.append(match.range(0));
+    savePaths(urls, [](const QString &url) {
+        return QStringLiteral("<a href=\"%1\">%2</a>").arg(url, url);
+    });
+}
+
+void ZephylConverter::performHTMLEntities()
+{
+    // Attribute values, image paths, web addresses, rooted-link openings and the
+    // "]->" of table files keep their quotes, ampersands and angle brackets.
+    PlaceholderStore saved;
+    qsizetype number = 1;
+    const auto protect = [&](const QList<TextRange> &ranges) {
+        FirstOccurrenceReplacer::Replacements recorded;
+        for (const TextRange &range : ranges) {
+            const QString token = QStringLiteral("%%ENTITY-SAVE-%1%%").arg(number++);
+            const QString text = str.mid(range.location, range.length);
+            saved.insert(token, text);
+            recorded.append({text, token});
+        }
+        FirstOccurrenceReplacer::replace(str, recorded, u"ENTITY-SAVE-");
+    };
+    const auto regexRanges = [this](const QString &pattern) {
+        QList<TextRange> ranges;
+        for (const RegexMatch &match : matchesForPattern(pattern))
+            ranges.append(match.range(0));
+        return ranges;
+    };
+
+    protect(regexRanges(QStringLiteral("=\"(.*?)\"")));
+    protect(ZephylScanner::alignedImagePaths(str));
+    protect(ZephylScanner::imagePaths(str));
+    protect(regexRanges(QStringLiteral(
+        "(?<!=\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\\.)+"
+        "[a-zA-Z0-9-\\.\\/\\_\\?\\%\\#\\&\\=\\;\\~\\!\\(\\)]+)")));
+    protect(regexRanges(QStringLiteral("\\[\\[(.*)::")));
+    protect(regexRanges(QStringLiteral("\\[\\[(.*)\\]\\]")));
+    protect(regexRanges(QStringLiteral("\\]->")));
+
+    str = htmlentities(str);
+    // A saved text may hold the token of an earlier pattern: it comes back in a
+    // later sweep.
+    putBackAll(str, saved);
+}
+
+void ZephylConverter::returnSavedPieces()
+{
+    putBackAll(str, saveForLaterReturn);
+}
+
+// ---- table of contents, keyword tags, references -----------------------------------
+
+void ZephylConverter::tableOfContents()
+{
+    static const QString marker = QStringLiteral("+tableofcontents+");
+    if (!str.contains(marker))
+        return;
+    const QList<RegexMatch> headings =
+        matchesForPattern(QStringLiteral("(?m)^<h[1-6]{1,1}>(.*?)</h[1-6]{1,1}>$"));
+    QStringList entries;
+    QStringList lines;
+    bool linesCanMeetAnchors = false;
+    for (const RegexMatch &heading : headings) {
+        const QString line = heading.captured(0);
+        const qsizetype number = lines.size() + 1;
+        const int level = line.at(2).digitValue();
+        entries.append(tabs(level - 1) + QStringLiteral("* <a href=\"") + javaScriptHashStart +
+                       QStringLiteral("toc_") + QString::number(number) + javaScriptHashEnd +
+                       QStringLiteral("\">") + line.mid(4, line.size() - 9) +
+                       QStringLiteral("</a>"));
+        lines.append(line);
+        linesCanMeetAnchors = linesCanMeetAnchors || line.indexOf(QLatin1String("<h"), 1) >= 0 ||
+                              line.contains(QLatin1String("<a name="));
+    }
+    const auto anchor = [](qsizetype number) {
+        return QStringLiteral("<a name=\"toc_%1\"></a>").arg(number);
+    };
+    // Each anchor goes before the first occurrence of its heading's line, so two
+    // headings with the same text both get their anchors before the first of them.
+    if (linesCanMeetAnchors) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            replaceFirstOccurrenceOfString(str, lines.at(i), anchor(i + 1) + lines.at(i));
+    } else {
+        // An anchor cannot make or break an occurrence of any heading line here,
+        // so the first occurrences are those of the text as it stands.
+        const auto places = FirstOccurrenceReplacer::occurrences(str, lines);
+        QMap<qsizetype, QString> inserts;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const auto place = places.constFind(lines.at(i));
+            if (place != places.cend() && !place->empty())
+                inserts[place->front()] += anchor(i + 1);
+        }
+        QList<RangeReplacement> writes;
+        for (auto it = inserts.cbegin(); it != inserts.cend(); ++it)
+            writes.append({TextRange{it.key(), 0}, it.value()});
+        replaceRangesInWorkingText(std::move(writes));
+    }
+    replaceFirstOccurrenceOfString(str, marker, entries.join(u'\n'));
+}
+
+void ZephylConverter::quoteCodeTagTransform()
+{
+    // The openers start with "+" and end with "+" or white space; a tag holds no
+    // "+" unless its attributes do. So an opener can meet a tag written before it
+    // only by holding the whole tag.
+    const auto replaceOpeners = [this](const FirstOccurrenceReplacer::Replacements &openers,
+                                       const QStringList &tagStarts) {
+        const bool plusInTags =
+            std::any_of(openers.cbegin(), openers.cend(),
+                        [](const auto &opener) { return opener.second.contains(u'+'); });
+        FirstOccurrenceReplacer::replace(str, openers, [&](const QString &search) {
+            return plusInTags ||
+                   std::any_of(tagStarts.cbegin(), tagStarts.cend(),
+                               [&search](const QString &start) { return search.contains(start); });
+        });
+    };
+
+    FirstOccurrenceReplacer::Replacements quotes;
+    for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\+quote(.*?)\\+[\\s]{0,}"))) {
+        const QString fields = match.captured(1);
+        const qsizetype bar = fields.indexOf(u'|');
+        QString replacement;
+        if (bar >= 0) {
+            const QString attributes = fields.mid(bar + 1).trimmed();
+            const QString beforeBar = fields.left(bar);
+            const qsizetype colon = beforeBar.indexOf(u':');
+            if (colon >= 0) {
+                const QString legend = beforeBar.mid(colon + 1).trimmed();
+                replacement =
+                    QStringLiteral("<blockquote %1><legend>%2</legend>").arg(attributes, legend);
+            } else {
+                replacement = QStringLiteral("<blockquote %1>").arg(attributes);
+            }
+        } else if (const qsizetype colon = fields.indexOf(u':'); colon >= 0) {
+            replacement = QStringLiteral("<blockquote><legend>%1</legend>")
+                              .arg(fields.mid(colon + 1).trimmed());
+        } else {
+            continue;
+        }
+        quotes.append({match.captured(0), replacement});
+    }
+    replaceOpeners(quotes, {QStringLiteral("<blockquote "), QStringLiteral("<legend>")});
+
+    const std::pair<const char *, const char *> keywords[] = {
+        {"span", "span"}, {"div", "div"}, {"para", "p"}, {"code", "code"}};
+    for (const auto &[keyword, element] : keywords) {
+        const QList<RegexMatch> matches =
+            matchesForPattern(QStringLiteral("\\+%1(.*?)\\+[\\s]{0,}").arg(QLatin1String(keyword)));
+        FirstOccurrenceReplacer::Replacements openers;
+        for (const RegexMatch &match : matches) {
+            // Trimmed, so the line end after the opener stays in the text.
+            const QString opener = match.captured(0).trimmed();
+            const qsizetype bar = opener.indexOf(u'|');
+            if (bar < 0)
+                continue;
+            const QString attributes = opener.mid(bar + 1, opener.size() - bar - 2);
+            openers.append(
+                {opener, QStringLiteral("<%1 %2>").arg(QLatin1String(element), attributes)});
+        }
+        replaceOpeners(openers, {u'<' + QLatin1String(element) + u' '});
+    }
+}
+
+void ZephylConverter::advancedReferences()
+{
+    const QList<RegexMatch> references =
+        matchesForDotMatchedPattern(QStringLiteral("\\=\\=(.*?)\\=\\="));
+    QString list = QStringLiteral("<ol class=\"references\">\n");
+    qsizetype number = 1;
+    FirstOccurrenceReplacer::Replacements marks;
+    for (const RegexMatch &reference : references) {
+        const QString whole = reference.captured(0);
+        const QString text = whole.mid(2, whole.size() - 4);
+        const QString n = QString::number(number++);
+        marks.append({whole, QStringLiteral("<sup id=\"cite_ref-") + n +
+                                 QStringLiteral("\"><a href=\"") + javaScriptHashStart +
+                                 QStringLiteral("cite_note-") + n + javaScriptHashEnd +
+                                 QStringLiteral("\">[") + n + QStringLiteral("]</a></sup>")});
+        list += QStringLiteral("<li id=\"cite_note-") + n + QStringLiteral("\"> <a href=\"") +
+                javaScriptHashStart + QStringLiteral("cite_ref-") + n + javaScriptHashEnd +
+                QStringLiteral("\">&#x2191;</a> <small>") + text +
+                QStringLiteral("</small></li>\n");
+    }
+    list += QStringLiteral("</ol>\n");
+    // A mark starts and ends with "==" and the written sup holds no "==": a later
+    // reference could meet an earlier sup only by holding all of it.
+    FirstOccurrenceReplacer::replace(str, marks, [](const QString &search) {
+        return search.contains(QLatin1String("<sup id=\"cite_ref-"));
+    });
+    replaceFirstOccurrenceOfString(str, QStringLiteral("+showreferences+"),
+                                   references.isEmpty() ? QString() : list);
+}
+
+// ---- tables --------------------------------------------------------------------------
+
+void ZephylConverter::tableTransform()
+{
+    // The header part is "[^+]*" where the pattern of the format has a lazy "(.*?)":
+    // the first "+" after "+table" is the only one a match can end its header
+    // at, and the lazy form rescans the rest of the note for every later "+".
+    const QList<RegexMatch> blocks =
+        matchesForDotMatchedPattern(QStringLiteral("\\+table([^+]*)\\+(.*?)\\+endtable\\+"));
+    qsizetype number = 1;
+    FirstOccurrenceReplacer::Replacements recorded;
+    for (const RegexMatch &block : blocks) {
+        const QString text = block.captured(0);
+        const QString token = QStringLiteral("%%SAVED-TABLES-%1%%").arg(number++);
+        saveForLaterReturn.insert(token, tableFromBlock(text));
+        recorded.append({text, token});
+    }
+    FirstOccurrenceReplacer::replace(str, recorded, u"SAVED-TABLES-");
+}
+
+QString ZephylConverter::tableFromBlock(const QString &block) const
+{
+    const qsizetype headerEnd = block.indexOf(u'+', 2);
+    const QString header = headerEnd > 7 ? block.mid(7, headerEnd - 7) : QString();
+    QString body = block.mid(headerEnd + 1);
+    body.remove(QStringLiteral("+endtable+"));
+    body = body.trimmed();
+
+    QString attributes;
+    QString separatorSpec;
+    const QStringList fields = header.split(u'|');
+    if (fields.size() >= 2 && !fields.last().contains(u']')) {
+        attributes = fields.last();
+        const QString rest = fields.mid(0, fields.size() - 1).join(u'|');
+        if (rest.startsWith(u'['))
+            separatorSpec = rest;
+    } else if (header.startsWith(u'[')) {
+        separatorSpec = header;
+    } else {
+        attributes = header;
+    }
+
+    QString separator;
+    if (separatorSpec.startsWith(u'[')) {
+        static const QString fileMark = QStringLiteral("]->");
+        const qsizetype arrow = separatorSpec.indexOf(fileMark);
+        if (arrow >= 0) {
+            QString path = separatorSpec.mid(arrow + fileMark.size());
+            const qsizetype further = path.indexOf(fileMark);
+            if (further >= 0)
+                path.truncate(further);
+            separator = separatorSpec.mid(1, arrow - 1);
+            QString error;
+            std::optional<QString> content = readTableFile(path, &error);
+            if (!content) {
+                Log::message(QStringLiteral("Read-Error: %1").arg(error));
+                content = QStringLiteral("Couldn't load file named %1").arg(path);
+            }
+            body = body + u'\n' + *content + u'\n';
+        } else if (separatorSpec.size() >= 2) {
+            separator = separatorSpec.mid(1, separatorSpec.size() - 2);
+        }
+    }
+
+    QStringList lines;
+    if (!separator.isEmpty()) {
+        for (const QString &sourceLine : body.split(u'\n')) {
+            const QString line = sourceLine.trimmed();
+            if (line.contains(QLatin1String("+tablehead")) ||
+                line == QLatin1String("+endtablehead+")) {
+                lines.append(line);
+                continue;
+            }
+            lines.append(line.split(separator));
+            lines.append(QStringLiteral(" "));
+        }
+    } else {
+        lines = body.split(u'\n');
+    }
+
+    QString out = attributes.isEmpty() ? QStringLiteral("<table>\n")
+                                       : QStringLiteral("<table %1>\n").arg(attributes);
+    bool rowOpen = false;
+    bool inHead = false;
+    QString cellAttributes;
+    const auto sectionAttributes = [](const QString &line) -> std::optional<QString> {
+        const qsizetype bar = line.indexOf(u'|');
+        if (bar < 0)
+            return std::nullopt;
+        const qsizetype further = line.indexOf(u'|', bar + 1);
+        return line.mid(bar + 1, further < 0 ? -1 : further - bar - 1);
+    };
+    for (const QString &sourceLine : std::as_const(lines)) {
+        const QString line = sourceLine.trimmed();
+        if (line.isEmpty()) {
+            if (rowOpen)
+                out += QStringLiteral("\t</tr>\n");
+            rowOpen = false;
+        } else if (line.startsWith(QLatin1String("+caption:"))) {
+            const QString caption = line.size() > 10 ? line.mid(9, line.size() - 10) : QString();
+            out += QStringLiteral("\t<caption>%1</caption>\n").arg(caption);
+        } else if (line.startsWith(QLatin1String("+tablehead"))) {
+            const auto sectionAttrs = sectionAttributes(line);
+            out += sectionAttrs ? QStringLiteral("\t<thead %1>\n").arg(*sectionAttrs)
+                                : QStringLiteral("\t<thead>\n");
+            inHead = true;
+            rowOpen = false;
+        } else if (line.startsWith(QLatin1String("+endtablehead+"))) {
+            out += QStringLiteral("\t</thead>\n");
+            inHead = false;
+            rowOpen = false;
+        } else if (line.startsWith(QLatin1String("+tablefoot"))) {
+            const auto sectionAttrs = sectionAttributes(line);
+            out += sectionAttrs ? QStringLiteral("\t<tfoot %1>\n").arg(*sectionAttrs)
+                                : QStringLiteral("\t<tfoot>\n");
+            rowOpen = false;
+        } else if (line.startsWith(QLatin1String("+endtablefoot+"))) {
+            out += QStringLiteral("\t</tfoot>\n");
+            rowOpen = false;
+        } else if (line.contains(QLatin1String("=\"")) &&
+                   !line.contains(QLatin1String("href=\"")) &&
+                   !line.contains(QLatin1String("src=\""))) {
+            cellAttributes = u' ' + sourceLine;
+        } else {
+            QString text = line;
+            QString element = inHead ? QStringLiteral("th") : QStringLiteral("td");
+            if (text.startsWith(QLatin1String("!!"))) {
+                text.remove(0, 2);
+                element = QStringLiteral("th");
+            }
+            if (!inHead && !rowOpen) {
+                out += QStringLiteral("\t<tr>\n");
+                rowOpen = true;
+            }
+            out += QStringLiteral("\t\t<") + element + cellAttributes + u'>' + text +
+                   QStringLiteral("</") + element + QStringLiteral(">\n");
+            cellAttributes.clear();
+        }
+    }
+    out += QStringLiteral("</table>\n");
+    return out;
+}
+
+// ---- lists ---------------------------------------------------------------------------
+
+void ZephylConverter::listTransform()
+{
+    // Each block is replaced where it was found: the same text standing earlier
+    // (a paragraph that ends in "- milk") must not receive the list.
+    QList<RangeReplacement> replacements;
+    qsizetype number = 1;
+    for (const TextRange &range : ZephylScanner::listBlocks(str)) {
+        const QString token = QStringLiteral("%%SAVED-LIST-%1%%\n\n").arg(number++);
+        saveForLaterReturn.insert(token, listFromBlock(str.mid(range.location, range.length)));
+        replacements.append({range, token});
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+QString ZephylConverter::listFromBlock(const QString &block) const
+{
+    QStringList lines = block.split(u'\n');
+    lines.removeAll(QString());
+    if (lines.isEmpty())
+        return QStringLiteral("\n");
+
+    struct OpenList
+    {
+        qsizetype depth; // the depth of the items it holds
+        QString closing;
+    };
+    std::vector<OpenList> stack;
+    qsizetype currentDepth = std::max<qsizetype>(lines.first().count(u'\t') - 1, 0);
+    bool opened = false;
+    qsizetype items = 0;
+    QString outerClosing;
+    QString out;
+
+    for (const QString &sourceLine : std::as_const(lines)) {
+        QString line = trimRight(sourceLine);
+        const qsizetype depth = line.count(u'\t');
+        line.remove(u'\t');
+        if (line.isEmpty())
+            continue;
+
+        bool numbered = false;
+        QString text;
+        if (line.at(0).isDigit() && line.contains(QLatin1String(". "))) {
+            numbered = true;
+            text = line.mid(line.indexOf(u'.') + 2);
+        } else if (line.at(0) == u'*' || line.at(0) == u'+' || line.at(0) == u'-') {
+            if (line.size() <= 2)
+                continue;
+            text = line.mid(2);
+        } else {
+            out += QStringLiteral("<br") + HTML_close + line;
+            continue;
+        }
+
+        ++items;
+        if (!opened) {
+            opened = true;
+            out += (numbered ? QStringLiteral("<ol>") : QStringLiteral("<ul>")) +
+                   QStringLiteral("\n\t<li>") + text;
+            outerClosing = numbered ? QStringLiteral("</ol>") : QStringLiteral("</ul>");
+            continue;
+        }
+        if (depth == currentDepth) {
+            out += QStringLiteral("</li>\n") + tabs(currentDepth) + QStringLiteral("<li>") + text;
+        } else if (depth > currentDepth) {
+            if (numbered) {
+                out += u'\n' + tabs(currentDepth) + QStringLiteral("<ol>\n");
+                stack.push_back({depth, tabs(currentDepth) + QStringLiteral("</ol></li>")});
+            } else {
+                out += u'\n' + tabs(currentDepth + 1) + QStringLiteral("<ul>\n");
+                stack.push_back({depth, tabs(currentDepth + 1) + QStringLiteral("</ul>\n</li>")});
+            }
+            out += tabs(currentDepth + 1) + QStringLiteral("<li>") + text;
+            currentDepth = depth;
+        } else {
+            // Only the lists whose items stand deeper than this item close: after
+            // a jump of two levels one nested list is open, not two.
+            if (!stack.empty()) {
+                bool closedAny = false;
+                while (!stack.empty() && stack.back().depth > depth) {
+                    out += QStringLiteral("</li>\n") + stack.back().closing;
+                    stack.pop_back();
+                    closedAny = true;
+                }
+                out += closedAny ? QStringLiteral("\n") : QStringLiteral("</li>\n");
+            }
+            out += tabs(depth) + QStringLiteral("<li>") + text;
+            currentDepth = depth;
+        }
+    }
+
+    if (items > 0)
+        out += QStringLiteral("</li>\n");
+    while (!stack.empty()) {
+        out += stack.back().closing + u'\n';
+        stack.pop_back();
+    }
+    out += outerClosing + u'\n';
+    return out;
+}
+
+void ZephylConverter::definitionListTransForm()
+{
+    QList<RangeReplacement> replacements;
+    qsizetype number = 1;
+    for (const TextRange &range : ZephylScanner::definitionBlocks(str)) {
+        const QString token = QStringLiteral("%SAVED-DEFLIST-%1%\n\n").arg(number++);
+        saveForLaterReturn.insert(token,
+                                  definitionListFromBlock(str.mid(range.location, range.length)));
+        replacements.append({range, token});
+    }
+    replaceRangesInWorkingText(std::move(replacements));
+}
+
+QString ZephylConverter::definitionListFromBlock(const QString &block) const
+{
+    QStringList entries = trimBlanks(block).split(QStringLiteral("::"));
+    entries.removeFirst();
+    QString out = QStringLiteral("<dl>\n");
+    for (const QString &entry : std::as_const(entries)) {
+        const QStringList fields = entry.split(u':');
+        out += QStringLiteral("\t<dt>") + fields.first().trimmed() + QStringLiteral("</dt>\n");
+        for (qsizetype i = 1; i < fields.size(); ++i) {
+            const QString definition =
+                fields.at(i).trimmed().replace(u'\n', QStringLiteral("<br") + HTML_close);
+            out += QStringLiteral("\t<dd>") + definition + QStringLiteral("</dd>\n");
+        }
+    }
+    out += QStringLiteral("</dl>");
+    return out;
+}
+
+// ---- paragraphs and line breaks ------------------------------------------------------
+
+void ZephylConverter::makeParagraphs()
+{
+    static const QStringList marks{
+        QStringLiteral("<h"),     QStringLiteral("<ol>"),  QStringLiteral("<ul>"),
+        QStringLiteral("</ol>"),  QStringLiteral("</ul>"), QStringLiteral("<li>"),
+        QStringLiteral("<table"), QStringLiteral("<p"),    QStringLiteral("<code"),
+        QStringLiteral("</code"), QStringLiteral("<!--"),  QStringLiteral("-->")};
+    QStringList blocks = str.split(QStringLiteral("\n\n"));
+    for (QString &block : blocks) {
+        const bool marked =
+            std::any_of(marks.cbegin(), marks.cend(),
+                        [&block](const QString &mark) { return block.contains(mark); });
+        if (!marked && !block.trimmed().isEmpty())
+            block = QStringLiteral("<p>") + block + QStringLiteral("</p>");
+    }
+    str = blocks.join(QStringLiteral("\n\n"));
+}
+
+void ZephylConverter::autoLineBreaks()
+{
+    static const QStringList marks{
+        QStringLiteral("<h"),   QStringLiteral("ol>"),  QStringLiteral("ul>"),
+        QStringLiteral("<ol"),  QStringLiteral("<ul"),  QStringLiteral("li>"),
+        QStringLiteral("</p>"), QStringLiteral("<!--"), QStringLiteral("-->")};
+    QStringList lines = str.trimmed().split(u'\n');
+    bool inTable = false;
+    bool inCode = false;
+    for (QString &line : lines) {
+        if (line.contains(QLatin1String("<table"))) {
+            inTable = true;
+        } else if (line.contains(QLatin1String("</table>"))) {
+            inTable = false;
+        } else if (line.contains(QLatin1String("<pre><code>"))) {
+            inCode = true;
+        } else if (line.contains(QLatin1String("</code></pre>"))) {
+            inCode = false;
+        } else if (std::any_of(marks.cbegin(), marks.cend(),
+                               [&line](const QString &mark) { return line.contains(mark); })) {
+        } else if (line.contains(QLatin1String("<d"), Qt::CaseInsensitive) &&
+                   !line.contains(QLatin1String("<del"), Qt::CaseInsensitive)) {
+        } else if (!trimBlanks(line).isEmpty() && !inTable && !inCode) {
+            line += QStringLiteral("<br") + HTML_close;
+        }
+    }
+    str = lines.join(u'\n');
+}
+
+// ---- script-form anchors -------------------------------------------------------------
+
+void ZephylConverter::performRuleTable()
+{
+    if (!useScriptAnchors) {
+        simpleTransform();
+        return;
+    }
+    constexpr qsizetype footNoteOriginRow = 3;
+    for (qsizetype row = 0; row < regexes.size(); ++row) {
+        applyRule(str, regexes.at(row));
+        if (row == footNoteOriginRow)
+            holdBackAnchorIds();
+    }
+}
+
+void ZephylConverter::holdBackAnchorIds()
+{
+    // The target of an in-page link is note text inside a JavaScript string inside
+    // an attribute. Taken out of the text the moment its link is written, escaped
+    // for that string and put back last, no later rule or pass can add a quote to
+    // it or move one of its ends away.
+    QString out;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype open = str.indexOf(anchorIdOpen, at);
+        if (open < 0)
+            break;
+        const qsizetype close = str.indexOf(anchorIdClose, open + anchorIdOpen.size());
+        if (close < 0)
+            break;
+        out += QStringView(str).mid(at, open - at);
+        out += anchorIdOpen + QString::number(anchorIds.size()) + anchorIdClose;
+        anchorIds.append(str.mid(open + anchorIdOpen.size(), close - open - anchorIdOpen.size()));
+        at = close + anchorIdClose.size();
+    }
+    if (at == 0)
+        return;
+    out += QStringView(str).mid(at);
+    str = out;
+}
+
+void ZephylConverter::returnAnchorIds()
+{
+    if (anchorIds.isEmpty())
+        return;
+    QString out;
+    qsizetype at = 0;
+    for (qsizetype open = str.indexOf(anchorIdOpen); open >= 0;
+         open = str.indexOf(anchorIdOpen, at)) {
+        const qsizetype digits = open + anchorIdOpen.size();
+        const qsizetype close = str.indexOf(anchorIdClose, digits);
+        bool ok = false;
+        const qsizetype index =
+            close < 0 ? -1 : QStringView(str).mid(digits, close - digits).toLongLong(&ok);
+        out += QStringView(str).mid(at, open - at);
+        if (ok && index >= 0 && index < anchorIds.size()) {
+            // What the id held back gets what the text got: the pieces, the raw
+            // and inline HTML, the escaped characters; then the escaping.
+            QString id = anchorIds.at(index);
+            if (id.contains(u'%')) { // every token starts with one
+                PlaceholderStore pieces = saveForLaterReturn;
+                putBackAll(id, pieces);
+                PlaceholderStore blocks = htmlBlocksEscaped;
+                putBackAll(id, blocks);
+                for (const EscapeRow &row : escapeTable)
+                    id.replace(QString::fromUtf16(row.token), QString::fromUtf16(row.character));
+            }
+            out += scriptStringContent(id);
+            at = close + anchorIdClose.size();
+        } else {
+            at = digits; // a mark without its id: dropped
+        }
+    }
+    out += QStringView(str).mid(at);
+    str = out;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "markup/regexconverter.h"
+
+#include <QString>
+#include <QStringList>
+
+// The converter of Zephyl, the program's own markup dialect: a note in, an HTML
+// fragment out. One object serves one conversion: construct it with the note,
+// call transform() once.
+//
+//     ZephylConverter converter(note, true); // in-page links in the script form
+//     const QString html = converter.transform();
+class ZephylConverter : public RegexConverter
+{
+public:
+    // `scriptLinksOn` chooses the form of in-page links: off writes
+    // href="#id"; on writes href="javascript:;" with an onclick that sets the
+    // location hash (what the preview uses).
+    explicit ZephylConverter(const QString &text, bool scriptLinksOn = false);
+
+    // Runs every pass once, in order, and returns the fragment.
+    QString transform();
+
+    // The 32 rows of inline and keyword rules, with the link root written into the
+    // rooted-link rows and the anchor start and end around in-page link targets.
+    RegexRules regexZephyl(const QString &linkRoot, const QString &javaScriptStart,
+                           const QString &javaScriptEnd) const;
+
+    const QString &linkRoot() const { return linkRoot_; }
+    bool usesJavascriptAnchors() const { return useScriptAnchors; }
+
+private:
+    void escapeCharacters();
+    void commentedText();
+    void saveInlineHTML();
+    void saveURLsAndPaths();
+    void performHTMLEntities();
+    void tableOfContents();
+    void quoteCodeTagTransform();
+    void advancedReferences();
+    void tableTransform();
+    void listTransform();
+    void definitionListTransForm();
+    void returnSavedPieces();
+    void makeParagraphs();
+    void autoLineBreaks();
+    void resolveEscapedCharacters();
+    void performRuleTable();
+    void holdBackAnchorIds();
+    void returnAnchorIds();
+
+    QString tableFromBlock(const QString &block) const;
+    QString listFromBlock(const QString &block) const;
+    QString definitionListFromBlock(const QString &block) const;
+
+    // Finished pieces held back from later passes: token to HTML.
+    PlaceholderStore saveForLaterReturn;
+    bool useScriptAnchors = false;
+    QString javaScriptHashStart;
+    QString javaScriptHashEnd;
+    QString linkRoot_;
+    // In the script form an in-page link target is written between these two
+    // marks and then held back, escaped for its JavaScript string, until every
+    // pass has run (see holdBackAnchorIds). Empty in the plain form.
+    QString anchorIdOpen;
+    QString anchorIdClose;
+    QStringList anchorIds;
+};

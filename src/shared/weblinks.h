@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class WebLinks;
+}
+
+// Every web page the program opens goes through here: unless the user turned the
+// question off (Warning_OpenURLInBrowser), a small modal window shows the address
+// first, to open, copy or cancel. Made for one link and then discarded. Only
+// https addresses are opened.
+//
+// The maker's web site, the store and this program's page names there are build
+// settings; a link whose address is not configured opens nothing, and menus leave
+// such actions out (isLinkActionAvailable).
+class WebLinks : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *warningKey = "Warning_OpenURLInBrowser";
+
+    enum class LinkAction {
+        MakerMainPage,
+        DiscoverProducts,
+        SupportSupportpage,
+        ProductPageLWKPluginsBundles,
+        PrivacyEnglish,
+        PrivacyGerman,
+        AppStore,
+        ProductPage,
+        ReleaseNotes,
+        MmdTerminalToolDownload,
+    };
+
+    // A row of the link table: this program's store path and page name.
+    struct LinkRow
+    {
+        QString storePath;
+        QString pageName;
+    };
+
+    // Where the links lead. The build's settings by default; empty means "not
+    // configured".
+    struct LinkSettings
+    {
+        QString makerHost;      // the maker's web site, a host name
+        QString storeHost;      // the store's web site, a host name
+        QString storePath;      // this program's path there: slug "/id" number
+        QString pageName;       // this program's page name on the maker's site
+        QString mmdReleasesUrl; // the MultiMarkdown releases page, an https address
+        QString downloadHost;   // the maker's download server (update check), a host name
+    };
+    static LinkSettings buildLinkSettings();
+    static LinkSettings linkSettings();
+    // For tests: replaces the settings until called with nullopt.
+    static void setLinkSettings(const std::optional<LinkSettings> &settings);
+
+    explicit WebLinks(QObject *parent = nullptr);
+    ~WebLinks() override;
+
+    // The row for a program by its executable name; nothing when that program has
+    // no row (or its row is not configured in this build).
+    static std::optional<LinkRow> linkRowForExecutable(const QString &executableName);
+    // The address of a link kind ("APPSTORE", "PRODUCT", "RELEASENOTES") for the
+    // running program, percent-encoded; nothing (after a beep and a log line) when
+    // the kind or the program has no entry.
+    static std::optional<QString> urlStringForLinkType(const QString &kind);
+    // The address an action sends; nothing when this build has none for it.
+    static std::optional<QString> urlStringForAction(LinkAction action);
+    static bool isLinkActionAvailable(LinkAction action);
+
+    // Opens the address at once when the warning is turned off, else asks first.
+    void callURLString(const QString &urlString);
+    // Shows the address in the confirm window and returns when it is closed.
+    void runMessageWindowWithURLString(const QString &urlString);
+    QDialog *theMessageWindow() const { return theMessageWindow_.get(); }
+
+public Q_SLOTS:
+    void messageWindow_dismissWindowOK();
+    void messageWindow_dismissWindowCancel();
+    void messageWindow_copyURLToPB();
+    void callLinkURLType(const QString &kind);
+
+    void makerMainPageLink();
+    void discoverProductsLink();
+    void supportLinkSupportpage();
+    void productPageLink_LWKPluginsBundles();
+    void privacyLinkEnglish();
+    void privacyLinkGerman();
+    void appStore_link();
+    void productPage_link();
+    void releaseNotes_link();
+    void mmd_Terminal_Tool_Download_Link();
+
+private:
+    void sendAction(LinkAction action);
+    static void openURLString(const QString &urlString);
+
+    std::unique_ptr<QDialog> theMessageWindow_;
+    std::unique_ptr<Ui::WebLinks> form_;
+};

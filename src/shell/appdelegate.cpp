@@ -1,0 +1,414 @@
+#include "shell/appdelegate.h"
+
+#include "documents/builtinstylesheets.h"
+#include "documents/printplaintextdefaults.h"
+#include "editor/editordefaults.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/markuplanguages.h"
+#include "editor/markupmenu.h"
+#include "editor/responderchain.h"
+#include "platform/bundle.h"
+#include "platform/filemanager.h"
+#include "platform/log.h"
+#include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shared/appsupportfilepaths.h"
+#include "shared/archivedvalues.h"
+#include "shell/preferencescontroller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+
+namespace {
+constexpr char USE_STATUSBAR_TOOL[] = "USE_STATUSBAR_TOOL";
+constexpr char DocklessWindowMode[] = "DocklessWindowMode";
+constexpr char StatusBarPaneSelectionPref[] = "StatusBarPaneSelectionPref";
+// Marks the top-level menus the delegate installed.
+constexpr char shellMenuProperty[] = "lorewick_shellMenu";
+
+QString menuText(const char *key)
+{
+    return StringsTable::text(QStringLiteral("MainMenu"), QString::fromLatin1(key));
+}
+
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QString::fromLatin1(key));
+}
+
+QAction *addCommand(QMenu *menu, const char *titleKey, const char *action,
+                    const QKeySequence &shortcut = {})
+{
+    QAction *item = ResponderChain::makeAction(menuText(titleKey), action, menu);
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    menu->addAction(item);
+    return item;
+}
+// A typing toggle: its tick shows the setting each time its menu opens (any editor,
+// or a preference pane, may have changed it meanwhile).
+QAction *addToggle(QMenu *menu, const char *titleKey, const char *action, const char *settingKey)
+{
+    QAction *item = addCommand(menu, titleKey, action);
+    item->setCheckable(true);
+    const QString key = QString::fromLatin1(settingKey);
+    // The action decides; the tick only follows the setting.
+    QObject::connect(item, &QAction::triggered, item,
+                     [item, key] { item->setChecked(UserDefaults::standard().boolForKey(key)); });
+    QObject::connect(menu, &QMenu::aboutToShow, item,
+                     [item, key] { item->setChecked(UserDefaults::standard().boolForKey(key)); });
+    item->setChecked(UserDefaults::standard().boolForKey(key));
+    return item;
+}
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
+{
+    EditorDefaults::registerStandardEditorDefaults();
+    PrintPlainTextDefaults::registerStandardPrintPlainTextDefaults();
+    const QVariantMap own = standardApplicationDefaults();
+    seedStyleSheetFolder();
+    UserDefaults::standard().registerDefaults(own);
+
+    ResponderChain::setApplicationDelegate(this);
+    ResponderChain::installMenuValidation();
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                &AppDelegate::applicationWillTerminate);
+    }
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (ResponderChain::applicationDelegate() == this)
+        ResponderChain::setApplicationDelegate(nullptr);
+}
+
+QVariantMap AppDelegate::standardApplicationDefaults()
+{
+    const qint64 utf8StringEncoding = 4;
+    return QVariantMap{
+        {QStringLiteral("DiarySaveDestinations"), QVariantList()},
+        {QStringLiteral("FullscreenBackgroundColor"),
+         ArchivedValues::archiveObject(QVariant::fromValue(QColor(Qt::black)))},
+        {QStringLiteral("FullscreenUseBackgroundImage"), 0},
+        {QStringLiteral("FullscreenTextviewWidth"), 50},
+        {QStringLiteral("FullscreenTextviewHeight"), 50},
+        {QStringLiteral("EncodingOpeningBehavior"), 0},
+        {QStringLiteral("EncodingOpeningManualEncoding"), utf8StringEncoding},
+        {QStringLiteral("EncodingSavingBehavior"), 0},
+        {QStringLiteral("EncodingSavingManualEncoding"), utf8StringEncoding},
+        {QStringLiteral("defaultFileExtensionForEntries"), QStringLiteral("txt")},
+        {QStringLiteral("SelectedCSSStyle"), QStringLiteral("Standard_Light.css")},
+        {QStringLiteral("FILEBROWSER_DISLAY_NUMBER_ROWS"), 0},
+        {QStringLiteral("FILEBROWSER_DISLAY_DATES_ROWS"), 1},
+        {QStringLiteral("FILEBROWSER_DISLAY_NUMBER_ROWS_COUNT"), 2},
+        {QStringLiteral("FILEBROWSER_DISLAY_TITLE_FONT_SIZE"), 12},
+        {QStringLiteral("FILEBROWSER_DISLAY_INFOTEXT_FONT_SIZE"), 11},
+        {QStringLiteral("NOTES_DISPLAY_DATE_FONT_SIZE"), 12},
+        {QStringLiteral("NOTES_DISPLAY_TEXT_FONT_SIZE"), 11},
+        // A window of this desktop has its own title bar: the integrated one (no
+        // title bar, note count in the title) is the default.
+        {QStringLiteral("WINDOW_SHOW_TITLEBAR"), false},
+        {QStringLiteral("Tabrel_Display_Entry_Count_In_Window_Title"), true},
+        {QStringLiteral("Text_Stats_Count_Whitespaces"), true},
+        {QStringLiteral("Text_Stats_Count_Newlines"), true},
+        {QStringLiteral("Text_Stats_Threat_Chars_As_Words"), false},
+        {QStringLiteral("DragDropEntryFormat"), QStringLiteral("%@")},
+        {QString::fromLatin1(DocklessWindowMode), false},
+    };
+}
+
+QString AppDelegate::styleSheetFolderPath()
+{
+    return QStringLiteral("%1/CSSStyles/").arg(AppSupportFilePaths::appSupportFilePath());
+}
+
+bool AppDelegate::seedStyleSheetFolder()
+{
+    const QString folder = QDir::cleanPath(styleSheetFolderPath());
+    if (FileManager::fileExists(folder))
+        return false;
+    QString error;
+    if (!FileManager::createDirectory(folder, &error))
+        Log::message(QStringLiteral("ERROR: %1").arg(error));
+    for (const QString &name : BuiltInStyleSheets::availableStylesNames()) {
+        const QString source = BuiltInStyleSheets::bundlePathForStyle(name);
+        if (source.isEmpty())
+            continue;
+        // A failed copy leaves the folder without that sheet; the user can restore
+        // the built-in set from the style panel.
+        FileManager::copyItem(source, folder + QLatin1Char('/') + QFileInfo(source).fileName());
+    }
+    return true;
+}
+
+void AppDelegate::setWindow(QMainWindow *window)
+{
+    window_ = window;
+    if (window)
+        installMainMenu(window->menuBar());
+}
+
+QMainWindow *AppDelegate::window() const
+{
+    return window_.data();
+}
+
+void AppDelegate::installMainMenu(QMenuBar *menuBar)
+{
+    if (!menuBar)
+        return;
+    // Menus the window added itself stay, after ours; ours are made afresh.
+    QAction *firstForeign = nullptr;
+    for (QAction *item : menuBar->actions()) {
+        if (item->property(shellMenuProperty).toBool()) {
+            menuBar->removeAction(item);
+            if (QMenu *menu = item->menu(); menu && menu->parent() == menuBar)
+                menu->deleteLater();
+        } else if (!firstForeign) {
+            firstForeign = item;
+        }
+    }
+    const auto addMenu = [&](QMenu *menu) {
+        menuBar->insertMenu(firstForeign, menu);
+        menu->menuAction()->setProperty(shellMenuProperty, true);
+        return menu;
+    };
+    const auto newMenu = [&](const QString &title) { return addMenu(new QMenu(title, menuBar)); };
+
+    QMenu *file = newMenu(menuText("MENU_FILE"));
+    addCommand(file, "MENU_FILE_EXPORT", "showExportController");
+    file->addSeparator();
+    addCommand(file, "MENU_FILE_CLOSE", "performClose", QKeySequence::Close);
+    addCommand(file, "MENU_FILE_QUIT", "terminate", QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu *edit = newMenu(menuText("MENU_EDIT"));
+    addCommand(edit, "MENU_EDIT_UNDO", "undo", QKeySequence::Undo);
+    addCommand(edit, "MENU_EDIT_REDO", "redo", QKeySequence::Redo);
+    edit->addSeparator();
+    addCommand(edit, "MENU_EDIT_CUT", "cut", QKeySequence::Cut);
+    addCommand(edit, "MENU_EDIT_COPY", "copy", QKeySequence::Copy);
+    addCommand(edit, "MENU_EDIT_COPY_HTML", "copyTextAsFormattedHTML",
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+    addCommand(edit, "MENU_EDIT_PASTE", "paste", QKeySequence::Paste);
+    addCommand(edit, "MENU_EDIT_SELECT_ALL", "selectAll", QKeySequence::SelectAll);
+    edit->addSeparator();
+    QMenu *spelling = edit->addMenu(menuText("MENU_EDIT_SPELLING"));
+    addCommand(spelling, "MENU_SPELLING_CHECK", "checkSpelling");
+    addToggle(spelling, "MENU_SPELLING_WHILE_TYPING", "toggleContinuousSpellChecking",
+              EditorSettingKeys::TextViewCheckSpelling);
+    addToggle(spelling, "MENU_SPELLING_GRAMMAR", "toggleGrammarChecking",
+              EditorSettingKeys::TextViewCheckGrammar);
+    addToggle(spelling, "MENU_SPELLING_AUTOCORRECT", "toggleAutomaticSpellingCorrection",
+              EditorSettingKeys::TextViewAutocorrectSpelling);
+    QMenu *substitutions = edit->addMenu(menuText("MENU_EDIT_SUBSTITUTIONS"));
+    addToggle(substitutions, "MENU_SUBST_SMART_COPY_PASTE", "toggleSmartInsertDelete",
+              EditorSettingKeys::Typo_Smart_CopyPaste);
+    addToggle(substitutions, "MENU_SUBST_SMART_QUOTES", "toggleAutomaticQuoteSubstitution",
+              EditorSettingKeys::TextViewQuoteSubstitution);
+    addToggle(substitutions, "MENU_SUBST_SMART_DASHES", "toggleAutomaticDashSubstitution",
+              EditorSettingKeys::TextViewDashSubstitution);
+    addToggle(substitutions, "MENU_SUBST_SMART_LINKS", "toggleAutomaticLinkDetection",
+              EditorSettingKeys::TextViewLinkDetection);
+    addToggle(substitutions, "MENU_SUBST_DATA_DETECTORS", "toggleAutomaticDataDetection",
+              EditorSettingKeys::TextViewDataDetection);
+    addToggle(substitutions, "MENU_SUBST_TEXT_REPLACEMENT", "toggleAutomaticTextReplacement",
+              EditorSettingKeys::TextViewPerformTextReplacement);
+    edit->addSeparator();
+    addCommand(edit, "MENU_EDIT_PREFERENCES", "showPreferenceController",
+               QKeySequence::Preferences);
+
+    // Replaced by the Markup menu proper right below.
+    newMenu(QStringLiteral("Markup"));
+    MarkupMenu::initMarkupMenu(menuBar);
+    if (QMenu *markup = MarkupMenu::topLevelMenu(menuBar, QStringLiteral("Markup")))
+        markup->menuAction()->setProperty(shellMenuProperty, true);
+    if (QMenu *languages = MarkupMenu::languageSubmenu(menuBar))
+        fillLanguageSubmenu(languages);
+
+    QMenu *windowMenu = newMenu(menuText("MENU_WINDOW"));
+    addCommand(windowMenu, "MENU_WINDOW_MAIN", "showMainWindow");
+
+    QMenu *help = newMenu(menuText("MENU_HELP"));
+    addCommand(help, "MENU_HELP_HELP", "showHelp", QKeySequence::HelpContents);
+    // The update checker adds its own item here when a download server is configured.
+    helpMenu_ = help;
+}
+
+void AppDelegate::fillLanguageSubmenu(QMenu *languages)
+{
+    if (!languages)
+        return;
+    for (QAction *item : languages->actions()) {
+        languages->removeAction(item);
+        if (item->parent() == languages)
+            delete item;
+    }
+    const QStringList names = MarkupLanguages::availableMarkupLanguagesDisplay();
+    for (int i = 0; i < names.size(); ++i) {
+        QAction *item = ResponderChain::makeAction(names.at(i), "selectMarkupLanguage", languages,
+                                                   MarkupLanguages::menuTagBase + 1 + i);
+        item->setCheckable(true);
+        // Triggering flips a checkable item by itself; the tick shows the setting,
+        // whatever the receiver made of the choice.
+        QObject::connect(item, &QAction::triggered, languages,
+                         [languages] { tickCurrentLanguage(languages); });
+        languages->addAction(item);
+    }
+    tickCurrentLanguage(languages);
+}
+
+void AppDelegate::selectMarkupLanguage(QObject *sender)
+{
+    const int index = ResponderChain::tag(sender) - MarkupLanguages::menuTagBase;
+    if (index < 1 || index > MarkupLanguages::count)
+        return;
+    UserDefaults::standard().setInteger(
+        index, QString::fromLatin1(EditorSettingKeys::TypographyUseMarkupLanguage));
+}
+
+void AppDelegate::tickCurrentLanguage(QMenu *languages)
+{
+    if (!languages)
+        return;
+    const int wanted = MarkupLanguages::menuTagBase + MarkupLanguages::markupLanguageIndex();
+    for (QAction *item : languages->actions())
+        item->setChecked(ResponderChain::tag(item) == wanted);
+}
+
+void AppDelegate::setUp()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(
+        this, QString::fromLatin1(GlobalShortCutTriggeredStatusBarPopoverActionNotification),
+        [this](const Notification &) { shortCutTriggeredPopover(); });
+    center.addObserver(this, QString::fromLatin1(Quendra_Help_Viewer_Open_File),
+                       [this](const Notification &notification) {
+                           openHelpFromNotification(notification.userInfo);
+                       });
+
+    if (window_)
+        installMainMenu(window_->menuBar());
+
+    const UserDefaults &defaults = UserDefaults::standard();
+    dockless_ = defaults.boolForKey(QString::fromLatin1(DocklessWindowMode)) &&
+                defaults.boolForKey(QString::fromLatin1(USE_STATUSBAR_TOOL));
+    // The nearest this desktop has to an application without a Dock icon: the main
+    // window stays out of the task bar.
+    if (dockless_ && window_)
+        window_->setWindowFlag(Qt::Tool, true);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    const UserDefaults &defaults = UserDefaults::standard();
+    if (defaults.boolForKey(QString::fromLatin1(USE_STATUSBAR_TOOL)) &&
+        QSystemTrayIcon::isSystemTrayAvailable() && !statusItem_) {
+        statusItem_ = new QSystemTrayIcon(this);
+        const QString image = Bundle::pathForResource(
+            QStringLiteral("clipTemplate"), QStringLiteral("png"), QStringLiteral("images"));
+        statusItem_->setIcon(QIcon(image));
+        statusItem_->setToolTip(Bundle::name());
+        connect(statusItem_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger)
+                        showStatusBarPopoverWindow(statusItem_);
+                });
+        if (dockless_) {
+            statusItemMenu_ = buildStatusItemMenu();
+            statusItem_->setContextMenu(statusItemMenu_);
+        }
+        contentForMenuBarSelection_ =
+            defaults.boolForKey(QString::fromLatin1(StatusBarPaneSelectionPref));
+        statusItem_->show();
+        // With a tray item the program stays reachable after its last window closed.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    // A second tick: the current language may have changed while the windows were set up.
+    if (window_)
+        tickCurrentLanguage(MarkupMenu::languageSubmenu(window_->menuBar()));
+    // Last, since installing the main menu clears the menu bar the checker adds to.
+    if (!updater_)
+        updater_ = UpdateChecker::checkForUpdates(this, helpMenu_);
+}
+
+QMenu *AppDelegate::buildStatusItemMenu()
+{
+    auto *menu = new QMenu(QStringLiteral("Menbar Menu"));
+    menu->setParent(nullptr);
+    connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
+    menu->addAction(localized("MENUBAR_ITEM_MAINWINDOW"), this, [this] { showMainWindow(); });
+    menu->addAction(localized("MENUBAR_ITEM_Preferences"), this,
+                    [this] { showPreferenceController(); });
+    menu->addAction(localized("MENUBAR_ITEM_QUITAPP"), this, [this] { terminate(); });
+    return menu;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (lastStatePosted_)
+        return;
+    lastStatePosted_ = true;
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(PREF_SAVA_LAST_STATE));
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (hasVisibleWindows)
+        return false;
+    showMainWindow();
+    return true;
+}
+
+void AppDelegate::showMainWindow(QObject *)
+{
+    if (!window_)
+        return;
+    if (window_->isMinimized())
+        window_->showNormal();
+    else
+        window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void AppDelegate::showPreferenceController(QObject *)
+{
+    if (!preferenceController_)
+        preferenceController_ = new PreferencesController(this);
+    preferenceController_->showWindow(this);
+}
+
+void AppDelegate::manualCheck(QObject *)
+{
+    if (updater_)
+        updater_->manualCheck();
+}
+
+void AppDelegate::showStatusBarPopoverWindow(QObject *) {}
+
+void AppDelegate::shortCutTriggeredPopover() {}
+
+void AppDelegate::openHelpFromNotification(const QVariantMap &) {}
+
+void AppDelegate::performClose(QObject *)
+{
+    if (QWidget *active = QApplication::activeWindow())
+        active->close();
+}
+
+void AppDelegate::terminate(QObject *)
+{
+    QCoreApplication::quit();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "shared/helprequest.h"
+#include "shell/updatechecker.h"
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+class PreferencesController;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QSystemTrayIcon;
+
+// Posted once when the program quits; the main window controller stores the last
+// notebook and note in answer.
+inline constexpr char PREF_SAVA_LAST_STATE[] = "PREF_SAVA_LAST_STATE";
+// Posted by the global hot key; the delegate toggles the status-bar popover.
+inline constexpr char GlobalShortCutTriggeredStatusBarPopoverActionNotification[] =
+    "GlobalShortCutTriggeredStatusBarPopoverActionNotification";
+
+// The program's start-up and shut-down. Construction registers every start-up
+// fall-back setting and seeds the style-sheet folder; setUp() installs the
+// main menu with the Markup menu and its languages; applicationDidFinishLaunching()
+// adds the tray item; quitting posts PREF_SAVA_LAST_STATE once.
+//
+// The main window belongs to whoever builds it: they hand it over with setWindow()
+// (before setUp(), or later: the menus are installed on every window handed
+// over). The delegate is also the last link of the responder chain, so the
+// application-wide menu actions below reach it from any window.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The 25 fall-backs of the shell, the note library included.
+    static QVariantMap standardApplicationDefaults();
+    // Support folder + "/BuiltInStyleSheets/".
+    static QString styleSheetFolderPath();
+    // Creates the style-sheet folder and copies the built-in sheets into it when
+    // nothing exists at its path; an existing folder, even an empty one, is left
+    // alone. True when it seeded.
+    static bool seedStyleSheetFolder();
+
+    // The main window hook: menus go onto its menu bar, showMainWindow() shows it.
+    void setWindow(QMainWindow *window);
+    QMainWindow *window() const;
+
+    // Builds the whole main menu (File, Edit, Markup, Window, Help) into `menuBar`,
+    // with the Markup menu's languages filled and the current one ticked.
+    void installMainMenu(QMenuBar *menuBar);
+    // Empties `languages` and fills it with one item per markup language, tags 901 to
+    // 908, sending selectMarkupLanguage along the responder chain; ticks the current.
+    static void fillLanguageSubmenu(QMenu *languages);
+    // Ticks the item tagged 900 + TypographyUseMarkupLanguage alone.
+    static void tickCurrentLanguage(QMenu *languages);
+
+    void setUp();
+    void applicationDidFinishLaunching();
+    // Posts PREF_SAVA_LAST_STATE, the first time only. Runs when the application is
+    // about to quit.
+    void applicationWillTerminate();
+    // A later launch asked us to come forward. Answers whether the main window
+    // was shown.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+    bool docklessMode() const { return dockless_; }
+    QSystemTrayIcon *statusItem() const { return statusItem_; }
+    // Null until the preferences were first asked for.
+    PreferencesController *preferenceController() const { return preferenceController_; }
+    // The tray item's menu (Dock-less mode only).
+    QMenu *statusItemMenu() const { return statusItemMenu_; }
+
+public Q_SLOTS:
+    void showMainWindow(QObject *sender = nullptr);
+    // The language choice when no window controller takes it (the main window's
+    // controller comes first along the responder chain and also re-renders the
+    // preview): stores the item's tag minus 900.
+    void selectMarkupLanguage(QObject *sender);
+    // Makes the preferences window the first time, then orders it front. The one
+    // window lives until the program quits.
+    void showPreferenceController(QObject *sender = nullptr);
+    // Asks the update checker, when one was set up.
+    void manualCheck(QObject *sender = nullptr);
+    // The export window and the help viewer have no receiver yet, so their menu
+    // items show greyed. These two do nothing until their windows exist.
+    void showStatusBarPopoverWindow(QObject *sender = nullptr);
+    void shortCutTriggeredPopover();
+    void openHelpFromNotification(const QVariantMap &userInfo);
+    // Closes the active window.
+    void performClose(QObject *sender = nullptr);
+    void terminate(QObject *sender = nullptr);
+
+private:
+    QMenu *buildStatusItemMenu();
+
+    QPointer<QMainWindow> window_;
+    QPointer<QMenu> helpMenu_;
+    QPointer<UpdateChecker> updater_;
+    PreferencesController *preferenceController_ = nullptr;
+    QSystemTrayIcon *statusItem_ = nullptr;
+    QMenu *statusItemMenu_ = nullptr;
+    bool contentForMenuBarSelection_ = false;
+    bool dockless_ = false;
+    bool lastStatePosted_ = false;
+};

@@ -1,0 +1,99 @@
+#include "shell/editorpane.h"
+
+#include "platform/userdefaults.h"
+#include "shell/preferenceformbinder.h"
+
+#include "ui_editorpane.h"
+
+#include "editor/editorsettingkeys.h"
+#include "shell/editorpreferencesmodel.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QPushButton>
+
+namespace {
+constexpr PreferenceBindings::Pane pane = PreferenceBindings::Pane::Editor;
+} // namespace
+
+EditorPane::EditorPane(QObject *parent) : EditorPane(UserDefaults::standard(), parent) {}
+
+EditorPane::EditorPane(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), defaults_(defaults), form_(std::make_unique<Ui::EditorPane>())
+{
+    // Owned here until a window embeds it; the destructor deletes it if it lives.
+    preferenceView_ = new QWidget;
+    form_->setupUi(preferenceView_);
+    PreferenceFormBinder::localize(preferenceView_, QStringLiteral("Editor_Preferences_Shared"));
+    setUp();
+    PreferenceFormBinder::bind(pane, preferenceView_, this, defaults_);
+}
+
+EditorPane::~EditorPane()
+{
+    delete preferenceView_.data();
+}
+
+void EditorPane::updateEditor()
+{
+    PreferenceFormBinder::postNotice(pane, "updateEditor", this);
+}
+
+void EditorPane::updateEditorTextColor()
+{
+    PreferenceFormBinder::postNotice(pane, "updateEditorTextColor", this);
+}
+
+void EditorPane::updateEditorBackgroundColor()
+{
+    PreferenceFormBinder::postNotice(pane, "updateEditorBackgroundColor", this);
+}
+
+void EditorPane::updateEditorSelectedColor()
+{
+    PreferenceFormBinder::postNotice(pane, "updateEditorSelectedColor", this);
+}
+
+void EditorPane::cursor_Changes()
+{
+    PreferenceFormBinder::postNotice(pane, "cursor_Changes", this);
+}
+
+void EditorPane::ibeam_changes()
+{
+    PreferenceFormBinder::postNotice(pane, "ibeam_changes", this);
+}
+
+void EditorPane::highlightLineSetup()
+{
+    PreferenceFormBinder::postNotice(pane, "highlightLineSetup", this);
+}
+
+void EditorPane::setUp()
+{
+    Ui::EditorPane &ui = *form_;
+    ui.fontPopupButton->clear();
+    ui.fontPopupButton->addItems(QFontDatabase::families());
+    ui.combobox_FontSize->clear();
+    ui.combobox_FontSize->addItems(EditorPreferencesModel::fontSizeTitles());
+    ui.lineheight->addItems(EditorPreferencesModel::spacingTitles());
+    ui.paraSpacing->addItems(EditorPreferencesModel::spacingTitles());
+    ui.paraIndention->addItems(EditorPreferencesModel::indentionTitles());
+    ui.paddingTextFieldTB->addItems(EditorPreferencesModel::paddingTitles());
+    ui.paddingTextFieldLR->addItems(EditorPreferencesModel::paddingTitles());
+    // Pre-selection by title is the binder's: a stored value not in a list selects
+    // nothing there.
+    connect(ui.button_Reset, &QPushButton::clicked, this, &EditorPane::resetTextviewSettings);
+}
+
+void EditorPane::resetTextviewSettings()
+{
+    EditorPreferencesModel::resetTextviewSettings(defaults_,
+                                                  EditorPreferencesModel::currentSystemColours());
+    // The controls follow their settings on their own; the font family may be one
+    // this desktop lacks, which selects nothing.
+    PreferenceFormBinder::refresh(pane, preferenceView_, defaults_);
+    updateEditor();
+    ibeam_changes();
+    cursor_Changes();
+}

@@ -1,0 +1,70 @@
+#include "shell/fullscreenpane.h"
+
+#include "platform/userdefaults.h"
+#include "shell/preferenceformbinder.h"
+
+#include "ui_fullscreenpane.h"
+
+#include "shell/fullscreenbackgroundimage.h"
+
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+constexpr PreferenceBindings::Pane pane = PreferenceBindings::Pane::Fullscreen;
+} // namespace
+
+FullScreenPane::FullScreenPane(QObject *parent) : FullScreenPane(UserDefaults::standard(), parent)
+{
+}
+
+FullScreenPane::FullScreenPane(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), defaults_(defaults), form_(std::make_unique<Ui::FullScreenPane>())
+{
+    // Owned here until a window embeds it; the destructor deletes it if it lives.
+    preferenceView_ = new QWidget;
+    form_->setupUi(preferenceView_);
+    PreferenceFormBinder::localize(preferenceView_,
+                                   QStringLiteral("Fullscreen_Preferences_Shared"));
+    setUp();
+    PreferenceFormBinder::bind(pane, preferenceView_, this, defaults_);
+}
+
+FullScreenPane::~FullScreenPane()
+{
+    delete preferenceView_.data();
+}
+
+void FullScreenPane::changeFullscreen()
+{
+    PreferenceFormBinder::postNotice(pane, "changeFullscreen", this);
+}
+
+void FullScreenPane::setUp()
+{
+    form_->spinbox_TextviewWidth->setRange(10, 100);
+    form_->spinbox_TextviewHeight->setRange(10, 100);
+    form_->textfield_BackgroundImage->setText(defaults_.stringForKey(
+        QString::fromLatin1(FullscreenBackgroundImage::FullscreenBackgroundImageKey)));
+    imageChooser_ = [](QWidget *parent) {
+        QStringList patterns;
+        for (const QByteArray &format : QImageReader::supportedImageFormats())
+            patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+        return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                            patterns.join(QLatin1Char(' ')));
+    };
+    connect(form_->button_SelectBackgroundImage, &QPushButton::clicked, this,
+            &FullScreenPane::selectBackgroundImage);
+}
+
+void FullScreenPane::selectBackgroundImage()
+{
+    const QString source = imageChooser_ ? imageChooser_(preferenceView_) : QString();
+    if (source.isEmpty())
+        return;
+    form_->textfield_BackgroundImage->setText(
+        FullscreenBackgroundImage::install(defaults_, source));
+    changeFullscreen();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class FullScreenPane;
+}
+class UserDefaults;
+
+// The full-screen pane: background colour or image and the size of the text area.
+class FullScreenPane : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FullScreenPane(QObject *parent = nullptr);
+    FullScreenPane(UserDefaults &defaults, QObject *parent = nullptr);
+    ~FullScreenPane() override;
+
+    // The pane's view. Whoever embeds it may own it; otherwise the pane deletes it.
+    QWidget *preferenceView() const { return preferenceView_; }
+
+    // Asks for an image file; an empty path when cancelled. Tests answer in place
+    // of the open panel.
+    using ImageChooser = std::function<QString(QWidget *parent)>;
+    void setImageChooser(ImageChooser chooser) { imageChooser_ = std::move(chooser); }
+
+public Q_SLOTS:
+    // Copies a chosen image to the support folder and announces it.
+    void selectBackgroundImage();
+    void changeFullscreen();
+
+private:
+    void setUp();
+
+    UserDefaults &defaults_;
+    std::unique_ptr<Ui::FullScreenPane> form_;
+    QPointer<QWidget> preferenceView_;
+    ImageChooser imageChooser_;
+};

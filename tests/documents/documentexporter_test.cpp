@@ -1,0 +1,389 @@
+#include "documents/documentexporter.h"
+
+#include "markup/conversiondriver.h"
+#include "platform/filemanager.h"
+#include "platform/userdefaults.h"
+#include "platform/ziparchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPdfDocument>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using Route = DocumentExporter::Route;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+const char scriptLink[] =
+    "<a href=\"javascript:;\" onclick=\"document.location.hash='fn:1';\">1</a>";
+
+// A 4x4 red PNG.
+QByteArray tinyPng()
+{
+    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGP4z8AA"
+                                  "RwzEcQCukw/x0F8jngAAAABJRU5ErkJggg==");
+}
+
+bool havePandoc()
+{
+    return !QStandardPaths::findExecutable(DocumentExporter::pandocProgram()).isEmpty();
+}
+
+class DocumentExporterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    }
+
+    // A plain note in HTML (which converts to itself), optionally with attachments.
+    QString plainNote(const QByteArray &text, bool withPicture = false)
+    {
+        const QString note = dir.filePath("Note.html");
+        writeFile(note, text);
+        if (withPicture)
+            writeFile(dir.filePath("Note/pic.png"), tinyPng());
+        return note;
+    }
+
+    QString packageNote(const QByteArray &type, const QByteArray &text)
+    {
+        const QString package = dir.filePath("Pkg.textbundle");
+        writeFile(package + "/text.md", text);
+        writeFile(package + "/info.json", "{\"version\": 2, \"type\": \"" + type + "\"}");
+        writeFile(package + "/assets/pic.png", tinyPng());
+        return package;
+    }
+
+    QString out(const QString &name) { return dir.filePath("out/" + name); }
+
+    bool exportTo(const QString &note, const QString &format, const QString &dest,
+                  const QString &language = QStringLiteral("html"), const QString &css = QString())
+    {
+        QDir().mkpath(QFileInfo(dest).absolutePath());
+        return DocumentExporter::quickExportForFile(note, format, dest, language, css);
+    }
+
+    QTemporaryDir dir;
+};
+} // namespace
+
+TEST(DocumentExporter, RouteAndLinkRewritePerFormat)
+{
+    struct Row
+    {
+        const char *format;
+        Route route;
+        bool rewrite;
+    };
+    const Row rows[] = {
+        {"txt", Route::Converter, true},      {"rtf", Route::Converter, true},
+        {"doc", Route::Converter, true},      {"odt", Route::Converter, true},
+        {"rtfd", Route::RtfPackage, true},    {"html", Route::Html, true},
+        {"pdf", Route::Pdf, false},           {"textbundle", Route::Textbundle, false},
+        {"textpack", Route::Textpack, false}, {"docx", Route::Converter, true},
+        {"PDF", Route::Converter, true},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(DocumentExporter::routeForFormat(row.format), row.route) << row.format;
+        EXPECT_EQ(DocumentExporter::rewritesInPageLinks(row.format), row.rewrite) << row.format;
+    }
+}
+
+TEST(DocumentExporter, PageIsStyleThenFragment)
+{
+    struct Row
+    {
+        const char *css, *page;
+    };
+    const Row rows[] = {
+        {"", "<p>x</p>"},
+        {" \n\t \n", "<p>x</p>"},
+        {"\n  p { color: red; }  \n",
+         "<style type=\"text/css\"> p { color: red; } </style> <p>x</p>"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(DocumentExporter::pageForFragment("<p>x</p>", row.css), row.page) << row.css;
+}
+
+TEST(DocumentExporter, ScriptLinksBecomeAnchorReferences)
+{
+    EXPECT_EQ(DocumentExporter::rewriteInPageLinks(QString("<p>a") + scriptLink + "</p>"),
+              "<p>a<a href=\"#fn:1\">1</a></p>");
+    EXPECT_EQ(DocumentExporter::rewriteInPageLinks("<a href=\"#x\">y</a>"), "<a href=\"#x\">y</a>");
+}
+
+TEST(DocumentExporter, RemoteImagesAreDroppedLocalOnesKept)
+{
+    struct Row
+    {
+        const char *page, *expected;
+    };
+    const Row rows[] = {
+        {"a<img src=\"pic.png\">b", "a<img src=\"pic.png\">b"},
+        {"a<img alt=\"x\" src='sub/pic.png'/>b", "a<img alt=\"x\" src='sub/pic.png'/>b"},
+        {"a<img src=\"file:///tmp/p.png\">b", "a<img src=\"file:///tmp/p.png\">b"},
+        {"a<img src=\"data:image/png;base64,AA\">b", "a<img src=\"data:image/png;base64,AA\">b"},
+        {"a<img src=\"http://example.invalid/p.png\">b", "ab"},
+        {"a<IMG SRC=https://example.invalid/p.png>b", "ab"},
+        {"a<img src=\"//example.invalid/p.png\">b", "ab"},
+        {"a<img src=\"http&#58;//example.invalid/p.png\">b", "ab"},
+        {"a<img src=\"ftp://example.invalid/p.png\" alt=\"x\">b", "ab"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(DocumentExporter::withoutRemoteImages(row.page), row.expected) << row.page;
+}
+
+TEST(DocumentExporter, PandocArgumentsPerFormat)
+{
+    struct Row
+    {
+        const char *format;
+        QStringList target;
+    };
+    const Row rows[] = {
+        {"txt", {"-t", "plain", "--wrap=none"}},
+        {"rtf", {"-s", "-t", "rtf"}},
+        {"doc", {"-s", "-t", "rtf"}},
+        {"odt", {"-t", "odt"}},
+        {"docx", {"--to=docx"}},
+    };
+    for (const Row &row : rows) {
+        const QStringList expected =
+            QStringList{"-f", "html"} + row.target +
+            QStringList{"--resource-path=/n/Note", "-o", "/o/-x.out", "--", "/w/tempfile.html"};
+        EXPECT_EQ(DocumentExporter::pandocArguments(row.format, "/w/tempfile.html", "/o/-x.out",
+                                                    "/n/Note"),
+                  expected)
+            << row.format;
+    }
+    // pandoc would split the folder at the colon; it is reached as the working folder.
+    EXPECT_TRUE(DocumentExporter::pandocArguments("txt", "/p", "/o", "/n/a:b")
+                    .contains("--resource-path=."));
+}
+
+TEST(DocumentExporter, PdfMarginsAreHalfTheSharedOnes)
+{
+    const QPageLayout shared(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                             QMarginsF(72, 40, 36, 20), QPageLayout::Point);
+    const QPageLayout pdf = DocumentExporter::pdfPageLayout(shared);
+    EXPECT_EQ(pdf.margins(QPageLayout::Point), QMarginsF(36, 20, 18, 10));
+    EXPECT_EQ(pdf.pageSize().id(), QPageSize::A4);
+    EXPECT_DOUBLE_EQ(pdf.paintRect(QPageLayout::Point).width(),
+                     shared.fullRect(QPageLayout::Point).width() - 54);
+}
+
+TEST_F(DocumentExporterTest, HtmlExportIsTheBarePageWithRewrittenLinks)
+{
+    const QString note =
+        plainNote(QByteArray("<p>Body<img src=\"pic.png\">") + scriptLink + "</p>");
+    ASSERT_TRUE(exportTo(note, "html", out("a.html"), "html", "  p{}  "));
+    const QString page = QString::fromUtf8(readFile(out("a.html")));
+    EXPECT_TRUE(page.startsWith("<style type=\"text/css\"> p{} </style> <p>Body"))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains("href=\"#fn:1\"")) << page.toStdString();
+    EXPECT_TRUE(page.contains("src=\"pic.png\"")) << page.toStdString();
+    EXPECT_FALSE(page.contains("<html") || page.contains("<head") || page.contains("<body"));
+
+    ASSERT_TRUE(exportTo(note, "html", out("b.html"), "html", " \n "));
+    EXPECT_TRUE(readFile(out("b.html")).startsWith("<p>Body"));
+}
+
+TEST_F(DocumentExporterTest, PackageNoteIsConvertedInItsOwnLanguage)
+{
+    // The caller says Markdown, the package says HTML: the asterisks stay as written.
+    const QString package = packageNote("public.html", "<p>*kept*</p>");
+    ASSERT_TRUE(exportTo(package, "html", out("p.html"), "markdown"));
+    EXPECT_EQ(readFile(out("p.html")), "<p>*kept*</p>");
+
+    const QString markdown = dir.filePath("Md.textbundle");
+    writeFile(markdown + "/text.md", "*em*");
+    writeFile(markdown + "/info.json", "{\"type\": \"net.daringfireball.markdown\"}");
+    ASSERT_TRUE(exportTo(markdown, "html", out("m.html"), "html"));
+    EXPECT_TRUE(readFile(out("m.html")).contains("<em>em</em>"));
+}
+
+TEST_F(DocumentExporterTest, PackageNoteAsTextbundleIsCopiedUnchanged)
+{
+    const QString package = packageNote("public.html", "<p>x</p>");
+    writeFile(package + "/custom.bin", "extra");
+    ASSERT_TRUE(exportTo(package, "textbundle", out("Copy.textbundle")));
+    EXPECT_EQ(FileManager::contentsOfDirectory(out("Copy.textbundle")),
+              FileManager::contentsOfDirectory(package));
+    EXPECT_EQ(readFile(out("Copy.textbundle/custom.bin")), "extra");
+    EXPECT_EQ(readFile(out("Copy.textbundle/assets/pic.png")), tinyPng());
+}
+
+TEST_F(DocumentExporterTest, TextpackRootIsNamedAfterTheDestination)
+{
+    const QString package = packageNote("public.html", "<p>pkg</p>");
+    const QString plain = plainNote("<p>plain</p>", true);
+    struct Row
+    {
+        QString note;
+        const char *textFile, *text;
+    };
+    const Row rows[] = {{package, "text.md", "<p>pkg</p>"}, {plain, "text.html", "<p>plain</p>"}};
+    for (const Row &row : rows) {
+        QTemporaryDir unpack;
+        ASSERT_TRUE(exportTo(row.note, "textpack", out("Letter.textpack")));
+        ASSERT_TRUE(ZipArchive::extract(out("Letter.textpack"), unpack.path()));
+        EXPECT_EQ(FileManager::contentsOfDirectory(unpack.path()),
+                  QStringList{"Letter.textbundle"});
+        EXPECT_EQ(readFile(unpack.filePath("Letter.textbundle/") + row.textFile), row.text);
+        EXPECT_EQ(readFile(unpack.filePath("Letter.textbundle/assets/pic.png")), tinyPng());
+        FileManager::removeItem(out("Letter.textpack"));
+    }
+}
+
+TEST_F(DocumentExporterTest, PlainNoteAsTextbundleTakesItsAttachmentFolder)
+{
+    const QString note = plainNote("<p>x</p>");
+    ASSERT_TRUE(exportTo(note, "textbundle", out("Bare.textbundle"), "html"));
+    EXPECT_TRUE(FileManager::contentsOfDirectory(out("Bare.textbundle/assets")).isEmpty());
+    EXPECT_EQ(readFile(out("Bare.textbundle/text.html")), "<p>x</p>");
+
+    writeFile(dir.filePath("Note/pic.png"), tinyPng());
+    writeFile(dir.filePath("Note/.hidden"), "h");
+    ASSERT_TRUE(exportTo(note, "textbundle", out("Full.textbundle"), "html"));
+    EXPECT_EQ(FileManager::contentsOfDirectory(out("Full.textbundle/assets")),
+              (QStringList{".hidden", "pic.png"}));
+}
+
+TEST_F(DocumentExporterTest, ExistingDestinationIsReplacedOnlyOnSuccess)
+{
+    const QString note = plainNote("<p>new</p>");
+    struct Row
+    {
+        const char *name, *format;
+    };
+    // A file replaced by a folder and a folder replaced by a file, too.
+    const Row rows[] = {
+        {"a.html", "html"}, {"b.textbundle", "textbundle"}, {"c.textpack", "textpack"}};
+    for (const Row &row : rows) {
+        const QString dest = out(row.name);
+        writeFile(dest + "/old", "old");
+        ASSERT_TRUE(exportTo(note, row.format, dest)) << row.name;
+        EXPECT_FALSE(QFileInfo::exists(dest + "/old")) << row.name;
+        EXPECT_TRUE(QFileInfo::exists(dest)) << row.name;
+    }
+
+    // A conversion that fails leaves the old document where it was.
+    writeFile(out("d.nosuchformat"), "old");
+    EXPECT_FALSE(exportTo(note, "nosuchformat", out("d.nosuchformat")));
+    EXPECT_EQ(readFile(out("d.nosuchformat")), "old");
+    // No working folder is left beside the destination.
+    for (const QString &name : FileManager::contentsOfDirectory(dir.filePath("out")))
+        EXPECT_FALSE(name.startsWith(".lorewick-export")) << name.toStdString();
+}
+
+TEST_F(DocumentExporterTest, DestinationThatWouldDestroyTheNoteIsRefused)
+{
+    const QString note = plainNote("<p>keep</p>", true);
+    const QString package = packageNote("public.html", "<p>pkg</p>");
+    struct Row
+    {
+        QString source, format, dest;
+    };
+    const Row rows[] = {
+        {note, "txt", note},
+        {note, "html", dir.filePath("./Note.html")},
+        {note, "html", dir.filePath("Note/pic.png")},
+        {note, "textbundle", dir.filePath("Note")},
+        {note, "html", dir.path()},
+        {package, "textbundle", package},
+        {package, "html", package + "/text.md"},
+        {package, "textpack", package + "/assets/x.textpack"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_FALSE(DocumentExporter::refusalForDestination(row.source, row.dest).isEmpty())
+            << row.dest.toStdString();
+        EXPECT_FALSE(DocumentExporter::quickExportForFile(row.source, row.format, row.dest, "html"))
+            << row.dest.toStdString();
+    }
+    EXPECT_EQ(readFile(note), "<p>keep</p>");
+    EXPECT_EQ(readFile(dir.filePath("Note/pic.png")), tinyPng());
+    EXPECT_EQ(readFile(package + "/text.md"), "<p>pkg</p>");
+    EXPECT_TRUE(
+        DocumentExporter::refusalForDestination(note, dir.filePath("Note2.html")).isEmpty());
+    EXPECT_TRUE(
+        DocumentExporter::refusalForDestination(note, dir.filePath("Notes/x.txt")).isEmpty());
+}
+
+TEST_F(DocumentExporterTest, PandocMakesEachDocument)
+{
+    if (!havePandoc())
+        GTEST_SKIP() << "pandoc is not installed";
+    const QString note = plainNote(
+        QByteArray("<p>Hello <em>World</em><img src=\"pic.png\">") + scriptLink + "</p>", true);
+    struct Row
+    {
+        const char *format;
+        QByteArray start, contains;
+    };
+    const Row rows[] = {
+        {"txt", "Hello", "World"},
+        {"rtf", "{\\rtf1", "\\pict"},
+        {"doc", "{\\rtf1", "World"},
+        {"odt", "PK", "content.xml"},
+    };
+    for (const Row &row : rows) {
+        const QString dest = out(QString("doc.") + row.format);
+        ASSERT_TRUE(exportTo(note, row.format, dest)) << row.format;
+        const QByteArray bytes = readFile(dest);
+        EXPECT_TRUE(bytes.startsWith(row.start)) << row.format << ": " << bytes.left(40).data();
+        EXPECT_TRUE(bytes.contains(row.contains)) << row.format;
+    }
+    EXPECT_FALSE(readFile(out("doc.txt")).contains("javascript"));
+}
+
+TEST_F(DocumentExporterTest, RtfdIsAFolderWithTheTextAndItsPictures)
+{
+    if (!havePandoc())
+        GTEST_SKIP() << "pandoc is not installed";
+    const QString package = packageNote("public.html", "<p>Pic <img src=\"assets/pic.png\"></p>");
+    ASSERT_TRUE(exportTo(package, "rtfd", out("r.rtfd")));
+    EXPECT_EQ(FileManager::contentsOfDirectory(out("r.rtfd")), (QStringList{"TXT.rtf", "pic.png"}));
+    EXPECT_TRUE(readFile(out("r.rtfd/TXT.rtf")).startsWith("{\\rtf1"));
+    EXPECT_EQ(readFile(out("r.rtfd/pic.png")), tinyPng());
+}
+
+TEST_F(DocumentExporterTest, PdfHoldsTheText)
+{
+    const QString note =
+        plainNote("<h1>Quarterly</h1><p>Saffron lighthouse <img src=\"pic.png\"></p>", true);
+    ASSERT_TRUE(exportTo(note, "pdf", out("n.pdf")));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(out("n.pdf")), QPdfDocument::Error::None);
+    ASSERT_GE(pdf.pageCount(), 1);
+    const QString text = pdf.getAllText(0).text();
+    EXPECT_TRUE(text.contains("Quarterly")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Saffron lighthouse")) << text.toStdString();
+}
+
+TEST_F(DocumentExporterTest, PdfTextColumnSpansThePaperLessTheHalvedMargins)
+{
+    const QPageLayout shared(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                             QMarginsF(144, 72, 100, 72), QPageLayout::Point);
+    const QPageLayout layout = DocumentExporter::pdfPageLayout(shared);
+    const QString words = QString("lighthouse ").repeated(60);
+    const QString pdfPath = dir.filePath("column.pdf");
+    ASSERT_TRUE(DocumentExporter::writePdf("<p>" + words + "</p>", dir.path(), layout, pdfPath));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(pdfPath), QPdfDocument::Error::None);
+    const QRectF box = pdf.getAllText(0).boundingRectangle();
+    const qreal paperWidth = shared.fullRect(QPageLayout::Point).width();
+    // The text starts at the halved left margin and wraps close to the halved right one.
+    EXPECT_NEAR(box.left(), 72, 6);
+    EXPECT_LE(box.right(), paperWidth - 50 + 1);
+    EXPECT_GE(box.right(), paperWidth - 50 - 80);
+    EXPECT_EQ(pdf.pagePointSize(0).toSize(), QSize(595, 842));
+}

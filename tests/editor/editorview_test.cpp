@@ -1,0 +1,352 @@
+#include "editor/editordefaults.h"
+#include "editor/editorfindbar.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/editorview.h"
+#include "editor/spellchecker.h"
+#include "platform/notificationcenter.h"
+#include "platform/pasteboard.h"
+#include "platform/userdefaults.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QMimeData>
+#include <QTest>
+#include <QTextFrame>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace K = EditorSettingKeys;
+
+namespace {
+class CountingView : public EditorView
+{
+public:
+    int notices = 0;
+    bool refuse = false;
+    void postTextChangedNotice() override { ++notices; }
+    bool shouldChangeTextInRange(EditRange, const QString &) override { return !refuse; }
+};
+
+class EditorViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EditorDefaults::registerStandardEditorDefaults();
+        Pasteboard::setInMemory(true);
+    }
+    void TearDown() override
+    {
+        Pasteboard::setInMemory(false);
+        UserDefaults::resetStandardForTesting();
+    }
+    std::unique_ptr<CountingView> makeView()
+    {
+        auto view = std::make_unique<CountingView>();
+        view->resize(400, 300);
+        view->setUp();
+        return view;
+    }
+    // Long enough for every 0.1 s notice that is due.
+    static void settle() { QTest::qWait(200); }
+};
+} // namespace
+
+TEST_F(EditorViewTest, ASettingsNotificationReappliesTheFont)
+{
+    auto view = makeView();
+    EXPECT_NEAR(QFontInfo(view->document()->defaultFont()).pixelSize(), 12, 1);
+    UserDefaults::standard().setInteger(20, K::TextViewFontSize);
+    UserDefaults::standard().setInteger(4, K::TypographyUseQuoteStyle);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TextViewAttributesChangedNotification));
+    EXPECT_NEAR(QFontInfo(view->document()->defaultFont()).pixelSize(), 20, 1);
+    EXPECT_EQ(view->openTag(), QStringLiteral("\u201D"));
+
+    UserDefaults::standard().setInteger(2, K::TextPref_CursorHeight);
+    UserDefaults::standard().setBool(true, K::TextPref_CursorAddOffset);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(CursorPrefs_Changed_Notification));
+    EXPECT_DOUBLE_EQ(view->caretMetrics().height, 33);
+    EXPECT_DOUBLE_EQ(view->caretMetrics().heightOffset, 4);
+}
+
+TEST_F(EditorViewTest, ATypingToggleChangesTheSettingAndEveryOpenEditorOnce)
+{
+    auto first = makeView();
+    auto second = makeView();
+    ASSERT_TRUE(first->spellCheckingEnabled());
+    ASSERT_TRUE(second->spellCheckingEnabled());
+
+    first->toggleContinuousSpellChecking();
+    EXPECT_FALSE(UserDefaults::standard().boolForKey(K::TextViewCheckSpelling));
+    EXPECT_FALSE(first->spellCheckingEnabled());
+    EXPECT_FALSE(second->spellCheckingEnabled());
+
+    second->toggleSmartInsertDelete();
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(K::Typo_Smart_CopyPaste));
+    EXPECT_TRUE(first->smartInsertDeleteEnabled());
+    EXPECT_TRUE(second->smartInsertDeleteEnabled());
+    // The toggling view skipped only its own refresh: a later one applies again.
+    UserDefaults::standard().setBool(true, K::TextViewCheckSpelling);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TypographyPrefs_Changed_Notification));
+    EXPECT_TRUE(first->spellCheckingEnabled());
+    EXPECT_TRUE(second->spellCheckingEnabled());
+}
+
+TEST_F(EditorViewTest, TypingPastingAndUndoEachGiveOneNotice)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_A);
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("a"));
+    EXPECT_EQ(view->notices, 1);
+
+    Pasteboard::general().setText(QStringLiteral("pasted\r\ntext"));
+    QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("apasted\ntext"));
+    EXPECT_EQ(view->notices, 2);
+
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("a"));
+    EXPECT_EQ(view->notices, 3);
+
+    // Formatting is no edit.
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(TextViewAttributesChangedNotification));
+    view->performTextBlend();
+    view->refreshTextColor();
+    settle();
+    EXPECT_EQ(view->notices, 3);
+}
+
+TEST_F(EditorViewTest, TypedWordsAreUndoneAsAWholeUntilTheCaretMoves)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QTest::keyClicks(view.get(), QStringLiteral("one two"));
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    QTest::keyClicks(view.get(), QStringLiteral("X"));
+    EXPECT_EQ(view->string(), QStringLiteral("one tXw"));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("one tw"));
+    view->undo();
+    EXPECT_EQ(view->string(), QString());
+    EXPECT_FALSE(view->undoManager().canUndo());
+    view->redo();
+    EXPECT_EQ(view->string(), QStringLiteral("one tw"));
+}
+
+TEST_F(EditorViewTest, SmartQuotesAndDashesFollowTheirToggles)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QTest::keyClicks(view.get(), QStringLiteral("\"a\" b--c"));
+    EXPECT_EQ(view->string(), QStringLiteral("\"a\" b--c"));
+    view->setString(QString());
+    view->toggleAutomaticQuoteSubstitution();
+    view->toggleAutomaticDashSubstitution();
+    QTest::keyClicks(view.get(), QStringLiteral("\"a\" b--c"));
+    EXPECT_EQ(view->string(), QStringLiteral("\u201Ca\u201D b\u2014c"));
+}
+
+TEST_F(EditorViewTest, SmartCopyPasteAndAutocorrectFollowTheirToggles)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    view->setString(QStringLiteral("one two three"));
+    view->setSelectedRange({4, 3});
+    view->cut();
+    EXPECT_EQ(view->string(), QStringLiteral("one  three"));
+    view->undo();
+
+    view->toggleSmartInsertDelete();
+    view->setSelectedRange({4, 3});
+    view->cut();
+    EXPECT_EQ(view->string(), QStringLiteral("one three"));
+    view->setSelectedRange({3, 0});
+    view->paste();
+    EXPECT_EQ(view->string(), QStringLiteral("one two three"));
+
+    if (!SpellChecker::shared().isAvailable())
+        GTEST_SKIP() << "no hunspell dictionary";
+    view->setString(QString());
+    QTest::keyClicks(view.get(), QStringLiteral("teh "));
+    EXPECT_EQ(view->string(), QStringLiteral("teh "));
+    view->setString(QString());
+    view->toggleAutomaticSpellingCorrection();
+    QTest::keyClicks(view.get(), QStringLiteral("teh "));
+    const QString guess = SpellChecker::shared().guesses(QStringLiteral("teh")).value(0);
+    ASSERT_FALSE(guess.isEmpty());
+    EXPECT_EQ(view->string(), guess + QLatin1Char(' '));
+    view->undo();
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("teh"));
+}
+
+TEST_F(EditorViewTest, TheGateCanRefuseEveryKindOfEdit)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    view->setString(QStringLiteral("keep"));
+    view->setSelectedRange({0, 4});
+    view->refuse = true;
+    Pasteboard::general().setText(QStringLiteral("x"));
+    QTest::keyClick(view.get(), Qt::Key_B);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    view->paste();
+    view->cut();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ü"));
+    QApplication::sendEvent(view.get(), &commit);
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("keep"));
+    EXPECT_EQ(view->notices, 0);
+    EXPECT_EQ(Pasteboard::general().text(), QStringLiteral("x"));
+
+    view->refuse = false;
+    QApplication::sendEvent(view.get(), &commit);
+    EXPECT_EQ(view->string(), QStringLiteral("ü"));
+
+    // A read-only view takes no edit and no undo either.
+    view->setReadOnly(true);
+    QTest::keyClick(view.get(), Qt::Key_B);
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("ü"));
+    view->setReadOnly(false);
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("keep"));
+}
+
+TEST_F(EditorViewTest, ADropIsAnEditThroughTheGate)
+{
+    auto view = makeView();
+    view->show();
+    view->setString(QStringLiteral("ab"));
+    QMimeData data;
+    data.setText(QStringLiteral("X\r\nY"));
+    view->setSelectedRange({1, 0});
+    const QPoint between = view->cursorRect().center();
+    const auto drop = [&] {
+        QDragEnterEvent enter(between, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent event(QPointF(between), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    view->refuse = true;
+    drop();
+    EXPECT_EQ(view->string(), QStringLiteral("ab"));
+    view->refuse = false;
+    drop();
+    settle();
+    EXPECT_EQ(view->string(), QStringLiteral("aX\nYb"));
+    EXPECT_EQ(view->notices, 1);
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("ab"));
+}
+
+TEST_F(EditorViewTest, SpecialSeparatorsAndSpacesSurviveTheViewAndEdits)
+{
+    auto view = makeView();
+    const QString note = QStringLiteral("a\u00A0b\u2028c\u2029d\ne\tf");
+    view->setNoteText(note);
+    EXPECT_EQ(view->string(), note);
+    EXPECT_EQ(view->noteText(), note);
+
+    view->undoCustomInsertionInRange({note.size(), 0}, QStringLiteral("\u2029g"));
+    view->undoCustomInsertionInRange({1, 0}, QStringLiteral("\n"));
+    EXPECT_EQ(view->string(), QStringLiteral("a\n\u00A0b\u2028c\u2029d\ne\tf\u2029g"));
+    view->undoManager().undo();
+    view->undoManager().undo();
+    EXPECT_EQ(view->noteText(), note);
+}
+
+TEST_F(EditorViewTest, LineEndsOfTheNoteComeBack)
+{
+    auto view = makeView();
+    const QString mixed = QStringLiteral("one\r\ntwo\nthree");
+    view->setNoteText(mixed);
+    EXPECT_EQ(view->string(), QStringLiteral("one\ntwo\nthree"));
+    EXPECT_EQ(view->noteText(), mixed);
+
+    view->setNoteText(QStringLiteral("one\r\ntwo\r\n"));
+    view->undoCustomInsertionInRange({3, 0}, QStringLiteral("!\nnew"));
+    EXPECT_EQ(view->noteText(), QStringLiteral("one!\r\nnew\r\ntwo\r\n"));
+}
+
+TEST_F(EditorViewTest, UndoSelectsWhatACommandReplaced)
+{
+    auto view = makeView();
+    view->setString(QStringLiteral("make this bold"));
+    view->setSelectedRange({5, 4});
+    view->undoManager().registerUndo([&] {
+        view->undoCustomInsertionInRange({5, 8}, QStringLiteral("this"), {5, 4});
+    });
+    view->replaceCharacters({5, 4}, QStringLiteral("**this**"));
+    view->setSelectedRange({0, 0});
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("make this bold"));
+    EXPECT_EQ(view->selectedRange(), (EditRange{5, 4}));
+}
+
+TEST_F(EditorViewTest, InsetsHoldForEveryNewText)
+{
+    UserDefaults::standard().setString(QStringLiteral("20"), K::TextPrefs_Padding_LR);
+    UserDefaults::standard().setString(QStringLiteral(" - "), K::TextPrefs_Padding_TB);
+    auto view = makeView();
+    view->setString(QStringLiteral("a new note"));
+    const QTextFrameFormat format = view->document()->rootFrame()->frameFormat();
+    EXPECT_DOUBLE_EQ(format.leftMargin() - format.topMargin(), 20);
+    EXPECT_DOUBLE_EQ(format.rightMargin(), format.leftMargin());
+}
+
+TEST_F(EditorViewTest, TheFindBarSearchesAsYouTypeAndWraps)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QApplication::setActiveWindow(view.get());
+    view->setString(QStringLiteral("one cat, two cats, a dog"));
+    view->setSelectedRange({10, 0});
+    QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_FALSE(view->findBar()->isHidden());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_TRUE(view->findBar()->isAncestorOf(QApplication::focusWidget()));
+    const int textTop = view->viewport()->geometry().top();
+    EXPECT_GE(textTop, view->findBar()->geometry().bottom()); // the bar covers no text
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cat"));
+    EXPECT_EQ(view->selectedRange(), (EditRange{13, 3}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(view->selectedRange(), (EditRange{4, 3}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(view->selectedRange(), (EditRange{13, 3}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(view->findBar()->isHidden());
+    EXPECT_LT(view->viewport()->geometry().top(), textTop);
+    EXPECT_EQ(view->string(), QStringLiteral("one cat, two cats, a dog"));
+}
+
+TEST_F(EditorViewTest, ObserversEndWithTheView)
+{
+    const QString name = QString::fromLatin1(TextViewAttributesChangedNotification);
+    const int before = NotificationCenter::defaultCenter().observerCount(name);
+    {
+        auto view = makeView();
+        EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), before + 1);
+    }
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), before);
+    NotificationCenter::defaultCenter().post(name);
+}

@@ -1,0 +1,170 @@
+#include "editor/completionpopup.h"
+#include "editor/editordefaults.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/noteeditor.h"
+#include "editor/spellchecker.h"
+#include "editor/tabactions.h"
+#include "markup/conversiondriver.h"
+#include "platform/notificationcenter.h"
+#include "platform/pasteboard.h"
+#include "platform/userdefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+class NoteEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EditorDefaults::registerStandardEditorDefaults();
+        Pasteboard::setInMemory(true);
+        const QString path = TabActions::tabActionFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        TabActions::writeTabActions({{"sig", "Regards, {*}"}, {"sign", "Signed"}, {"Sig", "Upper"}},
+                                    path);
+        view = std::make_unique<NoteEditor>();
+        view->resize(400, 300);
+        view->setUp();
+        view->show();
+        view->activateWindow();
+        view->setFocus();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        QFile::remove(TabActions::tabActionFilePath());
+        Pasteboard::setInMemory(false);
+        UserDefaults::resetStandardForTesting();
+    }
+    void type(const QString &text) { QTest::keyClicks(view.get(), text); }
+    std::unique_ptr<NoteEditor> view;
+};
+} // namespace
+
+TEST_F(NoteEditorTest, EscapeOpensTheListAndCancellingKeepsTheTypedName)
+{
+    UserDefaults::standard().setBool(true, NoteEditor::escShowsCompletionsKey);
+    type("Hi si");
+    QTest::keyClick(view.get(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_FALSE(view->completionPopup()->isOpen());
+
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(view->completionPopup()->isOpen());
+    EXPECT_EQ(view->completionPopup()->count(), 2); // "sig", "sign": not "Sig"
+    // The first item shows in place while the list is open.
+    EXPECT_EQ(view->string(), "Hi Regards, {*}");
+    view->completionPopup()->moveBy(1);
+    EXPECT_EQ(view->string(), "Hi Signed");
+    view->completionPopup()->cancel();
+    EXPECT_EQ(view->string(), "Hi si");
+    EXPECT_EQ(view->selectedRange(), (EditRange{5, 0}));
+}
+
+TEST_F(NoteEditorTest, AcceptingInsertsTheTextAsStoredAsOneUndoStep)
+{
+    type("Hi sig");
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(view->completionPopup()->isOpen()); // the setting is off
+    view->complete();
+    ASSERT_TRUE(view->completionPopup()->isOpen());
+    view->completionPopup()->accept();
+    EXPECT_EQ(view->string(), "Hi Regards, {*}");
+    view->undo();
+    EXPECT_EQ(view->string(), "Hi sig");
+
+    // Control+period opens it too when the setting asks.
+    UserDefaults::standard().setBool(true, NoteEditor::escShowsCompletionsKey);
+    QTest::keyClick(view.get(), Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_TRUE(view->completionPopup()->isOpen());
+    view->completionPopup()->cancel();
+}
+
+TEST_F(NoteEditorTest, ContextActionsUndoRestoresTextAndSelection)
+{
+    view->setString("  one  \n\ttwo\t");
+    view->setSelectedRange({0, 13});
+    view->contextActionTrimLines();
+    EXPECT_EQ(view->string(), "one\ntwo");
+    view->setSelectedRange({0, 0});
+    view->undo();
+    EXPECT_EQ(view->string(), "  one  \n\ttwo\t");
+    EXPECT_EQ(view->selectedRange(), (EditRange{0, 13}));
+
+    view->setSelectedRange({2, 1});
+    const int beeps = view->beeps();
+    view->contextActionURLEncode();
+    EXPECT_EQ(view->beeps(), beeps + 1);
+    EXPECT_EQ(view->string(), "  one  \n\ttwo\t");
+}
+
+TEST_F(NoteEditorTest, RemoveMarkupOfAHeading)
+{
+    view->setString("# Heading\nbody");
+    view->setSelectedRange({0, 10});
+    view->contextActionRemoveMarkup();
+    EXPECT_EQ(view->string(), "Headingbody");
+}
+
+TEST_F(NoteEditorTest, CopyAsHtmlConvertsTheSelectionOrTheWholeNote)
+{
+    UserDefaults::standard().setInteger(8, EditorSettingKeys::TypographyUseMarkupLanguage);
+    const QString note = "# Head\n\nText with *stress*.\n\nTerm\n: Definition\n";
+    view->setString(note);
+    view->copyTextAsFormattedHTML();
+    const QString whole = Pasteboard::general().text();
+    EXPECT_EQ(whole, ConversionDriver::transformString(note, "markdownextra", false));
+    EXPECT_TRUE(whole.contains("<h1")) << whole.toStdString();
+    EXPECT_TRUE(Pasteboard::general().html().isNull());
+
+    view->setSelectedRange({8, 18});
+    view->copyTextAsFormattedHTML();
+    EXPECT_EQ(Pasteboard::general().text(),
+              ConversionDriver::transformString(note.mid(8, 18), "markdownextra", false));
+    EXPECT_FALSE(Pasteboard::general().text().contains("<h1"));
+}
+
+TEST_F(NoteEditorTest, EveryEditPostsTheSaveNoticeWithTheEditor)
+{
+    QList<QObject *> senders;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, TextChangedShouldBeSavedNotification,
+        [&](const Notification &notification) { senders << notification.object; });
+    type("ab");
+    QTest::qWait(200);
+    EXPECT_EQ(senders, (QList<QObject *>{view.get(), view.get()}));
+}
+
+TEST_F(NoteEditorTest, FindNextMisspellingSelectsTheWordAndOffersGuesses)
+{
+    if (!SpellChecker::shared().isAvailable())
+        GTEST_SKIP() << "no hunspell dictionary";
+    view->setString("A good sentense here.");
+    view->setSelectedRange({0, 0});
+    view->checkSpelling();
+    EXPECT_EQ(view->selectedRange(), (EditRange{7, 8}));
+    EXPECT_FALSE(view->completionPopup()->isOpen());
+
+    UserDefaults::standard().setBool(true, NoteEditor::spellingAutoDisplayKey);
+    view->setSelectedRange({0, 0});
+    view->checkSpelling();
+    ASSERT_TRUE(view->completionPopup()->isOpen());
+    QStringList guesses;
+    for (int row = 0; row < view->completionPopup()->count(); ++row)
+        guesses << view->completionPopup()->item(row)->text();
+    EXPECT_TRUE(guesses.contains("sentence")) << guesses.join(',').toStdString();
+    // Accepting a guess replaces the misspelled word.
+    while (view->completionPopup()->currentText() != "sentence")
+        view->completionPopup()->moveBy(1);
+    view->completionPopup()->accept();
+    EXPECT_EQ(view->string(), "A good sentence here.");
+}

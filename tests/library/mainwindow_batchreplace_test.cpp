@@ -1,0 +1,91 @@
+#include "editor/batchreplacepanel.h"
+#include "editor/editordefaults.h"
+#include "editor/noteeditor.h"
+#include "library/mainwindow.h"
+#include "platform/userdefaults.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QListView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+// The main window's batch-replace panel: it follows the note shown and its
+// replacements reach the note file through the window's saving.
+class MainWindowBatchReplaceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EditorDefaults::registerStandardEditorDefaults();
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(dir.filePath("Journal"));
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setObject(
+            QVariantList{QVariantMap{{"DiaryName", "Journal"},
+                                     {"DiaryDocumentPath", dir.filePath("Journal")}}},
+            "DiarySaveDestinations");
+        defaults.setObject(QVariantList{QVariantMap{{"search", "one"}, {"replace", "1"}}},
+                           "FastBatchReplaceDictionary");
+        TestSupport::writeFile(dir.filePath("Journal/A.txt"), "one and one");
+        TestSupport::writeFile(dir.filePath("Journal/B.txt"), "none");
+        window = std::make_unique<MainWindow>();
+        window->setApplicationFolders({dir.filePath("apps")});
+        window->setUp();
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UserDefaults::resetStandardForTesting();
+    }
+    void selectRow(int row)
+    {
+        QListView *list = window->searchResultsTableView();
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+    }
+    // Shows the note that holds `text`, whatever order the list keeps.
+    bool showNoteWithText(const QString &text)
+    {
+        for (int row = 0; row < window->searchResultsTableView()->model()->rowCount(); ++row) {
+            selectRow(row);
+            if (window->theEditor()->string() == text)
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowBatchReplaceTest, ToolbarOpensPanelThatFollowsTheNoteAndSavesItsChanges)
+{
+    BatchReplacePanel *panel = window->batchReplacer();
+    ASSERT_NE(panel, nullptr);
+    auto *button = window->findChild<QToolButton *>("toolbar_batch");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(showNoteWithText("one and one"));
+    button->click();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->tableview_Results()->rowCount(), 2);
+
+    ASSERT_TRUE(showNoteWithText("none"));
+    EXPECT_EQ(panel->tableview_Results()->rowCount(), 1);
+    panel->replaceAll();
+    EXPECT_EQ(window->theEditor()->string(), "n1");
+    QTest::qWait(1500);
+    EXPECT_EQ(TestSupport::readFile(dir.filePath("Journal/B.txt")), "n1");
+}
+} // namespace

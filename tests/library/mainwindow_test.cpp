@@ -1,0 +1,470 @@
+#include "editor/editordefaults.h"
+#include "editor/noteeditor.h"
+#include "library/colorlabel.h"
+#include "library/mainwindow.h"
+#include "library/notebookstore.h"
+#include "library/notelistmodel.h"
+#include "library/notesession.h"
+#include "library/sidebarbutton.h"
+#include "platform/alertpresenter.h"
+#include "platform/fileattributes.h"
+#include "platform/fileflags.h"
+#include "platform/notificationcenter.h"
+#include "platform/recordingworkspace.h"
+#include "platform/userdefaults.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/time.h>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EditorDefaults::registerStandardEditorDefaults();
+        ASSERT_TRUE(dir.isValid());
+        QVariantList records;
+        for (const QString &name : {QStringLiteral("Journal"), QStringLiteral("Work")}) {
+            QDir().mkpath(dir.filePath(name));
+            records.append(
+                QVariantMap{{"DiaryName", name}, {"DiaryDocumentPath", dir.filePath(name)}});
+        }
+        records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
+        defaults().setObject(records, "DiarySaveDestinations");
+        writeFile(journal("Note 10.txt"), "ten");
+        writeFile(journal("note 2.txt"), "two");
+        writeFile(journal("Note 1.txt"), "one\nsecond line");
+        writeFile(dir.filePath("Work/Plan.txt"), "plan");
+        writeFile(dir.filePath("apps/editor.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Scribble\nExec=scribble %f\n"
+                  "MimeType=text/plain;\n");
+        writeFile(dir.filePath("apps/other.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=another editor\nExec=ae\n"
+                  "MimeType=text/markdown;text/plain;\n");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        UserDefaults::resetStandardForTesting();
+    }
+
+    UserDefaults &defaults() { return UserDefaults::standard(); }
+    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
+
+    MainWindow &open()
+    {
+        window = std::make_unique<MainWindow>();
+        window->setApplicationFolders({dir.filePath("apps")});
+        window->resize(1000, 640);
+        window->setUp();
+        window->show();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    QStringList listed() const { return window->listofFiles(); }
+
+    void selectRow(int row)
+    {
+        QListView *list = window->searchResultsTableView();
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+    }
+
+    void typeText(const QString &text)
+    {
+        window->theEditor()->setFocus();
+        window->theEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->theEditor(), text);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    ScriptedAlertPresenter alerts;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, OpensWithItsParts)
+{
+    MainWindow &w = open();
+    EXPECT_EQ(w.navigationView()->getNumberOfRows(), 3);
+    EXPECT_EQ(w.navigationView()->selectedIndex(), 0);
+    EXPECT_EQ(w.diarySaveDestinationSelection()->count(), 3);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Journal") + "/");
+    EXPECT_EQ(listed(), (QStringList{"Note 1.txt", "note 2.txt", "Note 10.txt"}));
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+    EXPECT_EQ(w.colorLabelTagPopupButton()->count(), 8);
+    EXPECT_EQ(w.colorLabelTagPopupButton()->itemData(1).toInt(), 6);
+    // The notebook without a folder is listed but offered as no move target.
+    ASSERT_EQ(w.contextMoveEntryTo()->actions().size(), 3);
+    EXPECT_TRUE(w.contextMoveEntryTo()->actions().at(1)->isEnabled());
+    EXPECT_FALSE(w.contextMoveEntryTo()->actions().at(2)->isEnabled());
+
+    if (qEnvironmentVariableIsSet("LOREWICK_SCREENSHOT")) {
+        selectRow(0);
+        QTest::qWait(200);
+        w.grab().save(qEnvironmentVariable("LOREWICK_SCREENSHOT"));
+    }
+}
+
+TEST_F(MainWindowTest, EditInListsEachApplicationOnceSorted)
+{
+    writeFile(dir.filePath("apps/dup.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Scribble\nExec=scribble2 %f\n"
+              "MimeType=text/x-markdown;\n");
+    MainWindow &w = open();
+    QStringList names;
+    for (QAction *item : w.theBlueButtonPulldown()->menu()->actions())
+        names << item->text();
+    EXPECT_EQ(names, (QStringList{"another editor", "Scribble"}));
+
+    // Choosing one opens the current note with it, from an argument vector.
+    RecordingWorkspace workspace;
+    selectRow(0);
+    w.theBlueButtonPulldown()->menu()->actions().at(1)->trigger();
+    ASSERT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(workspace.requests[0].target, "scribble"); // the later entry of a name wins
+    EXPECT_EQ(workspace.requests[0].arguments, QStringList{journal("Note 1.txt")});
+}
+
+TEST_F(MainWindowTest, SelectingANotebookFillsTheList)
+{
+    MainWindow &w = open();
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(listed(), QStringList{"Plan.txt"});
+    EXPECT_EQ(w.diarySaveDestinationSelection()->currentIndex(), 1);
+
+    // A notebook without a folder is refused with an alert; Work stays current.
+    QTest::mouseClick(w.navigationView()->cellForItem(2), Qt::LeftButton);
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(w.navigationView()->selectedIndex(), 1);
+}
+
+TEST_F(MainWindowTest, SelectTypeWaitAndTheFileHoldsTheText)
+{
+    MainWindow &w = open();
+    selectRow(0);
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
+    EXPECT_EQ(w.theEditor()->string(), "one\nsecond line");
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    typeText(" and more");
+    EXPECT_EQ(w.theEditor()->string(), "one\nsecond line and more");
+    QTest::qWait(1500);
+    EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line and more");
+}
+
+TEST_F(MainWindowTest, SwitchingNotesWithinTheDelayLosesNothing)
+{
+    MainWindow &w = open();
+    selectRow(1);
+    typeText("!");
+    QTest::qWait(150); // the editor's own notice is out, the save is not
+    selectRow(2);
+    EXPECT_EQ(readFile(journal("note 2.txt")), "two!");
+    EXPECT_EQ(w.theEditor()->string(), "ten");
+    // The same across a notebook switch.
+    typeText("?");
+    QTest::qWait(150);
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    EXPECT_EQ(readFile(journal("Note 10.txt")), "ten?");
+}
+
+TEST_F(MainWindowTest, ANewTitleMakesANoteOnTheFirstSave)
+{
+    MainWindow &w = open();
+    w.theCurrentFileName()->setText("Fresh idea");
+    QTest::keyClick(w.theCurrentFileName(), Qt::Key_Return);
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    typeText("brand new");
+    QTest::qWait(1500);
+    EXPECT_EQ(readFile(journal("Fresh idea.txt")), "brand new");
+    EXPECT_TRUE(listed().contains("Fresh idea.txt"));
+    const QModelIndexList selected = w.searchResultsTableView()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(listed().at(selected.first().row()), "Fresh idea.txt");
+    EXPECT_EQ(w.theEditor()->string(), "brand new");
+}
+
+TEST_F(MainWindowTest, LastStateRoundTrip)
+{
+    {
+        MainWindow &w = open();
+        QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+        selectRow(0);
+        NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
+        EXPECT_EQ(defaults().integerForKey("SAVE_LAST_STATE_NOTEBOOK"), 1);
+        EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Plan");
+    }
+    window.reset();
+    MainWindow &again = open();
+    EXPECT_EQ(again.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(again.theCurrentFileName()->text(), "Plan");
+    EXPECT_EQ(again.theEditor()->string(), "plan");
+
+    // A note that went away restores the notebook only.
+    window.reset();
+    QFile::remove(dir.filePath("Work/Plan.txt"));
+    MainWindow &third = open();
+    EXPECT_EQ(third.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_TRUE(third.theCurrentFileName()->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, NotebookRemembersItsLastNote)
+{
+    MainWindow &w = open();
+    selectRow(2);
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
+    QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 10");
+}
+
+TEST_F(MainWindowTest, LineEndsAndNoBreakSpacesSurviveASave)
+{
+    writeFile(journal("Note 1.txt"), "crlf\r\nline\u00a0two\r\n");
+    MainWindow &w = open();
+    selectRow(0);
+    typeText("!");
+    QTest::qWait(1500);
+    EXPECT_EQ(readFile(journal("Note 1.txt")), QByteArray("crlf\r\nline\u00a0two\r\n!"));
+}
+
+TEST_F(MainWindowTest, NextAndPreviousSaveFirstAndStopAtTheEnds)
+{
+    MainWindow &w = open();
+    w.selectPreviousItemInTable(); // nothing selected: nowhere to go
+    EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
+    w.selectNextItemInTable(); // from nothing: the first row
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
+    typeText("+");
+    QTest::qWait(150);
+    w.selectNextItemInTable();
+    EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line+");
+    EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
+    w.selectNextItemInTable();
+    w.selectNextItemInTable(); // past the end: stays
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 10");
+    w.selectPreviousItemInTable();
+    EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
+}
+
+TEST_F(MainWindowTest, ReactivationReloadsAChangedNoteAndRelistsAChangedFolder)
+{
+    MainWindow &w = open();
+    selectRow(0);
+    w.windowDidResignMain();
+    QTest::qWait(20);
+    {
+        QFile file(journal("Note 1.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("edited elsewhere");
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                         QFileDevice::FileModificationTime);
+    }
+    writeFile(journal("Arrived.txt"), "new");
+    ::utimes(QFile::encodeName(dir.filePath("Journal")).constData(), nullptr);
+    w.windowDidBecomeMain();
+    EXPECT_EQ(w.theEditor()->string(), "edited elsewhere");
+    EXPECT_TRUE(listed().contains("Arrived.txt"));
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
+    const QModelIndexList selected = w.searchResultsTableView()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(listed().at(selected.first().row()), "Note 1.txt");
+}
+
+TEST_F(MainWindowTest, OverflowSlotShowsANotebookBeyondTheButtons)
+{
+    QVariantList records;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("Book %1").arg(i);
+        QDir().mkpath(dir.filePath(name));
+        records.append(QVariantMap{{"DiaryName", name}, {"DiaryDocumentPath", dir.filePath(name)}});
+    }
+    writeFile(dir.filePath("Book 10/Deep.txt"), "deep");
+    defaults().setObject(records, "DiarySaveDestinations");
+    MainWindow &w = open();
+    EXPECT_EQ(w.navigationView()->getNumberOfRows(), 9);
+    w.diarySaveDestinationSelection()->setCurrentIndex(10);
+    w.selectDiary(w.diarySaveDestinationSelection());
+    EXPECT_EQ(w.navigationView()->getNumberOfRows(), 10);
+    EXPECT_EQ(w.navigationView()->selectedIndex(), 9);
+    EXPECT_EQ(w.navigationView()->toolTipForButtonAtRow(9), "Book 10");
+    EXPECT_EQ(listed(), QStringList{"Deep.txt"});
+    // Clicking the slot resolves the notebook by its tool tip.
+    QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+    QTest::mouseClick(w.navigationView()->cellForItem(9), Qt::LeftButton);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Book 10") + "/");
+}
+
+TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
+{
+    MainWindow &w = open();
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton); // Work
+    // Reordered: Work moves to the front and stays the current notebook.
+    QVariantList records = defaults().arrayForKey("DiarySaveDestinations");
+    records.move(1, 0);
+    defaults().setObject(records, "DiarySaveDestinations");
+    NotificationCenter::defaultCenter().post(DiaryCollectionOrderUpdatedNotification);
+    QTest::qWait(1200);
+    EXPECT_EQ(w.diarySaveDestinationSelection()->currentIndex(), 0);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+
+    // The last notebook is deleted while the second is current: the record now at
+    // the old index takes over; with the index gone, the first.
+    QTest::mouseClick(w.navigationView()->cellForItem(2), Qt::LeftButton); // Unfiled: refused
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton); // Journal
+    records = defaults().arrayForKey("DiarySaveDestinations");
+    records.removeAt(1);
+    defaults().setObject(records, "DiarySaveDestinations");
+    NotificationCenter::defaultCenter().post(DiaryCollectionUpdatedNotification);
+    QTest::qWait(1200);
+    EXPECT_EQ(w.diarySaveDestinationSelection()->count(), 2);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+}
+
+TEST_F(MainWindowTest, AMissingNotebookFolderIsReported)
+{
+    MainWindow &w = open();
+    QDir(dir.filePath("Journal")).removeRecursively();
+    const qsizetype before = alerts.requests().size();
+    NotificationCenter::defaultCenter().post(ReloadFilesForSelectedNoticeBlockNotification);
+    EXPECT_EQ(alerts.requests().size(), before + 1);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+}
+
+TEST_F(MainWindowTest, TitleBarItemTogglesTheSetting)
+{
+    MainWindow &w = open();
+    QMenu *menu = w.appearanceMenu();
+    EXPECT_EQ(menu->property("tag").toInt(), 1111);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction *item = menu->actions().first();
+    EXPECT_EQ(item->property("tag").toInt(), 111102);
+    const bool before = defaults().boolForKey("WINDOW_SHOW_TITLEBAR");
+    item->trigger();
+    EXPECT_EQ(defaults().boolForKey("WINDOW_SHOW_TITLEBAR"), !before);
+    item->trigger();
+    EXPECT_EQ(defaults().boolForKey("WINDOW_SHOW_TITLEBAR"), before);
+}
+
+TEST_F(MainWindowTest, ObserversOfTheWindow)
+{
+    MainWindow &w = open();
+    (void)w;
+    for (const char *name :
+         {"DiaryCollectionUpdatedNotification", "DiaryCollectionOrderUpdatedNotification",
+          "TextChangedShouldBeSavedNotification", "SelectNextNotification",
+          "SelectPreviousNotification", "CSSStyleChangePerformReload",
+          "ReloadFilesForSelectedNoticeBlockNotification", "AutoOpenAttachmentViewNotification",
+          "AutoCloseAttachmentViewNotification", "UpdateSetExternalEditor", "PREF_SAVA_LAST_STATE",
+          "Notification_Hide_Window_Title", "Notification_Show_Window_Title", "SyncFULLScreenText",
+          "setupSidebarNotification"})
+        EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
+}
+
+TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
+{
+    if (!FileFlags::setImmutable(dir.filePath("Work"), true))
+        GTEST_SKIP() << "setting the immutable flag needs privileges this run does not have";
+    MainWindow &w = open();
+    alerts.queueResponse(AlertSecondButtonReturn); // keep it locked
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    const qsizetype asked = alerts.requests().size();
+    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(FileFlags::isImmutable(dir.filePath("Work")));
+    EXPECT_EQ(listed(), QStringList{"Plan.txt"}); // the listing goes on
+    // Listed again without leaving: not asked again.
+    NotificationCenter::defaultCenter().post(ReloadFilesForSelectedNoticeBlockNotification);
+    EXPECT_EQ(alerts.requests().size(), asked);
+    FileFlags::setImmutable(dir.filePath("Work"), false);
+}
+
+TEST_F(MainWindowTest, TheLabelPopupLabelsTheNote)
+{
+    MainWindow &w = open();
+    selectRow(0);
+    QComboBox *popup = w.colorLabelTagPopupButton();
+    EXPECT_EQ(popup->currentIndex(), 0);
+    const int red = popup->findData(6);
+    ASSERT_GE(red, 0);
+    popup->setCurrentIndex(red);
+    Q_EMIT popup->activated(red);
+    QCoreApplication::processEvents();
+    if (FileAttributes::write(journal("Note 1.txt"), "probe", "1") != FileAttributes::Status::Ok)
+        GTEST_SKIP();
+    EXPECT_EQ(ColorLabel::labelForFile(journal("Note 1.txt")), 6);
+    EXPECT_EQ(w.noteList().data(w.noteList().index(0), NoteListModel::DotLabelRole).toInt(), 6);
+    // Another note shows its own label, none.
+    selectRow(1);
+    EXPECT_EQ(popup->currentIndex(), 0);
+    selectRow(0);
+    EXPECT_EQ(popup->currentIndex(), red);
+}
+
+TEST_F(MainWindowTest, SlimSidebarAndEntryCountInTheTitle)
+{
+    defaults().setBool(true, "Sidebar_IsSlim");
+    defaults().setBool(true, "Tabrel_Display_Entry_Count_In_Window_Title");
+    MainWindow &w = open();
+    EXPECT_DOUBLE_EQ(w.navigationView()->buttonsHeight(), 40);
+    EXPECT_TRUE(w.windowTitle().startsWith("Journal (3 ")) << w.windowTitle().toStdString();
+    defaults().setBool(true, "Sidebar_IsNOTVisible");
+    w.setupSidebar();
+    EXPECT_FALSE(w.navigationView()->isVisibleTo(&w));
+}
+
+TEST(MainWindowImageTest, GrayScaleKeepsTransparency)
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    image.setPixel(1, 0, qRgba(0, 0, 255, 0));
+    const QImage gray = MainWindow::convertImageToGrayScale(image);
+    EXPECT_EQ(gray.size(), image.size());
+    const QRgb first = gray.pixel(0, 0);
+    EXPECT_EQ(qRed(first), qGreen(first));
+    EXPECT_EQ(qGreen(first), qBlue(first));
+    EXPECT_EQ(qAlpha(first), 255);
+    EXPECT_EQ(qAlpha(gray.pixel(1, 0)), 0);
+}
+
+TEST_F(MainWindowTest, QuittingSavesTheLastSecondOfTyping)
+{
+    MainWindow &w = open();
+    selectRow(2);
+    typeText(" at quit");
+    QTest::qWait(150);
+    NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
+    EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit");
+    EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Note 10");
+    typeText("!");
+    QTest::qWait(150);
+    w.close();
+    EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit!");
+}

@@ -1,0 +1,190 @@
+#include "platform/log.h"
+#include "platform/pasteboard.h"
+#include "platform/recordingworkspace.h"
+#include "platform/userdefaults.h"
+#include "shared/weblinks.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Action = WebLinks::LinkAction;
+
+const WebLinks::LinkSettings configured{
+    QStringLiteral("maker.test"), QStringLiteral("store.test"), QStringLiteral("lorewick/id123456"),
+    QStringLiteral("Lorewick"), QStringLiteral("https://code.test/mmd6/releases")};
+
+class LinksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        Pasteboard::setInMemory(true);
+        WebLinks::setLinkSettings(configured);
+    }
+    void TearDown() override
+    {
+        WebLinks::setLinkSettings(std::nullopt);
+        Pasteboard::setInMemory(false);
+        UserDefaults::resetStandardForTesting();
+    }
+
+    // Runs `action` and, while its confirm window is up, `inWindow` on it.
+    void whileConfirming(WebLinks &links, const std::function<void()> &action,
+                         const std::function<void(QDialog *)> &inWindow)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            QDialog *window = links.theMessageWindow();
+            shown = window->isVisible();
+            inWindow(window);
+            if (window->isVisible())
+                window->reject(); // never leave a test hanging in the modal loop
+        });
+        action();
+        EXPECT_TRUE(shown);
+    }
+
+    static QString fieldText(QDialog *window)
+    {
+        return window->findChild<QLineEdit *>(QStringLiteral("textfield_theUrlString"))->text();
+    }
+    static void click(QDialog *window, const char *name)
+    {
+        window->findChild<QPushButton *>(QLatin1String(name))->click();
+    }
+
+    RecordingWorkspace workspace;
+};
+
+TEST_F(LinksTest, BuildsEveryKindAndAction)
+{
+    struct Row
+    {
+        Action action;
+        const char *address;
+    };
+    const Row rows[] = {
+        {Action::MakerMainPage, "https://maker.test"},
+        {Action::DiscoverProducts, "https://maker.test/en/Applications"},
+        {Action::SupportSupportpage, "https://maker.test/en/Support/Contact"},
+        {Action::ProductPageLWKPluginsBundles,
+         "https://maker.test/de/Programme/Lorewick/Extensions"},
+        {Action::PrivacyEnglish, "https://maker.test/en/Privacy"},
+        {Action::PrivacyGerman, "https://maker.test/de/Datenschutz"},
+        {Action::AppStore, "https://store.test/app/lorewick/id123456"},
+        {Action::ProductPage, "https://maker.test/en/Applications/Lorewick"},
+        {Action::ReleaseNotes, "https://maker.test/en/Applications/Lorewick/Release%20Notes"},
+        {Action::MmdTerminalToolDownload, "https://code.test/mmd6/releases"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(WebLinks::urlStringForAction(row.action),
+                  std::optional<QString>(QString::fromLatin1(row.address)))
+            << row.address;
+        EXPECT_TRUE(WebLinks::isLinkActionAvailable(row.action));
+    }
+    EXPECT_EQ(
+        WebLinks::urlStringForLinkType(QStringLiteral("RELEASENOTES")),
+        std::optional<QString>("https://maker.test/en/Applications/Lorewick/Release%20Notes"));
+}
+
+TEST_F(LinksTest, UnknownKindOrProgramGivesNothingAndALogLine)
+{
+    {
+        LogCapture log;
+        EXPECT_FALSE(WebLinks::urlStringForLinkType(QStringLiteral("HOMEPAGE")));
+        EXPECT_TRUE(log.contains(QStringLiteral("Unknown link type called")));
+    }
+    EXPECT_FALSE(WebLinks::linkRowForExecutable(QStringLiteral("otherprogram")));
+    WebLinks::setLinkSettings(WebLinks::LinkSettings{});
+    LogCapture log;
+    EXPECT_FALSE(WebLinks::urlStringForLinkType(QStringLiteral("PRODUCT")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Nothing defined for this App")));
+}
+
+TEST_F(LinksTest, UnconfiguredLinksAreUnavailableAndOpenNothing)
+{
+    WebLinks::setLinkSettings(WebLinks::LinkSettings{});
+    UserDefaults::standard().setBool(true, QLatin1String(WebLinks::warningKey));
+    for (Action action : {Action::MakerMainPage, Action::PrivacyGerman, Action::AppStore,
+                          Action::ReleaseNotes, Action::MmdTerminalToolDownload})
+        EXPECT_FALSE(WebLinks::isLinkActionAvailable(action));
+    WebLinks links;
+    LogCapture log;
+    links.privacyLinkGerman();
+    links.releaseNotes_link();
+    EXPECT_TRUE(workspace.requests.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Nothing defined for this App")));
+}
+
+TEST_F(LinksTest, WarningOffOpensAtOnceWithoutWindow)
+{
+    UserDefaults::standard().setBool(true, QLatin1String(WebLinks::warningKey));
+    WebLinks links;
+    links.privacyLinkGerman();
+    EXPECT_FALSE(links.theMessageWindow()->isVisible());
+    ASSERT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(workspace.requests.first().target,
+              QStringLiteral("https://maker.test/de/Datenschutz"));
+}
+
+TEST_F(LinksTest, CancelOpensNothing)
+{
+    WebLinks links;
+    whileConfirming(
+        links, [&] { links.privacyLinkGerman(); },
+        [&](QDialog *window) {
+            EXPECT_EQ(fieldText(window), QStringLiteral("https://maker.test/de/Datenschutz"));
+            EXPECT_TRUE(window->findChild<QLineEdit *>()->isReadOnly());
+            click(window, "button_cancel");
+        });
+    EXPECT_TRUE(workspace.requests.isEmpty());
+    EXPECT_FALSE(links.theMessageWindow()->isVisible());
+}
+
+TEST_F(LinksTest, CopyKeepsTheWindowAndOkStillOpens)
+{
+    WebLinks links;
+    bool stayedOpen = false;
+    whileConfirming(
+        links, [&] { links.releaseNotes_link(); },
+        [&](QDialog *window) {
+            click(window, "button_copy");
+            stayedOpen = window->isVisible();
+            click(window, "button_ok");
+        });
+    const QString address =
+        QStringLiteral("https://maker.test/en/Applications/Lorewick/Release%20Notes");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(Pasteboard::general().text(), address);
+    ASSERT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(workspace.requests.first().action, RecordingWorkspace::Action::OpenUrl);
+    // The recorder keeps the URL in its display form; the URLs are the same.
+    EXPECT_EQ(QUrl(workspace.requests.first().target), QUrl(address));
+    EXPECT_EQ(QUrl(workspace.requests.first().target).toEncoded(), address.toUtf8());
+}
+
+TEST_F(LinksTest, OnlySecureWebAddressesAreOpened)
+{
+    UserDefaults::standard().setBool(true, QLatin1String(WebLinks::warningKey));
+    WebLinks links;
+    LogCapture log;
+    for (const char *address :
+         {"file:///etc/passwd", "http://maker.test/", "javascript:alert(1)", "https://"})
+        links.callURLString(QString::fromLatin1(address));
+    EXPECT_TRUE(workspace.requests.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("only https addresses are opened")));
+    links.callURLString(QStringLiteral("https://maker.test/x"));
+    EXPECT_EQ(workspace.requests.size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "documents/builtinstylesheets.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/markupmenu.h"
+#include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+#include "platform/filemanager.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "shell/appdelegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString styleFolder()
+{
+    return QDir::cleanPath(AppDelegate::styleSheetFolderPath());
+}
+
+QStringList fileNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+} // namespace
+
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        FileManager::removeItem(styleFolder());
+    }
+    void TearDown() override
+    {
+        FileManager::removeItem(styleFolder());
+        UserDefaults::resetStandardForTesting();
+    }
+    UserDefaults &defaults() { return UserDefaults::standard(); }
+};
+
+TEST_F(AppDelegateTest, RegistersTheShellFallBacksAfterTheEditorsAndStoredValuesWin)
+{
+    defaults().setString(QStringLiteral("md"), QStringLiteral("defaultFileExtensionForEntries"));
+    AppDelegate delegate;
+
+    EXPECT_EQ(AppDelegate::standardApplicationDefaults().size(), 25);
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
+              QStringLiteral("md"));
+    EXPECT_TRUE(defaults().contains(QStringLiteral("DiarySaveDestinations")));
+    EXPECT_TRUE(defaults().arrayForKey(QStringLiteral("DiarySaveDestinations")).isEmpty());
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("SelectedCSSStyle")),
+              QStringLiteral("Standard_Light.css"));
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("EncodingSavingManualEncoding")), 4);
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("FILEBROWSER_DISLAY_NUMBER_ROWS_COUNT")), 2);
+    EXPECT_FALSE(defaults().boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")));
+    EXPECT_TRUE(
+        defaults().boolForKey(QStringLiteral("Tabrel_Display_Entry_Count_In_Window_Title")));
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("DragDropEntryFormat")), QStringLiteral("%@"));
+    // The editor's and the printing fall-backs are there too.
+    EXPECT_EQ(defaults().integerForKey(EditorSettingKeys::TypographyUseMarkupLanguage), 1);
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("Printer_UseCustomSettings")));
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("Printer_LineHeight")), QStringLiteral(" - "));
+    // Nothing but the user's own value is in the store.
+    EXPECT_EQ(defaults().persistentDomain().size(), 1);
+}
+
+TEST_F(AppDelegateTest, SeedsTheEightStyleSheetsOnlyWhenTheFolderIsAbsent)
+{
+    ASSERT_FALSE(FileManager::fileExists(styleFolder()));
+    AppDelegate delegate;
+    EXPECT_EQ(fileNames(styleFolder()), BuiltInStyleSheets::availableStylesFiles());
+    for (const QString &name : BuiltInStyleSheets::availableStylesNames()) {
+        QFile bundled(BuiltInStyleSheets::bundlePathForStyle(name));
+        QFile copy(styleFolder() + QLatin1Char('/') + name + QStringLiteral(".css"));
+        ASSERT_TRUE(bundled.open(QIODevice::ReadOnly)) << name.toStdString();
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(bundled.readAll(), copy.readAll()) << name.toStdString();
+    }
+
+    // The user removed some sheets: a later start leaves the folder as it is.
+    FileManager::removeItem(styleFolder() + QStringLiteral("/Markup_Dark.css"));
+    EXPECT_FALSE(AppDelegate::seedStyleSheetFolder());
+    EXPECT_EQ(fileNames(styleFolder()).size(), 7);
+}
+
+TEST_F(AppDelegateTest, AnExistingEmptyStyleFolderIsLeftEmpty)
+{
+    ASSERT_TRUE(FileManager::createDirectory(styleFolder()));
+    AppDelegate delegate;
+    EXPECT_TRUE(fileNames(styleFolder()).isEmpty());
+}
+
+TEST_F(AppDelegateTest, TheMarkupMenuHoldsTheEightLanguagesAndTicksTheCurrentOne)
+{
+    defaults().setInteger(3, EditorSettingKeys::TypographyUseMarkupLanguage);
+    AppDelegate delegate;
+    QMainWindow window;
+    delegate.setWindow(&window);
+    delegate.setUp();
+
+    // A menu the window added itself stays behind ours, also when the menus are
+    // installed again.
+    window.menuBar()->addMenu(QStringLiteral("Appearance"));
+    delegate.installMainMenu(window.menuBar());
+    // Menus replaced on the way are deleted later; that must not take ours along.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QMenuBar *menuBar = window.menuBar();
+    ASSERT_EQ(menuBar->actions().size(), 6);
+    EXPECT_EQ(menuBar->actions().last()->text(), QStringLiteral("Appearance"));
+    EXPECT_EQ(menuBar->actions().at(2)->menu(),
+              MarkupMenu::topLevelMenu(menuBar, QStringLiteral("Markup")));
+    QMenu *languages = MarkupMenu::languageSubmenu(menuBar);
+    ASSERT_NE(languages, nullptr);
+    const QList<QAction *> items = languages->actions();
+    ASSERT_EQ(items.size(), 8);
+    const QStringList names = {"Markdown", "Textile", "Wikitext",      "BBCode",
+                               "Zephyl",   "HTML",    "MultiMarkdown", "MarkdownExtra"};
+    for (int i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items.at(i)->text(), names.at(i));
+        EXPECT_EQ(ResponderChain::tag(items.at(i)), 901 + i);
+        EXPECT_EQ(items.at(i)->isChecked(), i == 2) << i;
+    }
+
+    // The tick follows the setting; an index the menu never writes ticks nothing.
+    defaults().setInteger(6, EditorSettingKeys::TypographyUseMarkupLanguage);
+    AppDelegate::tickCurrentLanguage(languages);
+    for (QAction *item : languages->actions())
+        EXPECT_EQ(item->isChecked(), ResponderChain::tag(item) == 906);
+    defaults().setInteger(12, EditorSettingKeys::TypographyUseMarkupLanguage);
+    AppDelegate::tickCurrentLanguage(languages);
+    for (QAction *item : languages->actions())
+        EXPECT_FALSE(item->isChecked());
+
+    // A replacement main window gets the same menus.
+    QMainWindow replacement;
+    delegate.setWindow(&replacement);
+    ASSERT_NE(MarkupMenu::languageSubmenu(replacement.menuBar()), nullptr);
+    EXPECT_EQ(MarkupMenu::languageSubmenu(replacement.menuBar())->actions().size(), 8);
+}
+
+namespace {
+class LanguageReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> tags;
+public Q_SLOTS:
+    void selectMarkupLanguage(QObject *sender) { tags << ResponderChain::tag(sender); }
+};
+} // namespace
+
+TEST_F(AppDelegateTest, ALanguageItemSendsItsActionToTheWindowsController)
+{
+    AppDelegate delegate;
+    QMainWindow window;
+    delegate.setWindow(&window);
+    delegate.setUp();
+    LanguageReceiver controller;
+    ResponderChain::setWindowDelegate(&window, &controller);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+
+    QMenu *languages = MarkupMenu::languageSubmenu(window.menuBar());
+    ASSERT_NE(languages, nullptr);
+    languages->actions().at(5)->trigger();
+    EXPECT_EQ(controller.tags, QList<int>{906});
+    // This controller stored nothing: the tick stays with the setting.
+    EXPECT_TRUE(languages->actions().at(0)->isChecked());
+    EXPECT_FALSE(languages->actions().at(5)->isChecked());
+
+    // Without a window controller the application delegate stores the choice.
+    ResponderChain::setWindowDelegate(&window, nullptr);
+    languages->actions().at(7)->trigger();
+    EXPECT_EQ(defaults().integerForKey(EditorSettingKeys::TypographyUseMarkupLanguage), 8);
+    for (QAction *item : languages->actions())
+        EXPECT_EQ(item->isChecked(), ResponderChain::tag(item) == 908);
+}
+
+TEST_F(AppDelegateTest, AnEditMenuToggleReachesTheFocusedEditorAndItsTickFollowsTheSetting)
+{
+    AppDelegate delegate;
+    QMainWindow window;
+    auto *editor = new NoteEditor(&window);
+    window.setCentralWidget(editor);
+    delegate.setWindow(&window);
+    delegate.setUp();
+    editor->setUp();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    editor->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+
+    QMenu *edit = window.menuBar()->actions().at(1)->menu();
+    QMenu *spelling = nullptr;
+    for (QAction *item : edit->actions()) {
+        if (item->menu() && item->menu()->actions().size() == 4)
+            spelling = item->menu();
+    }
+    ASSERT_NE(spelling, nullptr);
+    QAction *whileTyping = spelling->actions().at(1);
+    ASSERT_TRUE(whileTyping->isCheckable());
+    EXPECT_TRUE(whileTyping->isChecked());
+    ASSERT_TRUE(editor->spellCheckingEnabled());
+
+    whileTyping->trigger();
+    EXPECT_FALSE(defaults().boolForKey(EditorSettingKeys::TextViewCheckSpelling));
+    EXPECT_FALSE(editor->spellCheckingEnabled());
+    EXPECT_FALSE(whileTyping->isChecked());
+
+    defaults().setBool(true, EditorSettingKeys::TextViewCheckSpelling);
+    Q_EMIT spelling->aboutToShow();
+    EXPECT_TRUE(whileTyping->isChecked());
+}
+
+TEST_F(AppDelegateTest, DocklessModeNeedsTheStatusBarTool)
+{
+    defaults().setBool(true, QStringLiteral("DocklessWindowMode"));
+    {
+        AppDelegate delegate;
+        delegate.setUp();
+        delegate.applicationDidFinishLaunching();
+        EXPECT_FALSE(delegate.docklessMode());
+        EXPECT_EQ(delegate.statusItem(), nullptr);
+    }
+    defaults().setBool(true, QStringLiteral("USE_STATUSBAR_TOOL"));
+    AppDelegate delegate;
+    delegate.setUp();
+    EXPECT_TRUE(delegate.docklessMode());
+}
+
+TEST_F(AppDelegateTest, QuittingPostsTheLastStateOnce)
+{
+    int posts = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer,
+                                                    QString::fromLatin1(PREF_SAVA_LAST_STATE),
+                                                    [&](const Notification &) { ++posts; });
+
+    AppDelegate delegate;
+    delegate.setUp();
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QApplication::exec();
+    EXPECT_EQ(posts, 1);
+    // A second termination request on the way out does not post again.
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(posts, 1);
+}
+
+#include "appdelegate_test.moc"
