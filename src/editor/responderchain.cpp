@@ -9,6 +9,7 @@
 
 namespace {
 constexpr char windowDelegateProperty[] = "lorewick_windowDelegate";
+constexpr char windowRespondersProperty[] = "lorewick_windowResponders";
 constexpr char tagProperty[] = "lorewick_tag";
 constexpr char actionProperty[] = "lorewick_responderAction";
 
@@ -47,6 +48,10 @@ template <typename Visit> QObject *walkChain(Visit visit)
         }
     }
     if (window) {
+        for (QObject *responder : ResponderChain::windowResponders(window)) {
+            if (visit(responder))
+                return responder;
+        }
         if (QObject *delegate = ResponderChain::windowDelegate(window); delegate && visit(delegate))
             return delegate;
     }
@@ -84,6 +89,27 @@ void ResponderChain::setWindowDelegate(QWidget *window, QObject *delegate)
     if (window)
         window->setProperty(windowDelegateProperty,
                             QVariant::fromValue(QPointer<QObject>(delegate)));
+}
+
+void ResponderChain::addWindowResponder(QWidget *window, QObject *responder)
+{
+    if (!window || !responder)
+        return;
+    QVariantList responders = window->property(windowRespondersProperty).toList();
+    responders.append(QVariant::fromValue(QPointer<QObject>(responder)));
+    window->setProperty(windowRespondersProperty, responders);
+}
+
+QList<QObject *> ResponderChain::windowResponders(const QWidget *window)
+{
+    QList<QObject *> responders;
+    if (!window)
+        return responders;
+    for (const QVariant &value : window->property(windowRespondersProperty).toList()) {
+        if (QObject *responder = value.value<QPointer<QObject>>().data())
+            responders.append(responder);
+    }
+    return responders;
 }
 
 QObject *ResponderChain::windowDelegate(const QWidget *window)

@@ -11,9 +11,10 @@ class QWidget;
 // Menu commands without a fixed receiver. An action is a method name; it goes to
 // the first object along the chain that has an invokable method of that name
 // taking the sender (`name(QObject*)`) or nothing (`name()`): the focused widget,
-// its parents up to its window, the window's delegate (the controller the window
-// forwards to), then the application delegate. With no focused widget the chain
-// starts at the active window.
+// its parents up to its window, the window's responders (the parts of the window
+// that answer commands of their own, in the order they were added), the window's
+// delegate (the controller the window forwards to), then the application delegate.
+// With no focused widget the chain starts at the active window.
 class ResponderChain
 {
 public:
@@ -25,6 +26,10 @@ public:
     // Whether `object` itself implements `action`.
     static bool respondsToAction(const QObject *object, const char *action);
 
+    // Adds `responder` to the objects asked after `window` itself; it leaves the
+    // chain when it is destroyed.
+    static void addWindowResponder(QWidget *window, QObject *responder);
+    static QList<QObject *> windowResponders(const QWidget *window);
     // The controller `window` forwards actions to (null removes it).
     static void setWindowDelegate(QWidget *window, QObject *delegate);
     static QObject *windowDelegate(const QWidget *window);

@@ -5,11 +5,8 @@
 #include "editor/markuplanguages.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
-#include "editor/textstatistic.h"
 
 #include "documents/stylesheetcontroller.h"
-#include "documents/stylesheetpanel.h"
-#include "library/attachmentfolder.h"
 #include "library/colorlabel.h"
 #include "library/firstrunsetup.h"
 #include "library/laststate.h"
@@ -21,10 +18,8 @@
 #include "library/notelisting.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
-#include "library/previewpage.h"
-#include "library/previewview.h"
+#include "library/previewcontroller.h"
 #include "library/sidebarlayout.h"
-#include "library/textstatisticspopover.h"
 #include "markup/enginesettingscheck.h"
 #include "platform/bundle.h"
 #include "platform/delayedperform.h"
@@ -189,12 +184,20 @@ void MainWindow::init()
             [this] { nameFieldReturnPressed(); });
     connect(ui->addNoteBookButton, &QToolButton::clicked, this,
             [this] { showNotebookPreferences(); });
-    connect(ui->editSegment, &QToolButton::clicked, this,
-            [this] { toggleContentViews(ui->editSegment); });
-    connect(ui->previewSegment, &QToolButton::clicked, this,
-            [this] { toggleContentViews(ui->previewSegment); });
-    connect(session_, &NoteSession::noteSaved, this, [this] { updateWordAndCharCounter(); });
-    ui->wordAndCharCounter->installEventFilter(this);
+    PreviewController::Widgets previewWidgets;
+    previewWidgets.window = this;
+    previewWidgets.editor = ui->theEditor;
+    previewWidgets.editSegment = ui->editSegment;
+    previewWidgets.previewSegment = ui->previewSegment;
+    previewWidgets.contentStack = ui->box_TextBackgroundHack;
+    previewWidgets.webViewContainer = ui->webViewContainer;
+    previewWidgets.counter = ui->wordAndCharCounter;
+    preview_ = new PreviewController(defaults_, previewWidgets, [this] {
+        return PreviewController::NoteContext{
+            store_->savePath(), session_->hasNote() ? session_->title() : QString()};
+    }, this);
+    connect(session_, &NoteSession::noteSaved, preview_,
+            [this] { preview_->updateWordAndCharCounter(); });
 
     auto *next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), this);
     connect(next, &QShortcut::activated, this, [this] { selectNextItemInTable(); });
@@ -269,7 +272,7 @@ void MainWindow::setUp()
 
     registerObservers();
     EngineSettingsCheck::performCheck();
-    startTheGame();
+    restoreLastNotebookAndNote();
 }
 
 void MainWindow::setFolderChooser(FirstRunPanel::FolderChooser chooser)
@@ -315,7 +318,6 @@ void MainWindow::registerObservers()
     on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
     on(SelectNextNotification, [this] { selectNextItemInTable(); });
     on(SelectPreviousNotification, [this] { selectPreviousItemInTable(); });
-    on(CSSStyleChangePerformReload, [this] { reloadPreviewWithNewCSSStyle(); });
     on(ReloadFilesForSelectedNoticeBlockNotification,
        [this] { loadFilesForSelectedNoticeBlock(); });
     on(AutoOpenAttachmentViewNotification, [this] { autoOpenAttachmentView(); });
@@ -357,12 +359,12 @@ bool MainWindow::isDarkMode() const
 void MainWindow::setupSidebar()
 {
     sideBar_IsNOTVisible_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsNOTVisible"));
-    sideBsr_IsSlim_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsSlim"));
-    sideBar_ImageSize_ = SidebarLayout::imageSizeFor(sideBsr_IsSlim_).toSize();
-    sideBar_ItemCount_ = NotebookStore::sidebarItemCount(sideBsr_IsSlim_);
-    ui->navigationView->setButtonsHeight(SidebarLayout::buttonsHeightFor(sideBsr_IsSlim_));
+    sideBar_IsSlim_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsSlim"));
+    sideBar_ImageSize_ = SidebarLayout::imageSizeFor(sideBar_IsSlim_).toSize();
+    sideBar_ItemCount_ = NotebookStore::sidebarItemCount(sideBar_IsSlim_);
+    ui->navigationView->setButtonsHeight(SidebarLayout::buttonsHeightFor(sideBar_IsSlim_));
     const SidebarLayout::ModeChange change = SidebarLayout::setupSidebar(
-        sideBar_IsNOTVisible_, sideBsr_IsSlim_, ui->scrollViewNavigationBar->isVisibleTo(this),
+        sideBar_IsNOTVisible_, sideBar_IsSlim_, ui->scrollViewNavigationBar->isVisibleTo(this),
         ui->scrollViewNavigationBar->maximumWidth());
     // The splitter moves the views beside the strip: only its width and presence count.
     ui->scrollViewNavigationBar->setFixedWidth(int(change.width));
@@ -504,7 +506,7 @@ QPixmap MainWindow::notebookIcon(const QString &folder, const QSize &size, const
 
 // ---------------------------------------------------------------- notebooks
 
-void MainWindow::startTheGame()
+void MainWindow::restoreLastNotebookAndNote()
 {
     ui->navigationView->setSidebarDelegate(this);
     diaryMenuInit();
@@ -811,9 +813,7 @@ void MainWindow::showNote(const QString &text, int caret, bool editable)
     ui->theEditor->ensureCursorVisible();
     ui->theEditor->setReadOnly(!editable);
     batchReplacer_->action_SearchFor();
-    updateWordAndCharCounter();
-    if (previewIsShown())
-        reloadPreviewWithNewCSSStyle();
+    preview_->noteShown();
 }
 
 void MainWindow::tableViewSelectionDidChange()
@@ -851,7 +851,7 @@ void MainWindow::tableViewSelectionDidChange()
 
 void MainWindow::textHasChangedAndShouldBeSaved()
 {
-    updateWordAndCharCounter();
+    preview_->textChanged();
     // Edits made while a dialog is up over the window are not the note's.
     if (QApplication::activeModalWidget())
         return;
@@ -979,127 +979,6 @@ QLabel *MainWindow::wordAndCharCounter() const
     return ui->wordAndCharCounter;
 }
 
-bool MainWindow::previewIsShown() const
-{
-    return ui->previewSegment->isChecked();
-}
-
-PreviewView *MainWindow::webView()
-{
-    if (!webView_) {
-        // Made on first use: a web engine is started only by those who look.
-        auto *layout = new QVBoxLayout(ui->webViewContainer);
-        layout->setContentsMargins(0, 0, 0, 0);
-        webView_ = new PreviewView(ui->webViewContainer);
-        layout->addWidget(webView_);
-    }
-    return webView_;
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->wordAndCharCounter && event->type() == QEvent::MouseButtonRelease)
-        popover_ShowTextStatistics(ui->wordAndCharCounter);
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::updateWordAndCharCounter()
-{
-    const PreviewPage::Counts counts = PreviewPage::count(
-        ui->theEditor->string(),
-        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Whitespaces")),
-        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Newlines")),
-        defaults_.boolForKey(QStringLiteral("Text_Stats_Threat_Chars_As_Words")));
-    ui->wordAndCharCounter->setText(PreviewPage::counterText(counts));
-}
-
-void MainWindow::popover_ShowTextStatistics(QObject *)
-{
-    if (!popover_TextStatisticPanel_)
-        popover_TextStatisticPanel_ = new TextStatisticsPopover(this);
-    const QString text = ui->theEditor->string();
-    const QString language = MarkupLanguages::markupLanguageIDForIndex(
-        defaults_.integerForKey(QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage)));
-    popover_TextStatisticPanel_->fill(TextStatistic::textStatsForString(text),
-                                      TextStatistic::textStatsForString(text, language));
-    popover_TextStatisticPanel_->showRelativeTo(ui->wordAndCharCounter);
-}
-
-void MainWindow::toggleContentViews(QObject *sender)
-{
-    if (sender != ui->editSegment && sender != ui->previewSegment) {
-        if (previewIsShown())
-            ui->editSegment->setChecked(true);
-        else
-            ui->previewSegment->setChecked(true);
-    }
-    if (!previewIsShown()) {
-        ui->box_TextBackgroundHack->setCurrentWidget(ui->theEditor);
-        ui->theEditor->setFocus();
-        ui->theEditor->ensureCursorVisible();
-        return;
-    }
-    // Rendered whether or not a row is selected: a note begun in the name field
-    // has no row yet, and the preview must not go on showing the previous note.
-    reloadPreviewWithNewCSSStyle();
-    ui->box_TextBackgroundHack->setCurrentWidget(ui->webViewContainer);
-}
-
-QString MainWindow::returnCSSStyleString() const
-{
-    return PreviewPage::styleSheetText(AppSupportFilePaths::appSupportFilePath(),
-                                       defaults_.stringForKey(QStringLiteral("SelectedCSSStyle")));
-}
-
-void MainWindow::reloadPreviewWithNewCSSStyle()
-{
-    const int row = selectedRow();
-    convertAndLoadStringInWebPreviewForFilePath(
-        row < 0 ? QString() : store_->savePath() + QLatin1Char('/') + model_->files().value(row));
-}
-
-void MainWindow::convertAndLoadStringInWebPreviewForFilePath(const QString &)
-{
-    const QString language = MarkupLanguages::markupLanguageIDForIndex(
-        defaults_.integerForKey(QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage)));
-    const bool packageMode = NoteFile::isPackageExtension(NoteFile::defaultExtension(defaults_));
-    const QString notebook = store_->savePath();
-    const QString title = session_->hasNote() ? session_->title() : QString();
-    const QMap<QString, QString> images = AttachmentFolder::base64ImagesDictionary(
-        AttachmentFolder::pathForNote(notebook, title, packageMode));
-    lastPreviewPage_ = PreviewPage::render(ui->theEditor->string(), language,
-                                           defaults_.boolForKey(QStringLiteral("UseCriticsMarkup")),
-                                           returnCSSStyleString(), images, packageMode);
-    // The web view is started once the preview is first shown; until then the page
-    // waits here and is rendered afresh when the switch turns.
-    if (!webView_ && !previewIsShown())
-        return;
-    QString base = notebook;
-    if (packageMode && !title.isEmpty())
-        base = notebook + QLatin1Char('/') + title + QStringLiteral(".textbundle");
-    webView()->showPage(lastPreviewPage_, base, AppSupportFilePaths::appSupportFilePath());
-}
-
-void MainWindow::selectMarkupLanguage(QObject *sender)
-{
-    const int index = ResponderChain::tag(sender) - MarkupLanguages::menuTagBase;
-    if (index < 1 || index > MarkupLanguages::count)
-        return;
-    // The item's own menu is the language list.
-    if (auto *languages = qobject_cast<QMenu *>(sender->parent())) {
-        for (QAction *item : languages->actions()) {
-            const int tag = ResponderChain::tag(item);
-            if (tag > MarkupLanguages::menuTagBase &&
-                tag <= MarkupLanguages::menuTagBase + MarkupLanguages::count)
-                item->setChecked(false);
-        }
-    }
-    defaults_.setInteger(index, QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage));
-    reloadPreviewWithNewCSSStyle();
-    if (auto *item = qobject_cast<QAction *>(sender))
-        item->setChecked(true);
-}
-
 void MainWindow::fullscreenSync()
 {
     if (!fullScreenSource_)
@@ -1122,15 +1001,4 @@ void MainWindow::toggleFullscreen(QObject *)
         showNormal();
     else
         showFullScreen();
-}
-
-void MainWindow::showCSSStyleSelectorHudPanel(QObject *)
-{
-    if (!cssStyleSelectorHudPanel_) {
-        cssStyleSelectorHudPanel_ = new StyleSheetPanel(QString(), this);
-        cssStyleSelectorHudPanel_->setWindowFlags(Qt::Tool);
-    }
-    cssStyleSelectorHudPanel_->show();
-    cssStyleSelectorHudPanel_->raise();
-    cssStyleSelectorHudPanel_->activateWindow();
 }

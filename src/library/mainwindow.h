@@ -19,10 +19,9 @@ class NotebooksPane;
 class NoteListModel;
 class NoteSession;
 class NotebookStore;
-class PreviewView;
+class PreviewController;
 class QLabel;
 class QMenu;
-class TextStatisticsPopover;
 class UserDefaults;
 
 // Notifications the main window posts (default centre).
@@ -86,15 +85,11 @@ public:
     // The window appearance submenu (tag 1111) with the title-bar item (111102).
     QMenu *appearanceMenu() const { return appearanceMenu_; }
 
-    // Preview: the web view (made when first needed), the page last rendered, and
-    // whether the preview rather than the editor is shown.
-    PreviewView *webView();
-    const QString &lastPreviewPage() const { return lastPreviewPage_; }
-    bool previewIsShown() const;
+    // The preview side: the Edit/Preview switch, the rendered page, the counter.
+    PreviewController &preview() const { return *preview_; }
     class QToolButton *editSegment() const;
     class QToolButton *previewSegment() const;
     QLabel *wordAndCharCounter() const;
-    TextStatisticsPopover *statisticsPopover() const { return popover_TextStatisticPanel_; }
 
     // The full-screen writing mode's text and caret while it is open; nothing when
     // it is closed. The mode installs this when it opens.
@@ -148,7 +143,7 @@ public Q_SLOTS:
     void refreshNoteList();
 
     // Notebooks.
-    void startTheGame();
+    void restoreLastNotebookAndNote();
     void diaryMenuInit();
     void diaryMenuInitFromNotification();
     void diaryMenuInitOrderFromNotification();
@@ -170,19 +165,9 @@ public Q_SLOTS:
     void windowDidBecomeMain();
     void windowDidResignMain();
 
-    // Counter, statistics, preview and the full-screen hand-over.
-    void updateWordAndCharCounter();
-    void popover_ShowTextStatistics(QObject *sender = nullptr);
-    void toggleContentViews(QObject *sender = nullptr);
-    void convertAndLoadStringInWebPreviewForFilePath(const QString &path);
-    void reloadPreviewWithNewCSSStyle();
-    QString returnCSSStyleString() const;
-    void selectMarkupLanguage(QObject *sender);
+    // The full-screen hand-over.
     void fullscreenSync();
     void toggleFullscreen(QObject *sender = nullptr);
-    // The style-sheet panel as a tool window in front; made on first use.
-    void showCSSStyleSelectorHudPanel(QObject *sender = nullptr);
-    QWidget *cssStyleSelectorHudPanel() const { return cssStyleSelectorHudPanel_; }
 
     // Handled by the attachment pane, which is not part of the window yet; kept as
     // observers so that their posters already reach the window.
@@ -195,7 +180,6 @@ public Q_SLOTS:
 
 protected:
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -235,15 +219,12 @@ private:
     QSize sideBar_ImageSize_{50, 50};
     int sideBar_ItemCount_ = 9;
     bool sideBar_IsNOTVisible_ = false;
-    bool sideBsr_IsSlim_ = false;
+    bool sideBar_IsSlim_ = false;
     QString lockFolderLastPathChecked_ = QStringLiteral("");
     bool programSelection_ = false;
     int currentRow_ = -1;
 
-    PreviewView *webView_ = nullptr;
-    QString lastPreviewPage_;
-    TextStatisticsPopover *popover_TextStatisticPanel_ = nullptr;
+    PreviewController *preview_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     bool handingOverFullScreenText_ = false;
-    QWidget *cssStyleSelectorHudPanel_ = nullptr;
 };

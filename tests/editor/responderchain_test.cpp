@@ -59,4 +59,28 @@ TEST(ResponderChainTest, MenuItemsWithoutAReceiverShowGreyedOnlyWhileTheMenuIsOp
     EXPECT_FALSE(ResponderChain::sendAction("noSuchThing", orphan));
 }
 
+TEST(ResponderChainTest, WindowRespondersComeAfterTheWindowAndBeforeItsDelegate)
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    auto *first = new Receiver;
+    Receiver second, delegate;
+    ResponderChain::addWindowResponder(&window, first);
+    ResponderChain::addWindowResponder(&window, &second);
+    ResponderChain::setWindowDelegate(&window, &delegate);
+
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(ResponderChain::targetForAction("doThing"), first);
+    // A responder that is gone leaves the chain; the next one answers.
+    delete first;
+    EXPECT_EQ(ResponderChain::windowResponders(&window), QList<QObject *>{&second});
+    ASSERT_TRUE(ResponderChain::sendAction("doThing", nullptr));
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(delegate.calls, 0);
+    ResponderChain::setWindowDelegate(&window, nullptr);
+}
+
 #include "responderchain_test.moc"

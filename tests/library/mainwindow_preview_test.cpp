@@ -3,6 +3,7 @@
 #include "editor/responderchain.h"
 #include "library/mainwindow.h"
 #include "library/previewpage.h"
+#include "library/previewcontroller.h"
 #include "library/previewview.h"
 #include "library/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
@@ -118,7 +119,7 @@ TEST_F(MainWindowPreviewTest, ClickOnCounterShowsBothColumns)
     MainWindow &w = open();
     selectNote("Idea.txt");
     QTest::mouseClick(w.wordAndCharCounter(), Qt::LeftButton);
-    TextStatisticsPopover *popover = w.statisticsPopover();
+    TextStatisticsPopover *popover = w.preview().statisticsPopover();
     ASSERT_NE(popover, nullptr);
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(popover->writtenField(0)->objectName(), QStringLiteral("textStat_reg_Char_All"));
@@ -143,19 +144,21 @@ TEST_F(MainWindowPreviewTest, LanguageFromTheMenuIsStoredTickedAndRenderedWhileE
         languages.addAction(item);
         items.append(item);
     }
-    ASSERT_TRUE(ResponderChain::respondsToAction(&w, "selectMarkupLanguage"));
-    w.selectMarkupLanguage(items.at(1));
+    // The window's preview answers the menu command.
+    ASSERT_TRUE(ResponderChain::windowResponders(&w).contains(&w.preview()));
+    ASSERT_TRUE(ResponderChain::respondsToAction(&w.preview(), "selectMarkupLanguage"));
+    w.preview().selectMarkupLanguage(items.at(1));
     EXPECT_EQ(UserDefaults::standard().integerForKey("TypographyUseMarkupLanguage"), 2);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(items.at(i)->isChecked(), i == 1) << i;
-    EXPECT_FALSE(w.previewIsShown());
-    EXPECT_TRUE(w.lastPreviewPage().contains(QStringLiteral("<h1")))
-        << w.lastPreviewPage().toStdString();
+    EXPECT_FALSE(w.preview().previewIsShown());
+    EXPECT_TRUE(w.preview().lastPreviewPage().contains(QStringLiteral("<h1")))
+        << w.preview().lastPreviewPage().toStdString();
 
     // An item that is no language changes nothing.
     QAction stray;
     ResponderChain::setTag(&stray, 909);
-    w.selectMarkupLanguage(&stray);
+    w.preview().selectMarkupLanguage(&stray);
     EXPECT_EQ(UserDefaults::standard().integerForKey("TypographyUseMarkupLanguage"), 2);
 }
 
@@ -169,7 +172,7 @@ TEST_F(MainWindowPreviewTest, PreviewPageCarriesStyleAndAttachedImages)
     selectNote("Plain.txt");
     // The style list announces a new choice; the window renders again.
     NotificationCenter::defaultCenter().post(QStringLiteral("CSSStyleChangePerformReload"));
-    const QString page = w.lastPreviewPage();
+    const QString page = w.preview().lastPreviewPage();
     EXPECT_TRUE(page.contains(QStringLiteral("height:auto;}  h1{color:teal}--></style>")))
         << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("src=\"data:image/png;base64, YWJj\"")))
@@ -210,18 +213,18 @@ TEST_F(MainWindowPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
               "- one\n- two\n");
     MainWindow &w = open();
     selectNote("Markdown.txt");
-    QSignalSpy finished(w.webView(), &QWebEngineView::loadFinished);
+    QSignalSpy finished(w.preview().webView(), &QWebEngineView::loadFinished);
     w.previewSegment()->click();
-    EXPECT_TRUE(w.previewIsShown());
+    EXPECT_TRUE(w.preview().previewIsShown());
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(finished.constLast().value(0).toBool());
     std::optional<QString> heading;
-    w.webView()->page()->runJavaScript(QStringLiteral("document.querySelector('h1').textContent"),
+    w.preview().webView()->page()->runJavaScript(QStringLiteral("document.querySelector('h1').textContent"),
                                        [&](const QVariant &value) { heading = value.toString(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return heading.has_value(); }, 60000));
     EXPECT_EQ(*heading, QStringLiteral("Preview"));
     EXPECT_FALSE(w.theEditor()->isVisible());
-    EXPECT_TRUE(w.webView()->isVisible());
+    EXPECT_TRUE(w.preview().webView()->isVisible());
 
     if (qEnvironmentVariableIsSet("LOREWICK_PREVIEW_SCREENSHOT")) {
         QTest::qWait(500);
@@ -230,8 +233,8 @@ TEST_F(MainWindowPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
 
     // A menu item is not the switch: it flips it.
     QAction item;
-    w.toggleContentViews(&item);
-    EXPECT_FALSE(w.previewIsShown());
+    w.preview().toggleContentViews(&item);
+    EXPECT_FALSE(w.preview().previewIsShown());
     EXPECT_TRUE(w.editSegment()->isChecked());
     EXPECT_TRUE(w.theEditor()->isVisible());
 }
@@ -239,15 +242,17 @@ TEST_F(MainWindowPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
 TEST_F(MainWindowPreviewTest, StylePanelComesToTheFrontOnceMade)
 {
     MainWindow &w = open();
-    EXPECT_EQ(w.cssStyleSelectorHudPanel(), nullptr);
-    ASSERT_TRUE(ResponderChain::respondsToAction(&w, "showCSSStyleSelectorHudPanel"));
-    w.showCSSStyleSelectorHudPanel();
-    QWidget *panel = w.cssStyleSelectorHudPanel();
+    EXPECT_EQ(w.preview().styleSheetPanel(), nullptr);
+    // The window's preview answers the menu command.
+    ASSERT_TRUE(ResponderChain::windowResponders(&w).contains(&w.preview()));
+    ASSERT_TRUE(ResponderChain::respondsToAction(&w.preview(), "showCSSStyleSelectorHudPanel"));
+    w.preview().showCSSStyleSelectorHudPanel();
+    QWidget *panel = w.preview().styleSheetPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(panel->isWindow());
     panel->hide();
-    w.showCSSStyleSelectorHudPanel();
-    EXPECT_EQ(w.cssStyleSelectorHudPanel(), panel);
+    w.preview().showCSSStyleSelectorHudPanel();
+    EXPECT_EQ(w.preview().styleSheetPanel(), panel);
     EXPECT_TRUE(panel->isVisible());
 }
