@@ -92,6 +92,10 @@ ProcessResult ProcessRunner::run(const ProcessRequest &request)
 {
     ProcessResult result;
     const QString programName = QFileInfo(request.program).fileName();
+    if (request.cancel && request.cancel->load()) {
+        result.cancelled = true;
+        return result;
+    }
     const qint64 limit = std::max<qint64>(1, request.timeLimit.count());
 
     QProcess process;
@@ -134,9 +138,12 @@ ProcessResult ProcessRunner::run(const ProcessRequest &request)
     process.closeWriteChannel();
 
     ErrorLineLogger errors(programName);
+    const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
     while (process.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired()) {
-            result.timedOut = true;
+        const bool stop = cancelled();
+        if (stop || deadline.hasExpired()) {
+            result.cancelled = stop;
+            result.timedOut = !stop;
             if (processGroup > 0)
                 ::kill(-pid_t(processGroup), SIGKILL);
             process.kill();
@@ -149,7 +156,10 @@ ProcessResult ProcessRunner::run(const ProcessRequest &request)
     drain(process, result.standardOutput, errors);
     errors.finish();
 
-    if (result.timedOut) {
+    if (result.cancelled) {
+        result.errorString =
+            QStringLiteral("%1 was stopped: its result is no longer wanted").arg(programName);
+    } else if (result.timedOut) {
         result.errorString = QStringLiteral("%1 did not finish within %2 ms and was killed")
                                  .arg(programName)
                                  .arg(limit);

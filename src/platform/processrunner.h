@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 // What to run. The program gets its arguments as a vector: nothing passes through
 // a shell, so no argument can change what is run.
@@ -26,12 +28,18 @@ struct ProcessRequest
     // killed and the run reported as timed out. Always finite: nothing we start
     // may hang the program for good.
     std::chrono::milliseconds timeLimit = std::chrono::seconds(60);
+    // Set from any thread to stop the run early: the program and its process group
+    // are killed within a moment and the run is reported as cancelled. Lets a
+    // caller drop a run whose answer nobody wants any more.
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 struct ProcessResult
 {
     bool started = false;
     bool timedOut = false;
+    // Stopped through the request's cancel flag.
+    bool cancelled = false;
     // Ended by a signal (not counting our own kill at the time limit).
     bool crashed = false;
     // Meaningful only when the program started and ended on its own.
@@ -41,7 +49,7 @@ struct ProcessResult
     QString errorString;
 
     // Started, ended on its own within the limit, and exited with code 0.
-    bool ok() const { return started && !timedOut && !crashed && exitCode == 0; }
+    bool ok() const { return started && !timedOut && !cancelled && !crashed && exitCode == 0; }
 };
 
 // Runs an external program synchronously on the caller's thread: feeds it its

@@ -217,3 +217,51 @@ TEST(ProcessRunner, ChildThatStopsReadingEarlyStillEndsCleanly)
     EXPECT_TRUE(result.ok()) << result.errorString.toStdString();
     EXPECT_EQ(result.standardOutput, input.left(10));
 }
+
+TEST(ProcessRunner, ACancelFlagStopsTheRunAndWhatItStarted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    ProcessRequest request;
+    request.program = QStringLiteral("sh");
+    request.arguments = {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $! > \"$1\"; wait"),
+                         QStringLiteral("sh"), pidFile};
+    request.timeLimit = 20s;
+
+    // Set before the start: nothing runs at all.
+    request.cancel = std::make_shared<std::atomic<bool>>(true);
+    const ProcessResult notRun = ProcessRunner::run(request);
+    EXPECT_FALSE(notRun.started);
+    EXPECT_TRUE(notRun.cancelled);
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+
+    // Set from another thread once the program runs: it ends long before its time
+    // limit, as cancelled rather than timed out, and its child goes with it.
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    request.cancel = flag;
+    QThread *canceller = QThread::create([flag, pidFile] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo(pidFile).size() && clock.elapsed() < 10000)
+            QThread::msleep(10);
+        flag->store(true);
+    });
+    canceller->start();
+    const ProcessResult result = ProcessRunner::run(request);
+    canceller->wait();
+    delete canceller;
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_FALSE(result.ok());
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray sleepPid = file.readAll().trimmed();
+    ASSERT_FALSE(sleepPid.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    while (processIsAlive(sleepPid) && clock.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_FALSE(processIsAlive(sleepPid));
+}
