@@ -404,6 +404,14 @@ void EditorView::scheduleTextChangedNotice()
     DelayedPerform::perform(this, noticeKey, 100, [this] { postTextChangedNotice(); });
 }
 
+void EditorView::deliverPendingTextChangedNotice()
+{
+    if (!DelayedPerform::isPending(this, noticeKey))
+        return;
+    DelayedPerform::cancel(this, noticeKey);
+    postTextChangedNotice();
+}
+
 void EditorView::undo()
 {
     // A read-only text (a locked note, a placeholder) stays as it is shown.

@@ -97,6 +97,10 @@ public:
     // Schedules postTextChangedNotice 0.1 s from now; every call
     // schedules its own.
     void scheduleTextChangedNotice();
+    // Posts a scheduled change notice at once (nothing when none is due). Whoever
+    // takes the text away from the editor calls this first, so that the last tenth
+    // of a second of typing is known to be there and gets saved.
+    void deliverPendingTextChangedNotice();
 
     // --- set-up steps (the full-screen editor replaces most of them)
     virtual void setTextViewLayout();
