@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+
+// Runs the content search of a notebook (NoteSearch::contentHits) away from the
+// GUI thread. The newest request wins: starting another search, or cancelling,
+// kills a grep still running for an older one, and the older one's result is never
+// delivered. Results arrive on the thread this object lives in.
+class ContentSearch : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        QString folder;
+        QString text;
+        QString extension;
+    };
+
+    explicit ContentSearch(QObject *parent = nullptr);
+    // Stops a running search and waits for its thread.
+    ~ContentSearch() override;
+
+    void start(const Request &request);
+    void cancel();
+    bool isRunning() const { return running_; }
+
+    // Another grep than the one on PATH (tests).
+    void setProgram(const QString &program) { program_ = program; }
+    // How many searches were started since this object was made.
+    int runsStarted() const { return runsStarted_; }
+
+Q_SIGNALS:
+    void finished(const ContentSearch::Request &request, const QStringList &hits);
+
+private:
+    QThreadPool pool_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    quint64 generation_ = 0;
+    bool running_ = false;
+    int runsStarted_ = 0;
+    QString program_;
+};
