@@ -11,6 +11,7 @@
 #include "library/firstrunsetup.h"
 #include "library/laststate.h"
 #include "library/lockprompt.h"
+#include "library/namefieldcontroller.h"
 #include "library/notebookspane.h"
 #include "library/notebookstore.h"
 #include "library/notefile.h"
@@ -180,8 +181,6 @@ void MainWindow::init()
     connect(session_, &NoteSession::noteRemoved, this, [this] { refreshNoteList(); });
     connect(ui->diarySaveDestinationSelection, &QComboBox::activated, this,
             [this] { selectDiary(ui->diarySaveDestinationSelection); });
-    connect(ui->theCurrentFileName, &QLineEdit::returnPressed, this,
-            [this] { nameFieldReturnPressed(); });
     connect(ui->addNoteBookButton, &QToolButton::clicked, this,
             [this] { showNotebookPreferences(); });
     PreviewController::Widgets previewWidgets;
@@ -198,6 +197,22 @@ void MainWindow::init()
     }, this);
     connect(session_, &NoteSession::noteSaved, preview_,
             [this] { preview_->updateWordAndCharCounter(); });
+    NameFieldController::Hooks nameHooks;
+    nameHooks.notebookFolder = [this] { return store_->savePath(); };
+    nameHooks.listNotebook = [this] { loadFilesForSelectedNoticeBlock(); };
+    nameHooks.listNotebookSelecting = [this](const QString &fileName) {
+        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(fileName);
+    };
+    nameHooks.listFiles = [this](const QStringList &files) { listFiles(files); };
+    nameHooks.showEmptyEditor = [this](bool editable) {
+        currentRow_ = -1;
+        showNote(QString(), 0, editable);
+        ui->colorLabelTagPopupButton->setCurrentIndex(0);
+    };
+    nameField_ = new NameFieldController(
+        defaults_, *session_, *model_,
+        {this, ui->theCurrentFileName, ui->theEditor, ui->searchResultsTableView},
+        std::move(nameHooks), this);
 
     auto *next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), this);
     connect(next, &QShortcut::activated, this, [this] { selectNextItemInTable(); });
@@ -781,6 +796,18 @@ void MainWindow::formatTableItemsForDisplay()
     model_->reformat(session_->title(), session_->colorLabel());
 }
 
+void MainWindow::listFiles(const QStringList &files)
+{
+    const NoteRowSettings settings = NoteRowSettings::fromDefaults(defaults_);
+    const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
+    programSelection_ = true;
+    model_->setFiles(
+        store_->savePath(), files, settings,
+        [font](const QString &text) { return QFontMetricsF(font).horizontalAdvance(text); },
+        session_->title(), session_->colorLabel());
+    programSelection_ = false;
+}
+
 int MainWindow::selectedRow() const
 {
     const QModelIndexList rows = ui->searchResultsTableView->selectionModel()->selectedRows();
@@ -910,35 +937,6 @@ void MainWindow::windowDidBecomeMain()
         loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(QString());
     else
         formatTableItemsForDisplay();
-    postSetnewDate();
-}
-
-void MainWindow::nameFieldReturnPressed()
-{
-    QString title = ui->theCurrentFileName->text().trimmed();
-    static const QString forbidden = QStringLiteral("/\\?%*|\"<>");
-    for (QChar c : forbidden)
-        title.remove(c);
-    if (title.isEmpty() || store_->savePath().isEmpty() || title == QLatin1String(".") ||
-        title == QLatin1String(".."))
-        return;
-    ui->theCurrentFileName->setText(title);
-    const QString fileName = title + QLatin1Char('.') + NoteFile::defaultExtension(defaults_);
-    const int row = model_->rowOf(fileName);
-    if (row >= 0) {
-        selectRow(row, true);
-        return;
-    }
-    // A title that names no note yet: the first save of the text creates it.
-    if (!session_->beginNewNote(store_->savePath(), title))
-        return;
-    programSelection_ = true;
-    ui->searchResultsTableView->clearSelection();
-    programSelection_ = false;
-    currentRow_ = -1;
-    showNote(QString(), 0, true);
-    ui->colorLabelTagPopupButton->setCurrentIndex(0);
-    ui->theEditor->setFocus();
     postSetnewDate();
 }
 

@@ -15,6 +15,7 @@
 namespace Ui {
 class MainWindow;
 }
+class NameFieldController;
 class NotebooksPane;
 class NoteListModel;
 class NoteSession;
@@ -87,6 +88,8 @@ public:
 
     // The preview side: the Edit/Preview switch, the rendered page, the counter.
     PreviewController &preview() const { return *preview_; }
+    // The name field: search, new notes and the focus commands.
+    NameFieldController &nameField() const { return *nameField_; }
     class QToolButton *editSegment() const;
     class QToolButton *previewSegment() const;
     QLabel *wordAndCharCounter() const;
@@ -192,7 +195,7 @@ private:
     void postSetnewDate();
     void selectRow(int row, bool scroll);
     void applySidebarMode();
-    void nameFieldReturnPressed();
+    void listFiles(const QStringList &files);
     int selectedRow() const;
     bool leaveCurrentNote();
 
@@ -225,6 +228,7 @@ private:
     int currentRow_ = -1;
 
     PreviewController *preview_ = nullptr;
+    NameFieldController *nameField_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     bool handingOverFullScreenText_ = false;
 };

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ContentSearch;
+class NoteEditor;
+class NoteListModel;
+class NoteSession;
+class QLineEdit;
+class QListView;
+class QWidget;
+class UserDefaults;
+
+// The main window's name field. It shows the title of the loaded note; typing in
+// it searches the notebook by title and by content and lists the hits; and a
+// typed title that names no note becomes the title of a new note, which the first
+// save of the editor's text creates. It also answers the commands that move the
+// keyboard focus between the name field, the note list and the editor, as a
+// responder of the window.
+//
+// Typing leaves the loaded note at once (its pending edit is saved under its own
+// title) and searches 0.1 s after the last key. The titles are matched at once;
+// the content search runs grep on another thread and adds its hits when it is
+// done, unless the field changed meanwhile. An exact title match (ignoring case)
+// is selected and loaded; otherwise the editor is empty and editable.
+class NameFieldController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int searchDelayMs = 100;
+    static constexpr int searchActionDelayMs = 500;
+    static constexpr int attachmentNoticeDelayMs = 300;
+    // Characters a title never holds: they are taken out of the field as typed.
+    static constexpr char16_t forbiddenCharacters[] = u"/\\?%*|\"<>";
+
+    struct Widgets
+    {
+        QWidget *window = nullptr;
+        QLineEdit *nameField = nullptr;
+        NoteEditor *editor = nullptr;
+        QListView *noteList = nullptr;
+    };
+
+    // What the window does for the name field.
+    struct Hooks
+    {
+        // The current notebook's folder with its trailing "/"; empty for none.
+        std::function<QString()> notebookFolder;
+        // Lists the whole notebook, nothing selected, the editor showing no note.
+        std::function<void()> listNotebook;
+        // Lists the whole notebook and selects the note of that file name.
+        std::function<void(const QString &fileName)> listNotebookSelecting;
+        // Shows these notes in the note list (the search hits).
+        std::function<void(const QStringList &files)> listFiles;
+        // Empties the editor (no note loaded), editable or not.
+        std::function<void(bool editable)> showEmptyEditor;
+    };
+
+    NameFieldController(UserDefaults &defaults, NoteSession &session, NoteListModel &list,
+                        const Widgets &widgets, Hooks hooks, QObject *parent = nullptr);
+    ~NameFieldController() override;
+
+    // The text without the forbidden characters.
+    static QString removingForbiddenCharacters(const QString &text);
+
+    ContentSearch &contentSearch() const { return *contentSearch_; }
+    // A search waits for the typing to pause.
+    bool searchPending() const;
+    // The text whose hits the list shows; empty when it shows the whole notebook.
+    QString searchedText() const { return searchedText_; }
+
+public Q_SLOTS:
+    // The user changed the field's text (typing, pasting, the clear button).
+    void nameFieldTextEdited(const QString &text);
+    // Searches for the field's text now and lists the hits.
+    void performGrepSearchHelper();
+    // The search action. From the name field (Return) it searches at once when
+    // the hits shown are not for its text yet, and then goes to the editor when
+    // that takes text; from elsewhere it searches half a second later.
+    void searchForFileWithGrepAction(QObject *sender = nullptr);
+    void searchForFileWithGrepAction2(QObject *sender = nullptr);
+    // Leaves the search hits: lists the whole notebook again, selecting the note
+    // whose title is in the field.
+    void unlockSearchResults(QObject *sender = nullptr);
+    // Posts SetnewDateNotification with the field's text.
+    void setupAttachmentNotification();
+
+    // Keyboard focus: the name field (its text selected), the editor, the note
+    // list (selecting the first note when none is selected).
+    void activateSearchbar(QObject *sender = nullptr);
+    void activateTexteditor(QObject *sender = nullptr);
+    void activateNotesTable(QObject *sender = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Removes forbidden characters from the field; true (after the alert) when
+    // there were any.
+    bool cleanField(const QString &text);
+    // Saves and leaves the loaded note; false when its edit could not be saved.
+    bool leaveNote();
+    // The list shows the hits of the last search (not the whole notebook again).
+    bool showsHits() const;
+    void leaveSearch();
+    void selectRow(int row);
+    void showContentHits(const QString &folder, const QString &text, const QStringList &hits);
+    QString extension() const;
+
+    UserDefaults &defaults_;
+    NoteSession &session_;
+    NoteListModel &list_;
+    Widgets widgets_;
+    Hooks hooks_;
+    ContentSearch *contentSearch_ = nullptr;
+    QString searchedText_;
+    QString searchedFolder_;
+    // What the list showed when the title hits were put there.
+    QStringList titleHitsShown_;
+};

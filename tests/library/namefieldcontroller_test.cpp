@@ -1,0 +1,358 @@
+#include "editor/editordefaults.h"
+#include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+#include "library/contentsearch.h"
+#include "library/mainwindow.h"
+#include "library/namefieldcontroller.h"
+#include "library/notebooksidebar.h"
+#include "library/notesession.h"
+#include "library/sidebarbutton.h"
+#include "platform/alertpresenter.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+class NameFieldTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EditorDefaults::registerStandardEditorDefaults();
+        ASSERT_TRUE(dir.isValid());
+        QVariantList records;
+        for (const QString &name : {QStringLiteral("Journal"), QStringLiteral("Work")}) {
+            QDir().mkpath(dir.filePath(name));
+            records.append(
+                QVariantMap{{"DiaryName", name}, {"DiaryDocumentPath", dir.filePath(name)}});
+        }
+        UserDefaults::standard().setObject(records, "DiarySaveDestinations");
+        writeFile(journal("Report.txt"), "numbers");
+        writeFile(journal("Diary.txt"), "we rep the team");
+        writeFile(journal("Weekly.txt"), "see the report");
+        writeFile(journal("Other.txt"), "nothing");
+        writeFile(journal("_notes.stfn"), "rep rep");
+        writeFile(dir.filePath("Work/Plan.txt"), "plan");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        UserDefaults::resetStandardForTesting();
+    }
+
+    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
+
+    MainWindow &open()
+    {
+        window = std::make_unique<MainWindow>();
+        window->setApplicationFolders({dir.filePath("apps")});
+        window->resize(1000, 640);
+        window->setUp();
+        window->show();
+        window->activateWindow();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    NameFieldController &nameField() const { return window->nameField(); }
+    QLineEdit *field() const { return window->theCurrentFileName(); }
+    QStringList listed() const { return window->listofFiles(); }
+    QStringList journalEntries() const
+    {
+        return QDir(dir.filePath("Journal")).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QString selectedFile() const
+    {
+        const QModelIndexList rows =
+            window->searchResultsTableView()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : listed().value(rows.first().row());
+    }
+
+    // Keys into the name field, as the user types them.
+    void typeInName(const QString &text)
+    {
+        field()->setFocus();
+        QTest::keyClicks(field(), text);
+    }
+    void typeInEditor(const QString &text)
+    {
+        window->theEditor()->setFocus();
+        window->theEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->theEditor(), text);
+    }
+
+    // Waits until `done` holds (or ten seconds have passed).
+    static bool waitUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000)
+            QTest::qWait(5);
+        return done();
+    }
+    // Until the typed search ran and its content hits are in.
+    bool waitForSearch()
+    {
+        return waitUntil([this] {
+            return !nameField().searchPending() && !nameField().contentSearch().isRunning();
+        });
+    }
+
+    // A grep that answers only after `delay` seconds; "hang" never answers.
+    QString slowGrep(const QByteArray &delay)
+    {
+        const QString path = dir.filePath("slow-grep-" + QString::fromLatin1(delay));
+        writeFile(path, delay == "hang" ? QByteArray("#!/bin/sh\nexec sleep 60\n")
+                                        : "#!/bin/sh\nsleep " + delay + "\nexec grep \"$@\"\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    ScriptedAlertPresenter alerts;
+};
+
+} // namespace
+
+TEST_F(NameFieldTest, TypingListsTitleAndContentHitsAndAnExactTitleLoadsTheNote)
+{
+    MainWindow &w = open();
+    typeInName("Rep");
+    ASSERT_TRUE(waitForSearch());
+    // A burst of keys runs one search.
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
+    EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Report.txt", "Weekly.txt"}));
+    EXPECT_TRUE(selectedFile().isEmpty());
+    EXPECT_TRUE(w.theEditor()->string().isEmpty());
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+
+    // "report" names Report, whatever the case: it is selected and loaded.
+    field()->selectAll();
+    typeInName("report");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(selectedFile(), "Report.txt");
+    EXPECT_EQ(w.theEditor()->string(), "numbers");
+    EXPECT_EQ(w.session().title(), "Report");
+    EXPECT_EQ(field()->text(), "Report");
+    EXPECT_EQ(listed(), (QStringList{"Report.txt", "Weekly.txt"}));
+
+    // Characters that mean something to grep or a shell are searched for as typed.
+    field()->selectAll();
+    typeInName(".");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_TRUE(listed().isEmpty());
+    field()->selectAll();
+    typeInName("$(touch made)");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(journalEntries(),
+              (QStringList{"_notes.stfn", "Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
+}
+
+TEST_F(NameFieldTest, EmptyingTheFieldListsTheWholeNotebookWithNothingSelected)
+{
+    MainWindow &w = open();
+    typeInName("Report");
+    ASSERT_TRUE(waitForSearch());
+    ASSERT_EQ(selectedFile(), "Report.txt");
+    field()->selectAll();
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
+    EXPECT_TRUE(selectedFile().isEmpty());
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+    EXPECT_EQ(w.theEditor()->string(), "No note selected");
+    EXPECT_FALSE(nameField().searchPending());
+    EXPECT_TRUE(nameField().searchedText().isEmpty());
+}
+
+TEST_F(NameFieldTest, PastedForbiddenCharactersAreTakenOutWithAnAlert)
+{
+    open();
+    QApplication::clipboard()->setText("a/b");
+    field()->setFocus();
+    QTest::keyClick(field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field()->text(), "ab");
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests().at(0).style, AlertStyle::Critical);
+    EXPECT_EQ(alerts.requests().at(0).messageText, "Characters not allowed in a title");
+    EXPECT_FALSE(nameField().searchPending());
+
+    // All nine, typed anywhere in the text; the caret stays among what remains.
+    field()->setText("xy");
+    field()->setCursorPosition(1);
+    QTest::keyClicks(field(), "/\\?%*|\"<>");
+    EXPECT_EQ(field()->text(), "xy");
+    EXPECT_EQ(field()->cursorPosition(), 1);
+    EXPECT_EQ(NameFieldController::removingForbiddenCharacters("a/b\\c?d%e*f|g\"h<i>j"),
+              "abcdefghij");
+}
+
+TEST_F(NameFieldTest, AnEditTypedJustBeforeTheNameFieldIsSavedToItsOwnNote)
+{
+    MainWindow &w = open();
+    typeInName("Other");
+    ASSERT_TRUE(waitForSearch());
+    ASSERT_EQ(w.session().title(), "Other");
+    // No pause at all: the editor has not even reported the edit yet.
+    typeInEditor("!");
+    field()->setFocus();
+    field()->end(false);
+    QTest::keyClicks(field(), "s");
+    EXPECT_EQ(readFile(journal("Other.txt")), "nothing!");
+    EXPECT_TRUE(w.theEditor()->string().isEmpty());
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(readFile(journal("Other.txt")), "nothing!");
+    EXPECT_FALSE(QFileInfo::exists(journal("Others.txt")));
+}
+
+TEST_F(NameFieldTest, ReturnGoesOnToWriteANewNoteAndRetitlingKeepsWhatWasWritten)
+{
+    MainWindow &w = open();
+    // Return before the search had its pause: it runs now, and the keys that
+    // follow go into the editor, not into the title.
+    typeInName("Fresh");
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.theEditor());
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    QTest::keyClicks(w.theEditor(), "draft");
+    // And straight back to the title: what was written is the note "Fresh".
+    field()->setFocus();
+    field()->end(false);
+    QTest::keyClicks(field(), "er");
+    EXPECT_EQ(readFile(journal("Fresh.txt")), "draft");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(field()->text(), "Fresher");
+    EXPECT_TRUE(w.theEditor()->string().isEmpty());
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    QTest::qWait(1500);
+    EXPECT_FALSE(QFileInfo::exists(journal("Fresher.txt")));
+    EXPECT_EQ(readFile(journal("Fresh.txt")), "draft");
+}
+
+TEST_F(NameFieldTest, ContentHitsArrivingWhileTheMatchedNoteIsEditedKeepTheEdit)
+{
+    MainWindow &w = open();
+    nameField().contentSearch().setProgram(slowGrep("0.5"));
+    typeInName("Report");
+    ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
+    ASSERT_EQ(w.theEditor()->string(), "numbers");
+    ASSERT_TRUE(nameField().contentSearch().isRunning());
+    typeInEditor("+");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(listed(), (QStringList{"Report.txt", "Weekly.txt"}));
+    EXPECT_EQ(selectedFile(), "Report.txt");
+    EXPECT_EQ(w.theEditor()->string(), "numbers+");
+    QTest::qWait(1500);
+    EXPECT_EQ(readFile(journal("Report.txt")), "numbers+");
+}
+
+TEST_F(NameFieldTest, AnotherNotebookOrAFullListingDropsASearchStillRunning)
+{
+    MainWindow &w = open();
+    nameField().contentSearch().setProgram(slowGrep("hang"));
+    typeInName("Rep");
+    ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
+    ASSERT_TRUE(nameField().contentSearch().isRunning());
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    EXPECT_FALSE(nameField().contentSearch().isRunning());
+    EXPECT_EQ(listed(), QStringList{"Plan.txt"});
+    EXPECT_TRUE(field()->text().isEmpty());
+
+    // Hits that come in for a list that was replaced are not put over it.
+    QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+    nameField().contentSearch().setProgram(slowGrep("0.3"));
+    typeInName("Rep");
+    ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
+    w.loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(QString());
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
+}
+
+TEST_F(NameFieldTest, EscapeLeavesTheHitsKeepingTheNote)
+{
+    MainWindow &w = open();
+    typeInName("Report");
+    ASSERT_TRUE(waitForSearch());
+    ASSERT_EQ(listed().size(), 2);
+    QTest::keyClick(field(), Qt::Key_Escape);
+    EXPECT_EQ(listed().size(), 4);
+    EXPECT_EQ(selectedFile(), "Report.txt");
+    EXPECT_EQ(w.theEditor()->string(), "numbers");
+    EXPECT_TRUE(nameField().searchedText().isEmpty());
+}
+
+TEST_F(NameFieldTest, FocusCommandsReachTheFieldTheListAndTheEditor)
+{
+    MainWindow &w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(ResponderChain::windowResponders(&w).contains(&nameField()));
+    w.theEditor()->setFocus();
+
+    field()->setText("Other");
+    ResponderChain::sendAction("activateSearchbar", nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field());
+    EXPECT_EQ(field()->selectedText(), "Other");
+
+    // The list takes the keys, and its first note is selected when none was.
+    ResponderChain::sendAction("activateNotesTable", nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.searchResultsTableView());
+    EXPECT_EQ(selectedFile(), "Diary.txt");
+    EXPECT_EQ(w.theEditor()->string(), "we rep the team");
+    w.selectNextItemInTable();
+    ResponderChain::sendAction("activateNotesTable", nullptr);
+    EXPECT_EQ(selectedFile(), "Other.txt");
+
+    ResponderChain::sendAction("activateTexteditor", nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.theEditor());
+}
+
+TEST_F(NameFieldTest, TheSearchActionWaitsHalfASecondAfterItsLastUse)
+{
+    MainWindow &w = open();
+    field()->setText("Diary");
+    nameField().searchForFileWithGrepAction(nullptr);
+    nameField().searchForFileWithGrepAction2(nullptr);
+    EXPECT_TRUE(nameField().searchPending());
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
+    EXPECT_EQ(selectedFile(), "Diary.txt");
+    EXPECT_EQ(w.theEditor()->string(), "we rep the team");
+}
+
+TEST_F(NameFieldTest, TypingPostsTheTitleForTheAttachmentsOnceItPauses)
+{
+    open();
+    QStringList titles;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, QLatin1String(SetnewDateNotification), [&titles](const Notification &note) {
+            titles << note.userInfo.value("NewDateString").toString();
+        });
+    typeInName("Diar");
+    ASSERT_TRUE(waitUntil([&titles] { return titles.contains("Diar"); }));
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+}
