@@ -239,6 +239,13 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
 
     QMenu *windowMenu = newMenu(menuText("MENU_WINDOW"));
     addCommand(windowMenu, "MENU_WINDOW_MAIN", "showMainWindow");
+    windowMenu->addSeparator();
+    addCommand(windowMenu, "MENU_WINDOW_SEARCH", "activateSearchbar",
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    addCommand(windowMenu, "MENU_WINDOW_NOTE_LIST", "activateNotesTable",
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    addCommand(windowMenu, "MENU_WINDOW_EDITOR", "activateTexteditor",
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
 
     QMenu *help = newMenu(menuText("MENU_HELP"));
     addCommand(help, "MENU_HELP_HELP", "showHelp", QKeySequence::HelpContents);

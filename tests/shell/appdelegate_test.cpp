@@ -257,4 +257,49 @@ TEST_F(AppDelegateTest, QuittingPostsTheLastStateOnce)
     EXPECT_EQ(posts, 1);
 }
 
+namespace {
+class FocusReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void activateSearchbar(QObject *) { calls << QStringLiteral("search"); }
+    void activateNotesTable(QObject *) { calls << QStringLiteral("list"); }
+    void activateTexteditor(QObject *) { calls << QStringLiteral("editor"); }
+};
+} // namespace
+
+TEST_F(AppDelegateTest, TheWindowMenuMovesTheFocusWithItsShortcuts)
+{
+    AppDelegate delegate;
+    QMainWindow window;
+    delegate.setWindow(&window);
+    delegate.setUp();
+    FocusReceiver receiver;
+    ResponderChain::addWindowResponder(&window, &receiver);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    QMenu *windowMenu = nullptr;
+    for (QAction *item : window.menuBar()->actions()) {
+        if (item->text() == QStringLiteral("&Window"))
+            windowMenu = item->menu();
+    }
+    ASSERT_NE(windowMenu, nullptr);
+    QStringList texts;
+    QStringList shortcuts;
+    for (QAction *item : windowMenu->actions()) {
+        if (item->isSeparator())
+            continue;
+        texts << item->text();
+        shortcuts << item->shortcut().toString(QKeySequence::PortableText);
+        item->trigger();
+    }
+    EXPECT_EQ(texts,
+              (QStringList{"Main Window", "Search Notes", "Go to Note List", "Go to Editor"}));
+    EXPECT_EQ(shortcuts, (QStringList{"", "Ctrl+Shift+F", "Ctrl+Shift+L", "Ctrl+Shift+E"}));
+    EXPECT_EQ(receiver.calls, (QStringList{"search", "list", "editor"}));
+}
+
 #include "appdelegate_test.moc"
