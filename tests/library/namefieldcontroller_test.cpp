@@ -356,3 +356,18 @@ TEST_F(NameFieldTest, TypingPostsTheTitleForTheAttachmentsOnceItPauses)
     ASSERT_TRUE(waitUntil([&titles] { return titles.contains("Diar"); }));
     NotificationCenter::defaultCenter().removeObserver(&observer);
 }
+
+TEST_F(NameFieldTest, PackagesAreFoundByTitleAndByAnyFileInside)
+{
+    UserDefaults::standard().setString("textbundle", "defaultFileExtensionForEntries");
+    writeFile(journal("Trip.textbundle/text.md"), "sea and sand");
+    writeFile(journal("Trip.textbundle/info.json"), "{\"version\": 2}");
+    writeFile(journal("Home.textbundle/text.md"), "a trip plan");
+    writeFile(journal("Home.textbundle/assets/list.txt"), "trip list");
+    MainWindow &w = open();
+    typeInName("trip");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(listed(), (QStringList{"Home.textbundle", "Trip.textbundle"}));
+    EXPECT_EQ(selectedFile(), "Trip.textbundle");
+    EXPECT_EQ(w.theEditor()->string(), "sea and sand");
+}
