@@ -113,11 +113,17 @@ QMenu *MarkupMenu::buildMarkupMenu(QWidget *parent)
     addCommand(menu, "MENU_MARKUP_DATE", "insertCurrentDateAndTime");
     menu->addSeparator();
 
-    addCommand(menu, "MENU_MARKUP_INSERT_MARKER", "insertMarker");
-    addCommand(menu, "MENU_MARKUP_NEXT_MARKER", "findMarkers");
-    addCommand(menu, "MENU_MARKUP_PREVIOUS_MARKER", "findMarkersBackwards");
+    addCommand(menu, "MENU_MARKUP_INSERT_MARKER", "insertMarker", 0,
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    addCommand(menu, "MENU_MARKUP_NEXT_MARKER", "findMarkers", 0,
+               QKeySequence(Qt::CTRL | Qt::Key_J));
+    addCommand(menu, "MENU_MARKUP_PREVIOUS_MARKER", "findMarkersBackwards", 0,
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
 
     auto *critic = menu->addMenu(menuText("MENU_MARKUP_CRITICMARKUP"));
+    addCommand(critic, "MENU_CRITIC_POPOVER", "criticMarkup_popoverShow", 0,
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    critic->addSeparator();
     addCommand(critic, "MENU_CRITIC_HIGHLIGHT", "addCriticsMarkup", 211);
     addCommand(critic, "MENU_CRITIC_ADDITION", "addCriticsMarkup", 212);
     addCommand(critic, "MENU_CRITIC_COMMENT", "addCriticsMarkup", 213);
