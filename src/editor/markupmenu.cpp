@@ -1,6 +1,7 @@
 #include "editor/markupmenu.h"
 
 #include "editor/responderchain.h"
+#include "editor/tabactionpanel.h"
 #include "platform/stringstable.h"
 
 #include <QAction>
@@ -129,6 +130,10 @@ QMenu *MarkupMenu::buildMarkupMenu(QWidget *parent)
     addCommand(critic, "MENU_CRITIC_COMMENT", "addCriticsMarkup", 213);
     addCommand(critic, "MENU_CRITIC_DELETION", "addCriticsMarkup", 214);
     addCommand(critic, "MENU_CRITIC_SUBSTITUTION", "addCriticsMarkup", 215);
+    // One window serves every editor, so this item needs no responder.
+    QAction *tabActions = menu->addAction(menuText("MENU_MARKUP_TAB_ACTIONS"));
+    QObject::connect(tabActions, &QAction::triggered, tabActions,
+                     [] { TabActionPanel::showSharedPanel(); });
     menu->addSeparator();
 
     // Alt with the arrows alone belongs to the note list; the moves take Ctrl+Alt.
