@@ -147,6 +147,7 @@ TEST_F(TabActionStoreTest, TextsRoundTripThroughTheFileUnchanged)
         "  leading and trailing blanks  ",
         "line one\nline two\n\n",
         "tab\tand\u00a0no-break\u2028separator",
+        "carriage\r\nreturns\r",
         "",
     };
     int number = 0;
@@ -165,6 +166,15 @@ TEST_F(TabActionStoreTest, TextsRoundTripThroughTheFileUnchanged)
         EXPECT_EQ(reread.text(QStringLiteral("t%1").arg(i + 1)), texts.at(i)) << i;
     // What the editor reads for Tab is the same.
     EXPECT_EQ(TabActions::availableTabActions().value("t4").toString(), texts.at(3));
+
+    // A character no property list can hold is refused with the reason; the file
+    // keeps what it had.
+    const QByteArray before = TestSupport::readFile(internalPath());
+    store->setText("t1", QStringLiteral("escape \x1b[0m pasted from a terminal"));
+    EXPECT_FALSE(store->saveStyleCollection());
+    EXPECT_TRUE(store->lastError().contains("U+001B")) << store->lastError().toStdString();
+    EXPECT_TRUE(store->hasUnsavedChanges());
+    EXPECT_EQ(TestSupport::readFile(internalPath()), before);
 }
 
 TEST_F(TabActionStoreTest, AFileThatIsNoDictionaryOfTextsIsRefusedAndLeftAlone)
