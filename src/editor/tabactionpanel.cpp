@@ -87,9 +87,15 @@ TabActionPanel *TabActionPanel::sharedPanel()
     QPointer<TabActionPanel> &panel = sharedSlot();
     if (!panel) {
         panel = new TabActionPanel;
-        // Deleted when the program quits, so that the last text is written.
-        if (QCoreApplication *application = QCoreApplication::instance())
-            connect(application, &QCoreApplication::aboutToQuit, panel, &QObject::deleteLater);
+        // The last text is written when the program quits, however it quits.
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            TabActionPanel *made = panel;
+            connect(application, &QCoreApplication::aboutToQuit, made, [made] {
+                made->saveNewStyle();
+                made->hide();
+                made->deleteLater();
+            });
+        }
     }
     return panel;
 }
