@@ -1,5 +1,7 @@
 #include "editor/editorview.h"
 
+#include "editor/criticmarkupinsertion.h"
+#include "editor/criticmarkuppopover.h"
 #include "editor/editordefaults.h"
 #include "editor/editorfindbar.h"
 #include "editor/editorsettingkeys.h"
@@ -13,6 +15,7 @@
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
 #include "editor/textcommands.h"
+#include "editor/textmarkers.h"
 #include "editor/textsubstitutions.h"
 #include "editor/typewriterscrolling.h"
 #include "editor/typingautomation.h"
@@ -25,6 +28,7 @@
 #include "platform/userdefaults.h"
 #include "shared/archivedvalues.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -1381,4 +1385,83 @@ void EditorView::insertCurrentDateAndTime(QObject *)
     applyTextCommand(MarkupCommands::insertString(
         string(), selectedRange(),
         MarkupCommands::dateStringForSetting(setting, QDateTime::currentDateTime())));
+}
+
+void EditorView::insertMarker(QObject *)
+{
+    applyTextCommand(TextMarkers::insertMarker(string(), selectedRange()));
+}
+
+void EditorView::findMarkers(QObject *)
+{
+    findMarkersMethod(int(TextMarkers::Direction::Forward));
+}
+
+void EditorView::findMarkersBackwards(QObject *)
+{
+    findMarkersMethod(int(TextMarkers::Direction::Backward));
+}
+
+void EditorView::findMarkersMethod(int direction)
+{
+    const std::optional<EditRange> marker = TextMarkers::findMarkersInString(
+        string(), selectedRange(), TextMarkers::Direction(direction));
+    if (!marker) {
+        beep();
+        return;
+    }
+    replacer_->breakTypingCoalescing();
+    setSelectedRange(*marker);
+    ensureCursorVisible();
+}
+
+void EditorView::findMarkersToolbarJump(QObject *sender)
+{
+    const QVariant segment = sender ? sender->property("selectedSegment") : QVariant();
+    if (!segment.isValid())
+        return;
+    if (segment.toInt() == 0)
+        findMarkers(sender);
+    else if (segment.toInt() == 1)
+        findMarkersBackwards(sender);
+}
+
+void EditorView::addCriticsMarkup(QObject *sender)
+{
+    applyTextCommand(CriticMarkupInsertion::addCriticsMarkup(string(), selectedRange(),
+                                                             ResponderChain::tag(sender)));
+}
+
+CriticMarkupPopover *EditorView::criticMarkupPopover() const
+{
+    return criticPopover_;
+}
+
+void EditorView::criticMarkup_popoverShow(QObject *)
+{
+    if (isReadOnly()) {
+        beep();
+        return;
+    }
+    if (!criticPopover_) {
+        criticPopover_ = new CriticMarkupPopover(this);
+        connect(criticPopover_, &CriticMarkupPopover::buttonActivated, this,
+                [this](QAbstractButton *button) { criticPopAction(button); });
+    }
+    if (criticPopover_->isVisible())
+        return;
+    // Under the first selected character, or the caret.
+    QTextCursor first = textCursor();
+    first.setPosition(int(selectedRange().location));
+    const QRect caret = cursorRect(first);
+    criticPopover_->popUp(QRect(viewport()->mapToGlobal(caret.topLeft()), caret.size()));
+}
+
+void EditorView::criticPopAction(QObject *button)
+{
+    // The popover closes first, so that focus is back in the editor for the edit.
+    if (criticPopover_)
+        criticPopover_->close();
+    if (ResponderChain::tag(button) > 0)
+        addCriticsMarkup(button);
 }

@@ -18,6 +18,7 @@
 #include <optional>
 
 struct TextCommandResult;
+class CriticMarkupPopover;
 class EditorFindBar;
 class MarkerLineNumberView;
 class QMenu;
@@ -221,6 +222,18 @@ public Q_SLOTS:
     void transformBlockToOrderedList(QObject *sender = nullptr);
     void insertCurrentDateAndTime(QObject *sender = nullptr);
 
+    // --- text markers and CriticMarkup (the Markup menu, the toolbar, the popover)
+    void insertMarker(QObject *sender = nullptr);
+    void findMarkers(QObject *sender = nullptr);
+    void findMarkersBackwards(QObject *sender = nullptr);
+    // Segment 0 of the sender's "selectedSegment" finds forwards, 1 backwards.
+    void findMarkersToolbarJump(QObject *sender = nullptr);
+    // The CriticMarkup construct of the sender's tag (210 to 215) round the selection.
+    void addCriticsMarkup(QObject *sender = nullptr);
+    void criticMarkup_popoverShow(QObject *sender = nullptr);
+    // A popover button: inserts its construct (tags above 0), then closes the popover.
+    void criticPopAction(QObject *button);
+
 public:
     // The identifier of the language the markup commands write.
     QString currentMarkupLanguageID() const;
@@ -235,6 +248,11 @@ public:
     // Replaces `range` by `withString`; its undo step does the same the other way
     // round, so undo and redo alternate the tag pair and the word.
     void performTransformTextToTag(EditRange range, const QString &withString);
+    // Selects the next or previous marker (1 forward, 2 backward) and scrolls to it;
+    // beeps when the text has none.
+    void findMarkersMethod(int direction);
+    // The CriticMarkup popover, made when first shown.
+    CriticMarkupPopover *criticMarkupPopover() const;
     // Sounds the alert of a command that cannot apply; tests count.
     virtual void beep();
     int beeps() const { return beeps_; }
@@ -291,6 +309,7 @@ private:
     EditorFindBar *findBar_ = nullptr;
     MarkerLineNumberView *lineNumberView_ = nullptr;
     QPointer<QWidget> backgroundBox_;
+    QPointer<CriticMarkupPopover> criticPopover_;
     QTimer caretBlink_;
     bool caretOn_ = true;
 

@@ -1,6 +1,7 @@
 #include "editor/markupmenu.h"
 
 #include "editor/responderchain.h"
+#include "editor/tabactionpanel.h"
 #include "platform/stringstable.h"
 
 #include <QAction>
@@ -113,16 +114,26 @@ QMenu *MarkupMenu::buildMarkupMenu(QWidget *parent)
     addCommand(menu, "MENU_MARKUP_DATE", "insertCurrentDateAndTime");
     menu->addSeparator();
 
-    addCommand(menu, "MENU_MARKUP_INSERT_MARKER", "insertMarker");
-    addCommand(menu, "MENU_MARKUP_NEXT_MARKER", "findMarkers");
-    addCommand(menu, "MENU_MARKUP_PREVIOUS_MARKER", "findMarkersBackwards");
+    addCommand(menu, "MENU_MARKUP_INSERT_MARKER", "insertMarker", 0,
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    addCommand(menu, "MENU_MARKUP_NEXT_MARKER", "findMarkers", 0,
+               QKeySequence(Qt::CTRL | Qt::Key_J));
+    addCommand(menu, "MENU_MARKUP_PREVIOUS_MARKER", "findMarkersBackwards", 0,
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
 
     auto *critic = menu->addMenu(menuText("MENU_MARKUP_CRITICMARKUP"));
+    addCommand(critic, "MENU_CRITIC_POPOVER", "criticMarkup_popoverShow", 0,
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    critic->addSeparator();
     addCommand(critic, "MENU_CRITIC_HIGHLIGHT", "addCriticsMarkup", 211);
     addCommand(critic, "MENU_CRITIC_ADDITION", "addCriticsMarkup", 212);
     addCommand(critic, "MENU_CRITIC_COMMENT", "addCriticsMarkup", 213);
     addCommand(critic, "MENU_CRITIC_DELETION", "addCriticsMarkup", 214);
     addCommand(critic, "MENU_CRITIC_SUBSTITUTION", "addCriticsMarkup", 215);
+    // One window serves every editor, so this item needs no responder.
+    QAction *tabActions = menu->addAction(menuText("MENU_MARKUP_TAB_ACTIONS"));
+    QObject::connect(tabActions, &QAction::triggered, tabActions,
+                     [] { TabActionPanel::showSharedPanel(); });
     menu->addSeparator();
 
     // Alt with the arrows alone belongs to the note list; the moves take Ctrl+Alt.

@@ -9,7 +9,8 @@ class QString;
 
 // The Markup menu: the language submenu first (filled at start-up by the
 // application delegate), then the editor's markup, marker, CriticMarkup and text
-// commands, sent along the responder chain to the focused editor.
+// commands, sent along the responder chain to the focused editor, and the
+// tab-action window.
 class MarkupMenu
 {
 public:

@@ -5,9 +5,15 @@
 #include "shared/propertylist.h"
 #include "shared/sandboxaccess.h"
 
+#include <QFileInfo>
+
 QString TabActions::tabActionFilePath()
 {
-    const UserDefaults &defaults = UserDefaults::standard();
+    return tabActionFilePath(UserDefaults::standard());
+}
+
+QString TabActions::tabActionFilePath(const UserDefaults &defaults)
+{
     if (!defaults.boolForKey(QString::fromLatin1(useExternalFileKey)))
         return QStringLiteral("%1/tabactions.plist").arg(AppSupportFilePaths::appSupportFilePath());
     const QUrl reached = SandboxAccess::startSandboxAccessWithData(
@@ -40,7 +46,32 @@ QVariantMap TabActions::readTabActions(const QString &path)
     return actions;
 }
 
-bool TabActions::writeTabActions(const QVariantMap &actions, const QString &path)
+bool TabActions::writeTabActions(const QVariantMap &actions, const QString &path, QString *error)
 {
-    return PropertyList::writeToFile(actions, path);
+    return PropertyList::writeToFile(actions, path, error);
+}
+
+std::optional<QVariantMap> TabActions::readTabActionFile(const QString &path, QString *error)
+{
+    const auto refuse = [error](const QString &reason) -> std::optional<QVariantMap> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("no file"));
+    if (!QFileInfo::exists(path))
+        return QVariantMap();
+    QString reason;
+    const std::optional<QVariant> root = PropertyList::readFromFile(path, &reason);
+    if (!root)
+        return refuse(reason);
+    if (root->typeId() != QMetaType::QVariantMap)
+        return refuse(QStringLiteral("the list is not a dictionary"));
+    const QVariantMap all = root->toMap();
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            return refuse(QStringLiteral("the entry \"%1\" is not a text").arg(it.key()));
+    }
+    return all;
 }

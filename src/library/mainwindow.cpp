@@ -2,6 +2,7 @@
 
 #include "editor/batchreplacepanel.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/markerjumpcontrol.h"
 #include "editor/markuplanguages.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
@@ -241,6 +242,8 @@ void MainWindow::init()
                                     batchButton);
     connect(batchButton, &QToolButton::clicked, batchReplacer_,
             [this] { batchReplacer_->showPanel(); });
+    ui->toolbarLayout->insertWidget(ui->toolbarLayout->indexOf(ui->editSegment),
+                                    new MarkerJumpControl(ui->theEditor, ui->toolbarContent));
 
     appearanceMenu_ = new QMenu(QStringLiteral("Appearance"), this);
     appearanceMenu_->setProperty("tag", 1111);

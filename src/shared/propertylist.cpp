@@ -12,6 +12,46 @@
 namespace {
 constexpr int maximumDepth = 512;
 
+// XML 1.0 has no way to carry most control characters, U+FFFE, U+FFFF or a lone
+// surrogate, not even as a character reference. The writer would drop them or,
+// for a lone surrogate, break the rest of the file; such a text is refused.
+bool checkText(const QString &text, QString &error)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        bool allowed = c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c < 0xD800) ||
+                       (c >= 0xE000 && c <= 0xFFFD);
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            allowed = true;
+            ++i;
+        }
+        if (!allowed) {
+            error =
+                QStringLiteral("the text \"%1\" holds the character U+%2, which a property "
+                               "list cannot keep")
+                    .arg(text.left(40), QString::number(c, 16).toUpper().rightJustified(4, u'0'));
+            return false;
+        }
+    }
+    return true;
+}
+
+// A reader turns a raw carriage return (and CR LF) into a line feed, so it goes as a
+// character reference.
+void writeText(QXmlStreamWriter &xml, const QString &element, const QString &text)
+{
+    xml.writeStartElement(element);
+    qsizetype start = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', start)) {
+        xml.writeCharacters(text.mid(start, cr - start));
+        xml.writeEntityReference(QStringLiteral("#13"));
+        start = cr + 1;
+    }
+    xml.writeCharacters(text.mid(start));
+    xml.writeEndElement();
+}
+
 bool writeValue(QXmlStreamWriter &xml, const QVariant &value, QString &error, int depth)
 {
     if (depth > maximumDepth) {
@@ -23,7 +63,9 @@ bool writeValue(QXmlStreamWriter &xml, const QVariant &value, QString &error, in
         xml.writeStartElement(QStringLiteral("dict"));
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            xml.writeTextElement(QStringLiteral("key"), it.key());
+            if (!checkText(it.key(), error))
+                return false;
+            writeText(xml, QStringLiteral("key"), it.key());
             if (!writeValue(xml, it.value(), error, depth + 1))
                 return false;
         }
@@ -49,7 +91,9 @@ bool writeValue(QXmlStreamWriter &xml, const QVariant &value, QString &error, in
         return true;
     }
     case QMetaType::QString:
-        xml.writeTextElement(QStringLiteral("string"), value.toString());
+        if (!checkText(value.toString(), error))
+            return false;
+        writeText(xml, QStringLiteral("string"), value.toString());
         return true;
     case QMetaType::Bool:
         xml.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
@@ -207,6 +251,11 @@ QByteArray PropertyList::toXml(const QVariant &root, QString *error)
     }
     xml.writeEndElement();
     xml.writeEndDocument();
+    if (xml.hasError()) {
+        if (error)
+            *error = QStringLiteral("the list could not be written as XML");
+        return QByteArray();
+    }
     return out;
 }
 

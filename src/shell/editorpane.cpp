@@ -6,6 +6,7 @@
 #include "ui_editorpane.h"
 
 #include "editor/editorsettingkeys.h"
+#include "editor/tabactionpanel.h"
 #include "shell/editorpreferencesmodel.h"
 
 #include <QComboBox>
@@ -84,6 +85,8 @@ void EditorPane::setUp()
     // Pre-selection by title is the binder's: a stored value not in a list selects
     // nothing there.
     connect(ui.button_Reset, &QPushButton::clicked, this, &EditorPane::resetTextviewSettings);
+    connect(ui.button_TabActions, &QPushButton::clicked, this,
+            [] { TabActionPanel::showSharedPanel(); });
 }
 
 void EditorPane::resetTextviewSettings()

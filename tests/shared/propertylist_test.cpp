@@ -89,3 +89,39 @@ TEST(PropertyList, RejectsWhatIsNoPropertyList)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(PropertyList::readFromFile("/nonexistent/list.plist").has_value());
 }
+
+TEST(PropertyList, TextsComeBackExactlyOrAreRefusedWhole)
+{
+    // Carriage returns survive the reader's line-end rule; everything XML can hold
+    // comes back as it went.
+    const QStringList kept{QStringLiteral("a\r\nb\rc\r"), QStringLiteral("\r"),
+                           QStringLiteral("tab\tline\n"), QString::fromUtf8("😀 𝄞 \uFDD0 \uFFFD"),
+                           QStringLiteral("<&>]]>")};
+    for (const QString &text : kept) {
+        const QVariantMap root{{text, text}};
+        QString error;
+        const QByteArray xml = PropertyList::toXml(root, &error);
+        ASSERT_FALSE(xml.isNull()) << error.toStdString();
+        EXPECT_EQ(PropertyList::fromXml(xml, &error), QVariant(root)) << error.toStdString();
+    }
+
+    // What XML 1.0 cannot carry at all is refused, in a value or in a key, and no
+    // file is written (the old one stays).
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.plist");
+    ASSERT_TRUE(PropertyList::writeToFile(QVariantMap{{"old", QString("list")}}, path));
+    const QString refused[] = {QStringLiteral("x\x01y"),
+                               QStringLiteral("form\x0c"
+                                              "feed"),
+                               QString(QChar(0xFFFF)), QString(QChar(0xD800)),
+                               QString(QChar(0xDC00)) + QLatin1Char('x')};
+    for (const QString &text : refused) {
+        for (const QVariantMap &root : {QVariantMap{{"k", text}}, QVariantMap{{text, "v"}}}) {
+            QString error;
+            EXPECT_TRUE(PropertyList::toXml(root, &error).isNull());
+            EXPECT_TRUE(error.contains("U+")) << error.toStdString();
+            EXPECT_FALSE(PropertyList::writeToFile(root, path));
+        }
+    }
+    EXPECT_EQ(PropertyList::readFromFile(path), QVariant(QVariantMap{{"old", QString("list")}}));
+}
