@@ -287,11 +287,11 @@ namespace {
 // True when `path` is, or leads through, a link to something outside `package`.
 bool leadsOutside(const QString &path, const QString &package)
 {
-    const QString root = QFileInfo(package).canonicalFilePath();
+    const QString root = FileManager::resolvedPath(package);
     const QFileInfo info(path);
-    if (!info.isSymLink() && root == QFileInfo(info.absolutePath()).canonicalFilePath())
+    if (!info.isSymLink() && root == FileManager::resolvedPath(info.absolutePath()))
         return false;
-    const QString canonical = info.canonicalFilePath();
+    const QString canonical = FileManager::resolvedPath(path);
     return root.isEmpty() || canonical.isEmpty() ||
            (canonical != root && !canonical.startsWith(root + QLatin1Char('/')));
 }
