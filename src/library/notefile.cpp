@@ -196,18 +196,20 @@ bool NoteFile::isNotText(const QByteArray &bytes)
 {
     if (bytes.contains('\0') && !hasUnicodeByteOrderMark(bytes))
         return true;
-    if (decode(bytes, utf8))
-        return false;
-    const QByteArray detected = detectedEncoding(bytes);
-    if (!detected.isEmpty() && decode(bytes, detected))
-        return false;
-    // The last fallback takes any byte: what only it reads is no text of any of ours.
-    const QList<QByteArray> candidates = fallbackEncodings();
-    for (qsizetype i = 0; i + 1 < candidates.size(); ++i) {
-        if (decode(bytes, candidates.at(i)))
-            return false;
+    const auto [encoding, text] = detect(bytes);
+    if (!bytes.isEmpty() && text.isEmpty())
+        return true;
+    // Every candidate reads any byte in the end, so the characters decide: a text
+    // holds line ends and tabs, not a run of control characters.
+    qsizetype controls = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool allowed =
+            u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r' || u == 0x1A || u == 0x1B;
+        if ((u < 0x20 && !allowed) || (u >= 0x7F && u <= 0x9F))
+            ++controls;
     }
-    return true;
+    return controls * 50 > text.size();
 }
 
 NoteFile::ReadResult NoteFile::read(const QString &path)

@@ -39,8 +39,8 @@ public:
     {
         bool exists = false; // false: no such file (the text is empty)
         bool ok = false;     // the bytes could be read
-        // The bytes are no text (NUL bytes, or no real candidate decodes them): the
-        // text is shown, but writing it back would change the file.
+        // The bytes are no text (see isNotText()): the text is shown, but writing it
+        // back would change the file.
         bool notText = false;
         QString text;
         QByteArray encoding; // what the text was read in; "UTF-8" when nothing read it
@@ -53,8 +53,9 @@ public:
     // is gone reads as empty.
     static ReadResult read(const QString &path);
     // True when the bytes are not a text this program may rewrite: NUL bytes outside
-    // a UTF-16/32 text with a byte order mark, or bytes that only the catch-all last
-    // fallback decodes.
+    // a UTF-16/32 text with a byte order mark, or a text of which more than one
+    // character in fifty is a control character other than tab, line ends, form
+    // feed, escape and the old end-of-file mark.
     static bool isNotText(const QByteArray &bytes);
 
     // The text of the bytes in that encoding; nothing when a byte sequence is not
