@@ -82,7 +82,7 @@ DiskChangeCheck::Change DiskChangeCheck::check()
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         return Change::Modified;
-    QCryptographicHash hasher(QCryptographicHash::Sha256);
+    QCryptographicHash hasher(QCryptographicHash::Blake2b_256);
     if (!hasher.addData(&file))
         return Change::Modified;
     if (hasher.result() != hash_)
@@ -94,5 +94,5 @@ DiskChangeCheck::Change DiskChangeCheck::check()
 
 QByteArray DiskChangeCheck::hash(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
 }
