@@ -283,6 +283,20 @@ bool Textbundle::writeTextpackForString(const QString &text, const QString &toFi
     return true;
 }
 
+namespace {
+// True when `path` is, or leads through, a link to something outside `package`.
+bool leadsOutside(const QString &path, const QString &package)
+{
+    const QString root = FileManager::resolvedPath(package);
+    const QFileInfo info(path);
+    if (!info.isSymLink() && root == FileManager::resolvedPath(info.absolutePath()))
+        return false;
+    const QString canonical = FileManager::resolvedPath(path);
+    return root.isEmpty() || canonical.isEmpty() ||
+           (canonical != root && !canonical.startsWith(root + QLatin1Char('/')));
+}
+} // namespace
+
 std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &path)
 {
     using namespace TextbundleReadResult;
@@ -295,16 +309,22 @@ std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &pat
     QString text;
     if (!textName.isEmpty()) {
         QFile file(textPath);
-        if (file.open(QIODevice::ReadOnly))
+        if (leadsOutside(textPath, path))
+            Log::message(QStringLiteral("The text of %1 lies outside the package.").arg(path));
+        else if (file.open(QIODevice::ReadOnly))
             text = QString::fromUtf8(file.readAll());
     }
     QStringList assetNames;
     QStringList assetPaths;
     const QString assetsFolder = path + QStringLiteral("/assets");
-    if (FileManager::isDirectory(assetsFolder)) {
-        assetNames = FileManager::contentsOfDirectory(assetsFolder);
-        for (const QString &name : std::as_const(assetNames))
-            assetPaths.append(assetsFolder + QLatin1Char('/') + name);
+    if (FileManager::isDirectory(assetsFolder) && !leadsOutside(assetsFolder, path)) {
+        for (const QString &name : FileManager::contentsOfDirectory(assetsFolder)) {
+            const QString asset = assetsFolder + QLatin1Char('/') + name;
+            if (leadsOutside(asset, path))
+                continue;
+            assetNames.append(name);
+            assetPaths.append(asset);
+        }
     }
 
     QVariantMap result;
@@ -356,13 +376,12 @@ std::optional<QVariantMap> Textbundle::readTextpackFromPath(const QString &path)
         Log::message(QStringLiteral("Error %1").arg(error));
         return std::nullopt;
     }
-    const QString copy = unpack + QLatin1Char('/') + QFileInfo(path).fileName();
-    if (!FileManager::copyItem(path, copy, &error)) {
+    // Unpacked straight from where it lies: a copy would be one more thing to clean up.
+    if (!ZipArchive::extract(path, unpack, &error, archiveLimits())) {
         Log::message(QStringLiteral("Error %1").arg(error));
+        FileManager::removeItem(unpack);
         return std::nullopt;
     }
-    if (!ZipArchive::extract(copy, unpack, &error))
-        Log::message(QStringLiteral("Error %1").arg(error));
     for (const QString &name : FileManager::contentsOfDirectory(unpack)) {
         if (name.contains(QLatin1String(".textbundle")) &&
             FileManager::isDirectory(unpack + QLatin1Char('/') + name))

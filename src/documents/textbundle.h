@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ziparchive.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -26,6 +28,12 @@ inline constexpr char JSON_Dictionary[] = "JSON_Dictionary";
 class Textbundle
 {
 public:
+    // What one TextPack may unpack to: a note with its pictures fits easily, and an
+    // archive built to fill the disk or the folder is refused before it is unpacked.
+    static constexpr qint64 archiveMaxTotalBytes = qint64(512) * 1024 * 1024;
+    static constexpr qint64 archiveMaxEntries = 10000;
+    static ZipLimits archiveLimits() { return {archiveMaxTotalBytes, archiveMaxEntries}; }
+
     Textbundle();
 
     // The key of this program's own sub-record inside an info.json.
@@ -39,9 +47,13 @@ public:
                                        const QStringList &withAssets,
                                        const QString &andMarkupLang);
 
-    // nullopt when the path does not exist.
+    // nullopt when the path does not exist. A text file or asset that is a link to
+    // something outside the package is not read through: the text reads as empty
+    // and the asset is left out.
     static std::optional<QVariantMap> readTextbundleFromPath(const QString &path);
     static std::optional<QVariantMap> readTextbundleFromURL(const QUrl &url);
+    // nullopt when the archive is refused (beyond archiveLimits(), unsafe, damaged
+    // or cut short) or holds no package; nothing of a refused archive stays behind.
     static std::optional<QVariantMap> readTextpackFromPath(const QString &path);
     static std::optional<QVariantMap> readTextpackFromURL(const QUrl &url);
     static void cleanTextpackTempFiles();

@@ -96,7 +96,7 @@ void BatchReplaceController::replaceRange(EditRange range, const QString &withSt
 
 bool BatchReplaceController::replaceAll()
 {
-    if (!text_)
+    if (!text_ || !mayChange())
         return false;
     const QString before = text_->string();
     const QString after =
@@ -116,6 +116,8 @@ bool BatchReplaceController::replaceSingle(qsizetype row)
         action_SearchFor();
         return false;
     }
+    if (!mayChange())
+        return false;
     const BatchReplaceMatch match = results_.at(row);
     const std::optional<QString> replacement =
         BatchReplaceEngine::replacementFor(text_->string(), match);

@@ -49,6 +49,11 @@ public:
     // set again; nullptr text clears it).
     void setTextView(EditableText *text, EditorUndoManager *undoManager, Replace replace);
 
+    // Asked before each replacement; false refuses it (a read-only note: the text
+    // on screen must not change while its file cannot). The check itself tells the
+    // user (a beep), as typing into such a note does.
+    void setChangeCheck(std::function<bool()> mayChange) { mayChange_ = std::move(mayChange); }
+
     // Loads the rules and listens for the preferences window's changes.
     void setUp();
 
@@ -76,12 +81,14 @@ Q_SIGNALS:
 
 private:
     void replaceRange(EditRange range, const QString &withString);
+    bool mayChange() const { return !mayChange_ || mayChange_(); }
     void registerRefresh();
 
     UserDefaults &defaults_;
     EditableText *text_ = nullptr;
     EditorUndoManager *undo_ = nullptr;
     Replace replace_;
+    std::function<bool()> mayChange_;
     QVariantList dictionary_;
     QList<BatchReplaceMatch> results_;
     QTimer refresh_;

@@ -108,6 +108,15 @@ void BatchReplacePanel::setTextView(EditorView *view)
                                if (guarded)
                                    guarded->undoCustomInsertionInRange(range, withString);
                            });
+    replacer_->setChangeCheck([guarded] {
+        if (!guarded)
+            return false;
+        if (guarded->isReadOnly()) {
+            guarded->beep();
+            return false;
+        }
+        return true;
+    });
     connect(view, &QObject::destroyed, this, [this, view] {
         if (view_ == view) {
             view_ = nullptr;

@@ -109,6 +109,9 @@ EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
         updateCaretArea();
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, &EditorView::caretMoved);
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this] { documentContentsChanged(); });
+    rememberKnownText();
 }
 
 EditorView::~EditorView()
@@ -212,6 +215,7 @@ void EditorView::replaceCharacters(EditRange range, const QString &replacement)
     cursor.endEditBlock();
     setTextCursor(cursor);
     editing_ = wasEditing;
+    rememberKnownText();
 }
 
 EditRange EditorView::selectedRange() const
@@ -266,6 +270,7 @@ void EditorView::setString(const QString &text)
     undoManager_.removeAllActions();
     replacer_->breakTypingCoalescing();
     editing_ = false;
+    rememberKnownText();
     moveCursor(QTextCursor::Start);
 }
 
@@ -408,12 +413,42 @@ void EditorView::scheduleTextChangedNotice()
     DelayedPerform::perform(this, noticeKey, 100, [this] { postTextChangedNotice(); });
 }
 
-void EditorView::deliverPendingTextChangedNotice()
+bool EditorView::postPendingTextChangedNotice()
 {
     if (!DelayedPerform::isPending(this, noticeKey))
-        return;
+        return false;
     DelayedPerform::cancel(this, noticeKey);
     postTextChangedNotice();
+    return true;
+}
+
+void EditorView::rememberKnownText()
+{
+    knownText_ = string();
+    knownRevision_ = document()->revision();
+}
+
+void EditorView::documentContentsChanged()
+{
+    // Our own changes are recorded where they are made.
+    if (editing_ || document()->revision() == knownRevision_)
+        return;
+    const QString now = string();
+    const QString before = knownText_;
+    rememberKnownText();
+    if (now == before)
+        return; // formats only
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(now.size(), before.size());
+    while (prefix < shorter && now.at(prefix) == before.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           now.at(now.size() - 1 - suffix) == before.at(before.size() - 1 - suffix))
+        ++suffix;
+    const EditRange inserted{prefix, now.size() - prefix - suffix};
+    replacer_->recordOutsideChange(inserted, before.mid(prefix, before.size() - prefix - suffix),
+                                   undoText("UNDO_TYPING"));
 }
 
 void EditorView::undo()
@@ -560,9 +595,10 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         deletion(QTextCursor::NextWord, false);
     } else if (event == QKeySequence::DeleteEndOfLine) {
         deletion(QTextCursor::EndOfBlock, false);
-    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+    } else if (event->key() == Qt::Key_Backspace &&
+               !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
         deletion(QTextCursor::PreviousCharacter, true);
-    } else if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+    } else if (event->key() == Qt::Key_Delete && !(event->modifiers() & ~Qt::KeypadModifier)) {
         deletion(QTextCursor::NextCharacter, true);
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {

@@ -98,10 +98,9 @@ public:
     // Schedules postTextChangedNotice 0.1 s from now; every call
     // schedules its own.
     void scheduleTextChangedNotice();
-    // Posts a scheduled change notice at once (nothing when none is due). Whoever
-    // takes the text away from the editor calls this first, so that the last tenth
-    // of a second of typing is known to be there and gets saved.
-    void deliverPendingTextChangedNotice();
+    // Posts a text-changed notice still to come at once (a switch or a quit must not
+    // wait 0.1 s for it). True when one was due.
+    bool postPendingTextChangedNotice();
 
     // --- set-up steps (the full-screen editor replaces most of them)
     virtual void setTextViewLayout();
@@ -295,6 +294,11 @@ private:
     void applyParagraphFormatToAll();
     EditRange rangeForDeletion(QTextCursor::MoveOperation move) const;
     void caretMoved();
+    // Any change of the document that did not come through the edit gate (a key the
+    // gate does not know, an input method, accessibility): recorded for undo and
+    // announced like every other edit.
+    void documentContentsChanged();
+    void rememberKnownText();
     void updateCaretArea();
     QRect caretRect() const;
     // Room for the find bar above and the ruler on the left of the text.
@@ -319,6 +323,9 @@ private:
     mutable QString cachedString_;
     QString noteOriginal_;
     int noteRevision_ = -1;
+    // The text as this view last changed it, to tell a change from outside apart.
+    QString knownText_;
+    int knownRevision_ = -1;
     LineEndings::Style noteStyle_ = LineEndings::Style::LF;
 
     QTextBlockFormat paragraphFormat_;

@@ -22,6 +22,17 @@ void UndoableReplacer::registerInverse(EditRange range, const QString &oldText)
     undo_.registerUndo([this, range, oldText] { undoCustomInsertionInRange(range, oldText); });
 }
 
+void UndoableReplacer::recordOutsideChange(EditRange inserted, const QString &oldText,
+                                           const QString &name)
+{
+    typing_.reset();
+    registerInverse(inserted, oldText);
+    if (!undo_.isUndoing())
+        undo_.setActionName(name);
+    if (notice_)
+        notice_();
+}
+
 void UndoableReplacer::undoCustomInsertionInRange(EditRange range, const QString &withString)
 {
     typing_.reset();

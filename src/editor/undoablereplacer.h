@@ -41,6 +41,9 @@ public:
                       const QString &name);
     // Typing that follows starts a new undo step (after a caret move, a command).
     void breakTypingCoalescing() { typing_.reset(); }
+    // A change already made by someone else: `inserted` now holds what replaced
+    // `oldText`. Records the step that puts it back and announces the change.
+    void recordOutsideChange(EditRange inserted, const QString &oldText, const QString &name);
 
 private:
     struct TypingRun

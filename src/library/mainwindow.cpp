@@ -172,6 +172,22 @@ void MainWindow::init()
 
     session_->setTextSource([this] { return ui->theEditor->noteText(); },
                             [this] { return int(ui->theEditor->selectedRange().location); });
+    session_->setUnannouncedEditSource(
+        [this] { return ui->theEditor->postPendingTextChangedNotice(); });
+    connect(session_, &NoteSession::textReplacedFromDisk, this, [this](const QString &text) {
+        showNote(text, int(ui->theEditor->selectedRange().location), true);
+    });
+    connect(session_, &NoteSession::noteLetGo, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (session_->hasNote())
+                    loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(session_->fileName());
+                else
+                    loadFilesForSelectedNoticeBlock();
+            },
+            Qt::QueuedConnection);
+    });
 
     connect(ui->searchResultsTableView->selectionModel(), &QItemSelectionModel::selectionChanged,
             this, [this] { tableViewSelectionDidChange(); });
@@ -882,9 +898,6 @@ void MainWindow::tableViewSelectionDidChange()
 void MainWindow::textHasChangedAndShouldBeSaved()
 {
     preview_->textChanged();
-    // Edits made while a dialog is up over the window are not the note's.
-    if (QApplication::activeModalWidget())
-        return;
     // The editor is read-only while the full-screen mode holds the text; what that
     // mode hands back is the note's all the same.
     if (!session_->hasNote() || (ui->theEditor->isReadOnly() && !handingOverFullScreenText_))

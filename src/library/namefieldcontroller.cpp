@@ -123,7 +123,7 @@ bool NameFieldController::cleanField(const QString &text)
 bool NameFieldController::leaveNote()
 {
     // The last keys typed into the editor may not have been reported yet.
-    widgets_.editor->deliverPendingTextChangedNotice();
+    widgets_.editor->postPendingTextChangedNotice();
     if (!session_.hasNote())
         return true;
     return session_.close();
@@ -150,7 +150,7 @@ void NameFieldController::nameFieldTextEdited(const QString &text)
 
     if (text.isEmpty()) {
         leaveSearch();
-        widgets_.editor->deliverPendingTextChangedNotice();
+        widgets_.editor->postPendingTextChangedNotice();
         hooks_.listNotebook();
         if (session_.hasNote()) {
             // Its edit could not be saved (the user was told): it stays on screen,
@@ -272,7 +272,7 @@ void NameFieldController::searchForFileWithGrepAction2(QObject *sender)
 void NameFieldController::unlockSearchResults(QObject *)
 {
     leaveSearch();
-    widgets_.editor->deliverPendingTextChangedNotice();
+    widgets_.editor->postPendingTextChangedNotice();
     hooks_.listNotebookSelecting(widgets_.nameField->text() + QLatin1Char('.') + extension());
 }
 

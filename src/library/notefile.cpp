@@ -12,6 +12,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -42,6 +43,12 @@ struct DetectorCloser
     void operator()(UCharsetDetector *detector) const { ucsdet_close(detector); }
 };
 
+// ICU's guess, taken only when it is sure enough: on a short text the Western and
+// Central European single-byte sets tie ("crème" scores the same as ISO-8859-2's
+// "crčme"), and a tie must fall through to the fallback list instead.
+constexpr int32_t minimumConfidence = 40;
+constexpr int32_t minimumLead = 10;
+
 QByteArray detectedEncoding(const QByteArray &bytes)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -49,11 +56,29 @@ QByteArray detectedEncoding(const QByteArray &bytes)
     if (U_FAILURE(status))
         return QByteArray();
     ucsdet_setText(detector.get(), bytes.constData(), int32_t(bytes.size()), &status);
-    const UCharsetMatch *match = ucsdet_detect(detector.get(), &status);
-    if (U_FAILURE(status) || !match)
+    int32_t count = 0;
+    const UCharsetMatch **matches = ucsdet_detectAll(detector.get(), &count, &status);
+    if (U_FAILURE(status) || !matches || count == 0)
         return QByteArray();
-    const char *name = ucsdet_getName(match, &status);
-    return U_FAILURE(status) || !name ? QByteArray() : QByteArray(name);
+    const char *name = ucsdet_getName(matches[0], &status);
+    const int32_t confidence = ucsdet_getConfidence(matches[0], &status);
+    if (U_FAILURE(status) || !name || confidence < minimumConfidence)
+        return QByteArray();
+    for (int32_t i = 1; i < count; ++i) {
+        const char *other = ucsdet_getName(matches[i], &status);
+        if (U_FAILURE(status) || !other || std::strcmp(other, name) == 0)
+            continue;
+        if (confidence - ucsdet_getConfidence(matches[i], &status) < minimumLead)
+            return QByteArray();
+        break;
+    }
+    return QByteArray(name);
+}
+
+bool hasUnicodeByteOrderMark(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+           bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
 }
 
 const QByteArray utf8 = QByteArrayLiteral("UTF-8");
@@ -167,10 +192,35 @@ std::pair<QByteArray, QString> NoteFile::detect(const QByteArray &bytes)
     return {utf8, QString()};
 }
 
+bool NoteFile::isNotText(const QByteArray &bytes)
+{
+    if (bytes.contains('\0') && !hasUnicodeByteOrderMark(bytes))
+        return true;
+    const auto [encoding, text] = detect(bytes);
+    if (!bytes.isEmpty() && text.isEmpty())
+        return true;
+    // Every candidate reads any byte in the end, so the characters decide: a text
+    // holds line ends and tabs, not a run of control characters.
+    qsizetype controls = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool allowed =
+            u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r' || u == 0x1A || u == 0x1B;
+        if ((u < 0x20 && !allowed) || (u >= 0x7F && u <= 0x9F))
+            ++controls;
+    }
+    return controls * 50 > text.size();
+}
+
 NoteFile::ReadResult NoteFile::read(const QString &path)
 {
     ReadResult result;
     result.encoding = utf8;
+    if (isBrokenLink(path)) {
+        result.exists = true;
+        result.error = QStringLiteral("The link %1 leads nowhere.").arg(path);
+        return result;
+    }
     QFile file(path);
     if (!file.exists()) {
         result.ok = true;
@@ -182,13 +232,55 @@ NoteFile::ReadResult NoteFile::read(const QString &path)
         return result;
     }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = file.errorString();
+        return result;
+    }
     file.close();
     auto [encoding, text] = detect(bytes);
     result.ok = true;
+    result.notText = isNotText(bytes);
     result.encoding = encoding;
     result.text = text;
+    result.bytes = bytes;
     result.modified = modificationDate(path);
     return result;
+}
+
+bool NoteFile::isBrokenLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink() && FileManager::resolvedPath(path).isEmpty();
+}
+
+bool NoteFile::leadsOutside(const QString &path, const QString &folder)
+{
+    const QString canonicalFolder = FileManager::resolvedPath(folder);
+    if (canonicalFolder.isEmpty())
+        return true;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    const QString canonical = FileManager::resolvedPath(path);
+    if (canonical.isEmpty())
+        return true;
+    return canonical != canonicalFolder &&
+           !canonical.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+QDateTime NoteFile::creationDate(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QDateTime();
+    if (const std::optional<QByteArray> stored =
+            FileAttributes::read(path, QLatin1String(CreationDateAttribute))) {
+        const QDateTime date =
+            QDateTime::fromString(QString::fromLatin1(*stored), Qt::ISODateWithMs);
+        if (date.isValid())
+            return date.toLocalTime();
+    }
+    const QDateTime birth = info.birthTime();
+    return birth.isValid() ? birth : info.lastModified();
 }
 
 QDateTime NoteFile::modificationDate(const QString &path)
@@ -204,14 +296,18 @@ NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
     QString error;
     const std::optional<QByteArray> bytes = encode(text, encoding, &error);
     if (!bytes) {
+        result.failure = Failure::Encoding;
         result.error = error;
         return result;
     }
     QString target = path;
     const QFileInfo link(path);
     if (link.isSymLink()) {
-        target = link.symLinkTarget();
-        if (target.isEmpty()) {
+        // Only a link's existing file is written: a link that leads nowhere would make
+        // folders and a file wherever it points, and one in a loop would be replaced.
+        target = FileManager::resolvedPath(path);
+        if (target.isEmpty() || !QFileInfo(target).isFile()) {
+            result.failure = Failure::Link;
             result.error = QStringLiteral("The link %1 leads nowhere.").arg(path);
             return result;
         }
@@ -220,6 +316,7 @@ NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
     result.created = !info.exists();
     if (result.created) {
         if (!FileManager::createDirectory(info.absolutePath(), &error)) {
+            result.failure = Failure::Io;
             result.error = error;
             return result;
         }
@@ -228,15 +325,26 @@ NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
     // What the new file must carry over from the old one.
     QList<std::pair<QString, QByteArray>> attributes;
     QFileDevice::Permissions permissions;
+    const QString creationName = QLatin1String(CreationDateAttribute);
+    QByteArray creation;
     if (!result.created) {
         permissions = QFile::permissions(target);
         for (const QString &name : FileAttributes::list(target)) {
             if (std::optional<QByteArray> value = FileAttributes::read(target, name))
                 attributes.append({name, *value});
         }
+        // The new file's birth time will be now: keep the first one known.
+        if (!FileAttributes::read(target, creationName)) {
+            const QDateTime birth =
+                info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+            creation = birth.toUTC().toString(Qt::ISODateWithMs).toLatin1();
+        }
+    } else {
+        creation = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1();
     }
 
     if (!FileManager::writeFileAtomically(target, *bytes, &error)) {
+        result.failure = Failure::Io;
         result.error = error;
         return result;
     }
@@ -245,7 +353,11 @@ NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
         for (const auto &[name, value] : attributes)
             FileAttributes::write(target, name, value);
     }
+    if (!creation.isEmpty())
+        FileAttributes::write(target, creationName, creation);
     result.ok = true;
+    result.bytes = *bytes;
+    result.writtenPath = target;
     result.modified = modificationDate(target);
     return result;
 }

@@ -39,14 +39,24 @@ public:
     {
         bool exists = false; // false: no such file (the text is empty)
         bool ok = false;     // the bytes could be read
+        // The bytes are no text (see isNotText()): the text is shown, but writing it
+        // back would change the file.
+        bool notText = false;
         QString text;
         QByteArray encoding; // what the text was read in; "UTF-8" when nothing read it
+        QByteArray bytes;    // what was read, for the disk-change check
         QDateTime modified;
         QString error;
     };
-    // Reads the text: as UTF-8, else in the encoding ICU detects, else in the first
-    // of fallbackEncodings() that reads it. A file that is gone reads as empty.
+    // Reads the text: as UTF-8, else in the encoding ICU detects with enough
+    // confidence, else in the first of fallbackEncodings() that reads it. A file that
+    // is gone reads as empty.
     static ReadResult read(const QString &path);
+    // True when the bytes are not a text this program may rewrite: NUL bytes outside
+    // a UTF-16/32 text with a byte order mark, or a text of which more than one
+    // character in fifty is a control character other than tab, line ends, form
+    // feed, escape and the old end-of-file mark.
+    static bool isNotText(const QByteArray &bytes);
 
     // The text of the bytes in that encoding; nothing when a byte sequence is not
     // defined in it (or the encoding is unknown).
@@ -60,19 +70,43 @@ public:
     // Tried in order after UTF-8 and the detected encoding; the last accepts any byte.
     static QList<QByteArray> fallbackEncodings();
 
+    enum class Failure {
+        None,
+        Encoding, // a character the encoding cannot hold; nothing was written
+        Link,     // a link that leads nowhere, in circles, or to a folder
+        Io,       // the system refused (the error says why: disk full, permissions, ...)
+    };
     struct WriteResult
     {
         bool ok = false;
         bool created = false; // no file was there before
-        QDateTime modified;   // as read back from the file after writing
+        Failure failure = Failure::None;
+        QDateTime modified;  // as read back from the file after writing
+        QByteArray bytes;    // what was written
+        QString writtenPath; // the file written (a link's target)
         QString error;
     };
     // Writes the text atomically in the encoding. An existing file keeps its
     // permissions and extended attributes (the atomic write makes a new file, so they
-    // are copied over); its modification date becomes now. A missing folder is
-    // created with its parents. A symbolic link stays a link: its target is written.
+    // are copied over) and its creation date (see creationDate()); its modification
+    // date becomes now. A missing folder is created with its parents. A symbolic link
+    // stays a link: its existing target is written; a link that leads nowhere or in
+    // circles is refused, so that no file or folder appears where it points.
     static WriteResult write(const QString &path, const QString &text, const QByteArray &encoding);
 
     // The file's modification date, read afresh; invalid when it is gone.
     static QDateTime modificationDate(const QString &path);
+
+    // The attribute that keeps a note's first known creation date across saves (each
+    // atomic save makes a new file, whose birth time is the save's).
+    static constexpr char CreationDateAttribute[] = "com.quendra.metadata:DocumentCreationDate";
+    // When the note was made: the attribute, else the file's birth time, else its
+    // modification date; invalid when the file is gone.
+    static QDateTime creationDate(const QString &path);
+
+    // A symbolic link whose target is missing or that loops (reading or writing it
+    // would create or replace something else).
+    static bool isBrokenLink(const QString &path);
+    // True when `path` is (or passes through) a link that leads outside `folder`.
+    static bool leadsOutside(const QString &path, const QString &folder);
 };

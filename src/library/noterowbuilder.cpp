@@ -1,6 +1,7 @@
 #include "library/noterowbuilder.h"
 
 #include "library/colorlabel.h"
+#include "library/notefile.h"
 #include "library/notelisting.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -182,9 +183,8 @@ NoteRow NoteRowBuilder::build(const QString &fileName, const QString &loadedTitl
     row.displayTitle = shortenedTitle(row.title, row.hasAttachments ? paperclipMark() : QString(),
                                       ColorLabel::isLabel(label), titleWidth_);
     if (settings_.showDates) {
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
+        // Each save makes a new file: the note keeps its first creation date itself.
+        const QDateTime created = NoteFile::creationDate(path);
         row.createdLine = createdLabel_ + QStringLiteral(": ") + formatDate(created);
         row.modifiedLine = modifiedLabel_ + QStringLiteral(": ") + formatDate(info.lastModified());
     }

@@ -14,7 +14,10 @@
 #include "shared/alerthelper.h"
 #include "shared/cursorpositionattribute.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -38,6 +41,11 @@ void NoteSession::setTextSource(std::function<QString()> text, std::function<int
 {
     text_ = std::move(text);
     caret_ = std::move(caret);
+}
+
+void NoteSession::setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit)
+{
+    takeUnannouncedEdit_ = std::move(takeUnannouncedEdit);
 }
 
 QString NoteSession::currentMarkupLanguageID(const UserDefaults &defaults)
@@ -95,6 +103,11 @@ void NoteSession::warnAboutMixedMarkups(const QString &packagePath)
                                   text("TEXTBUNDLE_MIXED_MARKUPS_MESSAGE").arg(language, current));
 }
 
+void NoteSession::tellReadOnly(const char *titleKey, const char *messageKey)
+{
+    AlertHelper::informalWithTitle(text(titleKey), text(messageKey).arg(fileName()));
+}
+
 NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QString &fileName)
 {
     Loaded loaded;
@@ -106,29 +119,53 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     extension_ = NoteListing::pathExtension(fileName);
     title_ = NoteListing::deletingPathExtension(fileName);
     hasEdits_ = false;
+    changeWaiting_ = false;
+    writable_ = true;
+    disk_.forget();
     loaded.title = title_;
 
     const QString path = notePath();
     label_ = ColorLabel::labelForFile(path);
     loaded.label = label_;
-    if (NoteFile::isPackageExtension(extension_))
+    const bool package = NoteFile::isPackageExtension(extension_);
+    if (package)
         warnAboutMixedMarkups(path);
     const QString textFile = textFilePath();
-    if (!QFileInfo::exists(textFile))
+    if (NoteFile::isBrokenLink(path) || NoteFile::isBrokenLink(textFile)) {
+        // Typing would make a file (and folders) wherever the link points.
+        writable_ = loaded.editable = false;
+        tellReadOnly("NOTE_BROKEN_LINK_TITLE", "NOTE_BROKEN_LINK_MESSAGE");
         return loaded;
+    }
+    if (package && NoteFile::leadsOutside(textFile, path)) {
+        // A package is one folder: its text is never read through a link out of it.
+        writable_ = loaded.editable = false;
+        tellReadOnly("NOTE_LINK_OUTSIDE_TITLE", "NOTE_LINK_OUTSIDE_MESSAGE");
+        return loaded;
+    }
+    if (!QFileInfo::exists(textFile)) {
+        disk_.rememberAbsent(textFile);
+        return loaded;
+    }
 
     checkLock(textFile);
     const NoteFile::ReadResult read = NoteFile::read(textFile);
     if (!read.ok) {
         // Typing into the editor must not end in an empty file over the real one.
-        loaded.editable = false;
+        writable_ = loaded.editable = false;
         return loaded;
     }
     encoding_ = read.encoding;
     lastModified_ = read.modified;
+    disk_.remember(textFile, read.bytes);
     loaded.text = read.text;
     loaded.caret = qBound(0, CursorPositionAttribute::getCursorPositionForDocument(textFile),
                           int(read.text.size()));
+    if (read.notText) {
+        // Shown, never written: one typed character would rewrite every byte.
+        writable_ = loaded.editable = false;
+        tellReadOnly("NOTE_NOT_TEXT_TITLE", "NOTE_NOT_TEXT_MESSAGE");
+    }
     return loaded;
 }
 
@@ -142,7 +179,10 @@ bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &ti
     encoding_ = QByteArrayLiteral("UTF-8");
     lastModified_ = QDateTime();
     hasEdits_ = false;
+    changeWaiting_ = false;
+    writable_ = true;
     label_ = 0;
+    disk_.rememberAbsent(textFilePath());
     return true;
 }
 
@@ -152,17 +192,22 @@ bool NoteSession::close()
         return false;
     title_.clear();
     hasEdits_ = false;
+    changeWaiting_ = false;
+    disk_.forget();
     return true;
 }
 
 void NoteSession::textHasChangedAndShouldBeSaved()
 {
     hasEdits_ = true;
-    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { saveEditedString(); });
+    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { save(active_); });
 }
 
 bool NoteSession::flush()
 {
+    // What the editor changed a moment ago counts, announced or not.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
+        hasEdits_ = true;
     if (!hasEdits_) {
         DelayedPerform::cancel(this, saveKey);
         return true;
@@ -177,20 +222,141 @@ void NoteSession::reportFailure(const QString &error)
 
 bool NoteSession::saveEditedString()
 {
+    return save(true);
+}
+
+NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
+                                                QString *reloadedText)
+{
+    using Change = DiskChangeCheck::Change;
+    if (change == Change::Deleted) {
+        const bool folderGone = !QFileInfo(folder_).isDir();
+        const int answer = AlertHelper::warningWithTitle(
+            text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_TITLE" : "ENTRY_DELETED_ELSEWHERE_TITLE"),
+            text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_MESSAGE"
+                            : "ENTRY_DELETED_ELSEWHERE_MESSAGE")
+                .arg(title_, QDir::toNativeSeparators(folder_)),
+            text("ENTRY_DELETED_ELSEWHERE_LET_GO"), text("ENTRY_DELETED_ELSEWHERE_KEEP"));
+        if (answer == AlertFirstButtonReturn) {
+            const QString name = fileName();
+            hasEdits_ = false;
+            changeWaiting_ = false;
+            title_.clear();
+            disk_.forget();
+            Q_EMIT noteLetGo(name);
+            return Outcome::LetGo;
+        }
+        // Kept: written as a new file (and folder) of the user's choosing.
+        disk_.rememberAbsent(textFilePath());
+        return Outcome::Write;
+    }
+    const int answer = AlertHelper::warningWithTitle(
+        text("ENTRY_CHANGED_ON_DISK_TITLE"), text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title_),
+        text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"), text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
+        text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH"));
+    if (answer == AlertSecondButtonReturn) {
+        if (!reloadFromDisk(reloadedText))
+            return Outcome::Failed;
+        return Outcome::Reloaded;
+    }
+    if (answer != AlertFirstButtonReturn && !keepTheirsAsCopy())
+        return Outcome::Failed;
+    return Outcome::Write;
+}
+
+bool NoteSession::reloadFromDisk(QString *text)
+{
+    const QString textFile = textFilePath();
+    QFile file(textFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportFailure(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    std::optional<QString> decoded = NoteFile::decode(bytes, encoding_);
+    if (!decoded) {
+        auto [encoding, detected] = NoteFile::detect(bytes);
+        encoding_ = encoding;
+        decoded = detected;
+    }
+    DelayedPerform::cancel(this, saveKey);
+    hasEdits_ = false;
+    changeWaiting_ = false;
+    lastModified_ = NoteFile::modificationDate(textFile);
+    disk_.remember(textFile, bytes);
+    *text = *decoded;
+    return true;
+}
+
+bool NoteSession::keepTheirsAsCopy()
+{
+    // The other version stays beside the note under a name of its own; the note's
+    // own file then takes the edit.
+    const QString path = notePath();
+    const QString pattern = text("ENTRY_CONFLICT_COPY_NAME");
+    QString copy;
+    for (int n = 1; n < 1000; ++n) {
+        const QString title = n == 1 ? pattern.arg(title_)
+                                     : pattern.arg(title_) + QLatin1Char(' ') + QString::number(n);
+        copy = NoteFile::pathForTitle(folder_, title, extension_);
+        if (!FileManager::fileExists(copy))
+            break;
+    }
+    QString error;
+    if (!FileManager::copyItem(path, copy, &error)) {
+        reportFailure(error);
+        return false;
+    }
+    copiedBeside_ = true;
+    return true;
+}
+
+bool NoteSession::save(bool mayAsk)
+{
     DelayedPerform::cancel(this, saveKey);
     if (!hasEdits_)
         return true;
-    if (!hasNote() || !text_) {
+    if (!hasNote() || !text_ || !writable_) {
         hasEdits_ = false;
         return true;
     }
-    const QString text = text_();
+    DiskChangeCheck::Change change = disk_.check();
+    if (change == DiskChangeCheck::Change::None && !QFileInfo(folder_).isDir())
+        change = DiskChangeCheck::Change::Deleted; // the notebook folder went away
+    if (change != DiskChangeCheck::Change::None) {
+        if (!mayAsk) {
+            // Nobody to ask: nothing is written, and the edit waits for the window.
+            changeWaiting_ = true;
+            return false;
+        }
+        changeWaiting_ = false;
+        QString reloaded;
+        switch (resolveChange(change, &reloaded)) {
+        case Outcome::Reloaded:
+            Q_EMIT textReplacedFromDisk(reloaded);
+            return true;
+        case Outcome::LetGo:
+            return true;
+        case Outcome::Failed:
+        case Outcome::Waiting:
+            return false;
+        case Outcome::Write:
+            break;
+        }
+    }
+    return writeNow();
+}
+
+bool NoteSession::writeNow()
+{
+    const QString content = text_();
     const int caret = caret_ ? caret_() : 0;
     const QString path = notePath();
     const bool package = NoteFile::isPackageExtension(extension_);
     const QString textFile = textFilePath();
+    const bool announceCopy = std::exchange(copiedBeside_, false);
 
-    if (text.isEmpty()) {
+    if (content.isEmpty()) {
         if (QFileInfo::exists(textFile)) {
             QString error;
             if (!FileManager::removeItem(textFile, &error)) {
@@ -199,13 +365,16 @@ bool NoteSession::saveEditedString()
             }
             Q_EMIT noteRemoved(fileName());
         }
+        disk_.rememberAbsent(textFile);
         hasEdits_ = false;
+        if (announceCopy)
+            Q_EMIT noteCreated(fileName());
         return true;
     }
 
     bool created = false;
     if (package && !QFileInfo::exists(path)) {
-        if (!Textbundle::writeTextbundleForString(text, path, {},
+        if (!Textbundle::writeTextbundleForString(content, path, {},
                                                   currentMarkupLanguageID(defaults_))) {
             reportFailure(path);
             return false;
@@ -213,10 +382,25 @@ bool NoteSession::saveEditedString()
         created = true;
         encoding_ = QByteArrayLiteral("UTF-8");
         lastModified_ = NoteFile::modificationDate(textFilePath());
+        disk_.remember(textFilePath(), content.toUtf8());
     } else {
         const bool exists = QFileInfo::exists(textFile);
-        const NoteFile::WriteResult written =
-            NoteFile::write(textFile, text, exists ? encoding_ : QByteArrayLiteral("UTF-8"));
+        QByteArray encoding = exists ? encoding_ : QByteArrayLiteral("UTF-8");
+        NoteFile::WriteResult written = NoteFile::write(textFile, content, encoding);
+        if (written.failure == NoteFile::Failure::Encoding) {
+            // The note's old encoding cannot hold a character the user typed: offer
+            // the one that holds every character, in the same alert.
+            const int answer = AlertHelper::criticalWithTitle(
+                text("ENTRY_COULDNT_SAVED"),
+                text("ENTRY_ENCODING_CANNOT_HOLD_MESSAGE").arg(QString::fromLatin1(encoding)),
+                text("ENTRY_SAVE_AS_UTF8"), text("ENTRY_DONT_SAVE_NOW"));
+            if (answer != AlertFirstButtonReturn)
+                return false;
+            encoding = QByteArrayLiteral("UTF-8");
+            written = NoteFile::write(textFile, content, encoding);
+            if (written.ok)
+                encoding_ = encoding;
+        }
         if (!written.ok) {
             reportFailure(written.error);
             return false;
@@ -225,11 +409,12 @@ bool NoteSession::saveEditedString()
         if (written.created)
             encoding_ = QByteArrayLiteral("UTF-8");
         lastModified_ = written.modified;
+        disk_.remember(textFile, written.bytes);
     }
     CursorPositionAttribute::saveCursorPosition(caret, textFilePath());
     ColorLabel::setLabelForFile(label_, path);
     hasEdits_ = false;
-    if (created)
+    if (created || announceCopy)
         Q_EMIT noteCreated(fileName());
     else
         Q_EMIT noteSaved(fileName());
@@ -238,45 +423,41 @@ bool NoteSession::saveEditedString()
 
 void NoteSession::windowDidResignMain()
 {
+    active_ = false;
     checkForFolderModification_ = true;
     folderLastModDateWhenLeaving_ = NoteFile::modificationDate(folder_);
 }
 
 NoteSession::Reactivation NoteSession::windowDidBecomeMain()
 {
+    active_ = true;
     Reactivation result;
-    if (hasNote()) {
-        const QString textFile = textFilePath();
-        const QDateTime onDisk = NoteFile::modificationDate(textFile);
-        if (onDisk.isValid() && onDisk != lastModified_) {
-            bool reload = true;
-            if (hasEdits_) {
+    if (hasNote() && writable_) {
+        const DiskChangeCheck::Change change = disk_.check();
+        if (hasEdits_ || changeWaiting_) {
+            if (change != DiskChangeCheck::Change::None || changeWaiting_) {
                 // Both sides changed: the user decides which one survives.
-                const int answer =
-                    AlertHelper::warningWithTitle(text("ENTRY_CHANGED_ON_DISK_TITLE"),
-                                                  text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title_),
-                                                  text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
-                                                  text("ENTRY_CHANGED_ON_DISK_USE_DISK"));
-                reload = answer != AlertFirstButtonReturn;
-                if (!reload)
-                    saveEditedString();
-            }
-            if (reload) {
-                QFile file(textFile);
-                if (file.open(QIODevice::ReadOnly)) {
-                    const QByteArray bytes = file.readAll();
-                    std::optional<QString> decoded = NoteFile::decode(bytes, encoding_);
-                    if (!decoded) {
-                        auto [encoding, detected] = NoteFile::detect(bytes);
-                        encoding_ = encoding;
-                        decoded = detected;
-                    }
-                    DelayedPerform::cancel(this, saveKey);
-                    hasEdits_ = false;
-                    lastModified_ = NoteFile::modificationDate(textFile);
+                changeWaiting_ = false;
+                QString reloaded;
+                switch (change == DiskChangeCheck::Change::None
+                            ? Outcome::Write
+                            : resolveChange(change, &reloaded)) {
+                case Outcome::Reloaded:
                     result.reloaded = true;
-                    result.text = *decoded;
+                    result.text = reloaded;
+                    break;
+                case Outcome::Write:
+                    writeNow();
+                    break;
+                default:
+                    break;
                 }
+            }
+        } else if (change == DiskChangeCheck::Change::Modified) {
+            QString reloaded;
+            if (reloadFromDisk(&reloaded)) {
+                result.reloaded = true;
+                result.text = reloaded;
             }
         }
     }

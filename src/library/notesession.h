@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "library/diskchangecheck.h"
+
 #include <functional>
 
 class UserDefaults;
@@ -14,6 +16,14 @@ class UserDefaults;
 // pending edit is also written at once before anything else takes the editor (a
 // switch of note or notebook, a search, quitting), with the title and text of the
 // note being left. A save that fails keeps the edit pending and tells the user.
+//
+// No save writes over another program's change: before writing, the file on disk is
+// compared with what was read or last written. When it changed, the user chooses
+// (keep mine / use the changed file / keep both, the other version as a copy beside
+// the note); when it was deleted, or the notebook folder removed, the user chooses
+// between keeping the note and letting it go. A save that comes due while the
+// window is in the background asks nothing and writes nothing: the edit waits for
+// the window to come back.
 //
 // The window gives the session a way to read the editor's text and caret; the
 // session never touches a widget.
@@ -29,6 +39,10 @@ public:
 
     // Where the text to save comes from (the editor).
     void setTextSource(std::function<QString()> text, std::function<int()> caret);
+    // Asked before every flush: true when the editor holds a change it has not
+    // announced yet (its notice comes a moment after the change), which then counts
+    // as an edit. The editor forgets the notice it owed.
+    void setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit);
 
     struct Loaded
     {
@@ -62,6 +76,9 @@ public:
     QDateTime lastModificationDate() const { return lastModified_; }
     bool hasEdits() const { return hasEdits_; }
     bool savePending() const;
+    // A save found the file changed while the window was in the background; the
+    // question waits for windowDidBecomeMain().
+    bool changeWaitingForAnswer() const { return changeWaiting_; }
 
     int colorLabel() const { return label_; }
     void setColorLabel(int label) { label_ = label; }
@@ -87,6 +104,10 @@ public:
     static QString currentMarkupLanguageID(const UserDefaults &defaults);
 
 Q_SIGNALS:
+    // The user chose the changed file over the edit: `text` replaces the editor's.
+    void textReplacedFromDisk(const QString &text);
+    // The note was deleted elsewhere and the user let it go: nothing is current.
+    void noteLetGo(const QString &fileName);
     // A save made the file (the list must show it and select it).
     void noteCreated(const QString &fileName);
     // A save wrote an existing file (the rows' dates change).
@@ -95,13 +116,27 @@ Q_SIGNALS:
     void noteRemoved(const QString &fileName);
 
 private:
+    enum class Outcome { Write, Reloaded, LetGo, Failed, Waiting };
+    bool save(bool mayAsk);
+    // Asks about a change on disk and carries out the answer short of writing.
+    Outcome resolveChange(DiskChangeCheck::Change change, QString *reloadedText);
+    bool writeNow();
+    bool reloadFromDisk(QString *text);
+    bool keepTheirsAsCopy();
     void reportFailure(const QString &error);
     void checkLock(const QString &path);
     void warnAboutMixedMarkups(const QString &packagePath);
+    void tellReadOnly(const char *titleKey, const char *messageKey);
 
     UserDefaults &defaults_;
     std::function<QString()> text_;
     std::function<int()> caret_;
+    std::function<bool()> takeUnannouncedEdit_;
+    DiskChangeCheck disk_;
+    bool active_ = true;
+    bool changeWaiting_ = false;
+    bool writable_ = true;
+    bool copiedBeside_ = false; // the next write announces the copy made beside the note
     QString folder_;
     QString title_;
     QString extension_;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,12 +164,80 @@ QStringList FileManager::contentsOfDirectory(const QString &path, bool *ok)
                          QDir::Name);
 }
 
+QString FileManager::resolvedPath(const QString &path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), resolved))
+        return QString();
+    return QFile::decodeName(resolved);
+}
+
 bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, file.errorString());
+    // Our own temporary file and rename, so that every failure names the system's
+    // reason ("No space left on device", not "Unknown error") and the temporary file
+    // never outlives a failed write.
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    QByteArray temporary = QFile::encodeName(info.absolutePath()) + "/." +
+                           QFile::encodeName(info.fileName()) + ".save-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        setError(error, errnoText(QStringLiteral("Cannot write"), path));
         return false;
+    }
+    const auto fail = [&](int saved) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        errno = saved;
+        setError(error, errnoText(QStringLiteral("Cannot write"), path));
+        return false;
+    };
+    struct stat existing;
+    mode_t mode;
+    if (::stat(target.constData(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        data += written;
+        left -= written;
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.constData());
+        errno = saved;
+        setError(error, errnoText(QStringLiteral("Cannot write"), path));
+        return false;
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.constData());
+        errno = saved;
+        setError(error, errnoText(QStringLiteral("Cannot write"), path));
+        return false;
+    }
+    // The rename itself must reach the disk too, or a crash can bring the old file back.
+    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
     return true;
 }

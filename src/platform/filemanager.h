@@ -26,6 +26,10 @@ public:
     // like "the first entry whose name contains ..." give the same answer every time.
     static QStringList contentsOfDirectory(const QString &path, bool *ok = nullptr);
 
+    // The path with every link resolved; empty when something on the way is missing
+    // or the links go in circles (Qt answers a looping link's own path instead).
+    static QString resolvedPath(const QString &path);
+
     // Writes bytes atomically (a temporary file renamed over the target).
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes,
                                     QString *error = nullptr);

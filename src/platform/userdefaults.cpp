@@ -317,6 +317,7 @@ void UserDefaults::resetStandardForTesting()
     defaults.registered_.clear();
     defaults.persistent_.clear();
     defaults.writesDisabled_ = false;
+    defaults.loadProblem_.reset();
 }
 
 QString UserDefaults::storeFilePath() const
@@ -331,6 +332,7 @@ void UserDefaults::load()
     if (!file.exists())
         return;
     QString problem;
+    QStringList dropped;
     QVariantMap values;
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
@@ -345,12 +347,15 @@ void UserDefaults::load()
                    !root.value(QLatin1String("values")).isObject()) {
             problem = QStringLiteral("not a defaults file of format %1").arg(kFormat);
         } else {
+            // One bad value costs its own key, never the others.
             const QJsonObject stored = root.value(QLatin1String("values")).toObject();
             for (auto it = stored.begin(); it != stored.end(); ++it) {
                 const std::optional<QVariant> value = decode(it.value());
                 if (!value) {
-                    problem = QStringLiteral("unreadable value for key \"%1\"").arg(it.key());
-                    break;
+                    if (dropped.isEmpty())
+                        problem = QStringLiteral("unreadable value for key \"%1\"").arg(it.key());
+                    dropped.append(it.key());
+                    continue;
                 }
                 values.insert(it.key(), *value);
             }
@@ -361,13 +366,25 @@ void UserDefaults::load()
         return;
     }
 
-    // Keep the damaged file for whoever wants to look at it or mend it; the next
-    // write starts a fresh one.
+    // Keep the damaged file for whoever wants to look at it or mend it.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path_ + QStringLiteral(".corrupt-") + stamp;
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = path_ + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(path_, aside)) {
+    LoadProblem report;
+    report.reason = problem;
+    report.droppedKeys = dropped;
+    if (!dropped.isEmpty()) {
+        // The readable values stay in use; a copy keeps the bad ones.
+        persistent_ = values;
+        if (QFile::copy(path_, aside))
+            report.keptAs = aside;
+        Log::message(QStringLiteral("UserDefaults: the settings file %1 held unreadable values "
+                                    "for %2 (%3); those keys were reset and a copy kept as %4")
+                         .arg(path_, dropped.join(QStringLiteral(", ")), problem, aside));
+    } else if (QFile::rename(path_, aside)) {
+        // The next write starts a fresh file.
+        report.keptAs = aside;
         Log::message(QStringLiteral("UserDefaults: the settings file %1 could not be read (%2); "
                                     "it was moved to %3 and the defaults are used")
                          .arg(path_, problem, aside));
@@ -378,6 +395,13 @@ void UserDefaults::load()
                                     "saved")
                          .arg(path_, problem));
     }
+    loadProblem_ = report;
+}
+
+std::optional<UserDefaults::LoadProblem> UserDefaults::loadProblem() const
+{
+    QMutexLocker lock(&mutex_);
+    return loadProblem_;
 }
 
 bool UserDefaults::save(const QVariantMap &values)

@@ -45,6 +45,19 @@ public:
 
     QString storeFilePath() const;
 
+    // What went wrong when the store's file was read at construction, so that the
+    // program can tell the user (nothing when the file read cleanly or was absent).
+    // An unreadable file is moved aside and the store starts empty; a file with
+    // some unreadable values keeps every other value, loses only those keys, and a
+    // copy of it as it was is kept aside.
+    struct LoadProblem
+    {
+        QString reason;          // why the file (or the first bad value) could not be read
+        QStringList droppedKeys; // empty: the whole file was set aside
+        QString keptAs;          // where the old file is now; empty when it could not be kept
+    };
+    std::optional<LoadProblem> loadProblem() const;
+
     // Fall-backs, merged over the earlier ones (a key registered again is replaced).
     void registerDefaults(const QVariantMap &defaults);
     QVariantMap registeredDefaults() const;
@@ -111,4 +124,5 @@ private:
     // Set when the file exists but could not be read nor moved aside: then nothing
     // is written, so that the file is never overwritten.
     bool writesDisabled_ = false;
+    std::optional<LoadProblem> loadProblem_;
 };

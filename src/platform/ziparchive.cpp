@@ -157,6 +157,81 @@ bool ZipArchive::createFromFolder(const QString &folder, const QString &archiveP
     return true;
 }
 
+namespace {
+
+std::unique_ptr<archive, ReadArchiveDeleter> openForReading(const QString &archivePath,
+                                                            QString *error)
+{
+    std::unique_ptr<archive, ReadArchiveDeleter> in(archive_read_new());
+    // The seekable reader starts from the central directory, the archive's own
+    // list of its entries and their sizes.
+    archive_read_support_format_zip_seekable(in.get());
+    if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 1 << 16) !=
+        ARCHIVE_OK) {
+        setError(error, archiveError(in.get()));
+        return nullptr;
+    }
+    return in;
+}
+
+QString entryName(archive_entry *entry)
+{
+    const char *utf8 = archive_entry_pathname_utf8(entry);
+    return utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+}
+
+// What an archive says about itself, checked before anything is written.
+bool checkDirectory(const QString &archivePath, const ZipLimits &limits, QString *error)
+{
+    std::unique_ptr<archive, ReadArchiveDeleter> in = openForReading(archivePath, error);
+    if (!in)
+        return false;
+    qint64 entries = 0;
+    qint64 declaredBytes = 0;
+    archive_entry *entry = nullptr;
+    int status;
+    while ((status = archive_read_next_header(in.get(), &entry)) == ARCHIVE_OK) {
+        if (++entries > limits.maxEntries) {
+            setError(error, QStringLiteral("Too many entries in %1").arg(archivePath));
+            return false;
+        }
+        const QString name = entryName(entry);
+        if (!entryNameIsSafe(name)) {
+            setError(error, QStringLiteral("Unsafe entry %1 in %2").arg(name, archivePath));
+            return false;
+        }
+        if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry))
+            declaredBytes += archive_entry_size(entry);
+        if (declaredBytes > limits.maxTotalBytes) {
+            setError(error, QStringLiteral("%1 unpacks to more than allowed").arg(archivePath));
+            return false;
+        }
+    }
+    if (status != ARCHIVE_EOF) {
+        setError(error, archiveError(in.get()));
+        return false;
+    }
+    return true;
+}
+
+// Everything one extraction made, removed again when it fails.
+class MadeItems
+{
+public:
+    void add(const QString &path) { made_.append(path); }
+    void keep() { made_.clear(); }
+    ~MadeItems()
+    {
+        for (auto it = made_.crbegin(); it != made_.crend(); ++it)
+            FileManager::removeItem(*it);
+    }
+
+private:
+    QStringList made_;
+};
+
+} // namespace
+
 bool ZipArchive::extract(const QString &archivePath, const QString &destination, QString *error,
                          const ZipLimits &limits)
 {
@@ -164,13 +239,12 @@ bool ZipArchive::extract(const QString &archivePath, const QString &destination,
         setError(error, QStringLiteral("No such folder: %1").arg(destination));
         return false;
     }
-    std::unique_ptr<archive, ReadArchiveDeleter> in(archive_read_new());
-    archive_read_support_format_zip(in.get());
-    if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 1 << 16) !=
-        ARCHIVE_OK) {
-        setError(error, archiveError(in.get()));
+    if (!checkDirectory(archivePath, limits, error))
         return false;
-    }
+    std::unique_ptr<archive, ReadArchiveDeleter> in = openForReading(archivePath, error);
+    if (!in)
+        return false;
+    MadeItems made;
     qint64 totalBytes = 0;
     qint64 entries = 0;
     archive_entry *entry = nullptr;
@@ -180,9 +254,7 @@ bool ZipArchive::extract(const QString &archivePath, const QString &destination,
             setError(error, QStringLiteral("Too many entries in %1").arg(archivePath));
             return false;
         }
-        const char *utf8 = archive_entry_pathname_utf8(entry);
-        const QString name = utf8 ? QString::fromUtf8(utf8)
-                                  : QString::fromLocal8Bit(archive_entry_pathname(entry));
+        const QString name = entryName(entry);
         const mode_t type = archive_entry_filetype(entry);
         if (!entryNameIsSafe(name)) {
             setError(error, QStringLiteral("Unsafe entry %1 in %2").arg(name, archivePath));
@@ -200,12 +272,18 @@ bool ZipArchive::extract(const QString &archivePath, const QString &destination,
                 setError(error, QStringLiteral("Unsafe entry %1 in %2").arg(name, archivePath));
                 return false;
             }
-            if (!FileManager::fileExists(parent) && !FileManager::createDirectory(parent, error))
-                return false;
+            if (!FileManager::fileExists(parent)) {
+                if (!FileManager::createDirectory(parent, error))
+                    return false;
+                made.add(parent);
+            }
         }
         if (type == AE_IFDIR) {
-            if (!FileManager::isDirectory(target) && !FileManager::createDirectory(target, error))
-                return false;
+            if (!FileManager::isDirectory(target)) {
+                if (!FileManager::createDirectory(target, error))
+                    return false;
+                made.add(target);
+            }
             continue;
         }
         if (FileManager::fileExists(target) && !FileManager::removeItem(target, error))
@@ -215,18 +293,18 @@ bool ZipArchive::extract(const QString &archivePath, const QString &destination,
             setError(error, QStringLiteral("Cannot write %1").arg(target));
             return false;
         }
+        made.add(target);
         char buffer[1 << 16];
         la_ssize_t read;
         while ((read = archive_read_data(in.get(), buffer, sizeof buffer)) > 0) {
             totalBytes += read;
             if (totalBytes > limits.maxTotalBytes) {
-                file.close();
-                file.remove();
                 setError(error, QStringLiteral("%1 unpacks to more than allowed").arg(archivePath));
                 return false;
             }
             if (file.write(buffer, read) != read) {
-                setError(error, QStringLiteral("Cannot write %1").arg(target));
+                setError(error,
+                         QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
                 return false;
             }
         }
@@ -234,10 +312,15 @@ bool ZipArchive::extract(const QString &archivePath, const QString &destination,
             setError(error, archiveError(in.get()));
             return false;
         }
+        if (!file.flush()) {
+            setError(error, QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
+            return false;
+        }
     }
     if (status != ARCHIVE_EOF) {
         setError(error, archiveError(in.get()));
         return false;
     }
+    made.keep();
     return true;
 }

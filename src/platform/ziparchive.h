@@ -23,8 +23,12 @@ public:
 
     // Unpacks an archive into `destination` (which must exist). Nothing is ever
     // written outside it: entries with absolute paths or ".." are refused, link
-    // entries are skipped and existing links are not followed; an archive that
-    // unpacks to more than the limits allow is refused midway.
+    // entries are skipped and existing links are not followed. The archive's own
+    // directory is read first, so that an archive that names too many entries, too
+    // many bytes or an unsafe entry is refused before anything is written; one whose
+    // data turns out larger, damaged (a bad checksum) or cut short is refused midway.
+    // A refused or failed archive leaves nothing behind: every file and folder it
+    // made is removed again.
     static bool extract(const QString &archivePath, const QString &destination,
                         QString *error = nullptr, const ZipLimits &limits = ZipLimits());
 };

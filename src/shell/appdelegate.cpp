@@ -15,6 +15,7 @@
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"
 #include "shared/archivedvalues.h"
+#include "shared/settingsloadreport.h"
 #include "shell/preferencescontroller.h"
 
 #include <QAction>
@@ -309,6 +310,9 @@ void AppDelegate::setUp()
         installMainMenu(window_->menuBar());
 
     const UserDefaults &defaults = UserDefaults::standard();
+    // Before the window starts: a damaged settings file must not just look like
+    // every notebook vanished.
+    SettingsLoadReport::showIfNeeded(defaults);
     dockless_ = defaults.boolForKey(QString::fromLatin1(DocklessWindowMode)) &&
                 defaults.boolForKey(QString::fromLatin1(USE_STATUSBAR_TOOL));
     // The nearest this desktop has to an application without a Dock icon: the main

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -239,4 +240,48 @@ TEST(Textbundle, StringReadAndWriteOnThePackageTextFile)
     EXPECT_TRUE(Textbundle::writeString("Changed", url));
     EXPECT_EQ(readFile(package + "/text.md"), "Changed");
     EXPECT_TRUE(Textbundle::readStringFromURL(QUrl::fromLocalFile(dir.filePath("none"))).isNull());
+}
+
+TEST(Textbundle, ARefusedTextPackCountsAsFailedAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("Letter.textpack");
+    ASSERT_TRUE(
+        Textbundle::writeTextpackForString(QString(20000, QLatin1Char('w')), good, {}, "markdown"));
+    const QString unpack = AppSupportFilePaths::appSupportFilePath() + "/textbundleTemp";
+    const QByteArray bytes = readFile(good);
+    struct Case
+    {
+        const char *what;
+        QByteArray archive;
+    };
+    const Case cases[] = {
+        {"cut short", bytes.left(bytes.size() / 2)},
+        {"not an archive", QByteArray("PK\x03\x04 and then nothing of the kind")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.filePath("Bad.textpack"), c.archive);
+        EXPECT_FALSE(Textbundle::readTextpackFromPath(dir.filePath("Bad.textpack")).has_value());
+        EXPECT_FALSE(QFileInfo::exists(unpack));
+    }
+    EXPECT_EQ(Textbundle::archiveLimits().maxEntries, 10000);
+    EXPECT_EQ(Textbundle::archiveLimits().maxTotalBytes, qint64(512) * 1024 * 1024);
+    EXPECT_TRUE(Textbundle::readTextpackFromPath(good).has_value());
+}
+
+TEST(Textbundle, LinksOutOfThePackageAreNotReadThrough)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("secret.md"), "private");
+    writeFile(dir.filePath("secret.png"), "PNG");
+    const QString package = dir.filePath("Note.textbundle");
+    QDir().mkpath(package + "/assets");
+    ASSERT_TRUE(QFile::link(dir.filePath("secret.md"), package + "/text.md"));
+    ASSERT_TRUE(QFile::link(dir.filePath("secret.png"), package + "/assets/leak.png"));
+    writeFile(package + "/assets/own.png", "OWN");
+    const std::optional<QVariantMap> read = Textbundle::readTextbundleFromPath(package);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->value(Text_String).toString(), "");
+    EXPECT_EQ(read->value(AssetsNames_Array).toStringList(), QStringList{"own.png"});
 }

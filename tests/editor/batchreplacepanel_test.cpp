@@ -129,3 +129,21 @@ TEST_F(BatchReplacePanelTest, EditorGoneLeavesAnEmptyList)
     panel->replaceAll();
 }
 } // namespace
+
+TEST_F(BatchReplacePanelTest, AReadOnlyNoteIsNotChangedOnScreenEither)
+{
+    // A note whose file cannot take the change: typing is refused, and so is this.
+    editor->setReadOnly(true);
+    panel->showPanel();
+    ASSERT_EQ(table()->rowCount(), 2);
+    const int beeps = editor->beeps();
+    panel->findChild<QPushButton *>(u"button_ReplaceAll"_s)->click();
+    rowButton(1)->click();
+    EXPECT_EQ(editor->string(), u"teh cat and teh dog"_s);
+    EXPECT_EQ(editor->beeps(), beeps + 2);
+    EXPECT_FALSE(editor->undoManager().canUndo());
+
+    editor->setReadOnly(false);
+    panel->findChild<QPushButton *>(u"button_ReplaceAll"_s)->click();
+    EXPECT_EQ(editor->string(), u"the cat and the dog"_s);
+}

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace K = EditorSettingKeys;
@@ -349,4 +350,68 @@ TEST_F(EditorViewTest, ObserversEndWithTheView)
     }
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), before);
     NotificationCenter::defaultCenter().post(name);
+}
+
+TEST_F(EditorViewTest, EditsAroundTheGateAreUndoneAndAnnouncedLikeAnyOther)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(CountingView &)> edit;
+        QString after;
+    };
+    const Case cases[] = {
+        // Delete on the keypad with NumLock off.
+        {"keypad Delete",
+         [](CountingView &v) { QTest::keyClick(&v, Qt::Key_Delete, Qt::KeypadModifier); },
+         QStringLiteral("ello worldXYZ")},
+        // AltGr held, as on keyboards whose Backspace sits on a level of its own.
+        {"AltGr+Delete",
+         [](CountingView &v) { QTest::keyClick(&v, Qt::Key_Delete, Qt::GroupSwitchModifier); },
+         QStringLiteral("ello worldXYZ")},
+        {"Meta+letter", [](CountingView &v) { QTest::keyClick(&v, Qt::Key_Q, Qt::MetaModifier); },
+         QStringLiteral("qhello worldXYZ")},
+        // What an accessibility tool or an input method does: the document directly.
+        {"straight into the document",
+         [](CountingView &v) { QTextCursor(v.document()).insertText(QStringLiteral("A11Y ")); },
+         QStringLiteral("A11Y hello worldXYZ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = makeView();
+        view->show();
+        view->setFocus();
+        view->setString(QStringLiteral("hello world"));
+        view->moveCursor(QTextCursor::End);
+        QTest::keyClicks(view.get(), QStringLiteral("XYZ"));
+        settle();
+        const int before = view->notices;
+        view->moveCursor(QTextCursor::Start);
+        c.edit(*view);
+        ASSERT_EQ(view->string(), c.after);
+        settle();
+        EXPECT_EQ(view->notices, before + 1);
+        // Undo takes back that edit, and only that edit.
+        view->undo();
+        EXPECT_EQ(view->string(), QStringLiteral("hello worldXYZ"));
+        view->undo();
+        EXPECT_EQ(view->string(), QStringLiteral("hello world"));
+        view->redo();
+        view->redo();
+        EXPECT_EQ(view->string(), c.after);
+    }
+}
+
+TEST_F(EditorViewTest, APendingNoticeCanBePostedAtOnce)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    EXPECT_FALSE(view->postPendingTextChangedNotice());
+    QTest::keyClick(view.get(), Qt::Key_A);
+    EXPECT_EQ(view->notices, 0);
+    EXPECT_TRUE(view->postPendingTextChangedNotice());
+    EXPECT_EQ(view->notices, 1);
+    settle();
+    EXPECT_EQ(view->notices, 1); // not twice
 }

@@ -163,3 +163,57 @@ TEST_F(NoteFileTest, PathsAndPackages)
     write(path("P.textbundle/textual.md"), "c");
     EXPECT_EQ(NoteFile::textFileInPackage(path("P.textbundle")), path("P.textbundle/text.txt"));
 }
+
+TEST_F(NoteFileTest, WritingThroughALinkNeverCreatesOrReplacesAnythingElse)
+{
+    QDir().mkpath(path("outside"));
+    ASSERT_TRUE(QFile::link(path("outside/newdir/x.txt"), path("dangling.txt")));
+    ASSERT_TRUE(QFile::link(path("loop2.txt"), path("loop1.txt")));
+    ASSERT_TRUE(QFile::link(path("loop1.txt"), path("loop2.txt")));
+    for (const char *name : {"dangling.txt", "loop1.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(NoteFile::isBrokenLink(path(name)));
+        const NoteFile::WriteResult written = NoteFile::write(path(name), "typed", "UTF-8");
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.failure, NoteFile::Failure::Link);
+        EXPECT_TRUE(QFileInfo(path(name)).isSymLink());
+        EXPECT_FALSE(NoteFile::read(path(name)).ok);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("outside/newdir")));
+    write(path("real.txt"), "r");
+    EXPECT_FALSE(NoteFile::isBrokenLink(path("real.txt")));
+}
+
+TEST_F(NoteFileTest, WhatCountsAsText)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        bool notText;
+    };
+    const Case cases[] = {
+        {"plain", false},
+        {"", false},
+        {"cr\xE8me br\xFBl\xE9e", false},
+        {"\xEF\xBB\xBFwith bom", false},
+        {QByteArray("\xFF\xFEh\0i\0", 6), false}, // UTF-16 with its mark
+        {QByteArray("nul\0inside", 10), true},
+        {"\x81\x8D\x8F\x90\x9D", true}, // control characters in every candidate
+        {"old file\r\n\x1A", false},    // the end-of-file mark of old editors
+        {QByteArray(200, 'a') + "\x01", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NoteFile::isNotText(c.bytes), c.notText) << c.bytes.toHex().constData();
+}
+
+TEST_F(NoteFileTest, ShortWesternTextsAreNotTakenForCentralEuropean)
+{
+    for (const QByteArray &bytes :
+         {QByteArray("cr\xE8me"), QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9e"),
+          QByteArray("Gr\xFC\xDF"
+                     "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")}) {
+        const auto [encoding, text] = NoteFile::detect(bytes);
+        EXPECT_FALSE(text.contains(QChar(0x010D))) << encoding.constData(); // č
+        EXPECT_EQ(NoteFile::encode(text, encoding).value_or("<failed>"), bytes);
+    }
+}

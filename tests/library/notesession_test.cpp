@@ -1,5 +1,6 @@
 #include "documents/textbundle.h"
 #include "library/colorlabel.h"
+#include "library/notefile.h"
 #include "library/notesession.h"
 #include "platform/alertpresenter.h"
 #include "platform/fileattributes.h"
@@ -19,7 +20,14 @@
 
 #include <sys/time.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +186,7 @@ TEST_F(NoteSessionTest, UnrepresentableCharacterFailsInsteadOfBeingReplaced)
     const NoteSession::Loaded loaded = session->load(folder, "Latin.txt");
     ASSERT_NE(session->encoding(), "UTF-8");
     type(loaded.text + QStringLiteral(" \u2603"));
+    alerts.queueResponse(AlertSecondButtonReturn); // not as UTF-8 either
     EXPECT_FALSE(session->saveEditedString());
     EXPECT_TRUE(session->hasEdits());
     EXPECT_EQ(contents(folder + "Latin.txt"), "caf\xE9 cr\xE8me br\xFBl\xE9e");
@@ -372,4 +381,331 @@ TEST_F(NoteSessionTest, ALockedNoteIsOfferedForUnlockingOncePerFile)
     session->flush();
     session->load(folder, "Other.txt");
     EXPECT_FALSE(FileFlags::isImmutable(folder + "Other.txt"));
+}
+
+// ---------------------------------------------------------------- changes made elsewhere
+
+namespace {
+
+void appendTo(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(bytes);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+TEST_F(NoteSessionTest, AChangeOnDiskIsNeverOverwrittenBySave)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<int> answer; // nullopt: the alert's window is closed
+        QByteArray note;           // what the note's file holds afterwards
+        QByteArray copy;           // what the copy beside it holds ("" for none)
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"keep mine", AlertFirstButtonReturn, "base typed", "", false},
+        {"use the changed file", AlertSecondButtonReturn, "base\nEXTERNAL\n", "", true},
+        {"keep both", AlertThirdButtonReturn, "base typed", "base\nEXTERNAL\n", false},
+        {"window closed", std::nullopt, "base typed", "base\nEXTERNAL\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ScriptedAlertPresenter answers;
+        write(folder + "A.txt", "base");
+        session->load(folder, "A.txt");
+        QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
+        QSignalSpy created(session.get(), &NoteSession::noteCreated);
+        type("base typed");
+        // A sync client appends while the save waits for its second.
+        appendTo(folder + "A.txt", "\nEXTERNAL\n");
+        if (c.answer)
+            answers.queueResponse(*c.answer);
+        else
+            answers.queueWindowClosed();
+        waitForSave();
+        ASSERT_EQ(answers.requests().size(), 1);
+        EXPECT_EQ(answers.requests()[0].buttonTitles.size(), 3);
+        EXPECT_EQ(contents(folder + "A.txt"), c.note);
+        const QString copy = folder + "A (changed elsewhere).txt";
+        EXPECT_EQ(QFileInfo::exists(copy), !c.copy.isEmpty());
+        if (!c.copy.isEmpty()) {
+            EXPECT_EQ(contents(copy), c.copy);
+            ASSERT_EQ(created.count(), 1); // the list shows the copy
+        }
+        EXPECT_EQ(replaced.count(), c.reloaded ? 1 : 0);
+        if (c.reloaded)
+            EXPECT_EQ(replaced[0][0].toString(), "base\nEXTERNAL\n");
+        EXPECT_FALSE(session->hasEdits());
+        // Nothing is left to ask about: the next save writes without a question.
+        type(c.reloaded ? "base\nEXTERNAL\nmore" : "base typed more");
+        EXPECT_TRUE(session->saveEditedString());
+        EXPECT_EQ(answers.requests().size(), 1);
+    }
+}
+
+TEST_F(NoteSessionTest, ASaveDueInTheBackgroundWaitsForTheWindow)
+{
+    write(folder + "A.txt", "base");
+    session->load(folder, "A.txt");
+    type("base typed");
+    session->windowDidResignMain();
+    write(folder + "A.txt", "rewritten by a sync client");
+    waitForSave();
+    // Nobody was asked and nothing was written: both versions are intact.
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_EQ(contents(folder + "A.txt"), "rewritten by a sync client");
+    EXPECT_TRUE(session->hasEdits());
+    EXPECT_TRUE(session->changeWaitingForAnswer());
+
+    alerts.queueResponse(AlertThirdButtonReturn); // keep both
+    const NoteSession::Reactivation back = session->windowDidBecomeMain();
+    EXPECT_FALSE(back.reloaded);
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(contents(folder + "A.txt"), "base typed");
+    EXPECT_EQ(contents(folder + "A (changed elsewhere).txt"), "rewritten by a sync client");
+    EXPECT_FALSE(session->hasEdits());
+    EXPECT_FALSE(session->changeWaitingForAnswer());
+}
+
+TEST_F(NoteSessionTest, ASaveInTheBackgroundWithoutAChangeOnDiskStillWrites)
+{
+    write(folder + "A.txt", "base");
+    session->load(folder, "A.txt");
+    type("base typed");
+    session->windowDidResignMain();
+    waitForSave();
+    EXPECT_EQ(contents(folder + "A.txt"), "base typed");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteSessionTest, ANewNoteWhoseFileAnotherProgramMadeIsNotOverwritten)
+{
+    ASSERT_TRUE(session->beginNewNote(folder, "Fresh"));
+    type("mine");
+    write(folder + "Fresh.txt", "theirs");
+    alerts.queueResponse(AlertThirdButtonReturn);
+    EXPECT_TRUE(session->saveEditedString());
+    EXPECT_EQ(contents(folder + "Fresh.txt"), "mine");
+    EXPECT_EQ(contents(folder + "Fresh (changed elsewhere).txt"), "theirs");
+}
+
+TEST_F(NoteSessionTest, ANoteDeletedElsewhereIsNotRecreatedUnasked)
+{
+    struct Case
+    {
+        const char *what;
+        bool removeFolder;
+        std::optional<int> answer;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"let it go", false, AlertFirstButtonReturn, false},
+        {"keep it", false, AlertSecondButtonReturn, true},
+        {"closed: kept", false, std::nullopt, true},
+        {"folder removed, let go", true, AlertFirstButtonReturn, false},
+        {"folder removed, kept", true, AlertSecondButtonReturn, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ScriptedAlertPresenter answers;
+        write(folder + "A.txt", "base");
+        session->load(folder, "A.txt");
+        QSignalSpy letGo(session.get(), &NoteSession::noteLetGo);
+        type("base typed");
+        if (c.removeFolder)
+            QDir(folder).removeRecursively();
+        else
+            QFile::remove(folder + "A.txt");
+        if (c.answer)
+            answers.queueResponse(*c.answer);
+        else
+            answers.queueWindowClosed();
+        EXPECT_TRUE(session->flush());
+        ASSERT_EQ(answers.requests().size(), 1);
+        EXPECT_EQ(answers.requests()[0].buttonTitles.size(), 2);
+        EXPECT_EQ(QFileInfo::exists(folder + "A.txt"), c.kept);
+        EXPECT_EQ(QFileInfo::exists(folder), c.kept || !c.removeFolder);
+        if (c.kept) {
+            EXPECT_EQ(contents(folder + "A.txt"), "base typed");
+            EXPECT_TRUE(session->hasNote());
+        } else {
+            EXPECT_EQ(letGo.count(), 1);
+            EXPECT_FALSE(session->hasNote());
+        }
+        EXPECT_FALSE(session->hasEdits());
+        QDir().mkpath(folder);
+    }
+}
+
+TEST_F(NoteSessionTest, AnEditTheEditorHasNotAnnouncedIsSavedByAFlush)
+{
+    write(folder + "A.txt", "a");
+    write(folder + "B.txt", "b");
+    bool unannounced = false;
+    session->setUnannouncedEditSource([&] { return std::exchange(unannounced, false); });
+    session->load(folder, "A.txt");
+    // The keystroke is in the editor; its notice would come 0.1 s later.
+    editor.text = "a!";
+    unannounced = true;
+    EXPECT_FALSE(session->load(folder, "B.txt").refused);
+    EXPECT_EQ(contents(folder + "A.txt"), "a!");
+    EXPECT_EQ(contents(folder + "B.txt"), "b");
+}
+
+// ---------------------------------------------------------------- files that are not plain notes
+
+TEST_F(NoteSessionTest, CreationDateSurvivesSaves)
+{
+    write(folder + "A.txt", "a");
+    if (FileAttributes::write(folder + "A.txt", "probe", "1") ==
+        FileAttributes::Status::NotSupported)
+        GTEST_SKIP() << "no user attributes on this file system";
+    const QDateTime born = QFileInfo(folder + "A.txt").birthTime();
+    QTest::qWait(20);
+    session->load(folder, "A.txt");
+    for (const char *text : {"ab", "abc"}) {
+        type(text);
+        ASSERT_TRUE(session->saveEditedString());
+        QTest::qWait(20);
+    }
+    const QDateTime created = NoteFile::creationDate(folder + "A.txt");
+    if (born.isValid())
+        EXPECT_EQ(created, born);
+    EXPECT_LT(created, QFileInfo(folder + "A.txt").lastModified());
+
+    // A note made here keeps the moment of its first save.
+    ASSERT_TRUE(session->beginNewNote(folder, "Fresh"));
+    type("one");
+    ASSERT_TRUE(session->saveEditedString());
+    const QDateTime first = NoteFile::creationDate(folder + "Fresh.txt");
+    QTest::qWait(20);
+    type("two");
+    ASSERT_TRUE(session->saveEditedString());
+    EXPECT_EQ(NoteFile::creationDate(folder + "Fresh.txt"), first);
+}
+
+TEST_F(NoteSessionTest, ABinaryFileOpensReadOnlyAndIsNeverWritten)
+{
+    QByteArray bytes(4096, '\0');
+    quint32 seed = 23;
+    for (char &b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = char(seed >> 24);
+    }
+    bytes[100] = '\0';
+    bytes[200] = '\r';
+    write(folder + "Blob.txt", bytes);
+    const NoteSession::Loaded loaded = session->load(folder, "Blob.txt");
+    EXPECT_FALSE(loaded.editable);
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Informational);
+    type(loaded.text + "x");
+    session->flush();
+    EXPECT_EQ(contents(folder + "Blob.txt"), bytes);
+
+    // Text files stay text, whatever their encoding.
+    write(folder + "Latin.txt", "cr\xE8me");
+    EXPECT_TRUE(session->load(folder, "Latin.txt").editable);
+    EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+TEST_F(NoteSessionTest, LinksThatLeadNowhereOpenReadOnlyAndCreateNothing)
+{
+    const QString outside = dir.path() + "/outside/";
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside + "newdir/x.txt", folder + "d.txt"));
+    ASSERT_TRUE(QFile::link(folder + "loop2.txt", folder + "loop1.txt"));
+    ASSERT_TRUE(QFile::link(folder + "loop1.txt", folder + "loop2.txt"));
+    for (const char *name : {"d.txt", "loop1.txt"}) {
+        SCOPED_TRACE(name);
+        const NoteSession::Loaded loaded = session->load(folder, name);
+        EXPECT_FALSE(loaded.editable);
+        type("typed anyway");
+        session->flush();
+        EXPECT_TRUE(QFileInfo(folder + name).isSymLink());
+    }
+    EXPECT_FALSE(QFileInfo::exists(outside + "newdir"));
+    EXPECT_EQ(alerts.requests().size(), 2);
+
+    // A link to a real file is the user's way of filing a note twice: it is written.
+    write(outside + "real.txt", "real");
+    ASSERT_TRUE(QFile::link(outside + "real.txt", folder + "r.txt"));
+    EXPECT_TRUE(session->load(folder, "r.txt").editable);
+    type("real edited");
+    ASSERT_TRUE(session->saveEditedString());
+    EXPECT_TRUE(QFileInfo(folder + "r.txt").isSymLink());
+    EXPECT_EQ(contents(outside + "real.txt"), "real edited");
+}
+
+TEST_F(NoteSessionTest, APackageWhoseTextLinksOutsideIsNotReadThroughTheLink)
+{
+    const QString secret = dir.path() + "/secret.md";
+    write(secret, "private text elsewhere");
+    QDir().mkpath(folder + "P.textbundle");
+    ASSERT_TRUE(QFile::link(secret, folder + "P.textbundle/text.md"));
+    const NoteSession::Loaded loaded = session->load(folder, "P.textbundle");
+    EXPECT_FALSE(loaded.editable);
+    EXPECT_TRUE(loaded.text.isEmpty());
+    type("over it");
+    session->flush();
+    EXPECT_EQ(contents(secret), "private text elsewhere");
+}
+
+TEST_F(NoteSessionTest, ShortLegacyTextsReadAsWesternAndCanBeSavedAsUtf8)
+{
+    write(folder + "Old.txt", "cr\xE8me br\xFBl\xE9"
+                              "e");
+    const NoteSession::Loaded loaded = session->load(folder, "Old.txt");
+    EXPECT_EQ(loaded.text, QStringLiteral("crème brûlée"));
+    EXPECT_EQ(session->encoding(), "windows-1252");
+
+    type(loaded.text + QStringLiteral(" \u2713"));
+    alerts.queueResponse(AlertFirstButtonReturn); // save as UTF-8
+    ASSERT_TRUE(session->saveEditedString());
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].buttonTitles.size(), 2);
+    EXPECT_EQ(contents(folder + "Old.txt"), QStringLiteral("crème brûlée \u2713").toUtf8());
+    EXPECT_EQ(session->encoding(), "UTF-8");
+}
+
+TEST_F(NoteSessionTest, AFullDiskSaysSo)
+{
+    const QString small = dir.path() + "/small";
+    QDir().mkpath(small);
+    const QByteArray target = QFile::encodeName(small);
+    const QString command =
+        QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1' 2>/dev/null").arg(small);
+    if (geteuid() != 0 || std::system(command.toLocal8Bit().constData()) != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { std::system(("umount '" + path + "'").constData()); }
+    } unmount{target};
+    const QString book = small + "/";
+    write(book + "A.txt", "a");
+    session->load(book, "A.txt");
+    type(QString(200 * 1024, QLatin1Char('x')));
+    EXPECT_FALSE(session->saveEditedString());
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_TRUE(alerts.requests()[0].informativeText.contains(
+        QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << alerts.requests()[0].informativeText.toStdString();
+    EXPECT_EQ(contents(book + "A.txt"), "a");
+    EXPECT_TRUE(session->hasEdits());
+    // Nothing half-written is left behind.
+    EXPECT_EQ(filesIn(book), QStringList{"A.txt"});
 }

@@ -408,3 +408,40 @@ TEST(UserDefaultsStandard, LivesInTheRedirectedFolderAndResetsForTests)
 }
 
 } // namespace
+
+TEST_F(UserDefaultsTest, OneBadValueCostsOnlyItsKeyAndIsReported)
+{
+    const QByteArray stored =
+        R"({"format": 1, "values": {"DiarySaveDestinations": ["a", "b"], "Broken": {"int": "seven"}, "Font": "Mono"}})";
+    writeStore(stored);
+    LogCapture log;
+    UserDefaults defaults(path());
+    EXPECT_EQ(defaults.stringForKey("Font"), "Mono");
+    EXPECT_EQ(defaults.arrayForKey("DiarySaveDestinations").size(), 2);
+    EXPECT_FALSE(defaults.contains("Broken"));
+    const std::optional<UserDefaults::LoadProblem> problem = defaults.loadProblem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->droppedKeys, QStringList{"Broken"});
+    // The file as it was is kept for whoever wants the value back.
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(problem->keptAs, dir.path() + "/" + asideFiles().at(0));
+    EXPECT_EQ(readFile(problem->keptAs), stored);
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableFileIsReportedWithWhereItWent)
+{
+    writeStore("{ not json");
+    LogCapture log;
+    UserDefaults defaults(path());
+    const std::optional<UserDefaults::LoadProblem> problem = defaults.loadProblem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_TRUE(problem->droppedKeys.isEmpty());
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(problem->keptAs, dir.path() + "/" + asideFiles().at(0));
+    EXPECT_FALSE(problem->reason.isEmpty());
+
+    // A clean file reports nothing.
+    QFile::remove(path());
+    defaults.setString("x", "Clean");
+    EXPECT_FALSE(UserDefaults(path()).loadProblem().has_value());
+}

@@ -2,6 +2,7 @@
 #include "platform/ziparchive.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -11,6 +12,8 @@
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 using TestSupport::readFile;
@@ -149,4 +152,95 @@ TEST(ZipArchive, RefusesAnArchiveThatUnpacksBeyondTheLimits)
     limits.maxTotalBytes = 1000;
     EXPECT_FALSE(ZipArchive::extract(archive, dir.filePath("dest"), nullptr, limits));
     EXPECT_FALSE(QFile::exists(dir.filePath("dest/big/data.bin")));
+}
+
+namespace {
+// A stored (uncompressed) zip of the given files, so that tests can damage the bytes.
+void writeStoredZip(const QString &path, const QList<std::pair<QByteArray, QByteArray>> &files)
+{
+    archive *out = archive_write_new();
+    archive_write_set_format_zip(out);
+    archive_write_set_format_option(out, "zip", "compression", "store");
+    ASSERT_EQ(archive_write_open_filename(out, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const auto &[name, content] : files) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.constData());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, content.size());
+        archive_write_header(out, entry);
+        archive_write_data(out, content.constData(), size_t(content.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(out);
+    archive_write_free(out);
+}
+
+QStringList everythingIn(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
+}
+} // namespace
+
+TEST(ZipArchive, ARefusedOrDamagedArchiveLeavesNothingBehind)
+{
+    const QByteArray big(4096, 'b');
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &archive)> make;
+        ZipLimits limits;
+    };
+    const Case cases[] = {
+        {"too many entries, by its own directory",
+         [](const QString &a) {
+             QList<std::pair<QByteArray, QByteArray>> files;
+             for (int i = 0; i < 12; ++i)
+                 files.append({"pkg/file" + QByteArray::number(i), "x"});
+             writeStoredZip(a, files);
+         },
+         {qint64(1) << 30, 10}},
+        {"too many bytes, by its own directory",
+         [big](const QString &a) {
+             writeStoredZip(a, {{"pkg/small", "s"}, {"pkg/big", big}});
+         },
+         {1000, 100}},
+        {"a parent folder after a good entry",
+         [](const QString &a) {
+             writeStoredZip(a, {{"pkg/good", "g"}, {"../evil", "e"}});
+         },
+         {}},
+        {"a bad checksum",
+         [](const QString &a) {
+             writeStoredZip(a, {{"pkg/first", "first file"}, {"pkg/second", "second file body"}});
+             QByteArray bytes = readFile(a);
+             const qsizetype at = bytes.indexOf("second file body");
+             ASSERT_GE(at, 0);
+             bytes[at + 3] = 'X';
+             writeFile(a, bytes);
+         },
+         {}},
+        {"cut short",
+         [big](const QString &a) {
+             writeStoredZip(a, {{"pkg/first", "first"}, {"pkg/big", big}});
+             writeFile(a, readFile(a).left(2000));
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("a.zip");
+        c.make(archive);
+        QDir().mkpath(dir.filePath("dest"));
+        QString error;
+        EXPECT_FALSE(ZipArchive::extract(archive, dir.filePath("dest"), &error, c.limits));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(everythingIn(dir.filePath("dest")), QStringList());
+    }
 }

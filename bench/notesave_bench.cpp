@@ -1,0 +1,77 @@
+#include "library/diskchangecheck.h"
+#include "library/notefile.h"
+#include "library/notesession.h"
+#include "platform/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString textOf(qsizetype size)
+{
+    const QString line =
+        QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n");
+    QString text;
+    while (text.size() < size)
+        text += line;
+    text.truncate(size);
+    return text;
+}
+
+// What a save costs before it writes: the check of the file on disk against what
+// was last read or written (a stat and, for a file of the same size, a hash).
+void BM_DiskChangeCheck(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Note.txt"));
+    const QByteArray bytes = textOf(state.range(0)).toUtf8();
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.close();
+    DiskChangeCheck check;
+    check.remember(path, bytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check.check());
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DiskChangeCheck)->Arg(50 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+
+// A whole save through the session: the check, the encoding, the atomic write with
+// its fsync, and the attributes carried over.
+void BM_SessionSave(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NoteSession session(defaults);
+    const QString a = textOf(state.range(0));
+    const QString b = QStringLiteral("x") + a.mid(1);
+    QString text = a;
+    session.setTextSource([&] { return text; }, [] { return 0; });
+    session.beginNewNote(folder, QStringLiteral("Note"));
+    session.textHasChangedAndShouldBeSaved();
+    session.saveEditedString();
+    for (auto _ : state) {
+        text = text == a ? b : a;
+        session.textHasChangedAndShouldBeSaved();
+        benchmark::DoNotOptimize(session.saveEditedString());
+    }
+}
+BENCHMARK(BM_SessionSave)->Arg(50 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// What a note's file held when this program last read or wrote it, so that a save
+// never writes over a change another program (a sync client, another editor) made
+// in the meantime. A file counts as changed when it is gone, appeared, or holds
+// other bytes; a new modification date alone (a touch, a rewrite of the same
+// bytes) is no change.
+class DiskChangeCheck
+{
+public:
+    enum class Change {
+        None,     // the file is as it was (or nothing is known about it yet)
+        Modified, // other bytes, or a file where there was none
+        Deleted,  // it was there and is gone
+    };
+
+    // Nothing known: every check answers None.
+    void forget();
+    // The file at `path` holds `bytes` now (just read or written).
+    void remember(const QString &path, const QByteArray &bytes);
+    // There is no file at `path` now (a note not saved yet).
+    void rememberAbsent(const QString &path);
+
+    bool knows() const { return known_; }
+    QString path() const { return path_; }
+    QDateTime modified() const { return modified_; }
+
+    // Compares the file on disk with what is remembered. A file whose date moved but
+    // whose bytes are the same is remembered afresh and answers None.
+    Change check();
+
+    // The hash used to compare contents.
+    static QByteArray hash(const QByteArray &bytes);
+
+private:
+    bool known_ = false;
+    bool existed_ = false;
+    QString path_;
+    qint64 size_ = -1;
+    QDateTime modified_;
+    quint64 inode_ = 0;
+    QByteArray hash_;
+};
