@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPixmap>
 #include <QPromise>
 #include <QThreadPool>
@@ -425,7 +426,16 @@ QVariant AttachmentFolderModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         if (entry.icon.isNull()) {
             if (!entry.thumbnail.isNull()) {
-                entry.icon = QIcon(QPixmap::fromImage(entry.thumbnail));
+                // Centred on a square, so that every row has the same shape.
+                const int side = AttachmentThumbnail::side;
+                QPixmap square(side, side);
+                square.fill(Qt::transparent);
+                QPainter painter(&square);
+                const QImage &image = entry.thumbnail;
+                painter.drawImage(QPoint((side - image.width()) / 2, (side - image.height()) / 2),
+                                  image);
+                painter.end();
+                entry.icon = QIcon(square);
             } else {
                 static const QFileIconProvider provider;
                 entry.icon = provider.icon(QFileInfo(entry.path));

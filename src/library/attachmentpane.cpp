@@ -59,7 +59,7 @@ AttachmentPane::AttachmentPane(AttachmentFolderModel &model, UserDefaults &defau
     list_->setMovement(QListView::Static);
     list_->setResizeMode(QListView::Adjust);
     list_->setIconSize(QSize(AttachmentThumbnail::side, AttachmentThumbnail::side));
-    list_->setGridSize(QSize(AttachmentThumbnail::side + 8,
+    list_->setGridSize(QSize(AttachmentThumbnail::side + 12,
                              AttachmentThumbnail::side + list_->fontMetrics().height() + 12));
     list_->setWordWrap(false);
     list_->setTextElideMode(Qt::ElideMiddle);

@@ -22,8 +22,9 @@ class AttachmentPane : public QWidget
     Q_OBJECT
 
 public:
-    // The pane's width when it is open.
-    static constexpr int paneWidth = 120;
+    // The pane's width when it is open: a 100-pixel thumbnail with its margins and
+    // the list's scroll bar.
+    static constexpr int paneWidth = 140;
 
     AttachmentPane(AttachmentFolderModel &model, UserDefaults &defaults, QWidget *parent = nullptr);
 

@@ -7,18 +7,19 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 
+#include <QApplication>
 #include <QAudioOutput>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStringDecoder>
@@ -119,24 +120,6 @@ AttachmentPreviewPanel::AttachmentPreviewPanel(QWidget *parent) : QWidget(parent
     notLayout->addLayout(buttonRow);
     notLayout->addStretch(1);
     stack_->addWidget(notDisplayable_);
-
-    // The panel's own keys win over those of what it shows (a PDF would scroll on
-    // the arrows, a page would on Space).
-    auto key = [this](const QKeySequence &sequence, auto handler) {
-        auto *shortcut = new QShortcut(sequence, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, handler);
-    };
-    key(QKeySequence(Qt::Key_Space), [this] { closeFromKey(); });
-    key(QKeySequence(Qt::Key_Escape), [this] { closeFromKey(); });
-    key(QKeySequence(Qt::Key_Down), [this] {
-        NotificationCenter::defaultCenter().post(
-            QLatin1String(PseudoQuicklookNotificationGoingDown), this);
-    });
-    key(QKeySequence(Qt::Key_Up), [this] {
-        NotificationCenter::defaultCenter().post(QLatin1String(PseudoQuicklookNotificationGoingUp),
-                                                 this);
-    });
 }
 
 AttachmentPreviewPanel::~AttachmentPreviewPanel() = default;
@@ -304,6 +287,18 @@ void AttachmentPreviewPanel::showMedia()
         mediaLayout->setContentsMargins(0, 0, 0, 0);
         video_ = new QVideoWidget(mediaPage_);
         mediaLayout->addWidget(video_, 1);
+        // Sound alone shows what is playing instead of a black picture.
+        audioBox_ = new QWidget(mediaPage_);
+        auto *audioLayout = new QVBoxLayout(audioBox_);
+        audioLayout->addStretch(1);
+        audioIcon_ = new QLabel(audioBox_);
+        audioIcon_->setAlignment(Qt::AlignCenter);
+        audioLayout->addWidget(audioIcon_);
+        audioName_ = new QLabel(audioBox_);
+        audioName_->setAlignment(Qt::AlignCenter);
+        audioLayout->addWidget(audioName_);
+        audioLayout->addStretch(1);
+        mediaLayout->addWidget(audioBox_, 1);
         auto *controls = new QHBoxLayout;
         controls->setContentsMargins(8, 4, 8, 4);
         playButton_ = new QToolButton(mediaPage_);
@@ -325,6 +320,10 @@ void AttachmentPreviewPanel::showMedia()
                                      : text("ATTACHMENT_PLAY"));
         };
         connect(player_, &QMediaPlayer::playbackStateChanged, this, showState);
+        connect(player_, &QMediaPlayer::hasVideoChanged, this, [this](bool video) {
+            video_->setVisible(video);
+            audioBox_->setVisible(!video);
+        });
         connect(playButton_, &QToolButton::clicked, this, [this] {
             if (player_->playbackState() == QMediaPlayer::PlayingState)
                 player_->pause();
@@ -347,6 +346,12 @@ void AttachmentPreviewPanel::showMedia()
         showState();
     }
     page_ = Page::Media;
+    static const QFileIconProvider provider;
+    const QFileInfo info(path_);
+    audioIcon_->setPixmap(provider.icon(info).pixmap(QSize(128, 128)));
+    audioName_->setText(info.fileName());
+    video_->setVisible(false);
+    audioBox_->setVisible(true);
     stack_->setCurrentWidget(mediaPage_);
     position_->setValue(0);
     player_->setSource(QUrl::fromLocalFile(path_));
@@ -367,10 +372,62 @@ void AttachmentPreviewPanel::showNotDisplayable(const QString &note)
     stack_->setCurrentWidget(notDisplayable_);
 }
 
+void AttachmentPreviewPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The panel's own keys win over those of what it shows (a page would scroll on
+    // the arrows and on Space, a PDF on the arrows), so they are looked at before
+    // anything in the panel sees them.
+    qApp->installEventFilter(this);
+    if (!placed_ && parentWidget()) {
+        placed_ = true;
+        const QRect owner = parentWidget()->window()->frameGeometry();
+        move(owner.center() - rect().center());
+    }
+}
+
 void AttachmentPreviewPanel::hideEvent(QHideEvent *event)
 {
+    qApp->removeEventFilter(this);
     // Nothing goes on playing in a panel nobody sees.
     if (player_)
         player_->pause();
     QWidget::hideEvent(event);
+}
+
+bool AttachmentPreviewPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::eventFilter(watched, event);
+    const char *notification = nullptr;
+    switch (key->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+        break;
+    case Qt::Key_Down:
+        notification = PseudoQuicklookNotificationGoingDown;
+        break;
+    case Qt::Key_Up:
+        notification = PseudoQuicklookNotificationGoingUp;
+        break;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claimed, so that it comes as a key press (to this filter) and triggers no
+        // shortcut of the application.
+        event->accept();
+        return true;
+    }
+    if (notification)
+        NotificationCenter::defaultCenter().post(QLatin1String(notification), this);
+    else
+        closeFromKey();
+    return true;
 }

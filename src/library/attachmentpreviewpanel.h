@@ -68,7 +68,9 @@ Q_SIGNALS:
     void openWithDefaultApplicationRequested(const QString &path);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -83,6 +85,7 @@ private:
     PreviewView *ensureWebView();
 
     Page page_ = Page::Empty;
+    bool placed_ = false;
     QString path_;
     QImage image_;
     QStackedWidget *stack_ = nullptr;
@@ -94,6 +97,9 @@ private:
     PreviewView *webView_ = nullptr;
     QWidget *mediaPage_ = nullptr;
     QVideoWidget *video_ = nullptr;
+    QWidget *audioBox_ = nullptr;
+    QLabel *audioIcon_ = nullptr;
+    QLabel *audioName_ = nullptr;
     QToolButton *playButton_ = nullptr;
     QSlider *position_ = nullptr;
     QMediaPlayer *player_ = nullptr;
