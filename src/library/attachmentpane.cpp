@@ -118,10 +118,19 @@ AttachmentPane::AttachmentPane(AttachmentFolderModel &model, UserDefaults &defau
     QAction *reveal = contextMenu_->addAction(text("ATTACHMENT_MENU_REVEAL"));
     contextMenu_->addSeparator();
     QAction *removeItem = contextMenu_->addAction(text("ATTACHMENT_MENU_REMOVE"));
-    connect(preview, &QAction::triggered, this, [this] { Q_EMIT previewRequested(clickedRow_); });
-    connect(open, &QAction::triggered, this, [this] { Q_EMIT openRequested(clickedRow_); });
-    connect(reveal, &QAction::triggered, this, [this] { Q_EMIT revealRequested(clickedRow_); });
-    connect(removeItem, &QAction::triggered, this, [this] { Q_EMIT removeRequested(clickedRow_); });
+    // The list may have been listed afresh while the menu was open: the command goes
+    // to the entry that was clicked, wherever it is now, and to none when it is gone.
+    auto clicked = [this](void (AttachmentPane::*request)(int)) {
+        return [this, request] {
+            const int row = clickedRow();
+            if (row >= 0 || clickedName_.isEmpty())
+                Q_EMIT(this->*request)(row);
+        };
+    };
+    connect(preview, &QAction::triggered, this, clicked(&AttachmentPane::previewRequested));
+    connect(open, &QAction::triggered, this, clicked(&AttachmentPane::openRequested));
+    connect(reveal, &QAction::triggered, this, clicked(&AttachmentPane::revealRequested));
+    connect(removeItem, &QAction::triggered, this, clicked(&AttachmentPane::removeRequested));
     connect(list_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { showContextMenu(at); });
 
@@ -141,6 +150,11 @@ AttachmentPane::AttachmentPane(AttachmentFolderModel &model, UserDefaults &defau
             [this](int row) { showSelection(row); });
     connect(&model_, &AttachmentFolderModel::listed, this, [this] { updateState(); });
     updateState();
+}
+
+int AttachmentPane::clickedRow() const
+{
+    return clickedName_.isEmpty() ? -1 : int(model_.attachments().indexOf(clickedName_));
 }
 
 void AttachmentPane::showSelection(int row)
@@ -169,10 +183,10 @@ void AttachmentPane::updateState()
 void AttachmentPane::showContextMenu(const QPoint &at)
 {
     const QModelIndex index = list_->indexAt(at);
-    clickedRow_ = index.isValid() ? index.row() : -1;
+    clickedName_ = index.isValid() ? model_.attachments().value(index.row()) : QString();
     if (index.isValid())
         model_.setSelectedRow(index.row());
-    const bool onRow = clickedRow_ >= 0;
+    const bool onRow = index.isValid();
     const QList<QAction *> items = contextMenu_->actions();
     for (QAction *item : items) {
         // Below the last row only "show in the file manager" means something: the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class AttachmentFolderModel;
@@ -33,8 +34,9 @@ public:
     QToolButton *removeButton() const { return remove_; }
     QMenu *contextMenu() const { return contextMenu_; }
     QMenu *settingsMenu() const { return settingsMenu_; }
-    // The row a context menu was opened on; -1 below the last row.
-    int clickedRow() const { return clickedRow_; }
+    // The row of the entry a context menu was opened on, as the list stands now; -1
+    // below the last row, or when that entry is no longer listed.
+    int clickedRow() const;
 
 Q_SIGNALS:
     void addRequested();
@@ -61,6 +63,6 @@ private:
     QMenu *contextMenu_ = nullptr;
     QAction *autoToggle_ = nullptr;
     QAction *deleteSources_ = nullptr;
-    int clickedRow_ = -1;
+    QString clickedName_;
     bool showingSelection_ = false;
 };

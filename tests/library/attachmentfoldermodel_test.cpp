@@ -224,7 +224,8 @@ TEST_F(AttachmentFolderModelTest, AddedFilesGetFreeNamesAndDroppedSourcesMayGoTo
     model.setNoteTitle("Trip");
     QSignalSpy modified(&model, &AttachmentFolderModel::attachmentsModified);
 
-    // Through the open panel: copied, the sources stay.
+    // Through the open panel: copied, the sources stay, whatever the setting says.
+    defaults.setBool(true, QLatin1String(DELETE_SOURCE_ATTACHMENTS));
     ASSERT_TRUE(
         model.addFiles({elsewhere.filePath("a b.png"), elsewhere.filePath("missing.png")}, false));
     waitForCopies();
@@ -239,7 +240,6 @@ TEST_F(AttachmentFolderModelTest, AddedFilesGetFreeNamesAndDroppedSourcesMayGoTo
     // sources go to the trash (the desktop's, in the data folder).
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QDir().mkpath(data);
-    defaults.setBool(true, QLatin1String(DELETE_SOURCE_ATTACHMENTS));
     ASSERT_TRUE(
         model.addFiles({elsewhere.filePath("plan.txt"), elsewhere.filePath("Album")}, true));
     waitForCopies();
