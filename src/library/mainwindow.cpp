@@ -8,6 +8,7 @@
 #include "editor/responderchain.h"
 
 #include "documents/stylesheetcontroller.h"
+#include "library/attachmentcontroller.h"
 #include "library/colorlabel.h"
 #include "library/firstrunsetup.h"
 #include "library/laststate.h"
@@ -230,6 +231,16 @@ void MainWindow::init()
         defaults_, *session_, *model_,
         {this, ui->theCurrentFileName, ui->theEditor, ui->searchResultsTableView},
         std::move(nameHooks), this);
+    attachments_ = new AttachmentController(
+        defaults_, {this, ui->mainSplitter, ui->toggleAttachmentButton},
+        [this] { return store_->savePath(); }, this);
+    connect(attachments_, &AttachmentController::attachmentsChanged, this, [this] {
+        refreshNoteList();
+        preview_->noteShown();
+    });
+    // A note's first save makes its package, which its attachments live in.
+    connect(session_, &NoteSession::noteCreated, attachments_,
+            [this] { attachments_->reloadTheAttachments(); });
 
     auto *next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), this);
     connect(next, &QShortcut::activated, this, [this] { selectNextItemInTable(); });
@@ -354,8 +365,6 @@ void MainWindow::registerObservers()
     on(SelectPreviousNotification, [this] { selectPreviousItemInTable(); });
     on(ReloadFilesForSelectedNoticeBlockNotification,
        [this] { loadFilesForSelectedNoticeBlock(); });
-    on(AutoOpenAttachmentViewNotification, [this] { autoOpenAttachmentView(); });
-    on(AutoCloseAttachmentViewNotification, [this] { autoCloseAttachmentView(); });
     on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
     on(PREF_SAVA_LAST_STATE, [this] { saveLastState(); });
     on(Notification_Hide_Window_Title, [this] { hideWindowTitleBar(); });

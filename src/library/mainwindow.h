@@ -16,6 +16,7 @@ namespace Ui {
 class MainWindow;
 }
 class NameFieldController;
+class AttachmentController;
 class NotebooksPane;
 class NoteListModel;
 class NoteSession;
@@ -43,9 +44,6 @@ inline constexpr char DiaryCollectionOrderUpdatedNotification[] =
 // Posted by the swipe window; observed here.
 inline constexpr char SelectNextNotification[] = "SelectNextNotification";
 inline constexpr char SelectPreviousNotification[] = "SelectPreviousNotification";
-// Posted by the attachment pane; observed here.
-inline constexpr char AutoOpenAttachmentViewNotification[] = "AutoOpenAttachmentViewNotification";
-inline constexpr char AutoCloseAttachmentViewNotification[] = "AutoCloseAttachmentViewNotification";
 
 // The main window and the hub of the note library. It is a coordinator: the
 // notebooks live in NotebookStore, the listing and its rows in NoteListModel, the
@@ -112,6 +110,8 @@ public:
     // The floating batch-replace panel on the editor; searches whenever a note is shown.
     class BatchReplacePanel *batchReplacer() const { return batchReplacer_; }
     NoteSession &session() const { return *session_; }
+    // The attachment pane beside the editor and its preview panel.
+    AttachmentController &attachments() const { return *attachments_; }
     NoteListModel &noteList() const { return *model_; }
     const QStringList &listofFiles() const;
     QString myPersonalSavePath() const;
@@ -172,11 +172,6 @@ public Q_SLOTS:
     void fullscreenSync();
     void toggleFullscreen(QObject *sender = nullptr);
 
-    // Handled by the attachment pane, which is not part of the window yet; kept as
-    // observers so that their posters already reach the window.
-    void autoOpenAttachmentView() {}
-    void autoCloseAttachmentView() {}
-
     // While the first-run panel is up the window has nothing to show: a request to
     // show it (a later launch asking us forward) brings the panel forward instead.
     void setVisible(bool visible) override;
@@ -229,6 +224,7 @@ private:
 
     PreviewController *preview_ = nullptr;
     NameFieldController *nameField_ = nullptr;
+    AttachmentController *attachments_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     bool handingOverFullScreenText_ = false;
 };

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class AttachmentFolderModel;
+class AttachmentPane;
+class AttachmentPreviewPanel;
+class QAbstractButton;
+class QSplitter;
+class QToolButton;
+class UserDefaults;
+
+// Received: userInfo "FilesToAdd" = the paths of files to add to the current note.
+inline constexpr char CopyNewAttachmentFileNotification[] = "CopyNewAttachmentFileNotification";
+
+// The attachments of the main window: the pane beside the editor with its model,
+// the preview panel, the toolbar button that opens and closes the pane and the
+// counter beside it. It follows the current note through SetnewDateNotification,
+// opens and closes the pane on the auto-toggle notifications, and answers the
+// pane's commands (also as a responder of the window).
+class AttachmentController : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Widgets
+    {
+        QWidget *window = nullptr;
+        // The pane is added at its end, beside the editor.
+        QSplitter *splitter = nullptr;
+        QAbstractButton *toggleButton = nullptr;
+    };
+
+    // `notebookFolder` answers the current notebook's folder ("" for none).
+    AttachmentController(UserDefaults &defaults, const Widgets &widgets,
+                         std::function<QString()> notebookFolder, QObject *parent = nullptr);
+    ~AttachmentController() override;
+
+    AttachmentFolderModel &model() const { return *model_; }
+    AttachmentPane *pane() const { return pane_; }
+    // Made when first shown.
+    AttachmentPreviewPanel *previewPanel() const;
+    QToolButton *counter() const { return counter_; }
+    bool paneIsOpen() const;
+
+    // What a refused step sounds like (the system beep unless replaced).
+    void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+    // Asks for files to add (a file dialog unless replaced); empty: cancelled.
+    void setFileChooser(std::function<QStringList(QWidget *parent)> chooser)
+    {
+        chooser_ = std::move(chooser);
+    }
+
+public Q_SLOTS:
+    // Opens or closes the pane: "toggle", "autoOpen" or "autoClose".
+    void attachmentViewPerform(const QString &mode);
+    void toggleAdditionalViews(QObject *sender = nullptr);
+    void autoOpenAttachmentView();
+    void autoCloseAttachmentView();
+
+    // The note shown is `title` ("" for none).
+    void receiveNewDate(const QString &title);
+    // Lists the folder again (a note may have been written meanwhile), and refreshes
+    // an open preview.
+    void reloadTheAttachments();
+
+    // Commands on the selected attachment (the pane's bar and menu use the row
+    // variants below with the row they were given).
+    void addNewAttachments(QObject *sender = nullptr);
+    void removeSelectedAttachment(QObject *sender = nullptr);
+    void quickLookSelectedAttachment(QObject *sender = nullptr);
+    void revealSelectedAttachment(QObject *sender = nullptr);
+    void openSelectedAttachmentWithDefaultApplication(QObject *sender = nullptr);
+
+    void removeAttachmentAtIndex(int row);
+    void quicklookAttachmentAtIndex(int row);
+    void showInFileManagerAttachmentWithIndex(int row);
+    void openWithDefaultApplicationAttachmentWithIndex(int row);
+
+    // The preview panel: opens it (or closes it when it is open), follows the
+    // selection, steps up and down.
+    void showAndDisplayPseudoQuicklook();
+    void pseudoquicklookItemDidChange();
+    void goItemUp();
+    void goItemDown();
+
+Q_SIGNALS:
+    // Attachments were added or removed (the note list's paperclip follows).
+    void attachmentsChanged();
+
+private:
+    void setPaneOpen(bool open);
+    void updateCounter();
+    AttachmentPreviewPanel *ensurePanel();
+    void beep();
+
+    UserDefaults &defaults_;
+    Widgets widgets_;
+    AttachmentFolderModel *model_ = nullptr;
+    AttachmentPane *pane_ = nullptr;
+    QPointer<AttachmentPreviewPanel> panel_;
+    QToolButton *counter_ = nullptr;
+    std::function<void()> beep_;
+    std::function<QStringList(QWidget *)> chooser_;
+};

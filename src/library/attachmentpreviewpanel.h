@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class PreviewView;
+class QAudioOutput;
+class QLabel;
+class QMediaPlayer;
+class QPdfDocument;
+class QPdfView;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QToolButton;
+class QVideoWidget;
+
+// Posted by the preview panel on its keys (object: the panel).
+inline constexpr char PseudoQuicklookNotificationCloseThePanel[] =
+    "PseudoQuicklookNotificationCloseThePanel";
+inline constexpr char PseudoQuicklookNotificationGoingDown[] =
+    "PseudoQuicklookNotificationGoingDown";
+inline constexpr char PseudoQuicklookNotificationGoingUp[] = "PseudoQuicklookNotificationGoingUp";
+
+// The floating panel that shows one attachment: a picture, a PDF document, audio
+// or video, a web page or a text file (both in the preview's closed web view), or,
+// for what nothing here can show, its icon and name with a button that opens it in
+// its default application. Space (and Escape) closes it; the up and down arrows
+// ask for the attachment above or below.
+class AttachmentPreviewPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Page { Empty, Image, Pdf, WebPage, Text, Media, NotDisplayable };
+
+    // How much of a text file is shown; the rest is cut off with a note.
+    static constexpr qint64 maximumTextBytes = 2 * 1024 * 1024;
+
+    explicit AttachmentPreviewPanel(QWidget *parent = nullptr);
+    ~AttachmentPreviewPanel() override;
+
+    // Shows the file; the window title becomes its name. `supportFolder` is where a
+    // page too big to hand over inline is written.
+    void showFile(const QString &path, const QString &supportFolder);
+    // Shows nothing and stops what plays.
+    void clear();
+
+    Page page() const { return page_; }
+    QString filePath() const { return path_; }
+    QLabel *imageView() const { return imageView_; }
+    const QImage &image() const { return image_; }
+    QPdfDocument *pdfDocument() const { return pdfDocument_; }
+    QPdfView *pdfView() const { return pdfView_; }
+    // Made when a page or text is first shown.
+    PreviewView *webView() const { return webView_; }
+    QLabel *notDisplayableName() const { return notDisplayableName_; }
+    QPushButton *openButton() const { return openButton_; }
+    QMediaPlayer *mediaPlayer() const { return player_; }
+
+    // The page a text file is shown as: the text escaped, white on dark.
+    static QString textPage(const QString &content, bool truncated);
+    // The text of the file's first `maximumBytes` bytes, read as UTF-8 or in the
+    // encoding detected for them, never cut inside a character.
+    static QString readText(const QString &path, qint64 maximumBytes, bool *truncated = nullptr);
+
+Q_SIGNALS:
+    void openWithDefaultApplicationRequested(const QString &path);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showImage(const QImage &image);
+    void showPdf();
+    void showWebContent(const QString &html, const QString &baseFolder,
+                        const QString &supportFolder, Page page);
+    void showMedia();
+    void showNotDisplayable(const QString &note);
+    void fitImage();
+    void closeFromKey();
+    PreviewView *ensureWebView();
+
+    Page page_ = Page::Empty;
+    bool placed_ = false;
+    QString path_;
+    QImage image_;
+    QStackedWidget *stack_ = nullptr;
+    QWidget *empty_ = nullptr;
+    QLabel *imageView_ = nullptr;
+    QPdfDocument *pdfDocument_ = nullptr;
+    QPdfView *pdfView_ = nullptr;
+    QWidget *webContainer_ = nullptr;
+    PreviewView *webView_ = nullptr;
+    QWidget *mediaPage_ = nullptr;
+    QVideoWidget *video_ = nullptr;
+    QWidget *audioBox_ = nullptr;
+    QLabel *audioIcon_ = nullptr;
+    QLabel *audioName_ = nullptr;
+    QToolButton *playButton_ = nullptr;
+    QSlider *position_ = nullptr;
+    QMediaPlayer *player_ = nullptr;
+    QAudioOutput *audio_ = nullptr;
+    QWidget *notDisplayable_ = nullptr;
+    QLabel *notDisplayableIcon_ = nullptr;
+    QLabel *notDisplayableName_ = nullptr;
+    QLabel *notDisplayableNote_ = nullptr;
+    QPushButton *openButton_ = nullptr;
+};

@@ -1,0 +1,141 @@
+#include "editor/editordefaults.h"
+#include "library/attachmentcontroller.h"
+#include "library/attachmentfoldermodel.h"
+#include "library/attachmentpane.h"
+#include "library/mainwindow.h"
+#include "library/notelistmodel.h"
+#include "platform/alertpresenter.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using TestSupport::writeFile;
+
+// The attachment pane in the main window: it follows the selected note, and the
+// note list's paperclip follows what is added and removed.
+class MainWindowAttachmentsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EditorDefaults::registerStandardEditorDefaults();
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(dir.filePath("Journal"));
+        UserDefaults::standard().setObject(
+            QVariantList{QVariantMap{{"DiaryName", "Journal"},
+                                     {"DiaryDocumentPath", dir.filePath("Journal")}}},
+            "DiarySaveDestinations");
+        writeFile(dir.filePath("Journal/Idea.txt"), "an idea");
+        writeFile(dir.filePath("Journal/Trip.txt"), "a trip");
+        writeFile(dir.filePath("Journal/Trip/map.png"), "png");
+        writeFile(dir.filePath("outside.png"), "png");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        UserDefaults::resetStandardForTesting();
+    }
+
+    MainWindow &open()
+    {
+        window = std::make_unique<MainWindow>();
+        window->setApplicationFolders({dir.filePath("apps")});
+        window->resize(1000, 640);
+        window->setUp();
+        window->show();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    void selectNote(const QString &fileName)
+    {
+        QListView *list = window->searchResultsTableView();
+        const int row = window->listofFiles().indexOf(fileName);
+        ASSERT_GE(row, 0) << fileName.toStdString();
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+    }
+
+    bool hasPaperclip(const QString &fileName) const
+    {
+        const NoteListModel &list = window->noteList();
+        const int row = list.rowOf(fileName);
+        return list.data(list.index(row), NoteListModel::DisplayTitleRole)
+            .toString()
+            .contains(NoteRowBuilder::paperclipMark());
+    }
+
+    QTemporaryDir dir;
+    ScriptedAlertPresenter alerts;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(MainWindowAttachmentsTest, ThePaneFollowsTheSelectedNoteAndThePaperclipFollowsThePane)
+{
+    MainWindow &w = open();
+    AttachmentController &attachments = w.attachments();
+    AttachmentFolderModel &model = attachments.model();
+    EXPECT_FALSE(attachments.paneIsOpen());
+    QToolButton *toggle = w.findChild<QToolButton *>("toggleAttachmentButton");
+    ASSERT_NE(toggle, nullptr);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(attachments.paneIsOpen());
+
+    selectNote("Trip.txt");
+    EXPECT_EQ(model.attachments(), QStringList{"map.png"});
+    EXPECT_TRUE(hasPaperclip("Trip.txt"));
+
+    selectNote("Idea.txt");
+    EXPECT_TRUE(model.attachments().isEmpty());
+    EXPECT_TRUE(model.hasFolder());
+    EXPECT_FALSE(hasPaperclip("Idea.txt"));
+    ASSERT_TRUE(model.addFiles({dir.filePath("outside.png")}, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.pendingCopies() == 0; }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.attachments(), QStringList{"outside.png"});
+    EXPECT_TRUE(hasPaperclip("Idea.txt"));
+
+    ASSERT_TRUE(model.removeAttachment(0));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Journal/Idea")));
+    EXPECT_FALSE(hasPaperclip("Idea.txt"));
+}
+
+TEST_F(MainWindowAttachmentsTest, ATypedTitleThatLeavesTheNotebookEmptiesAndDisablesThePane)
+{
+    MainWindow &w = open();
+    selectNote("Trip.txt");
+    AttachmentFolderModel &model = w.attachments().model();
+    ASSERT_EQ(model.attachments(), QStringList{"map.png"});
+
+    // What the name field posts when typing pauses.
+    for (const char *typed : {"..", "."}) {
+        NotificationCenter::defaultCenter().post(SetnewDateNotification, &w,
+                                                 {{"NewDateString", typed}});
+        EXPECT_FALSE(model.hasFolder()) << typed;
+        EXPECT_TRUE(model.attachments().isEmpty()) << typed;
+        EXPECT_FALSE(w.attachments().pane()->listView()->isEnabled()) << typed;
+        EXPECT_FALSE(model.removeAttachment(0)) << typed;
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("outside.png")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Journal/Trip.txt")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Journal/Idea.txt")));
+}
