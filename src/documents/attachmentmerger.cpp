@@ -6,8 +6,6 @@
 #include <QHash>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace {
 
 // Characters that continue a file name: a reference must not touch one of them.
@@ -58,9 +56,20 @@ struct Form
 
 } // namespace
 
-QString AttachmentMerger::mergedName(const QString &name, bool forBook,
-                                     const std::function<bool(const QString &)> &taken)
+AttachmentMerger::AttachmentMerger(const QString &mergedFolder, bool forBook)
+    : folder_(mergedFolder), forBook_(forBook)
 {
+    FileManager::createDirectory(folder_);
+    for (const QString &name : FileManager::contentsOfDirectory(folder_))
+        taken_.insert(name);
+}
+
+QString AttachmentMerger::mergedName(const QString &name, bool forBook,
+                                     const std::function<bool(const QString &)> &taken,
+                                     int firstCounter, int *counterUsed)
+{
+    if (counterUsed)
+        *counterUsed = 0;
     const bool hasAmpersand = forBook && name.contains(QLatin1Char('&'));
     if (!hasAmpersand && !taken(name))
         return name;
@@ -75,35 +84,44 @@ QString AttachmentMerger::mergedName(const QString &name, bool forBook,
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (;; ++counter) {
+    for (counter = qMax(counter, firstCounter);; ++counter) {
         const QString candidate = stem + QLatin1Char('_') + QString::number(counter) + extension;
-        if (!taken(candidate))
+        if (!taken(candidate)) {
+            if (counterUsed)
+                *counterUsed = counter;
             return candidate;
+        }
     }
 }
 
-QList<AttachmentMerger::Rename> AttachmentMerger::mergeInto(const QString &stagedFolder,
-                                                            const QString &mergedFolder,
-                                                            bool forBook, QStringList *failed)
+QList<AttachmentMerger::Rename> AttachmentMerger::mergeFolder(const QString &stagedFolder,
+                                                              QStringList *failed)
 {
     QList<Rename> renames;
     if (!FileManager::isDirectory(stagedFolder))
         return renames;
-    FileManager::createDirectory(mergedFolder);
-    const auto taken = [&](const QString &candidate) {
-        return FileManager::fileExists(mergedFolder + QLatin1Char('/') + candidate);
-    };
+    const auto taken = [this](const QString &candidate) { return taken_.contains(candidate); };
     for (const QString &name : FileManager::contentsOfDirectory(stagedFolder)) {
-        const QString target = mergedName(name, forBook, taken);
+        // Numbered names of one pattern are handed out in order: the search for a
+        // free number goes on where the last one ended.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString pattern = (dot > 0 ? name.left(dot) : name) + QStringLiteral("_%1") +
+                                (dot > 0 ? name.mid(dot) : QString());
+        int used = 0;
+        const QString target =
+            mergedName(name, forBook_, taken, nextCounter_.value(pattern, 1), &used);
+        if (used > 0)
+            nextCounter_.insert(pattern, used + 1);
         QString error;
         if (!FileManager::moveItem(stagedFolder + QLatin1Char('/') + name,
-                                   mergedFolder + QLatin1Char('/') + target, &error)) {
+                                   folder_ + QLatin1Char('/') + target, &error)) {
             Log::message(
                 QStringLiteral("Export: cannot merge the attachment %1: %2").arg(name, error));
             if (failed)
                 failed->append(name);
             continue;
         }
+        taken_.insert(target);
         if (target != name)
             renames.append({name, target});
     }
@@ -111,16 +129,49 @@ QList<AttachmentMerger::Rename> AttachmentMerger::mergeInto(const QString &stage
     return renames;
 }
 
+namespace {
+// The forms to find, as a tree of their characters, so that every place in the
+// text is tried against all of them in one walk.
+struct FormTree
+{
+    struct Node
+    {
+        QHash<QChar, int> next;
+        int form = -1; // the form that ends here
+    };
+    QList<Node> nodes{Node()};
+
+    void add(const QString &find, int form)
+    {
+        int at = 0;
+        for (const QChar c : find) {
+            auto found = nodes[at].next.constFind(c);
+            if (found == nodes[at].next.constEnd()) {
+                nodes.append(Node());
+                const int created = int(nodes.size() - 1);
+                nodes[at].next.insert(c, created);
+                at = created;
+            } else {
+                at = found.value();
+            }
+        }
+        nodes[at].form = form;
+    }
+};
+} // namespace
+
 QString AttachmentMerger::rewriteReferences(const QString &text, const QList<Rename> &renames)
 {
     if (renames.isEmpty())
         return text;
     QList<Form> forms;
-    QHash<QString, bool> seen;
+    QSet<QString> seen;
+    FormTree tree;
     const auto add = [&](const QString &find, const QString &replace) {
         if (find.isEmpty() || seen.contains(find))
             return;
-        seen.insert(find, true);
+        seen.insert(find);
+        tree.add(find, int(forms.size()));
         forms.append({find, replace});
     };
     for (const Rename &rename : renames) {
@@ -128,31 +179,28 @@ QString AttachmentMerger::rewriteReferences(const QString &text, const QList<Ren
         add(linkForm(rename.from), linkForm(rename.to));
         add(escapedAmpersands(rename.from), escapedAmpersands(rename.to));
     }
-    // The longest first: of two names that begin alike, the whole one wins.
-    std::stable_sort(forms.begin(), forms.end(),
-                     [](const Form &a, const Form &b) { return a.find.size() > b.find.size(); });
-    QHash<QChar, QList<const Form *>> byFirst;
-    for (const Form &form : std::as_const(forms))
-        byFirst[form.find.front()].append(&form);
 
     QString result;
     result.reserve(text.size());
     qsizetype at = 0;
     while (at < text.size()) {
-        const auto candidates = byFirst.constFind(text.at(at));
-        const Form *hit = nullptr;
-        if (candidates != byFirst.constEnd() && !touchesBefore(text, at)) {
-            for (const Form *form : *candidates) {
-                if (QStringView(text).mid(at).startsWith(form->find) &&
-                    !touchesAfter(text, at + form->find.size())) {
-                    hit = form;
+        // Of the forms that start here, the longest whole one wins.
+        int hit = -1;
+        if (!touchesBefore(text, at)) {
+            int node = 0;
+            for (qsizetype i = at; i < text.size(); ++i) {
+                const auto next = tree.nodes.at(node).next.constFind(text.at(i));
+                if (next == tree.nodes.at(node).next.constEnd())
                     break;
-                }
+                node = next.value();
+                const int form = tree.nodes.at(node).form;
+                if (form >= 0 && !touchesAfter(text, i + 1))
+                    hit = form;
             }
         }
-        if (hit) {
-            result += hit->replace;
-            at += hit->find.size();
+        if (hit >= 0) {
+            result += forms.at(hit).replace;
+            at += forms.at(hit).find.size();
         } else {
             result += text.at(at);
             ++at;

@@ -62,12 +62,15 @@ QString readUtf8(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A file of the staging area: thrown away after the run, so it needs no atomic
+// write (and none of the waiting for the disk that one costs).
 bool writeUtf8(const QString &path, const QString &content)
 {
-    QString error;
-    if (FileManager::writeFileAtomically(path, content.toUtf8(), &error))
+    QFile file(path);
+    const QByteArray bytes = content.toUtf8();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size())
         return true;
-    Log::message(QStringLiteral("Export: %1").arg(error));
+    Log::message(QStringLiteral("Export: cannot write %1: %2").arg(path, file.errorString()));
     return false;
 }
 
@@ -176,8 +179,7 @@ QString BatchExport::refusalForDestination(const QString &destination, const Not
             const QStringList parts =
                 target.mid(notes.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
             const QString top = parts.value(0);
-            const QString suffix = QFileInfo(top).suffix();
-            const bool topIsNote = suffix == noteExtension || suffix == QLatin1String("textbundle");
+            const bool topIsNote = QFileInfo(top).suffix() == noteExtension;
             const bool topIsAttachments = FileManager::fileExists(notes + QLatin1Char('/') + top +
                                                                   QLatin1Char('.') + noteExtension);
             if (parts.size() == 1 && topIsNote)
@@ -208,6 +210,11 @@ QString BatchExport::refusalForRequest(const Request &request)
         return text("REFUSAL_NO_FOLDER");
     if (!folder.isWritable())
         return text("REFUSAL_FOLDER_NOT_WRITABLE").arg(request.destinationFolder);
+    // The work areas are emptied when a run starts.
+    const QString target = normalizedPath(request.destinationFolder);
+    for (const QString &area : workAreas())
+        if (isSameOrInside(target, normalizedPath(area)))
+            return text("REFUSAL_WORK_AREA").arg(request.destinationFolder);
     for (const QString &destination : destinations(request)) {
         const QString refusal = refusalForDestination(destination, request.notebook,
                                                       request.noteExtension, request.format);
@@ -412,12 +419,12 @@ QString BatchExport::joinNotes(const QList<StagedNote> &notes, const QString &jo
     // note's name can make them one and the same.
     const QString merged = joinedFolder + QStringLiteral("/complete");
     const QString joinedText = joinedFolder + QStringLiteral("/complete.txt");
-    FileManager::createDirectory(merged);
+    AttachmentMerger merger(merged, false);
     QString joined;
     for (const StagedNote &note : notes) {
         QStringList failed;
         const QList<AttachmentMerger::Rename> renames =
-            AttachmentMerger::mergeInto(note.attachmentPath, merged, false, &failed);
+            merger.mergeFolder(note.attachmentPath, &failed);
         if (!failed.isEmpty())
             result_.warnings.append(text("WARNING_ATTACHMENTS").arg(note.base));
         joined += AttachmentMerger::rewriteReferences(readUtf8(note.textPath), renames) +
@@ -453,7 +460,7 @@ bool BatchExport::buildBook(const QList<StagedNote> &notes, const QString &stagi
                             const QString &output, QString *reason)
 {
     const QString merged = staging + QStringLiteral("/completeAttachments");
-    FileManager::createDirectory(merged);
+    AttachmentMerger merger(merged, true);
     for (const StagedNote &note : notes) {
         if (cancelled()) {
             result_.cancelled = true;
@@ -462,7 +469,7 @@ bool BatchExport::buildBook(const QList<StagedNote> &notes, const QString &stagi
         report(Stage::Converting, note.base);
         QStringList failed;
         const QList<AttachmentMerger::Rename> renames =
-            AttachmentMerger::mergeInto(note.attachmentPath, merged, true, &failed);
+            merger.mergeFolder(note.attachmentPath, &failed);
         if (!failed.isEmpty())
             result_.warnings.append(text("WARNING_ATTACHMENTS").arg(note.base));
         const QString source =

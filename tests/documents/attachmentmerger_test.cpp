@@ -42,18 +42,29 @@ TEST(AttachmentMerger, MergedNames)
                   c.expected)
             << c.name;
     }
+    // Told that every lower number is taken, the search starts further on.
+    int used = 0;
+    EXPECT_EQ(AttachmentMerger::mergedName(
+                  "image.png", false, [](const QString &) { return false; }, 1, &used),
+              "image.png");
+    EXPECT_EQ(used, 0);
+    EXPECT_EQ(AttachmentMerger::mergedName(
+                  "image.png", false, [](const QString &n) { return n == "image.png"; }, 7, &used),
+              "image_7.png");
+    EXPECT_EQ(used, 7);
 }
 
 TEST(AttachmentMerger, ThreeNotesWithTheSameImageAndTheirReferences)
 {
     QTemporaryDir dir;
     const QString merged = dir.filePath("merged");
+    AttachmentMerger merger(merged, false);
     QStringList texts;
     for (int note = 0; note < 3; ++note) {
         const QString staged = dir.filePath(QStringLiteral("note%1").arg(note));
         writeFile(staged + "/image.png", QByteArray::number(note));
         writeFile(staged + "/myimage.png", "mine" + QByteArray::number(note));
-        const QList<Rename> renames = AttachmentMerger::mergeInto(staged, merged, false);
+        const QList<Rename> renames = merger.mergeFolder(staged);
         texts.append(AttachmentMerger::rewriteReferences(
             "![a](image.png) ![b](myimage.png) <img src=\"image.png\">", renames));
         EXPECT_FALSE(FileManager::fileExists(staged));

@@ -304,7 +304,10 @@ TEST_F(BatchExportTest, DestinationsThatWouldTouchTheNotebookAreRefusedUpFront)
         {"into a note's attachment folder", notebook.filePath("b"), "html", false, "", true},
         {"a web page beside the notes", notebook.path(), "html", false, "", false},
         {"a subfolder that is no note's", notebook.filePath("exports"), "txt", false, "", false},
+        {"the program's work folder, emptied by every run", BatchExport::stagingFolder() + "/out",
+         "html", false, "", true},
     };
+    QDir().mkpath(BatchExport::stagingFolder() + "/out");
     for (const Case &c : cases) {
         BatchExport::Request r = request(c.format, {"a.txt", "b.txt"}, c.joined);
         r.destinationFolder = c.folder;
@@ -317,6 +320,7 @@ TEST_F(BatchExportTest, DestinationsThatWouldTouchTheNotebookAreRefusedUpFront)
             EXPECT_EQ(result.succeeded, 0) << c.what;
         }
     }
+    FileManager::removeItem(BatchExport::stagingFolder());
     EXPECT_EQ(readFile(notebook.filePath("a.txt")), "mine");
     EXPECT_EQ(readFile(notebook.filePath("b.txt")), "mine too");
     EXPECT_EQ(readFile(notebook.filePath("b/pic.png")), "pic.png");
