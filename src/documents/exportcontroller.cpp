@@ -1,10 +1,12 @@
 #include "documents/exportcontroller.h"
 
 #include "documents/batchexportrunner.h"
+#include "documents/epubbuilder.h"
 #include "documents/exportformat.h"
 #include "documents/exportnotelist.h"
 #include "editor/markuplanguages.h"
 #include "platform/userdefaults.h"
+#include "shared/language.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -151,6 +153,10 @@ BatchExport::Request ExportController::requestForDestination(const QString &path
     request.noteExtension = noteExtension();
     request.files = noteList_->names();
     request.bookDetails = bookDetails_;
+    // A book must name its language; unless told otherwise, it is the user's.
+    const QString language = QLatin1String(EbookMetadata::languagecode);
+    if (request.bookDetails.value(language).toString().trimmed().isEmpty())
+        request.bookDetails.insert(language, Language::getLanguage());
     request.coverImageFile = coverImageFile_;
     request.criticMarkup = defaults_.boolForKey(QLatin1String(UseCriticsMarkup));
     const QString cleaned = path.isEmpty() ? QString() : QDir::cleanPath(path);

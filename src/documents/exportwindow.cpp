@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -177,11 +178,10 @@ void ExportWindow::buildForm()
             &ExportController::selectNotebook);
     connect(outlets_.reloadAllFiles, &QPushButton::clicked, controller_,
             &ExportController::reloadAllFiles);
-    connect(outlets_.removeSelectedFile, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = outlets_.tableWithFilesToExport->currentIndex();
-        if (current.isValid())
-            controller_->removeSelectedFile(current.row());
-    });
+    connect(outlets_.removeSelectedFile, &QPushButton::clicked, this,
+            &ExportWindow::removeCurrentFile);
+    // Delete and Backspace in the list take the note off it, too.
+    outlets_.tableWithFilesToExport->installEventFilter(this);
     connect(outlets_.exportFormatSelection, &QComboBox::activated, this, [this](int row) {
         controller_->setFormatTag(outlets_.exportFormatSelection->itemData(row).toInt());
     });
@@ -235,6 +235,25 @@ QWidget *ExportWindow::buildBookDetails()
     connect(outlets_.chooseEbookCoverImage, &QPushButton::clicked, this,
             &ExportWindow::chooseEbookCoverImage);
     return outlets_.ebookDetailsView;
+}
+
+void ExportWindow::removeCurrentFile()
+{
+    const QModelIndex current = outlets_.tableWithFilesToExport->currentIndex();
+    if (current.isValid())
+        controller_->removeSelectedFile(current.row());
+}
+
+bool ExportWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == outlets_.tableWithFilesToExport && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            removeCurrentFile();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ExportWindow::showEvent(QShowEvent *event)

@@ -90,10 +90,12 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildForm();
     QWidget *buildBookDetails();
+    void removeCurrentFile();
     void showNotebooks();
     void showOptions();
     void chooseCSSFile();

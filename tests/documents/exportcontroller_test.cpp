@@ -3,6 +3,7 @@
 #include "documents/exportnotelist.h"
 #include "editor/editorsettingkeys.h"
 #include "platform/userdefaults.h"
+#include "shared/language.h"
 
 #include <QTemporaryDir>
 
@@ -134,4 +135,12 @@ TEST_F(ExportControllerTest, RequestsForBothModes)
         EXPECT_EQ(joined.baseName, "Diary");
         EXPECT_EQ(joined.bookDetails.value("title"), "T");
     }
+    // A book without a language code takes the user's language.
+    Language::overridePreferredLanguages(QStringList{"de-AT"});
+    EXPECT_EQ(controller.requestForDestination(root.path()).bookDetails.value("languagecode"),
+              "de");
+    controller.setBookDetail("languagecode", "fr");
+    EXPECT_EQ(controller.requestForDestination(root.path()).bookDetails.value("languagecode"),
+              "fr");
+    Language::overridePreferredLanguages(std::nullopt);
 }

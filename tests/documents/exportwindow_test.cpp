@@ -87,6 +87,15 @@ TEST_F(ExportWindowTest, ShowsTheNotebookItsNotesAndTheBookDetailsForAnEpubOnly)
     EXPECT_FALSE(outlets().ebookDetailsView->isVisible());
     const int narrow = window->width();
 
+    // Delete takes the selected note off the list (not off the disk).
+    QListView *list = outlets().tableWithFilesToExport;
+    list->setCurrentIndex(list->model()->index(0, 0));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(list->model()->rowCount(), 11);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Note 2.txt");
+    EXPECT_TRUE(QFileInfo::exists(notebook.filePath("Note 1.txt")));
+
     chooseFormat(6);
     EXPECT_TRUE(outlets().ebookDetailsView->isVisible());
     EXPECT_FALSE(outlets().documentPerNote->isEnabled());
