@@ -289,7 +289,10 @@ BatchExport::Result BatchExport::run()
 
     const QStringList targets = destinations(request_);
     QList<Document> documents;
-    if (book) {
+    if (staged.isEmpty()) {
+        // No note could be read: an empty document or book would only replace
+        // whatever is at the destination with nothing.
+    } else if (book) {
         const QString output =
             work.path() + QLatin1Char('/') + QFileInfo(targets.first()).fileName();
         QString reason;

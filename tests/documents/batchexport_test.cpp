@@ -282,6 +282,13 @@ TEST_F(BatchExportTest, AFailedNoteIsReportedWithItsReasonAndTheOthersExport)
     EXPECT_TRUE(QFileInfo(out("c.odt")).size() > 0);
     EXPECT_FALSE(FileManager::fileExists(out("b.odt")));
     expectNoLeftovers();
+
+    // When no note can be read, a joined document is not made empty.
+    writeFile(out("Joined.html"), "earlier");
+    const BatchExport::Result none = BatchExport(request("html", {"gone.txt"}, true)).run();
+    EXPECT_EQ(none.succeeded, 0);
+    EXPECT_EQ(none.failures.size(), 1);
+    EXPECT_EQ(readFile(out("Joined.html")), "earlier");
 }
 
 TEST_F(BatchExportTest, DestinationsThatWouldTouchTheNotebookAreRefusedUpFront)
