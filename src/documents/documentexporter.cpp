@@ -1,5 +1,6 @@
 #include "documents/documentexporter.h"
 
+#include "documents/notetextreader.h"
 #include "documents/printplaintext.h"
 #include "documents/textbundle.h"
 #include "markup/conversiondriver.h"
@@ -103,14 +104,16 @@ QString attachmentFolderFor(const QString &notePath)
     return suffix.isEmpty() ? notePath : notePath.chopped(suffix.size() + 1);
 }
 
-bool readUtf8(const QString &path, QString *text)
+// A note's text as the library loads it: in the encoding detected for it, and for a
+// package from its text file.
+bool readNoteText(const QString &path, QString *text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::message(QStringLiteral("Export: cannot read %1: %2").arg(path, file.errorString()));
+    const NoteTextReader::Result read = NoteTextReader::readNote(path);
+    if (!read.ok) {
+        Log::message(QStringLiteral("Export: cannot read %1: %2").arg(path, read.error));
         return false;
     }
-    *text = QString::fromUtf8(file.readAll());
+    *text = read.text;
     return true;
 }
 
@@ -390,7 +393,7 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
             for (const QString &name : FileManager::contentsOfDirectory(attachments))
                 assets.append(attachments + QLatin1Char('/') + name);
         QString text;
-        if (!readUtf8(file, &text))
+        if (!readNoteText(file, &text))
             return false;
         if (route == Route::Textbundle)
             return Textbundle::writeTextbundleForString(text, output, assets, markupLanguage);
@@ -410,12 +413,12 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
         const std::optional<QVariantMap> package = Textbundle::readTextbundleFromPath(file);
         if (!package)
             return false;
-        if (!readUtf8(package->value(TextbundleReadResult::TextFilePath).toString(), &text))
+        if (!readNoteText(file, &text))
             return false;
         language = package->value(TextbundleReadResult::Markuplang_String).toString();
         baseFolder = QDir::cleanPath(file);
     } else {
-        if (!readUtf8(file, &text))
+        if (!readNoteText(file, &text))
             return false;
         baseFolder = attachmentFolderFor(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
     }

@@ -12,10 +12,14 @@ Log::Sink &currentSink()
     static Log::Sink sink;
     return sink;
 }
+
+thread_local ThreadLogCapture *threadCapture = nullptr;
 } // namespace
 
 void Log::write(const QString &category, const QString &message)
 {
+    if (threadCapture)
+        threadCapture->lines_.append(message);
     Sink sink;
     {
         QMutexLocker lock(&sinkMutex);
@@ -72,4 +76,14 @@ void LogCapture::clear()
 {
     QMutexLocker lock(&lines_->mutex);
     lines_->lines.clear();
+}
+
+ThreadLogCapture::ThreadLogCapture() : outer_(threadCapture)
+{
+    threadCapture = this;
+}
+
+ThreadLogCapture::~ThreadLogCapture()
+{
+    threadCapture = outer_;
 }

@@ -39,3 +39,22 @@ private:
     struct Lines;
     std::shared_ptr<Lines> lines_;
 };
+
+// Collects the lines that the thread which made it writes while it lives (they are
+// logged as usual too), so that a worker can tell why one step of its job failed.
+// Captures nest; the innermost one of a thread collects.
+class ThreadLogCapture
+{
+public:
+    ThreadLogCapture();
+    ~ThreadLogCapture();
+    ThreadLogCapture(const ThreadLogCapture &) = delete;
+    ThreadLogCapture &operator=(const ThreadLogCapture &) = delete;
+
+    const QStringList &messages() const { return lines_; }
+
+private:
+    friend class Log;
+    QStringList lines_;
+    ThreadLogCapture *outer_ = nullptr;
+};

@@ -1,12 +1,16 @@
 #include "shell/appdelegate.h"
 
 #include "documents/builtinstylesheets.h"
+#include "documents/exportwindow.h"
 #include "documents/printplaintextdefaults.h"
 #include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/markuplanguages.h"
 #include "editor/markupmenu.h"
 #include "editor/responderchain.h"
+#include "library/mainwindow.h"
+#include "library/notebookicon.h"
+#include "library/notebookrecord.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -91,6 +95,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 
 AppDelegate::~AppDelegate()
 {
+    delete exportWindow_.data();
     if (ResponderChain::applicationDelegate() == this)
         ResponderChain::setApplicationDelegate(nullptr);
 }
@@ -189,7 +194,8 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
     const auto newMenu = [&](const QString &title) { return addMenu(new QMenu(title, menuBar)); };
 
     QMenu *file = newMenu(menuText("MENU_FILE"));
-    addCommand(file, "MENU_FILE_EXPORT", "showExportController");
+    addCommand(file, "MENU_FILE_EXPORT", "showExportController",
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     file->addSeparator();
     addCommand(file, "MENU_FILE_CLOSE", "performClose", QKeySequence::Close);
     addCommand(file, "MENU_FILE_QUIT", "terminate", QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -399,6 +405,39 @@ void AppDelegate::showPreferenceController(QObject *)
     if (!preferenceController_)
         preferenceController_ = new PreferencesController(this);
     preferenceController_->showWindow(this);
+}
+
+void AppDelegate::showExportController(QObject *)
+{
+    if (!exportWindow_) {
+        // The notebooks as the setting lists them now; one without a folder has
+        // nothing to export.
+        const auto notebooks = [] {
+            QList<BatchExport::Notebook> list;
+            const QList<NotebookRecord> records =
+                NotebookRecord::listFromVariant(UserDefaults::standard().arrayForKey(
+                    QString::fromLatin1(NotebookRecord::DiarySaveDestinations)));
+            for (const NotebookRecord &record : records) {
+                if (record.documentPath.isEmpty())
+                    continue;
+                list.append({record.name, record.documentPath, record.bookmark,
+                             NotebookIcon::iconPath(record.documentPath)});
+            }
+            return list;
+        };
+        exportWindow_ = new ExportWindow(UserDefaults::standard(), notebooks);
+        NotificationCenter &center = NotificationCenter::defaultCenter();
+        for (const char *name :
+             {DiaryCollectionUpdatedNotification, DiaryCollectionOrderUpdatedNotification})
+            center.addObserver(exportWindow_, QString::fromLatin1(name),
+                               [window = exportWindow_](const Notification &) {
+                                   if (window)
+                                       window->reloadNotebooks();
+                               });
+    }
+    exportWindow_->show();
+    exportWindow_->raise();
+    exportWindow_->activateWindow();
 }
 
 void AppDelegate::manualCheck(QObject *)

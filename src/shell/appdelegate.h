@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/exportwindow.h"
 #include "shared/helprequest.h"
 #include "shell/updatechecker.h"
 #include <QObject>
@@ -71,6 +72,8 @@ public:
     QSystemTrayIcon *statusItem() const { return statusItem_; }
     // Null until the preferences were first asked for.
     PreferencesController *preferenceController() const { return preferenceController_; }
+    // Null until the export window was first asked for.
+    ExportWindow *exportWindow() const { return exportWindow_.data(); }
     // The tray item's menu (Dock-less mode only).
     QMenu *statusItemMenu() const { return statusItemMenu_; }
 
@@ -85,8 +88,11 @@ public Q_SLOTS:
     void showPreferenceController(QObject *sender = nullptr);
     // Asks the update checker, when one was set up.
     void manualCheck(QObject *sender = nullptr);
-    // The export window and the help viewer have no receiver yet, so their menu
-    // items show greyed. These two do nothing until their windows exist.
+    // Makes the export window the first time, then orders it front. It follows the
+    // notebook list as it changes, and lives until the program quits.
+    void showExportController(QObject *sender = nullptr);
+    // The help viewer has no receiver yet, so its menu item shows greyed. These two
+    // do nothing until their windows exist.
     void showStatusBarPopoverWindow(QObject *sender = nullptr);
     void shortCutTriggeredPopover();
     void openHelpFromNotification(const QVariantMap &userInfo);
@@ -101,6 +107,7 @@ private:
     QPointer<QMenu> helpMenu_;
     QPointer<UpdateChecker> updater_;
     PreferencesController *preferenceController_ = nullptr;
+    QPointer<ExportWindow> exportWindow_;
     QSystemTrayIcon *statusItem_ = nullptr;
     QMenu *statusItemMenu_ = nullptr;
     bool contentForMenuBarSelection_ = false;

@@ -387,3 +387,26 @@ TEST_F(DocumentExporterTest, PdfTextColumnSpansThePaperLessTheHalvedMargins)
     EXPECT_GE(box.right(), paperWidth - 50 - 80);
     EXPECT_EQ(pdf.pagePointSize(0).toSize(), QSize(595, 842));
 }
+
+TEST_F(DocumentExporterTest, NotesAreReadInTheEncodingTheLibraryLoadsThemIn)
+{
+    // Latin-1 bytes: read as UTF-8 regardless they would come out as replacement
+    // characters.
+    const QString expected =
+        QString::fromUtf8("<p>La crème brûlée du café était très réussie, à côté des gâteaux.</p>");
+    const QByteArray latin1 = expected.toLatin1();
+
+    const QString plain = plainNote(latin1);
+    ASSERT_TRUE(exportTo(plain, "html", out("latin.html")));
+    EXPECT_EQ(QString::fromUtf8(readFile(out("latin.html"))), expected);
+
+    const QString package = dir.filePath("Latin.textbundle");
+    writeFile(package + "/text.html", latin1);
+    writeFile(package + "/info.json", "{\"type\": \"public.html\"}");
+    ASSERT_TRUE(exportTo(package, "html", out("package.html")));
+    EXPECT_EQ(QString::fromUtf8(readFile(out("package.html"))), expected);
+
+    // A package made from the note holds its text as UTF-8.
+    ASSERT_TRUE(exportTo(plain, "textbundle", out("made.textbundle")));
+    EXPECT_EQ(QString::fromUtf8(readFile(out("made.textbundle/text.html"))), expected);
+}

@@ -1,4 +1,6 @@
 #include "documents/builtinstylesheets.h"
+#include "documents/exportcontroller.h"
+#include "documents/exportwindow.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/markupmenu.h"
 #include "editor/noteeditor.h"
@@ -10,11 +12,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -303,3 +307,46 @@ TEST_F(AppDelegateTest, TheWindowMenuMovesTheFocusWithItsShortcuts)
 }
 
 #include "appdelegate_test.moc"
+
+TEST_F(AppDelegateTest, FileExportOpensTheOneExportWindowFollowingTheNotebookList)
+{
+    QTemporaryDir root;
+    const auto record = [&](const QString &name) {
+        QDir(root.path()).mkpath(name);
+        return QVariantMap{{"DiaryName", name}, {"DiaryDocumentPath", root.filePath(name)}};
+    };
+    defaults().setObject(QVariantList{record("Work"), record("Home")}, "DiarySaveDestinations");
+    AppDelegate delegate;
+    QMainWindow window;
+    delegate.setWindow(&window);
+    delegate.setUp();
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    QAction *exportItem = nullptr;
+    for (QAction *menu : window.menuBar()->actions())
+        if (menu->menu())
+            for (QAction *item : menu->menu()->actions())
+                if (item->shortcut() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E))
+                    exportItem = item;
+    ASSERT_NE(exportItem, nullptr);
+    exportItem->trigger();
+    ExportWindow *exporter = delegate.exportWindow();
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_TRUE(exporter->isVisible());
+    EXPECT_EQ(exporter->controller()->notebooks().size(), 2);
+    exporter->controller()->selectNotebook(1);
+
+    // Reordered in the preferences: the window follows, and "Home" stays chosen.
+    defaults().setObject(QVariantList{record("Home"), record("Trips"), record("Work")},
+                         "DiarySaveDestinations");
+    NotificationCenter::defaultCenter().post("DiaryCollectionOrderUpdatedNotification");
+    EXPECT_EQ(exporter->controller()->notebooks().size(), 3);
+    EXPECT_EQ(exporter->controller()->selectedNotebook()->name, "Home");
+    EXPECT_EQ(exporter->outlets().selectedDiary->currentText(), "Home");
+
+    exporter->close();
+    exportItem->trigger();
+    EXPECT_EQ(delegate.exportWindow(), exporter);
+    EXPECT_TRUE(exporter->isVisible());
+}

@@ -1,0 +1,124 @@
+#include "documents/attachmentmerger.h"
+#include "documents/batchexport.h"
+#include "documents/exportnotelist.h"
+#include "markup/conversiondriver.h"
+#include "platform/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+QTemporaryDir *scratch = nullptr;
+
+// A notebook of `count` HTML notes of about 2 KiB, each with one picture named
+// "image.png", so that joining renames one attachment per note.
+const QString &notebookOf(int count)
+{
+    static std::map<int, QString> paths;
+    auto found = paths.find(count);
+    if (found != paths.end())
+        return found->second;
+    const QString folder = scratch->filePath(QStringLiteral("notebook-%1").arg(count));
+    QDir().mkpath(folder);
+    QByteArray body = "<p>";
+    while (body.size() < 2048)
+        body += "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do. ";
+    body += "</p><img src=\"image.png\">";
+    for (int i = 0; i < count; ++i) {
+        const QString base = folder + QStringLiteral("/Note %1").arg(i);
+        QFile note(base + QStringLiteral(".txt"));
+        if (note.open(QIODevice::WriteOnly))
+            note.write(body);
+        QDir().mkpath(base);
+        QFile picture(base + QStringLiteral("/image.png"));
+        if (picture.open(QIODevice::WriteOnly))
+            picture.write(QByteArray(4096, 'p'));
+    }
+    return paths[count] = folder;
+}
+
+// A whole export of a notebook to HTML (the notes are HTML, which converts to
+// itself): reading, staging, merging and saving, without a converter's cost.
+void BM_BatchExportHtml(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const bool joined = state.range(1) != 0;
+    BatchExport::Request request;
+    request.format = QStringLiteral("html");
+    request.markupLanguage = QStringLiteral("html");
+    request.joined = joined;
+    request.notebook = {QStringLiteral("Bench"), notebookOf(count), QByteArray(), QString()};
+    request.noteExtension = QStringLiteral("txt");
+    request.files = ExportNoteList::notesInFolder(request.notebook.folder, request.noteExtension);
+    request.baseName = QStringLiteral("All");
+    for (auto _ : state) {
+        QTemporaryDir destination;
+        request.destinationFolder = destination.path();
+        const BatchExport::Result result = BatchExport(request).run();
+        if (result.succeeded != count)
+            state.SkipWithError("the export lost notes");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_BatchExportHtml)
+    ->ArgsProduct({{100, 1000}, {0, 1}})
+    ->ArgNames({"notes", "joined"})
+    ->Unit(benchmark::kMillisecond);
+
+// Pointing a note's text at renamed attachments: one pass whatever the renames.
+void BM_RewriteReferences(benchmark::State &state)
+{
+    const int renames = int(state.range(0));
+    QList<AttachmentMerger::Rename> table;
+    QString text;
+    for (int i = 0; i < renames; ++i) {
+        const QString name = QStringLiteral("picture %1.png").arg(i);
+        table.append({name, QStringLiteral("picture %1_1.png").arg(i)});
+    }
+    while (text.size() < 1024 * 1024)
+        text += QStringLiteral("Some words and ![a](picture 7.png) and mypicture 7.png. ");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AttachmentMerger::rewriteReferences(text, table));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_RewriteReferences)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SortNames(benchmark::State &state)
+{
+    QStringList names;
+    for (int i = 0; i < state.range(0); ++i)
+        names.append(QStringLiteral("Note %1 of day %2.txt").arg((i * 7919) % 5000).arg(i % 31));
+    for (auto _ : state) {
+        QStringList copy = names;
+        ExportNoteList::sortNames(copy);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_SortNames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    scratch = &dir;
+    // The export's work areas go to a scratch support folder, never the user's.
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("LOREWICK_DEFAULTS_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lorewick"));
+    UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    scratch = nullptr;
+    return 0;
+}

@@ -1,0 +1,564 @@
+#include "documents/batchexport.h"
+
+#include "documents/attachmentmerger.h"
+#include "documents/documentexporter.h"
+#include "documents/epubbuilder.h"
+#include "documents/exportformat.h"
+#include "documents/notetextreader.h"
+#include "markup/conversiondriver.h"
+#include "platform/bundle.h"
+#include "platform/filemanager.h"
+#include "platform/log.h"
+#include "platform/stringstable.h"
+#include "shared/appsupportfilepaths.h"
+#include "shared/sandboxaccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kEpub = QStringLiteral("epub");
+
+QString text(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Export"), QString::fromLatin1(key));
+}
+
+QString supportPath(const QString &name)
+{
+    return QDir::cleanPath(AppSupportFilePaths::appSupportFilePath() + QLatin1Char('/') + name);
+}
+
+// An absolute path with its links resolved as far as the path exists, so that two
+// spellings of one place compare equal.
+QString normalizedPath(const QString &path)
+{
+    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QStringList tail;
+    while (!info.exists() && !info.isSymLink()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            break;
+        tail.prepend(info.fileName());
+        info = QFileInfo(parent);
+    }
+    QString head = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    for (const QString &part : std::as_const(tail))
+        head += QLatin1Char('/') + part;
+    return QDir::cleanPath(head);
+}
+
+bool isSameOrInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+QString readUtf8(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A file of the staging area: thrown away after the run, so it needs no atomic
+// write (and none of the waiting for the disk that one costs).
+bool writeUtf8(const QString &path, const QString &content)
+{
+    QFile file(path);
+    const QByteArray bytes = content.toUtf8();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size())
+        return true;
+    Log::message(QStringLiteral("Export: cannot write %1: %2").arg(path, file.errorString()));
+    return false;
+}
+
+// The last lines a failed step logged: what the user is told as the reason.
+QString reasonFromLog(const QStringList &lines)
+{
+    const QStringList last = lines.mid(qMax(qsizetype(0), lines.size() - 2));
+    return last.join(QStringLiteral(" – "));
+}
+
+void removeWorkAreas()
+{
+    for (const QString &path : BatchExport::workAreas()) {
+        QString error;
+        if (FileManager::fileExists(path) && !FileManager::removeItem(path, &error))
+            Log::message(QStringLiteral("Export: cannot remove %1: %2").arg(path, error));
+    }
+}
+
+// Removes the work areas however the run ends.
+struct WorkAreaCleaner
+{
+    ~WorkAreaCleaner() { removeWorkAreas(); }
+};
+
+} // namespace
+
+BatchExport::BatchExport(Request request) : request_(std::move(request))
+{
+    if (request_.format == kEpub)
+        request_.joined = true;
+}
+
+QString BatchExport::stagingFolder()
+{
+    return supportPath(QStringLiteral("temp"));
+}
+
+QStringList BatchExport::workAreas()
+{
+    return {stagingFolder(), supportPath(QStringLiteral("product")),
+            supportPath(QStringLiteral("temp.epub")),
+            supportPath(QStringLiteral("temporaryFolder"))};
+}
+
+QString BatchExport::headingLine(const QString &markupLanguage, const QString &name)
+{
+    const QString language = markupLanguage.toLower();
+    if (language == QLatin1String("textile"))
+        return QLatin1Char('*') + name + QLatin1Char('*');
+    if (language == QLatin1String("wikitext"))
+        return QStringLiteral("'''") + name + QStringLiteral("'''");
+    if (language == QLatin1String("bbcode"))
+        return QStringLiteral("[b]") + name + QStringLiteral("[/b]");
+    if (language == QLatin1String("html")) {
+        // A name is text, also where it holds characters that mean markup.
+        return QStringLiteral("<strong>") + name.toHtmlEscaped() + QStringLiteral("</strong>");
+    }
+    return QStringLiteral("**") + name + QStringLiteral("**");
+}
+
+QString BatchExport::baseNameOf(const QString &fileName, const QString &noteExtension)
+{
+    const QString suffix = QLatin1Char('.') + noteExtension;
+    if (!noteExtension.isEmpty() && fileName.endsWith(suffix) && fileName.size() > suffix.size())
+        return fileName.chopped(suffix.size());
+    return QFileInfo(fileName).completeBaseName();
+}
+
+bool BatchExport::needsGuiThread(const QString &format)
+{
+    switch (DocumentExporter::routeForFormat(format)) {
+    case DocumentExporter::Route::Pdf:        // laid out on the shared print settings
+    case DocumentExporter::Route::Textbundle: // staged in the Textbundle store's
+    case DocumentExporter::Route::Textpack:   // work area, which saving notes uses
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList BatchExport::destinations(const Request &request)
+{
+    const QString folder = QDir::cleanPath(request.destinationFolder) + QLatin1Char('/');
+    const QString extension = QLatin1Char('.') + request.format;
+    if (request.joined || request.format == kEpub)
+        return {folder + request.baseName + extension};
+    QStringList paths;
+    for (const QString &name : request.files)
+        paths.append(folder + baseNameOf(name, request.noteExtension) + extension);
+    return paths;
+}
+
+QString BatchExport::refusalForDestination(const QString &destination, const Notebook &notebook,
+                                           const QString &noteExtension, const QString &format)
+{
+    if (destination.isEmpty())
+        return text("REFUSAL_NO_FOLDER");
+    const QString name = QFileInfo(destination).fileName();
+    const QString target = normalizedPath(destination);
+    if (!notebook.folder.isEmpty()) {
+        const QString notes = normalizedPath(notebook.folder);
+        if (isSameOrInside(notes, target))
+            return text("REFUSAL_HOLDS_NOTEBOOK").arg(name);
+        if (isSameOrInside(target, notes)) {
+            const QStringList parts =
+                target.mid(notes.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            const QString top = parts.value(0);
+            const bool topIsNote = QFileInfo(top).suffix() == noteExtension;
+            const bool topIsAttachments = FileManager::fileExists(notes + QLatin1Char('/') + top +
+                                                                  QLatin1Char('.') + noteExtension);
+            if (parts.size() == 1 && topIsNote)
+                return text("REFUSAL_WOULD_REPLACE_NOTE").arg(name);
+            if (topIsNote || topIsAttachments)
+                return text("REFUSAL_INSIDE_NOTE").arg(name);
+        }
+    }
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) {
+        const bool folderThere = existing.isDir() && !existing.isSymLink();
+        if (folderThere != ExportFormat::makesFolder(format))
+            return text("REFUSAL_OTHER_KIND").arg(name);
+    }
+    return QString();
+}
+
+QString BatchExport::refusalForRequest(const Request &request)
+{
+    if (request.files.isEmpty())
+        return text("REFUSAL_NO_NOTES");
+    if (request.notebook.folder.isEmpty() || !QFileInfo(request.notebook.folder).isDir())
+        return text("REFUSAL_NO_NOTEBOOK");
+    const QFileInfo folder(request.destinationFolder);
+    if (ExportFormat::tagForFormat(request.format) < 0 || request.destinationFolder.isEmpty() ||
+        !folder.isDir() ||
+        ((request.joined || request.format == kEpub) && request.baseName.isEmpty()))
+        return text("REFUSAL_NO_FOLDER");
+    if (!folder.isWritable())
+        return text("REFUSAL_FOLDER_NOT_WRITABLE").arg(request.destinationFolder);
+    // The work areas are emptied when a run starts.
+    const QString target = normalizedPath(request.destinationFolder);
+    for (const QString &area : workAreas())
+        if (isSameOrInside(target, normalizedPath(area)))
+            return text("REFUSAL_WORK_AREA").arg(request.destinationFolder);
+    for (const QString &destination : destinations(request)) {
+        const QString refusal = refusalForDestination(destination, request.notebook,
+                                                      request.noteExtension, request.format);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return QString();
+}
+
+bool BatchExport::cancelled() const
+{
+    return cancelled_ && cancelled_();
+}
+
+void BatchExport::report(Stage stage, const QString &note)
+{
+    if (progress_)
+        progress_({stage, step_, steps_, note});
+    ++step_;
+}
+
+BatchExport::Result BatchExport::run()
+{
+    result_ = Result();
+    result_.total = int(request_.files.size());
+    result_.refusal = refusalForRequest(request_);
+    if (!result_.refusal.isEmpty())
+        return result_;
+
+    const bool book = request_.format == kEpub;
+    const bool joined = request_.joined;
+    const int notes = int(request_.files.size());
+    steps_ = notes + (book ? notes + 1 : joined ? 1 : notes) + 1;
+    step_ = 0;
+
+    // Leftovers of an interrupted run would join this one.
+    removeWorkAreas();
+    WorkAreaCleaner cleaner;
+    const QString staging = stagingFolder();
+    const QString stagingNotes = staging + QStringLiteral("/notes");
+    if (!FileManager::createDirectory(stagingNotes)) {
+        result_.refusal = text("REFUSAL_NO_STAGING").arg(staging);
+        return result_;
+    }
+    QTemporaryDir work(QDir::cleanPath(request_.destinationFolder) +
+                       QStringLiteral("/.lorewick-export-XXXXXX"));
+    if (!work.isValid()) {
+        result_.refusal = text("REFUSAL_FOLDER_NOT_WRITABLE").arg(request_.destinationFolder);
+        return result_;
+    }
+
+    const QUrl access = SandboxAccess::startSandboxAccessWithData(request_.notebook.bookmark);
+    struct AccessGuard
+    {
+        QUrl url;
+        ~AccessGuard() { SandboxAccess::stopSandBoxAccessForURL(url); }
+    } accessGuard{access};
+
+    const QString styleSheet = stageStyleSheet(staging);
+
+    QList<StagedNote> staged;
+    for (const QString &name : std::as_const(request_.files)) {
+        if (cancelled()) {
+            result_.cancelled = true;
+            return result_;
+        }
+        report(Stage::Reading, baseNameOf(name, request_.noteExtension));
+        StagedNote note;
+        if (stageNote(name, stagingNotes, &note))
+            staged.append(note);
+    }
+
+    const QStringList targets = destinations(request_);
+    QList<Document> documents;
+    if (staged.isEmpty()) {
+        // No note could be read: an empty document or book would only replace
+        // whatever is at the destination with nothing.
+    } else if (book) {
+        const QString output =
+            work.path() + QLatin1Char('/') + QFileInfo(targets.first()).fileName();
+        QString reason;
+        if (buildBook(staged, staging, output, &reason)) {
+            QStringList held;
+            for (const StagedNote &note : std::as_const(staged))
+                held.append(note.base);
+            documents.append({output, targets.first(), held});
+        } else if (!result_.cancelled) {
+            result_.failures.append({request_.baseName, reason});
+        }
+    } else if (joined) {
+        if (cancelled()) {
+            result_.cancelled = true;
+            return result_;
+        }
+        report(Stage::Converting, request_.baseName);
+        const QString joinedText = joinNotes(staged, staging + QStringLiteral("/joined"));
+        const QString output =
+            work.path() + QLatin1Char('/') + QFileInfo(targets.first()).fileName();
+        QString reason;
+        if (convert(joinedText, output, styleSheet, &reason)) {
+            QStringList held;
+            for (const StagedNote &note : std::as_const(staged))
+                held.append(note.base);
+            documents.append({output, targets.first(), held});
+        } else {
+            result_.failures.append({request_.baseName, reason});
+        }
+    } else {
+        for (const StagedNote &note : std::as_const(staged)) {
+            if (cancelled()) {
+                result_.cancelled = true;
+                return result_;
+            }
+            report(Stage::Converting, note.base);
+            const QString target =
+                targets.at(qMax(qsizetype(0), request_.files.indexOf(note.name)));
+            const QString output = work.path() + QLatin1Char('/') + QFileInfo(target).fileName();
+            QString reason;
+            if (convert(note.textPath, output, styleSheet, &reason))
+                documents.append({output, target, {note.base}});
+            else
+                result_.failures.append({note.base, reason});
+        }
+    }
+
+    if (result_.cancelled || cancelled()) {
+        result_.cancelled = true;
+        return result_;
+    }
+    report(Stage::Saving);
+    install(documents, work.path());
+    return result_;
+}
+
+QString BatchExport::stageStyleSheet(const QString &staging)
+{
+    const QString target = staging + QStringLiteral("/css.css");
+    if (!request_.styleSheetFile.isEmpty()) {
+        const NoteTextReader::Result read = NoteTextReader::readTextFile(request_.styleSheetFile);
+        if (read.ok && writeUtf8(target, read.text))
+            return read.text;
+        result_.warnings.append(text("WARNING_STYLE_SHEET").arg(request_.styleSheetFile));
+    }
+    // The bundle's sheet styles a book only; the other documents keep their own look.
+    const QString bundled = Bundle::pathForResource(QStringLiteral("css"), QStringLiteral("css"));
+    if (!bundled.isEmpty())
+        FileManager::copyItem(bundled, target);
+    return QString();
+}
+
+bool BatchExport::stageNote(const QString &name, const QString &stagingNotes, StagedNote *staged)
+{
+    const QString base = baseNameOf(name, request_.noteExtension);
+    const QString notePath = QDir::cleanPath(request_.notebook.folder) + QLatin1Char('/') + name;
+    const bool package = NoteTextReader::isPackage(notePath);
+    if (!FileManager::fileExists(notePath)) {
+        result_.failures.append({base, text("FAILURE_NOTE_MISSING")});
+        return false;
+    }
+    const NoteTextReader::Result read = NoteTextReader::readNote(notePath);
+    if (!read.ok) {
+        result_.failures.append({base, text("FAILURE_NOTE_UNREADABLE").arg(read.error)});
+        return false;
+    }
+
+    // A title such as "." or ".." names no attachment folder of its own.
+    const bool ownFolder =
+        !base.isEmpty() && base != QLatin1String(".") && base != QLatin1String("..");
+    const QString attachments =
+        package ? notePath + QStringLiteral("/assets")
+                : QDir::cleanPath(request_.notebook.folder) + QLatin1Char('/') + base;
+    staged->name = name;
+    staged->base = base;
+    staged->textPath = stagingNotes + QLatin1Char('/') + base + QStringLiteral(".txt");
+    staged->attachmentPath = stagingNotes + QLatin1Char('/') + base;
+
+    QString content = read.text;
+    if (ownFolder && FileManager::isDirectory(attachments)) {
+        QString error;
+        if (!FileManager::copyItem(attachments, staged->attachmentPath, &error)) {
+            Log::message(QStringLiteral("Export: %1").arg(error));
+            result_.warnings.append(text("WARNING_ATTACHMENTS").arg(base));
+        }
+        if (package) {
+            // The package's text refers to its pictures inside "assets"; staged, they
+            // lie right in the note's attachment folder.
+            QList<AttachmentMerger::Rename> unpacked;
+            for (const QString &asset : FileManager::contentsOfDirectory(attachments))
+                unpacked.append({QStringLiteral("assets/") + asset, asset});
+            content = AttachmentMerger::rewriteReferences(content, unpacked);
+        }
+    }
+    if (request_.headings)
+        content = headingLine(request_.markupLanguage, base) + QStringLiteral("\n\n") + content;
+    if (!writeUtf8(staged->textPath, content)) {
+        result_.failures.append({base, text("FAILURE_STAGING")});
+        return false;
+    }
+    return true;
+}
+
+QString BatchExport::joinNotes(const QList<StagedNote> &notes, const QString &joinedFolder)
+{
+    // The merged folder and the joined text live apart from the staged notes, so no
+    // note's name can make them one and the same.
+    const QString merged = joinedFolder + QStringLiteral("/complete");
+    const QString joinedText = joinedFolder + QStringLiteral("/complete.txt");
+    AttachmentMerger merger(merged, false);
+    QString joined;
+    for (const StagedNote &note : notes) {
+        QStringList failed;
+        const QList<AttachmentMerger::Rename> renames =
+            merger.mergeFolder(note.attachmentPath, &failed);
+        if (!failed.isEmpty())
+            result_.warnings.append(text("WARNING_ATTACHMENTS").arg(note.base));
+        joined += AttachmentMerger::rewriteReferences(readUtf8(note.textPath), renames) +
+                  QStringLiteral("\n\n");
+        FileManager::removeItem(note.textPath);
+    }
+    writeUtf8(joinedText, joined);
+    return joinedText;
+}
+
+bool BatchExport::convert(const QString &source, const QString &output, const QString &styleSheet,
+                          QString *reason)
+{
+    QStringList logged;
+    const auto work = [&]() {
+        ThreadLogCapture capture;
+        const bool ok = DocumentExporter::quickExportForFile(source, request_.format, output,
+                                                             request_.markupLanguage, styleSheet);
+        logged = capture.messages();
+        return ok;
+    };
+    const bool ok =
+        needsGuiThread(request_.format) && guiThreadCall_ ? guiThreadCall_(work) : work();
+    if (ok && FileManager::fileExists(output))
+        return true;
+    const QString detail = reasonFromLog(logged);
+    *reason = detail.isEmpty() ? text("FAILURE_CONVERSION_UNKNOWN")
+                               : text("FAILURE_CONVERSION").arg(detail);
+    return false;
+}
+
+bool BatchExport::buildBook(const QList<StagedNote> &notes, const QString &staging,
+                            const QString &output, QString *reason)
+{
+    const QString merged = staging + QStringLiteral("/completeAttachments");
+    AttachmentMerger merger(merged, true);
+    for (const StagedNote &note : notes) {
+        if (cancelled()) {
+            result_.cancelled = true;
+            return false;
+        }
+        report(Stage::Converting, note.base);
+        QStringList failed;
+        const QList<AttachmentMerger::Rename> renames =
+            merger.mergeFolder(note.attachmentPath, &failed);
+        if (!failed.isEmpty())
+            result_.warnings.append(text("WARNING_ATTACHMENTS").arg(note.base));
+        const QString source =
+            AttachmentMerger::rewriteReferences(readUtf8(note.textPath), renames);
+        const QString fragment = ConversionDriver::transformString(source, request_.markupLanguage,
+                                                                   request_.criticMarkup);
+        // The chapters lie beside the staged notes' folder, never inside it.
+        writeUtf8(staging + QLatin1Char('/') + note.base + QStringLiteral(".html"), fragment);
+    }
+    if (cancelled()) {
+        result_.cancelled = true;
+        return false;
+    }
+    report(Stage::Building);
+
+    using namespace EbookMetadata;
+    QVariantMap metadata;
+    for (const char *key : {title, authorname, authorforename, publishername, publisherurl, bookurl,
+                            subject, copyright, isbn, languagecode, description})
+        metadata.insert(QLatin1String(key),
+                        request_.bookDetails.value(QLatin1String(key)).toString());
+    if (metadata.value(QLatin1String(title)).toString().isEmpty())
+        metadata.insert(QLatin1String(title), request_.notebook.name);
+
+    const QString cover = staging + QStringLiteral("/cover.png");
+    if (request_.coverImageFile.isEmpty() || !QFileInfo(request_.coverImageFile).isFile() ||
+        !FileManager::copyItem(request_.coverImageFile, cover)) {
+        if (!request_.coverImageFile.isEmpty())
+            result_.warnings.append(text("WARNING_COVER").arg(request_.coverImageFile));
+        const QString bundled =
+            Bundle::pathForResource(QStringLiteral("cover"), QStringLiteral("png"));
+        if (!bundled.isEmpty())
+            FileManager::copyItem(bundled, cover);
+    }
+
+    QStringList order;
+    for (const StagedNote &note : notes)
+        order.append(note.name);
+    QStringList logged;
+    QString built;
+    {
+        ThreadLogCapture capture;
+        built = EpubBuilder().createEpubBook(staging, request_.destinationFolder, metadata, order);
+        logged = capture.messages();
+    }
+    QString error;
+    if (QFileInfo(built).size() > 0 && FileManager::copyItem(built, output, &error))
+        return true;
+    if (!error.isEmpty())
+        logged.append(error);
+    const QString detail = reasonFromLog(logged);
+    *reason = detail.isEmpty() ? text("FAILURE_CONVERSION_UNKNOWN")
+                               : text("FAILURE_CONVERSION").arg(detail);
+    return false;
+}
+
+void BatchExport::install(const QList<Document> &documents, const QString &workFolder)
+{
+    int parked = 0;
+    for (const Document &document : documents) {
+        // Checked again: the destination may have changed while the notes converted.
+        const QString refusal = refusalForDestination(document.destination, request_.notebook,
+                                                      request_.noteExtension, request_.format);
+        QString error;
+        bool placed = refusal.isEmpty();
+        if (placed) {
+            const QString previous =
+                workFolder + QStringLiteral("/.previous-") + QString::number(++parked);
+            const bool hadPrevious = FileManager::fileExists(document.destination);
+            if (hadPrevious && !FileManager::moveItem(document.destination, previous, &error)) {
+                placed = false;
+            } else if (!FileManager::moveItem(document.output, document.destination, &error)) {
+                placed = false;
+                if (hadPrevious)
+                    FileManager::moveItem(previous, document.destination);
+            }
+        }
+        if (placed) {
+            result_.documents.append(document.destination);
+            result_.succeeded += int(document.notes.size());
+            continue;
+        }
+        const QString reason = !refusal.isEmpty() ? refusal : text("FAILURE_SAVE").arg(error);
+        Log::message(
+            QStringLiteral("Export: cannot save %1: %2").arg(document.destination, reason));
+        for (const QString &note : document.notes)
+            result_.failures.append({note, reason});
+    }
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+// The export run of the export window: the listed notes of one notebook become one
+// document per note, one joined document, or an ePub book.
+//
+// The notes are read as the library loads them (their own encoding, packages
+// through their text file) and staged as UTF-8 in the support folder's "temp"
+// (emptied first), each note's attachments beside its text; optionally each note
+// gets its name as a heading; in a joined document or a book the attachments go
+// into one folder, clashing names renamed and the texts' references following.
+// The documents are made in a hidden folder inside the destination folder and put
+// in place only at the end, so that a cancelled run leaves the destination as it
+// was; every staging file is removed whatever happens.
+//
+// A run is synchronous and may go on any thread; the steps that share state with
+// the window's thread (PDF layout on the shared print settings, packages made in
+// the Textbundle store's work area) are handed to the GUI-thread call when one is
+// set. One run at a time: the work areas have fixed names.
+class BatchExport
+{
+public:
+    // A notebook as the export knows it: identified by its folder.
+    struct Notebook
+    {
+        QString name;
+        QString folder; // without a trailing "/"
+        QByteArray bookmark;
+        QString iconPath;
+        bool operator==(const Notebook &other) const = default;
+    };
+
+    struct Request
+    {
+        QString format;         // an ExportFormatList string
+        QString markupLanguage; // the MarkupLanguageID the notes are written in
+        bool headings = false;  // each note begins with its name in bold
+        QString styleSheetFile; // the user's style sheet; empty: none chosen
+        bool joined = false;    // one document (an ePub always is one)
+        Notebook notebook;
+        QString noteExtension;     // defaultFileExtensionForEntries
+        QStringList files;         // note file names in export order
+        QVariantMap bookDetails;   // EbookMetadata keys, as typed
+        QString coverImageFile;    // empty: the bundle's cover
+        bool criticMarkup = false; // UseCriticsMarkup, for the book's chapters
+        QString destinationFolder;
+        QString baseName; // of the joined document or book
+    };
+
+    enum class Stage { Reading, Converting, Building, Saving };
+    struct Progress
+    {
+        Stage stage = Stage::Reading;
+        int done = 0;  // steps finished before this one
+        int total = 0; // steps of the whole run
+        QString note;  // the note this step works on; empty for whole-run steps
+    };
+
+    struct Failure
+    {
+        QString note;   // the note's name (or the document's, when it concerns all)
+        QString reason; // for the user
+    };
+
+    struct Result
+    {
+        int total = 0;     // notes to export
+        int succeeded = 0; // notes that are in a written document
+        QList<Failure> failures;
+        QStringList warnings;  // things that went wrong without costing a note
+        QStringList documents; // what was written, in order
+        bool cancelled = false;
+        QString refusal; // why the run did not start at all; empty when it ran
+    };
+
+    using ProgressHandler = std::function<void(const Progress &)>;
+    using CancelCheck = std::function<bool()>;
+    // Runs `work` on the GUI thread, waits for it and answers its result (false when
+    // it could not be run).
+    using GuiThreadCall = std::function<bool(const std::function<bool()> &work)>;
+
+    explicit BatchExport(Request request);
+
+    void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
+    void setCancelCheck(CancelCheck check) { cancelled_ = std::move(check); }
+    void setGuiThreadCall(GuiThreadCall call) { guiThreadCall_ = std::move(call); }
+
+    Result run();
+
+    // The staging folder "temp" in the support folder.
+    static QString stagingFolder();
+    // Every work area of an export in the support folder: "temp", "product",
+    // "temp.epub" and "temporaryFolder".
+    static QStringList workAreas();
+
+    // The bold line a note begins with, in its markup language.
+    static QString headingLine(const QString &markupLanguage, const QString &name);
+    // A note's file name without the notebook's note extension.
+    static QString baseNameOf(const QString &fileName, const QString &noteExtension);
+    // Whether the format's conversion must run on the GUI thread.
+    static bool needsGuiThread(const QString &format);
+    // The documents a request writes, in order.
+    static QStringList destinations(const Request &request);
+    // Why nothing may be written at `destination` while exporting from `notebook`:
+    // it is, or would replace, a note, a note's package or attachment folder, or the
+    // notebook itself; or a folder stands where a file goes (and the reverse). Empty
+    // when it may be written.
+    static QString refusalForDestination(const QString &destination, const Notebook &notebook,
+                                         const QString &noteExtension, const QString &format);
+    // Why the request cannot run at all; empty when it can.
+    static QString refusalForRequest(const Request &request);
+
+private:
+    struct StagedNote
+    {
+        QString name; // file name in the notebook
+        QString base;
+        QString textPath;       // the staged UTF-8 text
+        QString attachmentPath; // the staged attachment folder (may not exist)
+    };
+    struct Document
+    {
+        QString output;      // in the hidden work folder
+        QString destination; // where it goes
+        QStringList notes;   // the notes it holds
+    };
+
+    bool cancelled() const;
+    void report(Stage stage, const QString &note = QString());
+    bool stageNote(const QString &name, const QString &stagingNotes, StagedNote *staged);
+    QString stageStyleSheet(const QString &staging);
+    bool convert(const QString &source, const QString &output, const QString &styleSheet,
+                 QString *reason);
+    bool buildBook(const QList<StagedNote> &notes, const QString &staging, const QString &output,
+                   QString *reason);
+    QString joinNotes(const QList<StagedNote> &notes, const QString &joinedFolder);
+    void install(const QList<Document> &documents, const QString &workFolder);
+
+    Request request_;
+    ProgressHandler progress_;
+    CancelCheck cancelled_;
+    GuiThreadCall guiThreadCall_;
+    Result result_;
+    int step_ = 0;
+    int steps_ = 0;
+};

@@ -1,0 +1,136 @@
+#include "platform/textencoding.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+
+#include <memory>
+
+namespace {
+
+struct ConverterCloser
+{
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openStrictConverter(const QByteArray &encoding)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(encoding.constData(), &status));
+    if (U_FAILURE(status) || !converter)
+        return nullptr;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                        &status);
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+    if (U_FAILURE(status))
+        return nullptr;
+    return converter;
+}
+
+struct DetectorCloser
+{
+    void operator()(UCharsetDetector *detector) const { ucsdet_close(detector); }
+};
+
+QByteArray detectedEncoding(const QByteArray &bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
+    if (U_FAILURE(status))
+        return QByteArray();
+    ucsdet_setText(detector.get(), bytes.constData(), int32_t(bytes.size()), &status);
+    const UCharsetMatch *match = ucsdet_detect(detector.get(), &status);
+    if (U_FAILURE(status) || !match)
+        return QByteArray();
+    const char *name = ucsdet_getName(match, &status);
+    return U_FAILURE(status) || !name ? QByteArray() : QByteArray(name);
+}
+
+const QByteArray utf8 = QByteArrayLiteral("UTF-8");
+
+QString unwritable(const QByteArray &encoding)
+{
+    return QStringLiteral("The text holds characters that cannot be written as %1.")
+        .arg(QString::fromLatin1(encoding));
+}
+
+} // namespace
+
+std::optional<QString> TextEncoding::decode(const QByteArray &bytes, const QByteArray &encoding)
+{
+    Converter converter = openStrictConverter(encoding);
+    if (!converter)
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return QString(QLatin1String(""));
+    // At most one UTF-16 unit per byte for every converter, plus room for a
+    // converter that emits a pair for one byte sequence.
+    QString text(bytes.size() * 2 + 2, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
+                      bytes.constData(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || length > text.size())
+        return std::nullopt;
+    text.truncate(length);
+    return text;
+}
+
+std::optional<QByteArray> TextEncoding::encode(const QString &text, const QByteArray &encoding,
+                                               QString *error)
+{
+    Converter converter = openStrictConverter(encoding);
+    if (!converter) {
+        if (error)
+            *error =
+                QStringLiteral("The encoding %1 is unknown.").arg(QString::fromLatin1(encoding));
+        return std::nullopt;
+    }
+    if (text.isEmpty())
+        return QByteArray("");
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t needed =
+        ucnv_fromUChars(converter.get(), nullptr, 0, reinterpret_cast<const UChar *>(text.utf16()),
+                        int32_t(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR)
+        status = U_ZERO_ERROR;
+    if (U_FAILURE(status)) {
+        if (error)
+            *error = unwritable(encoding);
+        return std::nullopt;
+    }
+    QByteArray bytes(needed, Qt::Uninitialized);
+    ucnv_resetFromUnicode(converter.get());
+    ucnv_fromUChars(converter.get(), bytes.data(), needed,
+                    reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+        if (error)
+            *error = unwritable(encoding);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QList<QByteArray> TextEncoding::fallbackEncodings()
+{
+    // Windows' Western encoding leaves five bytes undefined; Latin-1 defines all 256.
+    return {QByteArrayLiteral("US-ASCII"), QByteArrayLiteral("windows-1252"),
+            QByteArrayLiteral("ISO-8859-1")};
+}
+
+std::pair<QByteArray, QString> TextEncoding::detect(const QByteArray &bytes)
+{
+    if (std::optional<QString> text = decode(bytes, utf8))
+        return {utf8, *text};
+    const QByteArray detected = detectedEncoding(bytes);
+    if (!detected.isEmpty() && detected != utf8) {
+        if (std::optional<QString> text = decode(bytes, detected))
+            return {detected, *text};
+    }
+    for (const QByteArray &encoding : fallbackEncodings()) {
+        if (std::optional<QString> text = decode(bytes, encoding))
+            return {encoding, *text};
+    }
+    return {utf8, QString()};
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// Text files of unknown encoding: reading them as the note library does (UTF-8,
+// else the encoding ICU detects, else the first fall-back that reads them) and
+// writing text in a named encoding.
+//
+// Encodings are ICU converter names. Nothing here ever replaces a character: a byte
+// sequence the encoding does not define fails the decoding, and a character the
+// encoding cannot hold fails the encoding, so no text changes silently. Every call
+// works afresh; safe from any thread.
+class TextEncoding
+{
+public:
+    // The text of the bytes in that encoding; nothing when a byte sequence is not
+    // defined in it (or the encoding is unknown).
+    static std::optional<QString> decode(const QByteArray &bytes, const QByteArray &encoding);
+    // The bytes of the text in that encoding; nothing, with `error` set, when a
+    // character cannot be written in it.
+    static std::optional<QByteArray> encode(const QString &text, const QByteArray &encoding,
+                                            QString *error = nullptr);
+    // The encoding of the bytes, with their text: UTF-8 when they are valid UTF-8,
+    // else the detected encoding when it reads them, else the first of
+    // fallbackEncodings() that does.
+    static std::pair<QByteArray, QString> detect(const QByteArray &bytes);
+    // Tried in order after UTF-8 and the detected encoding; the last accepts any byte.
+    static QList<QByteArray> fallbackEncodings();
+};

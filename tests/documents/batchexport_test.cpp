@@ -1,0 +1,486 @@
+#include "documents/batchexport.h"
+
+#include "documents/documentexporter.h"
+#include "markup/conversiondriver.h"
+#include "platform/filemanager.h"
+#include "platform/processrunner.h"
+#include "platform/userdefaults.h"
+#include "platform/ziparchive.h"
+#include "shared/appsupportfilepaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfDocument>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+// A 4x4 red PNG.
+QByteArray tinyPng()
+{
+    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGP4z8AA"
+                                  "RwzEcQCukw/x0F8jngAAAABJRU5ErkJggg==");
+}
+
+bool haveProgram(const char *name)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+// The plain text of a document, as pandoc reads it back.
+QString pandocText(const QString &path, const QString &from)
+{
+    const ProcessResult result =
+        ProcessRunner::run("pandoc", {"-f", from, "-t", "plain", "--wrap=none", "--", path});
+    EXPECT_TRUE(result.ok()) << result.errorString.toStdString();
+    return QString::fromUtf8(result.standardOutput);
+}
+
+// The text of an RTF file with its Unicode escapes ("\\u232?") written out; pandoc's
+// own RTF reader loses the letter after each of them.
+QString rtfText(const QString &path)
+{
+    const QString rtf = QString::fromLatin1(readFile(path));
+    QString text;
+    for (qsizetype at = 0; at < rtf.size(); ++at) {
+        if (rtf.mid(at, 2) == QLatin1String("\\u") && at + 2 < rtf.size() &&
+            rtf.at(at + 2).isDigit()) {
+            qsizetype end = at + 2;
+            while (end < rtf.size() && rtf.at(end).isDigit())
+                ++end;
+            text += QChar(rtf.mid(at + 2, end - at - 2).toInt());
+            at = end; // the "?" that stands in for readers without Unicode
+            continue;
+        }
+        text += rtf.at(at);
+    }
+    return text;
+}
+
+QString pdfText(const QString &path, int *pages)
+{
+    QPdfDocument pdf;
+    EXPECT_EQ(pdf.load(path), QPdfDocument::Error::None) << path.toStdString();
+    *pages = pdf.pageCount();
+    QString text;
+    for (int page = 0; page < pdf.pageCount(); ++page)
+        text += pdf.getAllText(page).text() + QLatin1Char('\n');
+    return text;
+}
+
+class BatchExportTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir notebook;
+    QTemporaryDir destination;
+    QString support = AppSupportFilePaths::appSupportFilePath();
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(notebook.isValid() && destination.isValid());
+        UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    }
+
+    void note(const QString &name, const QByteArray &text, const QStringList &attachments = {})
+    {
+        writeFile(notebook.filePath(name), text);
+        const QString base = QFileInfo(name).completeBaseName();
+        for (const QString &attachment : attachments)
+            writeFile(notebook.filePath(base + "/" + attachment), attachment.toUtf8());
+    }
+
+    BatchExport::Request request(const QString &format, const QStringList &files,
+                                 bool joined = false, const QString &language = "html")
+    {
+        BatchExport::Request r;
+        r.format = format;
+        r.markupLanguage = language;
+        r.joined = joined;
+        r.notebook = {"My Notebook", notebook.path(), QByteArray(), QString()};
+        r.noteExtension = "txt";
+        r.files = files;
+        r.destinationFolder = destination.path();
+        r.baseName = joined ? "Joined" : QString();
+        return r;
+    }
+
+    QString out(const QString &name) const { return destination.filePath(name); }
+
+    // Nothing of a run may stay behind: no work area, no hidden folder.
+    void expectNoLeftovers()
+    {
+        for (const QString &area : BatchExport::workAreas())
+            EXPECT_FALSE(FileManager::fileExists(area)) << area.toStdString();
+        for (const QString &name : FileManager::contentsOfDirectory(destination.path()))
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+    }
+};
+} // namespace
+
+TEST(BatchExportHeading, BoldLinePerLanguage)
+{
+    const QList<std::pair<QString, QString>> rows = {
+        {"markdown", "**Day 1**"},      {"textile", "*Day 1*"},
+        {"wikitext", "'''Day 1'''"},    {"bbcode", "[b]Day 1[/b]"},
+        {"zephyl", "**Day 1**"},        {"html", "<strong>Day 1</strong>"},
+        {"multimarkdown", "**Day 1**"}, {"markdownextra", "**Day 1**"},
+    };
+    for (const auto &[language, heading] : rows)
+        EXPECT_EQ(BatchExport::headingLine(language, "Day 1"), heading) << language.toStdString();
+    // In HTML the name is text, even where it holds markup characters.
+    EXPECT_EQ(BatchExport::headingLine("html", "Fish & <Chips>"),
+              "<strong>Fish &amp; &lt;Chips&gt;</strong>");
+}
+
+TEST_F(BatchExportTest, JoinedDocumentFollowsTheListOrderWithHeadingsAndBlankLines)
+{
+    note("a.txt", "text a");
+    note("b.txt", "text b");
+    note("c.txt", "text c");
+    BatchExport::Request r = request("html", {"c.txt", "a.txt", "b.txt"}, true);
+    r.headings = true;
+    const BatchExport::Result result = BatchExport(r).run();
+    EXPECT_EQ(result.succeeded, 3);
+    EXPECT_TRUE(result.failures.isEmpty());
+    // HTML notes convert to themselves: the page is the joined text.
+    EXPECT_EQ(QString::fromUtf8(readFile(out("Joined.html"))),
+              "<strong>c</strong>\n\ntext c\n\n<strong>a</strong>\n\ntext a\n\n"
+              "<strong>b</strong>\n\ntext b\n\n");
+    EXPECT_EQ(result.documents, QStringList{out("Joined.html")});
+    expectNoLeftovers();
+}
+
+TEST_F(BatchExportTest, LeftoversOfAnInterruptedRunAreClearedFirstAndNothingStays)
+{
+    writeFile(BatchExport::stagingFolder() + "/notes/zombie.txt", "ZOMBIE");
+    writeFile(BatchExport::stagingFolder() + "/joined/complete.txt", "ZOMBIE");
+    writeFile(support + "/temporaryFolder/9.html", "ZOMBIE");
+    writeFile(support + "/temp.epub", "ZOMBIE");
+    writeFile(support + "/product/x", "ZOMBIE");
+    note("a.txt", "text a");
+
+    for (const QString &format : {QStringLiteral("html"), QStringLiteral("epub")}) {
+        const BatchExport::Result result = BatchExport(request(format, {"a.txt"}, true)).run();
+        EXPECT_EQ(result.succeeded, 1) << format.toStdString();
+        expectNoLeftovers();
+    }
+    EXPECT_FALSE(readFile(out("Joined.html")).contains("ZOMBIE"));
+    QTemporaryDir book;
+    ASSERT_TRUE(ZipArchive::extract(out("Joined.epub"), book.path()));
+    EXPECT_FALSE(FileManager::fileExists(book.filePath("9.html")));
+    EXPECT_EQ(FileManager::contentsOfDirectory(book.path()).filter(".html").size(), 3)
+        << "cover, contents and one chapter";
+}
+
+TEST_F(BatchExportTest, JoinedAttachmentsAreRenamedAndNotesNamedLikeTheWorkFoldersKeepTheirs)
+{
+    // Each note has an image.png; two are named like the merged folders.
+    for (const char *base : {"complete", "completeAttachments", "plain"})
+        note(QString(base) + ".txt",
+             QByteArray("<p>") + base + "</p><img src=\"image.png\"><img src=\"myimage.png\">",
+             {"image.png"});
+    writeFile(notebook.filePath("plain/myimage.png"), "mine");
+    const QStringList files = {"complete.txt", "completeAttachments.txt", "plain.txt"};
+
+    const BatchExport::Result result = BatchExport(request("textbundle", files, true)).run();
+    ASSERT_EQ(result.succeeded, 3)
+        << (result.failures.isEmpty() ? "" : result.failures.first().reason.toStdString());
+    const QString package = out("Joined.textbundle");
+    EXPECT_EQ(readFile(package + "/assets/image.png"), "image.png");
+    EXPECT_EQ(readFile(package + "/assets/image_1.png"), "image.png");
+    EXPECT_EQ(readFile(package + "/assets/image_2.png"), "image.png");
+    EXPECT_EQ(readFile(package + "/assets/myimage.png"), "mine");
+    const QString text = QString::fromUtf8(readFile(package + "/text.html"));
+    EXPECT_EQ(text,
+              "<p>complete</p><img src=\"image.png\"><img src=\"myimage.png\">\n\n"
+              "<p>completeAttachments</p><img src=\"image_1.png\"><img src=\"myimage.png\">\n\n"
+              "<p>plain</p><img src=\"image_2.png\"><img src=\"myimage.png\">\n\n");
+    expectNoLeftovers();
+
+    // The book keeps all three pictures too, and "&" leaves the names.
+    FileManager::removeItem(notebook.filePath("plain/myimage.png"));
+    writeFile(notebook.filePath("plain/a&b.png"), tinyPng());
+    for (const char *base : {"complete", "completeAttachments", "plain"}) {
+        writeFile(notebook.filePath(QString(base) + ".txt"),
+                  QByteArray("<p>") + base + "</p><img src=\"image.png\">" +
+                      (QByteArray(base) == "plain" ? "<img src=\"a&amp;b.png\">" : ""));
+        writeFile(notebook.filePath(QString(base) + "/image.png"), tinyPng());
+    }
+    const BatchExport::Result book = BatchExport(request("epub", files, true)).run();
+    ASSERT_EQ(book.succeeded, 3);
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(ZipArchive::extract(out("Joined.epub"), unpacked.path()));
+    EXPECT_EQ(FileManager::contentsOfDirectory(unpacked.filePath("images/files")),
+              (QStringList{"ab.png", "image.png", "image_1.png", "image_2.png"}));
+    const QString chapter = QString::fromUtf8(readFile(unpacked.filePath("4.html")));
+    EXPECT_TRUE(chapter.contains("images/files/image_2.png")) << chapter.toStdString();
+    EXPECT_TRUE(chapter.contains("images/files/ab.png")) << chapter.toStdString();
+    expectNoLeftovers();
+}
+
+TEST_F(BatchExportTest, PackageNotesAreReadThroughTheirTextFileAndLoseTheAssetsPrefix)
+{
+    const QString package = notebook.filePath("Trip.textbundle");
+    writeFile(
+        package + "/text.html",
+        QString::fromUtf8("<p>La crème brûlée du café était très réussie, à côté des gâteaux.</p>"
+                          "<img src=\"assets/photo.png\">")
+            .toLatin1());
+    writeFile(package + "/info.json", "{\"type\": \"public.html\"}");
+    writeFile(package + "/assets/photo.png", tinyPng());
+    BatchExport::Request r = request("textbundle", {"Trip.textbundle"});
+    r.noteExtension = "textbundle";
+    const BatchExport::Result result = BatchExport(r).run();
+    ASSERT_EQ(result.succeeded, 1);
+    EXPECT_EQ(
+        QString::fromUtf8(readFile(out("Trip.textbundle/text.html"))),
+        QString::fromUtf8("<p>La crème brûlée du café était très réussie, à côté des gâteaux.</p>"
+                          "<img src=\"photo.png\">"));
+    EXPECT_EQ(readFile(out("Trip.textbundle/assets/photo.png")), tinyPng());
+}
+
+TEST_F(BatchExportTest, AFailedNoteIsReportedWithItsReasonAndTheOthersExport)
+{
+    if (!haveProgram("pandoc"))
+        GTEST_SKIP() << "pandoc is not installed";
+    // A stand-in for pandoc that fails on one note and hands the others on.
+    QTemporaryDir bin;
+    const QString fake = bin.filePath("pandoc");
+    writeFile(fake, "#!/bin/sh\n"
+                    "for last; do :; done\n"
+                    "if grep -q FAIL \"$last\"; then echo 'pandoc: simulated failure' >&2; "
+                    "exit 3; fi\n"
+                    "exec " +
+                        QStandardPaths::findExecutable("pandoc").toUtf8() + " \"$@\"\n");
+    QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+
+    note("a.txt", "<p>first</p>");
+    note("b.txt", "<p>FAIL</p>");
+    note("c.txt", "<p>third</p>");
+    const BatchExport::Result result =
+        BatchExport(request("odt", {"a.txt", "gone.txt", "b.txt", "c.txt"})).run();
+    qputenv("PATH", path);
+
+    EXPECT_EQ(result.total, 4);
+    EXPECT_EQ(result.succeeded, 2);
+    ASSERT_EQ(result.failures.size(), 2);
+    EXPECT_EQ(result.failures.at(0).note, "gone");
+    EXPECT_EQ(result.failures.at(1).note, "b");
+    EXPECT_TRUE(result.failures.at(1).reason.contains("pandoc"))
+        << result.failures.at(1).reason.toStdString();
+    EXPECT_TRUE(QFileInfo(out("a.odt")).size() > 0);
+    EXPECT_TRUE(QFileInfo(out("c.odt")).size() > 0);
+    EXPECT_FALSE(FileManager::fileExists(out("b.odt")));
+    expectNoLeftovers();
+
+    // When no note can be read, a joined document is not made empty.
+    writeFile(out("Joined.html"), "earlier");
+    const BatchExport::Result none = BatchExport(request("html", {"gone.txt"}, true)).run();
+    EXPECT_EQ(none.succeeded, 0);
+    EXPECT_EQ(none.failures.size(), 1);
+    EXPECT_EQ(readFile(out("Joined.html")), "earlier");
+}
+
+TEST_F(BatchExportTest, DestinationsThatWouldTouchTheNotebookAreRefusedUpFront)
+{
+    note("a.txt", "mine");
+    note("b.txt", "mine too", {"pic.png"});
+    writeFile(notebook.filePath("exports/keep"), "");
+    struct Case
+    {
+        const char *what;
+        QString folder;
+        QString format;
+        bool joined;
+        QString baseName;
+        bool refused;
+    };
+    const QList<Case> cases = {
+        {"notes as plain text over themselves", notebook.path(), "txt", false, "", true},
+        {"a joined text named like a note", notebook.path(), "txt", true, "a", true},
+        {"into a note's attachment folder", notebook.filePath("b"), "html", false, "", true},
+        {"a web page beside the notes", notebook.path(), "html", false, "", false},
+        {"a subfolder that is no note's", notebook.filePath("exports"), "txt", false, "", false},
+        {"the program's work folder, emptied by every run", BatchExport::stagingFolder() + "/out",
+         "html", false, "", true},
+    };
+    QDir().mkpath(BatchExport::stagingFolder() + "/out");
+    for (const Case &c : cases) {
+        BatchExport::Request r = request(c.format, {"a.txt", "b.txt"}, c.joined);
+        r.destinationFolder = c.folder;
+        r.baseName = c.baseName;
+        const QString refusal = BatchExport::refusalForRequest(r);
+        EXPECT_EQ(!refusal.isEmpty(), c.refused) << c.what << ": " << refusal.toStdString();
+        if (c.refused) {
+            const BatchExport::Result result = BatchExport(r).run();
+            EXPECT_EQ(result.refusal, refusal) << c.what;
+            EXPECT_EQ(result.succeeded, 0) << c.what;
+        }
+    }
+    FileManager::removeItem(BatchExport::stagingFolder());
+    EXPECT_EQ(readFile(notebook.filePath("a.txt")), "mine");
+    EXPECT_EQ(readFile(notebook.filePath("b.txt")), "mine too");
+    EXPECT_EQ(readFile(notebook.filePath("b/pic.png")), "pic.png");
+
+    // A folder where the document goes is not replaced by it.
+    QDir(destination.path()).mkpath("Joined.html");
+    writeFile(out("Joined.html/inside"), "kept");
+    const BatchExport::Result blocked = BatchExport(request("html", {"a.txt"}, true)).run();
+    EXPECT_FALSE(blocked.refusal.isEmpty());
+    EXPECT_EQ(readFile(out("Joined.html/inside")), "kept");
+}
+
+TEST_F(BatchExportTest, CancelMidWayWritesNoDestinationAndKeepsOldDocuments)
+{
+    note("a.txt", "<p>new a</p>");
+    note("b.txt", "<p>new b</p>");
+    note("c.txt", "<p>new c</p>");
+    writeFile(out("a.html"), "old a");
+    struct Case
+    {
+        const char *format;
+        bool joined;
+        BatchExport::Stage cancelAt;
+    };
+    const QList<Case> cases = {
+        {"html", false, BatchExport::Stage::Converting},
+        {"html", false, BatchExport::Stage::Reading},
+        {"html", true, BatchExport::Stage::Converting},
+        {"epub", true, BatchExport::Stage::Converting},
+        {"epub", true, BatchExport::Stage::Building},
+    };
+    for (const Case &c : cases) {
+        bool cancel = false;
+        BatchExport job(request(c.format, {"a.txt", "b.txt", "c.txt"}, c.joined));
+        job.setProgressHandler([&](const BatchExport::Progress &progress) {
+            if (progress.stage == c.cancelAt && progress.done > 1)
+                cancel = true;
+        });
+        job.setCancelCheck([&] { return cancel; });
+        const BatchExport::Result result = job.run();
+        EXPECT_TRUE(result.cancelled) << c.format;
+        EXPECT_TRUE(result.documents.isEmpty()) << c.format;
+        EXPECT_EQ(FileManager::contentsOfDirectory(destination.path()), QStringList{"a.html"})
+            << c.format;
+        EXPECT_EQ(readFile(out("a.html")), "old a");
+        expectNoLeftovers();
+    }
+    // Run to the end, the old document is replaced.
+    const BatchExport::Result done = BatchExport(request("html", {"a.txt"})).run();
+    EXPECT_EQ(done.succeeded, 1);
+    EXPECT_EQ(readFile(out("a.html")), "<p>new a</p>");
+}
+
+TEST_F(BatchExportTest, ThreeNotesWithPicturesInEveryFormat)
+{
+    if (!haveProgram("pandoc"))
+        GTEST_SKIP() << "pandoc is not installed";
+    // Markdown notes, each with a picture; the second is stored as Latin-1.
+    const QList<std::pair<QString, QString>> notes = {
+        {"Alpha", QString::fromUtf8("The first note is about apples.")},
+        {"Beta",
+         QString::fromUtf8("La crème brûlée du café était très réussie, à côté des gâteaux.")},
+        {"Gamma", QString::fromUtf8("The third note closes the book.")},
+    };
+    QStringList files;
+    for (const auto &[base, sentence] : notes) {
+        const QString text = sentence + "\n\n![" + base + "](" + base.toLower() + ".png)\n";
+        writeFile(notebook.filePath(base + ".txt"),
+                  base == "Beta" ? text.toLatin1() : text.toUtf8());
+        writeFile(notebook.filePath(base + "/" + base.toLower() + ".png"), tinyPng());
+        files.append(base + ".txt");
+    }
+    const auto expectHolds = [&](const QString &text, const QString &what) {
+        for (const auto &[base, sentence] : notes)
+            EXPECT_TRUE(text.simplified().contains(sentence))
+                << what.toStdString() << " lacks " << base.toStdString() << ": "
+                << text.toStdString();
+    };
+
+    for (const QString &format :
+         {QStringLiteral("txt"), QStringLiteral("doc"), QStringLiteral("rtf"),
+          QStringLiteral("rtfd"), QStringLiteral("html"), QStringLiteral("pdf"),
+          QStringLiteral("odt"), QStringLiteral("textbundle"), QStringLiteral("textpack")}) {
+        SCOPED_TRACE(format.toStdString());
+        const BatchExport::Result result =
+            BatchExport(request(format, files, false, "markdown")).run();
+        ASSERT_EQ(result.succeeded, 3);
+        ASSERT_EQ(result.documents.size(), 3);
+        QString all;
+        for (const QString &document : result.documents) {
+            if (format == "txt" || format == "html") {
+                all += QString::fromUtf8(readFile(document));
+            } else if (format == "doc" || format == "rtf") {
+                all += rtfText(document);
+            } else if (format == "rtfd") {
+                all += rtfText(document + "/TXT.rtf");
+                EXPECT_EQ(FileManager::contentsOfDirectory(document).size(), 2);
+            } else if (format == "odt") {
+                all += pandocText(document, "odt");
+            } else if (format == "pdf") {
+                int pages = 0;
+                all += pdfText(document, &pages);
+                EXPECT_GE(pages, 1);
+            } else if (format == "textbundle") {
+                all += QString::fromUtf8(readFile(document + "/text.md"));
+                EXPECT_EQ(FileManager::contentsOfDirectory(document + "/assets").size(), 1);
+            } else {
+                QTemporaryDir unpacked;
+                ASSERT_TRUE(ZipArchive::extract(document, unpacked.path()));
+                const QString name = QFileInfo(document).completeBaseName();
+                all += QString::fromUtf8(readFile(unpacked.filePath(name + ".textbundle/text.md")));
+            }
+        }
+        expectHolds(all, format);
+        expectNoLeftovers();
+    }
+
+    // One PDF of all three; the pictures are found in the merged folder.
+    const BatchExport::Result joined = BatchExport(request("pdf", files, true, "markdown")).run();
+    ASSERT_EQ(joined.succeeded, 3);
+    int pages = 0;
+    expectHolds(pdfText(out("Joined.pdf"), &pages), "joined pdf");
+    EXPECT_GE(pages, 1);
+
+    // The book: every chapter, its picture, and a clean bill from epubcheck.
+    BatchExport::Request book = request("epub", files, true, "markdown");
+    book.bookDetails = {{"title", "Fish & Chips. A Cookbook"},
+                        {"authorname", "Doe"},
+                        {"languagecode", "en"},
+                        {"description", "Three notes <and> more"}};
+    const BatchExport::Result epub = BatchExport(book).run();
+    ASSERT_EQ(epub.succeeded, 3);
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(ZipArchive::extract(out("Joined.epub"), unpacked.path()));
+    QString chapters;
+    for (const char *chapter : {"2.html", "3.html", "4.html"})
+        chapters += QString::fromUtf8(readFile(unpacked.filePath(chapter)));
+    expectHolds(chapters, "epub");
+    EXPECT_EQ(FileManager::contentsOfDirectory(unpacked.filePath("images/files")),
+              (QStringList{"alpha.png", "beta.png", "gamma.png"}));
+    // The Debian package installs epubcheck as a Java archive.
+    const QString epubcheck =
+        QFileInfo(QStandardPaths::findExecutable("epubcheck")).canonicalFilePath();
+    if (epubcheck.isEmpty())
+        GTEST_SKIP() << "epubcheck is not installed";
+    ProcessRequest check;
+    check.program = epubcheck.endsWith(".jar") ? QStringLiteral("java") : epubcheck;
+    check.arguments = epubcheck.endsWith(".jar") ? QStringList{"-jar", epubcheck} : QStringList();
+    check.arguments << out("Joined.epub");
+    check.timeLimit = std::chrono::minutes(3);
+    const ProcessResult checked = ProcessRunner::run(check);
+    EXPECT_TRUE(checked.ok()) << checked.standardOutput.toStdString()
+                              << checked.errorString.toStdString();
+    EXPECT_TRUE(checked.standardOutput.contains("No errors or warnings detected"))
+        << checked.standardOutput.toStdString();
+}
