@@ -252,7 +252,7 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
     addCommand(windowMenu, "MENU_WINDOW_NOTE_LIST", "activateNotesTable",
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     addCommand(windowMenu, "MENU_WINDOW_EDITOR", "activateTexteditor",
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
 
     QMenu *help = newMenu(menuText("MENU_HELP"));
     addCommand(help, "MENU_HELP_HELP", "showHelp", QKeySequence::HelpContents);

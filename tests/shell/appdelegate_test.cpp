@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMultiMap>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -302,7 +303,7 @@ TEST_F(AppDelegateTest, TheWindowMenuMovesTheFocusWithItsShortcuts)
     }
     EXPECT_EQ(texts,
               (QStringList{"Main Window", "Search Notes", "Go to Note List", "Go to Editor"}));
-    EXPECT_EQ(shortcuts, (QStringList{"", "Ctrl+Shift+F", "Ctrl+Shift+L", "Ctrl+Shift+E"}));
+    EXPECT_EQ(shortcuts, (QStringList{"", "Ctrl+Shift+F", "Ctrl+Shift+L", "Ctrl+Shift+T"}));
     EXPECT_EQ(receiver.calls, (QStringList{"search", "list", "editor"}));
 }
 
@@ -350,3 +351,35 @@ TEST_F(AppDelegateTest, FileExportOpensTheOneExportWindowFollowingTheNotebookLis
     EXPECT_EQ(delegate.exportWindow(), exporter);
     EXPECT_TRUE(exporter->isVisible());
 }
+
+namespace {
+void collectShortcuts(QMenu *menu, QMultiMap<QString, QString> &owners)
+{
+    for (QAction *item : menu->actions()) {
+        if (item->menu())
+            collectShortcuts(item->menu(), owners);
+        for (const QKeySequence &shortcut : item->shortcuts())
+            owners.insert(shortcut.toString(QKeySequence::PortableText), item->text());
+    }
+}
+} // namespace
+
+// A key that two items claim reaches only one of them (or none): every shortcut of
+// the menu bar belongs to one item.
+TEST_F(AppDelegateTest, NoTwoMenuItemsShareAShortcut)
+{
+    AppDelegate delegate;
+    QMainWindow window;
+    delegate.setWindow(&window);
+    delegate.setUp();
+    QMultiMap<QString, QString> owners;
+    for (QAction *menu : window.menuBar()->actions()) {
+        if (menu->menu())
+            collectShortcuts(menu->menu(), owners);
+    }
+    ASSERT_FALSE(owners.isEmpty());
+    for (const QString &shortcut : owners.uniqueKeys())
+        EXPECT_EQ(owners.count(shortcut), 1)
+            << shortcut.toStdString() << ": " << owners.values(shortcut).join(", ").toStdString();
+}
+
