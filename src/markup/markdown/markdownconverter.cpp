@@ -1,5 +1,7 @@
 #include "markup/markdown/markdownconverter.h"
 
+#include "markup/linearregex.h"
+
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 
@@ -211,8 +213,8 @@ struct FoundMatch
 // The matches of a pattern that cannot reach across a line end and whose matches
 // all hold `needle`: only the lines holding the needle (and passing `candidate`) are
 // searched, each on its own. The same matches as a search of the whole text.
-QList<FoundMatch> findInLinesHolding(const QString &text, const Regex &regex, QStringView needle,
-                                     bool (*candidate)(QStringView))
+QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern,
+                                     QStringView needle, bool (*candidate)(QStringView))
 {
     QList<FoundMatch> found;
     const QStringView all(text);
@@ -225,7 +227,7 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const Regex &regex, QS
             ++end;
         const QStringView line = all.mid(start, end - start);
         if (!candidate || candidate(line)) {
-            for (const RegexMatch &m : regex.matches(line.toString()))
+            for (const RegexMatch &m : MarkupRegex::matches(line.toString(), pattern, {}))
                 found.append({{m.range(0).location + start, m.range(0).length}, m});
         }
         if (end >= all.size())
@@ -235,12 +237,12 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const Regex &regex, QS
     return found;
 }
 
-QList<FoundMatch> findMatches(const QString &text, const Regex &regex, bool titledRow)
+QList<FoundMatch> findMatches(const QString &text, const QString &pattern, bool titledRow)
 {
     if (titledRow)
-        return findInLinesHolding(text, regex, u"\")", mayHoldTitledLink);
+        return findInLinesHolding(text, pattern, u"\")", mayHoldTitledLink);
     QList<FoundMatch> found;
-    for (const RegexMatch &m : regex.matches(text))
+    for (const RegexMatch &m : MarkupRegex::matches(text, pattern, {}))
         found.append({m.range(0), m});
     return found;
 }
@@ -865,9 +867,9 @@ void MarkdownConverter::encodeEmailAddress()
     // The address may not reach across another "<" or ">": a tag earlier on the
     // line is not swallowed into the link.
     // Only lines holding "@" can hold a match, and no match reaches past its line.
-    const Regex pattern(QStringLiteral(
+    const QString pattern = QStringLiteral(
         "<([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)@([^<>\\n\\r\\x{0B}\\x{0C}"
-        "\\x{85}\\x{2028}\\x{2029}]*?)\\.([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)>"));
+        "\\x{85}\\x{2028}\\x{2029}]*?)\\.([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)>");
     const QList<FoundMatch> matches = findInLinesHolding(str, pattern, u"@", nullptr);
     if (matches.isEmpty())
         return;
@@ -1234,13 +1236,8 @@ void MarkdownConverter::linkSave()
     for (const RegexRule &row : regexMarkdownLinks()) {
         if (!holdsShort(str, linkRowNeedle(row)))
             continue;
-        const Regex regex(row.pattern);
-        if (!regex.isValid()) {
-            Log::message(QStringLiteral("Error Markdown/linkSave %1").arg(regex.errorString()));
-            continue;
-        }
         QList<RangeReplacement> replacements;
-        for (const FoundMatch &found : findMatches(str, regex, isTitledRow(row))) {
+        for (const FoundMatch &found : findMatches(str, row.pattern, isTitledRow(row))) {
             const QString token =
                 QStringLiteral("%SavedLink") + QString::number(linkTokens_.size()) + u'%';
             linkTokens_.append(token);
@@ -1255,17 +1252,15 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
 {
     if (!holdsShort(str, linkRowNeedle(row)))
         return;
-    const Regex regex(row.pattern);
-    if (!regex.isValid()) {
-        Log::message(QStringLiteral("Error Markdown/linkReturn %1").arg(regex.errorString()));
-        return;
-    }
     if (!isTitledRow(row)) {
-        str = regex.replaceAll(str, row.templateText);
+        QString error;
+        str = MarkupRegex::replaceAll(str, row.pattern, {}, row.templateText, &error);
+        if (!error.isEmpty())
+            Log::message(QStringLiteral("Error Markdown/linkReturn %1").arg(error));
         return;
     }
     QList<RangeReplacement> replacements;
-    for (const FoundMatch &found : findMatches(str, regex, true))
+    for (const FoundMatch &found : findMatches(str, row.pattern, true))
         replacements.append({found.range, Regex::expandTemplate(row.templateText, found.match)});
     replaceRangesInWorkingText(std::move(replacements));
 }
@@ -1657,13 +1652,12 @@ void MarkdownConverter::toc_create()
 
 void MarkdownConverter::strikethrough()
 {
-    const Regex regex(QStringLiteral("~~(.*?)~~"), RegexOption::DotMatchesLineSeparators);
-    if (!regex.isValid()) {
-        Log::message(
-            QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(regex.errorString()));
-        return;
-    }
-    str = regex.replaceAll(str, QStringLiteral("<del>$1</del>"));
+    QString error;
+    str = MarkupRegex::replaceAll(str, QStringLiteral("~~(.*?)~~"),
+                                  RegexOption::DotMatchesLineSeparators,
+                                  QStringLiteral("<del>$1</del>"), &error);
+    if (!error.isEmpty())
+        Log::message(QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(error));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "markup/zephyl/zephylconverter.h"
 
+#include "markup/linearregex.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
 #include "markup/zephyl/zephylscanner.h"
 #include "platform/log.h"
@@ -207,11 +208,13 @@ ZephylConverter::ZephylConverter(const QString &note, bool scriptLinksOn)
 
     // The link root: the first [![root]!] of the note. Every copy of exactly that
     // directive goes; a directive with another root stays as text.
-    const Regex directive(QStringLiteral("\\[\\!\\[(.*?)\\]\\!\\]"));
-    if (!directive.isValid()) {
-        Log::message(QStringLiteral("Zephyl Init %1").arg(directive.errorString()));
-    } else if (const auto first = directive.firstMatch(text)) {
-        const QString whole = first->captured(0);
+    QString error;
+    const QList<RegexMatch> directives =
+        MarkupRegex::matches(text, QStringLiteral("\\[\\!\\[(.*?)\\]\\!\\]"), {}, &error);
+    if (!error.isEmpty()) {
+        Log::message(QStringLiteral("Zephyl Init %1").arg(error));
+    } else if (!directives.isEmpty()) {
+        const QString whole = directives.first().captured(0);
         linkRoot_ = whole.mid(3, whole.size() - 6);
         text.replace(whole, QString());
     }
@@ -361,14 +364,16 @@ void ZephylConverter::commentedText()
 
 void ZephylConverter::saveInlineHTML()
 {
-    const Regex pattern(QStringLiteral("@@(.*?)@@"));
-    if (!pattern.isValid()) {
-        Log::message(QStringLiteral("Error inlineHTML %1").arg(pattern.errorString()));
+    QString error;
+    const QList<RegexMatch> found =
+        MarkupRegex::matches(str, QStringLiteral("@@(.*?)@@"), {}, &error);
+    if (!error.isEmpty()) {
+        Log::message(QStringLiteral("Error inlineHTML %1").arg(error));
         return;
     }
     FirstOccurrenceReplacer::Replacements recorded;
     qsizetype number = 1;
-    for (const RegexMatch &match : pattern.matches(str)) {
+    for (const RegexMatch &match : found) {
         const QString piece = match.captured(0);
         const QString token = QStringLiteral("%%SavedHTMLInline%1%%").arg(number++);
         htmlBlocksEscaped.insert(token, QString(piece).remove(QStringLiteral("@@")));
