@@ -827,7 +827,7 @@ public:
     Matcher(const LinearRegex::Program &program, const QString &text)
         : program_(program), text_(reinterpret_cast<const char16_t *>(text.utf16())),
           n_(text.size()), visited_(program.splits, text.size()),
-          captures_(std::size_t(2 * (program.groups + 1)), -1)
+          captures_(std::size_t(2 * (program.groups + 1)), -1), runs_(program.code.size())
     {
     }
 
@@ -877,6 +877,12 @@ public:
     }
 
 private:
+    struct RunMemo
+    {
+        qsizetype start = -1;
+        qsizetype end = -1;
+    };
+
     struct Job
     {
         int pc;        // -1: restore a capture slot
@@ -955,6 +961,19 @@ private:
                 break;
             }
             case Op::Run: {
+                // An unbounded run from any position inside the stretch the last
+                // run of this instruction covered ends where that one ended: starts
+                // one after another along a line of "[" do not each walk the line.
+                RunMemo &memo = runs_[std::size_t(pc)];
+                if (instruction.y < 0 && instruction.x <= 1 && memo.start >= 0 &&
+                    pos >= memo.start && pos <= memo.end) {
+                    if (pos == memo.end && instruction.x == 1)
+                        return false;
+                    pos = memo.end;
+                    ++pc;
+                    break;
+                }
+                const qsizetype from = pos;
                 int count = 0;
                 int units = 1;
                 while ((instruction.y < 0 || count < instruction.y) &&
@@ -962,6 +981,7 @@ private:
                     pos += units;
                     ++count;
                 }
+                memo = {from, pos};
                 if (count < instruction.x)
                     return false;
                 ++pc;
@@ -1034,6 +1054,7 @@ private:
     VisitedStates visited_;
     std::vector<qsizetype> captures_;
     std::vector<Job> jobs_;
+    std::vector<RunMemo> runs_;
 };
 
 // ---- cache -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "markup/regexconverter.h"
 
+#include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 
 #include "platform/log.h"
@@ -54,6 +55,7 @@ void RegexConverter::initWithString(const QString &text, const RegexRules &regex
 
 void RegexConverter::applyRule(QString &text, const RegexRule &rule)
 {
+    const ConversionProfile::Step step(rule.name);
     if (rule.isLiteral()) {
         // An empty search text would match between every two characters.
         if (!rule.pattern.isEmpty())

@@ -1,5 +1,7 @@
 #include "markup/bbcode/bbcodeconverter.h"
 
+#include "markup/conversionprofile.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -118,9 +120,18 @@ QString BBCodeConverter::transform()
 {
     saveHTMLBlocksWithStart(QStringLiteral("\\+html\\+"), QStringLiteral("\\+endhtml\\+"),
                             QStringLiteral("+html+"), QStringLiteral("+endhtml+"));
-    simpleTransform();
-    returnSavedHTMLBlocks();
-    autoLineBreaks();
+    {
+        const ConversionProfile::Step step(u"simpleTransform");
+        simpleTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"returnSavedHTMLBlocks");
+        returnSavedHTMLBlocks();
+    }
+    {
+        const ConversionProfile::Step step(u"autoLineBreaks");
+        autoLineBreaks();
+    }
     return str;
 }
 

@@ -1,5 +1,6 @@
 #include "markup/markdown/markdownconverter.h"
 
+#include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 
 #include "platform/log.h"
@@ -129,64 +130,48 @@ QStringList splitLinesAtBreaks(QStringView text)
 
 // ---- placeholder restore ------------------------------------------------------------
 
-// What "for every token from the newest down, replace its first occurrence in the
-// text by its piece" gives, in linear time: a newer piece may hold older tokens, so
-// those are put into the pieces first, then the text is scanned once. Returns the
-// tokens that reached the text (directly or inside a piece that did).
-QSet<QString> restoreNewestFirst(QString &text, const QStringList &tokens,
-                                 const PlaceholderStore &store, const QString &marker)
+// Writes `text` into `out` with every token of the store (the marker, a number and
+// "%") replaced by its piece, and the tokens inside that piece by theirs, and so on:
+// what restoring the tokens from the newest down gives (a newer piece holds older
+// tokens, never the other way round), in one pass over the text and the pieces
+// written. A token met again inside its own piece stays as it stands. The tokens
+// written go into `used`.
+void appendExpanded(QString &out, QStringView text, const PlaceholderStore &store,
+                    QStringView marker, QList<QStringView> &active, QSet<QString> &used)
 {
-    bool nesting = false;
-    for (auto it = store.cbegin(); it != store.cend() && !nesting; ++it)
-        nesting = it.value().contains(marker);
-    if (!nesting) {
-        QSet<QString> used;
-        RegexConverter::putBackFirstOccurrences(text, store, &used);
-        return used;
+    qsizetype copied = 0;
+    for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
+        qsizetype end = at + marker.size();
+        while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
+            ++end;
+        if (end == at + marker.size() || end >= text.size() || text.at(end) != u'%')
+            continue;
+        const QStringView token = text.mid(at, end + 1 - at);
+        const auto piece = store.constFind(token.toString());
+        if (piece == store.cend() || active.contains(token))
+            continue;
+        out += text.mid(copied, at - copied);
+        active.append(token);
+        used.insert(piece.key());
+        appendExpanded(out, piece.value(), store, marker, active, used);
+        active.removeLast();
+        copied = end + 1;
+        at = end;
     }
+    out += text.mid(copied);
+}
 
-    PlaceholderStore resolved;
-    QSet<QString> consumed;
-    QHash<QString, QStringList> nested;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QString &token = tokens.at(i);
-        const auto found = store.constFind(token);
-        if (found == store.cend())
-            continue;
-        QString piece = found.value();
-        if (piece.contains(marker)) {
-            PlaceholderStore older;
-            for (qsizetype j = 0; j < i; ++j) {
-                const QString &olderToken = tokens.at(j);
-                if (resolved.contains(olderToken) && !consumed.contains(olderToken))
-                    older.insert(olderToken, resolved.value(olderToken));
-            }
-            QSet<QString> used;
-            RegexConverter::putBackFirstOccurrences(piece, older, &used);
-            for (const QString &u : std::as_const(used)) {
-                consumed.insert(u);
-                nested[token].append(u);
-            }
-        }
-        resolved.insert(token, piece);
-    }
-    PlaceholderStore top;
-    for (auto it = resolved.cbegin(); it != resolved.cend(); ++it) {
-        if (!consumed.contains(it.key()))
-            top.insert(it.key(), it.value());
-    }
+QSet<QString> restoreAll(QString &text, const PlaceholderStore &store, const QString &marker)
+{
     QSet<QString> used;
-    RegexConverter::putBackFirstOccurrences(text, top, &used);
-    QSet<QString> restored;
-    QStringList pending(used.cbegin(), used.cend());
-    while (!pending.isEmpty()) {
-        const QString token = pending.takeLast();
-        if (restored.contains(token))
-            continue;
-        restored.insert(token);
-        pending += nested.value(token);
-    }
-    return restored;
+    if (store.isEmpty() || findShort(text, marker) < 0)
+        return used;
+    QString out;
+    out.reserve(text.size() * 2);
+    QList<QStringView> active;
+    appendExpanded(out, text, store, marker, active, used);
+    text = out;
+    return used;
 }
 
 // ---- links --------------------------------------------------------------------------------
@@ -537,6 +522,10 @@ QString MarkdownConverter::transform()
     for (const Step &step : steps) {
         if (step.flavourKey && !flag(step.flavourKey))
             continue;
+        // The pass's name, as the log text gives it.
+        const QString logText = QString::fromLatin1(step.logText);
+        const ConversionProfile::Step measured(
+            QStringView(logText).mid(logText.indexOf(u'-') + 2).chopped(5).trimmed());
         try {
             (this->*step.pass)();
         } catch (const std::exception &e) {
@@ -772,7 +761,7 @@ void MarkdownConverter::codeBlockReturn()
     if (codeBlocksEscaped.isEmpty())
         return;
     const QSet<QString> restored =
-        restoreNewestFirst(str, codeTokens_, codeBlocksEscaped, QStringLiteral("%SavedCodeBlock"));
+        restoreAll(str, codeBlocksEscaped, QStringLiteral("%SavedCodeBlock"));
     for (const QString &token : restored)
         codeBlocksEscaped.remove(token);
 }
@@ -1268,14 +1257,9 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
 void MarkdownConverter::linkReturn()
 {
     if (!linksEscaped.isEmpty()) {
-        const QString marker = QStringLiteral("%SavedLink");
-        restoreNewestFirst(str, linkTokens_, linksEscaped, marker);
         // A token can stand more than once (an address hidden inside a reference
         // definition that several references use): every copy gets its piece.
-        for (int round = 0; round < 64 && str.contains(marker); ++round) {
-            if (restoreNewestFirst(str, linkTokens_, linksEscaped, marker).isEmpty())
-                break;
-        }
+        restoreAll(str, linksEscaped, QStringLiteral("%SavedLink"));
     }
     for (const RegexRule &row : regexMarkdownLinks())
         applyLinkRow(row);

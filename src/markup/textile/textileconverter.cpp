@@ -1,5 +1,6 @@
 #include "markup/textile/textileconverter.h"
 
+#include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/nestedlistbuilder.h"
 #include "platform/log.h"
@@ -119,27 +120,81 @@ QString TextileConverter::convert(const QString &text, bool scriptLinksOn)
 
 QString TextileConverter::transform()
 {
-    frameWorkingText();
-    saveNotextileBlocks();
-    performImages();
-    performLinks();
-    performNoteLists();
-    performLists();
-    performTables();
-    preBlockTransform();
+    {
+        const ConversionProfile::Step step(u"frameWorkingText");
+        frameWorkingText();
+    }
+    {
+        const ConversionProfile::Step step(u"saveNotextileBlocks");
+        saveNotextileBlocks();
+    }
+    {
+        const ConversionProfile::Step step(u"performImages");
+        performImages();
+    }
+    {
+        const ConversionProfile::Step step(u"performLinks");
+        performLinks();
+    }
+    {
+        const ConversionProfile::Step step(u"performNoteLists");
+        performNoteLists();
+    }
+    {
+        const ConversionProfile::Step step(u"performLists");
+        performLists();
+    }
+    {
+        const ConversionProfile::Step step(u"performTables");
+        performTables();
+    }
+    {
+        const ConversionProfile::Step step(u"preBlockTransform");
+        preBlockTransform();
+    }
     // A block match uses up the empty line the next block of its kind needs, and a
     // phrase match the blank or line feed the next phrase needs: the second runs
     // catch what the first ones stepped over.
-    blockTransform();
-    blockTransform();
-    performAddAttributesToBlocks();
-    runMainTable();
-    runMainTable();
-    simpleReplace();
-    performDefinitionLists();
-    performPBlocking();
-    performAddBRs();
-    returnNoTextileBlocks();
+    {
+        const ConversionProfile::Step step(u"blockTransform");
+        blockTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"blockTransform");
+        blockTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"performAddAttributesToBlocks");
+        performAddAttributesToBlocks();
+    }
+    {
+        const ConversionProfile::Step step(u"runMainTable");
+        runMainTable();
+    }
+    {
+        const ConversionProfile::Step step(u"runMainTable");
+        runMainTable();
+    }
+    {
+        const ConversionProfile::Step step(u"simpleReplace");
+        simpleReplace();
+    }
+    {
+        const ConversionProfile::Step step(u"performDefinitionLists");
+        performDefinitionLists();
+    }
+    {
+        const ConversionProfile::Step step(u"performPBlocking");
+        performPBlocking();
+    }
+    {
+        const ConversionProfile::Step step(u"performAddBRs");
+        performAddBRs();
+    }
+    {
+        const ConversionProfile::Step step(u"returnNoTextileBlocks");
+        returnNoTextileBlocks();
+    }
     return str;
 }
 

@@ -1,5 +1,6 @@
 #include "markup/wikitext/wikitextconverter.h"
 
+#include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/nestedlistbuilder.h"
 #include "platform/regex.h"
@@ -60,17 +61,50 @@ QString WikitextConverter::convert(const QString &text, const QString &langCode,
 
 QString WikitextConverter::transform()
 {
-    saveNowikiBlocks();
-    performInternalLinks();
-    simpleTransform();
-    performLists();
-    performReferences();
-    performTables();
-    infoboxFormatting();
-    performDefinitionBlock();
-    makeParagraphs();
-    autoLineBreaks();
-    returnSavedHTMLBlocks();
+    {
+        const ConversionProfile::Step step(u"saveNowikiBlocks");
+        saveNowikiBlocks();
+    }
+    {
+        const ConversionProfile::Step step(u"performInternalLinks");
+        performInternalLinks();
+    }
+    {
+        const ConversionProfile::Step step(u"simpleTransform");
+        simpleTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"performLists");
+        performLists();
+    }
+    {
+        const ConversionProfile::Step step(u"performReferences");
+        performReferences();
+    }
+    {
+        const ConversionProfile::Step step(u"performTables");
+        performTables();
+    }
+    {
+        const ConversionProfile::Step step(u"infoboxFormatting");
+        infoboxFormatting();
+    }
+    {
+        const ConversionProfile::Step step(u"performDefinitionBlock");
+        performDefinitionBlock();
+    }
+    {
+        const ConversionProfile::Step step(u"makeParagraphs");
+        makeParagraphs();
+    }
+    {
+        const ConversionProfile::Step step(u"autoLineBreaks");
+        autoLineBreaks();
+    }
+    {
+        const ConversionProfile::Step step(u"returnSavedHTMLBlocks");
+        returnSavedHTMLBlocks();
+    }
     return str;
 }
 
