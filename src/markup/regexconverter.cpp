@@ -272,6 +272,14 @@ QString RegexConverter::trimRight(const QString &text)
     return text.left(end);
 }
 
+QString RegexConverter::withoutFirstCharacter(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const bool pair = text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate();
+    return text.mid(pair ? 2 : 1);
+}
+
 QString RegexConverter::trimLeft(const QString &text)
 {
     qsizetype start = 0;

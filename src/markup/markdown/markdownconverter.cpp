@@ -2,6 +2,7 @@
 
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
+#include "markup/zephyl/firstoccurrencereplacer.h"
 
 #include "platform/log.h"
 #include "platform/userdefaults.h"
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -376,7 +378,7 @@ RegexRules MarkdownConverter::regexMarkdownLinks() const
         RegexRule::regex(
             QStringLiteral("hyperlink"),
             QStringLiteral(
-                R"~(<(?<!=\"<)(http[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+)>)~"),
+                R"~(<(?<!=\"<)(http[s]{0,1}:\/\/[a-zA-Z0-9-]*+\.)(([a-zA-Z0-9-]+\.)*[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+)>)~"),
             QStringLiteral(R"~(<a href=\"$1$2\">$1$2</a>)~")),
         // Addresses in angle brackets that the row above does not take (a short
         // first host label, a host without a dot, a port): without this row the
@@ -387,7 +389,7 @@ RegexRules MarkdownConverter::regexMarkdownLinks() const
         RegexRule::regex(
             QStringLiteral("hyperlinkPlain"),
             QStringLiteral(
-                R"~((h(?<!=\"h)ttp[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+))~"),
+                R"~((h(?<!=\"h)ttp[s]{0,1}:\/\/[a-zA-Z0-9-]*+\.)(([a-zA-Z0-9-]+\.)*[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+))~"),
             QStringLiteral("$1$2")),
     };
 }
@@ -733,8 +735,7 @@ void MarkdownConverter::codeBlockSave()
             }
             QString code;
             for (QString &piece : pieces) {
-                if (!piece.isEmpty())
-                    piece.remove(0, 1);
+                piece = withoutFirstCharacter(piece);
                 code += piece;
                 code += u'\n';
             }
@@ -1306,10 +1307,10 @@ void MarkdownConverter::referenceStyleFormatting()
         } else {
             const QStringList pieces = rest.split(u' ');
             // Neither a delimiter nor a space: the address cannot be told from the
-            // title. The pass fails before it has changed anything, and the step's
-            // guard logs it.
+            // title. The definition is left as written and defines nothing; the
+            // other definitions and their links are not held up by it.
             if (pieces.size() < 2)
-                throw std::out_of_range("reference definition without address");
+                continue;
             definition.url = trimWhite(pieces.at(1));
             QString title = pieces.at(0);
             title.remove(u' ');
@@ -1838,43 +1839,73 @@ void MarkdownConverter::performBibliography()
         matchesForPattern(QStringLiteral("\\[(.*?)\\]\\[\\#(.*?)\\]"));
     if (references.isEmpty())
         return;
-    // Identical references (letter case ignored) share one link: the first defined
-    // one takes every occurrence.
+    // Each reference text, in the order they stand, takes every occurrence of itself
+    // (letter case ignored) that no earlier one has taken: a link in place of each,
+    // or nothing when the note defines no citation at all. So identical references
+    // share one number, and a reference text that also stands inside a longer match
+    // (the footnote definition after "[^n]: ") is replaced there too. The
+    // occurrences are those of the text before the pass writes anything.
+    const auto folded = [](const QString &text) {
+        QString out = text;
+        for (QChar &c : out)
+            c = c.toCaseFolded();
+        return out;
+    };
+    const QString foldedText = folded(str);
+    QStringList texts;
+    for (const RegexMatch &m : references)
+        texts.append(folded(m.captured(0)));
+    const QHash<QString, std::vector<qsizetype>> places =
+        FirstOccurrenceReplacer::occurrences(foldedText, texts);
+    std::map<qsizetype, qsizetype> taken; // start -> end
+    const auto overlapsTaken = [&taken](qsizetype start, qsizetype end) {
+        auto after = taken.upper_bound(start);
+        if (after != taken.end() && after->first < end)
+            return true;
+        return after != taken.begin() && std::prev(after)->second > start;
+    };
     QList<RangeReplacement> replacements;
-    if (definitions.isEmpty()) {
-        for (const RegexMatch &m : references)
-            replacements.append({m.range(0), QString()});
-        replaceRangesInWorkingText(std::move(replacements));
-        return;
-    }
-    QList<bool> replaced(references.size(), false);
+    QSet<QString> done;
     QString items;
     qsizetype number = 1;
     for (qsizetype i = 0; i < references.size(); ++i) {
-        if (replaced.at(i))
-            continue;
         const QString reference = references.at(i).captured(0);
-        const QStringList pieces = reference.split(QStringLiteral("][#"));
-        const QString key = pieces.value(1).chopped(pieces.value(1).isEmpty() ? 0 : 1);
-        const QString locator = trimBlanks(pieces.value(0).mid(1));
-        const auto found = definitions.constFind(key);
-        if (found == definitions.cend())
+        const QString key = texts.at(i);
+        if (done.contains(key))
+            continue;
+        QString link;
+        const QString *definition = nullptr;
+        if (!definitions.isEmpty()) {
+            const QStringList pieces = reference.split(QStringLiteral("][#"));
+            const QString citation = pieces.value(1).chopped(pieces.value(1).isEmpty() ? 0 : 1);
+            const QString locator = trimBlanks(pieces.value(0).mid(1));
+            const auto found = definitions.constFind(citation);
+            if (found == definitions.cend())
+                continue;
+            definition = &found.value();
+            const QString num = QString::number(number);
+            link = QStringLiteral("<a href=\"#cn:") + num + QStringLiteral("\" id=\"cnref:") + num +
+                   QStringLiteral("\" title=\"see citation\" class=\"citation\">(") +
+                   (locator.isEmpty() ? num : locator + QStringLiteral(", ") + num) +
+                   QStringLiteral(")</a>");
+        }
+        done.insert(key);
+        qsizetype count = 0;
+        qsizetype lastEnd = -1;
+        for (const qsizetype start : places.value(key)) {
+            const qsizetype end = start + key.size();
+            if (start < lastEnd || overlapsTaken(start, end))
+                continue;
+            taken.emplace(start, end);
+            lastEnd = end;
+            replacements.append({TextRange{start, key.size()}, link});
+            ++count;
+        }
+        if (!definition || count == 0)
             continue;
         const QString num = QString::number(number);
-        const QString link = QStringLiteral("<a href=\"#cn:") + num +
-                             QStringLiteral("\" id=\"cnref:") + num +
-                             QStringLiteral("\" title=\"see citation\" class=\"citation\">(") +
-                             (locator.isEmpty() ? num : locator + QStringLiteral(", ") + num) +
-                             QStringLiteral(")</a>");
-        const QString folded = reference.toLower();
-        for (qsizetype j = i; j < references.size(); ++j) {
-            if (!replaced.at(j) && references.at(j).captured(0).toLower() == folded) {
-                replaced[j] = true;
-                replacements.append({references.at(j).range(0), link});
-            }
-        }
         items +=
-            QStringLiteral("<li id=\"cn:") + num + QStringLiteral("\">") + *found +
+            QStringLiteral("<li id=\"cn:") + num + QStringLiteral("\">") + *definition +
             QStringLiteral("<a href=\"#cnref:") + num +
             QStringLiteral("\" title=\"return to body\" class=\"reversecitation\">&#160;&#8617;"
                            "</a></li>");

@@ -546,7 +546,8 @@ void TextileConverter::performLinks()
         const qsizetype split = found.indexOf(QStringLiteral("\":"));
         if (split < 0)
             continue;
-        const QString linkText = found.mid(1, split - 1);
+        // A match that starts at the '":' itself has an empty link text.
+        const QString linkText = split > 0 ? found.mid(1, split - 1) : QString();
         QString target = found.mid(split + 2);
         if (linkAliasTable.contains(target))
             target = linkAliasTable.value(target);

@@ -126,7 +126,7 @@ RegexRules WikitextConverter::regexWikiText() const
     rules.append(RegexRule::regex(
         QStringLiteral("hyperlinkUnNamedBadStyle"),
         QStringLiteral(
-            "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\\.)+"
+            "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
             "[a-zA-Z0-9-\\.\\/\\_\\?\\%\\#\\&amp;\\=\\;\\~\\!\\(\\)]+)"),
         QStringLiteral("<a href=\\\"$1$2\\\">$1$2</a>")));
     rules.append(RegexRule::regex(QStringLiteral("boldItalic"),
@@ -263,7 +263,7 @@ void WikitextConverter::performReferences()
         ++number;
         // Quotes around an attribute value would end the id and href attributes
         // (and, in the script form, the onclick text) early.
-        QString attributes = reference.captured(1).mid(1);
+        QString attributes = withoutFirstCharacter(reference.captured(1));
         attributes.remove(u'"').remove(u'\'');
         QString referenceId;
         QString noteId;
@@ -344,7 +344,7 @@ void WikitextConverter::performTables()
             const bool data = line.at(0) == u'|';
             const QString tag = data ? QStringLiteral("td") : QStringLiteral("th");
             const QStringList cells =
-                line.mid(1).split(data ? QStringLiteral("||") : QStringLiteral("!!"));
+                withoutFirstCharacter(line).split(data ? QStringLiteral("||") : QStringLiteral("!!"));
             for (const QString &cell : cells)
                 html += QStringLiteral("\t\t\t<%1>%2</%1>\n").arg(tag, cell.trimmed());
         }

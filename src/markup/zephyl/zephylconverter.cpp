@@ -514,7 +514,7 @@ void ZephylConverter::saveURLsAndPaths()
     });
     QList<TextRange> urls;
     for (const RegexMatch &match : matchesForPattern(QStringLiteral(
-             "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\\.)+"
+             "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
              "[a-zA-Z0-9-\\+\\.\\/\\_\\?\\%\\#\\&amp;\\=\\;\\~\\!\\(\\)]+)")))
         urls.append(match.range(0));
     savePaths(urls, [](const QString &url) {
@@ -548,7 +548,7 @@ void ZephylConverter::performHTMLEntities()
     protect(ZephylScanner::alignedImagePaths(str));
     protect(ZephylScanner::imagePaths(str));
     protect(regexRanges(QStringLiteral(
-        "(?<!=\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\\.)+"
+        "(?<!=\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
         "[a-zA-Z0-9-\\.\\/\\_\\?\\%\\#\\&\\=\\;\\~\\!\\(\\)]+)")));
     protect(regexRanges(QStringLiteral("\\[\\[(.*)::")));
     protect(regexRanges(QStringLiteral("\\[\\[(.*)\\]\\]")));
@@ -661,8 +661,11 @@ void ZephylConverter::quoteCodeTagTransform()
             if (bar < 0)
                 continue;
             const QString attributes = opener.mid(bar + 1, opener.size() - bar - 2);
+            // "+endcode+" closes a preformatted block: the opener with attributes
+            // opens one too, so that the two make a whole element.
+            const QString prefix = qstrcmp(element, "code") == 0 ? QStringLiteral("<pre>") : QString();
             openers.append({TextRange{match.range(0).location, opener.size()},
-                            QStringLiteral("<%1 %2>").arg(QLatin1String(element), attributes)});
+                            prefix + QStringLiteral("<%1 %2>").arg(QLatin1String(element), attributes)});
         }
         replaceOpeners(std::move(openers));
     }
@@ -1005,7 +1008,8 @@ void ZephylConverter::autoLineBreaks()
             inTable = true;
         } else if (line.contains(QLatin1String("</table>"))) {
             inTable = false;
-        } else if (line.contains(QLatin1String("<pre><code>"))) {
+        } else if (line.contains(QLatin1String("<pre><code>")) ||
+                   line.contains(QLatin1String("<pre><code "))) {
             inCode = true;
         } else if (line.contains(QLatin1String("</code></pre>"))) {
             inCode = false;
