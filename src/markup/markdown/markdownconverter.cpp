@@ -1683,8 +1683,15 @@ void MarkdownConverter::performAbbreviations()
     // Both forms begin with "[>".
     if (!holdsShort(str, u"[>"))
         return;
+    // A definition written twice defines its abbreviation once: wrapping every use a
+    // second time would nest one abbr element in another (and cost a pass over the
+    // whole note per copy).
+    QSet<QString> seen;
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\: (.*?)\\n"))) {
         const QString definition = m.captured(0);
+        if (seen.contains(definition))
+            continue;
+        seen.insert(definition);
         const QStringList pieces = trimWhite(definition).split(QStringLiteral("]:"));
         if (pieces.size() != 2) {
             Log::message(
@@ -1704,6 +1711,10 @@ void MarkdownConverter::performAbbreviations()
     }
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>\\((.*?)\\) (.*?)\\]"))) {
         const QString written = m.captured(0);
+        // The first copy replaced every copy of the same text already.
+        if (seen.contains(written))
+            continue;
+        seen.insert(written);
         const QStringList pieces = trimWhite(written).split(QStringLiteral(") "));
         if (pieces.size() != 2) {
             Log::message(QStringLiteral("MMD Abbreviation wrong format: %1").arg(written));

@@ -406,4 +406,13 @@ TEST_F(MarkdownBodyTest, ShortFirstHostLabelsAreAddresses)
     }
 }
 
+// A definition line written twice defines the abbreviation once: its uses are not
+// wrapped in a second abbr element.
+TEST_F(MarkdownBodyTest, AbbreviationDefinedTwiceIsWrappedOnce)
+{
+    const QString html = convert(
+        QStringLiteral("HTML rocks\n\n[>HTML]: Hyper Text\n[>HTML]: Hyper Text\n"), Flavour::Multi);
+    EXPECT_EQ(html.count(QStringLiteral("<abbr")), 1) << html.toStdString();
+}
+
 } // namespace
