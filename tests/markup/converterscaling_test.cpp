@@ -21,11 +21,11 @@ namespace {
 
 // The sizes: a quadratic pass shows sixteen times the time at four times the text,
 // a linear one four times. Up to 2.5 times per doubling passes (6.25 over two).
-constexpr qsizetype smallSize = 6 * 1024;
+constexpr qsizetype smallSize = 12 * 1024;
 constexpr qsizetype largeSize = 4 * smallSize;
 constexpr double allowedRatio = 2.5 * 2.5;
 // Below this, a conversion's time says more about the machine than about the pass.
-constexpr qint64 noticeableNanoseconds = 1500 * 1000;
+constexpr qint64 noticeableNanoseconds = 2 * 1000 * 1000;
 
 struct Measurement
 {

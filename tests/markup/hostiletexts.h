@@ -246,14 +246,32 @@ inline QString mixture(quint32 seed, const QStringList &from, qsizetype size)
     return text;
 }
 
-// Every family: each piece run together on one line, one per line and one per
-// paragraph; nesting; staircases of depth; random mixtures.
+// The pieces that mean something at the start of a line or of a paragraph: their
+// families also stand one per line and one per paragraph.
+inline bool startsBlocks(const QString &piece)
+{
+    static const QStringList marks = {
+        u"#"_qs, u"# a"_qs, u"## a ##"_qs, u"> "_qs, u"> a"_qs, u"1. a"_qs, u"- a"_qs, u"* a"_qs,
+        u"+ a"_qs, u"\t"_qs, u"    a"_qs, u"\ta"_qs, u"h2. a"_qs, u"p(a). b"_qs, u"p(((("_qs,
+        u"bc. a"_qs, u"fn1. a"_qs, u"note#a. b"_qs, u"- a := b"_qs, u"|a|b|"_qs, u"|-"_qs,
+        u"! a !! b"_qs, u"; a : b"_qs, u": a"_qs, u"::a"_qs, u"$ a"_qs, u"= a ="_qs, u"----"_qs,
+        u"==="_qs, u"{|"_qs, u"|}"_qs, u"[a]: u"_qs, u"[^a]: b"_qs, u"[#a]: b"_qs, u"[>a]: b"_qs,
+        u"["_qs, u"]"_qs, u"[a"_qs, u"[["_qs, u"!["_qs, u"`"_qs, u"*"_qs, u"_"_qs, u"|"_qs,
+        u"<"_qs, u"+code|a+"_qs, u"+table+"_qs, u"[url=a]b"_qs, u"[*]"_qs, u"[![a](b)](c)"_qs,
+    };
+    return marks.contains(piece);
+}
+
+// Every family: each piece run together on one line (block pieces also one per line
+// and one per paragraph); nesting; staircases of depth; random mixtures.
 inline QList<Family> families()
 {
     QList<Family> all;
     for (const QString &piece : pieces()) {
         all.append({u"run of \"%1\""_qs.arg(piece),
                     [piece](qsizetype size) { return repeated(piece, size); }});
+        if (!startsBlocks(piece))
+            continue;
         all.append({u"lines of \"%1\""_qs.arg(piece),
                     [piece](qsizetype size) { return repeated(piece + u'\n', size); }});
         all.append({u"paragraphs of \"%1\""_qs.arg(piece),

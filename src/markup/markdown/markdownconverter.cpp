@@ -1866,8 +1866,19 @@ void MarkdownConverter::performBibliography()
     QStringList texts;
     for (const RegexMatch &m : references)
         texts.append(folded(m.captured(0)));
-    const QHash<QString, std::vector<qsizetype>> places =
-        FirstOccurrenceReplacer::occurrences(foldedText, texts);
+    // The search takes a pass over the text per distinct length of reference text;
+    // a note with references of very many lengths (no citations anyone writes) is
+    // served by the places the references were found at instead.
+    QSet<qsizetype> lengths;
+    for (const QString &text : std::as_const(texts))
+        lengths.insert(text.size());
+    QHash<QString, std::vector<qsizetype>> places;
+    if (lengths.size() <= 32) {
+        places = FirstOccurrenceReplacer::occurrences(foldedText, texts);
+    } else {
+        for (qsizetype i = 0; i < references.size(); ++i)
+            places[texts.at(i)].push_back(references.at(i).range(0).location);
+    }
     std::map<qsizetype, qsizetype> taken; // start -> end
     const auto overlapsTaken = [&taken](qsizetype start, qsizetype end) {
         auto after = taken.upper_bound(start);
