@@ -1948,15 +1948,15 @@ void MarkdownConverter::performDefinitionBlock()
     // Every match has a line feed followed by ":"; most notes have none.
     if (!holdsShort(str, u"\n:"))
         return;
-    // The look-ahead only spares the lazy walk over lines that no ":" line follows
-    // (the term cannot reach past its line end); it takes the same matches.
-    const Regex regex(QStringLiteral("(?m)^(?=.*+\n\n?:[ \t])(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"));
-    if (!regex.isValid()) {
-        Log::message(QStringLiteral("Error MarkdownExtension / performDefinitionblock %1")
-                         .arg(regex.errorString()));
+    // The linear matcher reads this pattern; ICU walked every line start to the end
+    // of its line and back, for every line of a note.
+    QString error;
+    const QList<RegexMatch> matches = MarkupRegex::matches(
+        str, QStringLiteral("(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"), {}, &error);
+    if (!error.isEmpty()) {
+        Log::message(QStringLiteral("Error MarkdownExtension / performDefinitionblock %1").arg(error));
         return;
     }
-    const QList<RegexMatch> matches = regex.matches(str);
     if (matches.isEmpty())
         return;
     const QStringView view(str);
