@@ -75,6 +75,7 @@ const KnownGrowth knownGrowth[] = {
     {"", "performTables", "lines of table ends"},
     {"", "performPBlocking", "runs of angle-bracket addresses"},
     {"", "abbreviations", "mixtures"},
+    {"", "performDefinitionBlock", "mixtures"},
     {"textile", "performLinks", "runs of bracketed links"},
     {"wikitext", "autoLineBreaks", "paragraphs of brackets"},
     {"zephyl", "listTransform", "one long line; nesting"},
