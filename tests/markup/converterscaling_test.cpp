@@ -122,7 +122,7 @@ TEST_P(ConverterScalingTest, GrowsLinearlyOnEveryHostileFamily)
             std::multimap<qint64, QString, std::greater<>> grown;
             for (auto it = b.steps.cbegin(); it != b.steps.cend(); ++it) {
                 const qint64 before = a.steps.value(it.key());
-                if (it.value() * 4 > b.total && ratio(it.value(), before) > allowedRatio)
+                if (it.value() * 10 > b.total && ratio(it.value(), before) > allowedRatio)
                     grown.emplace(it.value(), it.key());
             }
             return grown;
