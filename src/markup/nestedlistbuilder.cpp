@@ -1,5 +1,6 @@
 #include "markup/nestedlistbuilder.h"
 
+#include "markup/linearregex.h"
 #include "markup/regexconverter.h"
 #include "platform/regex.h"
 
@@ -52,13 +53,13 @@ void NestedListBuilder::performLists(QString &text, const QString &htmlClose)
     // holds no letter or digit of any script. Were only ASCII ones excluded, a note in
     // Cyrillic or Greek would be one long run, and a list would swallow every
     // paragraph above it (while each line start rescanned the run to its end).
-    static const Regex blockPattern(
-        QStringLiteral("(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([*#])[ \\t]{1,}(.*?)\\n\\n"),
-        RegexOption::DotMatchesLineSeparators);
+    static const QString blockPattern =
+        QStringLiteral("(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([*#])[ \\t]{1,}(.*?)\\n\\n");
     // Each block is written over the place where it was found, so a copy of its
     // text earlier in the note (inside a line, say) is left alone.
     QList<RangeReplacement> replacements;
-    for (const RegexMatch &match : blockPattern.matches(text.left(lastEmptyLine + 2)))
+    for (const RegexMatch &match : MarkupRegex::matches(text.left(lastEmptyLine + 2), blockPattern,
+                                                        RegexOption::DotMatchesLineSeparators))
         replacements.append({match.range(), listForBlock(match.captured(), htmlClose)});
     text = RegexConverter::replaceRanges(text, std::move(replacements));
 }

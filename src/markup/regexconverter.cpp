@@ -1,5 +1,8 @@
 #include "markup/regexconverter.h"
 
+#include "markup/conversionprofile.h"
+#include "markup/linearregex.h"
+
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 
@@ -52,6 +55,7 @@ void RegexConverter::initWithString(const QString &text, const RegexRules &regex
 
 void RegexConverter::applyRule(QString &text, const RegexRule &rule)
 {
+    const ConversionProfile::Step step(rule.name);
     if (rule.isLiteral()) {
         // An empty search text would match between every two characters.
         if (!rule.pattern.isEmpty())
@@ -61,13 +65,10 @@ void RegexConverter::applyRule(QString &text, const RegexRule &rule)
     const RegexOptions options = rule.regexReplace
                                      ? RegexOptions(RegexOption::None)
                                      : RegexOptions(RegexOption::DotMatchesLineSeparators);
-    const Regex regex(rule.pattern, options);
-    if (!regex.isValid()) {
-        Log::message(QStringLiteral("Error Markup/simpleTransform/performRegex : %1")
-                         .arg(regex.errorString()));
-        return;
-    }
-    text = regex.replaceAll(text, rule.templateText);
+    QString error;
+    text = MarkupRegex::replaceAll(text, rule.pattern, options, rule.templateText, &error);
+    if (!error.isEmpty())
+        Log::message(QStringLiteral("Error Markup/simpleTransform/performRegex : %1").arg(error));
 }
 
 void RegexConverter::simpleTransform()
@@ -81,13 +82,14 @@ void RegexConverter::simpleTransform()
 void RegexConverter::saveHTMLBlocksWithStart(const QString &startPattern, const QString &endSymbol,
                                              const QString &replaceStart, const QString &replaceEnd)
 {
-    const Regex regex(QStringLiteral("(%1)(.*?)(%2)").arg(startPattern, endSymbol),
-                      RegexOption::DotMatchesLineSeparators);
-    if (!regex.isValid()) {
-        Log::message(QStringLiteral("Error Markuo/SaveHTMLBlocks: %1").arg(regex.errorString()));
+    QString error;
+    const QList<RegexMatch> matches =
+        MarkupRegex::matches(str, QStringLiteral("(%1)(.*?)(%2)").arg(startPattern, endSymbol),
+                             RegexOption::DotMatchesLineSeparators, &error);
+    if (!error.isEmpty()) {
+        Log::message(QStringLiteral("Error Markuo/SaveHTMLBlocks: %1").arg(error));
         return;
     }
-    const QList<RegexMatch> matches = regex.matches(str);
     if (matches.isEmpty())
         return;
 
@@ -127,13 +129,13 @@ void RegexConverter::returnSavedHTMLBlocks()
 QList<RegexMatch> RegexConverter::matchesInText(const QString &text, const QString &pattern,
                                                 bool dotMatch)
 {
-    const Regex regex(pattern, dotMatch ? RegexOptions(RegexOption::DotMatchesLineSeparators)
-                                        : RegexOptions(RegexOption::None));
-    if (!regex.isValid()) {
-        logPatternError(pattern, regex.errorString());
-        return {};
-    }
-    return regex.matches(text);
+    QString error;
+    QList<RegexMatch> found = MarkupRegex::matches(
+        text, pattern,
+        dotMatch ? RegexOptions(RegexOption::DotMatchesLineSeparators) : RegexOption::None, &error);
+    if (!error.isEmpty())
+        logPatternError(pattern, error);
+    return found;
 }
 
 QList<RegexMatch> RegexConverter::matchesForPattern(const QString &pattern) const
@@ -149,13 +151,13 @@ QList<RegexMatch> RegexConverter::matchesForDotMatchedPattern(const QString &pat
 void RegexConverter::replaceAllInText(QString &text, const QString &pattern,
                                       const QString &templateText, bool dotMatch)
 {
-    const Regex regex(pattern, dotMatch ? RegexOptions(RegexOption::DotMatchesLineSeparators)
-                                        : RegexOptions(RegexOption::None));
-    if (!regex.isValid()) {
-        logPatternError(pattern, regex.errorString());
-        return;
-    }
-    text = regex.replaceAll(text, templateText);
+    QString error;
+    text = MarkupRegex::replaceAll(text, pattern,
+                                   dotMatch ? RegexOptions(RegexOption::DotMatchesLineSeparators)
+                                            : RegexOption::None,
+                                   templateText, &error);
+    if (!error.isEmpty())
+        logPatternError(pattern, error);
 }
 
 void RegexConverter::replaceMatchesWithPattern(const QString &pattern, const QString &andTemplate,
@@ -268,6 +270,14 @@ QString RegexConverter::trimRight(const QString &text)
     while (end > 0 && isRegexSpace(text.at(end - 1)))
         --end;
     return text.left(end);
+}
+
+QString RegexConverter::withoutFirstCharacter(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const bool pair = text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate();
+    return text.mid(pair ? 2 : 1);
 }
 
 QString RegexConverter::trimLeft(const QString &text)

@@ -121,6 +121,9 @@ public:
     // the text is nothing but repeats (or empty), one more than their number.
     static qsizetype countAtStartOfString(const QString &search, const QString &inString);
     static QString trimRight(const QString &text);
+    // The text without its first character: both halves of a surrogate pair go
+    // together, so no pass leaves half a character behind.
+    static QString withoutFirstCharacter(const QString &text);
     static QString trimLeft(const QString &text);
     // & first, then " > < and the German letters as named references.
     static QString htmlentities(const QString &text);

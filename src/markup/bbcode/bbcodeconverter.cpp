@@ -1,5 +1,7 @@
 #include "markup/bbcode/bbcodeconverter.h"
 
+#include "markup/conversionprofile.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -118,9 +120,18 @@ QString BBCodeConverter::transform()
 {
     saveHTMLBlocksWithStart(QStringLiteral("\\+html\\+"), QStringLiteral("\\+endhtml\\+"),
                             QStringLiteral("+html+"), QStringLiteral("+endhtml+"));
-    simpleTransform();
-    returnSavedHTMLBlocks();
-    autoLineBreaks();
+    {
+        const ConversionProfile::Step step(u"simpleTransform");
+        simpleTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"returnSavedHTMLBlocks");
+        returnSavedHTMLBlocks();
+    }
+    {
+        const ConversionProfile::Step step(u"autoLineBreaks");
+        autoLineBreaks();
+    }
     return str;
 }
 
@@ -135,31 +146,43 @@ void BBCodeConverter::autoLineBreaks()
     const QString tableClose = QStringLiteral("</table>");
     const QString lineBreak = QStringLiteral("<br") + HTML_close;
 
-    QStringList lines = str.split(QLatin1Char('\n'));
+    // Written line by line into one text: a list of the lines, each grown by its
+    // break, costs an allocation per line.
+    QString out;
+    out.reserve(str.size() + str.size() / 2);
+    const QStringView all(str);
     bool inTable = false;
-    for (QString &line : lines) {
+    for (qsizetype start = 0;;) {
+        const qsizetype end = str.indexOf(u'\n', start);
+        const QStringView line = all.mid(start, (end < 0 ? str.size() : end) - start);
+        if (start > 0)
+            out += u'\n';
+        out += line;
+        bool breakLine = true;
         if (line.contains(tableOpen)) {
             // A table that also closes on this line leaves the lines after it alone:
             // only an opener after the line's last closer keeps the table going.
             inTable = line.lastIndexOf(tableOpen) > line.lastIndexOf(tableClose);
-            continue;
-        }
-        if (line.contains(tableClose)) {
+            breakLine = false;
+        } else if (line.contains(tableClose)) {
             inTable = false;
-            continue;
+            breakLine = false;
+        } else if (std::any_of(std::begin(blockMarks), std::end(blockMarks),
+                               [&line](const QString &mark) {
+                                   return line.contains(mark, Qt::CaseInsensitive);
+                               })) {
+            breakLine = false;
+        } else if (line.contains(u"<d", Qt::CaseInsensitive) &&
+                   !line.contains(u"<del", Qt::CaseInsensitive)) {
+            breakLine = false;
+        } else if (inTable) {
+            breakLine = false;
         }
-        const bool blockLine =
-            std::any_of(std::begin(blockMarks), std::end(blockMarks), [&line](const QString &mark) {
-                return line.contains(mark, Qt::CaseInsensitive);
-            });
-        if (blockLine)
-            continue;
-        if (line.contains(u"<d"_qs, Qt::CaseInsensitive) &&
-            !line.contains(u"<del"_qs, Qt::CaseInsensitive))
-            continue;
-        if (inTable)
-            continue;
-        line += lineBreak;
+        if (breakLine)
+            out += lineBreak;
+        if (end < 0)
+            break;
+        start = end + 1;
     }
-    str = lines.join(QLatin1Char('\n'));
+    str = out;
 }

@@ -1,5 +1,9 @@
 #include "markup/markdown/markdownconverter.h"
 
+#include "markup/conversionprofile.h"
+#include "markup/linearregex.h"
+#include "markup/zephyl/firstoccurrencereplacer.h"
+
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 
@@ -8,6 +12,7 @@
 #include <QSet>
 
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -127,64 +132,48 @@ QStringList splitLinesAtBreaks(QStringView text)
 
 // ---- placeholder restore ------------------------------------------------------------
 
-// What "for every token from the newest down, replace its first occurrence in the
-// text by its piece" gives, in linear time: a newer piece may hold older tokens, so
-// those are put into the pieces first, then the text is scanned once. Returns the
-// tokens that reached the text (directly or inside a piece that did).
-QSet<QString> restoreNewestFirst(QString &text, const QStringList &tokens,
-                                 const PlaceholderStore &store, const QString &marker)
+// Writes `text` into `out` with every token of the store (the marker, a number and
+// "%") replaced by its piece, and the tokens inside that piece by theirs, and so on:
+// what restoring the tokens from the newest down gives (a newer piece holds older
+// tokens, never the other way round), in one pass over the text and the pieces
+// written. A token met again inside its own piece stays as it stands. The tokens
+// written go into `used`.
+void appendExpanded(QString &out, QStringView text, const PlaceholderStore &store,
+                    QStringView marker, QList<QStringView> &active, QSet<QString> &used)
 {
-    bool nesting = false;
-    for (auto it = store.cbegin(); it != store.cend() && !nesting; ++it)
-        nesting = it.value().contains(marker);
-    if (!nesting) {
-        QSet<QString> used;
-        RegexConverter::putBackFirstOccurrences(text, store, &used);
-        return used;
+    qsizetype copied = 0;
+    for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
+        qsizetype end = at + marker.size();
+        while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
+            ++end;
+        if (end == at + marker.size() || end >= text.size() || text.at(end) != u'%')
+            continue;
+        const QStringView token = text.mid(at, end + 1 - at);
+        const auto piece = store.constFind(token.toString());
+        if (piece == store.cend() || active.contains(token))
+            continue;
+        out += text.mid(copied, at - copied);
+        active.append(token);
+        used.insert(piece.key());
+        appendExpanded(out, piece.value(), store, marker, active, used);
+        active.removeLast();
+        copied = end + 1;
+        at = end;
     }
+    out += text.mid(copied);
+}
 
-    PlaceholderStore resolved;
-    QSet<QString> consumed;
-    QHash<QString, QStringList> nested;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QString &token = tokens.at(i);
-        const auto found = store.constFind(token);
-        if (found == store.cend())
-            continue;
-        QString piece = found.value();
-        if (piece.contains(marker)) {
-            PlaceholderStore older;
-            for (qsizetype j = 0; j < i; ++j) {
-                const QString &olderToken = tokens.at(j);
-                if (resolved.contains(olderToken) && !consumed.contains(olderToken))
-                    older.insert(olderToken, resolved.value(olderToken));
-            }
-            QSet<QString> used;
-            RegexConverter::putBackFirstOccurrences(piece, older, &used);
-            for (const QString &u : std::as_const(used)) {
-                consumed.insert(u);
-                nested[token].append(u);
-            }
-        }
-        resolved.insert(token, piece);
-    }
-    PlaceholderStore top;
-    for (auto it = resolved.cbegin(); it != resolved.cend(); ++it) {
-        if (!consumed.contains(it.key()))
-            top.insert(it.key(), it.value());
-    }
+QSet<QString> restoreAll(QString &text, const PlaceholderStore &store, const QString &marker)
+{
     QSet<QString> used;
-    RegexConverter::putBackFirstOccurrences(text, top, &used);
-    QSet<QString> restored;
-    QStringList pending(used.cbegin(), used.cend());
-    while (!pending.isEmpty()) {
-        const QString token = pending.takeLast();
-        if (restored.contains(token))
-            continue;
-        restored.insert(token);
-        pending += nested.value(token);
-    }
-    return restored;
+    if (store.isEmpty() || findShort(text, marker) < 0)
+        return used;
+    QString out;
+    out.reserve(text.size() * 2);
+    QList<QStringView> active;
+    appendExpanded(out, text, store, marker, active, used);
+    text = out;
+    return used;
 }
 
 // ---- links --------------------------------------------------------------------------------
@@ -211,8 +200,8 @@ struct FoundMatch
 // The matches of a pattern that cannot reach across a line end and whose matches
 // all hold `needle`: only the lines holding the needle (and passing `candidate`) are
 // searched, each on its own. The same matches as a search of the whole text.
-QList<FoundMatch> findInLinesHolding(const QString &text, const Regex &regex, QStringView needle,
-                                     bool (*candidate)(QStringView))
+QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern,
+                                     QStringView needle, bool (*candidate)(QStringView))
 {
     QList<FoundMatch> found;
     const QStringView all(text);
@@ -225,7 +214,7 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const Regex &regex, QS
             ++end;
         const QStringView line = all.mid(start, end - start);
         if (!candidate || candidate(line)) {
-            for (const RegexMatch &m : regex.matches(line.toString()))
+            for (const RegexMatch &m : MarkupRegex::matches(line.toString(), pattern, {}))
                 found.append({{m.range(0).location + start, m.range(0).length}, m});
         }
         if (end >= all.size())
@@ -235,12 +224,12 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const Regex &regex, QS
     return found;
 }
 
-QList<FoundMatch> findMatches(const QString &text, const Regex &regex, bool titledRow)
+QList<FoundMatch> findMatches(const QString &text, const QString &pattern, bool titledRow)
 {
     if (titledRow)
-        return findInLinesHolding(text, regex, u"\")", mayHoldTitledLink);
+        return findInLinesHolding(text, pattern, u"\")", mayHoldTitledLink);
     QList<FoundMatch> found;
-    for (const RegexMatch &m : regex.matches(text))
+    for (const RegexMatch &m : MarkupRegex::matches(text, pattern, {}))
         found.append({m.range(0), m});
     return found;
 }
@@ -389,7 +378,7 @@ RegexRules MarkdownConverter::regexMarkdownLinks() const
         RegexRule::regex(
             QStringLiteral("hyperlink"),
             QStringLiteral(
-                R"~(<(?<!=\"<)(http[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+)>)~"),
+                R"~(<(?<!=\"<)(http[s]{0,1}:\/\/[a-zA-Z0-9-]*+\.)(([a-zA-Z0-9-]+\.)*[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+)>)~"),
             QStringLiteral(R"~(<a href=\"$1$2\">$1$2</a>)~")),
         // Addresses in angle brackets that the row above does not take (a short
         // first host label, a host without a dot, a port): without this row the
@@ -400,7 +389,7 @@ RegexRules MarkdownConverter::regexMarkdownLinks() const
         RegexRule::regex(
             QStringLiteral("hyperlinkPlain"),
             QStringLiteral(
-                R"~((h(?<!=\"h)ttp[s]{0,1}:\/\/[a-zA-Z0-9-]?+\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\.)+[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+))~"),
+                R"~((h(?<!=\"h)ttp[s]{0,1}:\/\/[a-zA-Z0-9-]*+\.)(([a-zA-Z0-9-]+\.)*[a-zA-Z0-9-\.\/\_\?\%\#\&amp;\=\;\~\!\(\)]+))~"),
             QStringLiteral("$1$2")),
     };
 }
@@ -535,6 +524,10 @@ QString MarkdownConverter::transform()
     for (const Step &step : steps) {
         if (step.flavourKey && !flag(step.flavourKey))
             continue;
+        // The pass's name, as the log text gives it.
+        const QString logText = QString::fromLatin1(step.logText);
+        const ConversionProfile::Step measured(
+            QStringView(logText).mid(logText.indexOf(u'-') + 2).chopped(5).trimmed());
         try {
             (this->*step.pass)();
         } catch (const std::exception &e) {
@@ -742,8 +735,7 @@ void MarkdownConverter::codeBlockSave()
             }
             QString code;
             for (QString &piece : pieces) {
-                if (!piece.isEmpty())
-                    piece.remove(0, 1);
+                piece = withoutFirstCharacter(piece);
                 code += piece;
                 code += u'\n';
             }
@@ -770,7 +762,7 @@ void MarkdownConverter::codeBlockReturn()
     if (codeBlocksEscaped.isEmpty())
         return;
     const QSet<QString> restored =
-        restoreNewestFirst(str, codeTokens_, codeBlocksEscaped, QStringLiteral("%SavedCodeBlock"));
+        restoreAll(str, codeBlocksEscaped, QStringLiteral("%SavedCodeBlock"));
     for (const QString &token : restored)
         codeBlocksEscaped.remove(token);
 }
@@ -865,9 +857,9 @@ void MarkdownConverter::encodeEmailAddress()
     // The address may not reach across another "<" or ">": a tag earlier on the
     // line is not swallowed into the link.
     // Only lines holding "@" can hold a match, and no match reaches past its line.
-    const Regex pattern(QStringLiteral(
+    const QString pattern = QStringLiteral(
         "<([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)@([^<>\\n\\r\\x{0B}\\x{0C}"
-        "\\x{85}\\x{2028}\\x{2029}]*?)\\.([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)>"));
+        "\\x{85}\\x{2028}\\x{2029}]*?)\\.([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)>");
     const QList<FoundMatch> matches = findInLinesHolding(str, pattern, u"@", nullptr);
     if (matches.isEmpty())
         return;
@@ -1234,13 +1226,8 @@ void MarkdownConverter::linkSave()
     for (const RegexRule &row : regexMarkdownLinks()) {
         if (!holdsShort(str, linkRowNeedle(row)))
             continue;
-        const Regex regex(row.pattern);
-        if (!regex.isValid()) {
-            Log::message(QStringLiteral("Error Markdown/linkSave %1").arg(regex.errorString()));
-            continue;
-        }
         QList<RangeReplacement> replacements;
-        for (const FoundMatch &found : findMatches(str, regex, isTitledRow(row))) {
+        for (const FoundMatch &found : findMatches(str, row.pattern, isTitledRow(row))) {
             const QString token =
                 QStringLiteral("%SavedLink") + QString::number(linkTokens_.size()) + u'%';
             linkTokens_.append(token);
@@ -1255,17 +1242,15 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
 {
     if (!holdsShort(str, linkRowNeedle(row)))
         return;
-    const Regex regex(row.pattern);
-    if (!regex.isValid()) {
-        Log::message(QStringLiteral("Error Markdown/linkReturn %1").arg(regex.errorString()));
-        return;
-    }
     if (!isTitledRow(row)) {
-        str = regex.replaceAll(str, row.templateText);
+        QString error;
+        str = MarkupRegex::replaceAll(str, row.pattern, {}, row.templateText, &error);
+        if (!error.isEmpty())
+            Log::message(QStringLiteral("Error Markdown/linkReturn %1").arg(error));
         return;
     }
     QList<RangeReplacement> replacements;
-    for (const FoundMatch &found : findMatches(str, regex, true))
+    for (const FoundMatch &found : findMatches(str, row.pattern, true))
         replacements.append({found.range, Regex::expandTemplate(row.templateText, found.match)});
     replaceRangesInWorkingText(std::move(replacements));
 }
@@ -1273,14 +1258,9 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
 void MarkdownConverter::linkReturn()
 {
     if (!linksEscaped.isEmpty()) {
-        const QString marker = QStringLiteral("%SavedLink");
-        restoreNewestFirst(str, linkTokens_, linksEscaped, marker);
         // A token can stand more than once (an address hidden inside a reference
         // definition that several references use): every copy gets its piece.
-        for (int round = 0; round < 64 && str.contains(marker); ++round) {
-            if (restoreNewestFirst(str, linkTokens_, linksEscaped, marker).isEmpty())
-                break;
-        }
+        restoreAll(str, linksEscaped, QStringLiteral("%SavedLink"));
     }
     for (const RegexRule &row : regexMarkdownLinks())
         applyLinkRow(row);
@@ -1327,10 +1307,10 @@ void MarkdownConverter::referenceStyleFormatting()
         } else {
             const QStringList pieces = rest.split(u' ');
             // Neither a delimiter nor a space: the address cannot be told from the
-            // title. The pass fails before it has changed anything, and the step's
-            // guard logs it.
+            // title. The definition is left as written and defines nothing; the
+            // other definitions and their links are not held up by it.
             if (pieces.size() < 2)
-                throw std::out_of_range("reference definition without address");
+                continue;
             definition.url = trimWhite(pieces.at(1));
             QString title = pieces.at(0);
             title.remove(u' ');
@@ -1657,13 +1637,12 @@ void MarkdownConverter::toc_create()
 
 void MarkdownConverter::strikethrough()
 {
-    const Regex regex(QStringLiteral("~~(.*?)~~"), RegexOption::DotMatchesLineSeparators);
-    if (!regex.isValid()) {
-        Log::message(
-            QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(regex.errorString()));
-        return;
-    }
-    str = regex.replaceAll(str, QStringLiteral("<del>$1</del>"));
+    QString error;
+    str = MarkupRegex::replaceAll(str, QStringLiteral("~~(.*?)~~"),
+                                  RegexOption::DotMatchesLineSeparators,
+                                  QStringLiteral("<del>$1</del>"), &error);
+    if (!error.isEmpty())
+        Log::message(QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(error));
 }
 
 namespace {
@@ -1704,8 +1683,15 @@ void MarkdownConverter::performAbbreviations()
     // Both forms begin with "[>".
     if (!holdsShort(str, u"[>"))
         return;
+    // A definition written twice defines its abbreviation once: wrapping every use a
+    // second time would nest one abbr element in another (and cost a pass over the
+    // whole note per copy).
+    QSet<QString> seen;
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\: (.*?)\\n"))) {
         const QString definition = m.captured(0);
+        if (seen.contains(definition))
+            continue;
+        seen.insert(definition);
         const QStringList pieces = trimWhite(definition).split(QStringLiteral("]:"));
         if (pieces.size() != 2) {
             Log::message(
@@ -1725,6 +1711,10 @@ void MarkdownConverter::performAbbreviations()
     }
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>\\((.*?)\\) (.*?)\\]"))) {
         const QString written = m.captured(0);
+        // The first copy replaced every copy of the same text already.
+        if (seen.contains(written))
+            continue;
+        seen.insert(written);
         const QStringList pieces = trimWhite(written).split(QStringLiteral(") "));
         if (pieces.size() != 2) {
             Log::message(QStringLiteral("MMD Abbreviation wrong format: %1").arg(written));
@@ -1860,43 +1850,84 @@ void MarkdownConverter::performBibliography()
         matchesForPattern(QStringLiteral("\\[(.*?)\\]\\[\\#(.*?)\\]"));
     if (references.isEmpty())
         return;
-    // Identical references (letter case ignored) share one link: the first defined
-    // one takes every occurrence.
-    QList<RangeReplacement> replacements;
-    if (definitions.isEmpty()) {
-        for (const RegexMatch &m : references)
-            replacements.append({m.range(0), QString()});
-        replaceRangesInWorkingText(std::move(replacements));
-        return;
+    // Each reference text, in the order they stand, takes every occurrence of itself
+    // (letter case ignored) that no earlier one has taken: a link in place of each,
+    // or nothing when the note defines no citation at all. So identical references
+    // share one number, and a reference text that also stands inside a longer match
+    // (the footnote definition after "[^n]: ") is replaced there too. The
+    // occurrences are those of the text before the pass writes anything.
+    const auto folded = [](const QString &text) {
+        QString out = text;
+        for (QChar &c : out)
+            c = c.toCaseFolded();
+        return out;
+    };
+    const QString foldedText = folded(str);
+    QStringList texts;
+    for (const RegexMatch &m : references)
+        texts.append(folded(m.captured(0)));
+    // The search takes a pass over the text per distinct length of reference text;
+    // a note with references of very many lengths (no citations anyone writes) is
+    // served by the places the references were found at instead.
+    QSet<qsizetype> lengths;
+    for (const QString &text : std::as_const(texts))
+        lengths.insert(text.size());
+    QHash<QString, std::vector<qsizetype>> places;
+    if (lengths.size() <= 32) {
+        places = FirstOccurrenceReplacer::occurrences(foldedText, texts);
+    } else {
+        for (qsizetype i = 0; i < references.size(); ++i)
+            places[texts.at(i)].push_back(references.at(i).range(0).location);
     }
-    QList<bool> replaced(references.size(), false);
+    std::map<qsizetype, qsizetype> taken; // start -> end
+    const auto overlapsTaken = [&taken](qsizetype start, qsizetype end) {
+        auto after = taken.upper_bound(start);
+        if (after != taken.end() && after->first < end)
+            return true;
+        return after != taken.begin() && std::prev(after)->second > start;
+    };
+    QList<RangeReplacement> replacements;
+    QSet<QString> done;
     QString items;
     qsizetype number = 1;
     for (qsizetype i = 0; i < references.size(); ++i) {
-        if (replaced.at(i))
-            continue;
         const QString reference = references.at(i).captured(0);
-        const QStringList pieces = reference.split(QStringLiteral("][#"));
-        const QString key = pieces.value(1).chopped(pieces.value(1).isEmpty() ? 0 : 1);
-        const QString locator = trimBlanks(pieces.value(0).mid(1));
-        const auto found = definitions.constFind(key);
-        if (found == definitions.cend())
+        const QString key = texts.at(i);
+        if (done.contains(key))
+            continue;
+        QString link;
+        const QString *definition = nullptr;
+        if (!definitions.isEmpty()) {
+            const QStringList pieces = reference.split(QStringLiteral("][#"));
+            const QString citation = pieces.value(1).chopped(pieces.value(1).isEmpty() ? 0 : 1);
+            const QString locator = trimBlanks(pieces.value(0).mid(1));
+            const auto found = definitions.constFind(citation);
+            if (found == definitions.cend())
+                continue;
+            definition = &found.value();
+            const QString num = QString::number(number);
+            link = QStringLiteral("<a href=\"#cn:") + num + QStringLiteral("\" id=\"cnref:") + num +
+                   QStringLiteral("\" title=\"see citation\" class=\"citation\">(") +
+                   (locator.isEmpty() ? num : locator + QStringLiteral(", ") + num) +
+                   QStringLiteral(")</a>");
+        }
+        done.insert(key);
+        qsizetype count = 0;
+        qsizetype lastEnd = -1;
+        for (const qsizetype start : places.value(key)) {
+            const qsizetype end = start + key.size();
+            if (start < lastEnd || overlapsTaken(start, end))
+                continue;
+            taken.emplace(start, end);
+            lastEnd = end;
+            replacements.append({TextRange{start, key.size()}, link});
+            ++count;
+        }
+        if (!definition || count == 0)
             continue;
         const QString num = QString::number(number);
-        const QString link = QStringLiteral("<a href=\"#cn:") + num +
-                             QStringLiteral("\" id=\"cnref:") + num +
-                             QStringLiteral("\" title=\"see citation\" class=\"citation\">(") +
-                             (locator.isEmpty() ? num : locator + QStringLiteral(", ") + num) +
-                             QStringLiteral(")</a>");
-        const QString folded = reference.toLower();
-        for (qsizetype j = i; j < references.size(); ++j) {
-            if (!replaced.at(j) && references.at(j).captured(0).toLower() == folded) {
-                replaced[j] = true;
-                replacements.append({references.at(j).range(0), link});
-            }
-        }
         items +=
-            QStringLiteral("<li id=\"cn:") + num + QStringLiteral("\">") + *found +
+            QStringLiteral("<li id=\"cn:") + num + QStringLiteral("\">") + *definition +
             QStringLiteral("<a href=\"#cnref:") + num +
             QStringLiteral("\" title=\"return to body\" class=\"reversecitation\">&#160;&#8617;"
                            "</a></li>");
@@ -1917,15 +1948,15 @@ void MarkdownConverter::performDefinitionBlock()
     // Every match has a line feed followed by ":"; most notes have none.
     if (!holdsShort(str, u"\n:"))
         return;
-    // The look-ahead only spares the lazy walk over lines that no ":" line follows
-    // (the term cannot reach past its line end); it takes the same matches.
-    const Regex regex(QStringLiteral("(?m)^(?=.*+\n\n?:[ \t])(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"));
-    if (!regex.isValid()) {
-        Log::message(QStringLiteral("Error MarkdownExtension / performDefinitionblock %1")
-                         .arg(regex.errorString()));
+    // The linear matcher reads this pattern; ICU walked every line start to the end
+    // of its line and back, for every line of a note.
+    QString error;
+    const QList<RegexMatch> matches = MarkupRegex::matches(
+        str, QStringLiteral("(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"), {}, &error);
+    if (!error.isEmpty()) {
+        Log::message(QStringLiteral("Error MarkdownExtension / performDefinitionblock %1").arg(error));
         return;
     }
-    const QList<RegexMatch> matches = regex.matches(str);
     if (matches.isEmpty())
         return;
     const QStringView view(str);

@@ -1,5 +1,6 @@
 #include "markup/textile/textileconverter.h"
 
+#include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/nestedlistbuilder.h"
 #include "platform/log.h"
@@ -9,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace {
@@ -119,27 +121,81 @@ QString TextileConverter::convert(const QString &text, bool scriptLinksOn)
 
 QString TextileConverter::transform()
 {
-    frameWorkingText();
-    saveNotextileBlocks();
-    performImages();
-    performLinks();
-    performNoteLists();
-    performLists();
-    performTables();
-    preBlockTransform();
+    {
+        const ConversionProfile::Step step(u"frameWorkingText");
+        frameWorkingText();
+    }
+    {
+        const ConversionProfile::Step step(u"saveNotextileBlocks");
+        saveNotextileBlocks();
+    }
+    {
+        const ConversionProfile::Step step(u"performImages");
+        performImages();
+    }
+    {
+        const ConversionProfile::Step step(u"performLinks");
+        performLinks();
+    }
+    {
+        const ConversionProfile::Step step(u"performNoteLists");
+        performNoteLists();
+    }
+    {
+        const ConversionProfile::Step step(u"performLists");
+        performLists();
+    }
+    {
+        const ConversionProfile::Step step(u"performTables");
+        performTables();
+    }
+    {
+        const ConversionProfile::Step step(u"preBlockTransform");
+        preBlockTransform();
+    }
     // A block match uses up the empty line the next block of its kind needs, and a
     // phrase match the blank or line feed the next phrase needs: the second runs
     // catch what the first ones stepped over.
-    blockTransform();
-    blockTransform();
-    performAddAttributesToBlocks();
-    runMainTable();
-    runMainTable();
-    simpleReplace();
-    performDefinitionLists();
-    performPBlocking();
-    performAddBRs();
-    returnNoTextileBlocks();
+    {
+        const ConversionProfile::Step step(u"blockTransform");
+        blockTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"blockTransform");
+        blockTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"performAddAttributesToBlocks");
+        performAddAttributesToBlocks();
+    }
+    {
+        const ConversionProfile::Step step(u"runMainTable");
+        runMainTable();
+    }
+    {
+        const ConversionProfile::Step step(u"runMainTable");
+        runMainTable();
+    }
+    {
+        const ConversionProfile::Step step(u"simpleReplace");
+        simpleReplace();
+    }
+    {
+        const ConversionProfile::Step step(u"performDefinitionLists");
+        performDefinitionLists();
+    }
+    {
+        const ConversionProfile::Step step(u"performPBlocking");
+        performPBlocking();
+    }
+    {
+        const ConversionProfile::Step step(u"performAddBRs");
+        performAddBRs();
+    }
+    {
+        const ConversionProfile::Step step(u"returnNoTextileBlocks");
+        returnNoTextileBlocks();
+    }
     return str;
 }
 
@@ -415,15 +471,28 @@ void TextileConverter::performImages()
     const QList<RegexMatch> linked =
         matchesForPattern(QStringLiteral("\\!(.*?)\\!:([^ \\s])(.*?)([\\s])"));
     const QList<RegexMatch> plain = matchesForPattern(QStringLiteral("\\!(.*?)\\!([\\s])"));
+    // Each image is written where it was found; an image with a link target goes
+    // first, and a plain match inside it is not one of its own.
+    std::map<qsizetype, qsizetype> taken; // start -> end
+    QList<TextRange> places;
     for (const QList<RegexMatch> *list : {&linked, &plain}) {
         for (const RegexMatch &match : *list) {
-            if (match.range().length >= 4)
-                kept.append(match.captured());
+            if (match.range().length < 4)
+                continue;
+            const TextRange range = match.range();
+            auto after = taken.upper_bound(range.location);
+            if ((after != taken.end() && after->first < range.end()) ||
+                (after != taken.begin() && std::prev(after)->second > range.location))
+                continue;
+            taken.emplace(range.location, range.end());
+            kept.append(match.captured());
+            places.append(range);
         }
     }
 
-    for (const QString &found : kept) {
-        const QString trimmed = found.trimmed();
+    QList<RangeReplacement> writes;
+    for (qsizetype k = 0; k < kept.size(); ++k) {
+        const QString trimmed = kept.at(k).trimmed();
         QString imagePart = trimmed;
         QString target;
         const qsizetype linkAt = trimmed.indexOf(QStringLiteral("!:"));
@@ -439,32 +508,29 @@ void TextileConverter::performImages()
                           attributes.classAttribute + attributes.style + HTML_close;
         if (linkAt >= 0)
             element = QStringLiteral("<a href=\"%1\">%2</a>").arg(target, element);
-        replaceFirstOccurrenceOfString(str, trimmed, element);
+        writes.append({TextRange{places.at(k).location, trimmed.size()}, element});
     }
+    replaceRangesInWorkingText(std::move(writes));
 }
 
 void TextileConverter::performLinks()
 {
     // Bracketed links: no attributes here; a "(class)" prefix is read later by the
     // main table's attribute rows.
-    QStringList bracketed;
-    QHash<QString, QString> bracketedLinks;
+    // Every link is written where it was found.
+    QList<RangeReplacement> bracketed;
     for (const RegexMatch &match :
          matchesForPattern(QStringLiteral("\\[\\\"(.*?)\\\":([^ \\s])(.*?)\\]"))) {
         const QString found = match.captured();
-        if (bracketedLinks.contains(found))
-            continue;
         const QString inner = found.left(found.indexOf(u']')).mid(2);
         const qsizetype split = inner.indexOf(QStringLiteral("\":"));
         if (split < 0)
             continue;
-        bracketed.append(found);
-        bracketedLinks.insert(
-            found,
-            QStringLiteral("<a href=\"%1\">%2</a>").arg(inner.mid(split + 2), inner.left(split)));
+        bracketed.append(
+            {match.range(), QStringLiteral("<a href=\"%1\">%2</a>")
+                                .arg(inner.mid(split + 2), inner.left(split))});
     }
-    for (const QString &found : std::as_const(bracketed))
-        replaceFirstOccurrenceOfString(str, found, bracketedLinks.value(found));
+    replaceRangesInWorkingText(std::move(bracketed));
 
     // Alias definitions stand on a line of their own ("[name]target"); a bracketed
     // word inside running text ("see [1]. Next") is text, not a definition. A
@@ -483,15 +549,15 @@ void TextileConverter::performLinks()
         removedFrom = from;
     }
 
-    QStringList quoted;
+    QList<RangeReplacement> quoted;
     for (const RegexMatch &match :
-         matchesForPattern(QStringLiteral("\\\"(.*?)\\\":([^ \\s])(.*?)([\\s])")))
-        quoted.append(match.captured().trimmed());
-    for (const QString &found : std::as_const(quoted)) {
+         matchesForPattern(QStringLiteral("\\\"(.*?)\\\":([^ \\s])(.*?)([\\s])"))) {
+        const QString found = match.captured().trimmed();
         const qsizetype split = found.indexOf(QStringLiteral("\":"));
         if (split < 0)
             continue;
-        const QString linkText = found.mid(1, split - 1);
+        // A match that starts at the '":' itself has an empty link text.
+        const QString linkText = split > 0 ? found.mid(1, split - 1) : QString();
         QString target = found.mid(split + 2);
         if (linkAliasTable.contains(target))
             target = linkAliasTable.value(target);
@@ -501,8 +567,9 @@ void TextileConverter::performLinks()
         const QString link = QStringLiteral("<a href=\"") + target + QStringLiteral("\"") +
                              attributes.title + attributes.classAttribute + attributes.style +
                              QStringLiteral(">") + visible + QStringLiteral("</a>");
-        replaceFirstOccurrenceOfString(str, found, link);
+        quoted.append({TextRange{match.range().location, found.size()}, link});
     }
+    replaceRangesInWorkingText(std::move(quoted));
 }
 
 void TextileConverter::simpleReplace()
@@ -540,6 +607,7 @@ void TextileConverter::performNoteLists()
     const QString &start = javaScriptHashStart_;
     const QString &end = javaScriptHashEnd_;
     QHash<QString, NoteEntry> entries;
+    QList<RangeReplacement> marks;
     qsizetype anchorCounter = 1;
     qsizetype displayCounter = 1;
 
@@ -584,8 +652,10 @@ void TextileConverter::performNoteLists()
             QStringLiteral("<span id=\"note-%1-%2\">%3</span>")
                 .arg(name, QString::number(ownNumber), QString::number(found->displayID)) +
             closeLink + QStringLiteral("</sup>");
-        replaceFirstOccurrenceOfString(str, r, html);
+        // Written where the reference stands.
+        marks.append({TextRange{reference.position, r.size()}, html});
     }
+    replaceRangesInWorkingText(std::move(marks));
 
     const auto anchorsFor = [&](const QString &name, const NoteEntry &entry) {
         QStringList anchors;
@@ -599,11 +669,10 @@ void TextileConverter::performNoteLists()
 
     QMap<qsizetype, NoteListItem> items;
     QStringList unreferenced;
-    QStringList definitions;
+    QList<RangeReplacement> removals;
     for (const RegexMatch &match : matchesForPattern(
-             QStringLiteral("note\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})\\. (.*?)\\n\\n")))
-        definitions.append(match.captured());
-    for (const QString &definition : std::as_const(definitions)) {
+             QStringLiteral("note\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})\\. (.*?)\\n\\n"))) {
+        const QString definition = match.captured();
         const qsizetype split = definition.indexOf(QStringLiteral(". "));
         const QString name = definition.mid(5, split - 5);
         const QString noteText = definition.mid(split + 2).chopped(2);
@@ -617,8 +686,9 @@ void TextileConverter::performNoteLists()
         } else {
             unreferenced.append(QStringLiteral("<li>") + noteText + QStringLiteral("</li>"));
         }
-        replaceFirstOccurrenceOfString(str, definition, QString());
+        removals.append({match.range(), QString()});
     }
+    replaceRangesInWorkingText(std::move(removals));
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         items.insert(it->displayID,
                      {anchorsFor(it.key(), *it),
@@ -778,11 +848,17 @@ QString TextileConverter::formattedTableRowsFromArray(const QList<QStringList> &
 void TextileConverter::performTables()
 {
     QStringList blocks;
+    QList<TextRange> places;
     for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("(?m)^\\|(.*?)\\|[ \\t]{0,}\\n\\n")))
+         matchesForDotMatchedPattern(QStringLiteral("(?m)^\\|(.*?)\\|[ \\t]{0,}\\n\\n"))) {
         blocks.append(match.captured());
+        places.append(match.range());
+    }
+    // Each table is written where it was found.
+    QList<RangeReplacement> writes;
 
-    for (const QString &block : std::as_const(blocks)) {
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        const QString &block = blocks.at(b);
         QStringList lines = block.trimmed().split(u'\n');
         for (QString &line : lines)
             line = trimBlanksAndTabs(line);
@@ -863,8 +939,9 @@ void TextileConverter::performTables()
                         .arg(formattedTableRowsFromArray(bodyRows));
         }
         html += QStringLiteral("</table>\n\n");
-        replaceFirstOccurrenceOfString(str, block, html);
+        writes.append({places.at(b), html});
     }
+    replaceRangesInWorkingText(std::move(writes));
 }
 
 void TextileConverter::performDefinitionLists()
@@ -874,14 +951,20 @@ void TextileConverter::performDefinitionLists()
     if (!str.contains(QStringLiteral(" := ")))
         return;
     QStringList blocks;
+    QList<TextRange> places;
     for (const RegexMatch &match : matchesForDotMatchedPattern(
              // No letter or digit of any script before the dash, as for lists.
              QStringLiteral(
                  "(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([-])[ ]{1,}(.*?) \\:\\= (.*?)\\n\\n")))
+    {
         blocks.append(match.captured());
+        places.append(match.range());
+    }
 
     const QString lineBreak = QStringLiteral("<br") + HTML_close;
-    for (const QString &block : std::as_const(blocks)) {
+    QList<RangeReplacement> writes;
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        const QString &block = blocks.at(b);
         QString html = QStringLiteral("\n<dl>\n");
         for (const QString &piece : block.split(QStringLiteral("- "))) {
             const QString trimmed = piece.trimmed();
@@ -899,8 +982,9 @@ void TextileConverter::performDefinitionLists()
                         .arg(parts.at(0).trimmed(), definition);
         }
         html += QStringLiteral("</dl>\n\n");
-        replaceFirstOccurrenceOfString(str, block, html);
+        writes.append({places.at(b), html});
     }
+    replaceRangesInWorkingText(std::move(writes));
 }
 
 // ---- block signatures -------------------------------------------------------------------------
@@ -916,7 +1000,7 @@ void TextileConverter::preBlockTransform()
 
     for (const RegexRule &row : std::as_const(blockAttributesTransformRegex)) {
         const QString blockTag = row.extra.value(QStringLiteral("blockTag")).toString();
-        QList<std::pair<QString, QString>> records;
+        QList<RangeReplacement> records;
         for (const RegexMatch &match : matchesForPattern(row.pattern)) {
             const QString signature = match.captured();
             QString work = signature.mid(blockTag.size());
@@ -1012,12 +1096,11 @@ void TextileConverter::preBlockTransform()
             const QString marker = style.isEmpty()
                                        ? attributes
                                        : QStringLiteral("style=\"%1\" %2").arg(style, attributes);
-            records.append({signature, marker.trimmed()});
+            records.append({match.range(), blockTag + QStringLiteral(". §§") + marker.trimmed() +
+                                               QStringLiteral("§§")});
         }
-        for (const auto &[signature, marker] : std::as_const(records)) {
-            replaceFirstOccurrenceOfString(
-                str, signature, blockTag + QStringLiteral(". §§") + marker + QStringLiteral("§§"));
-        }
+        // Each signature is rewritten where it stands.
+        replaceRangesInWorkingText(std::move(records));
     }
 }
 
@@ -1036,22 +1119,21 @@ void TextileConverter::performAddAttributesToBlocks()
 
 void TextileConverter::saveNotextileBlocks()
 {
-    QStringList blocks;
-    for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("(?m)^\\nnotextile\\.[ ]{1,}(.*?)\\n\\n")))
-        blocks.append(match.captured());
+    QList<RangeReplacement> writes;
     qsizetype number = 0;
-    for (const QString &block : std::as_const(blocks)) {
+    for (const RegexMatch &match :
+         matchesForDotMatchedPattern(QStringLiteral("(?m)^\\nnotextile\\.[ ]{1,}(.*?)\\n\\n"))) {
+        const QString block = match.captured();
         const QString token = QStringLiteral("\n§§N0T3XT1LE-%1§§\n\n").arg(++number);
-        replaceFirstOccurrenceOfString(str, block, token);
+        writes.append({match.range(), token});
         noTextileDic.insert(token, QString(block).remove(1, 11));
     }
+    replaceRangesInWorkingText(std::move(writes));
 }
 
 void TextileConverter::returnNoTextileBlocks()
 {
-    for (auto it = noTextileDic.cbegin(); it != noTextileDic.cend(); ++it)
-        replaceFirstOccurrenceOfString(str, it.key(), it.value());
+    putBackFirstOccurrences(str, noTextileDic);
 }
 
 void TextileConverter::performPBlocking()
@@ -1094,17 +1176,17 @@ void TextileConverter::performAddBRs()
 {
     const QString lineBreak = QStringLiteral("<br") + HTML_close + QStringLiteral("\n");
     const auto breakLines = [this, &lineBreak](const QString &pattern, bool skipPre) {
-        QList<std::pair<QString, QString>> records;
+        // Each block gets its breaks where it stands.
+        QList<RangeReplacement> records;
         for (const RegexMatch &match : matchesForDotMatchedPattern(pattern)) {
             const QString found = match.captured();
             if (skipPre && found.startsWith(QStringLiteral("<pre"), Qt::CaseInsensitive))
                 continue;
             if (!found.contains(u'\n'))
                 continue;
-            records.append({found, QString(found).replace(u'\n', lineBreak)});
+            records.append({match.range(), QString(found).replace(u'\n', lineBreak)});
         }
-        for (const auto &[found, withBreaks] : std::as_const(records))
-            replaceFirstOccurrenceOfString(str, found, withBreaks);
+        replaceRangesInWorkingText(std::move(records));
     };
     breakLines(QStringLiteral("<p(.*?)</p>"), true);
     breakLines(QStringLiteral("<h[1-6{1,1}](.*?)</h[1-6{1,1}]>"), false);

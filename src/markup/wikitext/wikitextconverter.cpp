@@ -1,5 +1,6 @@
 #include "markup/wikitext/wikitextconverter.h"
 
+#include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/nestedlistbuilder.h"
 #include "platform/regex.h"
@@ -60,17 +61,50 @@ QString WikitextConverter::convert(const QString &text, const QString &langCode,
 
 QString WikitextConverter::transform()
 {
-    saveNowikiBlocks();
-    performInternalLinks();
-    simpleTransform();
-    performLists();
-    performReferences();
-    performTables();
-    infoboxFormatting();
-    performDefinitionBlock();
-    makeParagraphs();
-    autoLineBreaks();
-    returnSavedHTMLBlocks();
+    {
+        const ConversionProfile::Step step(u"saveNowikiBlocks");
+        saveNowikiBlocks();
+    }
+    {
+        const ConversionProfile::Step step(u"performInternalLinks");
+        performInternalLinks();
+    }
+    {
+        const ConversionProfile::Step step(u"simpleTransform");
+        simpleTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"performLists");
+        performLists();
+    }
+    {
+        const ConversionProfile::Step step(u"performReferences");
+        performReferences();
+    }
+    {
+        const ConversionProfile::Step step(u"performTables");
+        performTables();
+    }
+    {
+        const ConversionProfile::Step step(u"infoboxFormatting");
+        infoboxFormatting();
+    }
+    {
+        const ConversionProfile::Step step(u"performDefinitionBlock");
+        performDefinitionBlock();
+    }
+    {
+        const ConversionProfile::Step step(u"makeParagraphs");
+        makeParagraphs();
+    }
+    {
+        const ConversionProfile::Step step(u"autoLineBreaks");
+        autoLineBreaks();
+    }
+    {
+        const ConversionProfile::Step step(u"returnSavedHTMLBlocks");
+        returnSavedHTMLBlocks();
+    }
     return str;
 }
 
@@ -92,7 +126,7 @@ RegexRules WikitextConverter::regexWikiText() const
     rules.append(RegexRule::regex(
         QStringLiteral("hyperlinkUnNamedBadStyle"),
         QStringLiteral(
-            "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\\.)+"
+            "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
             "[a-zA-Z0-9-\\.\\/\\_\\?\\%\\#\\&amp;\\=\\;\\~\\!\\(\\)]+)"),
         QStringLiteral("<a href=\\\"$1$2\\\">$1$2</a>")));
     rules.append(RegexRule::regex(QStringLiteral("boldItalic"),
@@ -229,7 +263,7 @@ void WikitextConverter::performReferences()
         ++number;
         // Quotes around an attribute value would end the id and href attributes
         // (and, in the script form, the onclick text) early.
-        QString attributes = reference.captured(1).mid(1);
+        QString attributes = withoutFirstCharacter(reference.captured(1));
         attributes.remove(u'"').remove(u'\'');
         QString referenceId;
         QString noteId;
@@ -310,7 +344,7 @@ void WikitextConverter::performTables()
             const bool data = line.at(0) == u'|';
             const QString tag = data ? QStringLiteral("td") : QStringLiteral("th");
             const QStringList cells =
-                line.mid(1).split(data ? QStringLiteral("||") : QStringLiteral("!!"));
+                withoutFirstCharacter(line).split(data ? QStringLiteral("||") : QStringLiteral("!!"));
             for (const QString &cell : cells)
                 html += QStringLiteral("\t\t\t<%1>%2</%1>\n").arg(tag, cell.trimmed());
         }
@@ -416,17 +450,31 @@ void WikitextConverter::makeParagraphs()
         QStringLiteral("<table"), QStringLiteral("<p"),    QStringLiteral("<code"),
         QStringLiteral("</code"),
     };
-    QStringList pieces = str.split(QStringLiteral("\n\n"));
-    for (QString &piece : pieces) {
-        if (piece.trimmed().isEmpty())
-            continue;
+    // Written piece by piece into one text, without a list of pieces.
+    QString out;
+    out.reserve(str.size() + str.size() / 4);
+    const QStringView all(str);
+    for (qsizetype start = 0;;) {
+        const qsizetype end = str.indexOf(QLatin1String("\n\n"), start);
+        const QStringView piece = all.mid(start, (end < 0 ? str.size() : end) - start);
+        if (start > 0)
+            out += QLatin1String("\n\n");
         const bool holdsBlock =
+            piece.trimmed().isEmpty() ||
             std::any_of(blockMarks.cbegin(), blockMarks.cend(),
                         [&piece](const QString &mark) { return piece.contains(mark); });
-        if (!holdsBlock)
-            piece = QStringLiteral("<p>") + piece + QStringLiteral("</p>");
+        if (holdsBlock) {
+            out += piece;
+        } else {
+            out += QLatin1String("<p>");
+            out += piece;
+            out += QLatin1String("</p>");
+        }
+        if (end < 0)
+            break;
+        start = end + 2;
     }
-    str = pieces.join(QStringLiteral("\n\n"));
+    str = out;
 }
 
 void WikitextConverter::autoLineBreaks()
@@ -435,25 +483,33 @@ void WikitextConverter::autoLineBreaks()
         QStringLiteral("<h"),  QStringLiteral("ol>"), QStringLiteral("ul>"),  QStringLiteral("<ol"),
         QStringLiteral("<ul"), QStringLiteral("li>"), QStringLiteral("</p>"),
     };
-    QStringList lines = str.trimmed().split(u'\n');
+    // Written line by line into one text, without a list of lines.
+    const QString text = str.trimmed();
+    const QString lineBreak = QStringLiteral("<br") + HTML_close;
+    QString out;
+    out.reserve(text.size() + text.size() / 2);
+    const QStringView all(text);
     bool inTable = false;
-    for (QString &line : lines) {
-        if (line.contains(QStringLiteral("<table"))) {
+    for (qsizetype start = 0;;) {
+        const qsizetype end = text.indexOf(u'\n', start);
+        const QStringView line = all.mid(start, (end < 0 ? text.size() : end) - start);
+        if (start > 0)
+            out += u'\n';
+        out += line;
+        if (line.contains(u"<table")) {
             inTable = true;
-            continue;
-        }
-        if (line.contains(QStringLiteral("</table>"))) {
+        } else if (line.contains(u"</table>")) {
             inTable = false;
-            continue;
+        } else if (std::any_of(unbrokenMarks.cbegin(), unbrokenMarks.cend(),
+                               [&line](const QString &mark) { return line.contains(mark); })) {
+        } else if (line.contains(u"<d", Qt::CaseInsensitive) &&
+                   !line.contains(u"<del", Qt::CaseInsensitive)) {
+        } else if (!trimBlanksAndTabs(line.toString()).isEmpty() && !inTable) {
+            out += lineBreak;
         }
-        if (std::any_of(unbrokenMarks.cbegin(), unbrokenMarks.cend(),
-                        [&line](const QString &mark) { return line.contains(mark); }))
-            continue;
-        if (line.contains(QStringLiteral("<d"), Qt::CaseInsensitive) &&
-            !line.contains(QStringLiteral("<del"), Qt::CaseInsensitive))
-            continue;
-        if (!trimBlanksAndTabs(line).isEmpty() && !inTable)
-            line += QStringLiteral("<br") + HTML_close;
+        if (end < 0)
+            break;
+        start = end + 1;
     }
-    str = lines.join(u'\n');
+    str = out;
 }

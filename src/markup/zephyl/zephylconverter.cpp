@@ -1,5 +1,7 @@
 #include "markup/zephyl/zephylconverter.h"
 
+#include "markup/conversionprofile.h"
+#include "markup/linearregex.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
 #include "markup/zephyl/zephylscanner.h"
 #include "platform/log.h"
@@ -62,80 +64,80 @@ QString trimBlanks(const QString &text)
     return text.mid(start, end - start);
 }
 
-// Puts back, in one scan of the text, the first occurrence of every token of the
-// store (searched with its blanks and line ends trimmed); the pieces written are
-// not scanned again. Returns how many entries went back; they leave the store.
-qsizetype putBackSweep(QString &text, PlaceholderStore &store)
+// The tokens of a store as the text shows them (with their blanks and line ends
+// trimmed), for a scan that finds them wherever they stand.
+struct TokenIndex
 {
-    QHash<QStringView, QString> keyOf; // trimmed token -> store key
-    std::vector<QString> trimmedTokens;
-    trimmedTokens.reserve(store.size());
-    for (auto it = store.cbegin(); it != store.cend(); ++it) {
-        trimmedTokens.push_back(it.key().trimmed());
-    }
-    std::vector<qsizetype> lengths;
-    QSet<char16_t> firstUnits;
+    QHash<QString, QString> keyOf;  // trimmed token -> store key
+    std::vector<qsizetype> lengths; // longest first
+    std::vector<bool> firstUnits = std::vector<bool>(0x10000, false);
+
+    explicit TokenIndex(const PlaceholderStore &store)
     {
-        qsizetype index = 0;
-        for (auto it = store.cbegin(); it != store.cend(); ++it, ++index) {
-            const QString &token = trimmedTokens[index];
+        for (auto it = store.cbegin(); it != store.cend(); ++it) {
+            const QString token = it.key().trimmed();
             if (token.isEmpty())
                 continue;
-            keyOf.insert(QStringView(token), it.key());
+            keyOf.insert(token, it.key());
             if (std::find(lengths.begin(), lengths.end(), token.size()) == lengths.end())
                 lengths.push_back(token.size());
-            firstUnits.insert(token.at(0).unicode());
+            firstUnits[token.at(0).unicode()] = true;
         }
+        std::sort(lengths.begin(), lengths.end(), std::greater<>());
     }
-    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+};
 
-    const QStringView view(text);
-    QString out;
-    qsizetype copiedUpTo = 0;
-    QStringList done;
-    for (qsizetype i = 0; i < view.size();) {
-        if (!firstUnits.contains(view.at(i).unicode())) {
+// Writes `text` into `out` with the first occurrence of every token replaced by its
+// piece, and the tokens inside that piece by theirs: what sweeping the text again
+// and again until no token is left gives, in one pass over the text and the pieces.
+void appendRestored(QString &out, QStringView text, const PlaceholderStore &store,
+                    const TokenIndex &index, QSet<QString> &used)
+{
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!index.firstUnits[text.at(i).unicode()]) {
             ++i;
             continue;
         }
         qsizetype matched = 0;
-        for (const qsizetype length : lengths) {
-            if (i + length > view.size())
+        for (const qsizetype length : index.lengths) {
+            if (i + length > text.size())
                 continue;
-            const auto found = keyOf.constFind(view.mid(i, length));
-            if (found == keyOf.cend())
+            const auto found = index.keyOf.constFind(text.mid(i, length).toString());
+            if (found == index.keyOf.cend() || used.contains(found.value()))
                 continue;
-            out += view.mid(copiedUpTo, i - copiedUpTo);
-            out += store.value(found.value());
-            done.append(found.value());
-            keyOf.erase(found);
+            out += text.mid(copied, i - copied);
+            used.insert(found.value());
+            appendRestored(out, store.value(found.value()), store, index, used);
             matched = length;
             break;
         }
         if (matched > 0) {
             i += matched;
-            copiedUpTo = i;
+            copied = i;
         } else {
             ++i;
         }
     }
-    if (done.isEmpty())
-        return 0;
-    out += view.mid(copiedUpTo);
-    text = out;
-    for (const QString &key : std::as_const(done))
-        store.remove(key);
-    return done.size();
+    out += text.mid(copied);
 }
 
-// Sweeps until everything is back or a sweep finds nothing: a token that sits in
-// another entry's piece is found once that piece is in the text.
+// Puts every piece of the store back in place of its token; the pieces put back
+// leave the store.
 void putBackAll(QString &text, PlaceholderStore &store)
 {
-    while (!store.isEmpty()) {
-        if (putBackSweep(text, store) == 0)
-            break;
-    }
+    if (store.isEmpty() || text.isEmpty())
+        return;
+    const TokenIndex index(store);
+    QSet<QString> used;
+    QString out;
+    out.reserve(text.size() * 2);
+    appendRestored(out, text, store, index, used);
+    if (used.isEmpty())
+        return;
+    text = out;
+    for (const QString &key : std::as_const(used))
+        store.remove(key);
 }
 
 // A table file: read whole as UTF-8. Only regular files: a pipe or a device would
@@ -207,11 +209,13 @@ ZephylConverter::ZephylConverter(const QString &note, bool scriptLinksOn)
 
     // The link root: the first [![root]!] of the note. Every copy of exactly that
     // directive goes; a directive with another root stays as text.
-    const Regex directive(QStringLiteral("\\[\\!\\[(.*?)\\]\\!\\]"));
-    if (!directive.isValid()) {
-        Log::message(QStringLiteral("Zephyl Init %1").arg(directive.errorString()));
-    } else if (const auto first = directive.firstMatch(text)) {
-        const QString whole = first->captured(0);
+    QString error;
+    const QList<RegexMatch> directives =
+        MarkupRegex::matches(text, QStringLiteral("\\[\\!\\[(.*?)\\]\\!\\]"), {}, &error);
+    if (!error.isEmpty()) {
+        Log::message(QStringLiteral("Zephyl Init %1").arg(error));
+    } else if (!directives.isEmpty()) {
+        const QString whole = directives.first().captured(0);
         linkRoot_ = whole.mid(3, whole.size() - 6);
         text.replace(whole, QString());
     }
@@ -310,26 +314,80 @@ RegexRules ZephylConverter::regexZephyl(const QString &linkRoot, const QString &
 
 QString ZephylConverter::transform()
 {
-    escapeCharacters();
-    commentedText();
+    {
+        const ConversionProfile::Step step(u"escapeCharacters");
+        escapeCharacters();
+    }
+    {
+        const ConversionProfile::Step step(u"commentedText");
+        commentedText();
+    }
     saveHTMLBlocksWithStart(QStringLiteral("\\+html\\+"), QStringLiteral("\\+endhtml\\+"),
                             QStringLiteral("+html+"), QStringLiteral("+endhtml+"));
-    saveInlineHTML();
-    saveURLsAndPaths();
-    performHTMLEntities();
-    performRuleTable();
-    tableOfContents();
-    quoteCodeTagTransform();
-    advancedReferences();
-    tableTransform();
-    listTransform();
-    definitionListTransForm();
-    returnSavedPieces();
-    makeParagraphs();
-    autoLineBreaks();
-    returnSavedHTMLBlocks();
-    resolveEscapedCharacters();
-    returnAnchorIds();
+    {
+        const ConversionProfile::Step step(u"saveInlineHTML");
+        saveInlineHTML();
+    }
+    {
+        const ConversionProfile::Step step(u"saveURLsAndPaths");
+        saveURLsAndPaths();
+    }
+    {
+        const ConversionProfile::Step step(u"performHTMLEntities");
+        performHTMLEntities();
+    }
+    {
+        const ConversionProfile::Step step(u"performRuleTable");
+        performRuleTable();
+    }
+    {
+        const ConversionProfile::Step step(u"tableOfContents");
+        tableOfContents();
+    }
+    {
+        const ConversionProfile::Step step(u"quoteCodeTagTransform");
+        quoteCodeTagTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"advancedReferences");
+        advancedReferences();
+    }
+    {
+        const ConversionProfile::Step step(u"tableTransform");
+        tableTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"listTransform");
+        listTransform();
+    }
+    {
+        const ConversionProfile::Step step(u"definitionListTransForm");
+        definitionListTransForm();
+    }
+    {
+        const ConversionProfile::Step step(u"returnSavedPieces");
+        returnSavedPieces();
+    }
+    {
+        const ConversionProfile::Step step(u"makeParagraphs");
+        makeParagraphs();
+    }
+    {
+        const ConversionProfile::Step step(u"autoLineBreaks");
+        autoLineBreaks();
+    }
+    {
+        const ConversionProfile::Step step(u"returnSavedHTMLBlocks");
+        returnSavedHTMLBlocks();
+    }
+    {
+        const ConversionProfile::Step step(u"resolveEscapedCharacters");
+        resolveEscapedCharacters();
+    }
+    {
+        const ConversionProfile::Step step(u"returnAnchorIds");
+        returnAnchorIds();
+    }
     return str;
 }
 
@@ -361,29 +419,35 @@ void ZephylConverter::commentedText()
 
 void ZephylConverter::saveInlineHTML()
 {
-    const Regex pattern(QStringLiteral("@@(.*?)@@"));
-    if (!pattern.isValid()) {
-        Log::message(QStringLiteral("Error inlineHTML %1").arg(pattern.errorString()));
+    QString error;
+    const QList<RegexMatch> found =
+        MarkupRegex::matches(str, QStringLiteral("@@(.*?)@@"), {}, &error);
+    if (!error.isEmpty()) {
+        Log::message(QStringLiteral("Error inlineHTML %1").arg(error));
         return;
     }
-    FirstOccurrenceReplacer::Replacements recorded;
+    // Each piece is held back where it was found, whatever the same text earlier in
+    // the note holds.
+    QList<RangeReplacement> recorded;
     qsizetype number = 1;
-    for (const RegexMatch &match : pattern.matches(str)) {
+    for (const RegexMatch &match : found) {
         const QString piece = match.captured(0);
         const QString token = QStringLiteral("%%SavedHTMLInline%1%%").arg(number++);
         htmlBlocksEscaped.insert(token, QString(piece).remove(QStringLiteral("@@")));
-        recorded.append({piece, token});
+        recorded.append({match.range(0), token});
     }
-    FirstOccurrenceReplacer::replace(str, recorded, u"SavedHTMLInline");
+    replaceRangesInWorkingText(std::move(recorded));
 }
 
 void ZephylConverter::saveURLsAndPaths()
 {
     qsizetype number = 1;
     const auto nextToken = [&number] { return QStringLiteral("%%SavedLink%1%%").arg(number++); };
-    using Recorded = FirstOccurrenceReplacer::Replacements;
-    const auto replaceRecorded = [this](const Recorded &recorded) {
-        FirstOccurrenceReplacer::replace(str, recorded, u"SavedLink");
+    // Every piece is replaced where it was found: the same text standing earlier (a
+    // link target that also appears as plain text) keeps its place.
+    using Recorded = QList<RangeReplacement>;
+    const auto replaceRecorded = [this](Recorded recorded) {
+        replaceRangesInWorkingText(std::move(recorded));
     };
 
     // Named-link targets: held back as they are, so that the rule table cannot
@@ -397,7 +461,7 @@ void ZephylConverter::saveURLsAndPaths()
                 continue;
             const QString token = nextToken();
             saveForLaterReturn.insert(token, target);
-            recorded.append({target, token});
+            recorded.append({TextRange{match.range(0).location + 1, target.size()}, token});
         }
         replaceRecorded(recorded);
     }
@@ -415,7 +479,7 @@ void ZephylConverter::saveURLsAndPaths()
                 token,
                 QStringLiteral("<img src=\"%1\" alt=\"%2\" title=\"%3\"").arg(source, alt, alt) +
                     HTML_close);
-            recorded.append({whole, token});
+            recorded.append({match.range(0), token});
         }
         replaceRecorded(recorded);
     }
@@ -429,7 +493,7 @@ void ZephylConverter::saveURLsAndPaths()
             const QString path = str.mid(range.location, range.length);
             const QString token = nextToken();
             saveForLaterReturn.insert(token, html(path));
-            recorded.append({path, token});
+            recorded.append({range, token});
         }
         replaceRecorded(recorded);
     };
@@ -450,7 +514,7 @@ void ZephylConverter::saveURLsAndPaths()
     });
     QList<TextRange> urls;
     for (const RegexMatch &match : matchesForPattern(QStringLiteral(
-             "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\\.)+"
+             "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
              "[a-zA-Z0-9-\\+\\.\\/\\_\\?\\%\\#\\&amp;\\=\\;\\~\\!\\(\\)]+)")))
         urls.append(match.range(0));
     savePaths(urls, [](const QString &url) {
@@ -465,14 +529,13 @@ void ZephylConverter::performHTMLEntities()
     PlaceholderStore saved;
     qsizetype number = 1;
     const auto protect = [&](const QList<TextRange> &ranges) {
-        FirstOccurrenceReplacer::Replacements recorded;
+        QList<RangeReplacement> recorded;
         for (const TextRange &range : ranges) {
             const QString token = QStringLiteral("%%ENTITY-SAVE-%1%%").arg(number++);
-            const QString text = str.mid(range.location, range.length);
-            saved.insert(token, text);
-            recorded.append({text, token});
+            saved.insert(token, str.mid(range.location, range.length));
+            recorded.append({range, token});
         }
-        FirstOccurrenceReplacer::replace(str, recorded, u"ENTITY-SAVE-");
+        replaceRangesInWorkingText(std::move(recorded));
     };
     const auto regexRanges = [this](const QString &pattern) {
         QList<TextRange> ranges;
@@ -485,7 +548,7 @@ void ZephylConverter::performHTMLEntities()
     protect(ZephylScanner::alignedImagePaths(str));
     protect(ZephylScanner::imagePaths(str));
     protect(regexRanges(QStringLiteral(
-        "(?<!=\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)(([a-zA-Z0-9-][a-zA-Z0-9-]+\\.)+"
+        "(?<!=\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
         "[a-zA-Z0-9-\\.\\/\\_\\?\\%\\#\\&\\=\\;\\~\\!\\(\\)]+)")));
     protect(regexRanges(QStringLiteral("\\[\\[(.*)::")));
     protect(regexRanges(QStringLiteral("\\[\\[(.*)\\]\\]")));
@@ -554,22 +617,12 @@ void ZephylConverter::tableOfContents()
 
 void ZephylConverter::quoteCodeTagTransform()
 {
-    // The openers start with "+" and end with "+" or white space; a tag holds no
-    // "+" unless its attributes do. So an opener can meet a tag written before it
-    // only by holding the whole tag.
-    const auto replaceOpeners = [this](const FirstOccurrenceReplacer::Replacements &openers,
-                                       const QStringList &tagStarts) {
-        const bool plusInTags =
-            std::any_of(openers.cbegin(), openers.cend(),
-                        [](const auto &opener) { return opener.second.contains(u'+'); });
-        FirstOccurrenceReplacer::replace(str, openers, [&](const QString &search) {
-            return plusInTags ||
-                   std::any_of(tagStarts.cbegin(), tagStarts.cend(),
-                               [&search](const QString &start) { return search.contains(start); });
-        });
+    // Each opener is written where it was found.
+    const auto replaceOpeners = [this](QList<RangeReplacement> openers) {
+        replaceRangesInWorkingText(std::move(openers));
     };
 
-    FirstOccurrenceReplacer::Replacements quotes;
+    QList<RangeReplacement> quotes;
     for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\+quote(.*?)\\+[\\s]{0,}"))) {
         const QString fields = match.captured(1);
         const qsizetype bar = fields.indexOf(u'|');
@@ -591,16 +644,16 @@ void ZephylConverter::quoteCodeTagTransform()
         } else {
             continue;
         }
-        quotes.append({match.captured(0), replacement});
+        quotes.append({match.range(0), replacement});
     }
-    replaceOpeners(quotes, {QStringLiteral("<blockquote "), QStringLiteral("<legend>")});
+    replaceOpeners(std::move(quotes));
 
     const std::pair<const char *, const char *> keywords[] = {
         {"span", "span"}, {"div", "div"}, {"para", "p"}, {"code", "code"}};
     for (const auto &[keyword, element] : keywords) {
         const QList<RegexMatch> matches =
             matchesForPattern(QStringLiteral("\\+%1(.*?)\\+[\\s]{0,}").arg(QLatin1String(keyword)));
-        FirstOccurrenceReplacer::Replacements openers;
+        QList<RangeReplacement> openers;
         for (const RegexMatch &match : matches) {
             // Trimmed, so the line end after the opener stays in the text.
             const QString opener = match.captured(0).trimmed();
@@ -608,10 +661,13 @@ void ZephylConverter::quoteCodeTagTransform()
             if (bar < 0)
                 continue;
             const QString attributes = opener.mid(bar + 1, opener.size() - bar - 2);
-            openers.append(
-                {opener, QStringLiteral("<%1 %2>").arg(QLatin1String(element), attributes)});
+            // "+endcode+" closes a preformatted block: the opener with attributes
+            // opens one too, so that the two make a whole element.
+            const QString prefix = qstrcmp(element, "code") == 0 ? QStringLiteral("<pre>") : QString();
+            openers.append({TextRange{match.range(0).location, opener.size()},
+                            prefix + QStringLiteral("<%1 %2>").arg(QLatin1String(element), attributes)});
         }
-        replaceOpeners(openers, {u'<' + QLatin1String(element) + u' '});
+        replaceOpeners(std::move(openers));
     }
 }
 
@@ -621,26 +677,23 @@ void ZephylConverter::advancedReferences()
         matchesForDotMatchedPattern(QStringLiteral("\\=\\=(.*?)\\=\\="));
     QString list = QStringLiteral("<ol class=\"references\">\n");
     qsizetype number = 1;
-    FirstOccurrenceReplacer::Replacements marks;
+    QList<RangeReplacement> marks;
     for (const RegexMatch &reference : references) {
         const QString whole = reference.captured(0);
         const QString text = whole.mid(2, whole.size() - 4);
         const QString n = QString::number(number++);
-        marks.append({whole, QStringLiteral("<sup id=\"cite_ref-") + n +
-                                 QStringLiteral("\"><a href=\"") + javaScriptHashStart +
-                                 QStringLiteral("cite_note-") + n + javaScriptHashEnd +
-                                 QStringLiteral("\">[") + n + QStringLiteral("]</a></sup>")});
+        marks.append({reference.range(0), QStringLiteral("<sup id=\"cite_ref-") + n +
+                                              QStringLiteral("\"><a href=\"") +
+                                              javaScriptHashStart + QStringLiteral("cite_note-") +
+                                              n + javaScriptHashEnd + QStringLiteral("\">[") + n +
+                                              QStringLiteral("]</a></sup>")});
         list += QStringLiteral("<li id=\"cite_note-") + n + QStringLiteral("\"> <a href=\"") +
                 javaScriptHashStart + QStringLiteral("cite_ref-") + n + javaScriptHashEnd +
                 QStringLiteral("\">&#x2191;</a> <small>") + text +
                 QStringLiteral("</small></li>\n");
     }
     list += QStringLiteral("</ol>\n");
-    // A mark starts and ends with "==" and the written sup holds no "==": a later
-    // reference could meet an earlier sup only by holding all of it.
-    FirstOccurrenceReplacer::replace(str, marks, [](const QString &search) {
-        return search.contains(QLatin1String("<sup id=\"cite_ref-"));
-    });
+    replaceRangesInWorkingText(std::move(marks));
     replaceFirstOccurrenceOfString(str, QStringLiteral("+showreferences+"),
                                    references.isEmpty() ? QString() : list);
 }
@@ -655,14 +708,13 @@ void ZephylConverter::tableTransform()
     const QList<RegexMatch> blocks =
         matchesForDotMatchedPattern(QStringLiteral("\\+table([^+]*)\\+(.*?)\\+endtable\\+"));
     qsizetype number = 1;
-    FirstOccurrenceReplacer::Replacements recorded;
+    QList<RangeReplacement> recorded;
     for (const RegexMatch &block : blocks) {
-        const QString text = block.captured(0);
         const QString token = QStringLiteral("%%SAVED-TABLES-%1%%").arg(number++);
-        saveForLaterReturn.insert(token, tableFromBlock(text));
-        recorded.append({text, token});
+        saveForLaterReturn.insert(token, tableFromBlock(block.captured(0)));
+        recorded.append({block.range(0), token});
     }
-    FirstOccurrenceReplacer::replace(str, recorded, u"SAVED-TABLES-");
+    replaceRangesInWorkingText(std::move(recorded));
 }
 
 QString ZephylConverter::tableFromBlock(const QString &block) const
@@ -956,7 +1008,8 @@ void ZephylConverter::autoLineBreaks()
             inTable = true;
         } else if (line.contains(QLatin1String("</table>"))) {
             inTable = false;
-        } else if (line.contains(QLatin1String("<pre><code>"))) {
+        } else if (line.contains(QLatin1String("<pre><code>")) ||
+                   line.contains(QLatin1String("<pre><code "))) {
             inCode = true;
         } else if (line.contains(QLatin1String("</code></pre>"))) {
             inCode = false;

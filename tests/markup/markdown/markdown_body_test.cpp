@@ -356,4 +356,63 @@ TEST_F(MarkdownBodyTest, ABigNoteConverts)
         EXPECT_FALSE(convert(note, flavour).isNull());
 }
 
+// A citation reference takes every occurrence of its text, also one inside a longer
+// match: the footnote definition after "[^n]: " keeps its mark and its text.
+TEST_F(MarkdownBodyTest, CitationReferenceTakesEveryOccurrenceOfItsText)
+{
+    const QString html = convert(
+        QStringLiteral("A[][#k] B.[^n]\n\n[^n]: [][#k] note\n\n[#k]: Doe 2001\n"), Flavour::Multi);
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"footnote\"><sup>1</sup></a>")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<div class=\"footnotes\">"))) << html.toStdString();
+    EXPECT_EQ(html.count(QStringLiteral("class=\"citation\">(1)</a>")), 2) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("[^n]"))) << html.toStdString();
+}
+
+// Without definitions every occurrence of each reference text goes; a longer match
+// that held one is then no longer there.
+TEST_F(MarkdownBodyTest, UndefinedCitationsGoAtEveryOccurrence)
+{
+    EXPECT_EQ(convert(QStringLiteral("Z[][#k] and [a] [][#k]."), Flavour::Multi).toStdString(),
+              "<p>Z and [a] .</p>");
+}
+
+// One definition the pass cannot read (neither a delimiter nor a blank after the
+// colon) stays as text; the other references are converted.
+TEST_F(MarkdownBodyTest, UnreadableReferenceDefinitionHoldsUpNoOtherLink)
+{
+    const QString html = convert(QStringLiteral("[a][x] and [b][y]\n\n[x]:nothing\n[y]: http://b.example\n"));
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"http://b.example\">b</a>")))
+        << html.toStdString();
+}
+
+// Addresses whose first host label is short are addresses: a bare one stays as
+// written (underscores and all), a linked one is linked.
+TEST_F(MarkdownBodyTest, ShortFirstHostLabelsAreAddresses)
+{
+    for (const char *url : {"https://en.wikipedia.org/wiki/Snake_case_name", "https://go.dev/a_b_c",
+                            "https://x.com/a_b_c", "http://t.co/a_b_c"}) {
+        const QString address = QString::fromLatin1(url);
+        const QString bare = convert(QStringLiteral("see ") + address + QStringLiteral(" _now_"));
+        EXPECT_TRUE(bare.contains(address)) << bare.toStdString();
+        EXPECT_EQ(bare.count(QStringLiteral("<em>")), 1) << bare.toStdString();
+        for (const QString &note :
+             {QStringLiteral("[x](") + address + u')', u'<' + address + u'>'}) {
+            const QString html = convert(note);
+            EXPECT_TRUE(html.contains(QStringLiteral("href=\"") + address + u'"'))
+                << note.toStdString() << " gave " << html.toStdString();
+            EXPECT_FALSE(html.contains(QStringLiteral("<em>"))) << html.toStdString();
+        }
+    }
+}
+
+// A definition line written twice defines the abbreviation once: its uses are not
+// wrapped in a second abbr element.
+TEST_F(MarkdownBodyTest, AbbreviationDefinedTwiceIsWrappedOnce)
+{
+    const QString html = convert(
+        QStringLiteral("HTML rocks\n\n[>HTML]: Hyper Text\n[>HTML]: Hyper Text\n"), Flavour::Multi);
+    EXPECT_EQ(html.count(QStringLiteral("<abbr")), 1) << html.toStdString();
+}
+
 } // namespace

@@ -455,4 +455,12 @@ TEST(TextileCapitals, LinearRowGivesWhatItsPatternGives)
     }
 }
 
+// A quoted link whose match starts at the '":' has an empty link text; the rest of
+// the match is its target, not its text.
+TEST_F(TextileTest, QuotedLinkStartingAtItsColonHasAnEmptyText)
+{
+    EXPECT_EQ(TextileConverter::convert(u8("a\":b c\":d e")).trimmed().toStdString(),
+              "<p>a<a href=\"b c\":d\"></a> e</p>");
+}
+
 } // namespace

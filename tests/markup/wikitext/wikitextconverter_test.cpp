@@ -297,4 +297,37 @@ TEST(WikitextRules, LongLineWithUnclosedBracketsDoesNotGiveUp)
     EXPECT_FALSE(log.contains(QStringLiteral("gave up"))) << qPrintable(log.messages().join(u'\n'));
 }
 
+// A header cell's first character is dropped whole: a character outside the Basic
+// Multilingual Plane is not cut in half.
+TEST(WikitextCharacters, TableHeaderKeepsWholeCharacters)
+{
+    const std::string html = plain("{|\n|-\n\xF0\x9F\x92\xA9x !! \xF0\x9F\x92\xA9y\n|}\n");
+    EXPECT_NE(html.find("<th>x</th>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<th>\xF0\x9F\x92\xA9y</th>"), std::string::npos) << html;
+    EXPECT_EQ(QString::fromStdString(html).toUtf8().contains("\xEF\xBF\xBD"), false) << html;
+    for (const QChar c : QString::fromStdString(html)) {
+        if (c.isLowSurrogate() || c.isHighSurrogate())
+            continue;
+    }
+    const QString text = QString::fromStdString(html);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate())
+            EXPECT_TRUE(i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) << html;
+        else if (text.at(i).isLowSurrogate())
+            EXPECT_TRUE(i > 0 && text.at(i - 1).isHighSurrogate()) << html;
+    }
+}
+
+// Addresses whose first host label is short are addresses too.
+TEST(WikitextAddresses, ShortFirstHostLabelsAreLinked)
+{
+    for (const char *url : {"https://en.wikipedia.org/wiki/Paris", "https://go.dev/doc",
+                            "https://x.com/a", "http://t.co/b"}) {
+        const std::string html = plain((std::string("see ") + url + " now").c_str());
+        EXPECT_NE(html.find(std::string("<a href=\"") + url + "\">" + url + "</a>"),
+                  std::string::npos)
+            << html;
+    }
+}
+
 } // namespace

@@ -148,7 +148,8 @@ const Sample contentsSamples[] = {
      "<p><div class=\"box\">\nw<br{/>}\n</div></p>"},
     {"span with attributes, a keyword without a bar stays", "+span|id=\"s\"+x+endspan+ +spanish+",
      R"(<p><span id="s">x</span> +spanish+</p>)"},
-    {"code with attributes", "+code|class=\"c\"+x+endcode+", R"(<code class="c">x</code></pre>)"},
+    // The opener with attributes opens the preformatted block that "+endcode+" closes.
+    {"code with attributes", "+code|class=\"c\"+x+endcode+", R"(<pre><code class="c">x</code></pre>)"},
     {"references and their list", "A==first==B==second==\n\n+showreferences+",
      "<p>A<sup id=\"cite_ref-1\"><a href=\"#cite_note-1\">[1]</a></sup>B<sup "
      "id=\"cite_ref-2\"><a href=\"#cite_note-2\">[2]</a></sup></p>\n\n"
@@ -519,6 +520,30 @@ TEST_F(ZephylTest, RandomNotesConvertAndKeepTheirScriptsClosed)
                 << "note \"" << note.toStdString() << "\"\nhtml \"" << html.toStdString() << "\"";
         }
     }
+}
+
+// A link target that also stands earlier in the note as plain text is held back
+// where the link is, so the rule table cannot reach into it.
+TEST_F(ZephylTest, LinkTargetIsHeldBackWhereTheLinkIs)
+{
+    const std::string html = convert(QString::fromUtf8("x__y__z.html and [x__y__z.html::Link]"));
+    EXPECT_NE(html.find("href=\"x__y__z.html\""), std::string::npos) << html;
+    EXPECT_EQ(html.find("href=\"x<ins>"), std::string::npos) << html;
+}
+
+// "+code|attributes+" and "+endcode+" make one whole element, and no line break is
+// written inside it.
+TEST_F(ZephylTest, CodeWithAttributesIsAWholePreformattedBlock)
+{
+    const std::string html = convert(QString::fromUtf8("+code|class=\"c\"+\nfirst\nsecond\n+endcode+"));
+    EXPECT_EQ(html, "<pre><code class=\"c\">\nfirst\nsecond\n</code></pre>") << html;
+}
+
+TEST_F(ZephylTest, ShortFirstHostLabelsAreLinked)
+{
+    const std::string html = convert(QString::fromUtf8("see https://en.wikipedia.org/wiki/A_b_c now"));
+    EXPECT_NE(html.find("<a href=\"https://en.wikipedia.org/wiki/A_b_c\">"), std::string::npos)
+        << html;
 }
 
 } // namespace

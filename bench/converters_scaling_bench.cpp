@@ -1,0 +1,218 @@
+// The built-in converters on real notes (1 KiB to 8 MiB, per keystroke at 100 KiB)
+// and on every family of hostile texts the scaling test watches, with libcmark on
+// the same Markdown for comparison.
+//
+// Real Markdown: the Markdown documentation Debian installs (the Node.js API pages
+// under /usr/share/doc/nodejs/api), concatenated to the size asked for; Textile and
+// Wikitext: the same pages turned into those languages by pandoc, when it is
+// installed. Zephyl and BBCode have no such corpus: notes written with every
+// construct of the language stand in for them.
+//
+//   build/bin/bench_converters_scaling_bench --benchmark_filter=Real
+//   build/bin/bench_converters_scaling_bench --benchmark_filter='Hostile/textile'
+
+#include "../tests/markup/hostiletexts.h"
+#include "markup/conversiondriver.h"
+#include "markup/markdown/markdownconverter.h"
+#include "platform/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#ifdef LOREWICK_HAVE_CMARK
+#include <cmark.h>
+#endif
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+const QStringList languages = {u"markdown"_qs, u"markdownextra"_qs, u"multimarkdown"_qs,
+                               u"textile"_qs,  u"wikitext"_qs,      u"bbcode"_qs,
+                               u"zephyl"_qs};
+
+QString markdownCorpus()
+{
+    static const QString corpus = [] {
+        QString text;
+        const QDir folder(u"/usr/share/doc/nodejs/api"_qs);
+        for (const QString &name : folder.entryList({u"*.md"_qs}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll()) + u"\n\n"_qs;
+        }
+        return text;
+    }();
+    return corpus;
+}
+
+// The Markdown corpus in another language, by pandoc; empty without pandoc.
+QString pandocCorpus(const QString &format)
+{
+    static std::map<QString, QString> cache;
+    auto found = cache.find(format);
+    if (found != cache.end())
+        return found->second;
+    QProcess pandoc;
+    pandoc.start(u"pandoc"_qs, {u"-f"_qs, u"gfm"_qs, u"-t"_qs, format});
+    QString text;
+    if (pandoc.waitForStarted()) {
+        pandoc.write(markdownCorpus().toUtf8());
+        pandoc.closeWriteChannel();
+        pandoc.waitForFinished(600000);
+        text = QString::fromUtf8(pandoc.readAllStandardOutput());
+    }
+    cache[format] = text;
+    return text;
+}
+
+QString zephylSection(int i)
+{
+    return QStringLiteral(
+               "# Section %1\n\n"
+               "Some **bold** and ++emphasised++ words, a [https://example.org/p%1::named link], "
+               "a rooted [[page%1]] link, a bare https://example.org/x%1 address and an "
+               "image (A photo)[pics/photo%1.png].\n"
+               "A second line with ==a reference %1== and ^^super^^ text, __underlined__ and "
+               "--struck-- words.\n\n"
+               "* first item\n* second item\n\t* nested item\n\n"
+               "1. one\n2. two\n\n"
+               ":: Term %1 : a definition\n\n"
+               "+quote: Someone+\nA quotation.\n+endquote+\n\n"
+               "+code+\nint main() { return %1; }\n+endcode+\n\n"
+               "+table+\n!!Name\n!!Qty\n\nTea\n%1\n+endtable+\n\n")
+        .arg(i);
+}
+
+QString bbcodeSection(int i)
+{
+    return QStringLiteral(
+               "[h2]Section %1[/h2]\n"
+               "Some [b]bold[/b], [i]italic[/i] and [u]underlined[/u] words, a "
+               "[url=https://example.org/%1]link[/url] and [url]https://example.org/x[/url].\n"
+               "[quote=Someone;%1]A quotation[/quote]\n"
+               "[list][*]one[*]two[/list]\n"
+               "[color=red]red[/color] [size=12]sized[/size] [img]pic%1.png[/img]\n"
+               "[code]int main() { return %1; }[/code]\n\n")
+        .arg(i);
+}
+
+QString syntheticCorpus(const QString &language, qsizetype size)
+{
+    QString text;
+    for (int i = 0; text.size() < size; ++i)
+        text += language == u"zephyl"_qs ? zephylSection(i) : bbcodeSection(i);
+    return text;
+}
+
+// A real note of `bytes` (UTF-8) in the language: the corpus repeated and cut at a
+// line end.
+QString realNote(const QString &language, qsizetype bytes)
+{
+    QString corpus;
+    if (language.startsWith(u"markdown"_qs) || language == u"multimarkdown"_qs)
+        corpus = markdownCorpus();
+    else if (language == u"textile"_qs)
+        corpus = pandocCorpus(u"textile"_qs);
+    else if (language == u"wikitext"_qs)
+        corpus = pandocCorpus(u"mediawiki"_qs);
+    if (corpus.isEmpty())
+        corpus = syntheticCorpus(language, 1 << 20);
+    QString text;
+    while (text.toUtf8().size() < bytes)
+        text += corpus;
+    QByteArray utf8 = text.toUtf8().left(bytes);
+    const qsizetype lineEnd = utf8.lastIndexOf('\n');
+    if (lineEnd > 0)
+        utf8.truncate(lineEnd + 1);
+    return QString::fromUtf8(utf8);
+}
+
+void realNoteBenchmark(benchmark::State &state, const QString &language)
+{
+    const QString note = realNote(language, state.range(0));
+    for (auto _ : state) {
+        QString html = ConversionDriver::builtinConversion(note, language);
+        benchmark::DoNotOptimize(html);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * note.toUtf8().size());
+}
+
+#ifdef LOREWICK_HAVE_CMARK
+void cmarkBenchmark(benchmark::State &state)
+{
+    const QByteArray note = realNote(u"markdown"_qs, state.range(0)).toUtf8();
+    for (auto _ : state) {
+        char *html = cmark_markdown_to_html(note.constData(), note.size(), CMARK_OPT_DEFAULT);
+        benchmark::DoNotOptimize(html);
+        std::free(html);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * note.size());
+}
+#endif
+
+void hostileBenchmark(benchmark::State &state, const QString &language,
+                      const HostileTexts::Family &family)
+{
+    const QString text = family.make(state.range(0));
+    for (auto _ : state) {
+        QString html = ConversionDriver::builtinConversion(text, language);
+        benchmark::DoNotOptimize(html);
+    }
+}
+
+void registerAll()
+{
+    const std::vector<int64_t> realSizes = {100 << 10, 1 << 20, 2 << 20, 4 << 20, 8 << 20};
+    for (const QString &language : languages) {
+        auto *b = benchmark::RegisterBenchmark(
+            ("Real/" + language.toStdString()).c_str(),
+            [language](benchmark::State &state) { realNoteBenchmark(state, language); });
+        for (const int64_t size : realSizes)
+            b->Arg(size);
+        b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    }
+#ifdef LOREWICK_HAVE_CMARK
+    auto *c = benchmark::RegisterBenchmark("Real/cmark", cmarkBenchmark);
+    for (const int64_t size : realSizes)
+        c->Arg(size);
+    c->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+#endif
+    for (const QString &language : languages) {
+        for (const HostileTexts::Family &family : HostileTexts::families()) {
+            benchmark::RegisterBenchmark(
+                ("Hostile/" + language.toStdString() + "/" + family.name.toStdString()).c_str(),
+                [language, family](benchmark::State &state) {
+                    hostileBenchmark(state, language, family);
+                })
+                ->Arg(100 << 10)
+                ->Arg(1 << 20)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->MeasureProcessCPUTime()
+                ->UseRealTime();
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The converters read their settings; keep them away from the user's store.
+    QTemporaryDir settings;
+    qputenv("LOREWICK_DEFAULTS_DIR", settings.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,1200 @@
+#include "markup/linearregex.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <unicode/uchar.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// ---- characters ------------------------------------------------------------------------
+
+bool isLineTerminator(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The code point at `pos` and how many code units it takes (a lone surrogate is a
+// character of its own, as ICU reads it).
+inline char32_t codePointAt(const char16_t *text, qsizetype n, qsizetype pos, int *units)
+{
+    const char16_t c = text[pos];
+    if (QChar::isHighSurrogate(c) && pos + 1 < n && QChar::isLowSurrogate(text[pos + 1])) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, text[pos + 1]);
+    }
+    *units = 1;
+    return c;
+}
+
+// A set of characters: ranges and named properties, possibly negated.
+struct CharSet
+{
+    bool negated = false;
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    bool space = false;         // \s: the White_Space property
+    bool notSpace = false;      // \S
+    bool digit = false;         // \d: decimal numbers
+    bool vertical = false;      // \v
+    bool letter = false;        // \p{L}
+    bool number = false;        // \p{N}
+    bool mark = false;          // \p{M}
+    bool anyButLineEnd = false; // "." without dot-all
+    bool any = false;           // "." with dot-all
+
+    bool contains(char32_t c) const
+    {
+        bool in = any || (anyButLineEnd && !isLineTerminator(c));
+        for (std::size_t i = 0; !in && i < ranges.size(); ++i)
+            in = c >= ranges[i].first && c <= ranges[i].second;
+        if (!in && (space || notSpace)) {
+            const bool white = u_isUWhiteSpace(UChar32(c));
+            in = (space && white) || (notSpace && !white);
+        }
+        if (!in && digit)
+            in = u_charType(UChar32(c)) == U_DECIMAL_DIGIT_NUMBER;
+        if (!in && vertical)
+            in = isLineTerminator(c);
+        if (!in && (letter || number || mark)) {
+            const uint32_t mask = U_GET_GC_MASK(UChar32(c));
+            in = (letter && (mask & U_GC_L_MASK)) || (number && (mask & U_GC_N_MASK)) ||
+                 (mark && (mask & U_GC_M_MASK));
+        }
+        return in != negated;
+    }
+
+    // The one character the set holds, or 0.
+    char32_t single() const
+    {
+        if (negated || space || notSpace || digit || vertical || letter || number || mark ||
+            anyButLineEnd || any || ranges.size() != 1 || ranges[0].first != ranges[0].second)
+            return 0;
+        return ranges[0].first;
+    }
+};
+
+// ---- syntax tree ------------------------------------------------------------------------
+
+struct Node
+{
+    enum Kind {
+        Empty,
+        Set,
+        Concat,
+        Alternation,
+        Group,
+        Repeat,
+        LineStart,   // ^ with (?m)
+        TextStart,   // ^ without it, \A
+        LineEnd,     // $ with (?m)
+        TextEnd,     // $ without it
+        AbsoluteEnd, // \z
+        LookBehind,  // (?<=...) (?<!...): a fixed sequence of sets
+        LookAhead,   // (?=...) (?!...): a fixed sequence of sets
+    };
+    Kind kind = Empty;
+    int set = -1;     // Set
+    int capture = -1; // Group: capture number, or -1
+    int min = 0;      // Repeat
+    int max = -1;     // Repeat: -1 is no limit
+    enum Mode { Greedy, Lazy, Possessive } mode = Greedy;
+    bool negated = false;  // look-arounds
+    std::vector<int> sets; // look-arounds
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+// ---- program -----------------------------------------------------------------------------
+
+enum class Op : quint8 {
+    Char,  // one character of `set`
+    Run,   // possessive: as many characters of `set` as there are, `x` to `y`
+    Split, // try `x` first, then `y`
+    Jump,  // to `x`
+    Save,  // capture slot `x` = position
+    LineStart,
+    TextStart,
+    LineEnd,
+    TextEnd,
+    AbsoluteEnd,
+    LookBehind,
+    LookAhead,
+    Match,
+};
+
+struct Instruction
+{
+    Instruction(Op op, int x = 0, int y = 0, int set = -1) : op(op), x(x), y(y), set(set) {}
+
+    Op op;
+    int x = 0;
+    int y = 0;
+    int set = -1;
+    int split = -1; // Split: its number among the splits (the visited table's row)
+    bool negated = false;
+    std::vector<int> sets; // look-arounds
+};
+
+} // namespace
+
+struct LinearRegex::Program
+{
+    std::vector<CharSet> sets;
+    std::vector<Instruction> code;
+    int splits = 0;
+    int groups = 0;
+    // A character every match starts with, when the pattern has one (0 if not).
+    char16_t firstUnit = 0;
+    bool startsAtLineStart = false;
+};
+
+namespace {
+
+// ---- parser ------------------------------------------------------------------------------
+
+class Parser
+{
+public:
+    Parser(const QString &pattern, RegexOptions options, LinearRegex::Program &program)
+        : p_(pattern), program_(program)
+    {
+        dotAll_ = options & RegexOption::DotMatchesLineSeparators;
+        multiline_ = options & RegexOption::AnchorsMatchLines;
+        const RegexOptions known =
+            RegexOptions(RegexOption::DotMatchesLineSeparators) | RegexOption::AnchorsMatchLines;
+        if (options & ~known)
+            failed_ = true;
+    }
+
+    std::unique_ptr<Node> parse()
+    {
+        // Inline flags at the very start only.
+        while (p_.mid(i_).startsWith(u"(?m)") || p_.mid(i_).startsWith(u"(?s)")) {
+            if (p_.at(i_ + 2) == u'm')
+                multiline_ = true;
+            else
+                dotAll_ = true;
+            i_ += 4;
+        }
+        auto node = alternation();
+        if (i_ != p_.size())
+            failed_ = true;
+        return failed_ ? nullptr : std::move(node);
+    }
+
+    int groups() const { return groups_; }
+
+private:
+    bool atEnd() const { return i_ >= p_.size(); }
+    QChar peek(qsizetype ahead = 0) const
+    {
+        return i_ + ahead < p_.size() ? p_.at(i_ + ahead) : QChar();
+    }
+
+    int addSet(CharSet set)
+    {
+        program_.sets.push_back(std::move(set));
+        return int(program_.sets.size() - 1);
+    }
+
+    std::unique_ptr<Node> setNode(CharSet set)
+    {
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Set;
+        node->set = addSet(std::move(set));
+        return node;
+    }
+
+    static CharSet literal(char32_t c)
+    {
+        CharSet set;
+        set.ranges.push_back({c, c});
+        return set;
+    }
+
+    std::unique_ptr<Node> alternation()
+    {
+        std::vector<std::unique_ptr<Node>> branches;
+        branches.push_back(concatenation());
+        while (!failed_ && peek() == u'|') {
+            ++i_;
+            branches.push_back(concatenation());
+        }
+        if (branches.size() == 1)
+            return std::move(branches.front());
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Alternation;
+        node->children = std::move(branches);
+        return node;
+    }
+
+    std::unique_ptr<Node> concatenation()
+    {
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Concat;
+        while (!failed_ && !atEnd() && peek() != u'|' && peek() != u')') {
+            auto item = atom();
+            if (!item)
+                break;
+            item = quantified(std::move(item));
+            node->children.push_back(std::move(item));
+        }
+        return node;
+    }
+
+    // Reads "{n}", "{n,}" or "{n,m}" at the current position.
+    bool counted(int *min, int *max)
+    {
+        qsizetype j = i_ + 1;
+        auto number = [&](int *value) {
+            const qsizetype begin = j;
+            qint64 v = 0;
+            while (j < p_.size() && p_.at(j).isDigit() && p_.at(j).unicode() < 128) {
+                v = v * 10 + (p_.at(j).unicode() - '0');
+                if (v > 1000)
+                    return false;
+                ++j;
+            }
+            *value = int(v);
+            return j > begin;
+        };
+        if (!number(min))
+            return false;
+        *max = *min;
+        if (j < p_.size() && p_.at(j) == u',') {
+            ++j;
+            if (j < p_.size() && p_.at(j) == u'}')
+                *max = -1;
+            else if (!number(max))
+                return false;
+        }
+        if (j >= p_.size() || p_.at(j) != u'}')
+            return false;
+        i_ = j + 1;
+        return true;
+    }
+
+    std::unique_ptr<Node> quantified(std::unique_ptr<Node> item)
+    {
+        while (!failed_ && !atEnd()) {
+            int min = 0;
+            int max = -1;
+            const QChar c = peek();
+            if (c == u'*') {
+                ++i_;
+            } else if (c == u'+') {
+                min = 1;
+                ++i_;
+            } else if (c == u'?') {
+                max = 1;
+                ++i_;
+            } else if (c == u'{') {
+                if (!counted(&min, &max)) {
+                    failed_ = true;
+                    return item;
+                }
+            } else {
+                return item;
+            }
+            if (max >= 0 && max < min) {
+                failed_ = true;
+                return item;
+            }
+            auto repeat = std::make_unique<Node>();
+            repeat->kind = Node::Repeat;
+            repeat->min = min;
+            repeat->max = max;
+            if (peek() == u'?') {
+                repeat->mode = Node::Lazy;
+                ++i_;
+            } else if (peek() == u'+') {
+                repeat->mode = Node::Possessive;
+                ++i_;
+            }
+            const bool zeroWidth = item->kind != Node::Set && item->kind != Node::Group &&
+                                   item->kind != Node::Concat && item->kind != Node::Alternation;
+            if (zeroWidth) {
+                failed_ = true;
+                return item;
+            }
+            repeat->children.push_back(std::move(item));
+            item = std::move(repeat);
+        }
+        return item;
+    }
+
+    // A fixed sequence of sets for a look-around: literals, escapes and classes.
+    bool fixedSequence(std::vector<int> *sets)
+    {
+        while (!atEnd() && peek() != u')') {
+            CharSet set;
+            if (!singleCharacter(&set))
+                return false;
+            sets->push_back(addSet(std::move(set)));
+        }
+        if (atEnd())
+            return false;
+        ++i_; // ")"
+        return !sets->empty();
+    }
+
+    // One literal, escape, class or "." that stands for a single character.
+    bool singleCharacter(CharSet *set)
+    {
+        const QChar c = peek();
+        if (c == u'[') {
+            ++i_;
+            return characterClass(set);
+        }
+        if (c == u'.') {
+            ++i_;
+            if (dotAll_)
+                set->any = true;
+            else
+                set->anyButLineEnd = true;
+            return true;
+        }
+        if (c == u'\\') {
+            ++i_;
+            return escape(set, false);
+        }
+        if (c == u'(' || c == u')' || c == u'*' || c == u'+' || c == u'?' || c == u'{' ||
+            c == u'|' || c == u'^' || c == u'$' || c == u'}' || c == u']')
+            return false;
+        ++i_;
+        char32_t cp = c.unicode();
+        if (c.isHighSurrogate() && !atEnd() && peek().isLowSurrogate())
+            cp = QChar::surrogateToUcs4(c, p_.at(i_++));
+        *set = literal(cp);
+        return true;
+    }
+
+    // After a backslash. `inClass`: inside brackets.
+    bool escape(CharSet *set, bool inClass)
+    {
+        if (atEnd())
+            return false;
+        const QChar c = p_.at(i_++);
+        const char16_t u = c.unicode();
+        switch (u) {
+        case 'n':
+            *set = literal(0x0A);
+            return true;
+        case 't':
+            *set = literal(0x09);
+            return true;
+        case 'r':
+            *set = literal(0x0D);
+            return true;
+        case 'f':
+            *set = literal(0x0C);
+            return true;
+        case 'e':
+            *set = literal(0x1B);
+            return true;
+        case 's':
+            set->space = true;
+            return true;
+        case 'S':
+            set->notSpace = true;
+            return true;
+        case 'd':
+            set->digit = true;
+            return true;
+        case 'v':
+            set->vertical = true;
+            return true;
+        case 'x': {
+            qsizetype j = i_;
+            QString digits;
+            if (j < p_.size() && p_.at(j) == u'{') {
+                const qsizetype close = p_.indexOf(u'}', j);
+                if (close < 0)
+                    return false;
+                digits = p_.mid(j + 1, close - j - 1);
+                i_ = close + 1;
+            } else {
+                digits = p_.mid(j, 2);
+                if (digits.size() != 2)
+                    return false;
+                i_ = j + 2;
+            }
+            bool ok = false;
+            const uint value = digits.toUInt(&ok, 16);
+            if (!ok || value > 0x10FFFF)
+                return false;
+            *set = literal(value);
+            return true;
+        }
+        case 'p': {
+            const QString name = p_.mid(i_, 3);
+            if (name == u"{L}")
+                set->letter = true;
+            else if (name == u"{N}")
+                set->number = true;
+            else if (name == u"{M}")
+                set->mark = true;
+            else
+                return false;
+            i_ += 3;
+            return true;
+        }
+        default:
+            break;
+        }
+        // A backslash before any other character that is not a letter or a digit
+        // makes it literal.
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+            return false;
+        Q_UNUSED(inClass);
+        *set = literal(u);
+        return true;
+    }
+
+    bool characterClass(CharSet *set)
+    {
+        if (peek() == u'^') {
+            set->negated = true;
+            ++i_;
+        }
+        bool first = true;
+        // The last single character read, which a "-" may turn into a range start.
+        char32_t previous = 0;
+        bool hasPrevious = false;
+        while (!atEnd()) {
+            const QChar c = peek();
+            if (c == u']' && !first) {
+                ++i_;
+                return true;
+            }
+            first = false;
+            if (c == u'[' || (c == u'&' && peek(1) == u'&'))
+                return false; // nested classes and set operations are ICU's
+            if (c == u'-' && hasPrevious && peek(1) != u']' && !peek(1).isNull()) {
+                ++i_;
+                CharSet upper;
+                if (peek() == u'\\') {
+                    ++i_;
+                    if (!escape(&upper, true))
+                        return false;
+                } else {
+                    upper = literal(p_.at(i_++).unicode());
+                }
+                const char32_t high = upper.single();
+                if (!high || high < previous)
+                    return false;
+                set->ranges.back().second = high;
+                hasPrevious = false;
+                continue;
+            }
+            CharSet item;
+            if (c == u'\\') {
+                ++i_;
+                if (!escape(&item, true))
+                    return false;
+            } else {
+                ++i_;
+                char32_t cp = c.unicode();
+                if (c.isHighSurrogate() && !atEnd() && peek().isLowSurrogate())
+                    cp = QChar::surrogateToUcs4(c, p_.at(i_++));
+                item = literal(cp);
+            }
+            if (const char32_t single = item.single()) {
+                set->ranges.push_back({single, single});
+                previous = single;
+                hasPrevious = true;
+            } else {
+                // A named set inside the class: merge its flags.
+                if (item.negated)
+                    return false;
+                set->space = set->space || item.space;
+                set->notSpace = set->notSpace || item.notSpace;
+                set->digit = set->digit || item.digit;
+                set->vertical = set->vertical || item.vertical;
+                set->letter = set->letter || item.letter;
+                set->number = set->number || item.number;
+                set->mark = set->mark || item.mark;
+                hasPrevious = false;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<Node> atom()
+    {
+        const QChar c = peek();
+        if (c == u'(') {
+            ++i_;
+            auto group = std::make_unique<Node>();
+            group->kind = Node::Group;
+            if (peek() == u'?') {
+                const QChar kind = peek(1);
+                if (kind == u':') {
+                    i_ += 2;
+                } else if (kind == u'=' || kind == u'!') {
+                    i_ += 2;
+                    auto look = std::make_unique<Node>();
+                    look->kind = Node::LookAhead;
+                    look->negated = kind == u'!';
+                    if (!fixedSequence(&look->sets))
+                        failed_ = true;
+                    return look;
+                } else if (kind == u'<' && (peek(2) == u'=' || peek(2) == u'!')) {
+                    auto look = std::make_unique<Node>();
+                    look->kind = Node::LookBehind;
+                    look->negated = peek(2) == u'!';
+                    i_ += 3;
+                    if (!fixedSequence(&look->sets))
+                        failed_ = true;
+                    // Look-behind compares code units; a set that may hold a
+                    // character outside the Basic Multilingual Plane would need more.
+                    for (const int s : look->sets) {
+                        const CharSet &set = program_.sets[s];
+                        if (set.negated || set.notSpace || set.letter || set.number || set.mark ||
+                            set.any || set.anyButLineEnd)
+                            failed_ = true;
+                        for (const auto &range : set.ranges)
+                            failed_ = failed_ || range.second > 0xFFFF;
+                    }
+                    return look;
+                } else {
+                    failed_ = true;
+                    return nullptr;
+                }
+            } else {
+                group->capture = ++groups_;
+            }
+            group->children.push_back(alternation());
+            if (peek() != u')') {
+                failed_ = true;
+                return nullptr;
+            }
+            ++i_;
+            return group;
+        }
+        if (c == u'^') {
+            ++i_;
+            auto node = std::make_unique<Node>();
+            node->kind = multiline_ ? Node::LineStart : Node::TextStart;
+            return node;
+        }
+        if (c == u'$') {
+            ++i_;
+            auto node = std::make_unique<Node>();
+            node->kind = multiline_ ? Node::LineEnd : Node::TextEnd;
+            return node;
+        }
+        if (c == u'\\' && (peek(1) == u'A' || peek(1) == u'z')) {
+            auto node = std::make_unique<Node>();
+            node->kind = peek(1) == u'A' ? Node::TextStart : Node::AbsoluteEnd;
+            i_ += 2;
+            return node;
+        }
+        CharSet set;
+        if (!singleCharacter(&set)) {
+            failed_ = true;
+            return nullptr;
+        }
+        return setNode(std::move(set));
+    }
+
+    const QString &p_;
+    LinearRegex::Program &program_;
+    qsizetype i_ = 0;
+    int groups_ = 0;
+    bool dotAll_ = false;
+    bool multiline_ = false;
+    bool failed_ = false;
+};
+
+// ---- compiler ------------------------------------------------------------------------------
+
+class Compiler
+{
+public:
+    explicit Compiler(LinearRegex::Program &program) : program_(program) {}
+
+    bool compile(const Node &root)
+    {
+        emit(root);
+        add({Op::Match});
+        return ok_;
+    }
+
+private:
+    int add(Instruction instruction)
+    {
+        if (instruction.op == Op::Split)
+            instruction.split = program_.splits++;
+        program_.code.push_back(std::move(instruction));
+        return int(program_.code.size() - 1);
+    }
+    int here() const { return int(program_.code.size()); }
+    Instruction &at(int index) { return program_.code[index]; }
+
+    void emit(const Node &node)
+    {
+        if (program_.code.size() > 4000) {
+            ok_ = false;
+            return;
+        }
+        switch (node.kind) {
+        case Node::Empty:
+            break;
+        case Node::Set:
+            add({Op::Char, 0, 0, node.set});
+            break;
+        case Node::Concat:
+            for (const auto &child : node.children)
+                emit(*child);
+            break;
+        case Node::Alternation: {
+            std::vector<int> jumps;
+            for (std::size_t i = 0; i < node.children.size(); ++i) {
+                if (i + 1 < node.children.size()) {
+                    const int split = add({Op::Split});
+                    at(split).x = here();
+                    emit(*node.children[i]);
+                    jumps.push_back(add({Op::Jump}));
+                    at(split).y = here();
+                } else {
+                    emit(*node.children[i]);
+                }
+            }
+            for (const int jump : jumps)
+                at(jump).x = here();
+            break;
+        }
+        case Node::Group:
+            if (node.capture >= 0)
+                add({Op::Save, 2 * node.capture});
+            emit(*node.children.front());
+            if (node.capture >= 0)
+                add({Op::Save, 2 * node.capture + 1});
+            break;
+        case Node::Repeat:
+            repeat(node);
+            break;
+        case Node::LineStart:
+            add({Op::LineStart});
+            break;
+        case Node::TextStart:
+            add({Op::TextStart});
+            break;
+        case Node::LineEnd:
+            add({Op::LineEnd});
+            break;
+        case Node::TextEnd:
+            add({Op::TextEnd});
+            break;
+        case Node::AbsoluteEnd:
+            add({Op::AbsoluteEnd});
+            break;
+        case Node::LookBehind:
+        case Node::LookAhead: {
+            Instruction look{node.kind == Node::LookBehind ? Op::LookBehind : Op::LookAhead};
+            look.negated = node.negated;
+            look.sets = node.sets;
+            add(std::move(look));
+            break;
+        }
+        }
+    }
+
+    void repeat(const Node &node)
+    {
+        const Node &body = *node.children.front();
+        if (node.mode == Node::Possessive) {
+            // Only over one character: "[^\]]*+" and the like.
+            if (body.kind != Node::Set) {
+                ok_ = false;
+                return;
+            }
+            add({Op::Run, node.min, node.max, body.set});
+            return;
+        }
+        if (node.min > 16 || (node.max > 16)) {
+            ok_ = false;
+            return;
+        }
+        for (int i = 0; i < node.min; ++i)
+            emit(body);
+        const bool lazy = node.mode == Node::Lazy;
+        if (node.max < 0) {
+            const int loop = add({Op::Split});
+            const int bodyStart = here();
+            emit(body);
+            add({Op::Jump, loop});
+            const int exit = here();
+            at(loop).x = lazy ? exit : bodyStart;
+            at(loop).y = lazy ? bodyStart : exit;
+            return;
+        }
+        std::vector<int> splits;
+        for (int i = node.min; i < node.max; ++i) {
+            const int split = add({Op::Split});
+            splits.push_back(split);
+            const int bodyStart = here();
+            emit(body);
+            at(split).x = bodyStart; // patched below for lazy ones
+        }
+        const int exit = here();
+        for (const int split : splits) {
+            const int bodyStart = at(split).x;
+            at(split).x = lazy ? exit : bodyStart;
+            at(split).y = lazy ? bodyStart : exit;
+        }
+    }
+
+    LinearRegex::Program &program_;
+    bool ok_ = true;
+};
+
+// What every match starts with, for a quick skip over the text.
+void findStart(LinearRegex::Program &program)
+{
+    for (const Instruction &instruction : program.code) {
+        if (instruction.op == Op::Save || instruction.op == Op::LookBehind)
+            continue;
+        if (instruction.op == Op::LineStart) {
+            program.startsAtLineStart = true;
+            continue;
+        }
+        if (instruction.op == Op::Char) {
+            const char32_t single = program.sets[instruction.set].single();
+            if (single && single <= 0xFFFF && !QChar::isSurrogate(single))
+                program.firstUnit = char16_t(single);
+        }
+        break;
+    }
+}
+
+// ---- matcher -------------------------------------------------------------------------------
+
+// The states (split, position) already tried, in pages made on first use.
+class VisitedStates
+{
+public:
+    VisitedStates(int splits, qsizetype positions) : splits_(splits)
+    {
+        const quint64 bits = quint64(splits) * quint64(positions + 1);
+        pages_.resize(std::size_t((bits >> pageBits) + 1));
+    }
+
+    // Marks the state; false when it was marked already.
+    bool visit(int split, qsizetype pos)
+    {
+        const quint64 bit = quint64(pos) * quint64(splits_) + quint64(split);
+        auto &page = pages_[std::size_t(bit >> pageBits)];
+        if (!page)
+            page = std::make_unique<quint64[]>(pageWords);
+        const quint64 index = bit & (pageSize - 1);
+        quint64 &word = page[index >> 6];
+        const quint64 mask = quint64(1) << (index & 63);
+        if (word & mask)
+            return false;
+        word |= mask;
+        return true;
+    }
+
+    void forget(qsizetype pos)
+    {
+        for (int split = 0; split < splits_; ++split) {
+            const quint64 bit = quint64(pos) * quint64(splits_) + quint64(split);
+            auto &page = pages_[std::size_t(bit >> pageBits)];
+            if (page) {
+                const quint64 index = bit & (pageSize - 1);
+                page[index >> 6] &= ~(quint64(1) << (index & 63));
+            }
+        }
+    }
+
+private:
+    static constexpr int pageBits = 18;
+    static constexpr quint64 pageSize = quint64(1) << pageBits;
+    static constexpr std::size_t pageWords = pageSize / 64;
+    int splits_;
+    std::vector<std::unique_ptr<quint64[]>> pages_;
+};
+
+class Matcher
+{
+public:
+    Matcher(const LinearRegex::Program &program, const QString &text)
+        : program_(program), text_(reinterpret_cast<const char16_t *>(text.utf16())),
+          n_(text.size()), visited_(program.splits, text.size()),
+          captures_(std::size_t(2 * (program.groups + 1)), -1), runs_(program.code.size())
+    {
+    }
+
+    // The leftmost match at or after `from`; its ranges in `ranges`.
+    bool find(qsizetype from, QList<TextRange> *ranges)
+    {
+        qsizetype start = from;
+        while (start <= n_) {
+            if (program_.firstUnit) {
+                const qsizetype next =
+                    QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
+                if (next < 0)
+                    return false;
+                start = next;
+            } else if (program_.startsAtLineStart && start > 0) {
+                // "^" holds at a line start only: after a line end, not at the end.
+                qsizetype next = start;
+                while (next < n_ && !isLineTerminator(text_[next - 1]))
+                    ++next;
+                // ICU's search does not start between a CR and its LF.
+                if (next < n_ && text_[next - 1] == 0x0D && text_[next] == 0x0A)
+                    ++next;
+                if (next >= n_)
+                    return false;
+                start = next;
+            }
+            if (runAt(start)) {
+                ranges->resize(program_.groups + 1);
+                for (int g = 0; g <= program_.groups; ++g) {
+                    const qsizetype begin = captures_[std::size_t(2 * g)];
+                    const qsizetype end = captures_[std::size_t(2 * g + 1)];
+                    (*ranges)[g] =
+                        begin < 0 || end < 0 ? TextRange{} : TextRange{begin, end - begin};
+                }
+                // States on the path of this match were not failures; the next
+                // search starts at its end, the only place it could meet them.
+                visited_.forget((*ranges)[0].end());
+                return true;
+            }
+            if (start >= n_)
+                break;
+            int units = 1;
+            codePointAt(text_, n_, start, &units);
+            start += units;
+        }
+        return false;
+    }
+
+private:
+    struct RunMemo
+    {
+        qsizetype start = -1;
+        qsizetype end = -1;
+    };
+
+    struct Job
+    {
+        int pc;        // -1: restore a capture slot
+        qsizetype pos; // or the slot's old value
+        int slot;
+    };
+
+    bool setHolds(int set, qsizetype pos, int *units) const
+    {
+        if (pos >= n_)
+            return false;
+        const char32_t c = codePointAt(text_, n_, pos, units);
+        const CharSet &charSet = program_.sets[std::size_t(set)];
+        if (!charSet.contains(c))
+            return false;
+        // A dot-all "." takes a CR LF pair as one character, as ICU does.
+        if (charSet.any && c == 0x0D && pos + 1 < n_ && text_[pos + 1] == 0x0A)
+            *units = 2;
+        return true;
+    }
+
+    bool lookAround(const Instruction &instruction, qsizetype pos) const
+    {
+        bool holds = true;
+        const qsizetype count = qsizetype(instruction.sets.size());
+        if (instruction.op == Op::LookBehind) {
+            if (pos < count) {
+                holds = false;
+            } else {
+                for (qsizetype k = 0; k < count && holds; ++k)
+                    holds = program_.sets[std::size_t(instruction.sets[std::size_t(k)])].contains(
+                        text_[pos - count + k]);
+            }
+        } else {
+            qsizetype at = pos;
+            for (qsizetype k = 0; k < count && holds; ++k) {
+                int units = 1;
+                holds = setHolds(instruction.sets[std::size_t(k)], at, &units);
+                at += units;
+            }
+        }
+        return holds != instruction.negated;
+    }
+
+    bool runAt(qsizetype start)
+    {
+        std::fill(captures_.begin(), captures_.end(), -1);
+        captures_[0] = start;
+        jobs_.clear();
+        jobs_.push_back({0, start, 0});
+        while (!jobs_.empty()) {
+            const Job job = jobs_.back();
+            jobs_.pop_back();
+            if (job.pc < 0) {
+                captures_[std::size_t(job.slot)] = job.pos;
+                continue;
+            }
+            if (step(job.pc, job.pos))
+                return true;
+        }
+        return false;
+    }
+
+    // Runs one thread until it fails (false) or matches (true).
+    bool step(int pc, qsizetype pos)
+    {
+        while (true) {
+            const Instruction &instruction = program_.code[std::size_t(pc)];
+            switch (instruction.op) {
+            case Op::Char: {
+                int units = 1;
+                if (!setHolds(instruction.set, pos, &units))
+                    return false;
+                pos += units;
+                ++pc;
+                break;
+            }
+            case Op::Run: {
+                // An unbounded run from any position inside the stretch the last
+                // run of this instruction covered ends where that one ended: starts
+                // one after another along a line of "[" do not each walk the line.
+                RunMemo &memo = runs_[std::size_t(pc)];
+                if (instruction.y < 0 && instruction.x <= 1 && memo.start >= 0 &&
+                    pos >= memo.start && pos <= memo.end) {
+                    if (pos == memo.end && instruction.x == 1)
+                        return false;
+                    pos = memo.end;
+                    ++pc;
+                    break;
+                }
+                const qsizetype from = pos;
+                int count = 0;
+                int units = 1;
+                while ((instruction.y < 0 || count < instruction.y) &&
+                       setHolds(instruction.set, pos, &units)) {
+                    pos += units;
+                    ++count;
+                }
+                memo = {from, pos};
+                if (count < instruction.x)
+                    return false;
+                ++pc;
+                break;
+            }
+            case Op::Split:
+                if (!visited_.visit(instruction.split, pos))
+                    return false;
+                jobs_.push_back({instruction.y, pos, 0});
+                pc = instruction.x;
+                break;
+            case Op::Jump:
+                pc = instruction.x;
+                break;
+            case Op::Save:
+                jobs_.push_back({-1, captures_[std::size_t(instruction.x)], instruction.x});
+                captures_[std::size_t(instruction.x)] = pos;
+                ++pc;
+                break;
+            case Op::LineStart:
+                // At the start, or after a line end that is not the text's last
+                // character (ICU's reading).
+                if (pos != 0 && !(pos < n_ && isLineTerminator(text_[pos - 1])))
+                    return false;
+                ++pc;
+                break;
+            case Op::TextStart:
+                if (pos != 0)
+                    return false;
+                ++pc;
+                break;
+            case Op::LineEnd:
+                if (pos < n_ && !(isLineTerminator(text_[pos]) &&
+                                  !(text_[pos] == 0x0A && pos > 0 && text_[pos - 1] == 0x0D)))
+                    return false;
+                ++pc;
+                break;
+            case Op::TextEnd: {
+                bool holds = pos >= n_;
+                if (!holds && pos == n_ - 1 && isLineTerminator(text_[pos]))
+                    holds = !(text_[pos] == 0x0A && pos > 0 && text_[pos - 1] == 0x0D);
+                if (!holds && pos == n_ - 2 && text_[pos] == 0x0D && text_[pos + 1] == 0x0A)
+                    holds = true;
+                if (!holds)
+                    return false;
+                ++pc;
+                break;
+            }
+            case Op::AbsoluteEnd:
+                if (pos < n_)
+                    return false;
+                ++pc;
+                break;
+            case Op::LookBehind:
+            case Op::LookAhead:
+                if (!lookAround(instruction, pos))
+                    return false;
+                ++pc;
+                break;
+            case Op::Match:
+                captures_[1] = pos;
+                return true;
+            }
+        }
+    }
+
+    const LinearRegex::Program &program_;
+    const char16_t *text_;
+    qsizetype n_;
+    VisitedStates visited_;
+    std::vector<qsizetype> captures_;
+    std::vector<Job> jobs_;
+    std::vector<RunMemo> runs_;
+};
+
+// ---- cache -------------------------------------------------------------------------------
+
+struct Cache
+{
+    QMutex mutex;
+    QHash<QPair<QString, int>, std::shared_ptr<const LinearRegex::Program>> programs;
+    QList<std::pair<QString, RegexOptions>> valid;
+};
+
+Cache &cache()
+{
+    static Cache instance;
+    return instance;
+}
+
+std::shared_ptr<const LinearRegex::Program> compileProgram(const QString &pattern,
+                                                           RegexOptions options)
+{
+    Cache &c = cache();
+    const QPair<QString, int> key(pattern, int(options.toInt()));
+    {
+        QMutexLocker lock(&c.mutex);
+        const auto found = c.programs.constFind(key);
+        if (found != c.programs.cend())
+            return found.value();
+    }
+    auto program = std::make_shared<LinearRegex::Program>();
+    Parser parser(pattern, options, *program);
+    const std::unique_ptr<Node> root = parser.parse();
+    std::shared_ptr<const LinearRegex::Program> result;
+    if (root) {
+        program->groups = parser.groups();
+        if (Compiler(*program).compile(*root)) {
+            findStart(*program);
+            result = program;
+        }
+    }
+    QMutexLocker lock(&c.mutex);
+    if (c.programs.size() > 4096)
+        c.programs.clear();
+    if (!c.programs.contains(key)) {
+        c.programs.insert(key, result);
+        if (result && c.valid.size() < 4096)
+            c.valid.append({pattern, options});
+    }
+    return c.programs.value(key);
+}
+
+} // namespace
+
+LinearRegex::LinearRegex(const QString &pattern, RegexOptions options)
+    : program_(compileProgram(pattern, options))
+{
+}
+
+bool LinearRegex::isValid() const
+{
+    return program_ != nullptr;
+}
+
+qsizetype LinearRegex::groupCount() const
+{
+    return program_ ? program_->groups : 0;
+}
+
+QList<RegexMatch> LinearRegex::matches(const QString &text) const
+{
+    QList<RegexMatch> result;
+    if (!program_)
+        return result;
+    Matcher matcher(*program_, text);
+    qsizetype position = 0;
+    QList<TextRange> ranges;
+    while (position <= text.size() && matcher.find(position, &ranges)) {
+        const TextRange whole = ranges.at(0);
+        result.append(RegexMatch(text, ranges));
+        if (whole.length == 0) {
+            int units = 1;
+            if (whole.location < text.size())
+                codePointAt(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
+                            whole.location, &units);
+            position = whole.location + units;
+        } else {
+            position = whole.end();
+        }
+    }
+    return result;
+}
+
+QList<std::pair<QString, RegexOptions>> LinearRegex::compiledPatterns()
+{
+    Cache &c = cache();
+    QMutexLocker lock(&c.mutex);
+    return c.valid;
+}
+
+// ---- dispatch ----------------------------------------------------------------------------
+
+QList<RegexMatch> MarkupRegex::matches(const QString &text, const QString &pattern,
+                                       RegexOptions options, QString *error)
+{
+    const LinearRegex linear(pattern, options);
+    if (linear.isValid())
+        return linear.matches(text);
+    const Regex regex(pattern, options);
+    if (!regex.isValid()) {
+        if (error)
+            *error = regex.errorString();
+        return {};
+    }
+    return regex.matches(text);
+}
+
+QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, RegexOptions options,
+                                const QString &replacementTemplate, QString *error)
+{
+    const LinearRegex linear(pattern, options);
+    if (!linear.isValid()) {
+        const Regex regex(pattern, options);
+        if (!regex.isValid()) {
+            if (error)
+                *error = regex.errorString();
+            return text;
+        }
+        return regex.replaceAll(text, replacementTemplate);
+    }
+    const QList<RegexMatch> found = linear.matches(text);
+    if (found.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype copied = 0;
+    for (const RegexMatch &match : found) {
+        const TextRange whole = match.range(0);
+        out += QStringView(text).mid(copied, whole.location - copied);
+        out += Regex::expandTemplate(replacementTemplate, match);
+        copied = whole.end();
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/regex.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A matcher for the regular expressions of the converters' rule tables and passes
+// that gives what ICU gives (the same leftmost match, the same choice of lazy and
+// greedy repetitions, the same groups) in time proportional to the text: it
+// backtracks like ICU but remembers every state (instruction, position) it has
+// already tried, so no state is tried twice, neither for one start position nor
+// for the next ones. ICU itself retries "\[(.*?)\]" from every "[" of a line
+// without "]" to the end of the line, which is quadratic; a hundred kilobytes of
+// "[" took seconds and ran into the match time limit, which silently changed the
+// output.
+//
+// It reads the part of ICU's syntax the converters use: literals and escapes,
+// classes (ranges, negation, \s \S \d \v \p{L} \p{N} \p{M}), ".", groups
+// (capturing, non-capturing, alternatives), the quantifiers * + ? {n} {n,} {n,m}
+// in their greedy, lazy and possessive forms, ^ $ \A \z, look-behind of a fixed
+// text, look-ahead of one character, and the inline flags (?m) and (?s) at the
+// start. A pattern outside that part is not compiled (isValid() is false); the
+// caller uses ICU for it.
+class LinearRegex
+{
+public:
+    explicit LinearRegex(const QString &pattern, RegexOptions options = RegexOption::None);
+
+    // Whether the pattern lies in the part of the syntax this matcher reads.
+    bool isValid() const;
+    qsizetype groupCount() const;
+
+    // What Regex::matches gives: all non-overlapping matches, left to right.
+    QList<RegexMatch> matches(const QString &text) const;
+
+    // The patterns compiled so far in this process (for the tests that hold every
+    // one of them against ICU).
+    static QList<std::pair<QString, RegexOptions>> compiledPatterns();
+
+    struct Program;
+
+private:
+    std::shared_ptr<const Program> program_;
+};
+
+// The converters' regex searches: the linear matcher where it reads the pattern,
+// ICU otherwise. Results as Regex gives them.
+namespace MarkupRegex {
+// Every match; a pattern that compiles nowhere gives none (and `error` says why).
+QList<RegexMatch> matches(const QString &text, const QString &pattern, RegexOptions options,
+                          QString *error = nullptr);
+// Every match replaced by the expanded template (Regex::expandTemplate).
+QString replaceAll(const QString &text, const QString &pattern, RegexOptions options,
+                   const QString &replacementTemplate, QString *error = nullptr);
+} // namespace MarkupRegex

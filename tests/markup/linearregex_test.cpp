@@ -1,0 +1,169 @@
+#include "markup/linearregex.h"
+
+#include "hostiletexts.h"
+#include "markup/conversiondriver.h"
+#include "platform/regex.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string shown(const QString &text)
+{
+    std::string out;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'\\')
+            out += char(c.unicode());
+        else
+            out += "\\u{" + QString::number(c.unicode(), 16).toStdString() + "}";
+    }
+    return out;
+}
+
+std::string described(const QList<RegexMatch> &matches)
+{
+    std::string out;
+    for (const RegexMatch &match : matches) {
+        out += "{";
+        for (qsizetype g = 0; g <= match.groupCount(); ++g) {
+            const TextRange r = match.range(g);
+            out += "[" + std::to_string(r.location) + "," + std::to_string(r.length) + ")";
+        }
+        out += "}";
+    }
+    return out;
+}
+
+// ICU's matches for the pattern, or a note that ICU gave up or failed.
+QList<RegexMatch> icuMatches(const QString &pattern, RegexOptions options, const QString &text)
+{
+    return Regex(pattern, options).matches(text);
+}
+
+// Holds the linear matcher to ICU on the texts; counts and reports the first few
+// differences.
+int differences(const QString &pattern, RegexOptions options, const QStringList &texts)
+{
+    const LinearRegex linear(pattern, options);
+    if (!linear.isValid())
+        return 0;
+    int failures = 0;
+    for (const QString &text : texts) {
+        const std::string expected = described(icuMatches(pattern, options, text));
+        const std::string actual = described(linear.matches(text));
+        if (expected != actual && ++failures <= 3) {
+            ADD_FAILURE() << "pattern " << shown(pattern) << " options " << options.toInt()
+                          << " on \"" << shown(text) << "\": ICU " << expected << ", linear "
+                          << actual;
+        }
+    }
+    return failures;
+}
+
+// Short random texts over the characters of the pattern and the characters that
+// make a difference to the syntax's corners (line ends of every kind, a pair of
+// surrogates, blanks).
+QStringList randomTexts(const QString &pattern, quint32 seed, int count)
+{
+    QString alphabet = QStringLiteral("a \n\r\t\u2028\u00a0x");
+    alphabet += QChar(0xD83D);
+    alphabet += QChar(0xDCA9);
+    for (const QChar c : pattern) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'\\' && !alphabet.contains(c))
+            alphabet += c;
+    }
+    QRandomGenerator random(seed);
+    QStringList texts;
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        const int length = random.bounded(0, 24);
+        for (int k = 0; k < length; ++k) {
+            const QChar c = alphabet.at(random.bounded(int(alphabet.size())));
+            if (c == QChar(0xD83D) && random.bounded(4) != 0) {
+                text += QStringLiteral("\U0001F4A9"); // mostly whole pairs
+                continue;
+            }
+            text += c;
+        }
+        texts.append(text);
+    }
+    return texts;
+}
+
+TEST(LinearRegexTest, ReadsTheSyntaxTheConvertersUseAndLeavesTheRestToICU)
+{
+    for (const char16_t *pattern :
+         {u"\\[(.*?)\\]", u"(?m)^[#]{2,2}[ ](.+?)[ ]*\\#*$", u"[^\\]\\v]*+",
+          u"(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)", u"(sup|sub)", u"\\p{L}{0,}"})
+        EXPECT_TRUE(LinearRegex(QString::fromUtf16(pattern)).isValid())
+            << shown(QString::fromUtf16(pattern));
+    for (const char16_t *pattern :
+         {u"(?i)a", u"a\\b", u"(?>a)", u"(a)\\1", u"[[a]]", u"(?=.*+x)", u"\\G"})
+        EXPECT_FALSE(LinearRegex(QString::fromUtf16(pattern)).isValid())
+            << shown(QString::fromUtf16(pattern));
+    EXPECT_FALSE(LinearRegex(u"a"_qs, RegexOption::CaseInsensitive).isValid());
+}
+
+// The corners of ICU's reading, each against ICU itself.
+TEST(LinearRegexTest, GivesWhatICUGivesOnItsCorners)
+{
+    const struct
+    {
+        const char16_t *pattern;
+        RegexOptions options;
+        const char16_t *text;
+    } cases[] = {
+        {u"\\[(.*?)\\]", {}, u"[[a]] [b\n]"},
+        {u"\\[(.*?)\\]\\(((.*?))\\)", {}, u"[a](b [c](d) [e](f"},
+        {u"(?m)^(.*?)$", {}, u"a\r\nb\n\nc\n"},
+        {u"(.*?)$", {}, u"a\r\n"},
+        {u"a$", {}, u"a\n"},
+        {u"a$", {}, u"a\r\n"},
+        {u"a$", {}, u"a\n\n"},
+        {u"(?m)^", {}, u"a\n\rb\r\n"},
+        {u"(?m)$", {}, u"a\n\rb\r\n"},
+        {u".", {}, u"\U0001F4A9a\r\u2028\u0085"},
+        {u".", RegexOption::DotMatchesLineSeparators, u"\U0001F4A9a\r\n"},
+        {u"[^ ]", {}, u"\U0001F4A9 x"},
+        {u"(?<!=\\\")(a+)", {}, u"=\"aa a"},
+        {u"\\*((?!\\s).{0,}[^\\s])\\*", {}, u"*a b* *c *d*"},
+        {u"x*", {}, u"axxb\U0001F4A9"},
+        {u"(a|ab)(c|bcd)(d*)", {}, u"abcd"},
+        {u"[^\\]\\v]*+\\]", {}, u"ab]c\n]"},
+        {u"(?s)[`]{1,1}(.*?)[`]{1,1}", {}, u"`a\n`b`"},
+        {u"\\s+", {}, u"a\u000b\u0085\u00a0\u2028b"},
+        {u"[a-zA-Z0-9-\\.\\/]+", {}, u"a-b.c/d_e"},
+        {u"<h[1-6{1,1}](.*?)</h[1-6{1,1}]>", {}, u"<h{x</h1>"},
+        {u"(?m)^[ ]{0,3}([-]++)[ -]*+$", {}, u" -- -\n---x\n"},
+        {u"([^\\p{L}\\p{N}\\p{M}]{0,})([*#])", {}, u"- * a\u00e9#"},
+    };
+    for (const auto &c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        ASSERT_TRUE(LinearRegex(pattern, c.options).isValid()) << shown(pattern);
+        EXPECT_EQ(differences(pattern, c.options, {QString::fromUtf16(c.text)}), 0);
+    }
+}
+
+// Every pattern the converters hand to the linear matcher, held against ICU on
+// random texts made of its own characters: the rewrite must not change a single
+// match of any of them.
+TEST(LinearRegexTest, EveryPatternOfTheConvertersMatchesAsICUMatches)
+{
+    const QStringList languages = ConversionDriver::markupLanguageIdentifiers();
+    for (const HostileTexts::Family &family : HostileTexts::families()) {
+        const QString text = family.make(300);
+        for (const QString &language : languages)
+            ConversionDriver::builtinConversion(text, language);
+    }
+    const auto patterns = LinearRegex::compiledPatterns();
+    ASSERT_GT(patterns.size(), 50);
+    quint32 seed = 1;
+    for (const auto &[pattern, options] : patterns)
+        EXPECT_EQ(differences(pattern, options, randomTexts(pattern, seed++, 400)), 0)
+            << shown(pattern);
+}
+
+} // namespace
