@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -88,8 +89,13 @@ NoteActions::NoteActions(UserDefaults &defaults, const Parts &parts, QObject *pa
     : QObject(parent), defaults_(defaults), parts_(parts)
 {
     chooseDestination_ = [this](QWidget *window, const QString &proposed, const QString &format) {
-        if (lastExportFolder_.isEmpty())
+        if (lastExportFolder_.isEmpty() || !QFileInfo(lastExportFolder_).isDir()) {
             lastExportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            // A desktop without a documents folder: the dialog would open where the
+            // program was started from.
+            if (!QFileInfo(lastExportFolder_).isDir())
+                lastExportFolder_ = QDir::homePath();
+        }
         const QString path = QFileDialog::getSaveFileName(
             window, text("QUICK_EXPORT_TITLE"), lastExportFolder_ + QLatin1Char('/') + proposed,
             QStringLiteral("%1 (*.%2)").arg(format.toUpper(), format));
@@ -351,6 +357,10 @@ void NoteActions::renameNote(QObject *)
         renameSheet_->raise();
         return;
     }
+    // Written now: the window takes no edits while the sheet is over it, not even the
+    // notice of a keystroke made just before.
+    if (!saveEdits())
+        return;
     const QString folder = note->folder;
     const QString fileName = note->fileName;
     const auto judge = [folder, fileName](const QString &title) {

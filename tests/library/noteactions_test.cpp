@@ -329,6 +329,17 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     EXPECT_EQ(readFile(journal("First.txt")), "one!?");
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
 
+    // Typed just before the sheet opens: the edit's notice comes while the sheet is up.
+    typeText("+");
+    actions().renameNote();
+    ASSERT_NE(actions().renameSheet(), nullptr);
+    QTest::qWait(150);
+    actions().renameSheet()->titleField()->setText("Second");
+    actions().renameSheet()->accept();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(journal("Second.txt")), "one!?+");
+    ASSERT_TRUE(actions().renameNoteTo("Second.txt", "First"));
+
     // A title taken meanwhile: the rename fails, the user is told, nothing changes.
     EXPECT_FALSE(actions().renameNoteTo("First.txt", "Note 10"));
     EXPECT_EQ(alertTitles(alerts).size(), 1);
@@ -337,7 +348,7 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     typeText("#");
     QTest::qWait(150);
     ASSERT_TRUE(w.session().flush());
-    EXPECT_EQ(readFile(journal("First.txt")), "one!?#");
+    EXPECT_EQ(readFile(journal("First.txt")), "one!?+#");
     EXPECT_EQ(listed(), (QStringList{"First.txt", "note 2.txt", "Note 10.txt"}));
 }
 
@@ -537,6 +548,15 @@ TEST_F(NoteActionsTest, ShareRevealAndPrintReachTheDesktop)
     });
     actions().printNote();
     EXPECT_EQ(printed, QStringList{"two"});
+
+    // Edit-in: the program itself, or an entry without a name, is never launched.
+    EditInApplications::Application self;
+    self.name = "Lorewick";
+    self.exec = "lorewick %f";
+    actions().editInApplication(self);
+    self.name.clear();
+    actions().editInApplication(self);
+    EXPECT_EQ(workspace.requests.size(), 3);
     EXPECT_NE(actions().shareButton(), nullptr);
     EXPECT_EQ(actions().shareButton()->menu()->actions().size(), 4);
 }
