@@ -254,7 +254,6 @@ void MainWindow::init()
 
     NoteActions::Parts noteParts{this,
                                  ui->searchResultsTableView,
-                                 ui->theCurrentFileName,
                                  ui->theEditor,
                                  ui->colorLabelTagPopupButton,
                                  ui->toolbarLayout,

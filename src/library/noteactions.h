@@ -22,7 +22,6 @@ class NotebookStore;
 class QAction;
 class QBoxLayout;
 class QComboBox;
-class QLineEdit;
 class QListView;
 class QMenu;
 class QToolButton;
@@ -50,7 +49,6 @@ public:
     {
         QWidget *window = nullptr;
         QListView *noteList = nullptr;
-        QLineEdit *nameField = nullptr;
         NoteEditor *editor = nullptr;
         QComboBox *labelPopup = nullptr;
         // The share button goes into this layout, before `toolbarAnchor`.
