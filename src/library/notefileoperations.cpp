@@ -11,8 +11,10 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -57,14 +59,21 @@ bool sameFileBytes(const QString &a, const QString &b)
         return false;
     if (first.size() != second.size())
         return false;
+    // The buffers are made once per thread: fresh memory for every file costs a page
+    // fault for each of its pages, more than the comparison itself.
     constexpr qint64 chunk = 1 << 20;
-    while (!first.atEnd()) {
-        const QByteArray left = first.read(chunk);
-        const QByteArray right = second.read(chunk);
-        if (left != right || (left.isEmpty() && first.error() != QFileDevice::NoError))
+    thread_local std::vector<char> left(chunk);
+    thread_local std::vector<char> right(chunk);
+    for (;;) {
+        const qint64 got = first.read(left.data(), chunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return second.read(right.data(), 1) == 0;
+        if (second.read(right.data(), got) != got ||
+            std::memcmp(left.data(), right.data(), size_t(got)) != 0)
             return false;
     }
-    return second.atEnd();
 }
 
 // The copy gets what a note carries besides its bytes: its user attributes (label,
