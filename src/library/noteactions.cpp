@@ -14,7 +14,6 @@
 #include "library/renamenotedialog.h"
 #include "markup/conversiondriver.h"
 #include "platform/bundle.h"
-#include "platform/delayedperform.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
@@ -75,10 +74,6 @@ void runInBackground(QObject *context, Work work, Done done)
         promise->finish();
     });
 }
-
-// The editor's notice of an edit goes out a moment after the keystroke; an edit that
-// has not been announced yet is still the note's.
-constexpr char editorNoticeKey[] = "postTextChangedNotice";
 
 const char *const quickExportFormats[] = {"txt",  "rtf", "rtfd",       "doc",     "odt",
                                           "html", "pdf", "textbundle", "textpack"};
@@ -276,8 +271,7 @@ bool NoteActions::hasShownNote() const
 bool NoteActions::saveEdits()
 {
     // A keystroke whose notice is still on its way counts as an edit already.
-    if (hasShownNote() && DelayedPerform::isPending(parts_.editor, QLatin1String(editorNoticeKey)))
-        parts_.session->textHasChangedAndShouldBeSaved();
+    parts_.editor->deliverPendingTextChangedNotice();
     return parts_.session->flush();
 }
 
