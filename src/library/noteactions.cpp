@@ -270,8 +270,7 @@ bool NoteActions::hasShownNote() const
 
 bool NoteActions::saveEdits()
 {
-    // A keystroke whose notice is still on its way counts as an edit already.
-    parts_.editor->deliverPendingTextChangedNotice();
+    // The session takes the editor's last keystroke too, announced or not.
     return parts_.session->flush();
 }
 
