@@ -14,6 +14,7 @@
 #include "library/laststate.h"
 #include "library/lockprompt.h"
 #include "library/namefieldcontroller.h"
+#include "library/noteactions.h"
 #include "library/notebookspane.h"
 #include "library/notebookstore.h"
 #include "library/notefile.h"
@@ -23,6 +24,7 @@
 #include "library/notesession.h"
 #include "library/previewcontroller.h"
 #include "library/sidebarlayout.h"
+#include "library/swipegesture.h"
 #include "markup/enginesettingscheck.h"
 #include "platform/bundle.h"
 #include "platform/delayedperform.h"
@@ -247,17 +249,24 @@ void MainWindow::init()
     auto *previous = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
     connect(previous, &QShortcut::activated, this, [this] { selectPreviousItemInTable(); });
 
-    contextMenu_ = new QMenu(this);
-    contextMoveEntryTo_ = contextMenu_->addMenu(QStringLiteral("Move to"));
-    contextDuplicateEntryTo_ = contextMenu_->addMenu(QStringLiteral("Duplicate to"));
-    ui->searchResultsTableView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->searchResultsTableView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) {
-                contextMenu_->popup(ui->searchResultsTableView->viewport()->mapToGlobal(at));
-            });
-
     editInMenu_ = new QMenu(this);
     ui->theBlueButtonPulldown->setMenu(editInMenu_);
+
+    NoteActions::Parts noteParts{this,
+                                 ui->searchResultsTableView,
+                                 ui->theEditor,
+                                 ui->colorLabelTagPopupButton,
+                                 ui->toolbarLayout,
+                                 ui->colorLabelTagPopupButton,
+                                 store_,
+                                 session_,
+                                 model_};
+    noteParts.relistSelecting = [this](const QString &name) {
+        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(name);
+    };
+    noteParts.resetNoteList = [this] { loadFilesForSelectedNoticeBlock(); };
+    noteActions_ = new NoteActions(defaults_, noteParts, this);
+    new SwipeGesture(this);
 
     batchReplacer_ = new BatchReplacePanel(defaults_, this);
     batchReplacer_->setTextView(ui->theEditor);
@@ -501,17 +510,8 @@ void MainWindow::updateEditInPulldownWithExternalApp()
 
 void MainWindow::editInChosen(int index)
 {
-    if (index < 0 || index >= editInApps_.size() || !session_->hasNote())
-        return;
-    // The other program must see the last second of typing too.
-    if (!session_->flush())
-        return;
-    const QString path = session_->notePath();
-    if (!QFileInfo::exists(path))
-        return;
-    if (std::optional<Workspace::Command> command =
-            EditInApplications::commandForFile(editInApps_.at(index), path))
-        Workspace::shared().launch(*command);
+    if (index >= 0 && index < editInApps_.size())
+        noteActions_->editInApplication(editInApps_.at(index));
 }
 
 void MainWindow::refreshNoteList()
@@ -580,8 +580,6 @@ void MainWindow::diaryMenuInit()
     const QList<NotebookRecord> records = store_->records();
     int selection = remembered >= 0 && remembered < records.size() ? remembered : 0;
 
-    contextMoveEntryTo_->clear();
-    contextDuplicateEntryTo_->clear();
     const QSignalBlocker blocker(popup);
     popup->clear();
     for (int i = 0; i < records.size(); ++i) {
@@ -589,13 +587,6 @@ void MainWindow::diaryMenuInit()
         const QPixmap icon = notebookIcon(record.documentPath, sideBar_ImageSize_, record.name);
         const QPixmap grey = QPixmap::fromImage(convertImageToGrayScale(icon.toImage()));
         const QIcon small(icon.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        // A notebook without a folder is no place to move a note to.
-        QAction *move = contextMoveEntryTo_->addAction(small, record.name);
-        move->setData(i);
-        move->setEnabled(record.isUsable());
-        QAction *duplicate = contextDuplicateEntryTo_->addAction(small, record.name);
-        duplicate->setData(i);
-        duplicate->setEnabled(record.isUsable());
         popup->addItem(small, record.name);
         if (i < sideBar_ItemCount_) {
             if (sideBar->cellForItem(i))

@@ -79,8 +79,9 @@ public:
     class QComboBox *diarySaveDestinationSelection() const;
     class QComboBox *colorLabelTagPopupButton() const;
     class QToolButton *theBlueButtonPulldown() const;
-    QMenu *contextMoveEntryTo() const { return contextMoveEntryTo_; }
-    QMenu *contextDuplicateEntryTo() const { return contextDuplicateEntryTo_; }
+    // The commands on one note: the note list's context menu, the File menu's note
+    // items, the share button.
+    class NoteActions &noteActions() const { return *noteActions_; }
     // The window appearance submenu (tag 1111) with the title-bar item (111102).
     QMenu *appearanceMenu() const { return appearanceMenu_; }
 
@@ -201,9 +202,7 @@ private:
     NotebookStore *store_ = nullptr;
     NoteSession *session_ = nullptr;
     NoteListModel *model_ = nullptr;
-    QMenu *contextMenu_ = nullptr;
-    QMenu *contextMoveEntryTo_ = nullptr;
-    QMenu *contextDuplicateEntryTo_ = nullptr;
+    class NoteActions *noteActions_ = nullptr;
     QMenu *editInMenu_ = nullptr;
     QMenu *appearanceMenu_ = nullptr;
     NotebooksPane *notebookPrefs_ = nullptr;

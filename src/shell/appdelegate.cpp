@@ -20,6 +20,7 @@
 #include "shared/appsupportfilepaths.h"
 #include "shared/archivedvalues.h"
 #include "shared/settingsloadreport.h"
+#include "shell/notecommandsmenu.h"
 #include "shell/preferencescontroller.h"
 
 #include <QAction>
@@ -194,6 +195,7 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
     const auto newMenu = [&](const QString &title) { return addMenu(new QMenu(title, menuBar)); };
 
     QMenu *file = newMenu(menuText("MENU_FILE"));
+    NoteCommandsMenu::addTo(file);
     addCommand(file, "MENU_FILE_EXPORT", "showExportController",
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     file->addSeparator();

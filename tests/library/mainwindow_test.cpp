@@ -2,6 +2,7 @@
 #include "editor/noteeditor.h"
 #include "library/colorlabel.h"
 #include "library/mainwindow.h"
+#include "library/noteactions.h"
 #include "library/notebookstore.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
@@ -119,9 +120,10 @@ TEST_F(MainWindowTest, OpensWithItsParts)
     EXPECT_EQ(w.colorLabelTagPopupButton()->count(), 8);
     EXPECT_EQ(w.colorLabelTagPopupButton()->itemData(1).toInt(), 6);
     // The notebook without a folder is listed but offered as no move target.
-    ASSERT_EQ(w.contextMoveEntryTo()->actions().size(), 3);
-    EXPECT_TRUE(w.contextMoveEntryTo()->actions().at(1)->isEnabled());
-    EXPECT_FALSE(w.contextMoveEntryTo()->actions().at(2)->isEnabled());
+    Q_EMIT w.noteActions().contextMenu()->aboutToShow();
+    ASSERT_EQ(w.noteActions().moveMenu()->actions().size(), 3);
+    EXPECT_TRUE(w.noteActions().moveMenu()->actions().at(1)->isEnabled());
+    EXPECT_FALSE(w.noteActions().moveMenu()->actions().at(2)->isEnabled());
 
     if (qEnvironmentVariableIsSet("LOREWICK_SCREENSHOT")) {
         selectRow(0);
