@@ -316,7 +316,8 @@ void MainWindow::setUp()
         menuBar()->addMenu(appearanceMenu_);
 
     registerObservers();
-    EngineSettingsCheck::performCheck();
+    // A chosen interpreter is tried in the background: the window does not wait.
+    EngineSettingsCheck::performCheckInBackground(this);
     restoreLastNotebookAndNote();
 }
 
@@ -764,6 +765,7 @@ void MainWindow::showNoEntrySelected()
     ui->theEditor->setString(localized("NO_ENTRY_SELECTED"));
     ui->theEditor->setReadOnly(true);
     currentRow_ = -1;
+    preview_->noteShown();
 }
 
 void MainWindow::loadFilesForSelectedNoticeBlock()

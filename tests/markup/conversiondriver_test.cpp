@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <functional>
 #include <optional>
 
@@ -394,6 +396,25 @@ TEST_F(ExternalEngine, HangingEngineIsKilledAndItsOutputSoFarReturned)
     EXPECT_EQ(convertWith("echo partial\nexec sleep 30", QStringLiteral("x")),
               QStringLiteral("partial\n"));
     EXPECT_TRUE(log.contains(QStringLiteral("killed after 300 ms")));
+}
+
+TEST_F(ExternalEngine, EngineWhoseResultIsNoLongerWantedIsStopped)
+{
+    LogCapture log;
+    auto unwanted = std::make_shared<std::atomic<bool>>(true);
+    QString fragment;
+    {
+        const ConversionDriver::CancellationScope scope(unwanted);
+        fragment = convertWith("exec sleep 30", QStringLiteral("x"));
+    }
+    EXPECT_TRUE(fragment.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("its output no longer wanted")));
+
+    // Outside the scope nothing is cancelled.
+    recordExternalRuns();
+    ConversionDriver::transformString(QStringLiteral("x"), QStringLiteral("multimarkdown"), false);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_FALSE(requests.at(0).cancel);
 }
 
 TEST_F(ExternalEngine, FailingEngineGivesWhatItWroteAndLogsItsStatus)
