@@ -30,8 +30,9 @@ public:
 
     PreviewSchemeHandler *schemeHandler() const { return handler_; }
 
-    // The menu a right click at `position` (in the view) offers: Copy, Select All,
-    // for a link Open Link and Copy Link, and the way back to the editor.
+    // The menu a right click offers (on a link to `linkUrl`, or elsewhere when it is
+    // empty): Copy, Select All, for a web or mail link Open Link and Copy Link, and the
+    // way back to the editor.
     QMenu *makeContextMenu(const QUrl &linkUrl);
 
     // How long after the user's click or key press a link may still leave the view.
