@@ -346,10 +346,11 @@ QString ConversionDriver::runExternal(const QString &text, const QString &textBu
     // why a preview came out empty or cut short.
     if (!result.ok()) {
         QString status;
-        if (!result.started)
-            status = QStringLiteral("it could not be started");
-        else if (result.cancelled)
+        // A run no longer wanted may have been called off before it started.
+        if (result.cancelled)
             status = QStringLiteral("it was stopped, its output no longer wanted");
+        else if (!result.started)
+            status = QStringLiteral("it could not be started");
         else if (result.timedOut)
             status = QStringLiteral("it was killed after %1 ms").arg(request.timeLimit.count());
         else if (result.crashed)

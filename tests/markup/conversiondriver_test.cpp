@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -401,14 +402,31 @@ TEST_F(ExternalEngine, HangingEngineIsKilledAndItsOutputSoFarReturned)
 TEST_F(ExternalEngine, EngineWhoseResultIsNoLongerWantedIsStopped)
 {
     LogCapture log;
+    // Unwanted already when the engine is due, and unwanted while it runs.
     auto unwanted = std::make_shared<std::atomic<bool>>(true);
+    auto later = std::make_shared<std::atomic<bool>>(false);
     QString fragment;
+    QString laterFragment;
     {
         const ConversionDriver::CancellationScope scope(unwanted);
         fragment = convertWith("exec sleep 30", QStringLiteral("x"));
     }
+    {
+        const ConversionDriver::CancellationScope scope(later);
+        QThread *caller = QThread::create([later] {
+            QThread::msleep(200);
+            *later = true;
+        });
+        caller->start();
+        laterFragment = convertWith("exec sleep 30", QStringLiteral("x"));
+        caller->wait();
+        delete caller;
+    }
+    EXPECT_TRUE(laterFragment.isEmpty());
     EXPECT_TRUE(fragment.isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("its output no longer wanted")));
+    // Both were stopped (a finished sleep would have logged nothing).
+    EXPECT_EQ(log.messages().filter(QStringLiteral("its output no longer wanted")).size(), 2)
+        << log.messages().join(QLatin1Char('\n')).toStdString();
 
     // Outside the scope nothing is cancelled.
     recordExternalRuns();
