@@ -1,6 +1,7 @@
 #include "library/mainwindow.h"
 #include "platform/bundle.h"
 #include "platform/stringstable.h"
+#include "platform/urlschemes.h"
 #include "shared/language.h"
 #include "shell/appdelegate.h"
 #include "shell/singleinstance.h"
@@ -12,9 +13,11 @@
 
 int main(int argc, char *argv[])
 {
-    // The preview's web view shares its GL contexts with the widgets; this must be
-    // said before the application object exists.
+    // The preview's web view shares its GL contexts with the widgets, and serves its
+    // page through a scheme of our own; both must be said before the application
+    // object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    UrlSchemes::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(Bundle::executableName());
     QApplication::setApplicationDisplayName(Bundle::name());

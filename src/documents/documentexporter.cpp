@@ -1,5 +1,6 @@
 #include "documents/documentexporter.h"
 
+#include "documents/exportreferences.h"
 #include "documents/notetextreader.h"
 #include "documents/printplaintext.h"
 #include "documents/textbundle.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -229,10 +231,18 @@ QStringList DocumentExporter::localImagePaths(const QString &page, const QString
     return paths;
 }
 
-QStringList DocumentExporter::pandocArguments(const QString &format, const QString &pagePath,
-                                              const QString &outputPath, const QString &baseFolder)
+QStringList DocumentExporter::pandocTreeArguments(const QString &pagePath, const QString &treePath)
 {
-    QStringList arguments{QStringLiteral("-f"), QStringLiteral("html")};
+    return {QStringLiteral("-f"), QStringLiteral("html"),
+            QStringLiteral("-t"), QStringLiteral("json"),
+            QStringLiteral("-o"), treePath,
+            QStringLiteral("--"), pagePath};
+}
+
+QStringList DocumentExporter::pandocArguments(const QString &format, const QString &treePath,
+                                              const QString &outputPath)
+{
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("json")};
     if (format == QLatin1String("txt")) {
         arguments << QStringLiteral("-t") << QStringLiteral("plain")
                   << QStringLiteral("--wrap=none");
@@ -246,11 +256,7 @@ QStringList DocumentExporter::pandocArguments(const QString &format, const QStri
     } else {
         arguments << QStringLiteral("--to=") + format;
     }
-    // pandoc splits its resource path at colons: a folder whose name holds one is
-    // reached as the working folder instead (see the runner below).
-    arguments << QStringLiteral("--resource-path=") +
-                     (baseFolder.contains(QLatin1Char(':')) ? QStringLiteral(".") : baseFolder);
-    arguments << QStringLiteral("-o") << outputPath << QStringLiteral("--") << pagePath;
+    arguments << QStringLiteral("-o") << outputPath << QStringLiteral("--") << treePath;
     return arguments;
 }
 
@@ -271,8 +277,47 @@ QPageLayout DocumentExporter::pdfPageLayout(const QPageLayout &sharedLayout)
                        QPageLayout::Point, QMarginsF());
 }
 
+namespace {
+
+// A document that loads no local file but the note's attachments (a page may name
+// any file in a picture, a style sheet link or a background).
+class AttachmentsOnlyDocument : public QTextDocument
+{
+public:
+    explicit AttachmentsOnlyDocument(QString attachmentFolder)
+        : attachmentFolder_(std::move(attachmentFolder))
+    {
+    }
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        const QUrl url = baseUrl().resolved(name);
+        if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
+            return QTextDocument::loadResource(type, url);
+        const QString file = ExportReferences::attachmentForSource(
+            url.toString(QUrl::FullyEncoded), QStringLiteral("/"), attachmentFolder_);
+        if (!file.isEmpty())
+            return QTextDocument::loadResource(type, QUrl::fromLocalFile(file));
+        // Something must be answered for a picture: without it, the layout would
+        // load the file by its name itself.
+        if (type == ImageResource) {
+            QImage nothing(1, 1, QImage::Format_ARGB32);
+            nothing.fill(Qt::transparent);
+            return nothing;
+        }
+        return QString();
+    }
+
+private:
+    QString attachmentFolder_;
+};
+
+} // namespace
+
 bool DocumentExporter::writePdf(const QString &page, const QString &baseFolder,
-                                const QPageLayout &layout, const QString &outputPath)
+                                const QPageLayout &layout, const QString &outputPath,
+                                const QString &attachmentFolder)
 {
     QPdfWriter writer(outputPath);
     if (!writer.setPageLayout(layout)) {
@@ -282,8 +327,8 @@ bool DocumentExporter::writePdf(const QString &page, const QString &baseFolder,
     writer.setResolution(300);
 
     // A document without a viewer loads local files only: no image of the page is
-    // fetched from the network.
-    QTextDocument document;
+    // fetched from the network, and of the local files only the attachments.
+    AttachmentsOnlyDocument document(attachmentFolder);
     document.setBaseUrl(QUrl::fromLocalFile(QDir::cleanPath(baseFolder) + QLatin1Char('/')));
     document.documentLayout()->setPaintDevice(&writer);
     document.setDocumentMargin(0);
@@ -409,6 +454,7 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
     QString text;
     QString language = markupLanguage;
     QString baseFolder;
+    QString attachmentFolder;
     if (isPackage) {
         const std::optional<QVariantMap> package = Textbundle::readTextbundleFromPath(file);
         if (!package)
@@ -417,10 +463,12 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
             return false;
         language = package->value(TextbundleReadResult::Markuplang_String).toString();
         baseFolder = QDir::cleanPath(file);
+        attachmentFolder = baseFolder + QStringLiteral("/assets");
     } else {
         if (!readNoteText(file, &text))
             return false;
         baseFolder = attachmentFolderFor(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+        attachmentFolder = baseFolder;
     }
 
     const QString fragment = ConversionDriver::transformString(text, language, false);
@@ -436,9 +484,12 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
         return true;
     }
 
+    // A note may name any file; only its own attachments go into a document.
+    page = ExportReferences::limitedToAttachments(page, baseFolder, attachmentFolder);
+
     if (route == Route::Pdf)
         return writePdf(page, baseFolder, pdfPageLayout(PrintPlainText::printInfo().pageLayout()),
-                        output);
+                        output, attachmentFolder);
 
     Log::message(QStringLiteral("Attachmentfolder %1")
                      .arg(QUrl::fromLocalFile(baseFolder + QLatin1Char('/')).toString()));
@@ -456,13 +507,34 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
         documentPath = output + QStringLiteral("/TXT.rtf");
     }
 
+    // First the page becomes pandoc's tree, which is limited to the attachments; the
+    // document is written from that. pandoc works in our own folder, where a relative
+    // reference finds nothing of the note's.
+    const QString treePath = workFolder + QStringLiteral("/tempfile.json");
     ProcessRequest request;
     request.program = pandocProgram();
-    request.arguments = pandocArguments(format.toLower(), pagePath, documentPath, baseFolder);
-    request.workingDirectory = FileManager::isDirectory(baseFolder) ? baseFolder : workFolder;
+    request.arguments = pandocTreeArguments(pagePath, treePath);
+    request.workingDirectory = workFolder;
     request.timeLimit = converterTimeLimit();
-    const ProcessResult result = ProcessRunner::run(request);
+    ProcessResult result = ProcessRunner::run(request);
     FileManager::removeItem(pagePath);
+    std::optional<QByteArray> tree;
+    if (result.ok()) {
+        QFile treeFile(treePath);
+        if (treeFile.open(QIODevice::ReadOnly))
+            tree = ExportReferences::limitedPandocTree(treeFile.readAll(), baseFolder,
+                                                       attachmentFolder);
+    }
+    if (!tree || !FileManager::writeFileAtomically(treePath, *tree, &error)) {
+        Log::message(QStringLiteral("Export: pandoc could not read the page (exit %1) %2 %3")
+                         .arg(result.exitCode)
+                         .arg(result.errorString, error));
+        FileManager::removeItem(treePath);
+        return false;
+    }
+    request.arguments = pandocArguments(format.toLower(), treePath, documentPath);
+    result = ProcessRunner::run(request);
+    FileManager::removeItem(treePath);
     if (!result.ok() || !FileManager::fileExists(documentPath)) {
         Log::message(QStringLiteral("Export: pandoc failed (exit %1) %2")
                          .arg(result.exitCode)
@@ -473,6 +545,10 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
     if (route == Route::RtfPackage) {
         // The package keeps each picture beside the text under its own name.
         for (const QString &image : localImagePaths(page, baseFolder)) {
+            if (ExportReferences::attachmentForSource(QUrl::fromLocalFile(image).toString(),
+                                                      baseFolder, attachmentFolder)
+                    .isEmpty())
+                continue;
             const QString target = output + QLatin1Char('/') + QFileInfo(image).fileName();
             if (target == documentPath || FileManager::fileExists(target))
                 continue;

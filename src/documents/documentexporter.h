@@ -59,10 +59,14 @@ public:
     // that exist as files.
     static QStringList localImagePaths(const QString &page, const QString &baseFolder);
 
-    // The pandoc arguments for a page: `format` is the lower-cased format string, the
-    // page is read from `pagePath`, the document written to `outputPath`.
-    static QStringList pandocArguments(const QString &format, const QString &pagePath,
-                                       const QString &outputPath, const QString &baseFolder);
+    // pandoc works in two runs, so that we see every picture it would embed before it
+    // does: the page is read into pandoc's document tree (JSON), the tree is limited
+    // to the note's own attachments (ExportReferences), and the document is written
+    // from the tree. These are the arguments of the two runs; `format` is the
+    // lower-cased format string.
+    static QStringList pandocTreeArguments(const QString &pagePath, const QString &treePath);
+    static QStringList pandocArguments(const QString &format, const QString &treePath,
+                                       const QString &outputPath);
     // The program pandoc is run as, and how long one run may take.
     static QString pandocProgram();
     static std::chrono::milliseconds converterTimeLimit();
@@ -70,9 +74,11 @@ public:
     // The paper of the shared print settings with each margin halved.
     static QPageLayout pdfPageLayout(const QPageLayout &sharedLayout);
     // Lays the page out on `layout` and writes it as a PDF to `outputPath`; relative
-    // images are looked up in `baseFolder`, nothing is fetched from the network.
+    // images are looked up in `baseFolder`. Of the local files only those inside
+    // `attachmentFolder` are loaded (none when it is empty), nothing is fetched from
+    // the network.
     static bool writePdf(const QString &page, const QString &baseFolder, const QPageLayout &layout,
-                         const QString &outputPath);
+                         const QString &outputPath, const QString &attachmentFolder = QString());
 
     // Why a destination may not be written for a note: an empty text when it may.
     static QString refusalForDestination(const QString &source, const QString &destination);

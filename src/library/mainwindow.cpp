@@ -325,7 +325,8 @@ void MainWindow::setUp()
         menuBar()->addMenu(appearanceMenu_);
 
     registerObservers();
-    EngineSettingsCheck::performCheck();
+    // A chosen interpreter is tried in the background: the window does not wait.
+    EngineSettingsCheck::performCheckInBackground(this);
     restoreLastNotebookAndNote();
 }
 
@@ -755,6 +756,7 @@ void MainWindow::showNoEntrySelected()
     ui->theEditor->setString(localized("NO_ENTRY_SELECTED"));
     ui->theEditor->setReadOnly(true);
     currentRow_ = -1;
+    preview_->noteShown();
 }
 
 void MainWindow::loadFilesForSelectedNoticeBlock()

@@ -13,15 +13,25 @@
 #include "library/previewview.h"
 #include "library/textstatisticspopover.h"
 #include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QMenu>
+#include <QPromise>
 #include <QStackedWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// A page made quickly shows without the updating note ever flashing up.
+constexpr int updatingNoteDelayMilliseconds = 300;
+} // namespace
 
 PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widgets,
                                      std::function<NoteContext()> noteContext, QObject *parent)
@@ -32,6 +42,33 @@ PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widg
     connect(widgets_.previewSegment, &QToolButton::clicked, this,
             [this] { toggleContentViews(widgets_.previewSegment); });
     widgets_.counter->installEventFilter(this);
+    widgets_.webViewContainer->installEventFilter(this);
+
+    renderer_ = new PreviewRenderer(this);
+    connect(renderer_, &PreviewRenderer::pageReady, this, &PreviewController::showRenderedPage);
+    connect(renderer_, &PreviewRenderer::busyChanged, this, [this] { updateBusyState(); });
+    updatingLabel_ = new QLabel(
+        StringsTable::text(QStringLiteral("Preview"), QStringLiteral("PREVIEW_UPDATING")),
+        widgets_.webViewContainer);
+    updatingLabel_->setObjectName(QStringLiteral("previewUpdatingLabel"));
+    updatingLabel_->setStyleSheet(
+        QStringLiteral("QLabel { color: palette(window-text); background: palette(window); "
+                       "border-radius: 4px; padding: 2px 8px; }"));
+    QFont small = updatingLabel_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    updatingLabel_->setFont(small);
+    updatingLabel_->hide();
+    updatingDelay_ = new QTimer(this);
+    updatingDelay_->setSingleShot(true);
+    updatingDelay_->setInterval(updatingNoteDelayMilliseconds);
+    connect(updatingDelay_, &QTimer::timeout, this, [this] {
+        if (!renderer_->isBusy() || !previewIsShown())
+            return;
+        placeUpdatingLabel();
+        updatingLabel_->show();
+        updatingLabel_->raise();
+    });
+
     NotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(CSSStyleChangePerformReload),
         [this](const Notification &) { reloadPreviewWithNewCSSStyle(); });
@@ -56,6 +93,7 @@ PreviewView *PreviewController::webView()
         layout->setContentsMargins(0, 0, 0, 0);
         webView_ = new PreviewView(widgets_.webViewContainer);
         layout->addWidget(webView_);
+        updatingLabel_->raise();
     }
     return webView_;
 }
@@ -71,7 +109,28 @@ bool PreviewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == widgets_.counter && event->type() == QEvent::MouseButtonRelease)
         popover_ShowTextStatistics(widgets_.counter);
+    if (watched == widgets_.webViewContainer && event->type() == QEvent::Resize)
+        placeUpdatingLabel();
     return QObject::eventFilter(watched, event);
+}
+
+void PreviewController::placeUpdatingLabel()
+{
+    updatingLabel_->adjustSize();
+    const int margin = 8;
+    updatingLabel_->move(widgets_.webViewContainer->width() - updatingLabel_->width() - margin,
+                         margin);
+}
+
+void PreviewController::updateBusyState()
+{
+    if (renderer_->isBusy() && previewIsShown()) {
+        if (!updatingLabel_->isVisible() && !updatingDelay_->isActive())
+            updatingDelay_->start();
+        return;
+    }
+    updatingDelay_->stop();
+    updatingLabel_->hide();
 }
 
 QString PreviewController::currentLanguage() const
@@ -95,9 +154,27 @@ void PreviewController::popover_ShowTextStatistics(QObject *)
     if (!statisticsPopover_)
         statisticsPopover_ = new TextStatisticsPopover(widgets_.window);
     const QString text = widgets_.editor->string();
-    statisticsPopover_->fill(TextStatistic::textStatsForString(text),
-                             TextStatistic::textStatsForString(text, currentLanguage()));
+    const QVariantMap written = TextStatistic::textStatsForString(text);
+    // The rendered column needs a conversion: it is filled when that is done, away
+    // from the window's thread, and only if no newer count was asked for meanwhile.
+    statisticsPopover_->fill(written, QVariantMap());
     statisticsPopover_->showRelativeTo(widgets_.counter);
+    const quint64 serial = ++statisticsSerial_;
+    auto promise = std::make_shared<QPromise<QVariantMap>>();
+    auto *watcher = new QFutureWatcher<QVariantMap>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, written, serial] {
+        watcher->deleteLater();
+        if (serial != statisticsSerial_ || watcher->future().resultCount() == 0)
+            return;
+        statisticsPopover_->fill(written, watcher->future().result());
+        Q_EMIT renderedStatisticsReady();
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, text, language = currentLanguage()] {
+        promise->start();
+        promise->addResult(TextStatistic::textStatsForString(text, language));
+        promise->finish();
+    });
 }
 
 void PreviewController::toggleContentViews(QObject *sender)
@@ -112,12 +189,14 @@ void PreviewController::toggleContentViews(QObject *sender)
         widgets_.contentStack->setCurrentWidget(widgets_.editor);
         widgets_.editor->setFocus();
         widgets_.editor->ensureCursorVisible();
+        updateBusyState();
         return;
     }
     // Rendered whether or not a row is selected: a note begun in the name field
     // has no row yet, and the preview must not go on showing the previous note.
     reloadPreviewWithNewCSSStyle();
     widgets_.contentStack->setCurrentWidget(widgets_.webViewContainer);
+    updateBusyState();
 }
 
 QString PreviewController::styleSheetText() const
@@ -129,20 +208,56 @@ QString PreviewController::styleSheetText() const
 void PreviewController::reloadPreviewWithNewCSSStyle()
 {
     const NoteContext note = noteContext_();
+    if (note.title.isEmpty()) {
+        // No note: the preview shows nothing, and a page still being made for the
+        // note before is dropped when it comes.
+        latestSerial_ = 0;
+        lastPreviewPage_.clear();
+        if (webView_ && !shownNote_.isNull()) {
+            webView_->showNothing();
+            shownNote_ = QString();
+        }
+        return;
+    }
     const bool packageMode = NoteFile::isPackageExtension(NoteFile::defaultExtension(defaults_));
-    const QMap<QString, QString> images = AttachmentFolder::base64ImagesDictionary(
-        AttachmentFolder::pathForNote(note.notebookFolder, note.title, packageMode));
-    lastPreviewPage_ = PreviewPage::render(widgets_.editor->string(), currentLanguage(),
-                                           defaults_.boolForKey(QStringLiteral("UseCriticsMarkup")),
-                                           styleSheetText(), images, packageMode);
+    PreviewRenderer::Request request;
+    request.text = widgets_.editor->string();
+    request.language = currentLanguage();
+    request.doCriticMarkup = defaults_.boolForKey(QStringLiteral("UseCriticsMarkup"));
+    request.supportFolder = AppSupportFilePaths::appSupportFilePath();
+    request.styleName = defaults_.stringForKey(QStringLiteral("SelectedCSSStyle"));
+    request.packageMode = packageMode;
+    request.attachmentFolder =
+        AttachmentFolder::pathForNote(note.notebookFolder, note.title, packageMode);
+    // A package's page refers to its pictures as "assets/<name>", a plain note's by
+    // their bare names.
+    request.baseFolder =
+        packageMode && !request.attachmentFolder.isEmpty()
+            ? note.notebookFolder + QLatin1Char('/') + note.title + QStringLiteral(".textbundle")
+            : request.attachmentFolder;
+    request.noteIdentity = note.notebookFolder + QLatin1Char('/') + note.title;
+    // Another note's page goes at once; the same note's stays until the new one is
+    // made, under the updating note.
+    if (webView_ && !shownNote_.isNull() && shownNote_ != request.noteIdentity) {
+        webView_->showNothing();
+        shownNote_ = QString();
+    }
+    latestSerial_ = renderer_->render(std::move(request));
+}
+
+void PreviewController::showRenderedPage(const PreviewRenderer::Request &request,
+                                         const QString &page)
+{
+    if (request.serial != latestSerial_)
+        return;
+    lastPreviewPage_ = page;
     // The web view is started once the preview is first shown; until then the page
     // waits here and is rendered afresh when the switch turns.
-    if (!webView_ && !previewIsShown())
-        return;
-    QString base = note.notebookFolder;
-    if (packageMode && !note.title.isEmpty())
-        base = note.notebookFolder + QLatin1Char('/') + note.title + QStringLiteral(".textbundle");
-    webView()->showPage(lastPreviewPage_, base, AppSupportFilePaths::appSupportFilePath());
+    if (webView_ || previewIsShown()) {
+        webView()->showPage(page, request.baseFolder, request.attachmentFolder);
+        shownNote_ = request.noteIdentity;
+    }
+    Q_EMIT previewRendered();
 }
 
 void PreviewController::selectMarkupLanguage(QObject *sender)

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "library/previewrenderer.h"
+
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
 class NoteEditor;
 class PreviewView;
 class QLabel;
+class QTimer;
 class QStackedWidget;
 class QToolButton;
 class QWidget;
@@ -19,6 +23,11 @@ class UserDefaults;
 // with its statistics popover, the markup-language choice and the style-sheet
 // panel. The window hands over its widgets and tells it when a note was shown; it
 // answers the menu commands of the preview itself, as a responder of the window.
+//
+// Pages are made by a PreviewRenderer away from the window's thread: the editor
+// goes on taking keys whatever the converter does, and the preview says quietly
+// that it is updating meanwhile. It shows the current note or nothing: a page of
+// another note is cleared as soon as the note changes.
 class PreviewController : public QObject
 {
     Q_OBJECT
@@ -53,6 +62,10 @@ public:
     PreviewView *webView();
     // The page last rendered (kept even while no web view exists).
     const QString &lastPreviewPage() const { return lastPreviewPage_; }
+    // A page is being made.
+    bool isRendering() const { return renderer_->isBusy(); }
+    // The quiet note shown over the preview while a page is made.
+    QLabel *updatingLabel() const { return updatingLabel_; }
     TextStatisticsPopover *statisticsPopover() const { return statisticsPopover_; }
     QWidget *styleSheetPanel() const { return styleSheetPanel_; }
     QString styleSheetText() const;
@@ -72,17 +85,33 @@ public Q_SLOTS:
     // The style-sheet panel as a tool window in front; made on first use.
     void showCSSStyleSelectorHudPanel(QObject *sender = nullptr);
 
+Q_SIGNALS:
+    // A page was made (and shown, when the preview is up).
+    void previewRendered();
+    // The statistics popover's rendered column was filled.
+    void renderedStatisticsReady();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString currentLanguage() const;
+    void showRenderedPage(const PreviewRenderer::Request &request, const QString &page);
+    void updateBusyState();
+    void placeUpdatingLabel();
 
     UserDefaults &defaults_;
     Widgets widgets_;
     std::function<NoteContext()> noteContext_;
     PreviewView *webView_ = nullptr;
+    PreviewRenderer *renderer_ = nullptr;
+    QLabel *updatingLabel_ = nullptr;
+    QTimer *updatingDelay_ = nullptr;
+    // The note whose page the web view shows (or is about to show).
+    QString shownNote_;
     QString lastPreviewPage_;
+    quint64 latestSerial_ = 0;
+    quint64 statisticsSerial_ = 0;
     TextStatisticsPopover *statisticsPopover_ = nullptr;
     QWidget *styleSheetPanel_ = nullptr;
 };

@@ -97,15 +97,3 @@ QString PreviewPage::counterText(const Counts &counts)
 {
     return QStringLiteral("%1:%2").arg(counts.words).arg(counts.characters);
 }
-
-bool PreviewPage::fitsInline(const QString &page)
-{
-    // The data URL is "data:text/html;charset=UTF-8;base64," and the Base64 text.
-    const qsizetype encoded = (page.toUtf8().size() + 2) / 3 * 4 + 64;
-    return encoded < InlineLimit;
-}
-
-QString PreviewPage::temporaryPagePath(const QString &supportFolder)
-{
-    return supportFolder + QStringLiteral("/PreviewPage.html");
-}

@@ -40,11 +40,4 @@ public:
                         bool charsAsWords);
     // "<words>:<characters>".
     static QString counterText(const Counts &counts);
-
-    // setHtml hands the page over as a Base64 data URL, which the web view refuses
-    // beyond 2 MB; bigger pages go through a file.
-    static constexpr qsizetype InlineLimit = 2 * 1024 * 1024;
-    static bool fitsInline(const QString &page);
-    // Where a page too big to hand over inline is written: the support folder.
-    static QString temporaryPagePath(const QString &supportFolder);
 };

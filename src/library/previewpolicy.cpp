@@ -1,11 +1,14 @@
 #include "library/previewpolicy.h"
 
+#include "platform/urlschemes.h"
+
 #include <QStringList>
 
 bool PreviewPolicy::isAllowedRequest(const QUrl &url)
 {
-    static const QStringList local = {QStringLiteral("file"), QStringLiteral("data"),
-                                      QStringLiteral("blob"), QStringLiteral("about")};
+    static const QStringList local = {QLatin1String(UrlSchemes::previewScheme),
+                                      QStringLiteral("data"), QStringLiteral("blob"),
+                                      QStringLiteral("about")};
     return local.contains(url.scheme().toLower());
 }
 

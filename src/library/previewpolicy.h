@@ -4,12 +4,13 @@
 
 // What the preview's web view may do. A note's HTML is untrusted: its scripts run
 // (the converters' in-page anchors need them), but the page reaches nothing beyond
-// the local files and its own data, and a clicked link leaves the view.
+// itself, its attachments and its own data, and a clicked link leaves the view.
 class PreviewPolicy
 {
 public:
-    // A sub-resource or navigation the view may load: file:, data:, blob: and
-    // about: only; every remote request (http, https, ws, ftp, ...) is refused.
+    // A sub-resource or navigation the view may load: the preview's own scheme,
+    // data:, blob: and about: only; local files (file:) and every remote request
+    // (http, https, ws, ftp, ...) are refused.
     static bool isAllowedRequest(const QUrl &url);
 
     enum class LinkAction {

@@ -1,19 +1,34 @@
 #include "library/previewview.h"
 
-#include "library/previewpage.h"
+#include "editor/responderchain.h"
 #include "library/previewpolicy.h"
-#include "platform/log.h"
-#include "platform/workspace.h"
+#include "library/previewschemehandler.h"
+#include "platform/pasteboard.h"
+#include "platform/stringstable.h"
+#include "platform/urlschemes.h"
+#include "shared/weblinks.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <QChildEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
 namespace {
+
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Preview"), QLatin1String(key));
+}
 
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
 {
@@ -26,58 +41,100 @@ public:
     }
 };
 
-bool openExternally(const QUrl &url)
+// A web or mail link leaves the view only when the user clicked it in the view; a
+// script's click(), a form, a redirect or a new window opens nothing.
+void passOnClickedLink(PreviewView *view, const QUrl &url, QWebEnginePage::NavigationType type)
 {
-    return Workspace::shared().openUrl(url);
+    if (!view || type != QWebEnginePage::NavigationTypeLinkClicked ||
+        PreviewPolicy::actionForLink(url, QUrl()) != PreviewPolicy::LinkAction::OpenExternally)
+        return;
+    if (view->takeUserGesture())
+        view->openLinkForUser(url);
 }
 
 // The page a link with a target (a new window) would open in: it passes a clicked
-// web or mail link on to the desktop and goes away.
+// web or mail link on and goes away.
 class LinkCatcherPage : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    LinkCatcherPage(PreviewView *view, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent), view_(view)
+    {
+    }
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool) override
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
     {
-        if (type == NavigationTypeLinkClicked &&
-            PreviewPolicy::actionForLink(url, QUrl()) ==
-                PreviewPolicy::LinkAction::OpenExternally)
-            openExternally(url);
+        // The first address of a new window is whatever opened it; the user's own
+        // click is what lets it out.
+        passOnClickedLink(view_, url, NavigationTypeLinkClicked);
         deleteLater();
         return false;
     }
+
+private:
+    QPointer<PreviewView> view_;
 };
 
 class PreviewWebPage : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    PreviewWebPage(PreviewView *view, QWebEngineProfile *profile)
+        : QWebEnginePage(profile, view), view_(view)
+    {
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        if (type == NavigationTypeLinkClicked) {
-            switch (PreviewPolicy::actionForLink(url, this->url())) {
-            case PreviewPolicy::LinkAction::StayInPage:
+        const bool ownPage = url.scheme() == QLatin1String(UrlSchemes::previewScheme) &&
+                             url.host() == QLatin1String(UrlSchemes::previewHost) &&
+                             url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) ==
+                                 PreviewSchemeHandler::pageUrl();
+        if (isMainFrame) {
+            // Our own loads, and jumps within the page shown.
+            if (ownPage && (type != NavigationTypeLinkClicked ||
+                            PreviewPolicy::actionForLink(url, this->url()) ==
+                                PreviewPolicy::LinkAction::StayInPage))
                 return true;
-            case PreviewPolicy::LinkAction::OpenExternally:
-                openExternally(url);
-                return false;
-            case PreviewPolicy::LinkAction::Ignore:
-                return false;
-            }
+            passOnClickedLink(view_, url, type);
+            return false;
         }
-        Q_UNUSED(isMainFrame);
-        return PreviewPolicy::isAllowedRequest(url);
+        // A frame of the page may show an attachment or nothing; its links follow the
+        // same rule as the page's.
+        if (type == NavigationTypeLinkClicked) {
+            passOnClickedLink(view_, url, type);
+            return false;
+        }
+        const QString scheme = url.scheme();
+        return (scheme == QLatin1String(UrlSchemes::previewScheme) && !ownPage) ||
+               scheme == QLatin1String("about");
     }
 
     QWebEnginePage *createWindow(WebWindowType) override
     {
-        return new LinkCatcherPage(profile(), this);
+        return new LinkCatcherPage(view_, profile(), this);
     }
+
+private:
+    PreviewView *view_;
 };
+
+bool isUserActivation(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        return mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    }
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -86,45 +143,145 @@ PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent)
     // No storage name: nothing of a page is kept on disk.
     profile_ = new QWebEngineProfile(this);
     profile_->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile_));
-    page_ = new PreviewWebPage(profile_, this);
+    handler_ = new PreviewSchemeHandler(profile_);
+    profile_->installUrlSchemeHandler(UrlSchemes::previewScheme, handler_);
+    page_ = new PreviewWebPage(this, profile_);
     QWebEngineSettings *settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A file dropped on the view must not replace the page with that file.
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    // A mail link reaches acceptNavigationRequest (and so our own rule) only when
+    // the engine itself saw the user act; it never opens one by itself.
+    settings->setUnknownUrlSchemePolicy(
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+    // No camera, microphone, location or notifications for a note.
+    connect(page_, &QWebEnginePage::featurePermissionRequested, page_,
+            [this](const QUrl &origin, QWebEnginePage::Feature feature) {
+                page_->setFeaturePermission(origin, feature,
+                                            QWebEnginePage::PermissionDeniedByUser);
+            });
+    connect(page_, &QWebEnginePage::fullScreenRequested, page_,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    // The preview shows the current note and nothing before it: there is no way back.
+    connect(page_, &QWebEnginePage::urlChanged, page_, [this] { page_->history()->clear(); });
+    connect(page_, &QWebEnginePage::loadFinished, page_, [this] { page_->history()->clear(); });
     setPage(page_);
+    for (QObject *child : children())
+        watchInput(child);
 }
 
 PreviewView::~PreviewView()
 {
     // The page must go before its profile.
     delete page_;
-    if (!pageFile_.isEmpty())
-        QFile::remove(pageFile_);
 }
 
 void PreviewView::showPage(const QString &page, const QString &baseFolder,
-                           const QString &supportFolder)
+                           const QString &attachmentFolder)
 {
-    QString base = baseFolder;
-    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    if (PreviewPage::fitsInline(page)) {
-        if (!pageFile_.isEmpty()) {
-            QFile::remove(pageFile_);
-            pageFile_.clear();
-        }
-        setHtml(page, base.isEmpty() ? QUrl() : QUrl::fromLocalFile(base));
+    handler_->setPage(page, baseFolder, attachmentFolder);
+    // A fresh address for every page, so that each is a new document (never a jump
+    // within the last one) and the page's history has nothing to go back to.
+    static quint64 generation = 0;
+    QUrl url = PreviewSchemeHandler::pageUrl();
+    url.setQuery(QStringLiteral("page=%1").arg(++generation));
+    page_->load(url);
+}
+
+void PreviewView::showNothing()
+{
+    showPage(QString(), QString(), QString());
+}
+
+bool PreviewView::takeUserGesture()
+{
+    const bool valid = gestureArmed_ && !userGesture_.hasExpired();
+    gestureArmed_ = false;
+    return valid;
+}
+
+void PreviewView::openLinkForUser(const QUrl &url)
+{
+    if (PreviewPolicy::actionForLink(url, QUrl()) != PreviewPolicy::LinkAction::OpenExternally)
         return;
+    // Not from within the web engine's callback: the confirmation runs its own loop.
+    QTimer::singleShot(0, this, [url] {
+        WebLinks links;
+        links.setOpenableSchemes(
+            {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
+        links.callURLString(url.toString(QUrl::FullyEncoded));
+    });
+}
+
+QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl)
+{
+    auto *menu = new QMenu(this);
+    QAction *copy = menu->addAction(localized("PREVIEW_MENU_COPY"));
+    copy->setEnabled(page_->hasSelection());
+    connect(copy, &QAction::triggered, page_,
+            [this] { page_->triggerAction(QWebEnginePage::Copy); });
+    QAction *selectAll = menu->addAction(localized("PREVIEW_MENU_SELECT_ALL"));
+    connect(selectAll, &QAction::triggered, page_,
+            [this] { page_->triggerAction(QWebEnginePage::SelectAll); });
+    if (linkUrl.isValid() && PreviewPolicy::actionForLink(linkUrl, QUrl()) ==
+                                 PreviewPolicy::LinkAction::OpenExternally) {
+        menu->addSeparator();
+        QAction *open = menu->addAction(localized("PREVIEW_MENU_OPEN_LINK"));
+        // Choosing the item is the user's own act.
+        connect(open, &QAction::triggered, this, [this, linkUrl] { openLinkForUser(linkUrl); });
+        QAction *copyLink = menu->addAction(localized("PREVIEW_MENU_COPY_LINK"));
+        connect(copyLink, &QAction::triggered, this,
+                [linkUrl] { Pasteboard::general().setText(linkUrl.toString(QUrl::FullyEncoded)); });
     }
-    const QString path = PreviewPage::temporaryPagePath(supportFolder);
-    QDir().mkpath(supportFolder);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0 || !file.commit()) {
-        Log::message(QStringLiteral("Preview page could not be written to %1").arg(path));
-        setHtml(QString());
-        return;
+    menu->addSeparator();
+    menu->addAction(
+        ResponderChain::makeAction(localized("PREVIEW_MENU_EDIT"), "toggleContentViews", menu));
+    return menu;
+}
+
+void PreviewView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QWebEngineContextMenuRequest *request = lastContextMenuRequest();
+    QMenu *menu = makeContextMenu(request ? request->linkUrl() : QUrl());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void PreviewView::watchInput(QObject *child)
+{
+    if (child && child->isWidgetType())
+        child->installEventFilter(this);
+}
+
+void PreviewView::childEvent(QChildEvent *event)
+{
+    // The engine draws into a child widget of its own, made when a page first shows.
+    if (event->type() == QEvent::ChildAdded)
+        watchInput(event->child());
+    QWebEngineView::childEvent(event);
+}
+
+bool PreviewView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isUserActivation(event)) {
+        gestureArmed_ = true;
+        userGesture_.setRemainingTime(userGestureMilliseconds);
     }
-    pageFile_ = path;
-    load(QUrl::fromLocalFile(path));
+    return QWebEngineView::eventFilter(watched, event);
 }

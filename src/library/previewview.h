@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QUrl>
 #include <QWebEngineView>
 
+class PreviewSchemeHandler;
+class QMenu;
 class QWebEngineProfile;
 
-// The web view of the preview. It has a profile of its own that keeps nothing on
-// disk and refuses every remote request, and it never follows a link itself: web
-// and mail links go to the desktop's handlers, jumps within the page stay.
+// The web view of the preview. A note's HTML is untrusted: the page is served from
+// memory under a scheme of our own together with the note's attachments, and can
+// reach nothing else, neither local files nor the network. Its scripts run (the
+// converters' in-page anchors need them), but a web or mail link leaves the view
+// only when the user clicked it in the view, and then through the confirmation the
+// user asked for. The view keeps no history and offers a menu of our own.
 class PreviewView : public QWebEngineView
 {
     Q_OBJECT
@@ -15,15 +22,38 @@ public:
     explicit PreviewView(QWidget *parent = nullptr);
     ~PreviewView() override;
 
-    // Shows a page made by PreviewPage. Relative references resolve against
-    // `baseFolder`; a page too big to hand over inline is written to a file in
-    // `supportFolder` and loaded from there.
-    void showPage(const QString &page, const QString &baseFolder, const QString &supportFolder);
-    // The file the last page went through; empty when it was handed over inline.
-    QString pageFile() const { return pageFile_; }
+    // Shows a page made by PreviewPage. Relative references are looked up under
+    // `baseFolder`, and only the files inside `attachmentFolder` are served.
+    void showPage(const QString &page, const QString &baseFolder, const QString &attachmentFolder);
+    // Shows an empty page (no note).
+    void showNothing();
+
+    PreviewSchemeHandler *schemeHandler() const { return handler_; }
+
+    // The menu a right click offers (on a link to `linkUrl`, or elsewhere when it is
+    // empty): Copy, Select All, for a web or mail link Open Link and Copy Link, and the
+    // way back to the editor.
+    QMenu *makeContextMenu(const QUrl &linkUrl);
+
+    // How long after the user's click or key press a link may still leave the view.
+    static constexpr int userGestureMilliseconds = 3000;
+    // Whether the user clicked or pressed a key in the view just now; the gesture is
+    // used up by the link it lets through.
+    bool takeUserGesture();
+    // Opens a link the user chose (after the confirmation, unless turned off).
+    void openLinkForUser(const QUrl &url);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void childEvent(QChildEvent *event) override;
 
 private:
+    void watchInput(QObject *child);
+
     QWebEngineProfile *profile_ = nullptr;
+    PreviewSchemeHandler *handler_ = nullptr;
     QWebEnginePage *page_ = nullptr;
-    QString pageFile_;
+    QDeadlineTimer userGesture_{QDeadlineTimer::Forever};
+    bool gestureArmed_ = false;
 };

@@ -20,6 +20,7 @@
 #include <QStringDecoder>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,9 @@ const QString multimarkdownId = QStringLiteral("multimarkdown");
 // One minute covers any note a real converter handles; a process still running
 // then has hung, and the preview must not wait for it for good.
 std::atomic<qint64> timeLimitMilliseconds{60 * 1000};
+
+// The cancellation of the conversions running on this thread (see CancellationScope).
+thread_local std::shared_ptr<const std::atomic<bool>> currentCancellation;
 
 QMutex runnerMutex;
 ConversionDriver::Runner &testRunner()
@@ -173,6 +177,17 @@ void ConversionDriver::setExternalTimeLimit(std::chrono::milliseconds limit)
     timeLimitMilliseconds.store(std::max<qint64>(1, limit.count()));
 }
 
+ConversionDriver::CancellationScope::CancellationScope(
+    std::shared_ptr<const std::atomic<bool>> cancel)
+    : previous_(std::exchange(currentCancellation, std::move(cancel)))
+{
+}
+
+ConversionDriver::CancellationScope::~CancellationScope()
+{
+    currentCancellation = std::move(previous_);
+}
+
 void ConversionDriver::setRunnerForTesting(Runner runner)
 {
     QMutexLocker lock(&runnerMutex);
@@ -314,6 +329,7 @@ QString ConversionDriver::runExternal(const QString &text, const QString &textBu
     request.arguments = externalArguments(textBundlePath);
     request.standardInput = text.toUtf8();
     request.timeLimit = externalTimeLimit();
+    request.cancel = currentCancellation;
 
     ProcessResult result;
     if (request.program.isEmpty()) {
@@ -330,7 +346,10 @@ QString ConversionDriver::runExternal(const QString &text, const QString &textBu
     // why a preview came out empty or cut short.
     if (!result.ok()) {
         QString status;
-        if (!result.started)
+        // A run no longer wanted may have been called off before it started.
+        if (result.cancelled)
+            status = QStringLiteral("it was stopped, its output no longer wanted");
+        else if (!result.started)
             status = QStringLiteral("it could not be started");
         else if (result.timedOut)
             status = QStringLiteral("it was killed after %1 ms").arg(request.timeLimit.count());

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The one way into markup conversion: turns the text of one note, written in one
@@ -45,6 +47,22 @@ public:
     // returns what it wrote so far).
     static std::chrono::milliseconds externalTimeLimit();
     static void setExternalTimeLimit(std::chrono::milliseconds limit);
+
+    // While a scope lives, an external engine started for a conversion on its thread
+    // is stopped as soon as `cancel` is set, from any thread (the conversion then
+    // returns what the engine wrote so far): a caller that no longer wants the
+    // result need not wait for a slow or hung engine.
+    class CancellationScope
+    {
+    public:
+        explicit CancellationScope(std::shared_ptr<const std::atomic<bool>> cancel);
+        ~CancellationScope();
+        CancellationScope(const CancellationScope &) = delete;
+        CancellationScope &operator=(const CancellationScope &) = delete;
+
+    private:
+        std::shared_ptr<const std::atomic<bool>> previous_;
+    };
 
     // For tests: runs external engines through `runner` instead of ProcessRunner
     // (an empty function restores it).

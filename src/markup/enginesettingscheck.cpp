@@ -7,7 +7,24 @@
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
 
-void EngineSettingsCheck::performCheck()
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+QString chosenInterpreter()
+{
+    return UserDefaults::standard()
+        .optionalString(QLatin1String(ConversionDriver::customPhpPathKey))
+        .value_or(QString());
+}
+
+} // namespace
+
+bool EngineSettingsCheck::settleWithoutTrial()
 {
     UserDefaults &defaults = UserDefaults::standard();
     const QString internKey = QLatin1String(useInternPhpKey);
@@ -21,28 +38,70 @@ void EngineSettingsCheck::performCheck()
             defaults.setBool(false, internKey);
             defaults.setBool(true, builtinKey);
         }
-        return;
+        return true;
     }
     if (defaults.boolForKey(compiledKey)) {
         defaults.setBool(false, compiledKey);
         defaults.setBool(true, builtinKey);
-        return;
+        return true;
     }
-    if (defaults.boolForKey(customKey)) {
-        const InterpreterTestResult test = InterpreterTester::test(
-            defaults.optionalString(QLatin1String(ConversionDriver::customPhpPathKey))
-                .value_or(QString()));
-        if (test.ran)
-            return;
-        defaults.setBool(false, customKey);
-        defaults.setBool(true, atLeast12 ? builtinKey : internKey);
-        const QString table = QLatin1String(stringsTable);
-        AlertHelper::criticalWithTitle(
-            StringsTable::text(table, QStringLiteral("NO_VALID_PHP_SELECTED_TITLE_START")),
-            StringsTable::text(table, QStringLiteral("NO_VALID_PHP_SELECTED_MESSAGE_START")));
-        return;
-    }
+    if (defaults.boolForKey(customKey))
+        return false;
     if (defaults.boolForKey(builtinKey))
-        return;
+        return true;
     defaults.setBool(true, atLeast12 ? builtinKey : internKey);
+    return true;
+}
+
+void EngineSettingsCheck::settleTrial(const QString &interpreterPath, bool ran)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    const QString customKey = QLatin1String(ConversionDriver::useCustomPhpKey);
+    // The user may have chosen another engine or interpreter while the trial ran:
+    // then its outcome says nothing about the present choice.
+    if (ran || !defaults.boolForKey(customKey) || chosenInterpreter() != interpreterPath)
+        return;
+    defaults.setBool(false, customKey);
+    defaults.setBool(true, PlatformPolicy::isAtLeastVersion12()
+                               ? QLatin1String(ConversionDriver::useBuiltinKey)
+                               : QLatin1String(useInternPhpKey));
+    const QString table = QLatin1String(stringsTable);
+    AlertHelper::criticalWithTitle(
+        StringsTable::text(table, QStringLiteral("NO_VALID_PHP_SELECTED_TITLE_START")),
+        StringsTable::text(table, QStringLiteral("NO_VALID_PHP_SELECTED_MESSAGE_START")));
+}
+
+void EngineSettingsCheck::performCheck()
+{
+    if (settleWithoutTrial())
+        return;
+    const QString path = chosenInterpreter();
+    settleTrial(path, InterpreterTester::test(path).ran);
+}
+
+void EngineSettingsCheck::performCheckInBackground(QObject *context, std::function<void()> settled)
+{
+    if (settleWithoutTrial()) {
+        if (settled)
+            settled();
+        return;
+    }
+    const QString path = chosenInterpreter();
+    auto promise = std::make_shared<QPromise<bool>>();
+    // Belongs to `context`: when that goes first, the outcome goes nowhere.
+    auto *watcher = new QFutureWatcher<bool>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, path, settled = std::move(settled)] {
+                         watcher->deleteLater();
+                         settleTrial(path, watcher->future().resultCount() > 0 &&
+                                               watcher->future().result());
+                         if (settled)
+                             settled();
+                     });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, path] {
+        promise->start();
+        promise->addResult(InterpreterTester::test(path).ran);
+        promise->finish();
+    });
 }

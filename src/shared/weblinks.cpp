@@ -206,14 +206,16 @@ bool WebLinks::isLinkActionAvailable(LinkAction action)
     return urlStringForAction(action).has_value();
 }
 
-void WebLinks::openURLString(const QString &urlString)
+void WebLinks::openURLString(const QString &urlString) const
 {
     const QUrl url(urlString, QUrl::StrictMode);
-    // Only secure web pages: an address that someone could change must not open a
-    // local file or start another program.
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        Log::message(
-            QStringLiteral("Not opening %1: only https addresses are opened").arg(urlString));
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
+    // Only the schemes asked for (secure web pages unless said otherwise): an address
+    // that someone could change must not open a local file or start another program.
+    if (!url.isValid() || !openableSchemes_.contains(scheme) || (web && url.host().isEmpty())) {
+        Log::message(QStringLiteral("Not opening %1: only %2 addresses are opened")
+                         .arg(urlString, openableSchemes_.join(QStringLiteral(", "))));
         return;
     }
     Workspace::shared().openUrl(url);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -78,6 +79,9 @@ public:
 
     // Opens the address at once when the warning is turned off, else asks first.
     void callURLString(const QString &urlString);
+    // The schemes this object opens: "https" unless its maker allows more (a link in
+    // a note may also be http or mailto). http and https need a host.
+    void setOpenableSchemes(const QStringList &schemes) { openableSchemes_ = schemes; }
     // Shows the address in the confirm window and returns when it is closed.
     void runMessageWindowWithURLString(const QString &urlString);
     QDialog *theMessageWindow() const { return theMessageWindow_.get(); }
@@ -101,8 +105,9 @@ public Q_SLOTS:
 
 private:
     void sendAction(LinkAction action);
-    static void openURLString(const QString &urlString);
+    void openURLString(const QString &urlString) const;
 
     std::unique_ptr<QDialog> theMessageWindow_;
     std::unique_ptr<Ui::WebLinks> form_;
+    QStringList openableSchemes_{QStringLiteral("https")};
 };

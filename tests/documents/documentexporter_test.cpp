@@ -1,4 +1,5 @@
 #include "documents/documentexporter.h"
+#include "documents/exportreferences.h"
 
 #include "markup/conversiondriver.h"
 #include "platform/filemanager.h"
@@ -6,10 +7,13 @@
 #include "platform/ziparchive.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "support/testsupport.h"
 
@@ -144,6 +148,10 @@ TEST(DocumentExporter, RemoteImagesAreDroppedLocalOnesKept)
 
 TEST(DocumentExporter, PandocArgumentsPerFormat)
 {
+    // The page is read into pandoc's tree first; the document is written from the tree.
+    EXPECT_EQ(DocumentExporter::pandocTreeArguments("/w/tempfile.html", "/w/tempfile.json"),
+              (QStringList{"-f", "html", "-t", "json", "-o", "/w/tempfile.json", "--",
+                           "/w/tempfile.html"}));
     struct Row
     {
         const char *format;
@@ -157,17 +165,12 @@ TEST(DocumentExporter, PandocArgumentsPerFormat)
         {"docx", {"--to=docx"}},
     };
     for (const Row &row : rows) {
-        const QStringList expected =
-            QStringList{"-f", "html"} + row.target +
-            QStringList{"--resource-path=/n/Note", "-o", "/o/-x.out", "--", "/w/tempfile.html"};
-        EXPECT_EQ(DocumentExporter::pandocArguments(row.format, "/w/tempfile.html", "/o/-x.out",
-                                                    "/n/Note"),
+        const QStringList expected = QStringList{"-f", "json"} + row.target +
+                                     QStringList{"-o", "/o/-x.out", "--", "/w/tempfile.json"};
+        EXPECT_EQ(DocumentExporter::pandocArguments(row.format, "/w/tempfile.json", "/o/-x.out"),
                   expected)
             << row.format;
     }
-    // pandoc would split the folder at the colon; it is reached as the working folder.
-    EXPECT_TRUE(DocumentExporter::pandocArguments("txt", "/p", "/o", "/n/a:b")
-                    .contains("--resource-path=."));
 }
 
 TEST(DocumentExporter, PdfMarginsAreHalfTheSharedOnes)
@@ -386,6 +389,190 @@ TEST_F(DocumentExporterTest, PdfTextColumnSpansThePaperLessTheHalvedMargins)
     EXPECT_LE(box.right(), paperWidth - 50 + 1);
     EXPECT_GE(box.right(), paperWidth - 50 - 80);
     EXPECT_EQ(pdf.pagePointSize(0).toSize(), QSize(595, 842));
+}
+
+// ---------------------------------------------------------------- local references
+
+// A note names files outside its attachments in every way a reader might follow;
+// none of them may end up in the document.
+class ExportLocalReferencesTest : public DocumentExporterTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentExporterTest::SetUp();
+        ASSERT_TRUE(outside.isValid());
+        secretPath = outside.filePath("secret.txt");
+        writeFile(secretPath, secret);
+        secretPicture = outside.filePath("secret.png");
+        writeFile(secretPicture, secretPng());
+        // Beside the note, in the notebook, but not among its attachments.
+        writeFile(dir.filePath("Other.png"), secretPng());
+        // A link inside the attachment folder that points out of it.
+        writeFile(dir.filePath("Note/pic.png"), tinyPng());
+        QFile::link(secretPicture, dir.filePath("Note/linked.png"));
+    }
+
+    // A 3x3 blue PNG: bytes that differ from the attachment's.
+    static QByteArray secretPng()
+    {
+        return QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAMAAAADCAIAAADZSiLoAAAAD0lEQVR4nGNgi"
+            "DoBRVhYAJIECjPCCYB8AAAAAElFTkSuQmCC");
+    }
+
+    QByteArray hostileNote() const
+    {
+        const QByteArray secretUrl = QUrl::fromLocalFile(secretPath).toEncoded();
+        return "<p>Own <img src=\"pic.png\" alt=\"own\"></p>"
+               "<p>A <img src=\"" +
+               secretPath.toUtf8() +
+               "\" alt=\"abs\"></p>"
+               "<p>B <img src=\"" +
+               secretUrl +
+               "\"></p>"
+               "<p>C <IMG SRC=\"" +
+               secretPicture.toUtf8() +
+               "\"></p>"
+               "<p>D <img src=\"../Other.png\"></p>"
+               "<p>E <img src=\"linked.png\"></p>"
+               "<p>F <img/src=\"" +
+               secretPicture.toUtf8() +
+               "\"></p>"
+               "<p>G <img src=\"&#47;" +
+               secretPicture.mid(1).toUtf8() +
+               "\"></p>"
+               "<iframe src=\"" +
+               secretUrl +
+               "\"></iframe>"
+               "<p>H <a href=\"" +
+               secretUrl + "\">a link stays a link</a></p>";
+    }
+
+    // Every file a document (a zip container or a folder) holds, as one byte string.
+    static QByteArray everything(const QString &document)
+    {
+        QByteArray all;
+        if (QFileInfo(document).isDir()) {
+            for (const QString &name : FileManager::contentsOfDirectory(document))
+                all += readFile(document + "/" + name);
+            return all;
+        }
+        all = readFile(document);
+        QTemporaryDir unpacked;
+        if (all.startsWith("PK") && ZipArchive::extract(document, unpacked.path())) {
+            QDirIterator files(unpacked.path(), QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext())
+                all += readFile(files.next());
+        }
+        return all;
+    }
+
+    QTemporaryDir outside;
+    QString secretPath;
+    QString secretPicture;
+    const QByteArray secret = "SECRET-HOSTNAME-7f3a";
+};
+
+TEST_F(ExportLocalReferencesTest, OnlyTheNotesOwnAttachmentsGoIntoADocument)
+{
+    if (!havePandoc())
+        GTEST_SKIP() << "pandoc is not installed";
+    const QString note = plainNote(hostileNote());
+    const QByteArray ownPicture = tinyPng();
+    const QByteArray otherPicture = secretPng();
+    for (const char *format : {"docx", "odt", "rtf", "rtfd"}) {
+        const QString dest = out(QString("hostile.") + format);
+        ASSERT_TRUE(exportTo(note, format, dest)) << format;
+        const QByteArray all = everything(dest);
+        EXPECT_FALSE(all.contains(secret)) << format;
+        // The picture bytes as stored in a zip or hex-coded in RTF.
+        EXPECT_FALSE(all.contains(otherPicture) || all.contains(otherPicture.toHex())) << format;
+        EXPECT_TRUE(all.contains(ownPicture) || all.contains(ownPicture.toHex())) << format;
+    }
+    // Words and links stay.
+    ASSERT_TRUE(exportTo(note, "txt", out("hostile.txt")));
+    const QByteArray text = readFile(out("hostile.txt"));
+    EXPECT_TRUE(text.contains("a link stays a link")) << text.data();
+    EXPECT_FALSE(text.contains(secret));
+}
+
+TEST_F(ExportLocalReferencesTest, PdfLoadsNoFileButTheAttachments)
+{
+    const QString note = plainNote(hostileNote() + "<table><tr><td background=\"" +
+                                   secretPicture.toUtf8() + "\">cell</td></tr></table>");
+    ASSERT_TRUE(exportTo(note, "pdf", out("hostile.pdf")));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(out("hostile.pdf")), QPdfDocument::Error::None);
+    EXPECT_TRUE(pdf.getAllText(0).text().contains("Own"));
+
+    // The same page through the layout alone: the attachment loads, nothing else does.
+    const QString pdfPath = dir.filePath("direct.pdf");
+    const QString page = QString::fromUtf8(hostileNote());
+    ASSERT_TRUE(DocumentExporter::writePdf(
+        page, dir.filePath("Note"),
+        DocumentExporter::pdfPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                                    QMarginsF(72, 72, 72, 72), QPageLayout::Point)),
+        pdfPath, dir.filePath("Note")));
+    const QByteArray withAttachment = readFile(pdfPath);
+    ASSERT_TRUE(DocumentExporter::writePdf(
+        QStringLiteral("<p>Own <img src=\"pic.png\"></p>"), dir.filePath("Note"),
+        DocumentExporter::pdfPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                                    QMarginsF(72, 72, 72, 72), QPageLayout::Point)),
+        pdfPath, dir.filePath("Note")));
+    const QByteArray ownOnly = readFile(pdfPath);
+    // The attachment is the 4x4 picture; the 3x3 one outside never loads (whatever
+    // stands in for a refused picture is no bigger than a point).
+    EXPECT_TRUE(ownOnly.contains("/Width 4\n/Height 4")) << ownOnly.left(2000).data();
+    EXPECT_TRUE(withAttachment.contains("/Width 4\n/Height 4"));
+    EXPECT_FALSE(withAttachment.contains("/Width 3\n/Height 3"));
+    EXPECT_EQ(withAttachment.count("/Subtype /Image") - withAttachment.count("/Width 1\n"), 1);
+}
+
+TEST(ExportReferences, LocalSourcesOutsideTheAttachmentsAreRefused)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString attachments = root.filePath("Note");
+    writeFile(attachments + "/pic.png", "x");
+    writeFile(attachments + "/a b.png", "x");
+    writeFile(root.filePath("Other.png"), "x");
+    QDir().mkpath(attachments + "/sub");
+    const QString own = QFileInfo(attachments + "/pic.png").canonicalFilePath();
+    struct Row
+    {
+        QString source;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"pic.png", own},
+        {"./sub/../pic.png", own},
+        {QUrl::fromLocalFile(attachments + "/pic.png").toString(), own},
+        {attachments + "/pic.png", own},
+        {"a%20b.png", QFileInfo(attachments + "/a b.png").canonicalFilePath()},
+        {"../Other.png", QString()},
+        {root.filePath("Other.png"), QString()},
+        {"/etc/hostname", QString()},
+        {"file:///etc/hostname", QString()},
+        {"sub", QString()},
+        {"missing.png", QString()},
+        {"https://example.org/pic.png", QString()},
+        {"data:image/png;base64,eHl6", QString()},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(ExportReferences::attachmentForSource(row.source, attachments, attachments),
+                  row.expected)
+            << row.source.toStdString();
+    // Of a package, the base is the package and only its assets are attachments.
+    writeFile(root.filePath("P.textbundle/assets/p.png"), "x");
+    writeFile(root.filePath("P.textbundle/text.md"), "x");
+    EXPECT_FALSE(ExportReferences::attachmentForSource("assets/p.png",
+                                                       root.filePath("P.textbundle"),
+                                                       root.filePath("P.textbundle/assets"))
+                     .isEmpty());
+    EXPECT_TRUE(ExportReferences::attachmentForSource("text.md", root.filePath("P.textbundle"),
+                                                      root.filePath("P.textbundle/assets"))
+                    .isEmpty());
 }
 
 TEST_F(DocumentExporterTest, NotesAreReadInTheEncodingTheLibraryLoadsThemIn)

@@ -2,29 +2,37 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/mainwindow.h"
-#include "library/previewpage.h"
 #include "library/previewcontroller.h"
+#include "library/previewpage.h"
 #include "library/previewview.h"
 #include "library/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
+#include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -69,6 +77,12 @@ protected:
     {
         window.reset();
         UserDefaults::resetStandardForTesting();
+    }
+
+    // Until the page asked for last is made.
+    void waitForRendering()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->preview().isRendering(); }, 60000));
     }
 
     MainWindow &open()
@@ -118,9 +132,12 @@ TEST_F(MainWindowPreviewTest, ClickOnCounterShowsBothColumns)
 {
     MainWindow &w = open();
     selectNote("Idea.txt");
+    QSignalSpy rendered(&w.preview(), &PreviewController::renderedStatisticsReady);
     QTest::mouseClick(w.wordAndCharCounter(), Qt::LeftButton);
     TextStatisticsPopover *popover = w.preview().statisticsPopover();
     ASSERT_NE(popover, nullptr);
+    // The rendered column comes when its conversion is done.
+    ASSERT_TRUE(rendered.count() > 0 || rendered.wait(60000));
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(popover->writtenField(0)->objectName(), QStringLiteral("textStat_reg_Char_All"));
     EXPECT_EQ(popover->writtenField(0)->text(), QStringLiteral("7"));
@@ -152,6 +169,7 @@ TEST_F(MainWindowPreviewTest, LanguageFromTheMenuIsStoredTickedAndRenderedWhileE
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(items.at(i)->isChecked(), i == 1) << i;
     EXPECT_FALSE(w.preview().previewIsShown());
+    waitForRendering();
     EXPECT_TRUE(w.preview().lastPreviewPage().contains(QStringLiteral("<h1")))
         << w.preview().lastPreviewPage().toStdString();
 
@@ -172,6 +190,7 @@ TEST_F(MainWindowPreviewTest, PreviewPageCarriesStyleAndAttachedImages)
     selectNote("Plain.txt");
     // The style list announces a new choice; the window renders again.
     NotificationCenter::defaultCenter().post(QStringLiteral("CSSStyleChangePerformReload"));
+    waitForRendering();
     const QString page = w.preview().lastPreviewPage();
     EXPECT_TRUE(page.contains(QStringLiteral("height:auto;}  h1{color:teal}--></style>")))
         << page.toStdString();
@@ -255,4 +274,183 @@ TEST_F(MainWindowPreviewTest, StylePanelComesToTheFrontOnceMade)
     w.preview().showCSSStyleSelectorHudPanel();
     EXPECT_EQ(w.preview().styleSheetPanel(), panel);
     EXPECT_TRUE(panel->isVisible());
+}
+
+namespace {
+
+// A converter that takes as long as the test wants: every conversion waits at the
+// gate until the test opens it, and what it was given is kept.
+class SlowConverter
+{
+public:
+    SlowConverter()
+    {
+        ConversionDriver::setRunnerForTesting([this](const ProcessRequest &request) {
+            {
+                QMutexLocker lock(&mutex_);
+                inputs_.append(QString::fromUtf8(request.standardInput));
+            }
+            gate_.acquire();
+            ProcessResult result;
+            result.started = true;
+            result.exitCode = 0;
+            result.standardOutput = "<p id=\"converted\">" + request.standardInput + "</p>";
+            return result;
+        });
+    }
+    ~SlowConverter()
+    {
+        // No conversion may stay waiting once the test is over.
+        gate_.release(1000);
+        QThreadPool::globalInstance()->waitForDone();
+        ConversionDriver::setRunnerForTesting({});
+    }
+
+    QStringList inputs() const
+    {
+        QMutexLocker lock(&mutex_);
+        return inputs_;
+    }
+    void open(int conversions) { gate_.release(conversions); }
+
+private:
+    mutable QMutex mutex_;
+    QStringList inputs_;
+    QSemaphore gate_;
+};
+
+} // namespace
+
+TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTextWins)
+{
+    // The conversion goes to an external engine, which the test holds up.
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setBool(false, QLatin1String(ConversionDriver::useBuiltinKey));
+    defaults.setBool(true, QLatin1String(ConversionDriver::useCustomPhpKey));
+    defaults.setString(QStringLiteral("/bin/true"),
+                       QLatin1String(ConversionDriver::customPhpPathKey));
+    SlowConverter converter;
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    QSignalSpy rendered(&w.preview(), &PreviewController::previewRendered);
+
+    // The preview asks for the page; the conversion hangs.
+    w.previewSegment()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return converter.inputs().size() == 1; }, 60000));
+    EXPECT_TRUE(w.preview().isRendering());
+    // The preview says quietly that it is updating.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.preview().updatingLabel()->isVisible(); }, 60000));
+
+    // Back in the editor the keys arrive at once, whatever the converter does.
+    w.editSegment()->click();
+    EXPECT_FALSE(w.preview().updatingLabel()->isVisible());
+    w.theEditor()->setFocus();
+    w.theEditor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w.theEditor(), " typed");
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx typed"));
+    // A new page is asked for while the first is still being made (the style sheet
+    // changes), then again with more text: only the newest waits.
+    NotificationCenter::defaultCenter().post(QStringLiteral("CSSStyleChangePerformReload"));
+    QTest::keyClicks(w.theEditor(), " on");
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx typed on"));
+    w.previewSegment()->click();
+    EXPECT_EQ(converter.inputs().size(), 1);
+
+    converter.open(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return converter.inputs().size() == 2; }, 60000));
+    // The first page was overtaken: it never reached the preview.
+    EXPECT_EQ(rendered.count(), 0);
+    EXPECT_EQ(converter.inputs().at(1), QStringLiteral("ab cd\nx typed on"));
+    converter.open(1);
+    waitForRendering();
+    EXPECT_EQ(rendered.count(), 1);
+    EXPECT_EQ(converter.inputs().size(), 2);
+    EXPECT_TRUE(w.preview().lastPreviewPage().contains(QStringLiteral("x typed on</p>")))
+        << w.preview().lastPreviewPage().toStdString();
+    EXPECT_FALSE(w.preview().updatingLabel()->isVisible());
+
+    // The page the view shows is the newest.
+    QWebEnginePage *page = w.preview().webView()->page();
+    std::optional<QString> shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown.reset();
+            page->runJavaScript(
+                QStringLiteral("(function(){var e=document.getElementById('converted');"
+                               "return e ? e.textContent : '';})()"),
+                [&](const QVariant &value) { shown = value.toString(); });
+            QTest::qWaitFor([&] { return shown.has_value(); }, 60000);
+            return shown && shown->endsWith(QStringLiteral("typed on"));
+        },
+        60000));
+}
+
+TEST_F(MainWindowPreviewTest, PreviewShowsTheCurrentNoteOrNothingAfterANotebookSwitch)
+{
+    QDir().mkpath(dir.filePath("Work"));
+    writeFile(dir.filePath("Work/Plan.txt"), "# Work plan");
+    writeFile(dir.filePath("Journal/Diary.txt"), "# Journal entry");
+    UserDefaults::standard().setObject(
+        QVariantList{
+            QVariantMap{{"DiaryName", "Journal"}, {"DiaryDocumentPath", dir.filePath("Journal")}},
+            QVariantMap{{"DiaryName", "Work"}, {"DiaryDocumentPath", dir.filePath("Work")}}},
+        "DiarySaveDestinations");
+    MainWindow &w = open();
+    selectNote("Diary.txt");
+    PreviewView *view = w.preview().webView();
+    const auto bodyText = [&] {
+        std::optional<QString> text;
+        view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                    [&](const QVariant &value) { text = value.toString(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, 60000));
+        return text.value_or(QString()).trimmed();
+    };
+    w.previewSegment()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bodyText() == QStringLiteral("Journal entry"); }, 60000));
+
+    // Another notebook: its notes are listed, none is shown, and neither is the old one.
+    w.diarySaveDestinationSelection()->setCurrentIndex(1);
+    w.selectDiary(w.diarySaveDestinationSelection());
+    ASSERT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText().isEmpty(); }, 60000))
+        << bodyText().toStdString();
+    EXPECT_TRUE(w.preview().lastPreviewPage().isEmpty());
+    // There is no way back to it either, once the empty page is in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->history()->canGoBack(); }, 60000));
+
+    selectNote("Plan.txt");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText() == QStringLiteral("Work plan"); }, 60000))
+        << bodyText().toStdString();
+}
+
+TEST_F(MainWindowPreviewTest, StartUpDoesNotWaitForTheInterpreterTrial)
+{
+    // The chosen interpreter answers only when the test lets it: a start-up that
+    // waited for it would hang here until the trial's time limit.
+    const QString fifo = dir.filePath("gate");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString php = dir.filePath("slow-php");
+    writeFile(php, "#!/bin/sh\nread line < '" + fifo.toUtf8() + "'\necho 'PHP 8.2'\n");
+    QFile::setPermissions(php, QFile::permissions(php) | QFileDevice::ExeOwner);
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setBool(false, QLatin1String(ConversionDriver::useBuiltinKey));
+    defaults.setBool(true, QLatin1String(ConversionDriver::useCustomPhpKey));
+    defaults.setString(php, QLatin1String(ConversionDriver::customPhpPathKey));
+    ScriptedAlertPresenter alerts;
+
+    MainWindow &w = open();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(defaults.boolForKey(QLatin1String(ConversionDriver::useCustomPhpKey)));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    // The interpreter answers: it works, so the choice stays and nobody is alerted.
+    QFile gate(fifo);
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.write("go\n");
+    gate.close();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(defaults.boolForKey(QLatin1String(ConversionDriver::useCustomPhpKey)));
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }

@@ -124,15 +124,6 @@ TEST(PreviewPageTest, StyleSheetComesFromTheSupportFolderOrIsEmpty)
     EXPECT_EQ(PreviewPage::styleSheetText(support.path(), QString()), QString());
 }
 
-TEST(PreviewPageTest, BigPagesGoThroughAFile)
-{
-    EXPECT_TRUE(PreviewPage::fitsInline(QString(1000, QLatin1Char('x'))));
-    // Base64 grows the page by a third: 1.6 MB of text is too much for 2 MB.
-    EXPECT_FALSE(PreviewPage::fitsInline(QString(1600 * 1024, QLatin1Char('x'))));
-    EXPECT_EQ(PreviewPage::temporaryPagePath(QStringLiteral("/s")),
-              QStringLiteral("/s/PreviewPage.html"));
-}
-
 TEST(AttachmentFolderTest, FolderBesideThePlainNoteOrThePackagesAssets)
 {
     EXPECT_EQ(AttachmentFolder::pathForNote(QStringLiteral("/n"), QStringLiteral("Idea"), false),
@@ -187,31 +178,34 @@ TEST(AttachmentFolderTest, ReferenceNamesArePercentEncodedLikeAQuery)
               QStringLiteral("%C3%A4%23.png"));
 }
 
-TEST(PreviewPolicyTest, OnlyLocalRequestsAreAllowed)
+TEST(PreviewPolicyTest, OnlyThePreviewsOwnRequestsAreAllowed)
 {
-    for (const char *url : {"file:///home/a/pic.png", "data:text/html,hi", "blob:file:///x",
-                            "about:blank", "FILE:///x"})
+    for (const char *url : {"lorewick-preview://note/pic.png", "data:text/html,hi",
+                            "blob:lorewick-preview://note/x", "about:blank"})
         EXPECT_TRUE(PreviewPolicy::isAllowedRequest(QUrl(QLatin1String(url)))) << url;
-    for (const char *url : {"http://example.org/t.png", "https://example.org/", "ws://h/",
-                            "wss://h/", "ftp://h/x", "mailto:a@b.c", "javascript:alert(1)"})
+    // Local files are out of reach as much as the network.
+    for (const char *url :
+         {"file:///home/a/pic.png", "FILE:///x", "http://example.org/t.png", "https://example.org/",
+          "ws://h/", "wss://h/", "ftp://h/x", "mailto:a@b.c", "javascript:alert(1)"})
         EXPECT_FALSE(PreviewPolicy::isAllowedRequest(QUrl(QLatin1String(url)))) << url;
 }
 
 TEST(PreviewPolicyTest, ClickedLinksLeaveTheViewExceptJumpsWithinThePage)
 {
     using Action = PreviewPolicy::LinkAction;
-    const QUrl page(QStringLiteral("file:///notes/"));
+    const QUrl page(QStringLiteral("lorewick-preview://note/?page=3"));
     struct
     {
         const char *target;
         Action action;
     } cases[] = {
-        {"file:///notes/#section", Action::StayInPage},
+        {"lorewick-preview://note/?page=3#section", Action::StayInPage},
+        {"lorewick-preview://note/pic.png", Action::Ignore},
         {"https://example.org/", Action::OpenExternally},
         {"http://example.org/#x", Action::OpenExternally},
         {"mailto:a@b.c", Action::OpenExternally},
         {"file:///etc/passwd", Action::Ignore},
-        {"file:///notes/other.html", Action::Ignore},
+        {"lorewick-preview://note/?page=2#section", Action::Ignore},
         {"ftp://h/x", Action::Ignore},
         {"javascript:alert(1)", Action::Ignore},
     };

@@ -15,8 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <functional>
 #include <optional>
@@ -394,6 +397,42 @@ TEST_F(ExternalEngine, HangingEngineIsKilledAndItsOutputSoFarReturned)
     EXPECT_EQ(convertWith("echo partial\nexec sleep 30", QStringLiteral("x")),
               QStringLiteral("partial\n"));
     EXPECT_TRUE(log.contains(QStringLiteral("killed after 300 ms")));
+}
+
+TEST_F(ExternalEngine, EngineWhoseResultIsNoLongerWantedIsStopped)
+{
+    LogCapture log;
+    // Unwanted already when the engine is due, and unwanted while it runs.
+    auto unwanted = std::make_shared<std::atomic<bool>>(true);
+    auto later = std::make_shared<std::atomic<bool>>(false);
+    QString fragment;
+    QString laterFragment;
+    {
+        const ConversionDriver::CancellationScope scope(unwanted);
+        fragment = convertWith("exec sleep 30", QStringLiteral("x"));
+    }
+    {
+        const ConversionDriver::CancellationScope scope(later);
+        QThread *caller = QThread::create([later] {
+            QThread::msleep(200);
+            *later = true;
+        });
+        caller->start();
+        laterFragment = convertWith("exec sleep 30", QStringLiteral("x"));
+        caller->wait();
+        delete caller;
+    }
+    EXPECT_TRUE(laterFragment.isEmpty());
+    EXPECT_TRUE(fragment.isEmpty());
+    // Both were stopped (a finished sleep would have logged nothing).
+    EXPECT_EQ(log.messages().filter(QStringLiteral("its output no longer wanted")).size(), 2)
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+
+    // Outside the scope nothing is cancelled.
+    recordExternalRuns();
+    ConversionDriver::transformString(QStringLiteral("x"), QStringLiteral("multimarkdown"), false);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_FALSE(requests.at(0).cancel);
 }
 
 TEST_F(ExternalEngine, FailingEngineGivesWhatItWroteAndLogsItsStatus)

@@ -16,6 +16,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,60 @@ TEST_F(EngineSettings, HangingCustomInterpreterCannotBlockTheLaunch)
     EXPECT_FALSE(key(customKey));
     EXPECT_TRUE(key(builtinKey));
     EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+TEST_F(EngineSettings, BackgroundCheckLeavesTheCallerAtOnceAndSettlesLater)
+{
+    InterpreterTester::setTimeLimit(200ms);
+    setKeys(false, false, true, false);
+    UserDefaults::standard().setString(script("hanging-php", "exec sleep 30"), customPathKey);
+    ScriptedAlertPresenter alerts;
+    QObject context;
+    bool settled = false;
+    EngineSettingsCheck::performCheckInBackground(&context, [&] { settled = true; });
+    // The caller goes on before the trial has an outcome; it comes through its events.
+    EXPECT_FALSE(settled);
+    EXPECT_TRUE(key(customKey));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }, 30000));
+    EXPECT_FALSE(key(customKey));
+    EXPECT_TRUE(key(builtinKey));
+    EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+TEST_F(EngineSettings, BackgroundCheckKeepsAChoiceMadeWhileItRan)
+{
+    InterpreterTester::setTimeLimit(200ms);
+    setKeys(false, false, true, false);
+    UserDefaults::standard().setString(script("hanging-php", "exec sleep 30"), customPathKey);
+    ScriptedAlertPresenter alerts;
+    QObject context;
+    bool settled = false;
+    EngineSettingsCheck::performCheckInBackground(&context, [&] { settled = true; });
+    // The user picks a working interpreter before the old one's trial ends.
+    UserDefaults::standard().setString(goodPhp, customPathKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }, 30000));
+    EXPECT_TRUE(key(customKey));
+    EXPECT_FALSE(key(builtinKey));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    // A caller that is gone gets nothing, and nothing changes.
+    UserDefaults::standard().setString(missingPhp, customPathKey);
+    settled = false;
+    auto gone = std::make_unique<QObject>();
+    EngineSettingsCheck::performCheckInBackground(gone.get(), [&] { settled = true; });
+    gone.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(settled);
+    EXPECT_TRUE(key(customKey));
+
+    // Cases that need no trial are settled before the call returns.
+    setKeys(false, true, false, false);
+    EngineSettingsCheck::performCheckInBackground(&context, [&] { settled = true; });
+    EXPECT_TRUE(settled);
+    EXPECT_FALSE(key(compiledKey));
+    EXPECT_TRUE(key(builtinKey));
 }
 
 // ---------------------------------------------------------------- pane logic

@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include "platform/urlschemes.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
 
+    // As in the program: the web engine learns our schemes before the application exists.
+    UrlSchemes::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lorewick"));
     testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Which local files may go into an exported document: the note's own attachments
+// and nothing else. A note is untrusted; a reference like "/some/secret.txt" or
+// "file:///etc/hostname" in it must not carry that file into a document that the
+// user sends away.
+class ExportReferences
+{
+public:
+    // The page with its local references limited to the note's attachments. An image
+    // whose source is a file inside `attachmentFolder` (resolved against
+    // `baseFolder`, links followed) names that file by its full path; every other
+    // element that would load a local file (images, frames, embedded objects, media,
+    // style sheet links, scripts) is removed. Network and data: sources are left to
+    // the caller.
+    static QString limitedToAttachments(const QString &page, const QString &baseFolder,
+                                        const QString &attachmentFolder);
+
+    // pandoc's tree of a document (its JSON form) with every image that is neither
+    // one of the note's attachments nor data: replaced by its description, and each
+    // attachment named by its full path: what pandoc then writes embeds nothing else.
+    // Nothing when the tree cannot be read.
+    static std::optional<QByteArray> limitedPandocTree(const QByteArray &json,
+                                                       const QString &baseFolder,
+                                                       const QString &attachmentFolder);
+
+    // The full path of the attachment a source names: empty when the source is no
+    // local file reference, or the file is not inside `attachmentFolder`.
+    static QString attachmentForSource(const QString &source, const QString &baseFolder,
+                                       const QString &attachmentFolder);
+
+    // A source that names a local file: a path, or a file: URL (data: and network
+    // addresses, "//host" among them, are not).
+    static bool isLocalFileSource(const QString &source);
+};

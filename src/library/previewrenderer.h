@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Makes the preview's page away from the window's thread, so that a slow converter
+// or a hung external engine never stops the window. One page is made at a time;
+// a request made meanwhile waits, a newer one replaces it, and a page that was
+// overtaken by a newer request is dropped when it comes: the newest text wins.
+class PreviewRenderer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Everything the page is made from, read on the window's thread.
+    struct Request
+    {
+        QString text;
+        QString language;
+        bool doCriticMarkup = false;
+        // The style sheet "<supportFolder>/CSSStyles/<styleName>".
+        QString supportFolder;
+        QString styleName;
+        // Where the note's attachments are, whether it is a package, and the folder
+        // relative references of the page resolve against.
+        QString attachmentFolder;
+        QString baseFolder;
+        bool packageMode = false;
+        // Who asked, handed back with the page: the note it was made for.
+        QString noteIdentity;
+        quint64 serial = 0;
+    };
+
+    explicit PreviewRenderer(QObject *parent = nullptr);
+    ~PreviewRenderer() override;
+
+    // Asks for a page; answers the request's serial number.
+    quint64 render(Request request);
+    // A page is being made or waits to be made.
+    bool isBusy() const { return busy_; }
+
+    // The work done for a request: the conversion, the style sheet and the
+    // attachment images made into the page.
+    static QString makePage(const Request &request);
+
+Q_SIGNALS:
+    // The page for the newest request.
+    void pageReady(const PreviewRenderer::Request &request, const QString &page);
+    void busyChanged(bool busy);
+
+private:
+    struct Shared;
+    void start(const Request &request);
+    void finished(const Request &request, const QString &page);
+
+    std::shared_ptr<Shared> shared_;
+    // Set when the page being made is no longer wanted.
+    std::shared_ptr<std::atomic<bool>> runningCancel_;
+    bool busy_ = false;
+    bool running_ = false;
+    bool hasWaiting_ = false;
+    Request waiting_;
+    quint64 serial_ = 0;
+};

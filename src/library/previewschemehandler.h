@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+
+// Serves the preview's page from memory and the note's attachments from their
+// folder, under "lorewick-preview://note/". Nothing else can be had through it: a
+// path that leaves the attachment folder (by "..", an absolute spelling or a link
+// pointing elsewhere) is refused, and so is every other host.
+class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+    Q_OBJECT
+
+public:
+    explicit PreviewSchemeHandler(QObject *parent = nullptr);
+
+    // Where the page is shown: "lorewick-preview://note/".
+    static QUrl pageUrl();
+    // The page is what `page` says; relative references are looked up under
+    // `baseFolder` and served only when they lie inside `attachmentFolder` (which
+    // is `baseFolder` itself or a folder in it). Empty folders serve no file.
+    void setPage(const QString &page, const QString &baseFolder, const QString &attachmentFolder);
+
+    // The file a URL of the scheme stands for: empty for the page itself, for any
+    // other host and for everything outside `attachmentFolder` or not a file.
+    static QString fileForUrl(const QUrl &url, const QString &baseFolder,
+                              const QString &attachmentFolder);
+
+    // What was served so far, for tests: the files handed out, and the URLs refused.
+    QStringList servedFiles() const;
+    QStringList refusedUrls() const;
+
+    // What goes before every page: the policy that keeps its content from loading
+    // anything but itself and its attachments, submitting forms or changing its base.
+    static QByteArray securityPolicy();
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+private:
+    mutable QMutex mutex_;
+    QByteArray page_;
+    QString baseFolder_;
+    QString attachmentFolder_;
+    QStringList served_;
+    QStringList refused_;
+};

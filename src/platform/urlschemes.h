@@ -1,0 +1,17 @@
+#pragma once
+
+// URL schemes of our own that the web views serve themselves. The web engine must
+// know them before the application object exists, so main() and every test runner
+// call registerSchemes() first thing.
+class UrlSchemes
+{
+public:
+    // The preview's page and the note's attachments: "lorewick-preview://note/" is
+    // the page, every other path a file of the note's attachment folder. It is not a
+    // local scheme: a page served through it cannot read file: URLs.
+    static constexpr const char *previewScheme = "lorewick-preview";
+    static constexpr const char *previewHost = "note";
+
+    // Registers every scheme; later calls do nothing.
+    static void registerSchemes();
+};
