@@ -4,6 +4,7 @@
 #include "documents/epubbuilder.h"
 #include "documents/exportformat.h"
 #include "documents/exportnotelist.h"
+#include "platform/notificationcenter.h"
 #include "editor/markuplanguages.h"
 #include "platform/userdefaults.h"
 #include "shared/language.h"
@@ -184,6 +185,7 @@ bool ExportController::performExportWithURL(const QString &path)
     const BatchExport::Request request = requestForDestination(path);
     if (!BatchExport::refusalForRequest(request).isEmpty())
         return false;
+    NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
     if (!runner_->start(request))
         return false;
     Q_EMIT exportStarted();

@@ -58,7 +58,10 @@ QString NoteTextReader::packageTextFile(const QString &packagePath)
     QString found;
     for (const QString &name : FileManager::contentsOfDirectory(packagePath)) {
         const QString path = packagePath + QLatin1Char('/') + name;
-        if (withoutExtension(name) == QLatin1String("text") && !FileManager::isDirectory(path))
+        // A text file that is a link out of the package is not the note's text: the
+        // note would show another file's contents.
+        if (withoutExtension(name) == QLatin1String("text") && !FileManager::isDirectory(path) &&
+            !FileManager::leadsOutside(path, packagePath))
             found = path;
     }
     return found;

@@ -283,20 +283,6 @@ bool Textbundle::writeTextpackForString(const QString &text, const QString &toFi
     return true;
 }
 
-namespace {
-// True when `path` is, or leads through, a link to something outside `package`.
-bool leadsOutside(const QString &path, const QString &package)
-{
-    const QString root = FileManager::resolvedPath(package);
-    const QFileInfo info(path);
-    if (!info.isSymLink() && root == FileManager::resolvedPath(info.absolutePath()))
-        return false;
-    const QString canonical = FileManager::resolvedPath(path);
-    return root.isEmpty() || canonical.isEmpty() ||
-           (canonical != root && !canonical.startsWith(root + QLatin1Char('/')));
-}
-} // namespace
-
 std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &path)
 {
     using namespace TextbundleReadResult;
@@ -309,7 +295,7 @@ std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &pat
     QString text;
     if (!textName.isEmpty()) {
         QFile file(textPath);
-        if (leadsOutside(textPath, path))
+        if (FileManager::leadsOutside(textPath, path))
             Log::message(QStringLiteral("The text of %1 lies outside the package.").arg(path));
         else if (file.open(QIODevice::ReadOnly))
             text = QString::fromUtf8(file.readAll());
@@ -317,10 +303,10 @@ std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &pat
     QStringList assetNames;
     QStringList assetPaths;
     const QString assetsFolder = path + QStringLiteral("/assets");
-    if (FileManager::isDirectory(assetsFolder) && !leadsOutside(assetsFolder, path)) {
+    if (FileManager::isDirectory(assetsFolder) && !FileManager::leadsOutside(assetsFolder, path)) {
         for (const QString &name : FileManager::contentsOfDirectory(assetsFolder)) {
             const QString asset = assetsFolder + QLatin1Char('/') + name;
-            if (leadsOutside(asset, path))
+            if (FileManager::leadsOutside(asset, path))
                 continue;
             assetNames.append(name);
             assetPaths.append(asset);

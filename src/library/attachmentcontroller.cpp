@@ -317,7 +317,7 @@ void AttachmentController::pseudoquicklookItemDidChange()
     const QString path = model_->filePath(model_->selectedRow());
     if (path == panel_->filePath())
         return;
-    panel_->showFile(path, AppSupportFilePaths::appSupportFilePath());
+    panel_->showFile(path);
 }
 
 void AttachmentController::goItemUp()

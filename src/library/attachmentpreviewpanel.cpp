@@ -143,7 +143,7 @@ void AttachmentPreviewPanel::clear()
     stack_->setCurrentWidget(empty_);
 }
 
-void AttachmentPreviewPanel::showFile(const QString &path, const QString &supportFolder)
+void AttachmentPreviewPanel::showFile(const QString &path)
 {
     clear();
     path_ = path;
@@ -177,13 +177,14 @@ void AttachmentPreviewPanel::showFile(const QString &path, const QString &suppor
         QStringDecoder decoder(
             QStringConverter::encodingForHtml(bytes).value_or(QStringConverter::Utf8));
         const QString html = decoder.decode(bytes);
-        showWebContent(html, info.absolutePath(), supportFolder, Page::WebPage);
+        // The page may use its own pictures and style sheets beside it, and nothing else.
+        showWebContent(html, info.absolutePath(), info.absolutePath(), Page::WebPage);
         return;
     }
     case AttachmentPreviewKind::Text: {
         bool truncated = false;
         const QString content = readText(path, maximumTextBytes, &truncated);
-        showWebContent(textPage(content, truncated), QString(), supportFolder, Page::Text);
+        showWebContent(textPage(content, truncated), QString(), QString(), Page::Text);
         return;
     }
     case AttachmentPreviewKind::NotDisplayable:
@@ -239,11 +240,11 @@ PreviewView *AttachmentPreviewPanel::ensureWebView()
 }
 
 void AttachmentPreviewPanel::showWebContent(const QString &html, const QString &baseFolder,
-                                            const QString &supportFolder, Page page)
+                                            const QString &servedFolder, Page page)
 {
     page_ = page;
     stack_->setCurrentWidget(webContainer_);
-    ensureWebView()->showPage(html, baseFolder, supportFolder);
+    ensureWebView()->showPage(html, baseFolder, servedFolder);
 }
 
 QString AttachmentPreviewPanel::readText(const QString &path, qint64 maximumBytes, bool *truncated)

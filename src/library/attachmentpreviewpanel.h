@@ -40,9 +40,8 @@ public:
     explicit AttachmentPreviewPanel(QWidget *parent = nullptr);
     ~AttachmentPreviewPanel() override;
 
-    // Shows the file; the window title becomes its name. `supportFolder` is where a
-    // page too big to hand over inline is written.
-    void showFile(const QString &path, const QString &supportFolder);
+    // Shows the file; the window title becomes its name.
+    void showFile(const QString &path);
     // Shows nothing and stops what plays.
     void clear();
 
@@ -77,7 +76,7 @@ private:
     void showImage(const QImage &image);
     void showPdf();
     void showWebContent(const QString &html, const QString &baseFolder,
-                        const QString &supportFolder, Page page);
+                        const QString &servedFolder, Page page);
     void showMedia();
     void showNotDisplayable(const QString &note);
     void fitImage();

@@ -7,6 +7,7 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 
+#include "documents/exportcontroller.h"
 #include "documents/stylesheetcontroller.h"
 #include "library/attachmentcontroller.h"
 #include "library/colorlabel.h"
@@ -371,6 +372,7 @@ void MainWindow::registerObservers()
     on(DiaryCollectionUpdatedNotification, [this] { diaryMenuInitFromNotification(); });
     on(DiaryCollectionOrderUpdatedNotification, [this] { diaryMenuInitOrderFromNotification(); });
     on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
+    on(ExportWillReadNotesNotification, [this] { session_->flush(); });
     on(SelectNextNotification, [this] { selectNextItemInTable(); });
     on(SelectPreviousNotification, [this] { selectPreviousItemInTable(); });
     on(ReloadFilesForSelectedNoticeBlockNotification,

@@ -252,21 +252,6 @@ bool NoteFile::isBrokenLink(const QString &path)
     return QFileInfo(path).isSymLink() && FileManager::resolvedPath(path).isEmpty();
 }
 
-bool NoteFile::leadsOutside(const QString &path, const QString &folder)
-{
-    const QString canonicalFolder = FileManager::resolvedPath(folder);
-    if (canonicalFolder.isEmpty())
-        return true;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    const QString canonical = FileManager::resolvedPath(path);
-    if (canonical.isEmpty())
-        return true;
-    return canonical != canonicalFolder &&
-           !canonical.startsWith(canonicalFolder + QLatin1Char('/'));
-}
-
 QDateTime NoteFile::creationDate(const QString &path)
 {
     const QFileInfo info(path);

@@ -107,6 +107,4 @@ public:
     // A symbolic link whose target is missing or that loops (reading or writing it
     // would create or replace something else).
     static bool isBrokenLink(const QString &path);
-    // True when `path` is (or passes through) a link that leads outside `folder`.
-    static bool leadsOutside(const QString &path, const QString &folder);
 };

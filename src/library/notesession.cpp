@@ -137,7 +137,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
         tellReadOnly("NOTE_BROKEN_LINK_TITLE", "NOTE_BROKEN_LINK_MESSAGE");
         return loaded;
     }
-    if (package && NoteFile::leadsOutside(textFile, path)) {
+    if (package && FileManager::leadsOutside(textFile, path)) {
         // A package is one folder: its text is never read through a link out of it.
         writable_ = loaded.editable = false;
         tellReadOnly("NOTE_LINK_OUTSIDE_TITLE", "NOTE_LINK_OUTSIDE_MESSAGE");

@@ -172,6 +172,21 @@ QString FileManager::resolvedPath(const QString &path)
     return QFile::decodeName(resolved);
 }
 
+bool FileManager::leadsOutside(const QString &path, const QString &folder)
+{
+    const QString canonicalFolder = resolvedPath(folder);
+    if (canonicalFolder.isEmpty())
+        return true;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    const QString canonical = resolvedPath(path);
+    if (canonical.isEmpty())
+        return true;
+    return canonical != canonicalFolder &&
+           !canonical.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
 bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     // Our own temporary file and rename, so that every failure names the system's

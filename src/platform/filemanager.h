@@ -29,6 +29,9 @@ public:
     // The path with every link resolved; empty when something on the way is missing
     // or the links go in circles (Qt answers a looping link's own path instead).
     static QString resolvedPath(const QString &path);
+    // True when `path` is (or passes through) a link that leads outside `folder`, or
+    // the folder itself cannot be resolved. A missing plain path does not lead out.
+    static bool leadsOutside(const QString &path, const QString &folder);
 
     // Writes bytes atomically (a temporary file renamed over the target).
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes,

@@ -2,10 +2,12 @@
 
 #include "documents/exportnotelist.h"
 #include "editor/editorsettingkeys.h"
+#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/language.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "support/testsupport.h"
 
@@ -143,4 +145,27 @@ TEST_F(ExportControllerTest, RequestsForBothModes)
     EXPECT_EQ(controller.requestForDestination(root.path()).bookDetails.value("languagecode"),
               "fr");
     Language::overridePreferredLanguages(std::nullopt);
+}
+
+TEST_F(ExportControllerTest, TheNoteBeingEditedIsWrittenBeforeTheExportReadsIt)
+{
+    // Stands in for the main window, which writes its unsaved keystrokes when told.
+    const QString note = root.filePath("Work/Work note 1.txt");
+    QObject window;
+    int told = 0;
+    NotificationCenter::defaultCenter().addObserver(
+        &window, QString::fromLatin1(ExportWillReadNotesNotification), [&](const Notification &) {
+            ++told;
+            TestSupport::writeFile(note, "the last keystrokes");
+        });
+    ExportController controller(UserDefaults::standard(), source());
+    controller.setFormatTag(0); // plain text, one file per note
+    QTemporaryDir out;
+    bool finished = false;
+    QObject::connect(&controller, &ExportController::exportFinished,
+                     [&](const BatchExport::Result &) { finished = true; });
+    ASSERT_TRUE(controller.performExportWithURL(out.path()));
+    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
+    EXPECT_TRUE(TestSupport::readFile(out.filePath("Work note 1.txt")).startsWith("the last keystrokes"));
 }

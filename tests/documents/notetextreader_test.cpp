@@ -1,5 +1,6 @@
 #include "documents/notetextreader.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "support/testsupport.h"
@@ -37,7 +38,12 @@ TEST(NoteTextReader, MissingNotesAndPackagesWithoutTextFail)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath("Empty.textbundle/info.json"), "{}");
-    for (const QString &name : {QStringLiteral("gone.txt"), QStringLiteral("Empty.textbundle")}) {
+    // A package whose text file is a link to a file outside it has no text of its own.
+    writeFile(dir.filePath("secret.txt"), "another file's contents");
+    writeFile(dir.filePath("Linked.textbundle/info.json"), "{}");
+    ASSERT_TRUE(QFile::link(dir.filePath("secret.txt"), dir.filePath("Linked.textbundle/text.md")));
+    for (const QString &name : {QStringLiteral("gone.txt"), QStringLiteral("Empty.textbundle"),
+                                QStringLiteral("Linked.textbundle")}) {
         const NoteTextReader::Result read = NoteTextReader::readNote(dir.filePath(name));
         EXPECT_FALSE(read.ok) << name.toStdString();
         EXPECT_FALSE(read.error.isEmpty()) << name.toStdString();

@@ -1,3 +1,4 @@
+#include "documents/exportcontroller.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/colorlabel.h"
@@ -469,4 +470,14 @@ TEST_F(MainWindowTest, QuittingSavesTheLastSecondOfTyping)
     QTest::qWait(150);
     w.close();
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit!");
+}
+
+TEST_F(MainWindowTest, AnExportAboutToReadTheNotesGetsTheLastKeystroke)
+{
+    open();
+    selectRow(2);
+    // No pause at all: not even the editor's own change notice is out yet.
+    typeText(" for export");
+    NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
+    EXPECT_EQ(readFile(journal("Note 10.txt")), "ten for export");
 }
