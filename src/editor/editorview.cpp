@@ -13,6 +13,7 @@
 #include "editor/responderchain.h"
 #include "editor/smartinsertdelete.h"
 #include "editor/spellchecker.h"
+#include "editor/spellingcontextmenu.h"
 #include "editor/spellinghighlighter.h"
 #include "editor/textcommands.h"
 #include "editor/textmarkers.h"
@@ -111,6 +112,17 @@ EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, &EditorView::caretMoved);
     connect(document(), &QTextDocument::contentsChange, this,
             [this] { documentContentsChanged(); });
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                pairs_.contentsChanged(position, removed, added);
+            });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        const EditRange selection = selectedRange();
+        pairs_.selectionChanged(selection.location, selection.length);
+    });
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(SpellingWordsChangedNotification),
+        [this](const Notification &) { recheckSpelling(); });
     rememberKnownText();
 }
 
@@ -377,6 +389,13 @@ bool EditorView::shouldChangeTextInRange(EditRange range, const QString &replace
             TypingAutomation::selectionAfter(decision, before.location, before.length);
         setSelectedRange({location, length});
     }
+    if (decision.pair && decision.selectLocation) {
+        const qsizetype close = *decision.selectLocation;
+        const QString closing = decision.text.mid(close - decision.location);
+        pairs_.pairInserted(decision.location, close, closing,
+                            replacementString.startsWith(QLatin1Char('"')) ? QStringLiteral("\"")
+                                                                           : closing);
+    }
     if (decision.scrollToSelection)
         ensureCursorVisible();
     return false;
@@ -565,6 +584,50 @@ EditRange EditorView::rangeForDeletion(QTextCursor::MoveOperation move) const
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
+namespace {
+bool isBacktab(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Backtab ||
+           (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+}
+
+bool isTabKey(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+// Both redo keys of the Linux desktops, whatever the platform theme binds.
+bool isRedoKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+           (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier) ||
+           event->matches(QKeySequence::Redo);
+}
+} // namespace
+
+bool EditorView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Ours before any menu's: a shortcut elsewhere must not take these keys away.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (isTabKey(key) || isRedoKey(key)) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isTabKey(key)) {
+            // Straight to the key handling: the base class would first try to move
+            // the focus to the next widget.
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
 void EditorView::keyPressEvent(QKeyEvent *event)
 {
     const auto deletion = [&](QTextCursor::MoveOperation move, bool typing) {
@@ -575,8 +638,11 @@ void EditorView::keyPressEvent(QKeyEvent *event)
     };
     if (event == QKeySequence::Undo) {
         undo();
-    } else if (event == QKeySequence::Redo) {
+    } else if (isRedoKey(event)) {
         redo();
+    } else if (isBacktab(event) &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        applyTextCommand(TextCommands::outdentLines(string(), selectedRange()));
     } else if (event == QKeySequence::Cut) {
         cut();
     } else if (event == QKeySequence::Copy) {
@@ -603,8 +669,7 @@ void EditorView::keyPressEvent(QKeyEvent *event)
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         performUserEdit(selectedRange(), QStringLiteral("\n"), true);
-    } else if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier &&
-               !tabChangesFocus()) {
+    } else if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
         performUserEdit(selectedRange(), QStringLiteral("\t"), true);
     } else if (!event->text().isEmpty() &&
                !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
@@ -615,7 +680,18 @@ void EditorView::keyPressEvent(QKeyEvent *event)
             autocorrectBeforeCaret(event->text());
         const TextSubstitutions::Edit edit = TextSubstitutions::substitute(
             string(), selectedRange(), event->text(), options_.smartQuotes, options_.smartDashes);
-        performUserEdit(edit.range, edit.text, true);
+        const qsizetype past = isReadOnly() ? -1
+                                            : pairs_.stepOver(string(), edit.range.location,
+                                                              edit.range.length, edit.text);
+        if (past >= 0) {
+            // The closing mark is already there: the caret steps over it. That ends the
+            // typing step, so that undo takes back what was typed inside the pair.
+            replacer_->breakTypingCoalescing();
+            setSelectedRange({past, 0});
+            ensureCursorVisible();
+        } else {
+            performUserEdit(edit.range, edit.text, true);
+        }
     } else {
         // Moving and selecting; nothing here changes the text.
         QTextEdit::keyPressEvent(event);
@@ -1071,8 +1147,22 @@ QMenu *EditorView::createContextMenu()
 void EditorView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createContextMenu();
+    if (options_.checkSpelling) {
+        const QTextCursor at = event->reason() == QContextMenuEvent::Mouse
+                                   ? cursorForPosition(event->pos())
+                                   : textCursor();
+        SpellingContextMenu::addItems(menu, *this, SpellChecker::shared(), at.position());
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void EditorView::recheckSpelling()
+{
+    if (!highlighter_->isEnabled())
+        return;
+    highlighter_->setEnabled(false);
+    highlighter_->setEnabled(true);
 }
 
 void EditorView::performTextBlend()

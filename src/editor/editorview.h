@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/bracketpairtracker.h"
 #include "editor/caretmetrics.h"
 #include "editor/editabletext.h"
 #include "editor/editorundomanager.h"
@@ -175,6 +176,8 @@ public Q_SLOTS:
     void performTextBlend();
     void refreshTextColor();
     void LTResultsRefreshed();
+    // Checks the spelling of the text again (the user's words changed).
+    void recheckSpelling();
 
     void toggleContinuousSpellChecking();
     void toggleGrammarChecking();
@@ -257,6 +260,9 @@ public:
     int beeps() const { return beeps_; }
 
 protected:
+    // Tab and Shift+Tab belong to the text: they never move the focus out of the
+    // editor, also not in a locked note.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -343,4 +349,6 @@ private:
     bool textBlurOn_ = false;
     int beeps_ = 0;
     int typingInsertDepth_ = 0;
+    // The pairs typing put in, for stepping over their closing marks.
+    BracketPairTracker pairs_;
 };

@@ -151,6 +151,60 @@ TextCommandResult TextCommands::deIndentSelectedText(const QString &text, EditRa
     return replaceSelectionSelectingResult(selection, joinLines(lines, QString()));
 }
 
+TextCommandResult TextCommands::outdentLines(const QString &text, EditRange selection)
+{
+    if (!validSelection(text, selection))
+        return TextCommandResult::nothing();
+    constexpr qsizetype spacesPerLevel = 4;
+    const qsizetype first = lastLineFeedBefore(text, selection.location) + 1;
+    // A selection that ends at the start of a line leaves that line alone.
+    qsizetype lastPosition = selection.end();
+    if (selection.length > 0 && lastPosition > first && text[lastPosition - 1] == lineFeed)
+        --lastPosition;
+    qsizetype end = text.indexOf(lineFeed, lastPosition);
+    if (end < 0)
+        end = text.size();
+
+    // How much each line loses, by where it starts.
+    QList<std::pair<qsizetype, qsizetype>> removals;
+    QString result;
+    qsizetype lineStart = first;
+    while (lineStart <= end) {
+        qsizetype lineEnd = text.indexOf(lineFeed, lineStart);
+        if (lineEnd < 0 || lineEnd > end)
+            lineEnd = end;
+        qsizetype removed = 0;
+        if (lineStart < lineEnd && text[lineStart] == u'\t') {
+            removed = 1;
+        } else {
+            while (removed < spacesPerLevel && lineStart + removed < lineEnd &&
+                   text[lineStart + removed] == u' ')
+                ++removed;
+        }
+        if (removed > 0)
+            removals.append({lineStart, removed});
+        result += QStringView(text).mid(lineStart + removed, lineEnd - lineStart - removed);
+        if (lineEnd < end)
+            result += lineFeed;
+        lineStart = lineEnd + 1;
+    }
+    if (removals.isEmpty())
+        return TextCommandResult::nothing();
+
+    const auto moved = [&](qsizetype position) {
+        qsizetype shift = 0;
+        for (const auto &[start, removed] : std::as_const(removals)) {
+            if (start >= position)
+                break;
+            shift += std::min(removed, position - start);
+        }
+        return position - shift;
+    };
+    const qsizetype location = moved(selection.location);
+    const EditRange after{location, moved(selection.end()) - location};
+    return replaceSpan({first, end - first}, result, after, selection, "UNDO_INDENTION_CHANGE");
+}
+
 // ---------------------------------------------------------------- duplicates
 
 TextCommandResult TextCommands::insertSelectedTextBeforeSelection(const QString &text,

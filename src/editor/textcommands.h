@@ -39,6 +39,10 @@ class TextCommands
 public:
     static TextCommandResult indentSelectedText(const QString &text, EditRange selection);
     static TextCommandResult deIndentSelectedText(const QString &text, EditRange selection);
+    // Shift+Tab: every line the selection touches (or the caret's line) loses one level
+    // of indentation, a leading tab or else up to four leading spaces. The selection
+    // stays on the same characters. Nothing when no line is indented.
+    static TextCommandResult outdentLines(const QString &text, EditRange selection);
 
     static TextCommandResult insertSelectedTextBeforeSelection(const QString &text,
                                                                EditRange selection);

@@ -378,6 +378,7 @@ std::optional<Decision> onPairing(const QString &text, qsizetype location, qsize
     Decision decision = typingInsert(location, length, open + close);
     // Between the marks, whatever their length.
     decision.selectLocation = location + open.size();
+    decision.pair = true;
     return decision;
 }
 

@@ -56,6 +56,9 @@ public:
         bool scrollToSelection = false;
         // Typing of white space: the word count may have changed.
         bool countUpdate = false;
+        // A pair of brackets or quotation marks was put in and the caret stands
+        // between them: selectLocation is where its closing mark begins.
+        bool pair = false;
 
         bool accepted() const { return kind == Kind::Accept; }
     };

@@ -49,3 +49,64 @@ TEST(SpellCheckerTest, FindsMisspelledWordsWithTheSystemDictionary)
               ranges.at(2).location);
     EXPECT_EQ(checker.nextMisspelling(text, ranges.at(2).end()).location, 0);
 }
+
+TEST(SpellCheckerTest, MarkupIsNeverMisspelled)
+{
+    SpellChecker checker("/usr/share/hunspell", "en_US");
+    if (!checker.isAvailable())
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    struct Case
+    {
+        const char *text;
+        const char *flagged; // the misspelt words, joined by "|"
+    };
+    const Case cases[] = {
+        {"see https://exmple.org/pth?q=wrods for detials", "detials"},
+        {"the https protocol and ftp, mailto: too", ""},
+        {"at www.exmple.org/pg or (www.wrods.net)", ""},
+        {"mail helo@exmple.org and mailto:wrold@exmple.net", ""},
+        {"an adress@ is no address and neither is @mistak", "adress|mistak"},
+        // A comment is prose.
+        {"<blockquote cite=\"somthing\">a qoute</blockquote> <br/> <!-- cmment -->",
+         "qoute|cmment"},
+        {"a < b and c > d is no taag", "taag"},
+        {"[url=https://x.org]lnk[/url] [b]bld[/b] [*] itme and [wrod] in brackets",
+         "lnk|bld|itme|wrod"},
+        {"[link text](https://exmple.org/doc) and ![imge](http://x.org/a.png)", "imge"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        QStringList flagged;
+        for (const EditRange &range : checker.misspelledRanges(text))
+            flagged << text.mid(range.location, range.length);
+        EXPECT_EQ(flagged.join("|"), QString::fromUtf8(c.flagged)) << c.text;
+    }
+}
+
+TEST(SpellCheckerTest, IgnoredAndLearntWordsAreCorrect)
+{
+    SpellChecker checker("/usr/share/hunspell", "en_US");
+    if (!checker.isAvailable())
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    const QString path = TestSupport::scratchPath() + "/checker-words/Spelling/words.txt";
+    QFile::remove(path);
+    TestSupport::writeFile(path, "Quendrix\n");
+    ASSERT_TRUE(checker.usePersonalWordList(path));
+    EXPECT_TRUE(checker.isCorrect("Quendrix"));
+    EXPECT_FALSE(checker.isCorrect("Zorblat"));
+
+    checker.ignoreWord("Zorblat");
+    EXPECT_TRUE(checker.isCorrect("Zorblat"));
+    EXPECT_TRUE(checker.misspelledRanges("Zorblat and Quendrix").isEmpty());
+
+    ASSERT_TRUE(checker.learnWord("frobnicatr"));
+    EXPECT_TRUE(checker.isCorrect("frobnicatr"));
+    EXPECT_TRUE(checker.isCorrect("Frobnicatr")) << "capitalised at the start of a sentence";
+    EXPECT_EQ(TestSupport::readFile(path), QByteArray("Quendrix\nfrobnicatr\n"));
+
+    // A fresh checker (the next session) knows the learnt word, not the ignored one.
+    SpellChecker next("/usr/share/hunspell", "en_US");
+    ASSERT_TRUE(next.usePersonalWordList(path));
+    EXPECT_TRUE(next.isCorrect("frobnicatr"));
+    EXPECT_FALSE(next.isCorrect("Zorblat"));
+}

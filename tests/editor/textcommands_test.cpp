@@ -105,6 +105,20 @@ const EditCase editCases[] = {
     {"OutdentWithoutTabsChangesNothing", &TextCommands::deIndentSelectedText, "[a b]", "[a b]",
      nullptr, "UNDO_INDENTION_CHANGE"},
 
+    // Shift+Tab: whole lines lose one level, the selection stays on its characters.
+    {"ShiftTabOutdentsTheCaretLine", &TextCommands::outdentLines, "a⏎\tb[]c⏎\td", "a⏎b[]c⏎\td",
+     "a⏎\tb[]c⏎\td", "UNDO_INDENTION_CHANGE"},
+    {"ShiftTabOutdentsEveryTouchedLine", &TextCommands::outdentLines, "\t\tx⏎  y[y⏎    z]z⏎\tw",
+     "\t\tx⏎y[y⏎z]z⏎\tw", "\t\tx⏎  y[y⏎    z]z⏎\tw", "UNDO_INDENTION_CHANGE"},
+    {"ShiftTabRemovesATabOrAtMostFourSpaces", &TextCommands::outdentLines, "[      a⏎\t  b⏎  \tc]",
+     "[  a⏎  b⏎\tc]", "[      a⏎\t  b⏎  \tc]", "UNDO_INDENTION_CHANGE"},
+    {"ShiftTabWithTheCaretInTheIndentation", &TextCommands::outdentLines, "\t[]\ta", "[]\ta",
+     "\t[]\ta", "UNDO_INDENTION_CHANGE"},
+    {"ShiftTabLeavesTheLineAfterASelectedBreak", &TextCommands::outdentLines, "[\ta⏎]\tb",
+     "[a⏎]\tb", "[\ta⏎]\tb", "UNDO_INDENTION_CHANGE"},
+    {"ShiftTabSkipsLinesWithoutIndentation", &TextCommands::outdentLines, "[a⏎⏎\tb]⏎\tc",
+     "[a⏎⏎b]⏎\tc", "[a⏎⏎\tb]⏎\tc", "UNDO_INDENTION_CHANGE"},
+
     // Duplicates: the selection stays on the characters that were selected.
     {"DuplicateBefore", &TextCommands::insertSelectedTextBeforeSelection, "a[bc]d", "abc⏎[bc]d",
      nullptr, "UNDO_INDENTION_CHANGE"},
@@ -210,6 +224,8 @@ const OtherCase otherCases[] = {
     {"IndentWithoutSelection", &TextCommands::indentSelectedText, "a[]b", Outcome::Nothing, 0},
     {"OutdentWithoutSelection", &TextCommands::deIndentSelectedText, "\ta[]", Outcome::Nothing, 0},
     {"TagWithoutSelection", &TextCommands::transformSelectedTextToTag, "p[]", Outcome::Nothing, 0},
+    {"ShiftTabWithoutIndentation", &TextCommands::outdentLines, "a[]b⏎\tc", Outcome::Nothing, 0},
+    {"ShiftTabInAnEmptyText", &TextCommands::outdentLines, "[]", Outcome::Nothing, 0},
     {"DuplicateBeforeWithoutSelection", &TextCommands::insertSelectedTextBeforeSelection, "a[]",
      Outcome::Beep, 0},
     {"DuplicateAfterWithoutSelection", &TextCommands::insertSelectedTextAfterSelection, "a[]",

@@ -155,3 +155,88 @@ TEST_F(TypingAutomationViewTest, PastedTextIsLetInUnchanged)
     Pasteboard::setInMemory(false);
     EXPECT_EQ(view->string(), QStringLiteral("- a(\n"));
 }
+
+TEST_F(TypingAutomationViewTest, TypingTheClosingMarkOfAPairStepsOverIt)
+{
+    struct Case
+    {
+        const char *typed;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"[the docs]", "[the docs]"},
+        {"(x)", "(x)"},
+        {"{x}", "{x}"},
+        {"\"x\"", "\"x\""},
+        {"<b>", "<b>"},
+        {"f(x)", "f(x)"},
+        {"()", "()"},
+        {"(x))", "(x))"},
+        {"x)", "x)"},
+        {"(a) (b)", "(a) (b)"},
+        {"(x]", "(x])"},
+    };
+    for (const Case &c : cases) {
+        view->setString(QString());
+        QTest::keyClicks(view.get(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(view->string(), QString::fromUtf8(c.expected)) << c.typed;
+        EXPECT_EQ(view->selectedRange(), (EditRange{qsizetype(strlen(c.typed)), 0})) << c.typed;
+    }
+}
+
+TEST_F(TypingAutomationViewTest, UndoAfterASteppedOverMarkTakesBackOneStepAtATime)
+{
+    QTest::keyClicks(view.get(), QStringLiteral("f (x)y"));
+    ASSERT_EQ(view->string(), QStringLiteral("f (x)y"));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("f (x)"));
+    view->undo();
+    EXPECT_EQ(view->string(), QStringLiteral("f ()"));
+    view->undo();
+    EXPECT_EQ(view->string(), QString()) << "the pair joined the typing before it";
+    view->redo();
+    view->redo();
+    view->redo();
+    EXPECT_EQ(view->string(), QStringLiteral("f (x)y"));
+    // A pair that came back by redo is not one the user is typing in.
+    view->setSelectedRange({4, 0});
+    QTest::keyClicks(view.get(), QStringLiteral(")"));
+    EXPECT_EQ(view->string(), QStringLiteral("f (x))y"));
+}
+
+TEST_F(TypingAutomationViewTest, AClosingMarkIsTypedOnceThePairIsGoneOrLeft)
+{
+    // The closing mark deleted: typing it puts it back.
+    QTest::keyClicks(view.get(), QStringLiteral("("));
+    key(Qt::Key_Delete);
+    QTest::keyClicks(view.get(), QStringLiteral("x)"));
+    EXPECT_EQ(view->string(), QStringLiteral("(x)"));
+
+    // The caret left the pair and came back: a second mark is what the user asked for.
+    view->setString(QString());
+    QTest::keyClicks(view.get(), QStringLiteral("(x"));
+    key(Qt::Key_Right);
+    key(Qt::Key_Left);
+    QTest::keyClicks(view.get(), QStringLiteral(")"));
+    EXPECT_EQ(view->string(), QStringLiteral("(x))"));
+
+    // A closing mark that was in the note before is never stepped over.
+    view->setString(QStringLiteral("()"));
+    view->setSelectedRange({1, 0});
+    QTest::keyClicks(view.get(), QStringLiteral(")"));
+    EXPECT_EQ(view->string(), QStringLiteral("())"));
+
+    // The pair undone and the mark typed again.
+    view->setString(QString());
+    QTest::keyClicks(view.get(), QStringLiteral("["));
+    view->undo();
+    QTest::keyClicks(view.get(), QStringLiteral("x]"));
+    EXPECT_EQ(view->string(), QStringLiteral("x]"));
+}
+
+TEST_F(TypingAutomationViewTest, WithPairingOffEveryClosingMarkIsTyped)
+{
+    UserDefaults::standard().setBool(false, "TypographyAutoPairBraces");
+    QTest::keyClicks(view.get(), QStringLiteral("(x))"));
+    EXPECT_EQ(view->string(), QStringLiteral("(x))"));
+}

@@ -1,0 +1,95 @@
+#include "editor/personalwordlist.h"
+
+#include "shared/appsupportfilepaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+constexpr qsizetype longestWord = 100;
+// A word list of a person stays far below this; a bigger file is not ours.
+constexpr qint64 largestFile = 16 * 1024 * 1024;
+} // namespace
+
+PersonalWordList::PersonalWordList(const QString &filePath) : filePath_(filePath) {}
+
+QString PersonalWordList::defaultFilePath()
+{
+    return AppSupportFilePaths::spellCheckingLibraryPath() + QStringLiteral("/personal-words.txt");
+}
+
+bool PersonalWordList::isLearnable(const QString &word)
+{
+    if (word.isEmpty() || word.size() > longestWord)
+        return false;
+    return std::none_of(word.begin(), word.end(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control;
+    });
+}
+
+QSet<QString> PersonalWordList::parse(const QByteArray &bytes)
+{
+    QSet<QString> words;
+    const QString text = QString::fromUtf8(bytes);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        const QString word = line.trimmed().toString();
+        if (isLearnable(word) && !word.contains(QChar::ReplacementCharacter))
+            words.insert(word);
+    }
+    return words;
+}
+
+bool PersonalWordList::load()
+{
+    QFile file(filePath_);
+    if (!file.exists()) {
+        words_.clear();
+        return true;
+    }
+    if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
+        return false;
+    words_ = parse(file.readAll());
+    return true;
+}
+
+QStringList PersonalWordList::words() const
+{
+    QStringList sorted(words_.begin(), words_.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+bool PersonalWordList::learn(const QString &word, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!isLearnable(word))
+        return fail(QStringLiteral("not a single word"));
+    // Words another copy of the program or the user put into the file meanwhile stay.
+    QSet<QString> words = words_;
+    QFile current(filePath_);
+    if (current.exists() && current.size() <= largestFile && current.open(QIODevice::ReadOnly))
+        words.unite(parse(current.readAll()));
+    current.close();
+    words.insert(word);
+
+    if (!QDir().mkpath(QFileInfo(filePath_).path()))
+        return fail(QStringLiteral("cannot create the folder %1").arg(QFileInfo(filePath_).path()));
+    QStringList sorted(words.begin(), words.end());
+    std::sort(sorted.begin(), sorted.end());
+    QSaveFile file(filePath_);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    file.write((sorted.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!file.commit())
+        return fail(file.errorString());
+    words_ = words;
+    return true;
+}
