@@ -75,9 +75,13 @@ bool PersonalWordList::learn(const QString &word, QString *error)
     // Words another copy of the program or the user put into the file meanwhile stay.
     QSet<QString> words = words_;
     QFile current(filePath_);
-    if (current.exists() && current.size() <= largestFile && current.open(QIODevice::ReadOnly))
+    if (current.exists()) {
+        // A file we cannot read whole is never written over: it may not be ours.
+        if (current.size() > largestFile || !current.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1").arg(filePath_));
         words.unite(parse(current.readAll()));
-    current.close();
+        current.close();
+    }
     words.insert(word);
 
     if (!QDir().mkpath(QFileInfo(filePath_).path()))

@@ -81,3 +81,16 @@ TEST(PersonalWordListTest, RefusesWhatIsNoWordAndReportsAFileThatCannotBeWritten
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(unwritable.contains("Zettel")) << "a word not kept is not reported as learnt";
 }
+
+TEST(PersonalWordListTest, AFileTooBigToBeAWordListIsNeverWrittenOver)
+{
+    const QString path = scratchList("big");
+    const QByteArray big(16 * 1024 * 1024 + 1, 'x');
+    TestSupport::writeFile(path, big);
+    PersonalWordList list(path);
+    EXPECT_FALSE(list.load());
+    QString error;
+    EXPECT_FALSE(list.learn("Zettel", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QFileInfo(path).size(), big.size());
+}
