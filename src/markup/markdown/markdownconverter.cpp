@@ -1649,23 +1649,33 @@ namespace {
 
 // Every occurrence of `find` outside of tags replaced: an abbreviation that also
 // stands in a tag name, an attribute or an address must not break the HTML there.
-QString replaceOutsideTags(const QString &text, const QString &find, const QString &replacement)
+// Occurrences past the point where the text would grow beyond `maxSize` are left as
+// they are.
+QString replaceOutsideTags(const QString &text, const QString &find, const QString &replacement,
+                           qsizetype maxSize)
 {
     if (find.isEmpty())
         return text;
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
+    // Once a "<" has no ">" after it, none of the later ones has.
+    bool closesAhead = true;
     while (i < text.size()) {
-        if (text.at(i) == u'<') {
+        if (text.at(i) == u'<' && closesAhead) {
             const qsizetype close = text.indexOf(u'>', i);
             if (close >= 0) {
                 out += QStringView(text).mid(i, close + 1 - i);
                 i = close + 1;
                 continue;
             }
+            closesAhead = false;
         }
         if (QStringView(text).mid(i).startsWith(find)) {
+            if (out.size() + replacement.size() + (text.size() - i) > maxSize) {
+                out += QStringView(text).mid(i);
+                break;
+            }
             out += replacement;
             i += find.size();
             continue;
@@ -1687,6 +1697,10 @@ void MarkdownConverter::performAbbreviations()
     // second time would nest one abbr element in another (and cost a pass over the
     // whole note per copy).
     QSet<QString> seen;
+    // Each use of an abbreviation carries its definition's title: a long title used
+    // very often (or titles holding other abbreviations) would make the note grow
+    // with its square. Uses past four times the note's length stay plain text.
+    const qsizetype maxSize = 4 * str.size() + 64 * 1024;
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\: (.*?)\\n"))) {
         const QString definition = m.captured(0);
         if (seen.contains(definition))
@@ -1707,7 +1721,8 @@ void MarkdownConverter::performAbbreviations()
                                         QStringLiteral(")</abbr>"));
         str = replaceOutsideTags(str, abbreviation,
                                  QStringLiteral("<abbr title=\"") + title + QStringLiteral("\">") +
-                                     abbreviation + QStringLiteral("</abbr>"));
+                                     abbreviation + QStringLiteral("</abbr>"),
+                                 maxSize);
     }
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>\\((.*?)\\) (.*?)\\]"))) {
         const QString written = m.captured(0);
@@ -1740,26 +1755,65 @@ void MarkdownConverter::performFootNotes()
     QHash<QString, QString> definitions;
     QList<RangeReplacement> removals;
     const qsizetype n = str.size();
-    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\^(.*?)\\]\\:(.*?)\\n"))) {
-        const QString firstLine = m.captured(0);
-        QString continuation;
+    const QList<RegexMatch> found = matchesForPattern(QStringLiteral("\\[\\^(.*?)\\]\\:(.*?)\\n"));
+    // A definition goes on over the following lines up to a blank line or a line that
+    // begins another definition; the lines are removed from the note and joined to
+    // the first one, and the definition's text lies between the first and the second
+    // "]:" of that. Lines that hold further definitions within them make one
+    // definition run over all the following ones, so neither the join nor the scan
+    // for its end may walk the lines once per definition:
+    // - the join stops at its second "]:" (at the latest in the first line of the
+    //   next definition);
+    // - the end of the lines is found from the last definition back: one whose
+    //   lines run into the next definition ends where that one's lines end.
+    const auto isStop = [this, n](qsizetype j) {
+        return n - j <= 2 || QStringView(str).mid(j, 2) == u"\n\n" ||
+               QStringView(str).mid(j, 3) == u"\n[^";
+    };
+    std::vector<qsizetype> removalEnds(found.size());
+    for (qsizetype k = found.size() - 1; k >= 0; --k) {
+        const TextRange match = found.at(k).range(0);
+        const qsizetype limit = k + 1 < found.size() ? found.at(k + 1).range(0).location : n;
         qsizetype lastCopied = -1;
-        for (qsizetype j = m.range(0).end() - 1; j < n; ++j) {
-            const QChar c = str.at(j);
-            if (isLineBreak(c)) {
-                if (n - j <= 2 || QStringView(str).mid(j, 2) == u"\n\n" ||
-                    QStringView(str).mid(j, 3) == u"\n[^")
-                    break;
-                continue;
-            }
-            continuation += c;
-            lastCopied = j;
+        qsizetype j = match.end() - 1;
+        for (; j < limit; ++j) {
+            if (!isLineBreak(str.at(j)))
+                lastCopied = j;
+            else if (isStop(j))
+                break;
         }
-        const TextRange source{m.range(0).location,
-                               (lastCopied >= 0 ? lastCopied + 1 : m.range(0).end()) -
-                                   m.range(0).location};
+        qsizetype removalEnd = lastCopied >= 0 ? lastCopied + 1 : match.end();
+        if (j == limit && limit < n) {
+            // The lines run on through the next definition's first line.
+            const TextRange next = found.at(k + 1).range(0);
+            const qsizetype nextEnd = removalEnds.at(k + 1);
+            removalEnd = nextEnd > next.end() ? nextEnd : next.end() - 1;
+        }
+        removalEnds[k] = removalEnd;
+    }
+    for (qsizetype k = 0; k < found.size(); ++k) {
+        const RegexMatch &m = found.at(k);
+        const TextRange source{m.range(0).location, removalEnds.at(k) - m.range(0).location};
         removals.append({source, QString()});
-        const QStringList pieces = (firstLine + continuation).split(QStringLiteral("]:"));
+        QString joined = m.captured(0);
+        const qsizetype labelEnd = joined.indexOf(u"]:");
+        if (labelEnd < 0)
+            continue;
+        if (joined.indexOf(u"]:", labelEnd + 2) < 0) {
+            for (qsizetype j = m.range(0).end() - 1; j < n; ++j) {
+                const QChar c = str.at(j);
+                if (isLineBreak(c)) {
+                    if (isStop(j))
+                        break;
+                    continue;
+                }
+                joined += c;
+                if (c == u':' && joined.at(joined.size() - 2) == u']' &&
+                    joined.size() - 2 >= labelEnd + 2)
+                    break;
+            }
+        }
+        const QStringList pieces = joined.split(QStringLiteral("]:"));
         if (pieces.size() >= 2)
             definitions.insert(pieces.at(0).mid(2), pieces.at(1));
     }
@@ -1777,12 +1831,29 @@ void MarkdownConverter::performFootNotes()
     }
     QString items;
     qsizetype number = 1;
+    // Every reference gets a number and an item of its own that repeats the
+    // definition's text. A long definition referred to very many times would make the
+    // list grow with the square of the note, so once the list is longer than the note
+    // itself, a reference to a definition already listed links to its first item.
+    const qsizetype itemsBudget = std::max<qsizetype>(str.size(), 64 * 1024);
+    QHash<QString, qsizetype> firstNumbers;
     for (const RegexMatch &m : references) {
         const QString reference = m.captured(0);
         const QString label = reference.mid(2, reference.size() - 3);
         const auto found = definitions.constFind(label);
         if (found == definitions.cend())
             continue;
+        if (items.size() > itemsBudget && firstNumbers.contains(label)) {
+            const QString num = QString::number(firstNumbers.value(label));
+            replacements.append({m.range(0), QStringLiteral("<a href=\"") + javaScriptHashStart +
+                                                 QStringLiteral("fn:") + num + javaScriptHashEnd +
+                                                 QStringLiteral("\" title=\"see footnote\" "
+                                                                "class=\"footnote\"><sup>") +
+                                                 num + QStringLiteral("</sup></a>")});
+            continue;
+        }
+        if (!firstNumbers.contains(label))
+            firstNumbers.insert(label, number);
         const QString num = QString::number(number);
         items +=
             QStringLiteral("\t<li id=\"fn:") + num + QStringLiteral("\">\n\t\t<p>") + *found +
@@ -1890,6 +1961,8 @@ void MarkdownConverter::performBibliography()
     QSet<QString> done;
     QString items;
     qsizetype number = 1;
+    const qsizetype itemsBudget = std::max<qsizetype>(str.size(), 64 * 1024);
+    QHash<QString, qsizetype> firstNumbers;
     for (qsizetype i = 0; i < references.size(); ++i) {
         const QString reference = references.at(i).captured(0);
         const QString key = texts.at(i);
@@ -1897,6 +1970,8 @@ void MarkdownConverter::performBibliography()
             continue;
         QString link;
         const QString *definition = nullptr;
+        qsizetype linkNumber = number;
+        QString citationKey;
         if (!definitions.isEmpty()) {
             const QStringList pieces = reference.split(QStringLiteral("][#"));
             const QString citation = pieces.value(1).chopped(pieces.value(1).isEmpty() ? 0 : 1);
@@ -1905,8 +1980,18 @@ void MarkdownConverter::performBibliography()
             if (found == definitions.cend())
                 continue;
             definition = &found.value();
-            const QString num = QString::number(number);
-            link = QStringLiteral("<a href=\"#cn:") + num + QStringLiteral("\" id=\"cnref:") + num +
+            // As with footnotes: once the list is longer than the note, a reference
+            // to a citation already listed links to its first item.
+            if (items.size() > itemsBudget && firstNumbers.contains(citation)) {
+                linkNumber = firstNumbers.value(citation);
+                definition = nullptr;
+            } else {
+                citationKey = citation;
+            }
+            const QString num = QString::number(linkNumber);
+            // (A link to an item listed before leaves the id to the first link.)
+            const QString id = definition ? QStringLiteral("\" id=\"cnref:") + num : QString();
+            link = QStringLiteral("<a href=\"#cn:") + num + id +
                    QStringLiteral("\" title=\"see citation\" class=\"citation\">(") +
                    (locator.isEmpty() ? num : locator + QStringLiteral(", ") + num) +
                    QStringLiteral(")</a>");
@@ -1925,6 +2010,8 @@ void MarkdownConverter::performBibliography()
         }
         if (!definition || count == 0)
             continue;
+        if (!firstNumbers.contains(citationKey))
+            firstNumbers.insert(citationKey, number);
         const QString num = QString::number(number);
         items +=
             QStringLiteral("<li id=\"cn:") + num + QStringLiteral("\">") + *definition +
