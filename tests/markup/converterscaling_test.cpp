@@ -176,6 +176,23 @@ TEST_P(ConverterScalingTest, GrowsLinearlyOnEveryHostileFamily)
     EXPECT_EQ(failures, 0);
 }
 
+// The HTML of a hostile mixture stays in proportion to it. Passes that copy a
+// definition's text into every use (footnotes, citations, abbreviations) once made
+// hundreds of megabytes of a hundred kilobytes, and took minutes doing so.
+TEST_P(ConverterScalingTest, HtmlOfMixturesStaysInProportion)
+{
+    const QString language = QString::fromLatin1(GetParam());
+    LogCapture log;
+    for (const HostileTexts::Family &family : HostileTexts::families()) {
+        if (!family.name.startsWith(u"mixture"_qs))
+            continue;
+        const QString text = family.make(48 * 1024);
+        const QString html = ConversionDriver::builtinConversion(text, language);
+        EXPECT_LT(html.size(), 16 * text.size())
+            << qPrintable(language) << ", " << qPrintable(family.name);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ConverterScalingTest,
                          testing::Values("markdown", "markdownextra", "multimarkdown", "textile",
                                          "wikitext", "bbcode", "zephyl"));
