@@ -150,6 +150,9 @@ struct LinearRegex::Program
     // A character every match starts with, when the pattern has one (0 if not).
     char16_t firstUnit = 0;
     bool startsAtLineStart = false;
+    // The sets one of which every match's first character is in; empty when a match
+    // may be empty or the pattern's start is not read that far.
+    std::vector<int> firstSets;
 };
 
 namespace {
@@ -773,6 +776,53 @@ void findStart(LinearRegex::Program &program)
     }
 }
 
+// The sets a match's first character must lie in: every path from the start to the
+// first character it takes. Assertions are passed over (a wider set only means more
+// starts are tried); a path that may match without taking a character leaves none.
+void findFirstSets(LinearRegex::Program &program)
+{
+    std::vector<int> sets;
+    std::vector<bool> seen(program.code.size(), false);
+    std::vector<int> pending = {0};
+    while (!pending.empty()) {
+        const int pc = pending.back();
+        pending.pop_back();
+        if (pc < 0 || std::size_t(pc) >= program.code.size())
+            return;
+        if (seen[std::size_t(pc)])
+            continue;
+        seen[std::size_t(pc)] = true;
+        const Instruction &instruction = program.code[std::size_t(pc)];
+        switch (instruction.op) {
+        case Op::Char:
+            sets.push_back(instruction.set);
+            break;
+        case Op::Run:
+            sets.push_back(instruction.set);
+            if (instruction.x < 1)
+                pending.push_back(pc + 1);
+            break;
+        case Op::Split:
+            pending.push_back(instruction.x);
+            pending.push_back(instruction.y);
+            break;
+        case Op::Jump:
+            pending.push_back(instruction.x);
+            break;
+        case Op::Save:
+        case Op::LineStart:
+        case Op::TextStart:
+        case Op::LookBehind:
+        case Op::LookAhead:
+            pending.push_back(pc + 1);
+            break;
+        default:
+            return; // the end of a line or text, or the match itself
+        }
+    }
+    program.firstSets = std::move(sets);
+}
+
 // ---- matcher -------------------------------------------------------------------------------
 
 // The states (split, position) already tried, in pages made on first use.
@@ -854,6 +904,10 @@ public:
                     return false;
                 start = next;
             }
+            if (start < n_ && !mayStartWith(text_[start])) {
+                ++start;
+                continue;
+            }
             if (runAt(start)) {
                 ranges->resize(program_.groups + 1);
                 for (int g = 0; g <= program_.groups; ++g) {
@@ -877,6 +931,27 @@ public:
     }
 
 private:
+    // Whether a match may begin with the code unit, from the program's first sets;
+    // decided once per code unit and search. Surrogates are always tried.
+    bool mayStartWith(char16_t unit)
+    {
+        if (program_.firstSets.empty() || QChar::isSurrogate(unit))
+            return true;
+        if (startCache_.empty())
+            startCache_.assign(0x10000, -1);
+        signed char &known = startCache_[unit];
+        if (known < 0) {
+            known = 0;
+            for (const int set : program_.firstSets) {
+                if (program_.sets[std::size_t(set)].contains(char32_t(unit))) {
+                    known = 1;
+                    break;
+                }
+            }
+        }
+        return known == 1;
+    }
+
     struct RunMemo
     {
         qsizetype start = -1;
@@ -1055,6 +1130,7 @@ private:
     std::vector<qsizetype> captures_;
     std::vector<Job> jobs_;
     std::vector<RunMemo> runs_;
+    std::vector<signed char> startCache_;
 };
 
 // ---- cache -------------------------------------------------------------------------------
@@ -1091,6 +1167,7 @@ std::shared_ptr<const LinearRegex::Program> compileProgram(const QString &patter
         program->groups = parser.groups();
         if (Compiler(*program).compile(*root)) {
             findStart(*program);
+            findFirstSets(*program);
             result = program;
         }
     }

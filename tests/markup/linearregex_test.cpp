@@ -139,6 +139,17 @@ TEST(LinearRegexTest, GivesWhatICUGivesOnItsCorners)
         {u"<h[1-6{1,1}](.*?)</h[1-6{1,1}]>", {}, u"<h{x</h1>"},
         {u"(?m)^[ ]{0,3}([-]++)[ -]*+$", {}, u" -- -\n---x\n"},
         {u"([^\\p{L}\\p{N}\\p{M}]{0,})([*#])", {}, u"- * a\u00e9#"},
+        // Starts skipped by the first character a match can have: through
+        // alternatives, optional and empty-able parts, look-arounds and line starts.
+        {u"([\\s]|<[a-z]{1,}>)\\*\\*(.+?)\\*\\*", {}, u"x**a** **b** <i>**c**"},
+        {u"a?b", {}, u"xbabb"},
+        {u"(?:ab|c)*d", {}, u"xabcdd ab"},
+        {u"(?<=x)y", {}, u"yxyy"},
+        {u"(?!a)[a-c]", {}, u"abca"},
+        {u"[^a]*b", {}, u"aab ab"},
+        {u"\U0001F4A9x|y", {}, u"\U0001F4A9x y \U0001F4A9"},
+        {u"(?m)^#+ (.*)$", {}, u"a\n# b\n## c"},
+        {u"x*$", {}, u"ab\n"},
     };
     for (const auto &c : cases) {
         const QString pattern = QString::fromUtf16(c.pattern);
