@@ -149,6 +149,8 @@ struct LinearRegex::Program
     int groups = 0;
     // A character every match starts with, when the pattern has one (0 if not).
     char16_t firstUnit = 0;
+    // A character every match has right after its first character (0 if not).
+    char16_t secondUnit = 0;
     bool startsAtLineStart = false;
     // The sets one of which every match's first character is in; empty when a match
     // may be empty or the pattern's start is not read that far.
@@ -769,8 +771,20 @@ void findStart(LinearRegex::Program &program)
         }
         if (instruction.op == Op::Char) {
             const char32_t single = program.sets[instruction.set].single();
-            if (single && single <= 0xFFFF && !QChar::isSurrogate(single))
+            if (single && single <= 0xFFFF && !QChar::isSurrogate(single)) {
                 program.firstUnit = char16_t(single);
+            } else if (!program.startsAtLineStart) {
+                // A class, then (after group marks) a literal: the literal is looked
+                // for instead of trying every character the class takes.
+                std::size_t next = std::size_t(&instruction - program.code.data()) + 1;
+                while (next < program.code.size() && program.code[next].op == Op::Save)
+                    ++next;
+                if (next < program.code.size() && program.code[next].op == Op::Char) {
+                    const char32_t second = program.sets[program.code[next].set].single();
+                    if (second && second <= 0xFFFF && !QChar::isSurrogate(second))
+                        program.secondUnit = char16_t(second);
+                }
+            }
         }
         break;
     }
@@ -892,6 +906,25 @@ public:
                 if (next < 0)
                     return false;
                 start = next;
+            } else if (program_.secondUnit) {
+                // The first character is one code unit before the literal, or two
+                // when it is a surrogate pair.
+                qsizetype next = start;
+                while (true) {
+                    const qsizetype literal =
+                        QStringView(text_, n_).indexOf(QChar(program_.secondUnit), next + 1);
+                    if (literal < 0)
+                        return false;
+                    qsizetype first = literal - 1;
+                    if (first > 0 && QChar::isLowSurrogate(text_[first]) &&
+                        QChar::isHighSurrogate(text_[first - 1]))
+                        --first;
+                    if (first >= start) {
+                        start = first;
+                        break;
+                    }
+                    next = literal;
+                }
             } else if (program_.startsAtLineStart && start > 0) {
                 // "^" holds at a line start only: after a line end, not at the end.
                 qsizetype next = start;

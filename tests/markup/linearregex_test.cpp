@@ -150,6 +150,9 @@ TEST(LinearRegexTest, GivesWhatICUGivesOnItsCorners)
         {u"\U0001F4A9x|y", {}, u"\U0001F4A9x y \U0001F4A9"},
         {u"(?m)^#+ (.*)$", {}, u"a\n# b\n## c"},
         {u"x*$", {}, u"ab\n"},
+        // A class, then a literal: looked for by the literal.
+        {u"([^ \\s])\\[([0-9]{1,})\\]", {}, u"[1]a[2] [3]\U0001F4A9[4]x[[5]\n[6]"},
+        {u"[^a](b)", {}, u"bbab\U0001F4A9bcb"},
     };
     for (const auto &c : cases) {
         const QString pattern = QString::fromUtf16(c.pattern);
