@@ -151,6 +151,9 @@ struct LinearRegex::Program
     char16_t firstUnit = 0;
     // A character every match has right after its first character (0 if not).
     char16_t secondUnit = 0;
+    // A character every match holds (0 if none is known): after its last
+    // occurrence no match can start.
+    char16_t requiredUnit = 0;
     bool startsAtLineStart = false;
     // The sets one of which every match's first character is in; empty when a match
     // may be empty or the pattern's start is not read that far.
@@ -837,6 +840,27 @@ void findFirstSets(LinearRegex::Program &program)
     program.firstSets = std::move(sets);
 }
 
+// A literal character on every path through the pattern: one that no jump before it
+// leads past.
+void findRequiredUnit(LinearRegex::Program &program)
+{
+    int furthest = 0; // the furthest target of the jumps so far
+    for (std::size_t i = 0; i < program.code.size(); ++i) {
+        const Instruction &instruction = program.code[i];
+        if (instruction.op == Op::Char && furthest <= int(i)) {
+            const char32_t single = program.sets[std::size_t(instruction.set)].single();
+            if (single && single <= 0xFFFF && !QChar::isSurrogate(single)) {
+                program.requiredUnit = char16_t(single);
+                return;
+            }
+        }
+        if (instruction.op == Op::Split)
+            furthest = std::max({furthest, instruction.x, instruction.y});
+        else if (instruction.op == Op::Jump)
+            furthest = std::max(furthest, instruction.x);
+    }
+}
+
 // ---- matcher -------------------------------------------------------------------------------
 
 // The states (split, position) already tried, in pages made on first use.
@@ -900,6 +924,15 @@ public:
     {
         qsizetype start = from;
         while (start <= n_) {
+            if (program_.requiredUnit && requiredAt_ < start) {
+                requiredAt_ = QStringView(text_, n_).indexOf(QChar(program_.requiredUnit), start);
+                if (requiredAt_ < 0) {
+                    requiredAt_ = n_ + 1;
+                    return false;
+                }
+            }
+            if (requiredAt_ > n_)
+                return false;
             if (program_.firstUnit) {
                 const qsizetype next =
                     QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
@@ -1164,6 +1197,7 @@ private:
     std::vector<Job> jobs_;
     std::vector<RunMemo> runs_;
     std::vector<signed char> startCache_;
+    qsizetype requiredAt_ = -1; // the next required character at or after a start
 };
 
 // ---- cache -------------------------------------------------------------------------------
@@ -1201,6 +1235,7 @@ std::shared_ptr<const LinearRegex::Program> compileProgram(const QString &patter
         if (Compiler(*program).compile(*root)) {
             findStart(*program);
             findFirstSets(*program);
+            findRequiredUnit(*program);
             result = program;
         }
     }

@@ -153,6 +153,10 @@ TEST(LinearRegexTest, GivesWhatICUGivesOnItsCorners)
         // A class, then a literal: looked for by the literal.
         {u"([^ \\s])\\[([0-9]{1,})\\]", {}, u"[1]a[2] [3]\U0001F4A9[4]x[[5]\n[6]"},
         {u"[^a](b)", {}, u"bbab\U0001F4A9bcb"},
+        // A character every match holds: none after its last occurrence.
+        {u"(a|b)c", {}, u"ac bc a b"},
+        {u"(?:xy)*z", {}, u"xyxyz xy"},
+        {u"a(?:b|c)?d", {}, u"ad acd abd ab"},
     };
     for (const auto &c : cases) {
         const QString pattern = QString::fromUtf16(c.pattern);
