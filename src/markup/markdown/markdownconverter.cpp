@@ -1715,10 +1715,15 @@ void MarkdownConverter::performAbbreviations()
         const QString abbreviation = pieces.at(0).mid(2);
         const QString title = trimWhite(pieces.at(1));
         str = Regex::replaceLiteral(str, definition, QString());
-        str = Regex::replaceLiteral(str, QStringLiteral("[>") + abbreviation + u']',
-                                    title + QStringLiteral(" <abbr title=\"") + title +
-                                        QStringLiteral("\">(") + abbreviation +
-                                        QStringLiteral(")</abbr>"));
+        // The first use written "[>abbreviation]" spells the title out; so does every
+        // copy of it, as long as the note stays within its bound.
+        const QString firstUse = QStringLiteral("[>") + abbreviation + u']';
+        const QString spelledOut = title + QStringLiteral(" <abbr title=\"") + title +
+                                   QStringLiteral("\">(") + abbreviation +
+                                   QStringLiteral(")</abbr>");
+        if (const qsizetype uses = str.count(firstUse);
+            uses > 0 && str.size() + uses * (spelledOut.size() - firstUse.size()) <= maxSize)
+            str = Regex::replaceLiteral(str, firstUse, spelledOut);
         str = replaceOutsideTags(str, abbreviation,
                                  QStringLiteral("<abbr title=\"") + title + QStringLiteral("\">") +
                                      abbreviation + QStringLiteral("</abbr>"),

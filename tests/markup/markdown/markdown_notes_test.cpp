@@ -371,7 +371,11 @@ TEST(MarkdownNotesTest, PathologicalNotesGiveHtmlInProportionToTheNote)
     const QString manyAbbreviations =
         u"[>ab]: "_qs + u"title "_qs.repeated(2000) + u"\n\n"_qs + u"ab "_qs.repeated(20000);
 
-    for (const QString &note : {chained, manyFootnoteUses, manyCitations, manyAbbreviations}) {
+    const QString manyFirstUses =
+        u"[>ab]: "_qs + u"title "_qs.repeated(2000) + u"\n\n"_qs + u"[>ab] "_qs.repeated(20000);
+
+    for (const QString &note :
+         {chained, manyFootnoteUses, manyCitations, manyAbbreviations, manyFirstUses}) {
         const QString html = converted(note);
         EXPECT_LT(html.size(), 20 * note.size()) << note.left(80).toStdString();
     }
@@ -391,6 +395,13 @@ TEST(MarkdownNotesTest, AbbreviationsMarkEveryUse)
                                    u"and <i>HTML</i> x < HTML"_qs);
     EXPECT_EQ(html.count(u"<abbr title=\"Hyper Text Markup Language\">HTML</abbr>"_qs), 4)
         << html.toStdString();
+    // A use written in brackets spells the title out, every copy of it.
+    const QString spelled =
+        converted(u"[>W3C]: World Wide Web Consortium\n\nThe [>W3C] and [>W3C]."_qs);
+    EXPECT_EQ(spelled.count(u"World Wide Web Consortium <abbr title=\"World Wide Web "
+                            u"Consortium\">("_qs),
+              2)
+        << spelled.toStdString();
 }
 
 } // namespace
