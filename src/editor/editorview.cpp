@@ -52,23 +52,6 @@ constexpr int paragraphSeparatorProperty = QTextFormat::UserProperty + 1;
 constexpr int documentMargin = 4;
 const QString noticeKey = QStringLiteral("postTextChangedNotice");
 
-QColor colourSetting(const char *key, const QColor &fallBack)
-{
-    const QByteArray data = UserDefaults::standard().dataForKey(QString::fromLatin1(key));
-    if (const auto colour = ArchivedValues::unarchiveColor(data))
-        return *colour;
-    return fallBack;
-}
-
-bool boolSetting(const char *key)
-{
-    return UserDefaults::standard().boolForKey(QString::fromLatin1(key));
-}
-qint64 integerSetting(const char *key)
-{
-    return UserDefaults::standard().integerForKey(QString::fromLatin1(key));
-}
-
 Qt::Alignment alignmentForSetting(qint64 value)
 {
     // Our own codes: 0 left, 1 centre, 2 right, 3 justified; anything else left.
@@ -131,6 +114,29 @@ EditorView::~EditorView()
     // The observers and delayed runs belong to this object and end with it.
     NotificationCenter::defaultCenter().removeObserver(this);
     DelayedPerform::cancelAll(this);
+}
+
+QString EditorView::settingKey(const char *editorKey) const
+{
+    return QString::fromLatin1(editorKey);
+}
+
+QColor EditorView::colourSetting(const char *key, const QColor &fallBack) const
+{
+    const QByteArray data = UserDefaults::standard().dataForKey(settingKey(key));
+    if (const auto colour = ArchivedValues::unarchiveColor(data))
+        return *colour;
+    return fallBack;
+}
+
+bool EditorView::boolSetting(const char *key) const
+{
+    return UserDefaults::standard().boolForKey(settingKey(key));
+}
+
+qint64 EditorView::integerSetting(const char *key) const
+{
+    return UserDefaults::standard().integerForKey(settingKey(key));
 }
 
 void EditorView::setUp()
@@ -777,8 +783,8 @@ void EditorView::setTextViewLayout()
 
     const UserDefaults &defaults = UserDefaults::standard();
     const QFont font = EditorDefaults::fontForSettings(
-        defaults.stringForKey(QString::fromLatin1(K::TextViewFontStyle)),
-        defaults.doubleForKey(QString::fromLatin1(K::TextViewFontSize)));
+        defaults.stringForKey(settingKey(K::TextViewFontStyle)),
+        defaults.doubleForKey(settingKey(K::TextViewFontSize)));
     setFont(font);
     document()->setDefaultFont(font);
     setTextviewFontColor();
@@ -798,12 +804,13 @@ void EditorView::setTextViewLayout()
     setupIBeam();
 
     // One ruler for the view's life, brought up to date at every layout.
-    if (!lineNumberView_) {
+    if (!lineNumberView_ && hasLineNumberRuler()) {
         lineNumberView_ = new MarkerLineNumberView(this);
         connect(lineNumberView_, &MarkerLineNumberView::ruleThicknessChanged, this,
                 &EditorView::updateViewportMargins);
     }
-    lineNumberView_->setupForEditorLayout();
+    if (lineNumberView_)
+        lineNumberView_->setupForEditorLayout();
     updateViewportMargins();
 
     setTextFiledPadding();
@@ -877,9 +884,9 @@ void EditorView::setTextFiledPadding()
 {
     const UserDefaults &defaults = UserDefaults::standard();
     const qreal leftRight = EditorDefaults::pixelsForPoints(CaretMetrics::insetForSetting(
-        defaults.stringForKey(QString::fromLatin1(K::TextPrefs_Padding_LR))));
+        defaults.stringForKey(settingKey(K::TextPrefs_Padding_LR))));
     const qreal topBottom = EditorDefaults::pixelsForPoints(CaretMetrics::insetForSetting(
-        defaults.stringForKey(QString::fromLatin1(K::TextPrefs_Padding_TB))));
+        defaults.stringForKey(settingKey(K::TextPrefs_Padding_TB))));
     const bool wasEditing = editing_;
     editing_ = true;
     QTextFrameFormat format = document()->rootFrame()->frameFormat();
@@ -929,7 +936,7 @@ void EditorView::setupNewTypoPrefForKey(const QString &key)
 
 void EditorView::toggle(const char *key, bool TypingOptions::*option)
 {
-    setupNewTypoPrefForKey(QString::fromLatin1(key));
+    setupNewTypoPrefForKey(settingKey(key));
     // The refresh that the notification would have made here was skipped: toggle
     // this view's own option, as the toolkit's toggle does.
     options_.*option = !(options_.*option);

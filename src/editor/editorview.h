@@ -279,6 +279,17 @@ protected:
     // The context menu; the application editor puts its text actions on top.
     virtual QMenu *createContextMenu();
 
+    // The settings key this view reads for one of the editor settings
+    // (EditorSettingKeys): the key itself, unless the view keeps settings of its own.
+    // A null string stands for a setting the view does not have, which reads as unset.
+    virtual QString settingKey(const char *editorKey) const;
+    // Whether the layout gives the view a line-number ruler.
+    virtual bool hasLineNumberRuler() const { return true; }
+    // The editor settings as this view reads them (through settingKey).
+    QColor colourSetting(const char *key, const QColor &fallBack) const;
+    bool boolSetting(const char *key) const;
+    qint64 integerSetting(const char *key) const;
+
 private:
     struct TypingOptions
     {

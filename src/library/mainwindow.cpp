@@ -12,6 +12,7 @@
 #include "library/attachmentcontroller.h"
 #include "library/colorlabel.h"
 #include "library/firstrunsetup.h"
+#include "library/fullscreenhandover.h"
 #include "library/laststate.h"
 #include "library/lockprompt.h"
 #include "library/namefieldcontroller.h"
@@ -23,6 +24,7 @@
 #include "library/notelisting.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
+#include "library/notewindows.h"
 #include "library/previewcontroller.h"
 #include "library/sidebarlayout.h"
 #include "library/swipegesture.h"
@@ -176,8 +178,10 @@ void MainWindow::init()
 
     session_->setTextSource([this] { return ui->theEditor->noteText(); },
                             [this] { return int(ui->theEditor->selectedRange().location); });
-    session_->setUnannouncedEditSource(
-        [this] { return ui->theEditor->postPendingTextChangedNotice(); });
+    session_->setUnannouncedEditSource([this] {
+        const bool typed = ui->theEditor->postPendingTextChangedNotice();
+        return fullScreen_->takePendingText() || typed;
+    });
     connect(session_, &NoteSession::textReplacedFromDisk, this, [this](const QString &text) {
         showNote(text, int(ui->theEditor->selectedRange().location), true);
     });
@@ -281,6 +285,19 @@ void MainWindow::init()
             [this] { batchReplacer_->showPanel(); });
     ui->toolbarLayout->insertWidget(ui->toolbarLayout->indexOf(ui->editSegment),
                                     new MarkerJumpControl(ui->theEditor, ui->toolbarContent));
+    fullScreen_ = new FullScreenHandOver(
+        defaults_, {this, ui->theEditor, session_, ui->toolbarLayout, ui->wordAndCharCounter}, this);
+    setFullScreenSource([this]() -> std::optional<FullScreenTextData> {
+        if (const std::optional<FullScreenMode::TextData> data = fullScreen_->textData())
+            return FullScreenTextData{data->text, data->position};
+        return std::nullopt;
+    });
+    noteWindows_ = new NoteWindows(
+        defaults_,
+        {[this] { return session_->hasNote() ? session_->textFilePath() : QString(); },
+         [this] { session_->flush(); }},
+        this);
+    ResponderChain::addWindowResponder(this, noteWindows_);
 
     appearanceMenu_ = new QMenu(QStringLiteral("Appearance"), this);
     appearanceMenu_->setProperty("tag", 1111);

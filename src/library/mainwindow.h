@@ -104,6 +104,10 @@ public:
     {
         fullScreenSource_ = std::move(source);
     }
+    // The full-screen writing mode's side of the window, and the notes open in
+    // windows of their own.
+    class FullScreenHandOver &fullScreen() const { return *fullScreen_; }
+    class NoteWindows &noteWindows() const { return *noteWindows_; }
 
     NotebookStore &notebooks() const { return *store_; }
     // The notebook preferences opened from the add-notebook button; null until then.
@@ -226,4 +230,6 @@ private:
     AttachmentController *attachments_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     bool handingOverFullScreenText_ = false;
+    class FullScreenHandOver *fullScreen_ = nullptr;
+    class NoteWindows *noteWindows_ = nullptr;
 };

@@ -176,6 +176,11 @@ QString DateHelper::fileModificationShortDate(const QDateTime &date) const
     return styled(date, icu::DateFormat::kShort, icu::DateFormat::kShort);
 }
 
+QString DateHelper::shortTime(const QDateTime &date) const
+{
+    return styled(date, icu::DateFormat::kNone, icu::DateFormat::kShort);
+}
+
 QString DateHelper::stringForDate(const QDateTime &date, const QString &withFormat)
 {
     if (!date.isValid())

@@ -37,6 +37,7 @@ public:
     QString insertShortDate(const QDateTime &date) const;           // medium date
     QString fileModificationDate(const QDateTime &date) const;      // long date, short time
     QString fileModificationShortDate(const QDateTime &date) const; // short date, short time
+    QString shortTime(const QDateTime &date) const;                 // short time, no date
 
     // Pattern operations (ICU date patterns), all through the one formatter.
     QString stringForDate(const QDateTime &date, const QString &withFormat);

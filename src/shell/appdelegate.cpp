@@ -255,6 +255,10 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     addCommand(windowMenu, "MENU_WINDOW_EDITOR", "activateTexteditor",
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    windowMenu->addSeparator();
+    addCommand(windowMenu, "MENU_WINDOW_FULL_SCREEN", "toggleFullScreenWritingMode",
+               QKeySequence(Qt::Key_F11));
+    addCommand(windowMenu, "MENU_WINDOW_SEPARATE_NOTE", "openCurrentNoteInSeparateWindow");
 
     QMenu *help = newMenu(menuText("MENU_HELP"));
     addCommand(help, "MENU_HELP_HELP", "showHelp", QKeySequence::HelpContents);

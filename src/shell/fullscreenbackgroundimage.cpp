@@ -1,8 +1,10 @@
 #include "shell/fullscreenbackgroundimage.h"
 
+#include "editor/fullscreensettings.h"
 #include "platform/filemanager.h"
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"
+#include "shared/sandboxaccess.h"
 
 #include <QDir>
 
@@ -20,5 +22,16 @@ QString FullscreenBackgroundImage::install(UserDefaults &defaults, const QString
     QDir().mkpath(AppSupportFilePaths::appSupportFilePath());
     FileManager::copyItem(source, destination);
     defaults.setString(destination, QString::fromLatin1(FullscreenBackgroundImageKey));
+    // The full-screen mode shows the copy from now on.
+    defaults.setString(destination,
+                       QString::fromLatin1(FullScreenSettings::FULLSCREEN_Main_Backgroundimage_Path));
+    const SecurityScopeBookmark bookmark = SandboxAccess::bookmarkDataForPath(destination);
+    if (bookmark.isEmpty())
+        defaults.removeObject(
+            QString::fromLatin1(FullScreenSettings::FULLSCREEN_Main_Backgroundimage_Bookmark));
+    else
+        defaults.setObject(
+            bookmark,
+            QString::fromLatin1(FullScreenSettings::FULLSCREEN_Main_Backgroundimage_Bookmark));
     return destination;
 }

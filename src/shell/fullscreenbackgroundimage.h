@@ -14,7 +14,7 @@ public:
     // Support folder + "/FullScBgImage.png".
     static QString destinationPath();
     // Replaces the copy by the file at `source` (its bytes unchanged) and stores the
-    // copy's path in FullscreenBackgroundImage. A failed copy is not reported; the
-    // setting names the destination all the same.
+    // copy's path in FullscreenBackgroundImage and as the full-screen mode's picture.
+    // A failed copy is not reported; the settings name the destination all the same.
     static QString install(UserDefaults &defaults, const QString &source);
 };

@@ -1,5 +1,6 @@
 #include "shell/fullscreenpane.h"
 
+#include "editor/fullscreensettings.h"
 #include "platform/userdefaults.h"
 #include "shell/preferenceformbinder.h"
 
@@ -24,6 +25,9 @@ FullScreenPane::FullScreenPane(UserDefaults &defaults, QObject *parent)
     : QObject(parent), defaults_(defaults), form_(std::make_unique<Ui::FullScreenPane>())
 {
     // Owned here until a window embeds it; the destructor deletes it if it lives.
+    // The controls show the mode's settings, fall-backs included, before the mode
+    // was ever opened.
+    FullScreenSettings::registerDefaults(defaults_);
     preferenceView_ = new QWidget;
     form_->setupUi(preferenceView_);
     PreferenceFormBinder::localize(preferenceView_,

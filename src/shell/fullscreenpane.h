@@ -12,7 +12,8 @@ class FullScreenPane;
 }
 class UserDefaults;
 
-// The full-screen pane: background colour or image and the size of the text area.
+// The full-screen pane: the full-screen mode's background colour or picture and the
+// size of its text area, in the settings the mode reads.
 class FullScreenPane : public QObject
 {
     Q_OBJECT

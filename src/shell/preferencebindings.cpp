@@ -2,6 +2,7 @@
 
 #include "editor/editorsettingkeys.h"
 #include "editor/editorview.h"
+#include "editor/fullscreensettings.h"
 #include "library/mainwindow.h"
 #include "shared/helprequest.h"
 #include "shell/generalpreferences.h"
@@ -97,12 +98,16 @@ constexpr Binding appearanceBindings[] = {
      "setupSidebarAction"},
 };
 
+// The keys the full-screen mode reads, so that the pane's controls change the mode.
 constexpr Binding fullscreenBindings[] = {
-    {"colorwell_FullscreenBackground", "FullscreenBackgroundColor", Kind::Colour,
+    {"colorwell_FullscreenBackground", FullScreenSettings::FULLLSCREEN_Main_Backgroundcolor,
+     Kind::Colour, "changeFullscreen"},
+    {"checkbox_UseBackgroundImage", FullScreenSettings::FULLSCREEN_Main_Backgroundimage_Use,
+     Kind::Bool, "changeFullscreen"},
+    {"spinbox_TextviewWidth", FullScreenSettings::FULLSCREEN_Textview_Width, Kind::Number,
      "changeFullscreen"},
-    {"checkbox_UseBackgroundImage", "FullscreenUseBackgroundImage", Kind::Bool, "changeFullscreen"},
-    {"spinbox_TextviewWidth", "FullscreenTextviewWidth", Kind::Number, "changeFullscreen"},
-    {"spinbox_TextviewHeight", "FullscreenTextviewHeight", Kind::Number, "changeFullscreen"},
+    {"spinbox_TextviewHeight", FullScreenSettings::FULLSCREEN_Textview_Height, Kind::Number,
+     "changeFullscreen"},
 };
 
 constexpr Notice generalNotices[] = {

@@ -1,0 +1,228 @@
+#include "editor/editordefaults.h"
+#include "editor/fullscreeneditor.h"
+#include "editor/fullscreenmode.h"
+#include "editor/fullscreensettings.h"
+#include "editor/fullscreenwindow.h"
+#include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+#include "library/fullscreenhandover.h"
+#include "library/mainwindow.h"
+#include "library/notesession.h"
+#include "markup/conversiondriver.h"
+#include "platform/alertpresenter.h"
+#include "platform/userdefaults.h"
+#include "platform/windoweffects.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+const bool webEngineEnvironment = [] {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    return true;
+}();
+
+// The main window with the full-screen mode opened and closed the way the user
+// does it, and the note's file checked afterwards.
+class FullScreenHandOverTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EditorDefaults::registerStandardEditorDefaults();
+        WindowEffects::setCompositedForTesting(false);
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(dir.filePath("Journal"));
+        defaults.setObject(
+            QVariantList{QVariantMap{{"DiaryName", "Journal"},
+                                     {"DiaryDocumentPath", dir.filePath("Journal")}}},
+            "DiarySaveDestinations");
+        writeFile(dir.filePath("Journal/Idea.txt"), "First words");
+        writeFile(dir.filePath("Journal/Other.txt"), "Another note");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        WindowEffects::setCompositedForTesting(std::nullopt);
+        UserDefaults::resetStandardForTesting();
+    }
+
+    MainWindow &open()
+    {
+        window = std::make_unique<MainWindow>();
+        window->setApplicationFolders({dir.filePath("apps")});
+        window->resize(1000, 640);
+        window->setUp();
+        window->show();
+        window->activateWindow();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    void selectNote(const QString &fileName)
+    {
+        QListView *list = window->searchResultsTableView();
+        const int row = window->listofFiles().indexOf(fileName);
+        ASSERT_GE(row, 0) << fileName.toStdString();
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+    }
+
+    FullScreenMode &toggle()
+    {
+        window->theEditor()->setFocus();
+        EXPECT_TRUE(ResponderChain::sendAction("toggleFullScreenWritingMode", nullptr));
+        return *window->fullScreen().mode();
+    }
+
+    void typeInFullScreen(const QString &text)
+    {
+        FullScreenEditor *editor = window->fullScreen().mode()->editor();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, text);
+    }
+
+    QByteArray idea() { return readFile(dir.filePath("Journal/Idea.txt")); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    ScriptedAlertPresenter alerts;
+};
+
+} // namespace
+
+TEST_F(FullScreenHandOverTest, TextTypedInFullScreenReachesTheFileBothWhileOpenAndOnClosing)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    FullScreenMode &mode = toggle();
+    ASSERT_TRUE(mode.fullscreenIsActive());
+    EXPECT_EQ(mode.editor()->string(), QStringLiteral("First words"));
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+
+    // While open: pulled 0.6 s after the typing stops, saved a second later.
+    typeInFullScreen(QStringLiteral(", then more"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idea() == "First words, then more"; }, 30000));
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words, then more"));
+    EXPECT_TRUE(mode.isOpen());
+
+    // Typed right before leaving, long before any pull.
+    typeInFullScreen(QStringLiteral("!"));
+    toggle();
+    EXPECT_EQ(mode.state(), FullScreenMode::State::Closed);
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words, then more!"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idea() == "First words, then more!"; }, 30000));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(FullScreenHandOverTest, ClosingTheMainWindowWritesWhatWasJustTyped)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    toggle();
+    typeInFullScreen(QStringLiteral(" at the end"));
+    w.close();
+    // Written as the window closed, not a moment later.
+    EXPECT_EQ(idea(), "First words at the end");
+    EXPECT_FALSE(w.fullScreen().mode()->isOpen());
+}
+
+TEST_F(FullScreenHandOverTest, AnotherNoteShownMeanwhileGetsNothingOfTheFullScreenText)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    FullScreenMode &mode = toggle();
+    typeInFullScreen(QStringLiteral(" for Idea"));
+    // Another note is chosen in the list before the text was pulled.
+    selectNote("Other.txt");
+    EXPECT_EQ(idea(), "First words for Idea");
+    EXPECT_FALSE(mode.isOpen());
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("Another note"));
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    QTest::qWait(1800);
+    EXPECT_EQ(readFile(dir.filePath("Journal/Other.txt")), "Another note");
+    EXPECT_EQ(idea(), "First words for Idea");
+}
+
+TEST_F(FullScreenHandOverTest, TheMainWindowComingForwardTakesTheTextBack)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    FullScreenMode &mode = toggle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mode.window()));
+    typeInFullScreen(QStringLiteral("?"));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mode.isOpen(); }, 30000));
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idea() == "First words?"; }, 30000));
+}
+
+TEST_F(FullScreenHandOverTest, TheToolbarButtonAndTheMenuShortcutWorkFromBothWindows)
+{
+    auto *menu = new QMenu(QStringLiteral("Window"));
+    QAction *item = ResponderChain::makeAction(QStringLiteral("Full Screen"),
+                                               "toggleFullScreenWritingMode", menu);
+    item->setShortcut(QKeySequence(Qt::Key_F11));
+    menu->addAction(item);
+    MainWindow &w = open();
+    w.menuBar()->addMenu(menu);
+    selectNote("Idea.txt");
+
+    QToolButton *button = w.fullScreen().toolbarButton();
+    ASSERT_NE(button, nullptr);
+    button->click();
+    FullScreenMode *mode = w.fullScreen().mode();
+    ASSERT_TRUE(mode && mode->fullscreenIsActive());
+    // The menu's shortcuts are lent to the full-screen window.
+    EXPECT_TRUE(mode->window()->actions().contains(item));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mode->window()));
+    typeInFullScreen(QStringLiteral("."));
+    QTest::keyClick(mode->editor(), Qt::Key_F11);
+    EXPECT_FALSE(mode->isOpen());
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words."));
+
+    // Every opening makes a new mode that reads the settings afresh.
+    UserDefaults::standard().setInteger(
+        70, QString::fromLatin1(FullScreenSettings::FULLSCREEN_Textview_Width));
+    button->click();
+    ASSERT_NE(w.fullScreen().mode(), nullptr);
+    EXPECT_EQ(w.fullScreen().mode()->margins(), 70);
+    button->click();
+    EXPECT_FALSE(w.fullScreen().mode()->isOpen());
+}
+
+TEST_F(FullScreenHandOverTest, WithoutANoteTheModeOnlyShowsTheText)
+{
+    MainWindow &w = open();
+    ASSERT_TRUE(w.theEditor()->isReadOnly());
+    const QString placeholder = w.theEditor()->string();
+    FullScreenMode &mode = toggle();
+    EXPECT_TRUE(mode.editor()->isReadOnly());
+    typeInFullScreen(QStringLiteral("typed"));
+    toggle();
+    EXPECT_EQ(w.theEditor()->string(), placeholder);
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+}

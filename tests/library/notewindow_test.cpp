@@ -1,0 +1,350 @@
+#include "library/colorlabel.h"
+#include "library/notewindow.h"
+#include "library/notewindows.h"
+#include "platform/alertpresenter.h"
+#include "platform/fileattributes.h"
+#include "platform/userdefaults.h"
+#include "shared/cursorpositionattribute.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+// Answers like the scripted presenter, after running `during` as if the alert were
+// on screen (the note window has lost the focus to it then).
+class InterruptedAlertPresenter : public ScriptedAlertPresenter
+{
+public:
+    std::function<void()> during;
+    int runModal(const AlertRequest &request) override
+    {
+        if (during)
+            during();
+        return ScriptedAlertPresenter::runModal(request);
+    }
+};
+
+class NoteWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("Idea.txt");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UserDefaults::resetStandardForTesting();
+    }
+
+    NoteWindow &open(const QByteArray &bytes)
+    {
+        writeFile(path, bytes);
+        window = std::make_unique<NoteWindow>(UserDefaults::standard());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_TRUE(window->load(path));
+        return *window;
+    }
+    void type(const QString &text)
+    {
+        window->textView()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->textView(), text);
+    }
+    // Another program writes the file: other bytes, a later date.
+    void writeElsewhere(const QByteArray &bytes)
+    {
+        writeFile(path, bytes);
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<NoteWindow> window;
+};
+
+} // namespace
+
+TEST_F(NoteWindowTest, TitleNamesTheFileOrThePackage)
+{
+    EXPECT_EQ(NoteWindow::titleForPath(QStringLiteral("/notes/Idea.txt")),
+              QStringLiteral("MINI-EDITOR: Idea.txt"));
+    EXPECT_EQ(NoteWindow::titleForPath(QStringLiteral("/notes/Idea.textbundle/text.md")),
+              QStringLiteral("MINI-EDITOR: Idea.textbundle"));
+    open("x");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("MINI-EDITOR: Idea.txt"));
+}
+
+TEST_F(NoteWindowTest, ClosingWithoutEditingWritesNothingEvenAfterAnOutsideChange)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    writeElsewhere("two");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), "two");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, AnEditIsSavedWhenTheWindowGoesToTheBackAndNoConflictFollows)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" two");
+    // Edited, but not written while the window is in front.
+    EXPECT_EQ(readFile(path), "one");
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "one two");
+    window->checkForOutsideChange();
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one two"));
+
+    // Saving again with nothing new writes nothing.
+    writeElsewhere("changed");
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "changed");
+}
+
+TEST_F(NoteWindowTest, RealActivationChangesSaveAndCheck)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    QWidget other;
+    other.show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    type(" two");
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == "one two"; }, 30000));
+    writeElsewhere("from elsewhere");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->textView()->toPlainText() == QStringLiteral("from elsewhere"); },
+        30000));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, AnOutsideChangeIsTakenOverSilentlyWhenNothingWasEdited)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    writeElsewhere("two");
+    window->checkForOutsideChange();
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("two"));
+    EXPECT_EQ(window->loadedText(), QStringLiteral("two"));
+    // A second return finds nothing new to load.
+    const int revision = window->textView()->document()->revision();
+    window->checkForOutsideChange();
+    EXPECT_EQ(window->textView()->document()->revision(), revision);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_FALSE(window->isEdited());
+}
+
+TEST_F(NoteWindowTest, AConflictIsAskedOnceAndLoadingTheFileCanBeUndone)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" mine");
+    writeElsewhere("theirs");
+    // Going to the back asks nothing and writes nothing over their version.
+    EXPECT_FALSE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "theirs");
+    EXPECT_TRUE(window->questionWaiting());
+
+    alerts.queueResponse(AlertSecondButtonReturn);
+    window->checkForOutsideChange();
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests().at(0).buttonTitles.size(), 2);
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("theirs"));
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_EQ(readFile(path), "theirs");
+    window->checkForOutsideChange();
+    EXPECT_EQ(alerts.requests().size(), 1);
+
+    // The user's text comes back with Undo, and then counts as an edit again.
+    window->textView()->undo();
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one mine"));
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "one mine");
+}
+
+TEST_F(NoteWindowTest, KeepingTheTextWritesItOverTheOtherVersion)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" mine");
+    writeElsewhere("theirs");
+    alerts.queueResponse(AlertFirstButtonReturn);
+    window->checkForOutsideChange();
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(readFile(path), "one mine");
+    EXPECT_FALSE(window->isEdited());
+    window->checkForOutsideChange();
+    EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictAlertIsOpen)
+{
+    InterruptedAlertPresenter alerts;
+    open("one");
+    type(" mine");
+    writeElsewhere("theirs");
+    QByteArray duringAlert;
+    alerts.during = [&] {
+        // The alert has the focus: the window's deactivation and even a close try to save.
+        window->saveChanges(false);
+        window->saveChanges(true);
+        duringAlert = readFile(path);
+    };
+    alerts.queueResponse(AlertSecondButtonReturn);
+    window->checkForOutsideChange();
+    EXPECT_EQ(duringAlert, "theirs");
+    EXPECT_EQ(readFile(path), "theirs");
+    EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+TEST_F(NoteWindowTest, ALatinOneNoteRoundTripsByteForByte)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("Caf\xe9 cr\xe8me br\xfbl\xe9\x65\n", 18);
+    open(latin1);
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("Café crème brûlée\n"));
+    EXPECT_FALSE(window->textView()->toPlainText().contains(QChar(QChar::ReplacementCharacter)));
+    // Untouched, the file is never rewritten.
+    EXPECT_TRUE(window->saveChanges(true));
+    EXPECT_EQ(readFile(path), latin1);
+
+    type(QStringLiteral("voilà"));
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), latin1 + QByteArray("voil\xe0", 5));
+    // Deleting what was typed gives the very bytes read at first.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(window->textView(), Qt::Key_Backspace);
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("na\xefve\n", 6);
+    open(latin1);
+    type(QStringLiteral("→"));
+    // In the background the question waits, and nothing is written.
+    EXPECT_FALSE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    // Closing asks; "not now" keeps the window open with its edit.
+    alerts.queueResponse(AlertSecondButtonReturn);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_TRUE(window->isEdited());
+
+    alerts.queueResponse(AlertFirstButtonReturn);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), QStringLiteral("naïve\n→").toUtf8());
+    EXPECT_EQ(window->encoding(), QByteArray("UTF-8"));
+}
+
+TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray binary("\x7f" "ELF" "\x00\x01\x02\x00\x00" "binary", 15);
+    open(binary);
+    EXPECT_TRUE(window->isReadOnly());
+    EXPECT_EQ(alerts.requests().size(), 1);
+    QTest::keyClicks(window->textView(), QStringLiteral("typed"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), binary);
+}
+
+TEST_F(NoteWindowTest, SavingKeepsAttributesLabelAndCursorPosition)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "one");
+    if (!ColorLabel::setLabelForFile(ColorLabel::Green, path))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    CursorPositionAttribute::saveCursorPosition(2, path);
+    FileAttributes::write(path, QStringLiteral("org.example.tag"), "kept");
+    window = std::make_unique<NoteWindow>(UserDefaults::standard());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window->load(path));
+    // The caret starts where it was saved.
+    EXPECT_EQ(window->textView()->textCursor().position(), 2);
+    type(" two");
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "one two");
+    EXPECT_EQ(ColorLabel::labelForFile(path), ColorLabel::Green);
+    EXPECT_EQ(CursorPositionAttribute::getCursorPositionForDocument(path), 2);
+    EXPECT_EQ(FileAttributes::read(path, QStringLiteral("org.example.tag")), QByteArray("kept"));
+}
+
+TEST_F(NoteWindowTest, AFileDeletedMeanwhileIsWrittenAnewWhenEdited)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    QFile::remove(path);
+    window->checkForOutsideChange();
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one"));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(QFile::exists(path));
+
+    open("one");
+    QFile::remove(path);
+    type("!");
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "one!");
+}
+
+TEST_F(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "one");
+    const QString second = dir.filePath("Other.txt");
+    writeFile(second, "other");
+    int saved = 0;
+    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [&] { ++saved; }});
+    NoteWindow *first = windows.open(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(windows.open(QDir(dir.path()).filePath("./Idea.txt")), first);
+    windows.openCurrentNoteInSeparateWindow();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(windows.windows().size(), 1);
+    NoteWindow *other = windows.open(second);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(windows.open(dir.filePath("missing/none.txt"))->textView()->toPlainText(),
+              QString());
+
+    first->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(first->textView(), QStringLiteral(" two"));
+    other->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(other->textView(), QStringLiteral(" three"));
+    EXPECT_TRUE(windows.saveAll());
+    EXPECT_EQ(readFile(path), "one two");
+    EXPECT_EQ(readFile(second), "other three");
+
+    // A closed window leaves the list.
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(windows.windows().size(), 2);
+    EXPECT_EQ(windows.windowFor(path), nullptr);
+}
