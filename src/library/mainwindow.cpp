@@ -298,6 +298,8 @@ void MainWindow::init()
          [this] { session_->flush(); }},
         this);
     ResponderChain::addWindowResponder(this, noteWindows_);
+    noteActions_->setSeparateWindowOpener(
+        [this](const QString &path) { noteWindows_->openAfterSaving(path); });
 
     appearanceMenu_ = new QMenu(QStringLiteral("Appearance"), this);
     appearanceMenu_->setProperty("tag", 1111);

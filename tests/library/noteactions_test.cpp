@@ -8,6 +8,8 @@
 #include "library/notebookstore.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
+#include "library/notewindow.h"
+#include "library/notewindows.h"
 #include "library/renamenotedialog.h"
 #include "library/sidebarbutton.h"
 #include "platform/alertpresenter.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -418,8 +421,8 @@ TEST_F(NoteActionsTest, TheContextMenuActsOnlyOnARow)
     EXPECT_TRUE(contextItem("CONTEXT_RENAME")->isEnabled());
     EXPECT_TRUE(contextItem("CONTEXT_TRASH")->isEnabled());
     EXPECT_TRUE(actions().labelView()->isEnabled());
-    // No separate note window exists to open the note in.
-    EXPECT_FALSE(contextItem("CONTEXT_OPEN_WINDOW")->isEnabled());
+    // The main window opens notes in windows of their own.
+    EXPECT_TRUE(contextItem("CONTEXT_OPEN_WINDOW")->isEnabled());
     actions().contextMenu()->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(actions().clickedRow(), -1);
@@ -430,6 +433,31 @@ TEST_F(NoteActionsTest, TheContextMenuActsOnlyOnARow)
     EXPECT_TRUE(contextItem("CONTEXT_OPEN_WINDOW")->isEnabled());
     choose(contextItem("CONTEXT_OPEN_WINDOW"));
     EXPECT_EQ(opened, QStringList{journal("Note 10.txt")});
+}
+
+TEST_F(NoteActionsTest, TheContextMenuOpensTheClickedNoteInAWindowOfItsOwn)
+{
+    ScriptedAlertPresenter alerts;
+    MainWindow &w = open();
+    selectRow(0);
+    // An edit in the main window not saved yet: the window must show it too.
+    typeText(QStringLiteral(" more"));
+    const QString shown = journal(selectedName());
+    contextClick(0);
+    choose(contextItem("CONTEXT_OPEN_WINDOW"));
+    NoteWindow *noteWindow = w.noteWindows().windowFor(shown);
+    ASSERT_NE(noteWindow, nullptr);
+    EXPECT_TRUE(noteWindow->textView()->toPlainText().endsWith(QStringLiteral(" more")));
+    EXPECT_TRUE(noteWindow->windowTitle().startsWith(QStringLiteral("MINI-EDITOR: ")));
+
+    // Another row opens another window; the same row again brings the first forward.
+    contextClick(2);
+    choose(contextItem("CONTEXT_OPEN_WINDOW"));
+    EXPECT_EQ(w.noteWindows().windows().size(), 2);
+    contextClick(0);
+    choose(contextItem("CONTEXT_OPEN_WINDOW"));
+    EXPECT_EQ(w.noteWindows().windows().size(), 2);
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
 TEST_F(NoteActionsTest, LabelsFromTheMenuViewAndTheShownNoteKeepsItsLabelThroughSaves)

@@ -301,9 +301,10 @@ TEST_F(AppDelegateTest, TheWindowMenuMovesTheFocusWithItsShortcuts)
         shortcuts << item->shortcut().toString(QKeySequence::PortableText);
         item->trigger();
     }
-    EXPECT_EQ(texts,
-              (QStringList{"Main Window", "Search Notes", "Go to Note List", "Go to Editor"}));
-    EXPECT_EQ(shortcuts, (QStringList{"", "Ctrl+Shift+F", "Ctrl+Shift+L", "Ctrl+Shift+T"}));
+    EXPECT_EQ(texts, (QStringList{"Main Window", "Search Notes", "Go to Note List", "Go to Editor",
+                                  "Full Screen Writing Mode", "Open Note in Separate Window"}));
+    EXPECT_EQ(shortcuts,
+              (QStringList{"", "Ctrl+Shift+F", "Ctrl+Shift+L", "Ctrl+Shift+T", "F11", ""}));
     EXPECT_EQ(receiver.calls, (QStringList{"search", "list", "editor"}));
 }
 
