@@ -45,7 +45,8 @@ BENCHMARK(composeBackground)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond
 
 QString noteOf(qsizetype size)
 {
-    const QString line = QStringLiteral("A line of prose in a long note, written in full screen.\n");
+    const QString line =
+        QStringLiteral("A line of prose in a long note, written in full screen.\n");
     QString note;
     while (note.size() < size)
         note += line;

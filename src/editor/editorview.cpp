@@ -782,9 +782,9 @@ void EditorView::setTextViewLayout()
     closeTag_ = quotes.closeTag;
 
     const UserDefaults &defaults = UserDefaults::standard();
-    const QFont font = EditorDefaults::fontForSettings(
-        defaults.stringForKey(settingKey(K::TextViewFontStyle)),
-        defaults.doubleForKey(settingKey(K::TextViewFontSize)));
+    const QFont font =
+        EditorDefaults::fontForSettings(defaults.stringForKey(settingKey(K::TextViewFontStyle)),
+                                        defaults.doubleForKey(settingKey(K::TextViewFontSize)));
     setFont(font);
     document()->setDefaultFont(font);
     setTextviewFontColor();
@@ -883,10 +883,10 @@ void EditorView::setBackgroundBox(QWidget *box)
 void EditorView::setTextFiledPadding()
 {
     const UserDefaults &defaults = UserDefaults::standard();
-    const qreal leftRight = EditorDefaults::pixelsForPoints(CaretMetrics::insetForSetting(
-        defaults.stringForKey(settingKey(K::TextPrefs_Padding_LR))));
-    const qreal topBottom = EditorDefaults::pixelsForPoints(CaretMetrics::insetForSetting(
-        defaults.stringForKey(settingKey(K::TextPrefs_Padding_TB))));
+    const qreal leftRight = EditorDefaults::pixelsForPoints(
+        CaretMetrics::insetForSetting(defaults.stringForKey(settingKey(K::TextPrefs_Padding_LR))));
+    const qreal topBottom = EditorDefaults::pixelsForPoints(
+        CaretMetrics::insetForSetting(defaults.stringForKey(settingKey(K::TextPrefs_Padding_TB))));
     const bool wasEditing = editing_;
     editing_ = true;
     QTextFrameFormat format = document()->rootFrame()->frameFormat();

@@ -39,8 +39,8 @@ void FullScreenClock::showTime()
 
 void FullScreenClock::setPointSize(qreal points)
 {
-    setFont(EditorDefaults::fontForSettings(QApplication::font().family(),
-                                            points > 0 ? points : 25));
+    setFont(
+        EditorDefaults::fontForSettings(QApplication::font().family(), points > 0 ? points : 25));
 }
 
 void FullScreenClock::setColour(const QColor &colour)

@@ -70,7 +70,8 @@ void FullScreenEditor::setupHighlightLineProperties()
     const FullScreenEditorSettings::Dimming dimming =
         FullScreenEditorSettings::dimming(UserDefaults::standard());
     performTextblendAction = dimming.on;
-    blendFontColor = colourSetting(EditorSettingKeys::TextViewFontColor, palette().color(QPalette::Text));
+    blendFontColor =
+        colourSetting(EditorSettingKeys::TextViewFontColor, palette().color(QPalette::Text));
     unblendTime = float(dimming.delaySeconds);
     blendLevel = float(dimming.alpha);
     if (!performTextblendAction && textBlurOn())

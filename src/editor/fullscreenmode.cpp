@@ -185,7 +185,7 @@ void FullScreenMode::applyScreenArea()
     const QScreen *screen = QGuiApplication::primaryScreen();
     // With the desktop's panels kept, the mode takes the screen's free area only.
     const bool keepPanels = defaults_.boolForKey(key(S::FULLSCREEN_Show_DockMenu));
-    const QRect area = !screen        ? QRect()
+    const QRect area = !screen      ? QRect()
                        : keepPanels ? screen->availableGeometry()
                                     : screen->geometry();
     screenSize_ = area.size();
@@ -297,9 +297,9 @@ void FullScreenMode::applyBackgroundImageUse()
 
 void FullScreenMode::selectBackgroundImage()
 {
-    const QString path = chooseImage_ ? chooseImage_(panel_ ? static_cast<QWidget *>(panel_)
-                                                            : window_.data())
-                                      : QString();
+    const QString path =
+        chooseImage_ ? chooseImage_(panel_ ? static_cast<QWidget *>(panel_) : window_.data())
+                     : QString();
     if (path.isEmpty())
         return;
     defaults_.setString(path, key(S::FULLSCREEN_Main_Backgroundimage_Path));

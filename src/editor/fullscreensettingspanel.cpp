@@ -110,8 +110,8 @@ QWidget *FullScreenSettingsPanel::control(const QString &settingKey) const
 QStringList FullScreenSettingsPanel::fontSizeItems()
 {
     QStringList items;
-    for (int size : {8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 32, 36, 40, 44, 48, 56,
-                     70, 84})
+    for (int size :
+         {8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 32, 36, 40, 44, 48, 56, 70, 84})
         items << QString::number(size);
     return items;
 }
@@ -189,8 +189,7 @@ QComboBox *FullScreenSettingsPanel::addTitlePopup(QFormLayout *form, const char 
 }
 
 QComboBox *FullScreenSettingsPanel::addValuePopup(QFormLayout *form, const char *textKey,
-                                                  const char *settingKey,
-                                                  const QStringList &titles,
+                                                  const char *settingKey, const QStringList &titles,
                                                   const QList<int> &values,
                                                   std::function<void()> after)
 {
@@ -255,17 +254,20 @@ QWidget *FullScreenSettingsPanel::screenPage()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
-    addSlider(form, "PANEL_TEXT_WIDTH", S::FULLSCREEN_Textview_Width, 10, 100,
-              [this] { return int(mode_.margins()); },
-              [this](int value) { mode_.setMargins(value); });
-    addSlider(form, "PANEL_TEXT_HEIGHT", S::FULLSCREEN_Textview_Height, 10, 100,
-              [this] { return int(mode_.textHeight()); },
-              [this](int value) { mode_.setTextHeight(value); });
-    addSlider(form, "PANEL_OPACITY", S::FULLSCREEN_Background_Opacity, 0, 100,
-              [this] { return qRound(mode_.transparency() * 100); },
-              [this](int value) { mode_.setTransparency(value / 100.0); });
-    addColour(form, "PANEL_BACKGROUND_COLOUR", [this] { return mode_.backgroundColor(); },
-              [this](const QColor &colour) { mode_.setBackgroundColor(colour); });
+    addSlider(
+        form, "PANEL_TEXT_WIDTH", S::FULLSCREEN_Textview_Width, 10, 100,
+        [this] { return int(mode_.margins()); }, [this](int value) { mode_.setMargins(value); });
+    addSlider(
+        form, "PANEL_TEXT_HEIGHT", S::FULLSCREEN_Textview_Height, 10, 100,
+        [this] { return int(mode_.textHeight()); },
+        [this](int value) { mode_.setTextHeight(value); });
+    addSlider(
+        form, "PANEL_OPACITY", S::FULLSCREEN_Background_Opacity, 0, 100,
+        [this] { return qRound(mode_.transparency() * 100); },
+        [this](int value) { mode_.setTransparency(value / 100.0); });
+    addColour(
+        form, "PANEL_BACKGROUND_COLOUR", [this] { return mode_.backgroundColor(); },
+        [this](const QColor &colour) { mode_.setBackgroundColor(colour); });
     addCheck(form, "PANEL_USE_IMAGE", S::FULLSCREEN_Main_Backgroundimage_Use,
              [this] { mode_.applyBackgroundImageUse(); });
     auto *choose = new QPushButton(text("PANEL_CHOOSE_IMAGE"));
@@ -344,8 +346,8 @@ QWidget *FullScreenSettingsPanel::textPage()
         };
     };
 
-    addTitlePopup(form, "PANEL_FONT", editorKey(K::TextViewFontStyle),
-                  QFontDatabase::families(), true, layout);
+    addTitlePopup(form, "PANEL_FONT", editorKey(K::TextViewFontStyle), QFontDatabase::families(),
+                  true, layout);
     QComboBox *size = addTitlePopup(form, "PANEL_FONT_SIZE", editorKey(K::TextViewFontSize),
                                     fontSizeItems(), false, layout);
     // Any size may be typed in as well.
@@ -362,8 +364,7 @@ QWidget *FullScreenSettingsPanel::textPage()
         layout();
     });
     refreshers_ << [this, size] {
-        size->setEditText(
-            QString::number(defaults_.integerForKey(editorKey(K::TextViewFontSize))));
+        size->setEditText(QString::number(defaults_.integerForKey(editorKey(K::TextViewFontSize))));
     };
     addColour(form, "PANEL_TEXT_COLOUR", colourOf(K::TextViewFontColor),
               storeColour(K::TextViewFontColor, layout));
@@ -386,9 +387,9 @@ QWidget *FullScreenSettingsPanel::textPage()
     addColour(form, "PANEL_EDITOR_BACKGROUND", colourOf(K::TextViewBackgroundColor),
               storeColour(K::TextViewBackgroundColor,
                           editorStep(&EditorView::setTextviewBackgroundColor)));
-    addColour(form, "PANEL_SELECTION_TEXT", colourOf(K::TextViewSelectedColor),
-              storeColour(K::TextViewSelectedColor,
-                          editorStep(&EditorView::setTextviewSelectedColor)));
+    addColour(
+        form, "PANEL_SELECTION_TEXT", colourOf(K::TextViewSelectedColor),
+        storeColour(K::TextViewSelectedColor, editorStep(&EditorView::setTextviewSelectedColor)));
     addColour(form, "PANEL_SELECTION_BACKGROUND", colourOf(K::EditorSelectedTextColorBackground),
               storeColour(K::EditorSelectedTextColorBackground,
                           editorStep(&EditorView::setTextviewSelectedColor)));

@@ -32,10 +32,10 @@ public:
     void refresh();
 
     // The fixed lists of the pop-ups.
-    static QStringList fontSizeItems();     // 8 to 84
-    static QStringList spacingItems();      // "0" to "20"
-    static QStringList indentItems();       // "0" to "60" in steps of 5
-    static QStringList paddingItems();      // " - ", then "2" to "200" in steps of 2
+    static QStringList fontSizeItems(); // 8 to 84
+    static QStringList spacingItems();  // "0" to "20"
+    static QStringList indentItems();   // "0" to "60" in steps of 5
+    static QStringList paddingItems();  // " - ", then "2" to "200" in steps of 2
 
     // Asks for a colour; an invalid colour when cancelled. A colour dialog unless
     // replaced (tests answer in its place).
@@ -62,8 +62,8 @@ private:
     QComboBox *addValuePopup(QFormLayout *form, const char *textKey, const char *settingKey,
                              const QStringList &titles, const QList<int> &values,
                              std::function<void()> after);
-    QToolButton *addColour(QFormLayout *form, const char *textKey,
-                           std::function<QColor()> current, std::function<void(QColor)> store);
+    QToolButton *addColour(QFormLayout *form, const char *textKey, std::function<QColor()> current,
+                           std::function<void(QColor)> store);
     QSlider *addSlider(QFormLayout *form, const char *textKey, const char *name, int minimum,
                        int maximum, std::function<int()> current, std::function<void(int)> store);
 

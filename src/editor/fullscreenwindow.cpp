@@ -87,7 +87,8 @@ void FullScreenWindow::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     // Asked once this close is over: the mode's own close cannot run inside it.
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT leaveRequested(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT leaveRequested(); }, Qt::QueuedConnection);
 }
 
 void FullScreenWindow::closeFinally()

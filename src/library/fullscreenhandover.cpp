@@ -31,8 +31,7 @@ void collectShortcutActions(const QList<QAction *> &actions, QList<QAction *> &i
     for (QAction *action : actions) {
         if (QMenu *menu = action->menu())
             collectShortcutActions(menu->actions(), into);
-        else if (!action->shortcut().isEmpty() &&
-                 action->shortcutContext() != Qt::WidgetShortcut &&
+        else if (!action->shortcut().isEmpty() && action->shortcutContext() != Qt::WidgetShortcut &&
                  action->shortcutContext() != Qt::WidgetWithChildrenShortcut)
             into.append(action);
     }

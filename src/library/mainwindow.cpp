@@ -286,7 +286,8 @@ void MainWindow::init()
     ui->toolbarLayout->insertWidget(ui->toolbarLayout->indexOf(ui->editSegment),
                                     new MarkerJumpControl(ui->theEditor, ui->toolbarContent));
     fullScreen_ = new FullScreenHandOver(
-        defaults_, {this, ui->theEditor, session_, ui->toolbarLayout, ui->wordAndCharCounter}, this);
+        defaults_, {this, ui->theEditor, session_, ui->toolbarLayout, ui->wordAndCharCounter},
+        this);
     setFullScreenSource([this]() -> std::optional<FullScreenTextData> {
         if (const std::optional<FullScreenMode::TextData> data = fullScreen_->textData())
             return FullScreenTextData{data->text, data->position};

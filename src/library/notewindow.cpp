@@ -220,11 +220,10 @@ bool NoteWindow::write(const QString &windowText, bool mayAsk)
 void NoteWindow::askAboutConflict(const QString &fileText, const QByteArray &fileBytes)
 {
     askingUser_ = true;
-    const int answer =
-        AlertHelper::warningWithTitle(text("MINI_EDITOR_CONTENT_CONFLICT_TITLE"),
-                                      text("MINI_EDITOR_CONTENT_CONFLICT_MESSAGE"),
-                                      text("MINI_EDITOR_CONTENT_CONFLICT_BUTTON_KEEP_TEXT"),
-                                      text("MINI_EDITOR_CONTENT_CONFLICT_BUTTON_LOAD_FILE"));
+    const int answer = AlertHelper::warningWithTitle(
+        text("MINI_EDITOR_CONTENT_CONFLICT_TITLE"), text("MINI_EDITOR_CONTENT_CONFLICT_MESSAGE"),
+        text("MINI_EDITOR_CONTENT_CONFLICT_BUTTON_KEEP_TEXT"),
+        text("MINI_EDITOR_CONTENT_CONFLICT_BUTTON_LOAD_FILE"));
     askingUser_ = false;
     questionWaiting_ = false;
     if (answer == AlertFirstButtonReturn) {

@@ -23,8 +23,8 @@ QString FullscreenBackgroundImage::install(UserDefaults &defaults, const QString
     FileManager::copyItem(source, destination);
     defaults.setString(destination, QString::fromLatin1(FullscreenBackgroundImageKey));
     // The full-screen mode shows the copy from now on.
-    defaults.setString(destination,
-                       QString::fromLatin1(FullScreenSettings::FULLSCREEN_Main_Backgroundimage_Path));
+    defaults.setString(
+        destination, QString::fromLatin1(FullScreenSettings::FULLSCREEN_Main_Backgroundimage_Path));
     const SecurityScopeBookmark bookmark = SandboxAccess::bookmarkDataForPath(destination);
     if (bookmark.isEmpty())
         defaults.removeObject(

@@ -88,9 +88,8 @@ TEST_F(FullScreenEditorTest, WithNothingStoredItLooksLikeTheMainEditorWithoutLin
     const QColor ink(10, 20, 200);
     defaults().setObject(ArchivedValues::archiveObject(QVariant::fromValue(ink)),
                          K::TextViewFontColor);
-    defaults().setObject(
-        ArchivedValues::archiveObject(QVariant::fromValue(QColor(250, 240, 200))),
-        K::TextViewBackgroundColor);
+    defaults().setObject(ArchivedValues::archiveObject(QVariant::fromValue(QColor(250, 240, 200))),
+                         K::TextViewBackgroundColor);
     defaults().setBool(true, K::TextPref_UseCustomEditorBackgroundColor);
     defaults().setInteger(17, K::TextViewFontSize);
     defaults().setInteger(6, K::TextViewLineSpacing);
@@ -243,8 +242,9 @@ TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
     if (longestGap > 400)
         GTEST_SKIP() << "the machine paused the test for " << longestGap << " ms";
     EXPECT_EQ(sync.count, 0);
-    EXPECT_TRUE(fullScreen->syncPending() ||
-                DelayedPerform::isPending(fullScreen.get(), QStringLiteral("postTextChangedNotice")));
+    EXPECT_TRUE(
+        fullScreen->syncPending() ||
+        DelayedPerform::isPending(fullScreen.get(), QStringLiteral("postTextChangedNotice")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sync.count > 0; }, 30000));
     // The change report comes 0.1 s after the key, the sync 0.5 s after the report.
     EXPECT_GE(sinceKey.elapsed(), 590);

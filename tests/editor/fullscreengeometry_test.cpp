@@ -51,14 +51,14 @@ TEST(FullScreenGeometry, ClockGoesToItsCornerOrOffTheScreen)
         QPoint expected;
     };
     const Case cases[] = {
-        {true, 1, {0, 0}},                // top left
-        {true, 0, {0, 0}},                // any other number: top left
+        {true, 1, {0, 0}}, // top left
+        {true, 0, {0, 0}}, // any other number: top left
         {true, 7, {0, 0}},
         {true, -3, {0, 0}},
-        {true, 2, {1440 - 163, 0}},       // top right
+        {true, 2, {1440 - 163, 0}},         // top right
         {true, 3, {1440 - 163, 900 - 100}}, // bottom right
-        {true, 4, {0, 900 - 100}},        // bottom left
-        {false, 2, {1440, -100}},         // beyond the top-right corner
+        {true, 4, {0, 900 - 100}},          // bottom left
+        {false, 2, {1440, -100}},           // beyond the top-right corner
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.shown << " " << c.position);

@@ -80,9 +80,8 @@ TEST_F(FullScreenModeTest, WithoutFadesTheStateSwitchesAsTheCallsReturn)
         bool composited;
     };
     // Animations off, or a desktop that cannot show them.
-    const Case cases[] = {{"animations off", true, true},
-                          {"no compositing", false, false},
-                          {"both", true, false}};
+    const Case cases[] = {
+        {"animations off", true, true}, {"no compositing", false, false}, {"both", true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         defaults().setBool(c.disableAnimations, key(S::DISABLE_ANIMATIONS));
@@ -291,7 +290,10 @@ TEST_F(FullScreenModeTest, AnEnormousPictureIsRefusedBeforeItIsDecoded)
         out.append(char(length));
         const quint32 sum = crc(type + data);
         out.append(type).append(data);
-        out.append(char(sum >> 24)).append(char(sum >> 16)).append(char(sum >> 8)).append(char(sum));
+        out.append(char(sum >> 24))
+            .append(char(sum >> 16))
+            .append(char(sum >> 8))
+            .append(char(sum));
         return out;
     };
     const QByteArray ihdr("\x00\x00\x9C\x40\x00\x00\x9C\x40\x08\x06\x00\x00\x00", 13);
@@ -319,8 +321,8 @@ TEST_F(FullScreenModeTest, ScrollingOverTheBackgroundScrollsTheTextOnlyWhenAsked
     ASSERT_GT(bar->maximum(), 0);
     const auto scroll = [&] {
         const QPointF at(2, 2); // the top-left corner: background
-        QWheelEvent wheel(at, m.window()->mapToGlobal(at), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, m.window()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(m.window(), &wheel);
     };
     scroll();
@@ -354,10 +356,12 @@ TEST_F(FullScreenModeTest, SettingsPanelOffersTheFixedListsAndAppliesAChoice)
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     // It shows the full-screen values, seeded from the main editor's.
-    auto *spacing = qobject_cast<QComboBox *>(panel->control(QStringLiteral("Fullscreen_LineSpacing")));
+    auto *spacing =
+        qobject_cast<QComboBox *>(panel->control(QStringLiteral("Fullscreen_LineSpacing")));
     ASSERT_NE(spacing, nullptr);
     EXPECT_EQ(spacing->currentText(), QStringLiteral("4"));
-    auto *padding = qobject_cast<QComboBox *>(panel->control(QStringLiteral("Fullscreen_Padding_TB")));
+    auto *padding =
+        qobject_cast<QComboBox *>(panel->control(QStringLiteral("Fullscreen_Padding_TB")));
     ASSERT_NE(padding, nullptr);
     EXPECT_EQ(padding->currentText(), QStringLiteral(" - "));
 
@@ -369,7 +373,8 @@ TEST_F(FullScreenModeTest, SettingsPanelOffersTheFixedListsAndAppliesAChoice)
     EXPECT_EQ(m.editor()->document()->begin().blockFormat().lineHeight(), 12);
     padding->setCurrentIndex(padding->findText(QStringLiteral("24")));
     Q_EMIT padding->activated(padding->currentIndex());
-    EXPECT_EQ(defaults().stringForKey(QStringLiteral("Fullscreen_Padding_TB")), QStringLiteral("24"));
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("Fullscreen_Padding_TB")),
+              QStringLiteral("24"));
 
     auto *corner = qobject_cast<QComboBox *>(panel->control(key(S::CLOCK_Position)));
     ASSERT_NE(corner, nullptr);

@@ -71,7 +71,8 @@ protected:
         writeFile(path, bytes);
         QFile file(path);
         file.open(QIODevice::ReadWrite);
-        file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                         QFileDevice::FileModificationTime);
     }
 
     QTemporaryDir dir;
@@ -267,7 +268,11 @@ TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays
 TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
 {
     ScriptedAlertPresenter alerts;
-    const QByteArray binary("\x7f" "ELF" "\x00\x01\x02\x00\x00" "binary", 15);
+    const QByteArray binary("\x7f"
+                            "ELF"
+                            "\x00\x01\x02\x00\x00"
+                            "binary",
+                            15);
     open(binary);
     EXPECT_TRUE(window->isReadOnly());
     EXPECT_EQ(alerts.requests().size(), 1);
@@ -331,8 +336,7 @@ TEST_F(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
     NoteWindow *other = windows.open(second);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, first);
-    EXPECT_EQ(windows.open(dir.filePath("missing/none.txt"))->textView()->toPlainText(),
-              QString());
+    EXPECT_EQ(windows.open(dir.filePath("missing/none.txt"))->textView()->toPlainText(), QString());
 
     first->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(first->textView(), QStringLiteral(" two"));
