@@ -7,7 +7,9 @@
 #include "shared/cursorpositionattribute.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,7 +65,16 @@ protected:
     void type(const QString &text)
     {
         window->textView()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(window->textView(), text);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(window->textView(), char(c.unicode()));
+                continue;
+            }
+            // The test library maps only ASCII to keys; a letter like "à" comes as
+            // the text of a key event, as a keyboard layout delivers it.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(window->textView(), &press);
+        }
     }
     // Another program writes the file: other bytes, a later date.
     void writeElsewhere(const QByteArray &bytes)
