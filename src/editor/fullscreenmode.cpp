@@ -265,7 +265,12 @@ QImage FullScreenMode::readBackgroundImage(const QString &path)
         // whose pixels would take more memory than its allocation limit allows.
         QImageReader reader(standardised);
         reader.setAutoTransform(true);
-        image = reader.read();
+        // The reader's own limit is process-wide and may be raised elsewhere; the
+        // same bound (128 MB of 32-bit pixels) is kept here for this picture.
+        constexpr qint64 maxPixels = 128LL * 1024 * 1024 / 4;
+        const QSize size = reader.size();
+        if (!size.isValid() || qint64(size.width()) * size.height() <= maxPixels)
+            image = reader.read();
     }
     if (image.isNull())
         Log::message(QStringLiteral("Irgendwie haben wir kein Bild"));

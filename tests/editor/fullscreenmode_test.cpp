@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QImageReader>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -308,6 +309,12 @@ TEST_F(FullScreenModeTest, AnEnormousPictureIsRefusedBeforeItIsDecoded)
     LogCapture log;
     EXPECT_TRUE(FullScreenMode::readBackgroundImage(path).isNull());
     EXPECT_TRUE(log.contains(QStringLiteral("Irgendwie haben wir kein Bild")));
+
+    // Also when something else in the process lifted the reader's own limit.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
+    EXPECT_TRUE(FullScreenMode::readBackgroundImage(path).isNull());
+    QImageReader::setAllocationLimit(limit);
 }
 
 TEST_F(FullScreenModeTest, ScrollingOverTheBackgroundScrollsTheTextOnlyWhenAsked)
