@@ -736,8 +736,9 @@ void MainWindow::prepareToSelectSideNavigationWithIndex(int index)
 
 void MainWindow::setupNotebookWindowTitleForSelection(int index)
 {
-    if (!defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")) &&
-        !defaults_.boolForKey(QLatin1String(NotebookStore::DisplayEntryCountInWindowTitle))) {
+    // The title is shown exactly when the title-bar item says so; the count is a
+    // part of it.
+    if (!defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"))) {
         setWindowTitle(QString());
         return;
     }

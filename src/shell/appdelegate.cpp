@@ -124,13 +124,16 @@ QVariantMap AppDelegate::standardApplicationDefaults()
         {QStringLiteral("FILEBROWSER_DISLAY_INFOTEXT_FONT_SIZE"), 11},
         {QStringLiteral("NOTES_DISPLAY_DATE_FONT_SIZE"), 12},
         {QStringLiteral("NOTES_DISPLAY_TEXT_FONT_SIZE"), 11},
-        // A window of this desktop has its own title bar: the integrated one (no
-        // title bar, note count in the title) is the default.
-        {QStringLiteral("WINDOW_SHOW_TITLEBAR"), false},
+        // A window of this desktop always has a title bar, so its title is shown
+        // from the start (the menu item then reads "Hide"), with the note count.
+        {QStringLiteral("WINDOW_SHOW_TITLEBAR"), true},
         {QStringLiteral("Tabrel_Display_Entry_Count_In_Window_Title"), true},
         {QStringLiteral("Text_Stats_Count_Whitespaces"), true},
         {QStringLiteral("Text_Stats_Count_Newlines"), true},
         {QStringLiteral("Text_Stats_Threat_Chars_As_Words"), false},
+        // The standard page of the statistics, as its preferences show it.
+        {QStringLiteral("Stats_NormPage_Lines"), 30},
+        {QStringLiteral("Stats_NormPage_Chars"), 60},
         {QStringLiteral("DragDropEntryFormat"), QStringLiteral("%@")},
         {QString::fromLatin1(DocklessWindowMode), false},
     };

@@ -13,6 +13,7 @@
 #include "platform/fileflags.h"
 #include "platform/notificationcenter.h"
 #include "platform/recordingworkspace.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
@@ -371,10 +372,17 @@ TEST_F(MainWindowTest, TitleBarItemTogglesTheSetting)
     QAction *item = menu->actions().first();
     EXPECT_EQ(item->property("tag").toInt(), 111102);
     const bool before = defaults().boolForKey("WINDOW_SHOW_TITLEBAR");
+    // The item says what its first click does, and the click does it at once.
+    const auto title = [&w] { return w.windowTitle(); };
+    EXPECT_EQ(item->text(), StringsTable::text("Localizable", before ? "MENU_HIDE_TITLEBAR"
+                                                                     : "MENU_SHOW_TITLEBAR"));
+    EXPECT_EQ(title().isEmpty(), !before);
     item->trigger();
     EXPECT_EQ(defaults().boolForKey("WINDOW_SHOW_TITLEBAR"), !before);
+    EXPECT_EQ(title().isEmpty(), before);
     item->trigger();
     EXPECT_EQ(defaults().boolForKey("WINDOW_SHOW_TITLEBAR"), before);
+    EXPECT_EQ(title().isEmpty(), !before);
 }
 
 TEST_F(MainWindowTest, ObserversOfTheWindow)
@@ -435,6 +443,7 @@ TEST_F(MainWindowTest, SlimSidebarAndEntryCountInTheTitle)
 {
     defaults().setBool(true, "Sidebar_IsSlim");
     defaults().setBool(true, "Tabrel_Display_Entry_Count_In_Window_Title");
+    defaults().setBool(true, "WINDOW_SHOW_TITLEBAR");
     MainWindow &w = open();
     EXPECT_DOUBLE_EQ(w.navigationView()->buttonsHeight(), 40);
     EXPECT_TRUE(w.windowTitle().startsWith("Journal (3 ")) << w.windowTitle().toStdString();

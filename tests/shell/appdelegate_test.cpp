@@ -66,7 +66,7 @@ TEST_F(AppDelegateTest, RegistersTheShellFallBacksAfterTheEditorsAndStoredValues
               QStringLiteral("Standard_Light.css"));
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("EncodingSavingManualEncoding")), 4);
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("FILEBROWSER_DISLAY_NUMBER_ROWS_COUNT")), 2);
-    EXPECT_FALSE(defaults().boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")));
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")));
     EXPECT_TRUE(
         defaults().boolForKey(QStringLiteral("Tabrel_Display_Entry_Count_In_Window_Title")));
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("DragDropEntryFormat")), QStringLiteral("%@"));
