@@ -4,6 +4,7 @@
 #include "library/iconwell.h"
 #include "library/notebookicon.h"
 #include "library/notebooklisteditor.h"
+#include "library/notebookstore.h"
 #include "platform/bundle.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
@@ -11,6 +12,7 @@
 #include "shared/alerthelper.h"
 #include "ui_notebookspane.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -37,7 +39,7 @@ enum Column { TitleColumn = 0, PathColumn = 1 };
 NotebooksPane::NotebooksPane(QObject *parent) : NotebooksPane(UserDefaults::standard(), parent) {}
 
 NotebooksPane::NotebooksPane(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), ui(std::make_unique<Ui::NotebooksPane>()),
+    : QObject(parent), ui(std::make_unique<Ui::NotebooksPane>()), defaults_(defaults),
       folderChooser_(&NotebooksPane::chooseFolderWithDialog),
       imageChooser_(&NotebooksPane::chooseImageWithDialog)
 {
@@ -106,6 +108,13 @@ void NotebooksPane::setUp()
             &NotebooksPane::showIconBrowser);
     connect(ui->bookHelpButton, &QToolButton::clicked, this, &NotebooksPane::showBookHelp);
     connect(ui->iconHelpButton, &QToolButton::clicked, this, &NotebooksPane::showIconHelp);
+    sortAutomatically_ = new QCheckBox(paneText("SORT_AUTOMATICALLY"), preferenceView_);
+    sortAutomatically_->setChecked(
+        defaults_.boolForKey(QLatin1String(NotebookStore::SortBooksAutomatically)));
+    ui->listLayout->addWidget(sortAutomatically_);
+    connect(sortAutomatically_, &QCheckBox::clicked, this, [this](bool on) {
+        defaults_.setBool(on, QLatin1String(NotebookStore::SortBooksAutomatically));
+    });
     loadDiaries();
 
     // The icon browser: made with the pane, shown on demand.

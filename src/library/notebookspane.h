@@ -43,6 +43,8 @@ public:
     QTableWidget *diaryDisplayOrder() const;
     IconWell *diaryDisplayIcon() const;
     NotebookListEditor &editor() const { return *editor_; }
+    // "Move a chosen notebook to the top" (Sort_Books_Automatically).
+    class QCheckBox *sortAutomaticallyBox() const { return sortAutomatically_; }
 
     void setFolderChooser(PathChooser chooser) { folderChooser_ = std::move(chooser); }
     void setImageChooser(PathChooser chooser) { imageChooser_ = std::move(chooser); }
@@ -87,11 +89,13 @@ private:
     void renameFromTable(int row, int column);
 
     std::unique_ptr<Ui::NotebooksPane> ui;
+    UserDefaults &defaults_;
     QPointer<QWidget> preferenceView_;
     NotebookListEditor *editor_ = nullptr;
     PathChooser folderChooser_;
     PathChooser imageChooser_;
     bool filling_ = false;
+    class QCheckBox *sortAutomatically_ = nullptr;
     QPointer<QWidget> iconBrowserWindow_;
     QListWidget *collectionView_Main_ = nullptr;
     QString filePath_;

@@ -6,6 +6,7 @@
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -276,4 +277,16 @@ TEST_F(FoldersPreferencesTest, BrowserPicksCountOnceTheBrowserWasActive)
     EXPECT_FALSE(pane->diaryDisplayIcon()->image().isNull());
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.at(0).name, "DiaryCollectionUpdatedNotification");
+}
+
+TEST_F(FoldersPreferencesTest, SortingAutomaticallyHasItsBox)
+{
+    QCheckBox *box = pane->sortAutomaticallyBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisibleTo(pane->preferenceView()));
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(UserDefaults::standard().boolForKey("Sort_Books_Automatically"));
+    box->click();
+    EXPECT_FALSE(UserDefaults::standard().boolForKey("Sort_Books_Automatically"));
 }
