@@ -16,6 +16,7 @@
 #include "library/lockprompt.h"
 #include "library/namefieldcontroller.h"
 #include "library/noteactions.h"
+#include "library/notebookfolderwatcher.h"
 #include "library/notebookspane.h"
 #include "library/notebookstore.h"
 #include "library/notefile.h"
@@ -245,6 +246,30 @@ void MainWindow::init()
     connect(session_, &NoteSession::noteCreated, attachments_,
             [this] { attachments_->reloadTheAttachments(); });
 
+    NotebookFolderWatcher::Hooks watchHooks;
+    watchHooks.folder = [this] { return store_->savePath(); };
+    watchHooks.listing = [this](const QString &folder) {
+        return NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
+    };
+    watchHooks.showsSearchHits = [this] { return !nameField_->searchedText().isEmpty(); };
+    watchHooks.relist = [this](const QStringList &files) {
+        // Never another note behind the user: only the open one is selected again.
+        listFiles(files);
+        currentRow_ = session_->hasNote() ? int(files.indexOf(session_->fileName())) : -1;
+        programSelection_ = true;
+        selectRow(currentRow_, false);
+        programSelection_ = false;
+    };
+    folderWatcher_ = new NotebookFolderWatcher(*model_, std::move(watchHooks), this);
+    // The title counts what the list shows: the hits of a search, a notebook just
+    // switched to, a note added or removed.
+    const auto retitle = [this] {
+        setupNotebookWindowTitleForSelection(ui->diarySaveDestinationSelection->currentIndex());
+    };
+    connect(model_, &QAbstractItemModel::modelReset, this, retitle);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, retitle);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, retitle);
+
     auto *next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), this);
     connect(next, &QShortcut::activated, this, [this] { selectNextItemInTable(); });
     auto *previous = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
@@ -445,6 +470,8 @@ void MainWindow::toggleWindowTitlebar(QObject *sender)
 {
     const bool shown = defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"));
     auto *item = qobject_cast<QAction *>(sender);
+    // Stored first: the observers of the notifications read it.
+    defaults_.setBool(!shown, QStringLiteral("WINDOW_SHOW_TITLEBAR"));
     if (!shown) {
         NotificationCenter::defaultCenter().post(key(Notification_Show_Window_Title));
         if (item)
@@ -454,7 +481,6 @@ void MainWindow::toggleWindowTitlebar(QObject *sender)
         if (item)
             item->setText(localized("MENU_SHOW_TITLEBAR"));
     }
-    defaults_.setBool(!shown, QStringLiteral("WINDOW_SHOW_TITLEBAR"));
 }
 
 void MainWindow::showWindowTitlebar()
@@ -943,6 +969,7 @@ void MainWindow::selectPreviousItemInTable(QObject *)
 void MainWindow::windowDidResignMain()
 {
     session_->windowDidResignMain();
+    folderWatcher_->windowResigned();
 }
 
 void MainWindow::windowDidBecomeMain()
@@ -958,6 +985,7 @@ void MainWindow::windowDidBecomeMain()
         loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(QString());
     else
         formatTableItemsForDisplay();
+    folderWatcher_->windowBecameActive();
     postSetnewDate();
 }
 

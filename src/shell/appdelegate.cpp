@@ -166,8 +166,38 @@ bool AppDelegate::seedStyleSheetFolder()
 void AppDelegate::setWindow(QMainWindow *window)
 {
     window_ = window;
-    if (window)
+    if (window) {
         installMainMenu(window->menuBar());
+        window->installEventFilter(this);
+    }
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window's own close handling (saving first, or refusing) runs after this
+    // filter, so what it decided is looked at once the event is through.
+    if (watched == window_ && event->type() == QEvent::Close)
+        QMetaObject::invokeMethod(this, &AppDelegate::mainWindowClosed, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::mainWindowClosed()
+{
+    // With a tray item the program stays reachable through its menu; without one a
+    // closed main window would leave it running with nothing on screen.
+    if (!window_ || window_->isVisible() || statusItem_)
+        return;
+    QApplication::closeAllWindows();
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        // A window that refused to close (it asks the user something) keeps us running.
+        if (widget->isVisible() && widget->windowType() != Qt::Popup &&
+            widget->windowType() != Qt::ToolTip)
+            return;
+    }
+    if (quit_)
+        quit_();
+    else
+        QCoreApplication::quit();
 }
 
 QMainWindow *AppDelegate::window() const
@@ -347,10 +377,9 @@ void AppDelegate::applicationDidFinishLaunching()
                     if (reason == QSystemTrayIcon::Trigger)
                         showStatusBarPopoverWindow(statusItem_);
                 });
-        if (dockless_) {
-            statusItemMenu_ = buildStatusItemMenu();
-            statusItem_->setContextMenu(statusItemMenu_);
-        }
+        // The menu is the way back to a closed main window, and out of the program.
+        statusItemMenu_ = buildStatusItemMenu();
+        statusItem_->setContextMenu(statusItemMenu_);
         contentForMenuBarSelection_ =
             defaults.boolForKey(QString::fromLatin1(StatusBarPaneSelectionPref));
         statusItem_->show();

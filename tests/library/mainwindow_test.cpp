@@ -2,7 +2,9 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/colorlabel.h"
+#include "library/contentsearch.h"
 #include "library/mainwindow.h"
+#include "library/namefieldcontroller.h"
 #include "library/noteactions.h"
 #include "library/notebookstore.h"
 #include "library/notelistmodel.h"
@@ -489,4 +491,44 @@ TEST_F(MainWindowTest, AnExportAboutToReadTheNotesGetsTheLastKeystroke)
     typeText(" for export");
     NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten for export");
+}
+
+TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
+{
+    defaults().setBool(true, "Tabrel_Display_Entry_Count_In_Window_Title");
+    defaults().setBool(true, "WINDOW_SHOW_TITLEBAR");
+    const QString language = StringsTable::language();
+    struct Case
+    {
+        const char *language, *three, *hit, *one, *none;
+    };
+    for (const Case &c : {Case{"en", "Journal (3 entries)", "Journal (1 entry)", "Work (1 entry)",
+                               "Work (0 entries)"},
+                          Case{"de", "Journal (3 Einträge)", "Journal (1 Eintrag)",
+                               "Work (1 Eintrag)", "Work (0 Einträge)"}}) {
+        SCOPED_TRACE(c.language);
+        StringsTable::setLanguage(QString::fromLatin1(c.language));
+        MainWindow &w = open();
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.three));
+        // A search lists its one hit: the title counts it, and the whole list after.
+        w.theCurrentFileName()->setText("note 2");
+        w.nameField().performGrepSearchHelper();
+        QTest::qWaitFor([&] { return !w.nameField().contentSearch().isRunning(); }, 5000);
+        ASSERT_EQ(listed(), QStringList{"note 2.txt"});
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.hit));
+        w.nameField().unlockSearchResults();
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.three));
+        // A switch lists the other notebook.
+        QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.one));
+        // A note going away behind the program's back.
+        ASSERT_TRUE(QFile::remove(dir.filePath("Work/Plan.txt")));
+        w.windowDidResignMain();
+        w.windowDidBecomeMain();
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.none));
+        writeFile(dir.filePath("Work/Plan.txt"), "plan");
+        QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+        window.reset();
+    }
+    StringsTable::setLanguage(language);
 }

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,10 @@ TEST_F(AppDelegateTest, RegistersTheShellFallBacksAfterTheEditorsAndStoredValues
     defaults().setString(QStringLiteral("md"), QStringLiteral("defaultFileExtensionForEntries"));
     AppDelegate delegate;
 
-    EXPECT_EQ(AppDelegate::standardApplicationDefaults().size(), 25);
+    // The 25 of the start-up plus the standard page its preferences pane shows.
+    EXPECT_EQ(AppDelegate::standardApplicationDefaults().size(), 27);
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("Stats_NormPage_Lines")), 30);
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("Stats_NormPage_Chars")), 60);
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
               QStringLiteral("md"));
     EXPECT_TRUE(defaults().contains(QStringLiteral("DiarySaveDestinations")));
@@ -383,3 +387,68 @@ TEST_F(AppDelegateTest, NoTwoMenuItemsShareAShortcut)
             << shortcut.toStdString() << ": " << owners.values(shortcut).join(", ").toStdString();
 }
 
+namespace {
+// A window that refuses to close, as one asking about unsaved work does.
+class RefusingWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+// A main window whose close is refused, as when its note could not be saved.
+class UnsavableMainWindow : public QMainWindow
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+} // namespace
+
+TEST_F(AppDelegateTest, ClosingTheMainWindowWithoutATrayItemQuitsClosingTheOthers)
+{
+    AppDelegate delegate;
+    int quits = 0;
+    delegate.setQuitHandler([&] { ++quits; });
+    QMainWindow window;
+    delegate.setWindow(&window);
+    delegate.setUp();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_EQ(delegate.statusItem(), nullptr);
+    window.show();
+    QWidget other; // the preferences, say
+    other.show();
+    QCoreApplication::processEvents();
+
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(other.isVisible());
+}
+
+TEST_F(AppDelegateTest, NothingQuitsWhileAWindowRefusesToClose)
+{
+    AppDelegate delegate;
+    int quits = 0;
+    delegate.setQuitHandler([&] { ++quits; });
+    {
+        // The main window itself refuses: it stays, nothing quits.
+        UnsavableMainWindow window;
+        delegate.setWindow(&window);
+        window.show();
+        QCoreApplication::processEvents();
+        window.close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(quits, 0);
+    }
+    // Another window refuses: it stays on screen and the program with it.
+    QMainWindow window;
+    delegate.setWindow(&window);
+    window.show();
+    RefusingWindow asking;
+    asking.show();
+    QCoreApplication::processEvents();
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asking.isVisible());
+    EXPECT_EQ(quits, 0);
+    asking.hide();
+}
