@@ -33,6 +33,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
 #include "ui_mainwindow.h"
@@ -163,6 +164,9 @@ QByteArray MainWindow::securityScopeBookmarkData() const
 void MainWindow::init()
 {
     ui->setupUi(this);
+    // Size, place and maximised state as the user left them.
+    WindowGeometry::manage(this, QStringLiteral("MainWindow"), QSize(1020, 660), nullptr,
+                           defaults_);
     ui->mainSplitter->setStretchFactor(0, 0);
     ui->mainSplitter->setStretchFactor(1, 1);
     ui->mainSplitter->setSizes({280, 740});
@@ -458,7 +462,7 @@ void MainWindow::showNotebookPreferences()
         QWidget *view = notebookPrefs_->preferenceView();
         view->setParent(this, Qt::Window);
         view->setWindowTitle(localized("PREFERENCES_Folders_TITLE"));
-        view->resize(680, 400);
+        WindowGeometry::manage(view, QStringLiteral("Notebooks"), QSize(680, 400), this, defaults_);
     }
     QWidget *view = notebookPrefs_->preferenceView();
     view->show();

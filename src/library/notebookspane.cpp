@@ -9,6 +9,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
 #include "ui_notebookspane.h"
 
@@ -122,7 +123,8 @@ void NotebooksPane::setUp()
     filePath_ = Bundle::resourcesPath() + QStringLiteral("/icons");
     iconBrowserWindow_ = new QWidget(preferenceView_, Qt::Window);
     iconBrowserWindow_->setWindowTitle(paneText("ICON_BROWSER_TITLE"));
-    iconBrowserWindow_->resize(560, 420);
+    WindowGeometry::manage(iconBrowserWindow_, QStringLiteral("NotebookIcons"), QSize(560, 420),
+                           preferenceView_, defaults_);
     iconBrowserWindow_->installEventFilter(this);
     auto *layout = new QVBoxLayout(iconBrowserWindow_);
     collectionView_Main_ = new QListWidget(iconBrowserWindow_);

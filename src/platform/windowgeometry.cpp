@@ -24,6 +24,12 @@ WindowGeometry::WindowGeometry(QWidget *window, const QString &name, const QSize
       centreOn_(centreOn), defaults_(defaults)
 {
     window_->installEventFilter(this);
+    // Quitting from a menu closes no window: the place is kept on the way out too.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (placed_ && window_->isVisible())
+                save();
+        });
 }
 
 WindowGeometry *WindowGeometry::manage(QWidget *window, const QString &name,

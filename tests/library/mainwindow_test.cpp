@@ -1,4 +1,5 @@
 #include "documents/exportcontroller.h"
+#include "editor/batchreplacepanel.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/colorlabel.h"
@@ -22,9 +23,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -531,4 +534,37 @@ TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
         window.reset();
     }
     StringsTable::setLanguage(language);
+}
+
+TEST_F(MainWindowTest, WindowsReopenWhereTheUserLeftThem)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(available.x() + 40, available.y() + 30, available.width() - 60,
+                       available.height() - 50);
+    {
+        MainWindow &w = open();
+        // Batch Replace opens on screen, centred on the main window, the first time.
+        w.setGeometry(placed);
+        w.batchReplacer()->showPanel();
+        QWidget *panel = w.batchReplacer();
+        EXPECT_TRUE(available.contains(panel->frameGeometry()));
+        EXPECT_LE((panel->frameGeometry().center() - w.frameGeometry().center()).manhattanLength(),
+                  2);
+        panel->move(available.x() + 10, available.y() + 20);
+        panel->hide();
+        w.close();
+        window.reset();
+    }
+    {
+        MainWindow &w = open();
+        EXPECT_EQ(w.geometry(), placed);
+        w.batchReplacer()->showPanel();
+        EXPECT_EQ(w.batchReplacer()->pos(), QPoint(available.x() + 10, available.y() + 20));
+        w.showMaximized();
+        QCoreApplication::processEvents();
+        w.close();
+        window.reset();
+    }
+    MainWindow &w = open();
+    EXPECT_TRUE(w.isMaximized());
 }
