@@ -1091,6 +1091,16 @@ void EditorView::performFindPanelAction()
     layoutFindBar();
 }
 
+void EditorView::performFindNext()
+{
+    findBar_->findNext(false);
+}
+
+void EditorView::performFindPrevious()
+{
+    findBar_->findNext(true);
+}
+
 void EditorView::copyTextAsFormattedHTML(QObject *)
 {
     const EditRange selection = selectedRange();

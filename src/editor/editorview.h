@@ -171,6 +171,9 @@ public Q_SLOTS:
     void copy();
     void paste();
     void performFindPanelAction();
+    // The next or previous hit of the find bar's text (the bar opens when it has none).
+    void performFindNext();
+    void performFindPrevious();
     // The HTML of the selection (or of the whole text) on the pasteboard, as plain text.
     void copyTextAsFormattedHTML(QObject *sender = nullptr);
     void performTextBlend();

@@ -274,11 +274,6 @@ void MainWindow::init()
     connect(model_, &QAbstractItemModel::rowsInserted, this, retitle);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, retitle);
 
-    auto *next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), this);
-    connect(next, &QShortcut::activated, this, [this] { selectNextItemInTable(); });
-    auto *previous = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
-    connect(previous, &QShortcut::activated, this, [this] { selectPreviousItemInTable(); });
-
     editInMenu_ = new QMenu(this);
     ui->theBlueButtonPulldown->setMenu(editInMenu_);
 
@@ -311,12 +306,19 @@ void MainWindow::init()
     ui->toolbarLayout->insertWidget(ui->toolbarLayout->indexOf(ui->editSegment),
                                     new MarkerJumpControl(ui->theEditor, ui->toolbarContent));
 
-    appearanceMenu_ = new QMenu(QStringLiteral("Appearance"), this);
+    appearanceMenu_ = new QMenu(
+        StringsTable::text(QStringLiteral("MainMenu"), QStringLiteral("MENU_APPEARANCE")), this);
     appearanceMenu_->setProperty("tag", 1111);
     titlebarItem_ = appearanceMenu_->addAction(QString());
     titlebarItem_->setProperty("tag", 111102);
     connect(titlebarItem_, &QAction::triggered, this,
             [this] { toggleWindowTitlebar(titlebarItem_); });
+    // The setting may have changed elsewhere (the preferences) since the last showing.
+    connect(appearanceMenu_, &QMenu::aboutToShow, this, [this] {
+        titlebarItem_->setText(localized(
+            defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")) ? "MENU_HIDE_TITLEBAR"
+                                                                         : "MENU_SHOW_TITLEBAR"));
+    });
 }
 
 void MainWindow::setUp()
@@ -351,8 +353,14 @@ void MainWindow::setUp()
         return;
     }
 
-    if (menuBar() && !menuBar()->actions().contains(appearanceMenu_->menuAction()))
-        menuBar()->addMenu(appearanceMenu_);
+    if (menuBar() && !menuBar()->actions().contains(appearanceMenu_->menuAction())) {
+        // Before Help, which stays last.
+        QAction *help = nullptr;
+        for (QAction *item : menuBar()->actions())
+            if (item->menu() && item->menu()->objectName() == QLatin1String("menu_help"))
+                help = item;
+        menuBar()->insertMenu(help, appearanceMenu_);
+    }
 
     registerObservers();
     // A chosen interpreter is tried in the background: the window does not wait.

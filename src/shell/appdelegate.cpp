@@ -33,7 +33,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
+
+#include <unicode/uversion.h>
 
 namespace {
 constexpr char USE_STATUSBAR_TOOL[] = "USE_STATUSBAR_TOOL";
@@ -246,6 +249,13 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
     addCommand(edit, "MENU_EDIT_PASTE", "paste", QKeySequence::Paste);
     addCommand(edit, "MENU_EDIT_SELECT_ALL", "selectAll", QKeySequence::SelectAll);
     edit->addSeparator();
+    addCommand(edit, "MENU_EDIT_FIND", "performFindPanelAction", QKeySequence::Find);
+    // The desktop's keys: Ctrl+G and F3, with Shift backwards.
+    addCommand(edit, "MENU_EDIT_FIND_NEXT", "performFindNext")
+        ->setShortcuts(QKeySequence::FindNext);
+    addCommand(edit, "MENU_EDIT_FIND_PREVIOUS", "performFindPrevious")
+        ->setShortcuts(QKeySequence::FindPrevious);
+    edit->addSeparator();
     QMenu *spelling = edit->addMenu(menuText("MENU_EDIT_SPELLING"));
     addCommand(spelling, "MENU_SPELLING_CHECK", "checkSpelling");
     addToggle(spelling, "MENU_SPELLING_WHILE_TYPING", "toggleContinuousSpellChecking",
@@ -279,6 +289,16 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
     if (QMenu *languages = MarkupMenu::languageSubmenu(menuBar))
         fillLanguageSubmenu(languages);
 
+    QMenu *view = newMenu(menuText("MENU_VIEW"));
+    addCommand(view, "MENU_VIEW_EDIT_PREVIEW", "toggleContentViews",
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    addCommand(view, "MENU_VIEW_STYLE_SHEETS", "showCSSStyleSelectorHudPanel");
+    view->addSeparator();
+    addCommand(view, "MENU_VIEW_NEXT_NOTE", "selectNextItemInTable",
+               QKeySequence(Qt::ALT | Qt::Key_Down));
+    addCommand(view, "MENU_VIEW_PREVIOUS_NOTE", "selectPreviousItemInTable",
+               QKeySequence(Qt::ALT | Qt::Key_Up));
+
     QMenu *windowMenu = newMenu(menuText("MENU_WINDOW"));
     addCommand(windowMenu, "MENU_WINDOW_MAIN", "showMainWindow");
     windowMenu->addSeparator();
@@ -289,8 +309,12 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
     addCommand(windowMenu, "MENU_WINDOW_EDITOR", "activateTexteditor",
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
 
-    QMenu *help = newMenu(menuText("MENU_HELP"));
+    // Help comes last, after the menus the window adds of its own.
+    auto *help = new QMenu(menuText("MENU_HELP"), menuBar);
+    help->setObjectName(QStringLiteral("menu_help"));
+    menuBar->addMenu(help)->setProperty(shellMenuProperty, true);
     addCommand(help, "MENU_HELP_HELP", "showHelp", QKeySequence::HelpContents);
+    addCommand(help, "MENU_HELP_ABOUT", "showAboutPanel");
     // The update checker adds its own item here when a download server is configured.
     helpMenu_ = help;
 }
@@ -485,6 +509,21 @@ void AppDelegate::showStatusBarPopoverWindow(QObject *) {}
 void AppDelegate::shortCutTriggeredPopover() {}
 
 void AppDelegate::openHelpFromNotification(const QVariantMap &) {}
+
+void AppDelegate::showAboutPanel(QObject *)
+{
+    auto *box =
+        new QMessageBox(QMessageBox::Information, menuText("ABOUT_TITLE").arg(Bundle::name()),
+                        menuText("ABOUT_TEXT")
+                            .arg(Bundle::name(), Bundle::version(), QString::fromLatin1(qVersion()),
+                                 QStringLiteral(U_ICU_VERSION)),
+                        QMessageBox::Ok, window_);
+    box->setObjectName(QStringLiteral("aboutPanel"));
+    box->setTextFormat(Qt::PlainText);
+    box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
 
 void AppDelegate::performClose(QObject *)
 {

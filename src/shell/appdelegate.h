@@ -101,6 +101,8 @@ public Q_SLOTS:
     void showStatusBarPopoverWindow(QObject *sender = nullptr);
     void shortCutTriggeredPopover();
     void openHelpFromNotification(const QVariantMap &userInfo);
+    // The program's name, version and what it is built with, in a box of its own.
+    void showAboutPanel(QObject *sender = nullptr);
     // Closes the active window.
     void performClose(QObject *sender = nullptr);
     void terminate(QObject *sender = nullptr);

@@ -5,6 +5,8 @@
 #include "editor/markupmenu.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
+#include "library/mainwindow.h"
+#include "library/notesession.h"
 #include "platform/filemanager.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
@@ -16,12 +18,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMultiMap>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -116,16 +121,17 @@ TEST_F(AppDelegateTest, TheMarkupMenuHoldsTheEightLanguagesAndTicksTheCurrentOne
     delegate.setWindow(&window);
     delegate.setUp();
 
-    // A menu the window added itself stays behind ours, also when the menus are
-    // installed again.
+    // A menu the window added itself stays behind ours and before Help, also when
+    // the menus are installed again.
     window.menuBar()->addMenu(QStringLiteral("Appearance"));
     delegate.installMainMenu(window.menuBar());
     // Menus replaced on the way are deleted later; that must not take ours along.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QMenuBar *menuBar = window.menuBar();
-    ASSERT_EQ(menuBar->actions().size(), 6);
-    EXPECT_EQ(menuBar->actions().last()->text(), QStringLiteral("Appearance"));
+    ASSERT_EQ(menuBar->actions().size(), 7);
+    EXPECT_EQ(menuBar->actions().at(5)->text(), QStringLiteral("Appearance"));
+    EXPECT_EQ(menuBar->actions().last()->text(), QStringLiteral("&Help"));
     EXPECT_EQ(menuBar->actions().at(2)->menu(),
               MarkupMenu::topLevelMenu(menuBar, QStringLiteral("Markup")));
     QMenu *languages = MarkupMenu::languageSubmenu(menuBar);
@@ -451,4 +457,102 @@ TEST_F(AppDelegateTest, NothingQuitsWhileAWindowRefusesToClose)
     EXPECT_TRUE(asking.isVisible());
     EXPECT_EQ(quits, 0);
     asking.hide();
+}
+
+namespace {
+QMenu *topMenu(QMenuBar *bar, const QString &title)
+{
+    for (QAction *item : bar->actions())
+        if (item->menu() && item->text() == title)
+            return item->menu();
+    return nullptr;
+}
+QAction *itemNamed(QMenu *menu, const QString &title)
+{
+    for (QAction *item : menu ? menu->actions() : QList<QAction *>())
+        if (item->text() == title)
+            return item;
+    return nullptr;
+}
+} // namespace
+
+// The commands a user looks for: each in its menu, with the desktop's keys, reaching
+// the part of the main window that carries it out; Help stays the last menu.
+TEST_F(AppDelegateTest, TheMainWindowsCommandsHaveMenuItemsAndHelpStaysLast)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Journal"));
+    for (const char *name : {"A.txt", "B.txt"}) {
+        QFile file(dir.filePath(QStringLiteral("Journal/") + QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("find me, find me");
+    }
+    defaults().setObject(QVariantList{QVariantMap{{"DiaryName", "Journal"},
+                                                  {"DiaryDocumentPath", dir.filePath("Journal")}}},
+                         "DiarySaveDestinations");
+    AppDelegate delegate;
+    MainWindow window;
+    delegate.setWindow(&window);
+    delegate.setUp();
+    window.setUp();
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    QStringList titles;
+    for (QAction *item : window.menuBar()->actions())
+        titles << item->text();
+    ASSERT_GE(titles.size(), 3);
+    EXPECT_EQ(titles.last(), "&Help");
+    EXPECT_EQ(titles.at(titles.size() - 2), "&Appearance");
+    // Handing the window over again keeps that order.
+    delegate.setWindow(&window);
+    titles.clear();
+    for (QAction *item : window.menuBar()->actions())
+        titles << item->text();
+    EXPECT_EQ(titles.last(), "&Help");
+
+    struct Row
+    {
+        const char *menu, *item, *keys;
+    };
+    for (const Row &row :
+         {Row{"&Edit", "Find…", "Ctrl+F"}, Row{"&Edit", "Find Next", "F3, Ctrl+G"},
+          Row{"&Edit", "Find Previous", "Shift+F3, Ctrl+Shift+G"},
+          Row{"&View", "Switch Edit / Preview", "Ctrl+Shift+P"},
+          Row{"&View", "Preview Style Sheets…", ""}, Row{"&View", "Next Note", "Alt+Down"},
+          Row{"&View", "Previous Note", "Alt+Up"}, Row{"&Help", "About Lorewick", ""}}) {
+        SCOPED_TRACE(row.item);
+        QAction *item = itemNamed(topMenu(window.menuBar(), row.menu), row.item);
+        ASSERT_NE(item, nullptr);
+        QStringList keys;
+        for (const QKeySequence &key : item->shortcuts())
+            keys << key.toString(QKeySequence::PortableText);
+        EXPECT_EQ(keys.join(", "), row.keys);
+    }
+
+    // Next and previous note walk the list from the menu.
+    QMenu *view = topMenu(window.menuBar(), "&View");
+    window.searchResultsTableView()->setFocus();
+    itemNamed(view, "Next Note")->trigger();
+    EXPECT_EQ(window.session().fileName(), "A.txt");
+    itemNamed(view, "Next Note")->trigger();
+    EXPECT_EQ(window.session().fileName(), "B.txt");
+    itemNamed(view, "Previous Note")->trigger();
+    EXPECT_EQ(window.session().fileName(), "A.txt");
+    // Find, then Find Next, in the editor.
+    window.theEditor()->setFocus();
+    window.theEditor()->setSelectedRange({0, 4});
+    itemNamed(topMenu(window.menuBar(), "&Edit"), "Find…")->trigger();
+    itemNamed(topMenu(window.menuBar(), "&Edit"), "Find Next")->trigger();
+    EXPECT_EQ(window.theEditor()->selectedRange(), (EditRange{9, 4}));
+    // The Edit/Preview switch reaches the preview.
+    const bool previewing = window.previewSegment()->isChecked();
+    itemNamed(view, "Switch Edit / Preview")->trigger();
+    EXPECT_NE(window.previewSegment()->isChecked(), previewing);
+    // About opens a box naming the program and its version.
+    itemNamed(topMenu(window.menuBar(), "&Help"), "About Lorewick")->trigger();
+    auto *about = window.findChild<QMessageBox *>("aboutPanel");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->text().startsWith("Lorewick ")) << about->text().toStdString();
+    about->close();
 }
