@@ -272,6 +272,8 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     QMimeData *createMimeDataFromSelection() const override;
     void dropEvent(QDropEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -283,6 +285,8 @@ protected:
     virtual QMenu *createContextMenu();
 
 private:
+    // Sets a drop from outside to copy; false (the drop ignored) when it cannot be one.
+    bool answerAsCopy(QDropEvent *event);
     struct TypingOptions
     {
         bool checkSpelling = false;
