@@ -20,6 +20,7 @@
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -27,10 +28,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -567,4 +570,24 @@ TEST_F(MainWindowTest, WindowsReopenWhereTheUserLeftThem)
     }
     MainWindow &w = open();
     EXPECT_TRUE(w.isMaximized());
+}
+
+TEST_F(MainWindowTest, TheNoteListRefusesDropsFromOutside)
+{
+    MainWindow &w = open();
+    QListView *list = w.searchResultsTableView();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath("apps/editor.desktop"))});
+    data.setText(QStringLiteral("some text"));
+    const QPoint inside = list->viewport()->rect().center();
+    QDragEnterEvent enter(inside, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(QPointF(inside), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(listed(), (QStringList{"Note 1.txt", "note 2.txt", "Note 10.txt"}));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("apps/editor.desktop")));
 }
