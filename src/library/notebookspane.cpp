@@ -2,6 +2,7 @@
 
 #include "library/firstrunsetup.h"
 #include "library/iconwell.h"
+#include "library/mainwindow.h"
 #include "library/notebookicon.h"
 #include "library/notebooklisteditor.h"
 #include "library/notebookstore.h"
@@ -88,6 +89,20 @@ void NotebooksPane::setUp()
     table->horizontalHeader()->resizeSection(TitleColumn, 170);
     table->viewport()->installEventFilter(this);
 
+    // Another notebook pane (the preferences' or the main window's "+") changed the
+    // list: show it as it is now, so that no one edits a notebook already changed.
+    for (const char *name :
+         {DiaryCollectionUpdatedNotification, DiaryCollectionOrderUpdatedNotification})
+        NotificationCenter::defaultCenter().addObserver(this, QLatin1String(name),
+                                                        [this](const Notification &notification) {
+                                                            if (notification.object != this)
+                                                                followOtherChange();
+                                                        });
+    // A rename being typed is not thrown away: the list follows once it is done.
+    connect(table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (reloadPending_)
+            QTimer::singleShot(0, this, [this] { followOtherChange(); });
+    });
     NotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(DragDropIconAdded), ui->diaryDisplayIcon,
         [this](const Notification &) { dragDropIconAdded(); });
@@ -226,6 +241,9 @@ void NotebooksPane::loadDiaries()
 {
     QTableWidget *table = ui->diaryDisplayOrder;
     const QList<NotebookRecord> records = editor_->records();
+    shownNames_.clear();
+    for (const NotebookRecord &record : records)
+        shownNames_.append(record.name);
     filling_ = true;
     table->clearSelection();
     table->setRowCount(int(records.size()));
@@ -246,6 +264,28 @@ void NotebooksPane::loadDiaries()
         setDiarySelectedWithIndex(0);
     } else {
         ui->diaryDisplayIcon->setImage(QImage());
+    }
+}
+
+void NotebooksPane::followOtherChange()
+{
+    QTableWidget *table = ui->diaryDisplayOrder;
+    // An open editor is the only widget the table puts at its current cell.
+    if (table->indexWidget(table->currentIndex())) {
+        reloadPending_ = true;
+        return;
+    }
+    reloadPending_ = false;
+    const int selected = selectedRow();
+    const QTableWidgetItem *item = selected >= 0 ? table->item(selected, TitleColumn) : nullptr;
+    const QString name = item ? item->text() : QString();
+    loadDiaries();
+    const QList<NotebookRecord> records = editor_->records();
+    for (int row = 0; row < records.size(); ++row) {
+        if (records.at(row).name == name) {
+            setDiarySelectedWithIndex(row);
+            break;
+        }
     }
 }
 
@@ -282,6 +322,18 @@ void NotebooksPane::renameFromTable(int row, int column)
     if (!item)
         return;
     const QString name = item->text();
+    if (reloadPending_) {
+        // The list changed elsewhere while this name was typed: the rename goes to
+        // the notebook that row showed, wherever it is now, and to none if it is gone.
+        const QString before = shownNames_.value(row);
+        row = -1;
+        const QList<NotebookRecord> records = editor_->records();
+        for (int i = 0; i < records.size(); ++i)
+            if (records.at(i).name == before)
+                row = i;
+        if (row < 0)
+            return;
+    }
     const NotebookListEditor::RenameResult result = editor_->rename(row, name);
     switch (result) {
     case NotebookListEditor::RenameResult::Renamed:

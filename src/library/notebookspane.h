@@ -85,6 +85,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows the list as another pane left it, keeping the selected notebook.
+    void followOtherChange();
     void setUp();
     void renameFromTable(int row, int column);
 
@@ -92,6 +94,9 @@ private:
     UserDefaults &defaults_;
     QPointer<QWidget> preferenceView_;
     NotebookListEditor *editor_ = nullptr;
+    bool reloadPending_ = false;
+    // The names the table shows, row by row, as last loaded.
+    QStringList shownNames_;
     PathChooser folderChooser_;
     PathChooser imageChooser_;
     bool filling_ = false;

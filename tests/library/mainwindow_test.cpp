@@ -7,6 +7,7 @@
 #include "library/mainwindow.h"
 #include "library/namefieldcontroller.h"
 #include "library/noteactions.h"
+#include "library/notebookspane.h"
 #include "library/notebookstore.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
@@ -590,4 +591,22 @@ TEST_F(MainWindowTest, TheNoteListRefusesDropsFromOutside)
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(listed(), (QStringList{"Note 1.txt", "note 2.txt", "Note 10.txt"}));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("apps/editor.desktop")));
+}
+
+TEST_F(MainWindowTest, ANewNotebookWithoutAFolderIsNotSwitchedTo)
+{
+    MainWindow &w = open();
+    selectRow(1);
+    const QString text = w.theEditor()->string();
+    w.showNotebookPreferences();
+    NotebooksPane *pane = w.notebookPreferences();
+    ASSERT_NE(pane, nullptr);
+    pane->diaryCreateNew();
+    QTest::qWait(1200);
+    // The list grew, but the window stays with its notebook and note.
+    EXPECT_EQ(defaults().arrayForKey("DiarySaveDestinations").size(), 4);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Journal") + "/");
+    EXPECT_EQ(w.session().fileName(), "note 2.txt");
+    EXPECT_EQ(w.theEditor()->string(), text);
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
