@@ -5,6 +5,7 @@
 #include "documents/exportnotelist.h"
 #include "editor/markuplanguages.h"
 #include "platform/stringstable.h"
+#include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
 
 #include <QButtonGroup>
@@ -74,6 +75,7 @@ ExportWindow::ExportWindow(UserDefaults &defaults, ExportController::NotebookSou
       controller_(new ExportController(defaults, std::move(notebooks), this))
 {
     setWindowTitle(text("title"));
+    WindowGeometry::manage(this, QStringLiteral("Export"), QSize(), parent, defaults);
     choosers_.saveFile = [this](const QString &title, const QString &suggested,
                                 const QString &filter) {
         return defaultChooseSaveFile(title, suggested, filter);

@@ -3,10 +3,12 @@
 #include "editor/editorview.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "ui_batchreplaceaddsheet.h"
 #include "ui_batchreplacepanel.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 
@@ -64,6 +66,16 @@ BatchReplacePanel::BatchReplacePanel(UserDefaults &defaults, QWidget *parent)
     sheetUi_->label_Replace->setText(tr_("label_replace"));
     sheetUi_->button_Add->setText(tr_("button_add"));
     sheetUi_->button_Dismiss->setText(tr_("button_cancel"));
+
+    WindowGeometry::manage(this, QStringLiteral("BatchReplace"), QSize(560, 380), parent, defaults);
+    // The rules stay in sight when no hit is left (after Replace All, say), so they
+    // do not seem gone.
+    rulesSummary_ = new QLabel(this);
+    rulesSummary_->setObjectName(QStringLiteral("rulesSummary"));
+    rulesSummary_->setTextFormat(Qt::PlainText);
+    rulesSummary_->setWordWrap(true);
+    ui->panelLayout->insertWidget(ui->panelLayout->indexOf(ui->tableview_Results) + 1,
+                                  rulesSummary_);
 
     replacer_ = new BatchReplaceController(defaults, this);
     replacer_->setUp();
@@ -192,6 +204,15 @@ void BatchReplacePanel::reloadTable()
         connect(button, &QToolButton::clicked, this, [this, row] { replaceSingle(row); });
         table->setCellWidget(row, 3, button);
     }
+    QStringList rules;
+    for (const BatchReplaceRule &rule : BatchReplaceRule::fromList(replacer_->dictionary()))
+        rules.append(
+            QStringLiteral("\u201C%1\u201D \u2192 \u201C%2\u201D").arg(rule.search, rule.replace));
+    if (rules.isEmpty())
+        rulesSummary_->setText(tr_("rules_none"));
+    else
+        rulesSummary_->setText(tr_(results.isEmpty() ? "rules_no_hits" : "rules_label")
+                                   .arg(rules.join(QStringLiteral("  \u00B7  "))));
 }
 
 void BatchReplacePanel::tableViewSelectionDidChange()

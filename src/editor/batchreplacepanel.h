@@ -58,4 +58,5 @@ private:
     QDialog *sheet_ = nullptr;
     BatchReplaceController *replacer_ = nullptr;
     EditorView *view_ = nullptr;
+    class QLabel *rulesSummary_ = nullptr;
 };

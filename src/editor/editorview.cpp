@@ -548,9 +548,36 @@ void EditorView::insertFromMimeData(const QMimeData *source)
     insertPasted(selectedRange(), LineEndings::toLineFeeds(source->text()), undoText("UNDO_PASTE"));
 }
 
+void EditorView::dragEnterEvent(QDragEnterEvent *event)
+{
+    QTextEdit::dragEnterEvent(event);
+    answerAsCopy(event);
+}
+
+void EditorView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QTextEdit::dragMoveEvent(event);
+    answerAsCopy(event);
+}
+
+bool EditorView::answerAsCopy(QDropEvent *event)
+{
+    // What comes from elsewhere (a file from the file manager, text from another
+    // program) is copied: a move would let the source delete its original.
+    if (event->source() == this)
+        return true;
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    if (event->isAccepted())
+        event->setDropAction(Qt::CopyAction);
+    return true;
+}
+
 void EditorView::dropEvent(QDropEvent *event)
 {
-    if (isReadOnly() || !canInsertFromMimeData(event->mimeData())) {
+    if (isReadOnly() || !canInsertFromMimeData(event->mimeData()) || !answerAsCopy(event)) {
         event->ignore();
         return;
     }
@@ -575,7 +602,7 @@ void EditorView::dropEvent(QDropEvent *event)
         event->setDropAction(Qt::CopyAction);
     } else {
         insertPasted({position, 0}, text, undoText("UNDO_DROP"));
-        event->acceptProposedAction();
+        event->setDropAction(Qt::CopyAction);
     }
     event->accept();
 }
@@ -1096,6 +1123,16 @@ void EditorView::performFindPanelAction()
         findBar_->setSearchText(string().mid(selection.location, selection.length));
     findBar_->open();
     layoutFindBar();
+}
+
+void EditorView::performFindNext()
+{
+    findBar_->findNext(false);
+}
+
+void EditorView::performFindPrevious()
+{
+    findBar_->findNext(true);
 }
 
 void EditorView::copyTextAsFormattedHTML(QObject *)

@@ -171,6 +171,9 @@ public Q_SLOTS:
     void copy();
     void paste();
     void performFindPanelAction();
+    // The next or previous hit of the find bar's text (the bar opens when it has none).
+    void performFindNext();
+    void performFindPrevious();
     // The HTML of the selection (or of the whole text) on the pasteboard, as plain text.
     void copyTextAsFormattedHTML(QObject *sender = nullptr);
     void performTextBlend();
@@ -269,6 +272,8 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     QMimeData *createMimeDataFromSelection() const override;
     void dropEvent(QDropEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -291,6 +296,8 @@ protected:
     qint64 integerSetting(const char *key) const;
 
 private:
+    // Sets a drop from outside to copy; false (the drop ignored) when it cannot be one.
+    bool answerAsCopy(QDropEvent *event);
     struct TypingOptions
     {
         bool checkSpelling = false;

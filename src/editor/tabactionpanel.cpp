@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
 
 #include <QCheckBox>
@@ -108,7 +109,8 @@ void TabActionPanel::showSharedPanel()
 void TabActionPanel::buildInterface()
 {
     setWindowTitle(panelText("WINDOW_TITLE"));
-    resize(680, 440);
+    WindowGeometry::manage(this, QStringLiteral("TabActions"), QSize(680, 440), parentWidget(),
+                           defaults_);
     auto *layout = new QVBoxLayout(this);
 
     auto *fileRow = new QHBoxLayout;

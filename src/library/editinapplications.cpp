@@ -109,6 +109,8 @@ EditInApplications::parseDesktopFile(const QString &path, const QString &id)
             application.icon = unescapeValue(value);
         else if (key == QLatin1String("MimeType"))
             application.mimeTypes = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        else if (key == QLatin1String("Terminal"))
+            application.terminal = value == QLatin1String("true");
         else if ((key == QLatin1String("NoDisplay") || key == QLatin1String("Hidden")) &&
                  value == QLatin1String("true"))
             hidden = true;
@@ -144,12 +146,27 @@ EditInApplications::allApplications(const QStringList &folders)
     return result;
 }
 
+QString EditInApplications::terminalEmulator()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+}
+
 QList<EditInApplications::Application>
 EditInApplications::applicationsForTypes(const QList<Application> &all,
                                          const QStringList &mimeTypes)
 {
+    return applicationsForTypes(all, mimeTypes, terminalEmulator());
+}
+
+QList<EditInApplications::Application>
+EditInApplications::applicationsForTypes(const QList<Application> &all,
+                                         const QStringList &mimeTypes, const QString &terminal)
+{
     QList<Application> matching;
     for (const Application &application : all) {
+        // Started without a terminal it would run unseen, with nothing to type into.
+        if (application.terminal && terminal.isEmpty())
+            continue;
         const bool opens = std::any_of(mimeTypes.begin(), mimeTypes.end(), [&](const QString &t) {
             return application.mimeTypes.contains(t);
         });
@@ -237,6 +254,15 @@ std::optional<QStringList> EditInApplications::splitExec(const QString &exec)
 std::optional<Workspace::Command> EditInApplications::commandForFile(const Application &application,
                                                                      const QString &path)
 {
+    return commandForFile(application, path, terminalEmulator());
+}
+
+std::optional<Workspace::Command> EditInApplications::commandForFile(const Application &application,
+                                                                     const QString &path,
+                                                                     const QString &terminal)
+{
+    if (application.terminal && terminal.isEmpty())
+        return std::nullopt;
     const std::optional<QStringList> words = splitExec(application.exec);
     if (!words || words->isEmpty())
         return std::nullopt;
@@ -312,5 +338,10 @@ std::optional<Workspace::Command> EditInApplications::commandForFile(const Appli
     command.arguments = arguments;
     if (command.program.isEmpty())
         return std::nullopt;
+    if (application.terminal) {
+        command.arguments.prepend(command.program);
+        command.arguments.prepend(QStringLiteral("-e"));
+        command.program = terminal;
+    }
     return command;
 }

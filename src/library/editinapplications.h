@@ -24,6 +24,7 @@ public:
         QString exec;        // the command line as written in the entry
         QString desktopFile; // the entry's path
         QStringList mimeTypes;
+        bool terminal = false; // a program that runs in a terminal ("Terminal=true")
     };
 
     // The MIME types asked for: plain text and Markdown (under both names in use).
@@ -37,9 +38,17 @@ public:
     static QList<Application> allApplications(const QStringList &folders);
 
     // Those that open one of `mimeTypes`, sorted case-insensitively by display name,
-    // each display name once.
+    // each display name once. Programs that need a terminal are left out when the
+    // desktop has no terminal emulator to run them in.
     static QList<Application> applicationsForTypes(const QList<Application> &all,
                                                    const QStringList &mimeTypes);
+    static QList<Application> applicationsForTypes(const QList<Application> &all,
+                                                   const QStringList &mimeTypes,
+                                                   const QString &terminal);
+
+    // The desktop's terminal emulator (Debian's "x-terminal-emulator" alternative);
+    // empty when there is none.
+    static QString terminalEmulator();
 
     // The application called `name` (display name, ignoring case, or desktop id);
     // for a program found on PATH but without an entry, one that runs it with the
@@ -54,7 +63,11 @@ public:
     // The argument vector that opens `path` with the application: the file field
     // codes (%f %F %u %U) become the path (or its file URL for %u %U), %i the icon
     // option, %c the name, %k the entry's path, %% a percent sign; deprecated codes
-    // are dropped. Without a file code the path is added at the end.
+    // are dropped. Without a file code the path is added at the end. A terminal
+    // program runs as `terminal -e program arguments...`; without a terminal it
+    // cannot run and there is no command.
     static std::optional<Workspace::Command> commandForFile(const Application &application,
                                                             const QString &path);
+    static std::optional<Workspace::Command>
+    commandForFile(const Application &application, const QString &path, const QString &terminal);
 };

@@ -17,6 +17,7 @@
 #include "library/lockprompt.h"
 #include "library/namefieldcontroller.h"
 #include "library/noteactions.h"
+#include "library/notebookfolderwatcher.h"
 #include "library/notebookspane.h"
 #include "library/notebookstore.h"
 #include "library/notefile.h"
@@ -34,6 +35,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
 #include "ui_mainwindow.h"
@@ -164,6 +166,9 @@ QByteArray MainWindow::securityScopeBookmarkData() const
 void MainWindow::init()
 {
     ui->setupUi(this);
+    // Size, place and maximised state as the user left them.
+    WindowGeometry::manage(this, QStringLiteral("MainWindow"), QSize(1020, 660), nullptr,
+                           defaults_);
     ui->mainSplitter->setStretchFactor(0, 0);
     ui->mainSplitter->setStretchFactor(1, 1);
     ui->mainSplitter->setSizes({280, 740});
@@ -249,10 +254,29 @@ void MainWindow::init()
     connect(session_, &NoteSession::noteCreated, attachments_,
             [this] { attachments_->reloadTheAttachments(); });
 
-    auto *next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), this);
-    connect(next, &QShortcut::activated, this, [this] { selectNextItemInTable(); });
-    auto *previous = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
-    connect(previous, &QShortcut::activated, this, [this] { selectPreviousItemInTable(); });
+    NotebookFolderWatcher::Hooks watchHooks;
+    watchHooks.folder = [this] { return store_->savePath(); };
+    watchHooks.listing = [this](const QString &folder) {
+        return NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
+    };
+    watchHooks.showsSearchHits = [this] { return !nameField_->searchedText().isEmpty(); };
+    watchHooks.relist = [this](const QStringList &files) {
+        // Never another note behind the user: only the open one is selected again.
+        listFiles(files);
+        currentRow_ = session_->hasNote() ? int(files.indexOf(session_->fileName())) : -1;
+        programSelection_ = true;
+        selectRow(currentRow_, false);
+        programSelection_ = false;
+    };
+    folderWatcher_ = new NotebookFolderWatcher(*model_, std::move(watchHooks), this);
+    // The title counts what the list shows: the hits of a search, a notebook just
+    // switched to, a note added or removed.
+    const auto retitle = [this] {
+        setupNotebookWindowTitleForSelection(ui->diarySaveDestinationSelection->currentIndex());
+    };
+    connect(model_, &QAbstractItemModel::modelReset, this, retitle);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, retitle);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, retitle);
 
     editInMenu_ = new QMenu(this);
     ui->theBlueButtonPulldown->setMenu(editInMenu_);
@@ -302,12 +326,19 @@ void MainWindow::init()
     noteActions_->setSeparateWindowOpener(
         [this](const QString &path) { noteWindows_->openAfterSaving(path); });
 
-    appearanceMenu_ = new QMenu(QStringLiteral("Appearance"), this);
+    appearanceMenu_ = new QMenu(
+        StringsTable::text(QStringLiteral("MainMenu"), QStringLiteral("MENU_APPEARANCE")), this);
     appearanceMenu_->setProperty("tag", 1111);
     titlebarItem_ = appearanceMenu_->addAction(QString());
     titlebarItem_->setProperty("tag", 111102);
     connect(titlebarItem_, &QAction::triggered, this,
             [this] { toggleWindowTitlebar(titlebarItem_); });
+    // The setting may have changed elsewhere (the preferences) since the last showing.
+    connect(appearanceMenu_, &QMenu::aboutToShow, this, [this] {
+        titlebarItem_->setText(localized(
+            defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")) ? "MENU_HIDE_TITLEBAR"
+                                                                         : "MENU_SHOW_TITLEBAR"));
+    });
 }
 
 void MainWindow::setUp()
@@ -342,8 +373,14 @@ void MainWindow::setUp()
         return;
     }
 
-    if (menuBar() && !menuBar()->actions().contains(appearanceMenu_->menuAction()))
-        menuBar()->addMenu(appearanceMenu_);
+    if (menuBar() && !menuBar()->actions().contains(appearanceMenu_->menuAction())) {
+        // Before Help, which stays last.
+        QAction *help = nullptr;
+        for (QAction *item : menuBar()->actions())
+            if (item->menu() && item->menu()->objectName() == QLatin1String("menu_help"))
+                help = item;
+        menuBar()->insertMenu(help, appearanceMenu_);
+    }
 
     registerObservers();
     // A chosen interpreter is tried in the background: the window does not wait.
@@ -453,7 +490,7 @@ void MainWindow::showNotebookPreferences()
         QWidget *view = notebookPrefs_->preferenceView();
         view->setParent(this, Qt::Window);
         view->setWindowTitle(localized("PREFERENCES_Folders_TITLE"));
-        view->resize(680, 400);
+        WindowGeometry::manage(view, QStringLiteral("Notebooks"), QSize(680, 400), this, defaults_);
     }
     QWidget *view = notebookPrefs_->preferenceView();
     view->show();
@@ -465,6 +502,8 @@ void MainWindow::toggleWindowTitlebar(QObject *sender)
 {
     const bool shown = defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"));
     auto *item = qobject_cast<QAction *>(sender);
+    // Stored first: the observers of the notifications read it.
+    defaults_.setBool(!shown, QStringLiteral("WINDOW_SHOW_TITLEBAR"));
     if (!shown) {
         NotificationCenter::defaultCenter().post(key(Notification_Show_Window_Title));
         if (item)
@@ -474,7 +513,6 @@ void MainWindow::toggleWindowTitlebar(QObject *sender)
         if (item)
             item->setText(localized("MENU_SHOW_TITLEBAR"));
     }
-    defaults_.setBool(!shown, QStringLiteral("WINDOW_SHOW_TITLEBAR"));
 }
 
 void MainWindow::showWindowTitlebar()
@@ -756,8 +794,9 @@ void MainWindow::prepareToSelectSideNavigationWithIndex(int index)
 
 void MainWindow::setupNotebookWindowTitleForSelection(int index)
 {
-    if (!defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")) &&
-        !defaults_.boolForKey(QLatin1String(NotebookStore::DisplayEntryCountInWindowTitle))) {
+    // The title is shown exactly when the title-bar item says so; the count is a
+    // part of it.
+    if (!defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"))) {
         setWindowTitle(QString());
         return;
     }
@@ -962,6 +1001,7 @@ void MainWindow::selectPreviousItemInTable(QObject *)
 void MainWindow::windowDidResignMain()
 {
     session_->windowDidResignMain();
+    folderWatcher_->windowResigned();
 }
 
 void MainWindow::windowDidBecomeMain()
@@ -977,6 +1017,7 @@ void MainWindow::windowDidBecomeMain()
         loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(QString());
     else
         formatTableItemsForDisplay();
+    folderWatcher_->windowBecameActive();
     postSetnewDate();
 }
 

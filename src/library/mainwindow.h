@@ -118,6 +118,7 @@ public:
     // The attachment pane beside the editor and its preview panel.
     AttachmentController &attachments() const { return *attachments_; }
     NoteListModel &noteList() const { return *model_; }
+    class NotebookFolderWatcher &folderWatcher() const { return *folderWatcher_; }
     const QStringList &listofFiles() const;
     QString myPersonalSavePath() const;
     QByteArray securityScopeBookmarkData() const;
@@ -228,6 +229,7 @@ private:
     PreviewController *preview_ = nullptr;
     NameFieldController *nameField_ = nullptr;
     AttachmentController *attachments_ = nullptr;
+    class NotebookFolderWatcher *folderWatcher_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     bool handingOverFullScreenText_ = false;
     class FullScreenHandOver *fullScreen_ = nullptr;

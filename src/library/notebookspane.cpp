@@ -2,15 +2,19 @@
 
 #include "library/firstrunsetup.h"
 #include "library/iconwell.h"
+#include "library/mainwindow.h"
 #include "library/notebookicon.h"
 #include "library/notebooklisteditor.h"
+#include "library/notebookstore.h"
 #include "platform/bundle.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
 #include "ui_notebookspane.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -37,7 +41,7 @@ enum Column { TitleColumn = 0, PathColumn = 1 };
 NotebooksPane::NotebooksPane(QObject *parent) : NotebooksPane(UserDefaults::standard(), parent) {}
 
 NotebooksPane::NotebooksPane(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), ui(std::make_unique<Ui::NotebooksPane>()),
+    : QObject(parent), ui(std::make_unique<Ui::NotebooksPane>()), defaults_(defaults),
       folderChooser_(&NotebooksPane::chooseFolderWithDialog),
       imageChooser_(&NotebooksPane::chooseImageWithDialog)
 {
@@ -85,6 +89,20 @@ void NotebooksPane::setUp()
     table->horizontalHeader()->resizeSection(TitleColumn, 170);
     table->viewport()->installEventFilter(this);
 
+    // Another notebook pane (the preferences' or the main window's "+") changed the
+    // list: show it as it is now, so that no one edits a notebook already changed.
+    for (const char *name :
+         {DiaryCollectionUpdatedNotification, DiaryCollectionOrderUpdatedNotification})
+        NotificationCenter::defaultCenter().addObserver(this, QLatin1String(name),
+                                                        [this](const Notification &notification) {
+                                                            if (notification.object != this)
+                                                                followOtherChange();
+                                                        });
+    // A rename being typed is not thrown away: the list follows once it is done.
+    connect(table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (reloadPending_)
+            QTimer::singleShot(0, this, [this] { followOtherChange(); });
+    });
     NotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(DragDropIconAdded), ui->diaryDisplayIcon,
         [this](const Notification &) { dragDropIconAdded(); });
@@ -106,6 +124,13 @@ void NotebooksPane::setUp()
             &NotebooksPane::showIconBrowser);
     connect(ui->bookHelpButton, &QToolButton::clicked, this, &NotebooksPane::showBookHelp);
     connect(ui->iconHelpButton, &QToolButton::clicked, this, &NotebooksPane::showIconHelp);
+    sortAutomatically_ = new QCheckBox(paneText("SORT_AUTOMATICALLY"), preferenceView_);
+    sortAutomatically_->setChecked(
+        defaults_.boolForKey(QLatin1String(NotebookStore::SortBooksAutomatically)));
+    ui->listLayout->addWidget(sortAutomatically_);
+    connect(sortAutomatically_, &QCheckBox::clicked, this, [this](bool on) {
+        defaults_.setBool(on, QLatin1String(NotebookStore::SortBooksAutomatically));
+    });
     loadDiaries();
 
     // The icon browser: made with the pane, shown on demand.
@@ -113,7 +138,8 @@ void NotebooksPane::setUp()
     filePath_ = Bundle::resourcesPath() + QStringLiteral("/icons");
     iconBrowserWindow_ = new QWidget(preferenceView_, Qt::Window);
     iconBrowserWindow_->setWindowTitle(paneText("ICON_BROWSER_TITLE"));
-    iconBrowserWindow_->resize(560, 420);
+    WindowGeometry::manage(iconBrowserWindow_, QStringLiteral("NotebookIcons"), QSize(560, 420),
+                           preferenceView_, defaults_);
     iconBrowserWindow_->installEventFilter(this);
     auto *layout = new QVBoxLayout(iconBrowserWindow_);
     collectionView_Main_ = new QListWidget(iconBrowserWindow_);
@@ -215,6 +241,9 @@ void NotebooksPane::loadDiaries()
 {
     QTableWidget *table = ui->diaryDisplayOrder;
     const QList<NotebookRecord> records = editor_->records();
+    shownNames_.clear();
+    for (const NotebookRecord &record : records)
+        shownNames_.append(record.name);
     filling_ = true;
     table->clearSelection();
     table->setRowCount(int(records.size()));
@@ -235,6 +264,28 @@ void NotebooksPane::loadDiaries()
         setDiarySelectedWithIndex(0);
     } else {
         ui->diaryDisplayIcon->setImage(QImage());
+    }
+}
+
+void NotebooksPane::followOtherChange()
+{
+    QTableWidget *table = ui->diaryDisplayOrder;
+    // An open editor is the only widget the table puts at its current cell.
+    if (table->indexWidget(table->currentIndex())) {
+        reloadPending_ = true;
+        return;
+    }
+    reloadPending_ = false;
+    const int selected = selectedRow();
+    const QTableWidgetItem *item = selected >= 0 ? table->item(selected, TitleColumn) : nullptr;
+    const QString name = item ? item->text() : QString();
+    loadDiaries();
+    const QList<NotebookRecord> records = editor_->records();
+    for (int row = 0; row < records.size(); ++row) {
+        if (records.at(row).name == name) {
+            setDiarySelectedWithIndex(row);
+            break;
+        }
     }
 }
 
@@ -271,6 +322,18 @@ void NotebooksPane::renameFromTable(int row, int column)
     if (!item)
         return;
     const QString name = item->text();
+    if (reloadPending_) {
+        // The list changed elsewhere while this name was typed: the rename goes to
+        // the notebook that row showed, wherever it is now, and to none if it is gone.
+        const QString before = shownNames_.value(row);
+        row = -1;
+        const QList<NotebookRecord> records = editor_->records();
+        for (int i = 0; i < records.size(); ++i)
+            if (records.at(i).name == before)
+                row = i;
+        if (row < 0)
+            return;
+    }
     const NotebookListEditor::RenameResult result = editor_->rename(row, name);
     switch (result) {
     case NotebookListEditor::RenameResult::Renamed:

@@ -43,6 +43,8 @@ public:
     QTableWidget *diaryDisplayOrder() const;
     IconWell *diaryDisplayIcon() const;
     NotebookListEditor &editor() const { return *editor_; }
+    // "Move a chosen notebook to the top" (Sort_Books_Automatically).
+    class QCheckBox *sortAutomaticallyBox() const { return sortAutomatically_; }
 
     void setFolderChooser(PathChooser chooser) { folderChooser_ = std::move(chooser); }
     void setImageChooser(PathChooser chooser) { imageChooser_ = std::move(chooser); }
@@ -83,15 +85,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows the list as another pane left it, keeping the selected notebook.
+    void followOtherChange();
     void setUp();
     void renameFromTable(int row, int column);
 
     std::unique_ptr<Ui::NotebooksPane> ui;
+    UserDefaults &defaults_;
     QPointer<QWidget> preferenceView_;
     NotebookListEditor *editor_ = nullptr;
+    bool reloadPending_ = false;
+    // The names the table shows, row by row, as last loaded.
+    QStringList shownNames_;
     PathChooser folderChooser_;
     PathChooser imageChooser_;
     bool filling_ = false;
+    class QCheckBox *sortAutomatically_ = nullptr;
     QPointer<QWidget> iconBrowserWindow_;
     QListWidget *collectionView_Main_ = nullptr;
     QString filePath_;

@@ -115,7 +115,9 @@ QString NotebookStore::windowTitle(int index, qsizetype entryCount) const
     return QStringLiteral("%1 (%2 %3)")
         .arg(name)
         .arg(entryCount)
-        .arg(StringsTable::text(QStringLiteral("Localizable"), QStringLiteral("ENTRIES")));
+        .arg(StringsTable::text(QStringLiteral("Localizable"), entryCount == 1
+                                                                   ? QStringLiteral("ENTRY")
+                                                                   : QStringLiteral("ENTRIES")));
 }
 
 void NotebookStore::rememberLastSelection(const QString &title)

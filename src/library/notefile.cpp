@@ -13,6 +13,7 @@
 #include <unicode/ucsdet.h>
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -89,7 +90,18 @@ QString NoteFile::defaultExtension(const UserDefaults &defaults)
 {
     const std::optional<QString> value =
         defaults.optionalString(QLatin1String(DefaultFileExtensionForEntries));
-    return value ? *value : QStringLiteral("txt");
+    return value && isPlainExtension(*value) ? *value : QStringLiteral("txt");
+}
+
+bool NoteFile::isPlainExtension(const QString &extension)
+{
+    if (extension.isEmpty())
+        return false;
+    return std::all_of(extension.begin(), extension.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    });
 }
 
 QString NoteFile::pathForTitle(const QString &folderWithSlash, const QString &title,

@@ -15,6 +15,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "shared/appsupportfilepaths.h"
 
 #include <QEvent>
@@ -285,6 +286,8 @@ void PreviewController::showCSSStyleSelectorHudPanel(QObject *)
     if (!styleSheetPanel_) {
         styleSheetPanel_ = new StyleSheetPanel(QString(), widgets_.window);
         styleSheetPanel_->setWindowFlags(Qt::Tool);
+        WindowGeometry::manage(styleSheetPanel_, QStringLiteral("StyleSheets"), QSize(),
+                               widgets_.window, defaults_);
     }
     styleSheetPanel_->show();
     styleSheetPanel_->raise();

@@ -5,6 +5,7 @@
 #include "ui_interpreterpane.h"
 
 #include <QFileDialog>
+#include <QRadioButton>
 #include <QSignalBlocker>
 
 namespace {
@@ -62,12 +63,12 @@ void InterpreterPane::setUp()
         StringsTable::text(formTable, QStringLiteral("button_help")));
 
     using Box = InterpreterPaneModel::Box;
-    const std::pair<QCheckBox *, Box> boxes[] = {{ui.checkbox_useCustomPHP, Box::Custom},
-                                                 {ui.checkbox_useCompiled, Box::Compiled},
-                                                 {ui.checkbox_useStandard, Box::Standard},
-                                                 {ui.checkbox_useBuiltin, Box::Builtin}};
+    const std::pair<QRadioButton *, Box> boxes[] = {{ui.checkbox_useCustomPHP, Box::Custom},
+                                                    {ui.checkbox_useCompiled, Box::Compiled},
+                                                    {ui.checkbox_useStandard, Box::Standard},
+                                                    {ui.checkbox_useBuiltin, Box::Builtin}};
     for (const auto &[checkbox, box] : boxes) {
-        connect(checkbox, &QCheckBox::clicked, this,
+        connect(checkbox, &QRadioButton::clicked, this,
                 [this, box = box](bool on) { model_.clickBox(box, on); });
     }
     connect(ui.button_selectPHPBinary, &QPushButton::clicked, this,
@@ -85,13 +86,22 @@ void InterpreterPane::refresh()
 {
     const Ui::InterpreterPane &ui = *form_;
     using Box = InterpreterPaneModel::Box;
-    const std::pair<QCheckBox *, Box> boxes[] = {{ui.checkbox_useCustomPHP, Box::Custom},
-                                                 {ui.checkbox_useCompiled, Box::Compiled},
-                                                 {ui.checkbox_useStandard, Box::Standard},
-                                                 {ui.checkbox_useBuiltin, Box::Builtin}};
-    for (const auto &[checkbox, box] : boxes) {
-        const QSignalBlocker blocker(checkbox);
-        checkbox->setChecked(model_.isBoxOn(box));
+    const std::pair<QRadioButton *, Box> boxes[] = {{ui.checkbox_useCustomPHP, Box::Custom},
+                                                    {ui.checkbox_useCompiled, Box::Compiled},
+                                                    {ui.checkbox_useStandard, Box::Standard},
+                                                    {ui.checkbox_useBuiltin, Box::Builtin}};
+    // One engine is chosen at a time: the chosen button first, which releases the
+    // others of its group (a group's checked button cannot simply be unchecked).
+    for (const auto &[button, box] : boxes) {
+        if (model_.isBoxOn(box)) {
+            const QSignalBlocker blocker(button);
+            button->setChecked(true);
+        }
+    }
+    for (const auto &[button, box] : boxes) {
+        const QSignalBlocker blocker(button);
+        if (!model_.isBoxOn(box))
+            button->setChecked(false);
     }
     ui.pathToPHPBinary->setText(model_.pathToPHPBinary());
     ui.textfield_customPHPMessage->setText(model_.messageText());

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
+class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,11 +37,11 @@ public:
     struct Outlets
     {
         QLineEdit *pathToPHPBinary = nullptr;
-        QCheckBox *checkbox_useCustomPHP = nullptr;
+        QRadioButton *checkbox_useCustomPHP = nullptr;
         QLabel *textfield_customPHPMessage = nullptr;
-        QCheckBox *checkbox_useCompiled = nullptr;
-        QCheckBox *checkbox_useStandard = nullptr;
-        QCheckBox *checkbox_useBuiltin = nullptr;
+        QRadioButton *checkbox_useCompiled = nullptr;
+        QRadioButton *checkbox_useStandard = nullptr;
+        QRadioButton *checkbox_useBuiltin = nullptr;
         QPushButton *button_selectPHPBinary = nullptr;
         QPushButton *button_showPHPInterpreterHelp = nullptr;
     };

@@ -20,6 +20,18 @@ icu::UnicodeString toUnicode(const QString &text)
     return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
 }
 
+// ICU separates some fields with narrow, thin or no-break spaces (before "PM", in
+// French dates). Dates go into notes and titles, where such invisible characters
+// break searching and other programs: they become plain spaces.
+QString withPlainSpaces(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QChar(0x202F) || c == QChar(0x2009) || c == QChar(0x00A0))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 QString fromUnicode(const icu::UnicodeString &text)
 {
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
@@ -132,7 +144,7 @@ QString DateHelper::styled(const QDateTime &date, int dateStyle, int timeStyle) 
     formatter->adoptTimeZone(icu::TimeZone::createDefault());
     icu::UnicodeString text;
     formatter->format(toUDate(date), text);
-    return fromUnicode(text);
+    return withPlainSpaces(fromUnicode(text));
 }
 
 QString DateHelper::capitalized(const QString &text) const
@@ -188,7 +200,7 @@ QString DateHelper::stringForDate(const QDateTime &date, const QString &withForm
     mainDateFormatter_->applyPattern(toUnicode(withFormat));
     icu::UnicodeString text;
     mainDateFormatter_->format(toUDate(date), text);
-    return fromUnicode(text);
+    return withPlainSpaces(fromUnicode(text));
 }
 
 QString DateHelper::dayWithLeadingZeroFromDate(const QDateTime &date)

@@ -1,5 +1,7 @@
 #include "shared/weblinks.h"
 
+#include "shared/alerthelper.h"
+
 #include "platform/bundle.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
@@ -218,7 +220,11 @@ void WebLinks::openURLString(const QString &urlString) const
                          .arg(urlString, openableSchemes_.join(QStringLiteral(", "))));
         return;
     }
-    Workspace::shared().openUrl(url);
+    // Without a browser (or a mail program) nothing would happen at all: say so.
+    if (!Workspace::shared().openUrl(url))
+        AlertHelper::warningWithTitle(
+            StringsTable::text(formTable, QStringLiteral("open_failed_title")),
+            StringsTable::text(formTable, QStringLiteral("open_failed_message")).arg(urlString));
 }
 
 void WebLinks::callURLString(const QString &urlString)

@@ -33,7 +33,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
+
+#include <unicode/uversion.h>
 
 namespace {
 constexpr char USE_STATUSBAR_TOOL[] = "USE_STATUSBAR_TOOL";
@@ -124,13 +127,16 @@ QVariantMap AppDelegate::standardApplicationDefaults()
         {QStringLiteral("FILEBROWSER_DISLAY_INFOTEXT_FONT_SIZE"), 11},
         {QStringLiteral("NOTES_DISPLAY_DATE_FONT_SIZE"), 12},
         {QStringLiteral("NOTES_DISPLAY_TEXT_FONT_SIZE"), 11},
-        // A window of this desktop has its own title bar: the integrated one (no
-        // title bar, note count in the title) is the default.
-        {QStringLiteral("WINDOW_SHOW_TITLEBAR"), false},
+        // A window of this desktop always has a title bar, so its title is shown
+        // from the start (the menu item then reads "Hide"), with the note count.
+        {QStringLiteral("WINDOW_SHOW_TITLEBAR"), true},
         {QStringLiteral("Tabrel_Display_Entry_Count_In_Window_Title"), true},
         {QStringLiteral("Text_Stats_Count_Whitespaces"), true},
         {QStringLiteral("Text_Stats_Count_Newlines"), true},
         {QStringLiteral("Text_Stats_Threat_Chars_As_Words"), false},
+        // The standard page of the statistics, as its preferences show it.
+        {QStringLiteral("Stats_NormPage_Lines"), 30},
+        {QStringLiteral("Stats_NormPage_Chars"), 60},
         {QStringLiteral("DragDropEntryFormat"), QStringLiteral("%@")},
         {QString::fromLatin1(DocklessWindowMode), false},
     };
@@ -163,8 +169,38 @@ bool AppDelegate::seedStyleSheetFolder()
 void AppDelegate::setWindow(QMainWindow *window)
 {
     window_ = window;
-    if (window)
+    if (window) {
         installMainMenu(window->menuBar());
+        window->installEventFilter(this);
+    }
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window's own close handling (saving first, or refusing) runs after this
+    // filter, so what it decided is looked at once the event is through.
+    if (watched == window_ && event->type() == QEvent::Close)
+        QMetaObject::invokeMethod(this, &AppDelegate::mainWindowClosed, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::mainWindowClosed()
+{
+    // With a tray item the program stays reachable through its menu; without one a
+    // closed main window would leave it running with nothing on screen.
+    if (!window_ || window_->isVisible() || statusItem_)
+        return;
+    QApplication::closeAllWindows();
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        // A window that refused to close (it asks the user something) keeps us running.
+        if (widget->isVisible() && widget->windowType() != Qt::Popup &&
+            widget->windowType() != Qt::ToolTip)
+            return;
+    }
+    if (quit_)
+        quit_();
+    else
+        QCoreApplication::quit();
 }
 
 QMainWindow *AppDelegate::window() const
@@ -213,6 +249,13 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
     addCommand(edit, "MENU_EDIT_PASTE", "paste", QKeySequence::Paste);
     addCommand(edit, "MENU_EDIT_SELECT_ALL", "selectAll", QKeySequence::SelectAll);
     edit->addSeparator();
+    addCommand(edit, "MENU_EDIT_FIND", "performFindPanelAction", QKeySequence::Find);
+    // The desktop's keys: Ctrl+G and F3, with Shift backwards.
+    addCommand(edit, "MENU_EDIT_FIND_NEXT", "performFindNext")
+        ->setShortcuts(QKeySequence::FindNext);
+    addCommand(edit, "MENU_EDIT_FIND_PREVIOUS", "performFindPrevious")
+        ->setShortcuts(QKeySequence::FindPrevious);
+    edit->addSeparator();
     QMenu *spelling = edit->addMenu(menuText("MENU_EDIT_SPELLING"));
     addCommand(spelling, "MENU_SPELLING_CHECK", "checkSpelling");
     addToggle(spelling, "MENU_SPELLING_WHILE_TYPING", "toggleContinuousSpellChecking",
@@ -246,6 +289,16 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
     if (QMenu *languages = MarkupMenu::languageSubmenu(menuBar))
         fillLanguageSubmenu(languages);
 
+    QMenu *view = newMenu(menuText("MENU_VIEW"));
+    addCommand(view, "MENU_VIEW_EDIT_PREVIEW", "toggleContentViews",
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    addCommand(view, "MENU_VIEW_STYLE_SHEETS", "showCSSStyleSelectorHudPanel");
+    view->addSeparator();
+    addCommand(view, "MENU_VIEW_NEXT_NOTE", "selectNextItemInTable",
+               QKeySequence(Qt::ALT | Qt::Key_Down));
+    addCommand(view, "MENU_VIEW_PREVIOUS_NOTE", "selectPreviousItemInTable",
+               QKeySequence(Qt::ALT | Qt::Key_Up));
+
     QMenu *windowMenu = newMenu(menuText("MENU_WINDOW"));
     addCommand(windowMenu, "MENU_WINDOW_MAIN", "showMainWindow");
     windowMenu->addSeparator();
@@ -260,8 +313,12 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
                QKeySequence(Qt::Key_F11));
     addCommand(windowMenu, "MENU_WINDOW_SEPARATE_NOTE", "openCurrentNoteInSeparateWindow");
 
-    QMenu *help = newMenu(menuText("MENU_HELP"));
+    // Help comes last, after the menus the window adds of its own.
+    auto *help = new QMenu(menuText("MENU_HELP"), menuBar);
+    help->setObjectName(QStringLiteral("menu_help"));
+    menuBar->addMenu(help)->setProperty(shellMenuProperty, true);
     addCommand(help, "MENU_HELP_HELP", "showHelp", QKeySequence::HelpContents);
+    addCommand(help, "MENU_HELP_ABOUT", "showAboutPanel");
     // The update checker adds its own item here when a download server is configured.
     helpMenu_ = help;
 }
@@ -348,10 +405,9 @@ void AppDelegate::applicationDidFinishLaunching()
                     if (reason == QSystemTrayIcon::Trigger)
                         showStatusBarPopoverWindow(statusItem_);
                 });
-        if (dockless_) {
-            statusItemMenu_ = buildStatusItemMenu();
-            statusItem_->setContextMenu(statusItemMenu_);
-        }
+        // The menu is the way back to a closed main window, and out of the program.
+        statusItemMenu_ = buildStatusItemMenu();
+        statusItem_->setContextMenu(statusItemMenu_);
         contentForMenuBarSelection_ =
             defaults.boolForKey(QString::fromLatin1(StatusBarPaneSelectionPref));
         statusItem_->show();
@@ -457,6 +513,21 @@ void AppDelegate::showStatusBarPopoverWindow(QObject *) {}
 void AppDelegate::shortCutTriggeredPopover() {}
 
 void AppDelegate::openHelpFromNotification(const QVariantMap &) {}
+
+void AppDelegate::showAboutPanel(QObject *)
+{
+    auto *box =
+        new QMessageBox(QMessageBox::Information, menuText("ABOUT_TITLE").arg(Bundle::name()),
+                        menuText("ABOUT_TEXT")
+                            .arg(Bundle::name(), Bundle::version(), QString::fromLatin1(qVersion()),
+                                 QStringLiteral(U_ICU_VERSION)),
+                        QMessageBox::Ok, window_);
+    box->setObjectName(QStringLiteral("aboutPanel"));
+    box->setTextFormat(Qt::PlainText);
+    box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
 
 void AppDelegate::performClose(QObject *)
 {

@@ -4,8 +4,10 @@
 #include "shared/helprequest.h"
 #include "shell/updatechecker.h"
 #include <QObject>
+
 #include <QPointer>
 #include <QVariantMap>
+#include <functional>
 
 class PreferencesController;
 class QMainWindow;
@@ -74,7 +76,10 @@ public:
     PreferencesController *preferenceController() const { return preferenceController_; }
     // Null until the export window was first asked for.
     ExportWindow *exportWindow() const { return exportWindow_.data(); }
-    // The tray item's menu (Dock-less mode only).
+    // What ends the program when the main window closes without a tray item
+    // (QCoreApplication::quit unless replaced, for tests).
+    void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
+    // The tray item's menu: Show, Preferences, Quit.
     QMenu *statusItemMenu() const { return statusItemMenu_; }
 
 public Q_SLOTS:
@@ -96,12 +101,18 @@ public Q_SLOTS:
     void showStatusBarPopoverWindow(QObject *sender = nullptr);
     void shortCutTriggeredPopover();
     void openHelpFromNotification(const QVariantMap &userInfo);
+    // The program's name, version and what it is built with, in a box of its own.
+    void showAboutPanel(QObject *sender = nullptr);
     // Closes the active window.
     void performClose(QObject *sender = nullptr);
     void terminate(QObject *sender = nullptr);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QMenu *buildStatusItemMenu();
+    void mainWindowClosed();
 
     QPointer<QMainWindow> window_;
     QPointer<QMenu> helpMenu_;
@@ -113,4 +124,5 @@ private:
     bool contentForMenuBarSelection_ = false;
     bool dockless_ = false;
     bool lastStatePosted_ = false;
+    std::function<void()> quit_;
 };

@@ -27,6 +27,10 @@ constexpr Binding generalBindings[] = {
     {"checkbox_CountWhitespaces", "Text_Stats_Count_Whitespaces", Kind::Bool, nullptr},
     {"checkbox_CountNewlines", "Text_Stats_Count_Newlines", Kind::Bool, nullptr},
     {"checkbox_CharsAsWords", "Text_Stats_Threat_Chars_As_Words", Kind::Bool, nullptr},
+    {"checkbox_UseHTML5", "MARKUP_USE_HTML5", Kind::Bool, nullptr},
+    {"checkbox_OpenLinksWithoutAsking", "Warning_OpenURLInBrowser", Kind::Bool, nullptr},
+    {"spinbox_NormPageLines", "Stats_NormPage_Lines", Kind::Number, nullptr},
+    {"spinbox_NormPageChars", "Stats_NormPage_Chars", Kind::Number, nullptr},
 };
 
 constexpr Binding editorBindings[] = {
@@ -59,6 +63,11 @@ constexpr Binding editorBindings[] = {
     {"checkbox_ShowLineGutters", K::EditorShowLineGutters, Kind::Bool, "updateEditor"},
     {"checkbox_LineGutterSameAsText", K::EditorLineGutterColorFontSameAsText, Kind::Bool,
      "updateEditor"},
+    {"checkbox_ThinLineGutters", "prefsThinThickLineGutters", Kind::Bool, "updateEditor"},
+    {"checkbox_EscShowsCompletions", "ESC_SHOWS_COMPLETIONS", Kind::Bool, nullptr},
+    {"checkbox_WhitespaceCompletions", "SHOW_WHITESPACE_COMPLETIONS", Kind::Bool, nullptr},
+    {"checkbox_SpellingAutoDisplay", "Spelling_Auto_Display", Kind::Bool, nullptr},
+    {"popupbutton_InsertDate", "CD_OnlyAddDateUsingShortcut", Kind::Index, nullptr},
 };
 
 constexpr Binding typographyBindings[] = {
@@ -76,6 +85,7 @@ constexpr Binding typographyBindings[] = {
     {"checkbox_AlphaNumericLists", K::TextViewAlphaNumericListsAutoContinue, Kind::Bool,
      "typography_Changes"},
     {"checkbox_AutoPairBraces", K::TypographyAutoPairBraces, Kind::Bool, "typography_Changes"},
+    {"checkbox_HeadlineDoubleBreak", "markup_HeadlineDoubleBreak", Kind::Bool, nullptr},
     // Auto-pairing reads the quote pair when the layout is set up.
     {"popupbutton_QuoteStyle", K::TypographyUseQuoteStyle, Kind::Index, "updateEditor"},
 };
@@ -96,6 +106,8 @@ constexpr Binding appearanceBindings[] = {
     {"checkbox_ShowTitlebar", "WINDOW_SHOW_TITLEBAR", Kind::Bool, "setupSidebarAction"},
     {"checkbox_EntryCountInTitle", "Tabrel_Display_Entry_Count_In_Window_Title", Kind::Bool,
      "setupSidebarAction"},
+    {"checkbox_SlimSidebar", "Sidebar_IsSlim", Kind::Bool, "setupSidebarAction"},
+    {"checkbox_HideSidebar", "Sidebar_IsNOTVisible", Kind::Bool, "setupSidebarAction"},
 };
 
 // The keys the full-screen mode reads, so that the pane's controls change the mode.

@@ -135,6 +135,13 @@ bool connectControl(QWidget *control, const Binding &binding, QObject *paneObjec
         if (!field)
             return false;
         QObject::connect(field, &QLineEdit::editingFinished, paneObject, [=] {
+            // A field with a validator stores only what it accepts; an unfinished
+            // text gives way to the stored one.
+            if (!field->hasAcceptableInput()) {
+                const QSignalBlocker quiet(field);
+                field->setText(store->stringForKey(key));
+                return;
+            }
             if (field->text() == store->stringForKey(key) && store->contains(key))
                 return;
             store->setString(field->text(), key);

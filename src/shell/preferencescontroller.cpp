@@ -11,8 +11,10 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "shell/appearancepane.h"
 #include "shell/editorpane.h"
+#include "shell/fileextensionvalidator.h"
 #include "shell/fullscreenpane.h"
 #include "shell/generalpreferences.h"
 #include "shell/preferenceformbinder.h"
@@ -24,6 +26,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -35,6 +38,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolTip>
 
 namespace {
 const QString formTable = QStringLiteral("PreferencesController");
@@ -50,6 +54,8 @@ PreferencesController::PreferencesController(UserDefaults &defaults, QObject *pa
 {
     // Owned here (deleted in the destructor unless something deleted it first).
     window_ = new QMainWindow;
+    WindowGeometry::manage(window_, QStringLiteral("Preferences"), QSize(780, 620), nullptr,
+                           defaults_);
     setUp();
     windowDidLoad();
 }
@@ -140,7 +146,9 @@ void PreferencesController::addPane(int tag, QWidget *view)
     contentBox_->addWidget(scroller);
     views_[tag] = view;
 
-    QAction *item = toolbar_->addAction(PreferencePaneTable::titleForTag(tag));
+    // "&" in an action's text marks a mnemonic; the titles mean the character itself.
+    QString title = PreferencePaneTable::titleForTag(tag);
+    QAction *item = toolbar_->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
     item->setCheckable(true);
     ResponderChain::setTag(item, tag);
     toolbarItems_->addAction(item);
@@ -210,6 +218,14 @@ void PreferencesController::setUpGeneralPane()
 
     connect(ui.fileExtensionSelection, &QComboBox::activated, this,
             &PreferencesController::changeFileExtensionTextbundlePlain);
+    auto *extensionValidator = new FileExtensionValidator(ui.fileextension);
+    extensionValidator->setRefusalHandler([field = ui.fileextension](const QString &) {
+        QApplication::beep();
+        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
+                           StringsTable::text(formTable, QStringLiteral("FILE_EXTENSION_REFUSED")),
+                           field);
+    });
+    ui.fileextension->setValidator(extensionValidator);
     connect(ui.button_DragFormatHelp, &QPushButton::clicked, this,
             &PreferencesController::showDragFormatHelp);
     connect(ui.button_ChooseExternalApp, &QPushButton::clicked, this,

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -146,4 +147,26 @@ TEST_F(BatchReplacePanelTest, AReadOnlyNoteIsNotChangedOnScreenEither)
     editor->setReadOnly(false);
     panel->findChild<QPushButton *>(u"button_ReplaceAll"_s)->click();
     EXPECT_EQ(editor->string(), u"the cat and the dog"_s);
+}
+
+TEST_F(BatchReplacePanelTest, TheRulesStayInSightWhenNoHitIsLeft)
+{
+    panel->showPanel();
+    auto *summary = panel->findChild<QLabel *>(u"rulesSummary"_s);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isVisibleTo(panel.get()));
+    EXPECT_TRUE(summary->text().contains(u"teh"_s));
+
+    panel->findChild<QPushButton *>(u"button_ReplaceAll"_s)->click();
+    ASSERT_EQ(table()->rowCount(), 0);
+    // The rule is still there, said to have nothing left to find.
+    EXPECT_TRUE(summary->text().contains(u"\u201Cteh\u201D \u2192 \u201Cthe\u201D"_s))
+        << summary->text().toStdString();
+    EXPECT_EQ(defaults->arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary)).size(), 1);
+    // Rule texts are shown as written, never read as markup.
+    EXPECT_EQ(summary->textFormat(), Qt::PlainText);
+
+    defaults->setObject(QVariantList{}, QString::fromLatin1(FastBatchReplaceDictionary));
+    panel->replacer().updateDictionaryAndReload();
+    EXPECT_EQ(summary->text(), StringsTable::text(u"FastBatchReplace"_s, u"rules_none"_s));
 }

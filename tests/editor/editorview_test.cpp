@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTextFrame>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -414,4 +415,47 @@ TEST_F(EditorViewTest, APendingNoticeCanBePostedAtOnce)
     EXPECT_EQ(view->notices, 1);
     settle();
     EXPECT_EQ(view->notices, 1); // not twice
+}
+
+// A file dragged in from the file manager becomes a link and stays where it was:
+// the drop is answered as a copy, whatever the source proposed.
+TEST_F(EditorViewTest, ADropFromOutsideIsAnsweredAsACopy)
+{
+    auto view = makeView();
+    view->show();
+    view->setString(QStringLiteral("ab"));
+    QMimeData data;
+    data.setText(QStringLiteral("file:///home/user/Report.pdf"));
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/user/Report.pdf"))});
+    view->setSelectedRange({1, 0});
+    const QPoint between = view->cursorRect().center();
+    struct Row
+    {
+        Qt::DropActions offered;
+        bool taken;
+    };
+    for (const Row &row : {Row{Qt::CopyAction | Qt::MoveAction, true},
+                           Row{Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, true},
+                           Row{Qt::MoveAction, false}}) {
+        SCOPED_TRACE(int(row.offered));
+        view->setString(QStringLiteral("ab"));
+        QDragEnterEvent enter(between, row.offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(between, row.offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        if (row.taken)
+            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        else
+            EXPECT_FALSE(move.isAccepted());
+        QDropEvent drop(QPointF(between), row.offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        settle();
+        EXPECT_EQ(drop.isAccepted(), row.taken);
+        if (row.taken) {
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(view->string(), QStringLiteral("afile:///home/user/Report.pdfb"));
+        } else {
+            EXPECT_EQ(view->string(), QStringLiteral("ab"));
+        }
+    }
 }

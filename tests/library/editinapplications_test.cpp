@@ -1,6 +1,7 @@
 #include "library/editinapplications.h"
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,36 @@ TEST(EditInApplicationsTest, CommandsNeverPassThroughAShell)
     EXPECT_FALSE(EditInApplications::commandForFile(app, note));
     app.exec = "\"unclosed";
     EXPECT_FALSE(EditInApplications::commandForFile(app, note));
+}
+
+TEST(EditInApplicationsTest, TerminalProgramsRunInTheDesktopsTerminalOrNotAtAll)
+{
+    QTemporaryDir folder;
+    const QString entry = folder.filePath("vim.desktop");
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Vim\nExec=vim %F\nTerminal=true\n"
+               "MimeType=text/plain;\n");
+    file.close();
+    const std::optional<EditInApplications::Application> vim =
+        EditInApplications::parseDesktopFile(entry, "vim.desktop");
+    ASSERT_TRUE(vim);
+    EXPECT_TRUE(vim->terminal);
+
+    const QString note = "/notes/a b.txt";
+    const std::optional<Workspace::Command> command =
+        EditInApplications::commandForFile(*vim, note, "/usr/bin/x-terminal-emulator");
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->program, "/usr/bin/x-terminal-emulator");
+    EXPECT_EQ(command->arguments, (QStringList{"-e", "vim", note}));
+
+    // Without a terminal the entry is neither offered nor started.
+    EXPECT_FALSE(EditInApplications::commandForFile(*vim, note, QString()));
+    EXPECT_TRUE(
+        EditInApplications::applicationsForTypes({*vim}, {"text/plain"}, QString()).isEmpty());
+    EXPECT_EQ(
+        EditInApplications::applicationsForTypes({*vim}, {"text/plain"}, "/usr/bin/xterm").size(),
+        1);
 }
 
 TEST(EditInApplicationsTest, ListsEachApplicationOnceSortedIgnoringCase)

@@ -1,9 +1,13 @@
 #include "documents/exportcontroller.h"
+#include "editor/batchreplacepanel.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/colorlabel.h"
+#include "library/contentsearch.h"
 #include "library/mainwindow.h"
+#include "library/namefieldcontroller.h"
 #include "library/noteactions.h"
+#include "library/notebookspane.h"
 #include "library/notebookstore.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
@@ -13,18 +17,24 @@
 #include "platform/fileflags.h"
 #include "platform/notificationcenter.h"
 #include "platform/recordingworkspace.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -371,10 +381,17 @@ TEST_F(MainWindowTest, TitleBarItemTogglesTheSetting)
     QAction *item = menu->actions().first();
     EXPECT_EQ(item->property("tag").toInt(), 111102);
     const bool before = defaults().boolForKey("WINDOW_SHOW_TITLEBAR");
+    // The item says what its first click does, and the click does it at once.
+    const auto title = [&w] { return w.windowTitle(); };
+    EXPECT_EQ(item->text(), StringsTable::text("Localizable", before ? "MENU_HIDE_TITLEBAR"
+                                                                     : "MENU_SHOW_TITLEBAR"));
+    EXPECT_EQ(title().isEmpty(), !before);
     item->trigger();
     EXPECT_EQ(defaults().boolForKey("WINDOW_SHOW_TITLEBAR"), !before);
+    EXPECT_EQ(title().isEmpty(), before);
     item->trigger();
     EXPECT_EQ(defaults().boolForKey("WINDOW_SHOW_TITLEBAR"), before);
+    EXPECT_EQ(title().isEmpty(), !before);
 }
 
 TEST_F(MainWindowTest, ObserversOfTheWindow)
@@ -435,6 +452,7 @@ TEST_F(MainWindowTest, SlimSidebarAndEntryCountInTheTitle)
 {
     defaults().setBool(true, "Sidebar_IsSlim");
     defaults().setBool(true, "Tabrel_Display_Entry_Count_In_Window_Title");
+    defaults().setBool(true, "WINDOW_SHOW_TITLEBAR");
     MainWindow &w = open();
     EXPECT_DOUBLE_EQ(w.navigationView()->buttonsHeight(), 40);
     EXPECT_TRUE(w.windowTitle().startsWith("Journal (3 ")) << w.windowTitle().toStdString();
@@ -480,4 +498,115 @@ TEST_F(MainWindowTest, AnExportAboutToReadTheNotesGetsTheLastKeystroke)
     typeText(" for export");
     NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten for export");
+}
+
+TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
+{
+    defaults().setBool(true, "Tabrel_Display_Entry_Count_In_Window_Title");
+    defaults().setBool(true, "WINDOW_SHOW_TITLEBAR");
+    const QString language = StringsTable::language();
+    struct Case
+    {
+        const char *language, *three, *hit, *one, *none;
+    };
+    for (const Case &c : {Case{"en", "Journal (3 entries)", "Journal (1 entry)", "Work (1 entry)",
+                               "Work (0 entries)"},
+                          Case{"de", "Journal (3 Einträge)", "Journal (1 Eintrag)",
+                               "Work (1 Eintrag)", "Work (0 Einträge)"}}) {
+        SCOPED_TRACE(c.language);
+        StringsTable::setLanguage(QString::fromLatin1(c.language));
+        MainWindow &w = open();
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.three));
+        // A search lists its one hit: the title counts it, and the whole list after.
+        w.theCurrentFileName()->setText("note 2");
+        w.nameField().performGrepSearchHelper();
+        QTest::qWaitFor([&] { return !w.nameField().contentSearch().isRunning(); }, 5000);
+        ASSERT_EQ(listed(), QStringList{"note 2.txt"});
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.hit));
+        w.nameField().unlockSearchResults();
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.three));
+        // A switch lists the other notebook.
+        QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.one));
+        // A note going away behind the program's back.
+        ASSERT_TRUE(QFile::remove(dir.filePath("Work/Plan.txt")));
+        w.windowDidResignMain();
+        w.windowDidBecomeMain();
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.none));
+        writeFile(dir.filePath("Work/Plan.txt"), "plan");
+        QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+        window.reset();
+    }
+    StringsTable::setLanguage(language);
+}
+
+TEST_F(MainWindowTest, WindowsReopenWhereTheUserLeftThem)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(available.x() + 40, available.y() + 30, available.width() - 60,
+                       available.height() - 50);
+    {
+        MainWindow &w = open();
+        // Batch Replace opens on screen, centred on the main window, the first time.
+        w.setGeometry(placed);
+        w.batchReplacer()->showPanel();
+        QWidget *panel = w.batchReplacer();
+        EXPECT_TRUE(available.contains(panel->frameGeometry()));
+        EXPECT_LE((panel->frameGeometry().center() - w.frameGeometry().center()).manhattanLength(),
+                  2);
+        panel->move(available.x() + 10, available.y() + 20);
+        panel->hide();
+        w.close();
+        window.reset();
+    }
+    {
+        MainWindow &w = open();
+        EXPECT_EQ(w.geometry(), placed);
+        w.batchReplacer()->showPanel();
+        EXPECT_EQ(w.batchReplacer()->pos(), QPoint(available.x() + 10, available.y() + 20));
+        w.showMaximized();
+        QCoreApplication::processEvents();
+        w.close();
+        window.reset();
+    }
+    MainWindow &w = open();
+    EXPECT_TRUE(w.isMaximized());
+}
+
+TEST_F(MainWindowTest, TheNoteListRefusesDropsFromOutside)
+{
+    MainWindow &w = open();
+    QListView *list = w.searchResultsTableView();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath("apps/editor.desktop"))});
+    data.setText(QStringLiteral("some text"));
+    const QPoint inside = list->viewport()->rect().center();
+    QDragEnterEvent enter(inside, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(QPointF(inside), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(listed(), (QStringList{"Note 1.txt", "note 2.txt", "Note 10.txt"}));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("apps/editor.desktop")));
+}
+
+TEST_F(MainWindowTest, ANewNotebookWithoutAFolderIsNotSwitchedTo)
+{
+    MainWindow &w = open();
+    selectRow(1);
+    const QString text = w.theEditor()->string();
+    w.showNotebookPreferences();
+    NotebooksPane *pane = w.notebookPreferences();
+    ASSERT_NE(pane, nullptr);
+    pane->diaryCreateNew();
+    QTest::qWait(1200);
+    // The list grew, but the window stays with its notebook and note.
+    EXPECT_EQ(defaults().arrayForKey("DiarySaveDestinations").size(), 4);
+    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Journal") + "/");
+    EXPECT_EQ(w.session().fileName(), "note 2.txt");
+    EXPECT_EQ(w.theEditor()->string(), text);
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }

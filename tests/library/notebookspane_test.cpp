@@ -6,10 +6,12 @@
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -276,4 +278,57 @@ TEST_F(FoldersPreferencesTest, BrowserPicksCountOnceTheBrowserWasActive)
     EXPECT_FALSE(pane->diaryDisplayIcon()->image().isNull());
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.at(0).name, "DiaryCollectionUpdatedNotification");
+}
+
+TEST_F(FoldersPreferencesTest, SortingAutomaticallyHasItsBox)
+{
+    QCheckBox *box = pane->sortAutomaticallyBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisibleTo(pane->preferenceView()));
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(UserDefaults::standard().boolForKey("Sort_Books_Automatically"));
+    box->click();
+    EXPECT_FALSE(UserDefaults::standard().boolForKey("Sort_Books_Automatically"));
+}
+
+// The "+" window and the preferences each have a pane: what one changes, the other
+// shows at once, keeping its selection, and a rename being typed there is finished
+// first.
+TEST_F(FoldersPreferencesTest, TwoPanesFollowEachOthersChanges)
+{
+    NotebooksPane other;
+    other.preferenceView()->show();
+    QTableWidget *otherTable = other.diaryDisplayOrder();
+    otherTable->selectRow(1); // Work
+    ASSERT_EQ(other.selectedRow(), 1);
+
+    // A new notebook is announced once it has its folder.
+    folderAnswer = dir.filePath("Ideas");
+    pane->diaryCreateNew();
+    table()->selectRow(2);
+    pane->diaryChangeLocation();
+    ASSERT_EQ(otherTable->rowCount(), 3);
+    EXPECT_EQ(otherTable->item(2, 1)->text(), dir.filePath("Ideas"));
+    EXPECT_EQ(other.selectedRow(), 1);
+
+    // A rename is being typed in the other pane when this one deletes a notebook.
+    QTableWidgetItem *title = otherTable->item(1, 0);
+    otherTable->editItem(title);
+    ASSERT_NE(otherTable->indexWidget(otherTable->currentIndex()), nullptr);
+    table()->selectRow(0);
+    pane->diaryDeleteSelected();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(otherTable->rowCount(), 3);
+    auto *field = qobject_cast<QLineEdit *>(otherTable->indexWidget(otherTable->currentIndex()));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("Office"));
+    QTest::keyClick(field, Qt::Key_Return);
+    // The editor commits and closes through queued calls; the list follows after.
+    QTest::qWaitFor([&] { return otherTable->rowCount() == 2; }, 5000);
+    EXPECT_EQ(UserDefaults::standard().arrayForKey("DiarySaveDestinations").size(), 2);
+    EXPECT_EQ(stored(0).value("DiaryName").toString(), "Office");
+    ASSERT_EQ(otherTable->rowCount(), 2);
+    EXPECT_EQ(otherTable->item(0, 0)->text(), "Office");
+    EXPECT_EQ(shownNames().first(), "Office");
 }

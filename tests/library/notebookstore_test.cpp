@@ -1,5 +1,6 @@
 #include "library/laststate.h"
 #include "library/notebookstore.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 
 #include <QDir>
@@ -149,6 +150,13 @@ TEST_F(NotebookStoreTest, WindowTitleWithEntryCount)
     EXPECT_EQ(store->windowTitle(0, 12), "Journal");
     defaults->setBool(true, "Tabrel_Display_Entry_Count_In_Window_Title");
     EXPECT_TRUE(store->windowTitle(0, 12).startsWith("Journal (12 "));
+    // One entry is singular, none and many plural, in the interface language.
+    const QString one = StringsTable::text("Localizable", "ENTRY");
+    const QString many = StringsTable::text("Localizable", "ENTRIES");
+    ASSERT_NE(one, many);
+    EXPECT_EQ(store->windowTitle(0, 1), "Journal (1 " + one + ")");
+    EXPECT_EQ(store->windowTitle(0, 0), "Journal (0 " + many + ")");
+    EXPECT_EQ(store->windowTitle(0, 2), "Journal (2 " + many + ")");
 }
 
 TEST_F(NotebookStoreTest, LastSelectionPerNotebook)

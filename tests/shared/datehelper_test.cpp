@@ -23,7 +23,7 @@ QDateTime local(int year, int month, int day, int hour = 0, int minute = 0)
 }
 
 // What ICU itself makes of the instant with these styles, in the given language
-// and the local zone.
+// and the local zone, with its narrow, thin and no-break spaces made plain.
 QString icuStyled(const QString &language, const QDateTime &date, icu::DateFormat::EStyle dateStyle,
                   icu::DateFormat::EStyle timeStyle)
 {
@@ -32,7 +32,10 @@ QString icuStyled(const QString &language, const QDateTime &date, icu::DateForma
     formatter->adoptTimeZone(icu::TimeZone::createDefault());
     icu::UnicodeString text;
     formatter->format(UDate(date.toMSecsSinceEpoch()), text);
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+    QString result(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+    for (QChar special : {QChar(0x202F), QChar(0x2009), QChar(0x00A0)})
+        result.replace(special, QLatin1Char(' '));
+    return result;
 }
 
 // Sets TZ for one test; Qt's local time follows the C library's.
@@ -152,6 +155,24 @@ TEST(DateHelper, ShortMonthIsTheStandAloneFormCapitalized)
     const QDateTime may = local(2024, 5, 8);
     EXPECT_NE(russian.stringForDate(may, "LLL"), russian.stringForDate(may, "MMM"));
     EXPECT_EQ(russian.monthAsShortNameFromDate(may), QString::fromUtf8("Май"));
+}
+
+TEST(DateHelper, InsertedDatesAndTimesHoldOnlyPlainSpaces)
+{
+    const QDateTime afternoon = local(2024, 1, 8, 14, 5);
+    for (const char *language : {"en", "fr", "de"}) {
+        DateHelper helper(language);
+        SCOPED_TRACE(language);
+        for (const QString &text :
+             {helper.insertLongDate(afternoon), helper.insertShortDate(afternoon),
+              helper.fileModificationDate(afternoon),
+              helper.stringForDate(afternoon, QStringLiteral("h:mm a"))}) {
+            EXPECT_FALSE(text.contains(QChar(0x202F)) || text.contains(QChar(0x2009)) ||
+                         text.contains(QChar(0x00A0)))
+                << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(DateHelper("en").insertLongDate(afternoon).endsWith(QStringLiteral(" PM")));
 }
 
 TEST(DateHelper, StringForDateKeepsTheFormatterTextAsItIs)

@@ -1,3 +1,4 @@
+#include "platform/alertpresenter.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "platform/recordingworkspace.h"
@@ -188,3 +189,22 @@ TEST_F(LinksTest, OnlySecureWebAddressesAreOpened)
 }
 
 } // namespace
+
+TEST_F(LinksTest, ALinkNoApplicationOpensIsReported)
+{
+    ScriptedAlertPresenter alerts;
+    UserDefaults::standard().setBool(true, QLatin1String(WebLinks::warningKey));
+    WebLinks links;
+    links.setOpenableSchemes({QStringLiteral("https")});
+    workspace.result = false;
+    links.callURLString(QStringLiteral("https://example.org/page%201"));
+    ASSERT_EQ(workspace.requests.size(), 1);
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_TRUE(alerts.requests().first().informativeText.contains(
+        QStringLiteral("https://example.org/page%201")));
+    EXPECT_FALSE(alerts.requests().first().messageText.isEmpty());
+    // Opened: nothing to say.
+    workspace.result = true;
+    links.callURLString(QStringLiteral("https://example.org/"));
+    EXPECT_EQ(alerts.requests().size(), 1);
+}

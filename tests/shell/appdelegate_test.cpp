@@ -5,6 +5,8 @@
 #include "editor/markupmenu.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
+#include "library/mainwindow.h"
+#include "library/notesession.h"
 #include "platform/filemanager.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
@@ -12,15 +14,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMultiMap>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +63,10 @@ TEST_F(AppDelegateTest, RegistersTheShellFallBacksAfterTheEditorsAndStoredValues
     defaults().setString(QStringLiteral("md"), QStringLiteral("defaultFileExtensionForEntries"));
     AppDelegate delegate;
 
-    EXPECT_EQ(AppDelegate::standardApplicationDefaults().size(), 25);
+    // The 25 of the start-up plus the standard page its preferences pane shows.
+    EXPECT_EQ(AppDelegate::standardApplicationDefaults().size(), 27);
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("Stats_NormPage_Lines")), 30);
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("Stats_NormPage_Chars")), 60);
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
               QStringLiteral("md"));
     EXPECT_TRUE(defaults().contains(QStringLiteral("DiarySaveDestinations")));
@@ -66,7 +75,7 @@ TEST_F(AppDelegateTest, RegistersTheShellFallBacksAfterTheEditorsAndStoredValues
               QStringLiteral("Standard_Light.css"));
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("EncodingSavingManualEncoding")), 4);
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("FILEBROWSER_DISLAY_NUMBER_ROWS_COUNT")), 2);
-    EXPECT_FALSE(defaults().boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")));
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")));
     EXPECT_TRUE(
         defaults().boolForKey(QStringLiteral("Tabrel_Display_Entry_Count_In_Window_Title")));
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("DragDropEntryFormat")), QStringLiteral("%@"));
@@ -112,16 +121,17 @@ TEST_F(AppDelegateTest, TheMarkupMenuHoldsTheEightLanguagesAndTicksTheCurrentOne
     delegate.setWindow(&window);
     delegate.setUp();
 
-    // A menu the window added itself stays behind ours, also when the menus are
-    // installed again.
+    // A menu the window added itself stays behind ours and before Help, also when
+    // the menus are installed again.
     window.menuBar()->addMenu(QStringLiteral("Appearance"));
     delegate.installMainMenu(window.menuBar());
     // Menus replaced on the way are deleted later; that must not take ours along.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QMenuBar *menuBar = window.menuBar();
-    ASSERT_EQ(menuBar->actions().size(), 6);
-    EXPECT_EQ(menuBar->actions().last()->text(), QStringLiteral("Appearance"));
+    ASSERT_EQ(menuBar->actions().size(), 7);
+    EXPECT_EQ(menuBar->actions().at(5)->text(), QStringLiteral("Appearance"));
+    EXPECT_EQ(menuBar->actions().last()->text(), QStringLiteral("&Help"));
     EXPECT_EQ(menuBar->actions().at(2)->menu(),
               MarkupMenu::topLevelMenu(menuBar, QStringLiteral("Markup")));
     QMenu *languages = MarkupMenu::languageSubmenu(menuBar);
@@ -384,3 +394,166 @@ TEST_F(AppDelegateTest, NoTwoMenuItemsShareAShortcut)
             << shortcut.toStdString() << ": " << owners.values(shortcut).join(", ").toStdString();
 }
 
+namespace {
+// A window that refuses to close, as one asking about unsaved work does.
+class RefusingWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+// A main window whose close is refused, as when its note could not be saved.
+class UnsavableMainWindow : public QMainWindow
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+} // namespace
+
+TEST_F(AppDelegateTest, ClosingTheMainWindowWithoutATrayItemQuitsClosingTheOthers)
+{
+    AppDelegate delegate;
+    int quits = 0;
+    delegate.setQuitHandler([&] { ++quits; });
+    QMainWindow window;
+    delegate.setWindow(&window);
+    delegate.setUp();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_EQ(delegate.statusItem(), nullptr);
+    window.show();
+    QWidget other; // the preferences, say
+    other.show();
+    QCoreApplication::processEvents();
+
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(other.isVisible());
+}
+
+TEST_F(AppDelegateTest, NothingQuitsWhileAWindowRefusesToClose)
+{
+    AppDelegate delegate;
+    int quits = 0;
+    delegate.setQuitHandler([&] { ++quits; });
+    {
+        // The main window itself refuses: it stays, nothing quits.
+        UnsavableMainWindow window;
+        delegate.setWindow(&window);
+        window.show();
+        QCoreApplication::processEvents();
+        window.close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(quits, 0);
+    }
+    // Another window refuses: it stays on screen and the program with it.
+    QMainWindow window;
+    delegate.setWindow(&window);
+    window.show();
+    RefusingWindow asking;
+    asking.show();
+    QCoreApplication::processEvents();
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asking.isVisible());
+    EXPECT_EQ(quits, 0);
+    asking.hide();
+}
+
+namespace {
+QMenu *topMenu(QMenuBar *bar, const QString &title)
+{
+    for (QAction *item : bar->actions())
+        if (item->menu() && item->text() == title)
+            return item->menu();
+    return nullptr;
+}
+QAction *itemNamed(QMenu *menu, const QString &title)
+{
+    for (QAction *item : menu ? menu->actions() : QList<QAction *>())
+        if (item->text() == title)
+            return item;
+    return nullptr;
+}
+} // namespace
+
+// The commands a user looks for: each in its menu, with the desktop's keys, reaching
+// the part of the main window that carries it out; Help stays the last menu.
+TEST_F(AppDelegateTest, TheMainWindowsCommandsHaveMenuItemsAndHelpStaysLast)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Journal"));
+    for (const char *name : {"A.txt", "B.txt"}) {
+        QFile file(dir.filePath(QStringLiteral("Journal/") + QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("find me, find me");
+    }
+    defaults().setObject(QVariantList{QVariantMap{{"DiaryName", "Journal"},
+                                                  {"DiaryDocumentPath", dir.filePath("Journal")}}},
+                         "DiarySaveDestinations");
+    AppDelegate delegate;
+    MainWindow window;
+    delegate.setWindow(&window);
+    delegate.setUp();
+    window.setUp();
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    QStringList titles;
+    for (QAction *item : window.menuBar()->actions())
+        titles << item->text();
+    ASSERT_GE(titles.size(), 3);
+    EXPECT_EQ(titles.last(), "&Help");
+    EXPECT_EQ(titles.at(titles.size() - 2), "&Appearance");
+    // Handing the window over again keeps that order.
+    delegate.setWindow(&window);
+    titles.clear();
+    for (QAction *item : window.menuBar()->actions())
+        titles << item->text();
+    EXPECT_EQ(titles.last(), "&Help");
+
+    struct Row
+    {
+        const char *menu, *item, *keys;
+    };
+    for (const Row &row :
+         {Row{"&Edit", "Find…", "Ctrl+F"}, Row{"&Edit", "Find Next", "F3, Ctrl+G"},
+          Row{"&Edit", "Find Previous", "Shift+F3, Ctrl+Shift+G"},
+          Row{"&View", "Switch Edit / Preview", "Ctrl+Shift+P"},
+          Row{"&View", "Preview Style Sheets…", ""}, Row{"&View", "Next Note", "Alt+Down"},
+          Row{"&View", "Previous Note", "Alt+Up"}, Row{"&Help", "About Lorewick", ""}}) {
+        SCOPED_TRACE(row.item);
+        QAction *item = itemNamed(topMenu(window.menuBar(), row.menu), row.item);
+        ASSERT_NE(item, nullptr);
+        QStringList keys;
+        for (const QKeySequence &key : item->shortcuts())
+            keys << key.toString(QKeySequence::PortableText);
+        EXPECT_EQ(keys.join(", "), row.keys);
+    }
+
+    // Next and previous note walk the list from the menu.
+    QMenu *view = topMenu(window.menuBar(), "&View");
+    window.searchResultsTableView()->setFocus();
+    itemNamed(view, "Next Note")->trigger();
+    EXPECT_EQ(window.session().fileName(), "A.txt");
+    itemNamed(view, "Next Note")->trigger();
+    EXPECT_EQ(window.session().fileName(), "B.txt");
+    itemNamed(view, "Previous Note")->trigger();
+    EXPECT_EQ(window.session().fileName(), "A.txt");
+    // Find, then Find Next, in the editor.
+    window.theEditor()->setFocus();
+    window.theEditor()->setSelectedRange({0, 4});
+    itemNamed(topMenu(window.menuBar(), "&Edit"), "Find…")->trigger();
+    itemNamed(topMenu(window.menuBar(), "&Edit"), "Find Next")->trigger();
+    EXPECT_EQ(window.theEditor()->selectedRange(), (EditRange{9, 4}));
+    // The Edit/Preview switch reaches the preview.
+    const bool previewing = window.previewSegment()->isChecked();
+    itemNamed(view, "Switch Edit / Preview")->trigger();
+    EXPECT_NE(window.previewSegment()->isChecked(), previewing);
+    // About opens a box naming the program and its version.
+    itemNamed(topMenu(window.menuBar(), "&Help"), "About Lorewick")->trigger();
+    auto *about = window.findChild<QMessageBox *>("aboutPanel");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->text().startsWith("Lorewick ")) << about->text().toStdString();
+    about->close();
+}

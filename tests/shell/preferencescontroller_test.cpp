@@ -3,6 +3,7 @@
 #include "documents/stylesheetpanel.h"
 #include "editor/editordefaults.h"
 #include "library/notebookspane.h"
+#include "library/notefile.h"
 #include "markup/criticmarkupstyles.h"
 #include "markup/interpreterpane.h"
 #include "markup/multimarkdownpane.h"
@@ -31,6 +32,7 @@
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,8 @@ TEST_F(PreferencesWindow, ToolbarSwitchesPanesAndTitlesTheWindow)
         controller.toolbarItem(row.tag)->trigger();
         EXPECT_EQ(controller.currentTag(), row.tag);
         EXPECT_EQ(controller.window()->windowTitle(), QString::fromUtf8(row.title));
+        // The toolbar shows the title as written: an "&" is no mnemonic mark.
+        EXPECT_EQ(controller.toolbarItem(row.tag)->iconText(), QString::fromUtf8(row.title));
         EXPECT_TRUE(controller.viewForTag(row.tag)->isVisible()) << row.tag;
         for (const Row &other : rows) {
             if (other.tag != row.tag)
@@ -237,6 +241,47 @@ TEST_F(PreferencesWindow, FileExtensionPopUpSwitchesBetweenPlainAndTextbundle)
               QStringLiteral("textbundle"));
     EXPECT_EQ(field->text(), QStringLiteral("textbundle"));
     EXPECT_FALSE(field->isEnabled());
+}
+
+TEST_F(PreferencesWindow, FileExtensionFieldTakesOnlyAPlainExtension)
+{
+    PreferencesController controller;
+    auto *field = control<QLineEdit>(controller, 1, "fileextension");
+    ASSERT_NE(field->validator(), nullptr);
+    const QString key = QStringLiteral("defaultFileExtensionForEntries");
+    NotificationLog log;
+
+    // Characters that are no part of an extension cannot be typed.
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("m.d/*"));
+    EXPECT_EQ(field->text(), QStringLiteral("md"));
+    Q_EMIT field->editingFinished();
+    EXPECT_EQ(defaults().stringForKey(key), QStringLiteral("md"));
+
+    // An emptied field is not an extension: the stored one comes back, nothing re-lists.
+    const int relists = log.count("ReloadFilesForSelectedNoticeBlockNotification");
+    field->clear();
+    Q_EMIT field->editingFinished();
+    EXPECT_EQ(defaults().stringForKey(key), QStringLiteral("md"));
+    EXPECT_EQ(field->text(), QStringLiteral("md"));
+    EXPECT_EQ(log.count("ReloadFilesForSelectedNoticeBlockNotification"), relists);
+}
+
+TEST(NoteExtension, OnlyLettersAndDigitsMakeAnExtension)
+{
+    for (const char *plain : {"txt", "md", "MD", "textbundle", "mmd2"})
+        EXPECT_TRUE(NoteFile::isPlainExtension(QString::fromLatin1(plain))) << plain;
+    for (const char *other : {"", ".", "..", ".txt", "t xt", "a/b", "*", "tx-t", "\u00e4"})
+        EXPECT_FALSE(NoteFile::isPlainExtension(QString::fromUtf8(other))) << other;
+    // A stored value that is not one (a settings file from outside) reads as "txt".
+    UserDefaults::resetStandardForTesting();
+    UserDefaults::standard().setString(QStringLiteral(""),
+                                       QStringLiteral("defaultFileExtensionForEntries"));
+    EXPECT_EQ(NoteFile::defaultExtension(UserDefaults::standard()), QStringLiteral("txt"));
+    UserDefaults::standard().setString(QStringLiteral("md"),
+                                       QStringLiteral("defaultFileExtensionForEntries"));
+    EXPECT_EQ(NoteFile::defaultExtension(UserDefaults::standard()), QStringLiteral("md"));
+    UserDefaults::resetStandardForTesting();
 }
 
 TEST_F(PreferencesWindow, HotKeyIsSavedAsFiveSettingsAndClearingRemovesThem)

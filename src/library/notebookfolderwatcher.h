@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class NoteListModel;
+
+// Keeps the note list following the open notebook's folder. Other programs add,
+// remove and rename notes there; while the window is active a watch on the
+// folder lists the notebook again shortly after such a change settles, and every
+// reactivation scans the folder whatever the window shows (a note, none, a
+// notebook just switched to).
+//
+// It only ever changes the list: the open note's text is never touched here (what
+// happens to a note changed on disk is the note session's to decide), and a list
+// showing search hits is left to the search.
+class NotebookFolderWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A burst of changes (a sync tool writing many files) is listed once.
+    static constexpr int settleDelayMs = 250;
+
+    struct Hooks
+    {
+        // The open notebook's folder; empty for none.
+        std::function<QString()> folder;
+        // The notes of that folder, as the list would show them.
+        std::function<QStringList(const QString &folder)> listing;
+        // True while the list shows search hits rather than the whole notebook.
+        std::function<bool()> showsSearchHits;
+        // Shows this listing of the whole notebook, keeping the open note.
+        std::function<void(const QStringList &files)> relist;
+    };
+
+    NotebookFolderWatcher(NoteListModel &list, Hooks hooks, QObject *parent = nullptr);
+
+    // The folder being watched; empty while the window is inactive or shows no notebook.
+    QStringList watchedFolders() const { return watcher_.directories(); }
+
+public Q_SLOTS:
+    // The window became active: scan now and watch from now on.
+    void windowBecameActive();
+    // The window resigned: stop watching; the next activation scans.
+    void windowResigned();
+    // Lists the notebook again when its folder holds other notes than the list shows.
+    void rescan();
+
+private:
+    void followFolder();
+
+    NoteListModel &list_;
+    Hooks hooks_;
+    QFileSystemWatcher watcher_;
+    QTimer settle_;
+    bool active_ = false;
+};

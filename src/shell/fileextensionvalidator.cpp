@@ -1,0 +1,16 @@
+#include "shell/fileextensionvalidator.h"
+
+#include "library/notefile.h"
+
+FileExtensionValidator::FileExtensionValidator(QObject *parent) : QValidator(parent) {}
+
+QValidator::State FileExtensionValidator::validate(QString &input, int &) const
+{
+    if (input.isEmpty())
+        return Intermediate;
+    if (NoteFile::isPlainExtension(input))
+        return Acceptable;
+    if (refused_)
+        refused_(input);
+    return Invalid;
+}
