@@ -6,10 +6,15 @@
 
 bool PreviewPolicy::isAllowedRequest(const QUrl &url)
 {
-    static const QStringList local = {QLatin1String(UrlSchemes::previewScheme),
-                                      QStringLiteral("data"), QStringLiteral("blob"),
+    return isAllowedRequest(url, QLatin1String(UrlSchemes::previewScheme));
+}
+
+bool PreviewPolicy::isAllowedRequest(const QUrl &url, const QString &ownScheme)
+{
+    static const QStringList local = {QStringLiteral("data"), QStringLiteral("blob"),
                                       QStringLiteral("about")};
-    return local.contains(url.scheme().toLower());
+    const QString scheme = url.scheme().toLower();
+    return scheme == ownScheme || local.contains(scheme);
 }
 
 PreviewPolicy::LinkAction PreviewPolicy::actionForLink(const QUrl &target, const QUrl &current)

@@ -12,6 +12,8 @@ public:
     // data:, blob: and about: only; local files (file:) and every remote request
     // (http, https, ws, ftp, ...) are refused.
     static bool isAllowedRequest(const QUrl &url);
+    // The same for a view served under another scheme of ours (the help window).
+    static bool isAllowedRequest(const QUrl &url, const QString &ownScheme);
 
     enum class LinkAction {
         StayInPage,   // a jump within the page shown (only its fragment differs)

@@ -23,7 +23,17 @@ bool isPagePath(const QString &path)
 
 } // namespace
 
-PreviewSchemeHandler::PreviewSchemeHandler(QObject *parent) : QWebEngineUrlSchemeHandler(parent) {}
+PreviewSchemeHandler::PreviewSchemeHandler(QObject *parent)
+    : PreviewSchemeHandler(QLatin1String(UrlSchemes::previewScheme),
+                           QLatin1String(UrlSchemes::previewHost), parent)
+{
+}
+
+PreviewSchemeHandler::PreviewSchemeHandler(const QString &scheme, const QString &host,
+                                           QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent), scheme_(scheme), host_(host)
+{
+}
 
 QUrl PreviewSchemeHandler::pageUrl()
 {
@@ -65,8 +75,15 @@ void PreviewSchemeHandler::setPage(const QString &page, const QString &baseFolde
 QString PreviewSchemeHandler::fileForUrl(const QUrl &url, const QString &baseFolder,
                                          const QString &attachmentFolder)
 {
-    if (url.scheme() != QLatin1String(UrlSchemes::previewScheme) ||
-        url.host() != QLatin1String(UrlSchemes::previewHost) || baseFolder.isEmpty() ||
+    return fileForUrl(url, QLatin1String(UrlSchemes::previewScheme),
+                      QLatin1String(UrlSchemes::previewHost), baseFolder, attachmentFolder);
+}
+
+QString PreviewSchemeHandler::fileForUrl(const QUrl &url, const QString &scheme,
+                                         const QString &host, const QString &baseFolder,
+                                         const QString &attachmentFolder)
+{
+    if (url.scheme() != scheme || url.host() != host || baseFolder.isEmpty() ||
         attachmentFolder.isEmpty())
         return QString();
     const QString path = url.path(QUrl::FullyDecoded);
@@ -105,14 +122,14 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    if (url.host() == QLatin1String(UrlSchemes::previewHost) && isPagePath(url.path())) {
+    if (url.host() == host_ && isPagePath(url.path())) {
         auto *buffer = new QBuffer(job);
         buffer->setData(page_);
         buffer->open(QIODevice::ReadOnly);
         job->reply(QByteArrayLiteral("text/html"), buffer);
         return;
     }
-    const QString path = fileForUrl(url, baseFolder_, attachmentFolder_);
+    const QString path = fileForUrl(url, scheme_, host_, baseFolder_, attachmentFolder_);
     if (path.isEmpty()) {
         refused_.append(url.toString());
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);

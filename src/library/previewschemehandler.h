@@ -11,12 +11,17 @@
 // folder, under "lorewick-preview://note/". Nothing else can be had through it: a
 // path that leaves the attachment folder (by "..", an absolute spelling or a link
 // pointing elsewhere) is refused, and so is every other host.
+//
+// The help window serves its book the same way under a scheme of its own, with no
+// page in memory and the book's folder as the one folder served.
 class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler
 {
     Q_OBJECT
 
 public:
     explicit PreviewSchemeHandler(QObject *parent = nullptr);
+    // Serves under `scheme` and `host` (schemes of UrlSchemes) instead of the preview's.
+    PreviewSchemeHandler(const QString &scheme, const QString &host, QObject *parent = nullptr);
 
     // Where the page is shown: "lorewick-preview://note/".
     static QUrl pageUrl();
@@ -29,6 +34,9 @@ public:
     // other host and for everything outside `attachmentFolder` or not a file.
     static QString fileForUrl(const QUrl &url, const QString &baseFolder,
                               const QString &attachmentFolder);
+    // The same under another scheme and host.
+    static QString fileForUrl(const QUrl &url, const QString &scheme, const QString &host,
+                              const QString &baseFolder, const QString &attachmentFolder);
 
     // What was served so far, for tests: the files handed out, and the URLs refused.
     QStringList servedFiles() const;
@@ -41,6 +49,8 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
 private:
+    const QString scheme_;
+    const QString host_;
     mutable QMutex mutex_;
     QByteArray page_;
     QString baseFolder_;

@@ -33,12 +33,18 @@ QString localized(const char *key)
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
 {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    LocalOnlyInterceptor(const QString &ownScheme, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent), ownScheme_(ownScheme)
+    {
+    }
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (!PreviewPolicy::isAllowedRequest(info.requestUrl()))
+        if (!PreviewPolicy::isAllowedRequest(info.requestUrl(), ownScheme_))
             info.block(true);
     }
+
+private:
+    const QString ownScheme_;
 };
 
 // A web or mail link leaves the view only when the user clicked it in the view; a
@@ -87,28 +93,10 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        const bool ownPage = url.scheme() == QLatin1String(UrlSchemes::previewScheme) &&
-                             url.host() == QLatin1String(UrlSchemes::previewHost) &&
-                             url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) ==
-                                 PreviewSchemeHandler::pageUrl();
-        if (isMainFrame) {
-            // Our own loads, and jumps within the page shown.
-            if (ownPage && (type != NavigationTypeLinkClicked ||
-                            PreviewPolicy::actionForLink(url, this->url()) ==
-                                PreviewPolicy::LinkAction::StayInPage))
-                return true;
-            passOnClickedLink(view_, url, type);
-            return false;
-        }
-        // A frame of the page may show an attachment or nothing; its links follow the
-        // same rule as the page's.
-        if (type == NavigationTypeLinkClicked) {
-            passOnClickedLink(view_, url, type);
-            return false;
-        }
-        const QString scheme = url.scheme();
-        return (scheme == QLatin1String(UrlSchemes::previewScheme) && !ownPage) ||
-               scheme == QLatin1String("about");
+        if (view_->acceptsNavigation(url, type, isMainFrame, this->url()))
+            return true;
+        passOnClickedLink(view_, url, type);
+        return false;
     }
 
     QWebEnginePage *createWindow(WebWindowType) override
@@ -138,13 +126,20 @@ bool isUserActivation(const QEvent *event)
 
 } // namespace
 
-PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent)
+PreviewView::PreviewView(QWidget *parent)
+    : PreviewView(QLatin1String(UrlSchemes::previewScheme),
+                  QLatin1String(UrlSchemes::previewHost), parent)
+{
+}
+
+PreviewView::PreviewView(const QString &scheme, const QString &host, QWidget *parent)
+    : QWebEngineView(parent), isPreview_(scheme == QLatin1String(UrlSchemes::previewScheme))
 {
     // No storage name: nothing of a page is kept on disk.
     profile_ = new QWebEngineProfile(this);
-    profile_->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile_));
-    handler_ = new PreviewSchemeHandler(profile_);
-    profile_->installUrlSchemeHandler(UrlSchemes::previewScheme, handler_);
+    profile_->setUrlRequestInterceptor(new LocalOnlyInterceptor(scheme, profile_));
+    handler_ = new PreviewSchemeHandler(scheme, host, profile_);
+    profile_->installUrlSchemeHandler(scheme.toLatin1(), handler_);
     page_ = new PreviewWebPage(this, profile_);
     QWebEngineSettings *settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
@@ -190,6 +185,28 @@ PreviewView::~PreviewView()
 {
     // The page must go before its profile.
     delete page_;
+}
+
+bool PreviewView::acceptsNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
+                                    bool isMainFrame, const QUrl &current) const
+{
+    const bool ownPage = url.scheme() == QLatin1String(UrlSchemes::previewScheme) &&
+                         url.host() == QLatin1String(UrlSchemes::previewHost) &&
+                         url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) ==
+                             PreviewSchemeHandler::pageUrl();
+    if (isMainFrame) {
+        // Our own loads, and jumps within the page shown.
+        return ownPage && (type != QWebEnginePage::NavigationTypeLinkClicked ||
+                           PreviewPolicy::actionForLink(url, current) ==
+                               PreviewPolicy::LinkAction::StayInPage);
+    }
+    // A frame of the page may show an attachment or nothing; its links follow the
+    // same rule as the page's.
+    if (type == QWebEnginePage::NavigationTypeLinkClicked)
+        return false;
+    const QString scheme = url.scheme();
+    return (scheme == QLatin1String(UrlSchemes::previewScheme) && !ownPage) ||
+           scheme == QLatin1String("about");
 }
 
 void PreviewView::showPage(const QString &page, const QString &baseFolder,
@@ -249,9 +266,11 @@ QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl)
         connect(copyLink, &QAction::triggered, this,
                 [linkUrl] { Pasteboard::general().setText(linkUrl.toString(QUrl::FullyEncoded)); });
     }
-    menu->addSeparator();
-    menu->addAction(
-        ResponderChain::makeAction(localized("PREVIEW_MENU_EDIT"), "toggleContentViews", menu));
+    if (isPreview_) {
+        menu->addSeparator();
+        menu->addAction(ResponderChain::makeAction(localized("PREVIEW_MENU_EDIT"),
+                                                   "toggleContentViews", menu));
+    }
     return menu;
 }
 

@@ -14,6 +14,8 @@ class QWebEngineProfile;
 // converters' in-page anchors need them), but a web or mail link leaves the view
 // only when the user clicked it in the view, and then through the confirmation the
 // user asked for. The view keeps no history and offers a menu of our own.
+//
+// The help window's view is one of these too, served under its own scheme.
 class PreviewView : public QWebEngineView
 {
     Q_OBJECT
@@ -43,7 +45,17 @@ public:
     // Opens a link the user chose (after the confirmation, unless turned off).
     void openLinkForUser(const QUrl &url);
 
+    // Whether a navigation to `url` (by `type`, in the main frame or a frame of the
+    // page now showing `current`) stays in the view. One refused that the user
+    // clicked leaves it as a web or mail link.
+    virtual bool acceptsNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
+                                   bool isMainFrame, const QUrl &current) const;
+
 protected:
+    // A view served under another scheme and host of ours (UrlSchemes); without the
+    // menu item that goes back to the editor.
+    PreviewView(const QString &scheme, const QString &host, QWidget *parent);
+
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void childEvent(QChildEvent *event) override;
@@ -51,6 +63,8 @@ protected:
 private:
     void watchInput(QObject *child);
 
+    // The preview proper (not the help window): its menu leads back to the editor.
+    const bool isPreview_;
     QWebEngineProfile *profile_ = nullptr;
     PreviewSchemeHandler *handler_ = nullptr;
     QWebEnginePage *page_ = nullptr;

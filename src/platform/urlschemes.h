@@ -11,6 +11,10 @@ public:
     // local scheme: a page served through it cannot read file: URLs.
     static constexpr const char *previewScheme = "lorewick-preview";
     static constexpr const char *previewHost = "note";
+    // The help book: "lorewick-help://book/<lang>/<page>.htm", served only from the
+    // bundle's help book folder, under the same rules as the preview.
+    static constexpr const char *helpScheme = "lorewick-help";
+    static constexpr const char *helpHost = "book";
 
     // Registers every scheme; later calls do nothing.
     static void registerSchemes();

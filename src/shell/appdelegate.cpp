@@ -20,6 +20,7 @@
 #include "shared/appsupportfilepaths.h"
 #include "shared/archivedvalues.h"
 #include "shared/settingsloadreport.h"
+#include "shell/helpwindow.h"
 #include "shell/notecommandsmenu.h"
 #include "shell/preferencescontroller.h"
 
@@ -100,6 +101,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 AppDelegate::~AppDelegate()
 {
     delete exportWindow_.data();
+    delete helpViewer_.data();
     if (ResponderChain::applicationDelegate() == this)
         ResponderChain::setApplicationDelegate(nullptr);
 }
@@ -512,7 +514,26 @@ void AppDelegate::showStatusBarPopoverWindow(QObject *) {}
 
 void AppDelegate::shortCutTriggeredPopover() {}
 
-void AppDelegate::openHelpFromNotification(const QVariantMap &) {}
+void AppDelegate::showHelp(QObject *)
+{
+    openHelpFromNotification({{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("start")}});
+}
+
+void AppDelegate::openHelpFromNotification(const QVariantMap &userInfo)
+{
+    const QString page = userInfo.value(QString::fromLatin1(HelpRequestFileKey)).toString();
+    if (!helpViewer_) {
+        helpViewer_ = new HelpWindow();
+        helpViewer_->launchHelpViewerWithFile(page);
+    } else {
+        helpViewer_->openFile(page);
+    }
+}
+
+HelpWindow *AppDelegate::helpViewer() const
+{
+    return helpViewer_.data();
+}
 
 void AppDelegate::showAboutPanel(QObject *)
 {

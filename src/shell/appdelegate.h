@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <functional>
 
+class HelpWindow;
 class PreferencesController;
 class QMainWindow;
 class QMenu;
@@ -96,13 +97,19 @@ public Q_SLOTS:
     // Makes the export window the first time, then orders it front. It follows the
     // notebook list as it changes, and lives until the program quits.
     void showExportController(QObject *sender = nullptr);
-    // The help viewer has no receiver yet, so its menu item shows greyed. These two
-    // do nothing until their windows exist.
+    // These two do nothing until their windows exist.
     void showStatusBarPopoverWindow(QObject *sender = nullptr);
     void shortCutTriggeredPopover();
+    // Help > Lorewick Help: the help window at its start page (the one window that
+    // help requests use too).
+    void showHelp(QObject *sender = nullptr);
+    // A help request (Quendra_Help_Viewer_Open_File): the page "helpfile" in the help
+    // window, which is made on first use and afterwards only switched and raised.
     void openHelpFromNotification(const QVariantMap &userInfo);
     // The program's name, version and what it is built with, in a box of its own.
     void showAboutPanel(QObject *sender = nullptr);
+    // Null until help was first asked for.
+    HelpWindow *helpViewer() const;
     // Closes the active window.
     void performClose(QObject *sender = nullptr);
     void terminate(QObject *sender = nullptr);
@@ -119,6 +126,7 @@ private:
     QPointer<UpdateChecker> updater_;
     PreferencesController *preferenceController_ = nullptr;
     QPointer<ExportWindow> exportWindow_;
+    QPointer<HelpWindow> helpViewer_;
     QSystemTrayIcon *statusItem_ = nullptr;
     QMenu *statusItemMenu_ = nullptr;
     bool contentForMenuBarSelection_ = false;

@@ -1,5 +1,7 @@
 #include "shell/editorpane.h"
 
+#include "shell/quickhelppopover.h"
+
 #include "platform/userdefaults.h"
 #include "shell/preferenceformbinder.h"
 
@@ -73,6 +75,8 @@ void EditorPane::highlightLineSetup()
 void EditorPane::setUp()
 {
     Ui::EditorPane &ui = *form_;
+    auto *quickHelpItem = new QuickHelpPopover(preferenceView_);
+    quickHelpItem->attachButton(301, ui.popupbutton_IBeamColorSelection);
     ui.fontPopupButton->clear();
     ui.fontPopupButton->addItems(QFontDatabase::families());
     ui.combobox_FontSize->clear();

@@ -1,5 +1,7 @@
 #include "shell/typographypane.h"
 
+#include "shell/quickhelppopover.h"
+
 #include "platform/userdefaults.h"
 #include "shell/preferenceformbinder.h"
 
@@ -59,4 +61,7 @@ void TypographyPane::setUp()
     }
     connect(form_->button_SpellingHelp, &QPushButton::clicked, this,
             &TypographyPane::showSpellingSuggestionHelp);
+    auto *quickHelpItem = new QuickHelpPopover(preferenceView_);
+    quickHelpItem->attachButton(401, form_->checkbox_AutocorrectSpelling);
+    quickHelpItem->attachButton(402, form_->checkbox_CheckSpelling);
 }
