@@ -1,6 +1,7 @@
 #include "documents/printingpane.h"
 
 #include "documents/printsettingkeys.h"
+#include "shared/quickhelppopover.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 
@@ -57,6 +58,8 @@ PrintingPane::PrintingPane(QObject *parent)
     // Owned here until a window embeds it; the destructor deletes it if it lives.
     preferenceView_ = new QWidget;
     form_->setupUi(preferenceView_);
+    (new QuickHelpPopover(preferenceView_))
+        ->attachButton(1001, form_->checkbox_Printer_UseDefaultTextfieldSettings);
     outlets_ = {form_->checkbox_Printer_UseDefaultTextfieldSettings,
                 form_->checkbox_Printer_UseCustomSettings,
                 form_->popupButton_Printing_FontType,

@@ -1,6 +1,7 @@
 #include "library/attachmentpane.h"
 
 #include "library/attachmentfoldermodel.h"
+#include "shared/quickhelppopover.h"
 #include "library/attachmentthumbnail.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
@@ -91,6 +92,7 @@ AttachmentPane::AttachmentPane(AttachmentFolderModel &model, UserDefaults &defau
     settings_->setPopupMode(QToolButton::InstantPopup);
     barLayout->addWidget(add_);
     barLayout->addWidget(remove_);
+    barLayout->addWidget((new QuickHelpPopover(this))->makeButton(101, bar));
     barLayout->addStretch(1);
     barLayout->addWidget(settings_);
     layout->addWidget(bar);

@@ -1,6 +1,7 @@
 #include "library/textstatisticspopover.h"
 
 #include "editor/textstatistic.h"
+#include "shared/quickhelppopover.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -48,6 +49,9 @@ TextStatisticsPopover::TextStatisticsPopover(QWidget *parent) : QFrame(parent, Q
         rendered_[row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(rendered_[row], row + 1, 2);
     }
+    // What the counts say about a text.
+    auto *quickHelp = new QuickHelpPopover(this);
+    grid->addWidget(quickHelp->makeButton(502, this), 0, 0, Qt::AlignLeft);
 }
 
 void TextStatisticsPopover::fill(const QVariantMap &written, const QVariantMap &rendered)

@@ -1,6 +1,6 @@
 #include "shell/editorpane.h"
 
-#include "shell/quickhelppopover.h"
+#include "shared/quickhelppopover.h"
 
 #include "platform/userdefaults.h"
 #include "shell/preferenceformbinder.h"
@@ -77,6 +77,7 @@ void EditorPane::setUp()
     Ui::EditorPane &ui = *form_;
     auto *quickHelpItem = new QuickHelpPopover(preferenceView_);
     quickHelpItem->attachButton(301, ui.popupbutton_IBeamColorSelection);
+    quickHelpItem->attachButton(302, ui.colorwell_SelectedBackground);
     ui.fontPopupButton->clear();
     ui.fontPopupButton->addItems(QFontDatabase::families());
     ui.combobox_FontSize->clear();

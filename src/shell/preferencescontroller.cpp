@@ -1,6 +1,7 @@
 #include "shell/preferencescontroller.h"
 
 #include "documents/printingpane.h"
+#include "shared/quickhelppopover.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
 #include "editor/responderchain.h"
@@ -230,6 +231,9 @@ void PreferencesController::setUpGeneralPane()
             &PreferencesController::showDragFormatHelp);
     connect(ui.button_ChooseExternalApp, &QPushButton::clicked, this,
             &PreferencesController::previewInCustomAppSelection);
+    auto *quickHelpItem = new QuickHelpPopover(generalPrevView_);
+    quickHelpItem->attachButton(203, ui.button_ChooseExternalApp);
+    quickHelpItem->attachButton(501, ui.checkbox_CountWhitespaces);
     ui.previewInCustomAppNameTextfield->setReadOnly(true);
     ui.previewInCustomAppNameTextfield->setText(
         defaults_.stringForKey(QString::fromLatin1(GeneralPreferences::previewInCustomAppName)));

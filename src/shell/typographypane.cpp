@@ -1,6 +1,6 @@
 #include "shell/typographypane.h"
 
-#include "shell/quickhelppopover.h"
+#include "shared/quickhelppopover.h"
 
 #include "platform/userdefaults.h"
 #include "shell/preferenceformbinder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/quickhelp.h"
+#include "shared/quickhelp.h"
 
 #include <QFrame>
 
@@ -16,6 +16,9 @@ class QuickHelpPopover : public QFrame
     Q_OBJECT
 
 public:
+    // The property that carries a control's quick-help tag.
+    static constexpr const char *tagProperty = "quickHelpTag";
+
     // Texts in `language` (by default the UI language).
     explicit QuickHelpPopover(QWidget *parent = nullptr, const QString &language = QString());
 

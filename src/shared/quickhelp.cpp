@@ -1,4 +1,4 @@
-#include "shell/quickhelp.h"
+#include "shared/quickhelp.h"
 
 #include "platform/bundle.h"
 #include "platform/log.h"

@@ -1,6 +1,5 @@
-#include "shell/quickhelppopover.h"
+#include "shared/quickhelppopover.h"
 
-#include "editor/responderchain.h"
 #include "platform/log.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
@@ -69,7 +68,7 @@ QToolButton *QuickHelpPopover::makeButton(int tag, QWidget *parent)
     button->setAutoRaise(false);
     button->setFixedSize(22, 22);
     button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 11px; }"));
-    ResponderChain::setTag(button, tag);
+    button->setProperty(tagProperty, tag);
     connect(button, &QToolButton::clicked, this, [this, button] { showHelpPopover(button); });
     return button;
 }
@@ -131,7 +130,7 @@ void QuickHelpPopover::showHelpPopover(QWidget *sender)
 {
     if (!sender)
         return;
-    const int tag = ResponderChain::tag(sender);
+    const int tag = sender->property(tagProperty).toInt();
     Log::message(QStringLiteral("Quick_Help-ID %1").arg(tag));
     currentItem_ = quickHelp_.contentsForID(tag);
     title_->setText(currentItem_.title);

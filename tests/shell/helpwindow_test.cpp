@@ -1,0 +1,158 @@
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "shared/helprequest.h"
+#include "shared/language.h"
+#include "shell/appdelegate.h"
+#include "shell/helpview.h"
+#include "shell/helpwindow.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// The web engine reads these when it first starts. Tests run as root in a
+// container, where its sandbox cannot start, and without a GPU.
+const bool webEngineEnvironment = [] {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    return true;
+}();
+
+// Generous: a web engine's first start on a loaded machine is slow.
+constexpr int loadTimeout = 60000;
+
+QVariant evaluate(HelpWindow *window, const QString &script)
+{
+    std::optional<QVariant> result;
+    window->view()->page()->runJavaScript(script,
+                                          [&](const QVariant &value) { result = value; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, loadTimeout));
+    return result.value_or(QVariant());
+}
+
+// The path of the page the frame shows, once it has loaded ("" before).
+QString framePage(HelpWindow *window)
+{
+    return evaluate(window, QStringLiteral(
+                                "(function(){var f=document.getElementById('theIFrame');"
+                                "if(!f||!f.contentDocument||f.contentDocument.readyState!="
+                                "'complete')return '';return f.contentWindow.location.pathname+"
+                                "'|'+f.contentDocument.title;})()"))
+        .toString();
+}
+
+bool waitForFramePage(HelpWindow *window, const QString &path)
+{
+    return QTest::qWaitFor([&] { return framePage(window).startsWith(path + '|'); }, loadTimeout);
+}
+
+class HelpWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override { UserDefaults::resetStandardForTesting(); }
+    void TearDown() override
+    {
+        Language::overridePreferredLanguages(std::nullopt);
+        UserDefaults::resetStandardForTesting();
+    }
+};
+
+} // namespace
+
+TEST_F(HelpWindowTest, UnknownLanguageReadsTheEnglishBookAtItsStartPage)
+{
+    Language::overridePreferredLanguages(QStringList{QStringLiteral("fr-FR")});
+    std::unique_ptr<HelpWindow> window(HelpWindow::launchHelpViewer());
+    EXPECT_EQ(window->book().langCode(), QStringLiteral("en"));
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("Help")));
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(waitForFramePage(window.get(), QStringLiteral("/en/start.htm")));
+    // The book's style sheet reached the page through the help scheme.
+    EXPECT_EQ(evaluate(window.get(),
+                       QStringLiteral("document.getElementById('theIFrame').contentDocument"
+                                      ".styleSheets.length"))
+                  .toInt(),
+              1);
+}
+
+TEST_F(HelpWindowTest, RequestsGoToOneWindowAndTheFirstShowsItsPageNotStart)
+{
+    Language::overridePreferredLanguages(QStringList{QStringLiteral("de-DE")});
+    AppDelegate delegate;
+    delegate.setUp();
+    ASSERT_EQ(delegate.helpViewer(), nullptr);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.post(QString::fromLatin1(Quendra_Help_Viewer_Open_File), nullptr,
+                {{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("Spelling")}});
+    HelpWindow *window = delegate.helpViewer();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Lorewick Hilfe"));
+    QSignalSpy shown(window, &HelpWindow::pageRequested);
+    // Before the book has loaded the page waits; "start" never reaches the frame.
+    ASSERT_TRUE(waitForFramePage(window, QStringLiteral("/de/Spelling.htm")));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toString(), QStringLiteral("Spelling"));
+
+    center.post(QString::fromLatin1(Quendra_Help_Viewer_Open_File), nullptr,
+                {{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("BooksIcons")}});
+    EXPECT_EQ(delegate.helpViewer(), window);
+    ASSERT_TRUE(waitForFramePage(window, QStringLiteral("/de/BooksIcons.htm")));
+
+    // Help > Lorewick Help: the same window, back at its start page.
+    delegate.showHelp();
+    EXPECT_EQ(delegate.helpViewer(), window);
+    ASSERT_TRUE(waitForFramePage(window, QStringLiteral("/de/start.htm")));
+}
+
+TEST_F(HelpWindowTest, TwoRequestsBeforeTheBookLoadedShowTheNewest)
+{
+    HelpWindow window(QStringLiteral("en"));
+    window.launchHelpViewerWithFile(QStringLiteral("Search"));
+    window.openFile(QStringLiteral("Export"));
+    EXPECT_FALSE(window.bookLoaded());
+    ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/Export.htm")));
+    EXPECT_TRUE(window.pendingPage().isEmpty());
+}
+
+TEST_F(HelpWindowTest, PageNameWithAQuoteIsRefused)
+{
+    HelpWindow window(QStringLiteral("en"));
+    window.showme();
+    ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/start.htm")));
+    QSignalSpy shown(&window, &HelpWindow::pageRequested);
+    for (const char *hostile :
+         {"x';window.top.hijacked=1;'", "x\";window.top.hijacked=1;\"", "../../strings/en/x"}) {
+        window.openFile(QString::fromLatin1(hostile));
+    }
+    // A request after them shows that the window still works and that they came first.
+    window.openFile(QStringLiteral("Zephyl"));
+    ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/Zephyl.htm")));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toString(), QStringLiteral("Zephyl"));
+    EXPECT_EQ(evaluate(&window, QStringLiteral("typeof window.hijacked")).toString(),
+              QStringLiteral("undefined"));
+}
+
+TEST_F(HelpWindowTest, LinksOfTheBookMoveTheFrame)
+{
+    HelpWindow window(QStringLiteral("en"));
+    window.showme();
+    ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/start.htm")));
+    // A link of the contents, and then one inside a page.
+    evaluate(&window, QStringLiteral("document.querySelector('nav a[href=\"Zephyl.htm\"]')"
+                                     ".click(); true"));
+    ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/Zephyl.htm")));
+    evaluate(&window, QStringLiteral("document.getElementById('theIFrame').contentDocument"
+                                     ".querySelector('a[href=\"CommandLine.htm\"]').click(); true"));
+    ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/CommandLine.htm")));
+    // The frame page stays.
+    EXPECT_EQ(window.view()->url().path(), QStringLiteral("/en/index.htm"));
+}
