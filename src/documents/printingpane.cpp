@@ -1,9 +1,9 @@
 #include "documents/printingpane.h"
 
 #include "documents/printsettingkeys.h"
-#include "shared/quickhelppopover.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "shared/quickhelppopover.h"
 
 #include "ui_printingpane.h"
 

@@ -1,11 +1,11 @@
 #include "library/attachmentpane.h"
 
 #include "library/attachmentfoldermodel.h"
-#include "shared/quickhelppopover.h"
 #include "library/attachmentthumbnail.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "shared/quickhelppopover.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -127,8 +127,8 @@ bool isUserActivation(const QEvent *event)
 } // namespace
 
 PreviewView::PreviewView(QWidget *parent)
-    : PreviewView(QLatin1String(UrlSchemes::previewScheme),
-                  QLatin1String(UrlSchemes::previewHost), parent)
+    : PreviewView(QLatin1String(UrlSchemes::previewScheme), QLatin1String(UrlSchemes::previewHost),
+                  parent)
 {
 }
 
@@ -190,10 +190,10 @@ PreviewView::~PreviewView()
 bool PreviewView::acceptsNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
                                     bool isMainFrame, const QUrl &current) const
 {
-    const bool ownPage = url.scheme() == QLatin1String(UrlSchemes::previewScheme) &&
-                         url.host() == QLatin1String(UrlSchemes::previewHost) &&
-                         url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) ==
-                             PreviewSchemeHandler::pageUrl();
+    const bool ownPage =
+        url.scheme() == QLatin1String(UrlSchemes::previewScheme) &&
+        url.host() == QLatin1String(UrlSchemes::previewHost) &&
+        url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == PreviewSchemeHandler::pageUrl();
     if (isMainFrame) {
         // Our own loads, and jumps within the page shown.
         return ownPage && (type != QWebEnginePage::NavigationTypeLinkClicked ||
@@ -268,8 +268,8 @@ QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl)
     }
     if (isPreview_) {
         menu->addSeparator();
-        menu->addAction(ResponderChain::makeAction(localized("PREVIEW_MENU_EDIT"),
-                                                   "toggleContentViews", menu));
+        menu->addAction(
+            ResponderChain::makeAction(localized("PREVIEW_MENU_EDIT"), "toggleContentViews", menu));
     }
     return menu;
 }

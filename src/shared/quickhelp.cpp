@@ -54,8 +54,8 @@ QuickHelpEntry QuickHelp::contentsForID(int tag) const
 
 QuickHelpEntry QuickHelp::contentsForName(const QString &name) const
 {
-    const QString path = Bundle::pathForResource(name, QStringLiteral("txt"),
-                                                 QStringLiteral("QuickHelp"));
+    const QString path =
+        Bundle::pathForResource(name, QStringLiteral("txt"), QStringLiteral("QuickHelp"));
     QFile file(path);
     if (path.isEmpty() || file.size() > largestQuickHelpFile || !file.open(QIODevice::ReadOnly))
         return notFound();

@@ -27,8 +27,7 @@ QString localized(const char *key)
 } // namespace
 
 QuickHelpPopover::QuickHelpPopover(QWidget *parent, const QString &language)
-    : QFrame(parent, Qt::Popup),
-      quickHelp_(language.isEmpty() ? Language::getLanguage() : language)
+    : QFrame(parent, Qt::Popup), quickHelp_(language.isEmpty() ? Language::getLanguage() : language)
 {
     setObjectName(QStringLiteral("popoverWindow_ShowQuickHelp"));
     setFrameShape(QFrame::StyledPanel);

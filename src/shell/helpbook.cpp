@@ -40,9 +40,9 @@ QString HelpBook::pagePath(const QString &page) const
 
 QString HelpBook::windowTitle() const
 {
-    return QStringLiteral("%1 %2").arg(
-        Bundle::name(),
-        langCode_ == QLatin1String("de") ? QStringLiteral("Hilfe") : QStringLiteral("Help"));
+    return QStringLiteral("%1 %2").arg(Bundle::name(), langCode_ == QLatin1String("de")
+                                                           ? QStringLiteral("Hilfe")
+                                                           : QStringLiteral("Help"));
 }
 
 bool HelpBook::isValidPageName(const QString &page)

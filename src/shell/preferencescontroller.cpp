@@ -1,7 +1,6 @@
 #include "shell/preferencescontroller.h"
 
 #include "documents/printingpane.h"
-#include "shared/quickhelppopover.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
 #include "editor/responderchain.h"
@@ -13,6 +12,7 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/windowgeometry.h"
+#include "shared/quickhelppopover.h"
 #include "shell/appearancepane.h"
 #include "shell/editorpane.h"
 #include "shell/fileextensionvalidator.h"

@@ -114,9 +114,9 @@ TEST(QuickHelp, EdgeTable)
         const char *edge;
         QuickHelp::Edge expected;
     } cases[] = {
-        {"top", QuickHelp::Edge::Top},       {"bottom", QuickHelp::Edge::Bottom},
-        {"left", QuickHelp::Edge::Left},     {"right", QuickHelp::Edge::Right},
-        {"", QuickHelp::Edge::Right},        {"Top", QuickHelp::Edge::Right},
+        {"top", QuickHelp::Edge::Top},      {"bottom", QuickHelp::Edge::Bottom},
+        {"left", QuickHelp::Edge::Left},    {"right", QuickHelp::Edge::Right},
+        {"", QuickHelp::Edge::Right},       {"Top", QuickHelp::Edge::Right},
         {"middle", QuickHelp::Edge::Right},
     };
     for (const auto &c : cases) {

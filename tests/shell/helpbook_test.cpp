@@ -1,9 +1,9 @@
 #include "library/previewschemehandler.h"
 #include "platform/bundle.h"
 #include "platform/urlschemes.h"
+#include "shared/quickhelp.h"
 #include "shell/helpbook.h"
 #include "shell/helpview.h"
-#include "shared/quickhelp.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -28,8 +28,8 @@ QSet<QString> pagesRequestedBySources()
         QDir::cleanPath(QStringLiteral(LOREWICK_SOURCE_RESOURCES) + QStringLiteral("/../src"));
     static const QRegularExpression requests[] = {
         // {{QStringLiteral("helpfile"), QStringLiteral("Page")}}
-        QRegularExpression(QStringLiteral(
-            R"re("helpfile"\)?\s*,\s*QStringLiteral\("([^"]*)"\))re")),
+        QRegularExpression(
+            QStringLiteral(R"re("helpfile"\)?\s*,\s*QStringLiteral\("([^"]*)"\))re")),
         // {{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("Page")}}
         QRegularExpression(
             QStringLiteral(R"re(HelpRequestFileKey\)\s*,\s*QStringLiteral\("([^"]*)"\))re")),
@@ -69,10 +69,13 @@ TEST(HelpBook, ChoosesTheBookOfTheLanguageElseEnglish)
         const char *book;
         const char *title;
     } cases[] = {
-        {"de", "de", "Lorewick Hilfe"}, {"en", "en", "Lorewick Help"},
-        {"fr", "en", "Lorewick Help"},  {"", "en", "Lorewick Help"},
+        {"de", "de", "Lorewick Hilfe"},
+        {"en", "en", "Lorewick Help"},
+        {"fr", "en", "Lorewick Help"},
+        {"", "en", "Lorewick Help"},
         // Not a language code: never a path out of the book.
-        {"../de", "en", "Lorewick Help"}, {"de/../..", "en", "Lorewick Help"},
+        {"../de", "en", "Lorewick Help"},
+        {"de/../..", "en", "Lorewick Help"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
@@ -105,16 +108,15 @@ TEST(HelpBook, EveryRequestedPageExistsInBothLanguages)
 {
     QSet<QString> pages = pagesRequestedBySources();
     // The scan must find the requests we know of; finding none would prove nothing.
-    for (const char *known :
-         {"start", "BooksOrganize", "BooksIcons", "DragDropFormat", "Spelling",
-          "CustomPHPInterpreter"}) {
+    for (const char *known : {"start", "BooksOrganize", "BooksIcons", "DragDropFormat", "Spelling",
+                              "CustomPHPInterpreter"}) {
         EXPECT_TRUE(pages.contains(QString::fromLatin1(known))) << known;
     }
     // And every page a quick-help file's detail button opens.
     for (auto it = QuickHelp::idMap().cbegin(); it != QuickHelp::idMap().cend(); ++it) {
         SCOPED_TRACE(it.value().toStdString());
-        const QString file = Bundle::pathForResource(it.value(), QStringLiteral("txt"),
-                                                     QStringLiteral("QuickHelp"));
+        const QString file =
+            Bundle::pathForResource(it.value(), QStringLiteral("txt"), QStringLiteral("QuickHelp"));
         ASSERT_FALSE(file.isEmpty());
         const QJsonObject entry = QJsonDocument::fromJson(TestSupport::readFile(file)).object();
         for (const QString &language : bookLanguages) {
@@ -194,8 +196,9 @@ TEST(HelpView, StaysInsideTheBook)
     EXPECT_TRUE(
         accepts("lorewick-help://book/de/Zephyl.htm", Page::NavigationTypeLinkClicked, false));
     // Nothing else shows inside, neither in the page nor in its frame.
-    for (const char *url : {"file:///etc/passwd", "https://example.org/", "lorewick-preview://note/",
-                            "lorewick-help://other/en/start.htm", "data:text/html,x"}) {
+    for (const char *url :
+         {"file:///etc/passwd", "https://example.org/", "lorewick-preview://note/",
+          "lorewick-help://other/en/start.htm", "data:text/html,x"}) {
         SCOPED_TRACE(url);
         for (const bool main : {true, false}) {
             EXPECT_FALSE(accepts(url, Page::NavigationTypeLinkClicked, main));

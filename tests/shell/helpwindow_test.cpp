@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -32,8 +33,7 @@ constexpr int loadTimeout = 60000;
 QVariant evaluate(HelpWindow *window, const QString &script)
 {
     std::optional<QVariant> result;
-    window->view()->page()->runJavaScript(script,
-                                          [&](const QVariant &value) { result = value; });
+    window->view()->page()->runJavaScript(script, [&](const QVariant &value) { result = value; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, loadTimeout));
     return result.value_or(QVariant());
 }
@@ -41,11 +41,11 @@ QVariant evaluate(HelpWindow *window, const QString &script)
 // The path of the page the frame shows, once it has loaded ("" before).
 QString framePage(HelpWindow *window)
 {
-    return evaluate(window, QStringLiteral(
-                                "(function(){var f=document.getElementById('theIFrame');"
-                                "if(!f||!f.contentDocument||f.contentDocument.readyState!="
-                                "'complete')return '';return f.contentWindow.location.pathname+"
-                                "'|'+f.contentDocument.title;})()"))
+    return evaluate(window,
+                    QStringLiteral("(function(){var f=document.getElementById('theIFrame');"
+                                   "if(!f||!f.contentDocument||f.contentDocument.readyState!="
+                                   "'complete')return '';return f.contentWindow.location.pathname+"
+                                   "'|'+f.contentDocument.title;})()"))
         .toString();
 }
 
@@ -76,11 +76,11 @@ TEST_F(HelpWindowTest, UnknownLanguageReadsTheEnglishBookAtItsStartPage)
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(waitForFramePage(window.get(), QStringLiteral("/en/start.htm")));
     // The book's style sheet reached the page through the help scheme.
-    EXPECT_EQ(evaluate(window.get(),
-                       QStringLiteral("document.getElementById('theIFrame').contentDocument"
-                                      ".styleSheets.length"))
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        evaluate(window.get(), QStringLiteral("document.getElementById('theIFrame').contentDocument"
+                                              ".styleSheets.length"))
+            .toInt(),
+        1);
 }
 
 TEST_F(HelpWindowTest, RequestsGoToOneWindowAndTheFirstShowsItsPageNotStart)
@@ -150,8 +150,9 @@ TEST_F(HelpWindowTest, LinksOfTheBookMoveTheFrame)
     evaluate(&window, QStringLiteral("document.querySelector('nav a[href=\"Zephyl.htm\"]')"
                                      ".click(); true"));
     ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/Zephyl.htm")));
-    evaluate(&window, QStringLiteral("document.getElementById('theIFrame').contentDocument"
-                                     ".querySelector('a[href=\"CommandLine.htm\"]').click(); true"));
+    evaluate(&window,
+             QStringLiteral("document.getElementById('theIFrame').contentDocument"
+                            ".querySelector('a[href=\"CommandLine.htm\"]').click(); true"));
     ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/CommandLine.htm")));
     // The frame page stays.
     EXPECT_EQ(window.view()->url().path(), QStringLiteral("/en/index.htm"));
