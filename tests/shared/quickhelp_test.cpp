@@ -138,7 +138,8 @@ TEST(QuickHelpPopover, PlacesThePopoverOnItsEdgeAndOnTheScreen)
     EXPECT_LE(box(QuickHelp::Edge::Left).right(), control.left());
     EXPECT_GE(box(QuickHelp::Edge::Right).left(), control.right());
     for (const QuickHelp::Edge edge : {QuickHelp::Edge::Top, QuickHelp::Edge::Bottom}) {
-        EXPECT_EQ(box(edge).center().x(), control.center().x());
+        // Centred on the control (QRect's centre rounds down).
+        EXPECT_LE(qAbs(box(edge).center().x() - control.center().x()), 1);
     }
     // A control at the screen's corner: the popover stays on the screen.
     for (const QuickHelp::Edge edge : {QuickHelp::Edge::Top, QuickHelp::Edge::Left,
