@@ -25,9 +25,12 @@ int main(int argc, char *argv[])
     // Texts in the user's interface language; tables we lack fall back to English.
     StringsTable::setLanguage(Language::getLanguage());
 
-    // A second launch only brings the running program's main window forward.
+    // A second launch hands what it was started for (a web note, toggling the tray
+    // popover, or else bringing the main window forward) to the running program.
+    const QList<SingleInstance::Request> requests =
+        SingleInstance::requestsFromArguments(QApplication::arguments().mid(1));
     SingleInstance instance;
-    if (!instance.becomePrimary())
+    if (!instance.becomePrimary(requests))
         return 0;
 
     AppDelegate delegate;
@@ -38,10 +41,26 @@ int main(int argc, char *argv[])
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
                      [&delegate] { delegate.showMainWindow(); });
+    QObject::connect(&instance, &SingleInstance::togglePopoverRequested, &delegate,
+                     [&delegate] { delegate.togglePopover(); });
+    QObject::connect(&instance, &SingleInstance::urlReceived, &delegate,
+                     [&delegate](const QString &url) { delegate.openWebNoteURL(url); });
 
     delegate.setUp();
     window->setUp();
     window->show();
     delegate.applicationDidFinishLaunching();
+    // What this first launch itself was started for, once the event loop runs.
+    for (const SingleInstance::Request &request : requests) {
+        QMetaObject::invokeMethod(
+            &delegate,
+            [&delegate, request] {
+                if (request.kind == SingleInstance::Request::Kind::OpenUrl)
+                    delegate.openWebNoteURL(request.url);
+                else if (request.kind == SingleInstance::Request::Kind::TogglePopover)
+                    delegate.togglePopover();
+            },
+            Qt::QueuedConnection);
+    }
     return app.exec();
 }

@@ -27,6 +27,7 @@
 #include "library/notesession.h"
 #include "library/notewindows.h"
 #include "library/previewcontroller.h"
+#include "library/quicknotescontroller.h"
 #include "library/sidebarlayout.h"
 #include "library/swipegesture.h"
 #include "markup/enginesettingscheck.h"
@@ -250,6 +251,11 @@ void MainWindow::init()
         refreshNoteList();
         preview_->noteShown();
     });
+    quickNotes_ = new QuickNotesController(
+        defaults_,
+        {this, ui->searchResultsTableView, ui->toolbarLayout, ui->wordAndCharCounter, ui->theEditor},
+        [this] { return store_->savePath(); }, this);
+    quickNotes_->setShowWindow([this] { ResponderChain::sendAction("showMainWindow", this); });
     // A note's first save makes its package, which its attachments live in.
     connect(session_, &NoteSession::noteCreated, attachments_,
             [this] { attachments_->reloadTheAttachments(); });

@@ -22,6 +22,7 @@ class NoteListModel;
 class NoteSession;
 class NotebookStore;
 class PreviewController;
+class QuickNotesController;
 class QLabel;
 class QMenu;
 class UserDefaults;
@@ -117,6 +118,8 @@ public:
     NoteSession &session() const { return *session_; }
     // The attachment pane beside the editor and its preview panel.
     AttachmentController &attachments() const { return *attachments_; }
+    // The quick-notes pane below the note list.
+    QuickNotesController &quickNotes() const { return *quickNotes_; }
     NoteListModel &noteList() const { return *model_; }
     class NotebookFolderWatcher &folderWatcher() const { return *folderWatcher_; }
     const QStringList &listofFiles() const;
@@ -230,6 +233,7 @@ private:
     NameFieldController *nameField_ = nullptr;
     AttachmentController *attachments_ = nullptr;
     class NotebookFolderWatcher *folderWatcher_ = nullptr;
+    QuickNotesController *quickNotes_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     bool handingOverFullScreenText_ = false;
     class FullScreenHandOver *fullScreen_ = nullptr;

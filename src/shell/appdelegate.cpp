@@ -20,9 +20,13 @@
 #include "shared/appsupportfilepaths.h"
 #include "shared/archivedvalues.h"
 #include "shared/settingsloadreport.h"
+#include "library/quicknotescontroller.h"
+#include "shell/globalhotkey.h"
 #include "shell/helpwindow.h"
 #include "shell/notecommandsmenu.h"
 #include "shell/preferencescontroller.h"
+#include "shell/traypopover.h"
+#include "shell/x11hotkeygrabber.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +38,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -42,7 +47,6 @@
 namespace {
 constexpr char USE_STATUSBAR_TOOL[] = "USE_STATUSBAR_TOOL";
 constexpr char DocklessWindowMode[] = "DocklessWindowMode";
-constexpr char StatusBarPaneSelectionPref[] = "StatusBarPaneSelectionPref";
 // Marks the top-level menus the delegate installed.
 constexpr char shellMenuProperty[] = "lorewick_shellMenu";
 
@@ -65,6 +69,37 @@ QAction *addCommand(QMenu *menu, const char *titleKey, const char *action,
     menu->addAction(item);
     return item;
 }
+QString quickNotesText(const char *key)
+{
+    return StringsTable::text(QStringLiteral("QuickNotes"), QString::fromLatin1(key));
+}
+
+// The quick-notes commands; the main window's quick-notes pane answers them.
+void installQuickNotesMenu(QMenu *menu)
+{
+    const auto add = [menu](const char *key, const char *action, const QKeySequence &shortcut = {}) {
+        QAction *item = ResponderChain::makeAction(quickNotesText(key), action, menu);
+        if (!shortcut.isEmpty())
+            item->setShortcut(shortcut);
+        menu->addAction(item);
+    };
+    add("MENU_SHOW_PANE", "toggleQuickNotesPane");
+    add("MENU_SHOW_QUICK_NOTES_LIST", "activateQuickNotesTable");
+    menu->addSeparator();
+    add("MENU_ADD", "addNoteAction", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+    add("MENU_EDIT", "editNoteCallSheet");
+    add("MENU_REMOVE", "removeNoteAction");
+    menu->addSeparator();
+    add("MENU_INSERT_SELECTED", "sendSelectedNoteToTextViewByShortCut",
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    add("MENU_INSERT_ALL", "sendAllNotesToTextfield");
+    add("MENU_INSERT_TODAY", "sendAllNotesFromTodayToTextfield");
+    add("MENU_OPEN_LINK", "callWebsiteButtonAction");
+    menu->addSeparator();
+    add("MENU_DELETE_ALL_BUT_TODAY", "deleteAllNotesExceptToday");
+    add("MENU_DELETE_ALL", "deleteAllNotes");
+}
+
 // A typing toggle: its tick shows the setting each time its menu opens (any editor,
 // or a preference pane, may have changed it meanwhile).
 QAction *addToggle(QMenu *menu, const char *titleKey, const char *action, const char *settingKey)
@@ -100,6 +135,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 
 AppDelegate::~AppDelegate()
 {
+    delete popover_;
     delete exportWindow_.data();
     delete helpViewer_.data();
     if (ResponderChain::applicationDelegate() == this)
@@ -301,6 +337,8 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
     addCommand(view, "MENU_VIEW_PREVIOUS_NOTE", "selectPreviousItemInTable",
                QKeySequence(Qt::ALT | Qt::Key_Up));
 
+    installQuickNotesMenu(newMenu(quickNotesText("MENU_QUICK_NOTES")));
+
     QMenu *windowMenu = newMenu(menuText("MENU_WINDOW"));
     addCommand(windowMenu, "MENU_WINDOW_MAIN", "showMainWindow");
     windowMenu->addSeparator();
@@ -394,9 +432,9 @@ void AppDelegate::setUp()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    const UserDefaults &defaults = UserDefaults::standard();
-    if (defaults.boolForKey(QString::fromLatin1(USE_STATUSBAR_TOOL)) &&
-        QSystemTrayIcon::isSystemTrayAvailable() && !statusItem_) {
+    UserDefaults &defaults = UserDefaults::standard();
+    const bool trayTool = defaults.boolForKey(QString::fromLatin1(USE_STATUSBAR_TOOL));
+    if (trayTool && QSystemTrayIcon::isSystemTrayAvailable() && !statusItem_) {
         statusItem_ = new QSystemTrayIcon(this);
         const QString image = Bundle::pathForResource(
             QStringLiteral("clipTemplate"), QStringLiteral("png"), QStringLiteral("images"));
@@ -411,10 +449,16 @@ void AppDelegate::applicationDidFinishLaunching()
         statusItemMenu_ = buildStatusItemMenu();
         statusItem_->setContextMenu(statusItemMenu_);
         contentForMenuBarSelection_ =
-            defaults.boolForKey(QString::fromLatin1(StatusBarPaneSelectionPref));
+            defaults.boolForKey(QString::fromLatin1(TrayPopover::StatusBarPaneSelectionPref));
         statusItem_->show();
         // With a tray item the program stays reachable after its last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
+    }
+    // The hot key works without a tray too; where keys cannot be held (Wayland) the
+    // desktop runs "lorewick --toggle-popover" instead.
+    if (trayTool && !hotKey_) {
+        std::unique_ptr<HotKeyGrabber> grabber = X11HotKeyGrabber::forApplication();
+        hotKey_ = new GlobalHotKey(defaults, std::move(grabber), this);
     }
     // A second tick: the current language may have changed while the windows were set up.
     if (window_)
@@ -430,6 +474,8 @@ QMenu *AppDelegate::buildStatusItemMenu()
     menu->setParent(nullptr);
     connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
     menu->addAction(localized("MENUBAR_ITEM_MAINWINDOW"), this, [this] { showMainWindow(); });
+    menu->addAction(StringsTable::text(QStringLiteral("StatusBar"), QStringLiteral("TRAY_MENU_POPOVER")),
+                    this, [this] { showStatusBarPopoverWindow(); });
     menu->addAction(localized("MENUBAR_ITEM_Preferences"), this,
                     [this] { showPreferenceController(); });
     menu->addAction(localized("MENUBAR_ITEM_QUITAPP"), this, [this] { terminate(); });
@@ -510,9 +556,53 @@ void AppDelegate::manualCheck(QObject *)
         updater_->manualCheck();
 }
 
-void AppDelegate::showStatusBarPopoverWindow(QObject *) {}
+TrayPopover *AppDelegate::ensurePopover()
+{
+    if (popover_)
+        return popover_;
+    TrayPopover::Hooks hooks;
+    hooks.fileNote = [this](const NotebookRecord &notebook, const QuickNoteRecord &record,
+                            QString *error) {
+        if (auto *main = qobject_cast<MainWindow *>(window_.data()))
+            return main->quickNotes().fileNote(notebook, record, error);
+        if (error)
+            *error = QStringLiteral("no main window");
+        return false;
+    };
+    hooks.currentNotebookIndex = [this] {
+        auto *main = qobject_cast<MainWindow *>(window_.data());
+        return main ? main->diarySaveDestinationSelection()->currentIndex() : 0;
+    };
+    hooks.showMainWindow = [this] { showMainWindow(); };
+    popover_ = new TrayPopover(UserDefaults::standard(), std::move(hooks));
+    return popover_;
+}
 
-void AppDelegate::shortCutTriggeredPopover() {}
+QRect AppDelegate::statusItemGeometry() const
+{
+    return statusItem_ && statusItem_->isVisible() ? statusItem_->geometry() : QRect();
+}
+
+void AppDelegate::showStatusBarPopoverWindow(QObject *)
+{
+    ensurePopover()->showStatusBarPopoverWindow(statusItemGeometry());
+}
+
+void AppDelegate::shortCutTriggeredPopover()
+{
+    ensurePopover()->showStatusBarPopoverWindow(statusItemGeometry());
+}
+
+void AppDelegate::togglePopover()
+{
+    ensurePopover()->toggle(statusItemGeometry());
+}
+
+void AppDelegate::openWebNoteURL(const QString &address)
+{
+    if (auto *main = qobject_cast<MainWindow *>(window_.data()))
+        main->quickNotes().handleWebNoteURL(address);
+}
 
 void AppDelegate::showHelp(QObject *)
 {

@@ -9,8 +9,10 @@
 #include <QVariantMap>
 #include <functional>
 
+class GlobalHotKey;
 class HelpWindow;
 class PreferencesController;
+class TrayPopover;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -82,6 +84,10 @@ public:
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
     // The tray item's menu: Show, Preferences, Quit.
     QMenu *statusItemMenu() const { return statusItemMenu_; }
+    // The tray popover, made on first use; null until then.
+    TrayPopover *popover() const { return popover_; }
+    // The global hot key (when the tray tool is on); null otherwise.
+    GlobalHotKey *hotKey() const { return hotKey_; }
 
 public Q_SLOTS:
     void showMainWindow(QObject *sender = nullptr);
@@ -97,9 +103,15 @@ public Q_SLOTS:
     // Makes the export window the first time, then orders it front. It follows the
     // notebook list as it changes, and lives until the program quits.
     void showExportController(QObject *sender = nullptr);
-    // These two do nothing until their windows exist.
+    // Opens the tray popover under the tray icon (at the mouse pointer where there
+    // is none); opening it while it is shown moves it.
     void showStatusBarPopoverWindow(QObject *sender = nullptr);
+    // The global hot key was pressed: opens the popover.
     void shortCutTriggeredPopover();
+    // "lorewick --toggle-popover": closes the popover when shown, else opens it.
+    void togglePopover();
+    // A web-note address from a browser, for the main window's quick notes.
+    void openWebNoteURL(const QString &address);
     // Help > Lorewick Help: the help window at its start page (the one window that
     // help requests use too).
     void showHelp(QObject *sender = nullptr);
@@ -120,6 +132,8 @@ protected:
 private:
     QMenu *buildStatusItemMenu();
     void mainWindowClosed();
+    TrayPopover *ensurePopover();
+    QRect statusItemGeometry() const;
 
     QPointer<QMainWindow> window_;
     QPointer<QMenu> helpMenu_;
@@ -129,6 +143,8 @@ private:
     QPointer<HelpWindow> helpViewer_;
     QSystemTrayIcon *statusItem_ = nullptr;
     QMenu *statusItemMenu_ = nullptr;
+    TrayPopover *popover_ = nullptr;
+    GlobalHotKey *hotKey_ = nullptr;
     bool contentForMenuBarSelection_ = false;
     bool dockless_ = false;
     bool lastStatePosted_ = false;

@@ -18,6 +18,7 @@
 #include "shell/fileextensionvalidator.h"
 #include "shell/fullscreenpane.h"
 #include "shell/generalpreferences.h"
+#include "shell/globalhotkey.h"
 #include "shell/preferenceformbinder.h"
 #include "shell/preferencepanetable.h"
 #include "shell/typographypane.h"
@@ -32,6 +33,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -259,6 +261,15 @@ void PreferencesController::setUpGeneralPane()
         general_->shortcutRecorder->clear();
         saveTheShortCut();
     });
+    // Where no program may hold a key, the desktop's own shortcut runs a command.
+    if (GlobalHotKey::runsOnWayland()) {
+        auto *hint = new QLabel(
+            StringsTable::text(QStringLiteral("StatusBar"), QStringLiteral("HOTKEY_WAYLAND_HINT")),
+            ui.group_StatusBar);
+        hint->setObjectName(QStringLiteral("label_hotKeyWaylandHint"));
+        hint->setWordWrap(true);
+        ui.formLayout_4->addRow(hint);
+    }
 }
 
 void PreferencesController::setUpBatchReplacePane()

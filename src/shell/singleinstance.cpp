@@ -1,5 +1,6 @@
 #include "shell/singleinstance.h"
 
+#include "library/webnoterequest.h"
 #include "platform/bundle.h"
 #include "platform/log.h"
 
@@ -10,7 +11,10 @@
 
 namespace {
 constexpr int connectTimeoutMs = 500;
-const QByteArray activateMessage("activate\n");
+constexpr int writeTimeoutMs = 2000;
+const QByteArray activateWord("activate");
+const QByteArray toggleWord("toggle-popover");
+const QByteArray urlWord("open-url ");
 } // namespace
 
 SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
@@ -25,7 +29,53 @@ QString SingleInstance::defaultServerName()
     return QStringLiteral("%1-%2").arg(Bundle::executableName()).arg(::getuid());
 }
 
-bool SingleInstance::becomePrimary()
+QList<SingleInstance::Request> SingleInstance::requestsFromArguments(const QStringList &arguments)
+{
+    QList<Request> requests;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--toggle-popover"))
+            requests.append({Request::Kind::TogglePopover, {}});
+        else if (WebNoteRequest::isWebNoteAddress(argument))
+            requests.append({Request::Kind::OpenUrl, argument});
+    }
+    return requests;
+}
+
+QByteArray SingleInstance::encode(const Request &request)
+{
+    switch (request.kind) {
+    case Request::Kind::Activate:
+        return activateWord + '\n';
+    case Request::Kind::TogglePopover:
+        return toggleWord + '\n';
+    case Request::Kind::OpenUrl: {
+        // Percent-encoded, so that no line break of the address ends the line early.
+        const QByteArray url = request.url.toUtf8().toPercentEncoding();
+        return urlWord + url + '\n';
+    }
+    }
+    return QByteArray();
+}
+
+std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &line)
+{
+    QByteArray body = line;
+    if (body.endsWith('\n'))
+        body.chop(1);
+    if (body == activateWord)
+        return Request{Request::Kind::Activate, {}};
+    if (body == toggleWord)
+        return Request{Request::Kind::TogglePopover, {}};
+    if (body.startsWith(urlWord)) {
+        const QString url =
+            QString::fromUtf8(QByteArray::fromPercentEncoding(body.mid(urlWord.size())));
+        if (WebNoteRequest::isWebNoteAddress(url))
+            return Request{Request::Kind::OpenUrl, url};
+    }
+    return std::nullopt;
+}
+
+bool SingleInstance::becomePrimary(const QList<Request> &requests)
 {
     if (server_)
         return true;
@@ -33,9 +83,17 @@ bool SingleInstance::becomePrimary()
         QLocalSocket socket;
         socket.connectToServer(serverName_);
         if (socket.waitForConnected(connectTimeoutMs)) {
-            socket.write(activateMessage);
-            socket.waitForBytesWritten(connectTimeoutMs);
+            QByteArray message;
+            for (const Request &request : requests)
+                message += encode(request);
+            if (message.isEmpty())
+                message = encode({});
+            socket.write(message);
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(writeTimeoutMs)) {
+            }
             socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(connectTimeoutMs);
             return false;
         }
     }
@@ -51,14 +109,37 @@ bool SingleInstance::becomePrimary()
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *client = server_->nextPendingConnection()) {
             connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                // Only our own greeting counts; anything else on the socket is ignored.
-                while (client->canReadLine()) {
-                    if (client->readLine(64) == activateMessage)
-                        Q_EMIT activationRequested();
-                }
-            });
+            connect(client, &QLocalSocket::readyRead, this,
+                    [this, client] { readRequests(client); });
         }
     });
     return true;
+}
+
+void SingleInstance::readRequests(QLocalSocket *client)
+{
+    while (client->canReadLine()) {
+        const QByteArray line = client->readLine(maximumLineLength + 1);
+        if (!line.endsWith('\n')) {
+            // Longer than any request: whoever sent it is not a launch of ours.
+            client->abort();
+            return;
+        }
+        const std::optional<Request> request = decode(line);
+        if (!request)
+            continue;
+        switch (request->kind) {
+        case Request::Kind::Activate:
+            Q_EMIT activationRequested();
+            break;
+        case Request::Kind::TogglePopover:
+            Q_EMIT togglePopoverRequested();
+            break;
+        case Request::Kind::OpenUrl:
+            Q_EMIT urlReceived(request->url);
+            break;
+        }
+    }
+    if (client->bytesAvailable() > maximumLineLength)
+        client->abort();
 }

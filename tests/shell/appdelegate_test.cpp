@@ -11,6 +11,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
+#include "shell/traypopover.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,8 +130,9 @@ TEST_F(AppDelegateTest, TheMarkupMenuHoldsTheEightLanguagesAndTicksTheCurrentOne
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QMenuBar *menuBar = window.menuBar();
-    ASSERT_EQ(menuBar->actions().size(), 7);
-    EXPECT_EQ(menuBar->actions().at(5)->text(), QStringLiteral("Appearance"));
+    // File, Edit, Markup, View, Quick Notes, Window, Appearance (the window's own), Help.
+    ASSERT_EQ(menuBar->actions().size(), 8);
+    EXPECT_EQ(menuBar->actions().at(6)->text(), QStringLiteral("Appearance"));
     EXPECT_EQ(menuBar->actions().last()->text(), QStringLiteral("&Help"));
     EXPECT_EQ(menuBar->actions().at(2)->menu(),
               MarkupMenu::topLevelMenu(menuBar, QStringLiteral("Markup")));
@@ -252,6 +254,27 @@ TEST_F(AppDelegateTest, DocklessModeNeedsTheStatusBarTool)
     AppDelegate delegate;
     delegate.setUp();
     EXPECT_TRUE(delegate.docklessMode());
+}
+
+// With the tray tool on, the hot key's notification opens the popover (also where
+// the desktop has no tray), and the command-line toggle closes and opens it.
+TEST_F(AppDelegateTest, TheHotKeyAndTheToggleReachThePopover)
+{
+    defaults().setBool(true, QStringLiteral("USE_STATUSBAR_TOOL"));
+    AppDelegate delegate;
+    delegate.setUp();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.hotKey(), nullptr);
+    EXPECT_EQ(delegate.popover(), nullptr);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(GlobalShortCutTriggeredStatusBarPopoverActionNotification));
+    ASSERT_NE(delegate.popover(), nullptr);
+    EXPECT_TRUE(delegate.popover()->isVisible());
+    delegate.togglePopover();
+    EXPECT_FALSE(delegate.popover()->isVisible());
+    delegate.togglePopover();
+    EXPECT_TRUE(delegate.popover()->isVisible());
+    delegate.popover()->close();
 }
 
 TEST_F(AppDelegateTest, QuittingPostsTheLastStateOnce)

@@ -1,0 +1,63 @@
+#include "library/quicknoterecord.h"
+#include "library/quicknotesfile.h"
+#include "library/webnoterequest.h"
+#include "shell/traynotesearch.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Adding one quick note rewrites the whole file (read, change, atomic write):
+// what a note costs in a notebook that already holds `count` of them.
+void BM_QuickNoteAppend(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const int count = int(state.range(0));
+    const QDateTime moment(QDate(2026, 3, 14), QTime(10, 15), Qt::UTC);
+    QuickNotesFile::update(dir.path(), [&](QVariantList &records) {
+        for (int i = 0; i < count; ++i)
+            records.append(QVariant(
+                QuickNoteRecord{"10:15 - March 14, 2026", QString(200, u'x'), moment}.toVariant()));
+        return true;
+    });
+    const QVariantList entry = QuickNoteRecord{"t", "one more", moment}.toVariant();
+    for (auto _ : state) {
+        QuickNotesFile::update(dir.path(), [&](QVariantList &records) {
+            records.append(QVariant(entry));
+            records.removeLast();
+            return true;
+        });
+    }
+}
+BENCHMARK(BM_QuickNoteAppend)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The tray's name filter over a notebook of `count` notes.
+void BM_TrayNameFilter(benchmark::State &state)
+{
+    QStringList names;
+    for (int i = 0; i < state.range(0); ++i)
+        names.append(QStringLiteral("Meeting notes %1 with the team.txt").arg(i));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TrayNoteSearch::filter(names, QStringLiteral("TEAM 99")));
+}
+BENCHMARK(BM_TrayNameFilter)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A web-note request at the size cap (64 KiB), every character escaped.
+void BM_WebNoteParse(benchmark::State &state)
+{
+    QString address =
+        QStringLiteral("lorewick://webnote?TabrelImportSeperatortTabrelImportSeperator"
+                       "https%3A%2F%2Fexample.org%2FTabrelImportSeperator");
+    while (address.size() + 6 <= WebNoteRequest::maximumLength)
+        address += QStringLiteral("%C3%BC");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WebNoteRequest::parse(address));
+}
+BENCHMARK(BM_WebNoteParse)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

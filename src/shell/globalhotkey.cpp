@@ -1,0 +1,94 @@
+#include "shell/globalhotkey.h"
+
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "shell/appdelegate.h"
+#include "shell/generalpreferences.h"
+
+#include <QGuiApplication>
+
+namespace {
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+} // namespace
+
+GlobalHotKey::GlobalHotKey(UserDefaults &defaults, std::unique_ptr<HotKeyGrabber> grabber,
+                           QObject *parent)
+    : QObject(parent), defaults_(defaults), grabber_(std::move(grabber))
+{
+    if (grabber_)
+        grabber_->setTriggered([this] { shortCutTriggered(); });
+    NotificationCenter::defaultCenter().addObserver(
+        this, key(GeneralPreferences::GlobalShortcutChangedNotification),
+        [this](const Notification &) { setupGloablShortcut(); });
+    // Clearing the hot key in the preferences announces nothing, but it must not
+    // stay active until the program quits.
+    defaults_.observe(this, key(GeneralPreferences::PrefSCCharacters), [this] {
+        if (!defaults_.contains(key(GeneralPreferences::PrefSCCharacters)) && registered_) {
+            grabber_->release();
+            registered_.reset();
+        }
+    });
+    setupGloablShortcut();
+}
+
+GlobalHotKey::~GlobalHotKey()
+{
+    if (grabber_)
+        grabber_->release();
+}
+
+std::optional<QKeyCombination> GlobalHotKey::storedCombination(const UserDefaults &defaults)
+{
+    if (!defaults.contains(key(GeneralPreferences::PrefSCCharacters)))
+        return std::nullopt;
+    const qint64 code = defaults.integerForKey(key(GeneralPreferences::PrefSCKeycode));
+    if (code <= 0 || code > Qt::Key_unknown)
+        return std::nullopt;
+    const Qt::KeyboardModifiers modifiers =
+        modifiersForCarbonFlags(defaults.integerForKey(key(GeneralPreferences::PrefSCCarbonFlags)));
+    return QKeyCombination(modifiers, Qt::Key(code));
+}
+
+Qt::KeyboardModifiers GlobalHotKey::modifiersForCarbonFlags(qint64 flags)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (flags & 256)
+        modifiers |= Qt::MetaModifier;
+    if (flags & 512)
+        modifiers |= Qt::ShiftModifier;
+    if (flags & 2048)
+        modifiers |= Qt::AltModifier;
+    if (flags & 4096)
+        modifiers |= Qt::ControlModifier;
+    return modifiers;
+}
+
+bool GlobalHotKey::canGrabKeys()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool GlobalHotKey::runsOnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void GlobalHotKey::setupGloablShortcut()
+{
+    if (!grabber_)
+        return;
+    grabber_->release();
+    registered_.reset();
+    const std::optional<QKeyCombination> combination = storedCombination(defaults_);
+    if (combination && grabber_->grab(*combination))
+        registered_ = combination;
+}
+
+void GlobalHotKey::shortCutTriggered()
+{
+    NotificationCenter::defaultCenter().post(
+        key(GlobalShortCutTriggeredStatusBarPopoverActionNotification));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "shell/hotkeygrabber.h"
+
+#include <QKeyCombination>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class UserDefaults;
+
+// The global hot key that opens the tray popover. It holds the combination stored
+// by the preferences (PrefSCKeycode, a Qt key code, and PrefSCCarbonFlags, the
+// modifier flags), registers it anew when GlobalShortcutChangedNotification says it
+// changed, lets go of it when the preferences clear it, and posts
+// GlobalShortCutTriggeredStatusBarPopoverActionNotification when it is pressed and
+// released.
+//
+// Holding a key for the whole desktop needs X11. A Wayland compositor lets no
+// program do that: there the desktop's own keyboard settings run
+// "lorewick --toggle-popover" instead (see SingleInstance).
+class GlobalHotKey : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `grabber` may be null (no X11): then nothing is ever registered.
+    GlobalHotKey(UserDefaults &defaults, std::unique_ptr<HotKeyGrabber> grabber,
+                 QObject *parent = nullptr);
+    ~GlobalHotKey() override;
+
+    // The stored combination: present only when PrefSCCharacters is.
+    static std::optional<QKeyCombination> storedCombination(const UserDefaults &defaults);
+    // The Qt modifiers of classic modifier flags (command 256 = Meta, shift 512,
+    // option 2048 = Alt, control 4096).
+    static Qt::KeyboardModifiers modifiersForCarbonFlags(qint64 flags);
+    // Whether this desktop lets a program hold a key for itself.
+    static bool canGrabKeys();
+    // Whether the program runs as a Wayland client (where the preferences say how to
+    // bind the command instead).
+    static bool runsOnWayland();
+
+    // What is held now; nothing when no hot key is registered.
+    std::optional<QKeyCombination> registeredCombination() const { return registered_; }
+    HotKeyGrabber *grabber() const { return grabber_.get(); }
+
+public Q_SLOTS:
+    // Lets go of the held combination and takes the stored one, if any.
+    void setupGloablShortcut();
+    void shortCutTriggered();
+
+private:
+    UserDefaults &defaults_;
+    std::unique_ptr<HotKeyGrabber> grabber_;
+    std::optional<QKeyCombination> registered_;
+};

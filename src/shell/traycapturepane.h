@@ -1,0 +1,69 @@
+#pragma once
+
+#include "library/notebookrecord.h"
+#include "library/quicknoterecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class UserDefaults;
+
+// Posted after the capture pane saved or cancelled a note (object: the pane).
+inline constexpr char StatusBarAddNoteEndClearNotification[] =
+    "StatusBarAddNoteEndClearNotification";
+
+// The tray popover's capture pane: the time (which the user may change), the day,
+// weekday and month, a notebook pop-up and the text of a quick note, filed into
+// that notebook's quick notes by Save.
+class TrayCapturePane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Files the note into the notebook; false and the reason when it failed.
+    using FileNote =
+        std::function<bool(const NotebookRecord &, const QuickNoteRecord &, QString *error)>;
+
+    TrayCapturePane(UserDefaults &defaults, FileNote fileNote, QWidget *parent = nullptr);
+
+    // Fills the time and date from `moment` and the notebooks from the settings,
+    // choosing `notebookIndex` (the main window's notebook).
+    void refresh(const QDateTime &moment, int notebookIndex);
+
+    QLineEdit *statusbarCurrentTime() const { return time_; }
+    QLabel *dayOfMonth() const { return day_; }
+    QLabel *weekday() const { return weekday_; }
+    QLabel *month() const { return month_; }
+    QComboBox *statusbarDiarySelector() const { return notebooks_; }
+    QPlainTextEdit *statusbarTextview() const { return text_; }
+    QPushButton *saveButton() const { return save_; }
+    QLabel *problemLine() const { return problem_; }
+
+public Q_SLOTS:
+    // Saves the note; on success the text is emptied. A failure is shown in the pane
+    // and keeps the text.
+    bool addNotesFromStatusBar();
+    void cancelAddNotesFromStatusBar();
+
+private:
+    UserDefaults &defaults_;
+    FileNote fileNote_;
+    QList<NotebookRecord> records_;
+    QDateTime moment_;
+    QLineEdit *time_ = nullptr;
+    QLabel *day_ = nullptr;
+    QLabel *weekday_ = nullptr;
+    QLabel *month_ = nullptr;
+    QComboBox *notebooks_ = nullptr;
+    QPlainTextEdit *text_ = nullptr;
+    QPushButton *save_ = nullptr;
+    QLabel *problem_ = nullptr;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "shell/traycapturepane.h"
+
+#include <QFrame>
+#include <QRect>
+
+#include <functional>
+
+class QStackedWidget;
+class QToolButton;
+class TraySearchPane;
+class UserDefaults;
+
+// The tray item's popover: the capture pane or the search pane, the choice kept in
+// StatusBarPaneSelectionPref (absent: the search pane), a switch between the two
+// and a button that shows the main window. It opens under the tray icon, or at the
+// mouse pointer where there is no tray; Escape or a click elsewhere closes it.
+class TrayPopover : public QFrame
+{
+    Q_OBJECT
+
+public:
+    static constexpr char StatusBarPaneSelectionPref[] = "StatusBarPaneSelectionPref";
+
+    struct Hooks
+    {
+        TrayCapturePane::FileNote fileNote;
+        // The main window's notebook (its index in DiarySaveDestinations).
+        std::function<int()> currentNotebookIndex;
+        std::function<void()> showMainWindow;
+    };
+
+    TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent = nullptr);
+
+    TrayCapturePane *capturePane() const { return capture_; }
+    TraySearchPane *searchPane() const { return search_; }
+    QToolButton *paneSwitch() const { return switch_; }
+    bool showsCapturePane() const;
+
+    // The time and date labels, the notebook choice, fonts and colours.
+    void updateStatusBarPopoverWindowContents();
+
+public Q_SLOTS:
+    // Opens with the remembered pane below `anchor` (global coordinates; an empty
+    // rectangle: at the mouse pointer). Opening it while it is shown moves it.
+    void showStatusBarPopoverWindow(const QRect &anchor = QRect());
+    // Closes it when shown, else opens it.
+    void toggle(const QRect &anchor = QRect());
+    // Shows the other pane, which the next opening shows too.
+    void toggleScribbleSearchMenuBarContent();
+
+private:
+    void showPane(bool capture);
+    void place(const QRect &anchor);
+
+    UserDefaults &defaults_;
+    Hooks hooks_;
+    QStackedWidget *stack_ = nullptr;
+    TrayCapturePane *capture_ = nullptr;
+    TraySearchPane *search_ = nullptr;
+    QToolButton *switch_ = nullptr;
+    bool contentForMenuBarSelection_ = false;
+};

@@ -1,0 +1,195 @@
+#include "library/notebookrecord.h"
+#include "library/quicknoterecord.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "shared/sandboxaccess.h"
+#include "shell/traypopover.h"
+#include "shell/traysearchpane.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+using TestSupport::writeFile;
+
+class TrayPopoverTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        for (const char *name : {"Journal", "Work"}) {
+            const QString folder = dir.filePath(name);
+            QDir().mkpath(folder);
+            records.append({name, folder, SandboxAccess::bookmarkDataForPath(folder), {}});
+        }
+        for (const char *name : {"apple.txt", "Apricot.txt", "banana.txt", "cherry.md"})
+            writeFile(dir.filePath(QString("Journal/") + name), name);
+        writeFile(dir.filePath("Work/report.txt"), "report");
+        defaults().setObject(NotebookRecord::listToVariant(records),
+                             NotebookRecord::DiarySaveDestinations);
+        defaults().setString("txt", "defaultFileExtensionForEntries");
+    }
+    UserDefaults &defaults() { return UserDefaults::standard(); }
+    TrayPopover::Hooks hooks()
+    {
+        TrayPopover::Hooks hooks;
+        hooks.fileNote = [this](const NotebookRecord &notebook, const QuickNoteRecord &record,
+                                QString *) {
+            filed.append({notebook.name, record.title, record.text});
+            return true;
+        };
+        hooks.currentNotebookIndex = [] { return 1; };
+        return hooks;
+    }
+    static void waitIdle(TraySearchPane *pane)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->isBusy(); }, 20000));
+    }
+
+    QTemporaryDir dir;
+    QList<NotebookRecord> records;
+    QList<QStringList> filed;
+};
+} // namespace
+
+// Absent, the choice opens the search pane; each switch shows the other pane and is
+// what the next opening shows.
+TEST_F(TrayPopoverTest, ThePaneChoiceIsRemembered)
+{
+    TrayPopover popover(defaults(), hooks());
+    popover.showStatusBarPopoverWindow();
+    EXPECT_FALSE(popover.showsCapturePane());
+    EXPECT_FALSE(defaults().contains(TrayPopover::StatusBarPaneSelectionPref));
+    const struct
+    {
+        bool shownAfter;
+        bool stored;
+    } steps[] = {{true, true}, {false, false}, {true, true}};
+    for (const auto &step : steps) {
+        popover.toggleScribbleSearchMenuBarContent();
+        EXPECT_EQ(popover.showsCapturePane(), step.shownAfter);
+        EXPECT_EQ(defaults().boolForKey(TrayPopover::StatusBarPaneSelectionPref), step.stored);
+        popover.close();
+        TrayPopover again(defaults(), hooks());
+        again.showStatusBarPopoverWindow();
+        EXPECT_EQ(again.showsCapturePane(), step.shownAfter);
+    }
+    EXPECT_TRUE(popover.isHidden());
+    popover.toggle();
+    EXPECT_TRUE(popover.isVisible());
+    popover.toggle();
+    EXPECT_TRUE(popover.isHidden());
+}
+
+TEST_F(TrayPopoverTest, TheCapturePaneFilesIntoTheChosenNotebook)
+{
+    TrayPopover popover(defaults(), hooks());
+    popover.showStatusBarPopoverWindow();
+    TrayCapturePane *capture = popover.capturePane();
+    // The main window's notebook is chosen at first.
+    EXPECT_EQ(capture->statusbarDiarySelector()->currentIndex(), 1);
+    EXPECT_EQ(capture->statusbarDiarySelector()->count(), 2);
+    EXPECT_EQ(capture->statusbarDiarySelector()->iconSize(), QSize(15, 15));
+    EXPECT_FALSE(capture->dayOfMonth()->text().isEmpty());
+    capture->statusbarDiarySelector()->setCurrentIndex(0);
+    capture->statusbarCurrentTime()->setText("08:00");
+    capture->statusbarTextview()->setPlainText("Call back");
+    int cleared = 0;
+    QObject owner;
+    NotificationCenter::defaultCenter().addObserver(&owner, StatusBarAddNoteEndClearNotification,
+                                                    [&](const Notification &) { ++cleared; });
+    ASSERT_TRUE(capture->addNotesFromStatusBar());
+    ASSERT_EQ(filed.size(), 1);
+    EXPECT_EQ(filed.first().at(0), "Journal");
+    EXPECT_TRUE(filed.first().at(1).startsWith("08:00 - "));
+    EXPECT_EQ(filed.first().at(2), "Call back");
+    EXPECT_TRUE(capture->statusbarTextview()->toPlainText().isEmpty());
+    EXPECT_EQ(cleared, 1);
+}
+
+TEST_F(TrayPopoverTest, AFailedCaptureKeepsTheTextAndSaysWhy)
+{
+    TrayPopover::Hooks failing = hooks();
+    failing.fileNote = [](const NotebookRecord &, const QuickNoteRecord &, QString *error) {
+        *error = "disk full";
+        return false;
+    };
+    TrayPopover popover(defaults(), failing);
+    popover.showStatusBarPopoverWindow();
+    popover.capturePane()->statusbarTextview()->setPlainText("keep me");
+    EXPECT_FALSE(popover.capturePane()->addNotesFromStatusBar());
+    EXPECT_EQ(popover.capturePane()->statusbarTextview()->toPlainText(), "keep me");
+    EXPECT_TRUE(popover.capturePane()->problemLine()->text().contains("disk full"));
+}
+
+// Typing "a", "ab", "abc" within the delay runs one search, for "abc"; clearing
+// the field lists every note at once.
+TEST_F(TrayPopoverTest, TheSearchWaitsForTheLastKeystroke)
+{
+    TraySearchPane pane(defaults());
+    waitIdle(&pane);
+    EXPECT_EQ(pane.items(), (QStringList{"apple.txt", "Apricot.txt", "banana.txt"}));
+    EXPECT_EQ(pane.noteItems()->item(0)->text(), "apple");
+    const int before = pane.listingsStarted();
+    for (const char *typed : {"a", "ap", "apr"}) {
+        pane.searchForField()->setText(typed);
+        pane.performSearch();
+    }
+    EXPECT_EQ(pane.listingsStarted(), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.listingsStarted() > before; }, 5000));
+    waitIdle(&pane);
+    EXPECT_EQ(pane.listingsStarted(), before + 1);
+    EXPECT_EQ(pane.items(), QStringList{"Apricot.txt"});
+
+    pane.searchForField()->clear();
+    EXPECT_EQ(pane.listingsStarted(), before + 2);
+    waitIdle(&pane);
+    EXPECT_EQ(pane.items().size(), 3);
+}
+
+TEST_F(TrayPopoverTest, ChoosingANoteShowsItsTextAndTheExtensionSettingDecidesTheList)
+{
+    TraySearchPane pane(defaults());
+    waitIdle(&pane);
+    EXPECT_EQ(pane.notebookSelection()->iconSize(), QSize(15, 15));
+    EXPECT_FALSE(pane.notebookSelection()->itemIcon(0).isNull());
+    pane.noteItems()->setCurrentRow(2);
+    waitIdle(&pane);
+    EXPECT_EQ(pane.noteContent()->toPlainText(), "banana.txt");
+    EXPECT_TRUE(pane.noteContent()->isReadOnly());
+
+    pane.notebookSelection()->setCurrentIndex(1);
+    pane.selectNotebook();
+    EXPECT_TRUE(pane.noteContent()->toPlainText().isEmpty());
+    waitIdle(&pane);
+    EXPECT_EQ(pane.items(), QStringList{"report.txt"});
+
+    defaults().setString("md", "defaultFileExtensionForEntries");
+    pane.notebookSelection()->setCurrentIndex(0);
+    pane.selectNotebook();
+    waitIdle(&pane);
+    EXPECT_EQ(pane.items(), QStringList{"cherry.md"});
+}
+
+TEST_F(TrayPopoverTest, TheNotebookListFollowsTheSettings)
+{
+    TraySearchPane pane(defaults());
+    waitIdle(&pane);
+    records.removeLast();
+    defaults().setObject(NotebookRecord::listToVariant(records),
+                         NotebookRecord::DiarySaveDestinations);
+    NotificationCenter::defaultCenter().post("DiaryCollectionUpdatedNotification");
+    EXPECT_EQ(pane.notebookSelection()->count(), 1);
+    waitIdle(&pane);
+    EXPECT_EQ(pane.items().size(), 3);
+}
