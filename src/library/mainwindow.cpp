@@ -253,7 +253,8 @@ void MainWindow::init()
     });
     quickNotes_ = new QuickNotesController(
         defaults_,
-        {this, ui->searchResultsTableView, ui->toolbarLayout, ui->wordAndCharCounter, ui->theEditor},
+        {this, ui->searchResultsTableView, ui->toolbarLayout, ui->wordAndCharCounter,
+         ui->theEditor},
         [this] { return store_->savePath(); }, this);
     quickNotes_->setShowWindow([this] { ResponderChain::sendAction("showMainWindow", this); });
     // A note's first save makes its package, which its attachments live in.

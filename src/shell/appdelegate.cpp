@@ -11,6 +11,7 @@
 #include "library/mainwindow.h"
 #include "library/notebookicon.h"
 #include "library/notebookrecord.h"
+#include "library/quicknotescontroller.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -20,7 +21,6 @@
 #include "shared/appsupportfilepaths.h"
 #include "shared/archivedvalues.h"
 #include "shared/settingsloadreport.h"
-#include "library/quicknotescontroller.h"
 #include "shell/globalhotkey.h"
 #include "shell/helpwindow.h"
 #include "shell/notecommandsmenu.h"
@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -38,7 +39,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QComboBox>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -77,7 +77,8 @@ QString quickNotesText(const char *key)
 // The quick-notes commands; the main window's quick-notes pane answers them.
 void installQuickNotesMenu(QMenu *menu)
 {
-    const auto add = [menu](const char *key, const char *action, const QKeySequence &shortcut = {}) {
+    const auto add = [menu](const char *key, const char *action,
+                            const QKeySequence &shortcut = {}) {
         QAction *item = ResponderChain::makeAction(quickNotesText(key), action, menu);
         if (!shortcut.isEmpty())
             item->setShortcut(shortcut);
@@ -474,8 +475,9 @@ QMenu *AppDelegate::buildStatusItemMenu()
     menu->setParent(nullptr);
     connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
     menu->addAction(localized("MENUBAR_ITEM_MAINWINDOW"), this, [this] { showMainWindow(); });
-    menu->addAction(StringsTable::text(QStringLiteral("StatusBar"), QStringLiteral("TRAY_MENU_POPOVER")),
-                    this, [this] { showStatusBarPopoverWindow(); });
+    menu->addAction(
+        StringsTable::text(QStringLiteral("StatusBar"), QStringLiteral("TRAY_MENU_POPOVER")), this,
+        [this] { showStatusBarPopoverWindow(); });
     menu->addAction(localized("MENUBAR_ITEM_Preferences"), this,
                     [this] { showPreferenceController(); });
     menu->addAction(localized("MENUBAR_ITEM_QUITAPP"), this, [this] { terminate(); });
