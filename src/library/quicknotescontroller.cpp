@@ -52,6 +52,8 @@ QuickNotesController::QuickNotesController(UserDefaults &defaults, const Widgets
 {
     model_ = new QuickNotesModel(this);
     pane_ = new QuickNotesPane(defaults_);
+    // Placed in the window, the pane may go before us when the window is torn down.
+    connect(pane_, &QObject::destroyed, this, [this] { pane_ = nullptr; });
     pane_->notesTable()->setModel(model_);
 
     // The pane shares the note list's place, below it, in a splitter of their own.

@@ -59,9 +59,10 @@ QByteArray SingleInstance::encode(const Request &request)
 
 std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &line)
 {
-    QByteArray body = line;
-    if (body.endsWith('\n'))
-        body.chop(1);
+    // A request is a whole line; a cut-off one is not acted on.
+    if (!line.endsWith('\n'))
+        return std::nullopt;
+    const QByteArray body = line.chopped(1);
     if (body == activateWord)
         return Request{Request::Kind::Activate, {}};
     if (body == toggleWord)

@@ -27,7 +27,7 @@ QString text(const char *key)
 // A popup window grabs the keyboard on X11, which is what a hot key wants. A
 // Wayland compositor places popups only beside a window of the program, so there
 // it is a small window of its own.
-Qt::WindowFlags windowFlags()
+Qt::WindowFlags popoverWindowFlags()
 {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
@@ -36,7 +36,7 @@ Qt::WindowFlags windowFlags()
 } // namespace
 
 TrayPopover::TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent)
-    : QFrame(parent, windowFlags()), defaults_(defaults), hooks_(std::move(hooks))
+    : QFrame(parent, popoverWindowFlags()), defaults_(defaults), hooks_(std::move(hooks))
 {
     setObjectName(QStringLiteral("popover_Statusbar"));
     setWindowTitle(text("POPOVER_TITLE"));

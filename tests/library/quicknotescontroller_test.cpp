@@ -216,9 +216,11 @@ TEST_F(QuickNotesTest, DeletingAllButTodayKeepsTodayInBothLanguages)
             SCOPED_TRACE((language + (dated ? " dated" : " titles only")).toStdString());
             QVariantList records;
             for (const QDateTime &moment : {yesterday, yesterday, now}) {
-                records.append(QuickNoteRecord{QuickNoteRecord::makeTitle(moment, language, false),
-                                               moment.toString(), dated ? moment : QDateTime()}
-                                   .toVariant());
+                // One element per record (appending the list itself would flatten it).
+                records.append(
+                    QVariant(QuickNoteRecord{QuickNoteRecord::makeTitle(moment, language, false),
+                                             moment.toString(), dated ? moment : QDateTime()}
+                                 .toVariant()));
             }
             ASSERT_TRUE(PropertyList::writeToFile(records, QuickNotesFile::pathForFolder(folder)));
             show(folder);

@@ -71,7 +71,10 @@ TEST_F(GlobalHotKeyTest, ChangingTheHotKeyLetsGoOfTheOldOne)
     EXPECT_EQ(hotKey.registeredCombination(), Qt::CTRL | Qt::ALT | Qt::Key_H);
 
     saveShortcut(Qt::META | Qt::SHIFT | Qt::Key_F5);
-    EXPECT_EQ(fake->log, (QStringList{"grab Ctrl+Alt+H", "release", "grab Shift+Meta+F5"}));
+    // (Qt decides the order in which the modifiers are written.)
+    const QString metaShiftF5 =
+        QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_F5).toString(QKeySequence::PortableText);
+    EXPECT_EQ(fake->log, (QStringList{"grab Ctrl+Alt+H", "release", "grab " + metaShiftF5}));
     EXPECT_EQ(fake->held, Qt::META | Qt::SHIFT | Qt::Key_F5);
 
     GeneralPreferences::saveShortcut(UserDefaults::standard(), {}, nullptr);
