@@ -203,7 +203,7 @@ bool X11HotKeyGrabber::grab(QKeyCombination combination)
     for (const std::uint32_t root : roots_) {
         for (const std::uint16_t lock : locks) {
             const xcb_void_cookie_t cookie =
-                xcb_grab_key_checked(connection_, 1, root, std::uint16_t(modifiers | lock), keycode,
+                xcb_grab_key_checked(connection_, 0, root, std::uint16_t(modifiers | lock), keycode,
                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t *error = xcb_request_check(connection_, cookie)) {
                 refused = true;
@@ -261,7 +261,12 @@ bool X11HotKeyGrabber::handle(void *message)
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
-    if (key->detail != keycode_ || !roots_.contains(key->event))
+    if (key->detail != keycode_)
+        return false;
+    // The press comes on the root window that holds the grab. The release may come
+    // on one of our own windows instead (the one with the focus), so it counts
+    // wherever it comes as long as the press was ours.
+    if (type == XCB_KEY_PRESS && !roots_.contains(key->event))
         return false;
     // The core modifier bits, without the locks (and the keyboard group above them).
     const std::uint16_t state = std::uint16_t(key->state & 0xff & ~lockMasks_);
