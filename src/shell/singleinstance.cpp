@@ -126,21 +126,28 @@ void SingleInstance::readRequests(QLocalSocket *client)
             client->abort();
             return;
         }
-        const std::optional<Request> request = decode(line);
-        if (!request)
-            continue;
-        switch (request->kind) {
-        case Request::Kind::Activate:
-            Q_EMIT activationRequested();
-            break;
-        case Request::Kind::TogglePopover:
-            Q_EMIT togglePopoverRequested();
-            break;
-        case Request::Kind::OpenUrl:
-            Q_EMIT urlReceived(request->url);
-            break;
+        if (const std::optional<Request> request = decode(line)) {
+            // Acted on from the event loop, not from inside this socket's handler: a
+            // request may open a dialog, whose own event loop may delete the socket.
+            QMetaObject::invokeMethod(
+                this, [this, request = *request] { perform(request); }, Qt::QueuedConnection);
         }
     }
     if (client->bytesAvailable() > maximumLineLength)
         client->abort();
+}
+
+void SingleInstance::perform(const Request &request)
+{
+    switch (request.kind) {
+    case Request::Kind::Activate:
+        Q_EMIT activationRequested();
+        break;
+    case Request::Kind::TogglePopover:
+        Q_EMIT togglePopoverRequested();
+        break;
+    case Request::Kind::OpenUrl:
+        Q_EMIT urlReceived(request.url);
+        break;
+    }
 }

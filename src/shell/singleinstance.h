@@ -60,6 +60,7 @@ Q_SIGNALS:
 
 private:
     void readRequests(QLocalSocket *client);
+    void perform(const Request &request);
 
     QString serverName_;
     QLocalServer *server_ = nullptr;

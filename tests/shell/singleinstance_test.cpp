@@ -96,3 +96,32 @@ TEST(SingleInstanceTest, AnEndlessLineIsCutOff)
     EXPECT_FALSE(second.becomePrimary());
     EXPECT_TRUE(activations.wait(5000));
 }
+
+// A request may open a dialog (a web note asks before it is added), whose event loop
+// runs while the launch that sent it hangs up. The requests after it still arrive,
+// and nothing touches the socket that is gone.
+TEST(SingleInstanceTest, ADialogOpenedForARequestDoesNotLoseTheNextOne)
+{
+    const QString name =
+        QStringLiteral("lorewick-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    SingleInstance first(name);
+    ASSERT_TRUE(first.becomePrimary());
+    QSignalSpy toggles(&first, &SingleInstance::togglePopoverRequested);
+    int urls = 0;
+    QObject::connect(&first, &SingleInstance::urlReceived, &first, [&urls] {
+        ++urls;
+        // Stands in for the modal question: an event loop of its own, deleting what
+        // was let go of meanwhile.
+        QTest::qWait(300);
+    });
+    const QList<SingleInstance::Request> requests = SingleInstance::requestsFromArguments(
+        {"lorewick://webnote?TabrelImportSeperatortTabrelImportSeperatorhttps%3A%2F%2Fexample.org"
+         "TabrelImportSeperatortext",
+         "--toggle-popover"});
+    ASSERT_EQ(requests.size(), 2);
+    SingleInstance second(name);
+    EXPECT_FALSE(second.becomePrimary(requests));
+    EXPECT_TRUE(toggles.wait(5000) || toggles.count() == 1);
+    EXPECT_EQ(urls, 1);
+    EXPECT_EQ(toggles.count(), 1);
+}
