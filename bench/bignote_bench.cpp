@@ -13,10 +13,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -33,11 +33,11 @@ QTemporaryDir *scratch = nullptr;
 QByteArray prose(int megabytes)
 {
     static const char *const words[] = {
-        "the",     "garden", "was",    "quiet",   "when",   "we",    "came",   "home",
-        "and",     "every",  "window", "stood",   "open",   "to",    "evening", "light",
-        "letters", "lay",    "on",     "table",   "beside", "a",     "cup",    "of",
-        "cold",    "tea",    "while",  "somebody", "wrote", "notes", "about",  "river",
-        "walked",  "slowly", "teh",    "along",   "bank",   "under", "old",    "trees"};
+        "the",     "garden", "was",    "quiet",    "when",   "we",    "came",    "home",
+        "and",     "every",  "window", "stood",    "open",   "to",    "evening", "light",
+        "letters", "lay",    "on",     "table",    "beside", "a",     "cup",     "of",
+        "cold",    "tea",    "while",  "somebody", "wrote",  "notes", "about",   "river",
+        "walked",  "slowly", "teh",    "along",    "bank",   "under", "old",     "trees"};
     const int count = int(sizeof(words) / sizeof(words[0]));
     const qsizetype target = qsizetype(megabytes) * 1000 * 1000;
     QByteArray text;

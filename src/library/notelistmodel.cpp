@@ -13,8 +13,8 @@ NoteListModel::~NoteListModel() = default;
 const NoteRow &NoteListModel::row(int row) const
 {
     if (!built_.at(row)) {
-        rows_[row] = builder_ ? builder_->build(files_.at(row), loadedTitle_, popupLabel_)
-                              : NoteRow();
+        rows_[row] =
+            builder_ ? builder_->build(files_.at(row), loadedTitle_, popupLabel_) : NoteRow();
         built_[row] = true;
         ++builtCount_;
     }

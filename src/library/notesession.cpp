@@ -164,8 +164,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
             text("NOTE_TOO_LARGE_TITLE"),
             text("NOTE_TOO_LARGE_MESSAGE")
                 .arg(this->fileName(), locale.formattedDataSize(size, 1, QLocale::DataSizeSIFormat),
-                     locale.formattedDataSize(maximumEditableSize_, 0,
-                                              QLocale::DataSizeSIFormat)));
+                     locale.formattedDataSize(maximumEditableSize_, 0, QLocale::DataSizeSIFormat)));
         return loaded;
     }
     const NoteFile::ReadResult read = NoteFile::read(textFile);
