@@ -8,6 +8,7 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/notesession.h"
+#include "platform/alertpresenter.h"
 #include "platform/userdefaults.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -230,6 +231,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lorewick"));
     EditorDefaults::registerStandardEditorDefaults();
+    // The note too large to edit tells so in an alert; nobody is here to close it.
+    ScriptedAlertPresenter alerts;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
