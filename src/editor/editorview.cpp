@@ -71,6 +71,31 @@ QString undoText(const char *key)
 {
     return StringsTable::text(QStringLiteral("Localizable"), QString::fromLatin1(key));
 }
+
+// Holds the layout back while the text or the formats of every paragraph change.
+// The document is then laid out afresh, a piece at a time from the top in the
+// background: a change to every paragraph would otherwise lay out all of them at
+// once, which takes seconds for a long note.
+class LayoutPause
+{
+public:
+    explicit LayoutPause(QTextDocument *document) : document_(document), page_(document->pageSize())
+    {
+        if (!page_.isNull())
+            document_->setPageSize(QSizeF(0, 0)); // a null size lays nothing out
+    }
+    ~LayoutPause()
+    {
+        if (!page_.isNull())
+            document_->setPageSize(page_);
+    }
+    LayoutPause(const LayoutPause &) = delete;
+    LayoutPause &operator=(const LayoutPause &) = delete;
+
+private:
+    QTextDocument *document_;
+    QSizeF page_;
+};
 } // namespace
 
 EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
@@ -93,8 +118,16 @@ EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
         updateCaretArea();
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, &EditorView::caretMoved);
+    // Spelling is checked for what comes into view, once the scrolling settles.
+    spellingRangeTimer_.setSingleShot(true);
+    spellingRangeTimer_.setInterval(30);
+    connect(&spellingRangeTimer_, &QTimer::timeout, this, [this] { updateCheckedSpellingRange(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, &spellingRangeTimer_,
+            qOverload<>(&QTimer::start));
     connect(document(), &QTextDocument::contentsChange, this,
-            [this] { documentContentsChanged(); });
+            [this](int position, int removed, int added) {
+                documentContentsChanged(position, removed, added);
+            });
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
                 pairs_.contentsChanged(position, removed, added);
@@ -106,7 +139,6 @@ EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
     NotificationCenter::defaultCenter().addObserver(
         this, QString::fromLatin1(SpellingWordsChangedNotification),
         [this](const Notification &) { recheckSpelling(); });
-    rememberKnownText();
 }
 
 EditorView::~EditorView()
@@ -177,23 +209,40 @@ void EditorView::setUp()
 
 // ---------------------------------------------------------------- text
 
+QString EditorView::textOfDocumentRange(qsizetype start, qsizetype end) const
+{
+    QString text;
+    text.reserve(end - start);
+    for (QTextBlock block = document()->findBlock(int(start)); block.isValid() && start < end;
+         block = block.next()) {
+        const qsizetype position = block.position();
+        const QString line = block.text();
+        const qsizetype from = start - position;
+        const qsizetype to = std::min<qsizetype>(end - position, line.size());
+        if (to > from)
+            text += QStringView(line).mid(from, to - from);
+        // The break after this block, which the next block's format says the kind of.
+        const qsizetype separator = position + line.size();
+        if (separator >= end)
+            break;
+        const QTextBlock next = block.next();
+        if (!next.isValid())
+            break;
+        const bool paragraph = next.blockFormat().boolProperty(paragraphSeparatorProperty);
+        text += paragraph ? QChar(QChar::ParagraphSeparator) : QChar(QLatin1Char('\n'));
+        start = separator + 1;
+    }
+    return text;
+}
+
 QString EditorView::string() const
 {
-    const int revision = document()->revision();
-    if (revision == cachedRevision_)
-        return cachedString_;
-    QString text;
-    text.reserve(document()->characterCount());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin()) {
-            const bool paragraph = block.blockFormat().boolProperty(paragraphSeparatorProperty);
-            text += paragraph ? QChar(QChar::ParagraphSeparator) : QChar(QLatin1Char('\n'));
-        }
-        text += block.text();
+    const qsizetype size = document()->characterCount() - 1;
+    if (!cacheValid_ || cachedString_.size() != size) {
+        cachedString_ = textOfDocumentRange(0, size);
+        cacheValid_ = true;
     }
-    cachedString_ = text;
-    cachedRevision_ = revision;
-    return text;
+    return cachedString_;
 }
 
 void EditorView::insertPlain(QTextCursor &cursor, const QString &text)
@@ -233,7 +282,6 @@ void EditorView::replaceCharacters(EditRange range, const QString &replacement)
     cursor.endEditBlock();
     setTextCursor(cursor);
     editing_ = wasEditing;
-    rememberKnownText();
 }
 
 EditRange EditorView::selectedRange() const
@@ -263,6 +311,7 @@ void EditorView::setString(const QString &text)
     editing_ = true;
     QString lines = text;
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    std::optional<LayoutPause> pause(document());
     document()->setPlainText(lines);
     // A new text comes with a new root frame: the insets go on it again.
     setTextFiledPadding();
@@ -285,11 +334,16 @@ void EditorView::setString(const QString &text)
             }
         }
     }
+    // The caret to the start while nothing is laid out: moving it from the end, where
+    // the insertion left it, would lay out the whole text first.
+    setTextCursor(QTextCursor(document()));
+    pause.reset();
     undoManager_.removeAllActions();
     replacer_->breakTypingCoalescing();
     editing_ = false;
-    rememberKnownText();
-    moveCursor(QTextCursor::Start);
+    // Read once now, so that a change from outside can be told from the text before it.
+    string();
+    spellingRangeTimer_.start();
 }
 
 void EditorView::setNoteText(const QString &text)
@@ -447,31 +501,43 @@ bool EditorView::postPendingTextChangedNotice()
     return true;
 }
 
-void EditorView::rememberKnownText()
+void EditorView::documentContentsChanged(int position, int removed, int added)
 {
-    knownText_ = string();
-    knownRevision_ = document()->revision();
-}
-
-void EditorView::documentContentsChanged()
-{
-    // Our own changes are recorded where they are made.
-    if (editing_ || document()->revision() == knownRevision_)
+    // The copy of the text follows each change piece by piece: the commands and the
+    // typing rules read it at every key, and rebuilding it from a note of millions
+    // of characters each time would make typing wait.
+    const qsizetype size = document()->characterCount() - 1;
+    const qsizetype oldSize = cachedString_.size();
+    const qsizetype start = std::clamp<qsizetype>(position, 0, std::min(size, oldSize));
+    const qsizetype oldEnd = std::clamp<qsizetype>(qsizetype(position) + removed, start, oldSize);
+    const qsizetype newEnd = std::clamp<qsizetype>(qsizetype(position) + added, start, size);
+    const bool consistent = cacheValid_ && oldSize - (oldEnd - start) + (newEnd - start) == size;
+    if (!consistent || (editing_ && newEnd - start > size / 2 && size > 4096)) {
+        // A new text, or most of it: read it again when it is next asked for.
+        cacheValid_ = false;
         return;
-    const QString now = string();
-    const QString before = knownText_;
-    rememberKnownText();
-    if (now == before)
+    }
+    // A change of a block's format can change the kind of the break before it.
+    const qsizetype from = start > 0 ? start - 1 : 0;
+    const QString before = cachedString_.mid(from, oldEnd - from);
+    const QString after = textOfDocumentRange(from, newEnd);
+    if (before == after)
         return; // formats only
+    cachedString_.replace(from, before.size(), after);
+    // Our own changes are recorded where they are made.
+    if (editing_)
+        return;
+    // Any other change (a key the gate does not know, an input method,
+    // accessibility): recorded for undo like every other edit.
     qsizetype prefix = 0;
-    const qsizetype shorter = std::min(now.size(), before.size());
-    while (prefix < shorter && now.at(prefix) == before.at(prefix))
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (prefix < shorter && before.at(prefix) == after.at(prefix))
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < shorter - prefix &&
-           now.at(now.size() - 1 - suffix) == before.at(before.size() - 1 - suffix))
+           after.at(after.size() - 1 - suffix) == before.at(before.size() - 1 - suffix))
         ++suffix;
-    const EditRange inserted{prefix, now.size() - prefix - suffix};
+    const EditRange inserted{from + prefix, after.size() - prefix - suffix};
     replacer_->recordOutsideChange(inserted, before.mid(prefix, before.size() - prefix - suffix),
                                    undoText("UNDO_TYPING"));
 }
@@ -849,6 +915,7 @@ void EditorView::applyParagraphFormatToAll()
 {
     const bool wasEditing = editing_;
     editing_ = true;
+    const LayoutPause pause(document());
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(paragraphFormat_);
@@ -916,6 +983,7 @@ void EditorView::setTextFiledPadding()
         CaretMetrics::insetForSetting(defaults.stringForKey(settingKey(K::TextPrefs_Padding_TB))));
     const bool wasEditing = editing_;
     editing_ = true;
+    const LayoutPause pause(document());
     QTextFrameFormat format = document()->rootFrame()->frameFormat();
     format.setLeftMargin(documentMargin + leftRight);
     format.setRightMargin(documentMargin + leftRight);
@@ -1161,9 +1229,22 @@ void EditorView::updateViewportMargins()
     setViewportMargins(left, top, 0, 0);
 }
 
+void EditorView::updateCheckedSpellingRange()
+{
+    if (!highlighter_->isEnabled())
+        return;
+    const int first = cursorForPosition(QPoint(0, 0)).block().blockNumber();
+    const int last =
+        cursorForPosition(QPoint(viewport()->width(), viewport()->height())).block().blockNumber();
+    // A screenful above and below, so that a short scroll finds the marks made.
+    const int margin = std::max(20, last - first + 1);
+    highlighter_->setCheckedBlockRange(first - margin, last + margin);
+}
+
 void EditorView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
+    spellingRangeTimer_.start();
     if (findBar_->isVisible())
         layoutFindBar();
 }

@@ -318,11 +318,14 @@ private:
     void applyParagraphFormatToAll();
     EditRange rangeForDeletion(QTextCursor::MoveOperation move) const;
     void caretMoved();
-    // Any change of the document that did not come through the edit gate (a key the
-    // gate does not know, an input method, accessibility): recorded for undo and
-    // announced like every other edit.
-    void documentContentsChanged();
-    void rememberKnownText();
+    // Keeps the copy of the text up to date. Any change of the document that did not
+    // come through the edit gate (a key the gate does not know, an input method,
+    // accessibility) is recorded for undo and announced like every other edit.
+    void documentContentsChanged(int position, int removed, int added);
+    // Has the spelling checked for the lines on screen and round them.
+    void updateCheckedSpellingRange();
+    // The text of the document between the two positions, breaks as string() has them.
+    QString textOfDocumentRange(qsizetype start, qsizetype end) const;
     void updateCaretArea();
     QRect caretRect() const;
     // Room for the find bar above and the ruler on the left of the text.
@@ -339,17 +342,16 @@ private:
     QPointer<QWidget> backgroundBox_;
     QPointer<CriticMarkupPopover> criticPopover_;
     QTimer caretBlink_;
+    QTimer spellingRangeTimer_;
     bool caretOn_ = true;
 
     // Bookkeeping of the text.
     bool editing_ = false;
-    mutable int cachedRevision_ = -1;
+    // The text as string() gives it, kept up to date change by change.
+    mutable bool cacheValid_ = true; // an empty document
     mutable QString cachedString_;
     QString noteOriginal_;
     int noteRevision_ = -1;
-    // The text as this view last changed it, to tell a change from outside apart.
-    QString knownText_;
-    int knownRevision_ = -1;
     LineEndings::Style noteStyle_ = LineEndings::Style::LF;
 
     QTextBlockFormat paragraphFormat_;

@@ -2,6 +2,7 @@
 
 #include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorview.h"
 #include "editor/linenumberlayout.h"
 #include "platform/userdefaults.h"
 #include "shared/archivedvalues.h"
@@ -122,8 +123,11 @@ bool MarkerLineNumberView::isDarkAppearance(const QWidget *widget)
 
 QString MarkerLineNumberView::clientText() const
 {
-    // Block separators come out as U+2029, one character each, so positions are
-    // those of the document.
+    // The editor keeps its text at hand, change by change; reading a long note out of
+    // the document at every keystroke would not keep up. Either way every position is
+    // the document's: a block separator is one character.
+    if (const auto *editor = qobject_cast<const EditorView *>(client_.data()))
+        return editor->string();
     return client_ ? client_->document()->toRawText() : QString();
 }
 
@@ -184,6 +188,10 @@ void MarkerLineNumberView::setRuleThickness(int thickness)
 
 void MarkerLineNumberView::adjustThickness()
 {
+    // A ruler switched off needs no line count; counting the lines of a long note
+    // after every keystroke would slow typing down for nothing.
+    if (isHidden())
+        return;
     const qreal needed = requiredThickness();
     if (std::abs(needed - width()) > 1.0)
         setRuleThickness(int(std::ceil(needed)));

@@ -1,12 +1,22 @@
 #pragma once
 
-#include <QSyntaxHighlighter>
+#include <QObject>
+#include <QPointer>
+#include <QTextBlock>
 
+class QTextDocument;
 class SpellChecker;
 
 // Underlines misspelled words while spell checking is on. The marks live in the
 // layout, never in the text, so they make no edit, no undo step and no notice.
-class SpellingHighlighter : public QSyntaxHighlighter
+//
+// Only the blocks (lines) in the checked range are looked at: the view sets it to
+// what is on screen and a margin round it. A note of millions of words would keep
+// the checker busy for minutes if every line were checked at once, and even a pass
+// that only looked at each line would cost a long note's opening dearly; a block
+// that comes into view later is checked then, and an edit checks the lines it
+// touches when they are in the range.
+class SpellingHighlighter : public QObject
 {
     Q_OBJECT
 
@@ -16,10 +26,25 @@ public:
     void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
 
-protected:
-    void highlightBlock(const QString &text) override;
+    // Blocks first to last (block numbers, inclusive) are checked from now on; those
+    // of them not checked yet are checked at once.
+    void setCheckedBlockRange(int first, int last);
+    int firstCheckedBlock() const { return first_; }
+    int lastCheckedBlock() const { return last_; }
+    // Whether the block's words have been looked at since it last changed.
+    static bool isChecked(const QTextBlock &block);
 
 private:
+    void contentsChange(int position, int removed, int added);
+    void check(QTextBlock block);
+    void clear(QTextBlock block);
+    bool inRange(int blockNumber) const { return blockNumber >= first_ && blockNumber <= last_; }
+
+    QPointer<QTextDocument> document_;
     const SpellChecker &checker_;
     bool enabled_ = false;
+    bool marking_ = false;
+    // Until the view says what it shows: the first screenfuls of a note.
+    int first_ = 0;
+    int last_ = 200;
 };

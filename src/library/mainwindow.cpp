@@ -180,6 +180,8 @@ void MainWindow::init()
     model_ = new NoteListModel(this);
     ui->searchResultsTableView->setModel(model_);
     ui->searchResultsTableView->setItemDelegate(new NoteListDelegate(this));
+    // Every row has the same height: the view need not ask each of thousands.
+    ui->searchResultsTableView->setUniformItemSizes(true);
     ui->searchResultsTableView->setDragDropMode(QAbstractItemView::DragOnly);
 
     session_->setTextSource([this] { return ui->theEditor->noteText(); },

@@ -3,78 +3,16 @@
 #include "library/notelisting.h"
 #include "platform/fileattributes.h"
 #include "platform/filemanager.h"
+#include "platform/textencoding.h"
 #include "platform/userdefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <unicode/ucnv.h>
-#include <unicode/ucsdet.h>
-
-#include <cstring>
 #include <algorithm>
-#include <memory>
 
 namespace {
-
-struct ConverterCloser
-{
-    void operator()(UConverter *converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-Converter openStrictConverter(const QByteArray &encoding)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(encoding.constData(), &status));
-    if (U_FAILURE(status) || !converter)
-        return nullptr;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
-    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                          &status);
-    if (U_FAILURE(status))
-        return nullptr;
-    return converter;
-}
-
-struct DetectorCloser
-{
-    void operator()(UCharsetDetector *detector) const { ucsdet_close(detector); }
-};
-
-// ICU's guess, taken only when it is sure enough: on a short text the Western and
-// Central European single-byte sets tie ("crème" scores the same as ISO-8859-2's
-// "crčme"), and a tie must fall through to the fallback list instead.
-constexpr int32_t minimumConfidence = 40;
-constexpr int32_t minimumLead = 10;
-
-QByteArray detectedEncoding(const QByteArray &bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
-    if (U_FAILURE(status))
-        return QByteArray();
-    ucsdet_setText(detector.get(), bytes.constData(), int32_t(bytes.size()), &status);
-    int32_t count = 0;
-    const UCharsetMatch **matches = ucsdet_detectAll(detector.get(), &count, &status);
-    if (U_FAILURE(status) || !matches || count == 0)
-        return QByteArray();
-    const char *name = ucsdet_getName(matches[0], &status);
-    const int32_t confidence = ucsdet_getConfidence(matches[0], &status);
-    if (U_FAILURE(status) || !name || confidence < minimumConfidence)
-        return QByteArray();
-    for (int32_t i = 1; i < count; ++i) {
-        const char *other = ucsdet_getName(matches[i], &status);
-        if (U_FAILURE(status) || !other || std::strcmp(other, name) == 0)
-            continue;
-        if (confidence - ucsdet_getConfidence(matches[i], &status) < minimumLead)
-            return QByteArray();
-        break;
-    }
-    return QByteArray(name);
-}
 
 bool hasUnicodeByteOrderMark(const QByteArray &bytes)
 {
@@ -83,6 +21,22 @@ bool hasUnicodeByteOrderMark(const QByteArray &bytes)
 }
 
 const QByteArray utf8 = QByteArrayLiteral("UTF-8");
+
+// Where a piece cut from a longer file ends without splitting a character: before
+// an unfinished UTF-8 sequence, at an even length for UTF-16.
+qsizetype wholeCharactersEnd(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return bytes.size() - bytes.size() % 2;
+    qsizetype lead = bytes.size() - 1;
+    while (lead >= 0 && bytes.size() - lead < 4 && (uchar(bytes.at(lead)) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0)
+        return bytes.size();
+    const uchar first = uchar(bytes.at(lead));
+    const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return bytes.size() - lead < length ? lead : bytes.size();
+}
 
 } // namespace
 
@@ -126,89 +80,34 @@ QString NoteFile::textFileInPackage(const QString &packagePath)
 
 std::optional<QString> NoteFile::decode(const QByteArray &bytes, const QByteArray &encoding)
 {
-    Converter converter = openStrictConverter(encoding);
-    if (!converter)
-        return std::nullopt;
-    if (bytes.isEmpty())
-        return QString(QLatin1String(""));
-    // At most one UTF-16 unit per byte for every converter, plus room for a
-    // converter that emits a pair for one byte sequence.
-    QString text(bytes.size() * 2 + 2, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
-                      bytes.constData(), int32_t(bytes.size()), &status);
-    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || length > text.size())
-        return std::nullopt;
-    text.truncate(length);
-    return text;
+    return TextEncoding::decode(bytes, encoding);
 }
 
 std::optional<QByteArray> NoteFile::encode(const QString &text, const QByteArray &encoding,
                                            QString *error)
 {
-    Converter converter = openStrictConverter(encoding);
-    if (!converter) {
-        if (error)
-            *error =
-                QStringLiteral("The encoding %1 is unknown.").arg(QString::fromLatin1(encoding));
-        return std::nullopt;
-    }
-    if (text.isEmpty())
-        return QByteArray("");
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t needed =
-        ucnv_fromUChars(converter.get(), nullptr, 0, reinterpret_cast<const UChar *>(text.utf16()),
-                        int32_t(text.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR)
-        status = U_ZERO_ERROR;
-    if (U_FAILURE(status)) {
-        if (error)
-            *error = QStringLiteral("The text holds characters that cannot be written as %1.")
-                         .arg(QString::fromLatin1(encoding));
-        return std::nullopt;
-    }
-    QByteArray bytes(needed, Qt::Uninitialized);
-    ucnv_resetFromUnicode(converter.get());
-    ucnv_fromUChars(converter.get(), bytes.data(), needed,
-                    reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
-        if (error)
-            *error = QStringLiteral("The text holds characters that cannot be written as %1.")
-                         .arg(QString::fromLatin1(encoding));
-        return std::nullopt;
-    }
-    return bytes;
+    return TextEncoding::encode(text, encoding, error);
 }
 
 QList<QByteArray> NoteFile::fallbackEncodings()
 {
-    // Windows' Western encoding leaves five bytes undefined; Latin-1 defines all 256.
-    return {QByteArrayLiteral("US-ASCII"), QByteArrayLiteral("windows-1252"),
-            QByteArrayLiteral("ISO-8859-1")};
+    return TextEncoding::fallbackEncodings();
 }
 
 std::pair<QByteArray, QString> NoteFile::detect(const QByteArray &bytes)
 {
-    if (std::optional<QString> text = decode(bytes, utf8))
-        return {utf8, *text};
-    const QByteArray detected = detectedEncoding(bytes);
-    if (!detected.isEmpty() && detected != utf8) {
-        if (std::optional<QString> text = decode(bytes, detected))
-            return {detected, *text};
-    }
-    for (const QByteArray &encoding : fallbackEncodings()) {
-        if (std::optional<QString> text = decode(bytes, encoding))
-            return {encoding, *text};
-    }
-    return {utf8, QString()};
+    return TextEncoding::detect(bytes);
 }
 
 bool NoteFile::isNotText(const QByteArray &bytes)
 {
+    return isNotText(bytes, detect(bytes).second);
+}
+
+bool NoteFile::isNotText(const QByteArray &bytes, const QString &text)
+{
     if (bytes.contains('\0') && !hasUnicodeByteOrderMark(bytes))
         return true;
-    const auto [encoding, text] = detect(bytes);
     if (!bytes.isEmpty() && text.isEmpty())
         return true;
     // Every candidate reads any byte in the end, so the characters decide: a text
@@ -225,6 +124,11 @@ bool NoteFile::isNotText(const QByteArray &bytes)
 }
 
 NoteFile::ReadResult NoteFile::read(const QString &path)
+{
+    return readBeginning(path, -1);
+}
+
+NoteFile::ReadResult NoteFile::readBeginning(const QString &path, qint64 maximumBytes)
 {
     ReadResult result;
     result.encoding = utf8;
@@ -243,15 +147,17 @@ NoteFile::ReadResult NoteFile::read(const QString &path)
         result.error = file.errorString();
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = maximumBytes < 0 ? file.readAll() : file.read(maximumBytes);
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
         return result;
     }
+    if (maximumBytes >= 0 && !file.atEnd())
+        bytes.truncate(wholeCharactersEnd(bytes));
     file.close();
     auto [encoding, text] = detect(bytes);
     result.ok = true;
-    result.notText = isNotText(bytes);
+    result.notText = isNotText(bytes, text);
     result.encoding = encoding;
     result.text = text;
     result.bytes = bytes;

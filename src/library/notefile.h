@@ -57,11 +57,16 @@ public:
     // confidence, else in the first of fallbackEncodings() that reads it. A file that
     // is gone reads as empty.
     static ReadResult read(const QString &path);
+    // The first `maximumBytes` bytes of the file (cut before a character they would
+    // split), read as read() reads a whole file.
+    static ReadResult readBeginning(const QString &path, qint64 maximumBytes);
     // True when the bytes are not a text this program may rewrite: NUL bytes outside
     // a UTF-16/32 text with a byte order mark, or a text of which more than one
     // character in fifty is a control character other than tab, line ends, form
     // feed, escape and the old end-of-file mark.
     static bool isNotText(const QByteArray &bytes);
+    // The same for bytes already read as `text` (by detect()).
+    static bool isNotText(const QByteArray &bytes, const QString &text);
 
     // The text of the bytes in that encoding; nothing when a byte sequence is not
     // defined in it (or the encoding is unknown).

@@ -8,6 +8,26 @@
 
 NoteListModel::NoteListModel(QObject *parent) : QAbstractListModel(parent) {}
 
+NoteListModel::~NoteListModel() = default;
+
+const NoteRow &NoteListModel::row(int row) const
+{
+    if (!built_.at(row)) {
+        rows_[row] =
+            builder_ ? builder_->build(files_.at(row), loadedTitle_, popupLabel_) : NoteRow();
+        built_[row] = true;
+        ++builtCount_;
+    }
+    return rows_.at(row);
+}
+
+void NoteListModel::forgetRows()
+{
+    rows_ = QList<NoteRow>(files_.size());
+    built_ = QList<bool>(files_.size(), false);
+    builtCount_ = 0;
+}
+
 int NoteListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(files_.size());
@@ -15,9 +35,9 @@ int NoteListModel::rowCount(const QModelIndex &parent) const
 
 QVariant NoteListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_.size())
+    if (!index.isValid() || index.row() >= files_.size())
         return QVariant();
-    const NoteRow &row = rows_.at(index.row());
+    const NoteRow &row = this->row(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -54,19 +74,20 @@ void NoteListModel::setFiles(const QString &folderWithSlash, const QStringList &
     files_ = files;
     settings_ = settings;
     width_ = std::move(width);
-    rows_.clear();
-    NoteRowBuilder builder(folder_, settings_, width_);
-    rows_.reserve(files_.size());
-    for (const QString &name : std::as_const(files_))
-        rows_.append(builder.build(name, loadedTitle, popupLabel));
+    loadedTitle_ = loadedTitle;
+    popupLabel_ = popupLabel;
+    builder_ = std::make_unique<NoteRowBuilder>(folder_, settings_, width_);
+    forgetRows();
     endResetModel();
 }
 
 void NoteListModel::reformat(const QString &loadedTitle, int popupLabel)
 {
-    NoteRowBuilder builder(folder_, settings_, width_);
-    for (int i = 0; i < files_.size(); ++i)
-        rows_[i] = builder.build(files_.at(i), loadedTitle, popupLabel);
+    loadedTitle_ = loadedTitle;
+    popupLabel_ = popupLabel;
+    // Dates, labels and attachment marks change with the files: read them afresh,
+    // and only for the rows somebody looks at.
+    forgetRows();
     if (!files_.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(files_.size()) - 1));
 }
@@ -75,7 +96,7 @@ void NoteListModel::clear()
 {
     beginResetModel();
     files_.clear();
-    rows_.clear();
+    forgetRows();
     endResetModel();
 }
 
@@ -103,9 +124,9 @@ QMimeData *NoteListModel::mimeData(const QModelIndexList &indexes) const
     auto *data = new QMimeData;
     data->setData(QLatin1String(MyPrivateTableViewDataType),
                   ArchivedValues::archiveObject(QVariant::fromValue(rows)));
-    if (rows.size() == 1 && rows.first() < rows_.size()) {
+    if (rows.size() == 1 && rows.first() < files_.size()) {
         QString text = dragFormat_;
-        text.replace(QStringLiteral("%@"), rows_.at(rows.first()).title);
+        text.replace(QStringLiteral("%@"), row(rows.first()).title);
         data->setText(text);
     }
     return data;

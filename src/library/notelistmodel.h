@@ -5,8 +5,16 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
+#include <memory>
+
 // The note list's model: the file names in row order (`listofFiles`) and the row
 // each one shows. The view paints the rows; everything they say is made here.
+//
+// A row is built when it is first asked for, not when the notebook is listed: a row
+// reads the file's dates, label and attachment folder, and a notebook of thousands
+// of notes shows only a screenful of them. Listing and reformatting therefore cost
+// next to nothing for the rows that are not on screen; a reformat forgets every
+// row built so far, so that what is shown next is read afresh.
 class NoteListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -24,6 +32,7 @@ public:
     };
 
     explicit NoteListModel(QObject *parent = nullptr);
+    ~NoteListModel() override;
 
     // The private drag type: the dragged rows as an archived index set.
     static constexpr char MyPrivateTableViewDataType[] = "MyPrivateTableViewDataType";
@@ -47,7 +56,10 @@ public:
     void setDragDropEntryFormat(const QString &format) { dragFormat_ = format; }
 
     const QStringList &files() const { return files_; }
-    const QList<NoteRow> &rows() const { return rows_; }
+    // The row at `row` (0 <= row < rowCount()), built now when it was not yet.
+    const NoteRow &row(int row) const;
+    // How many rows have been built since the last listing or reformat.
+    int builtRowCount() const { return builtCount_; }
     const NoteRowSettings &settings() const { return settings_; }
     double rowHeight() const { return settings_.rowHeight(); }
     int rowOf(const QString &fileName) const { return int(files_.indexOf(fileName)); }
@@ -61,9 +73,18 @@ public:
     void clear();
 
 private:
+    void forgetRows();
+
     QString folder_;
     QStringList files_;
-    QList<NoteRow> rows_;
+    // Entry i is row i once built; `built_` tells which are.
+    mutable QList<NoteRow> rows_;
+    mutable QList<bool> built_;
+    mutable int builtCount_ = 0;
+    // Made once per listing: a date formatter is dear to make.
+    std::unique_ptr<NoteRowBuilder> builder_;
+    QString loadedTitle_;
+    int popupLabel_ = 0;
     NoteRowSettings settings_;
     NoteRowBuilder::WidthFunction width_;
     QString dragFormat_ = QStringLiteral("%@");

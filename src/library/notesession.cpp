@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <utility>
 
@@ -149,6 +150,23 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     }
 
     checkLock(textFile);
+    const qint64 size = QFileInfo(textFile).size();
+    if (size > maximumEditableSize_) {
+        // Shown in part, never written: a save could only write back that part.
+        const NoteFile::ReadResult beginning =
+            NoteFile::readBeginning(textFile, maximumEditableSize_);
+        writable_ = loaded.editable = false;
+        encoding_ = beginning.encoding;
+        lastModified_ = beginning.modified;
+        loaded.text = beginning.text;
+        const QLocale locale;
+        AlertHelper::informalWithTitle(
+            text("NOTE_TOO_LARGE_TITLE"),
+            text("NOTE_TOO_LARGE_MESSAGE")
+                .arg(this->fileName(), locale.formattedDataSize(size, 1, QLocale::DataSizeSIFormat),
+                     locale.formattedDataSize(maximumEditableSize_, 0, QLocale::DataSizeSIFormat)));
+        return loaded;
+    }
     const NoteFile::ReadResult read = NoteFile::read(textFile);
     if (!read.ok) {
         // Typing into the editor must not end in an empty file over the real one.

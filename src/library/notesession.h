@@ -33,6 +33,11 @@ class NoteSession : public QObject
 
 public:
     static constexpr int saveDelayMs = 1000;
+    // A note file larger than this opens read-only, showing its first part of this
+    // size: the editor takes every character into memory several times over and
+    // would grow too slow to type in (and the save, which writes the whole file at
+    // every pause, too slow to keep up).
+    static constexpr qint64 defaultMaximumEditableSize = 16 * 1024 * 1024;
 
     explicit NoteSession(UserDefaults &defaults, QObject *parent = nullptr);
     ~NoteSession() override;
@@ -100,6 +105,10 @@ public:
     };
     Reactivation windowDidBecomeMain();
 
+    // The size above which a note opens read-only (tests make it small).
+    void setMaximumEditableSize(qint64 bytes) { maximumEditableSize_ = bytes; }
+    qint64 maximumEditableSize() const { return maximumEditableSize_; }
+
     // Test seam: the markup language of the program (a MarkupLanguageID).
     static QString currentMarkupLanguageID(const UserDefaults &defaults);
 
@@ -136,6 +145,7 @@ private:
     bool active_ = true;
     bool changeWaiting_ = false;
     bool writable_ = true;
+    qint64 maximumEditableSize_ = defaultMaximumEditableSize;
     bool copiedBeside_ = false; // the next write announces the copy made beside the note
     QString folder_;
     QString title_;

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -33,6 +34,12 @@ struct DetectorCloser
     void operator()(UCharsetDetector *detector) const { ucsdet_close(detector); }
 };
 
+// ICU's guess, taken only when it is sure enough: on a short text the Western and
+// Central European single-byte sets tie ("crème" scores the same as ISO-8859-2's
+// "crčme"), and a tie must fall through to the fallback list instead.
+constexpr int32_t minimumConfidence = 40;
+constexpr int32_t minimumLead = 10;
+
 QByteArray detectedEncoding(const QByteArray &bytes)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -40,11 +47,23 @@ QByteArray detectedEncoding(const QByteArray &bytes)
     if (U_FAILURE(status))
         return QByteArray();
     ucsdet_setText(detector.get(), bytes.constData(), int32_t(bytes.size()), &status);
-    const UCharsetMatch *match = ucsdet_detect(detector.get(), &status);
-    if (U_FAILURE(status) || !match)
+    int32_t count = 0;
+    const UCharsetMatch **matches = ucsdet_detectAll(detector.get(), &count, &status);
+    if (U_FAILURE(status) || !matches || count == 0)
         return QByteArray();
-    const char *name = ucsdet_getName(match, &status);
-    return U_FAILURE(status) || !name ? QByteArray() : QByteArray(name);
+    const char *name = ucsdet_getName(matches[0], &status);
+    const int32_t confidence = ucsdet_getConfidence(matches[0], &status);
+    if (U_FAILURE(status) || !name || confidence < minimumConfidence)
+        return QByteArray();
+    for (int32_t i = 1; i < count; ++i) {
+        const char *other = ucsdet_getName(matches[i], &status);
+        if (U_FAILURE(status) || !other || std::strcmp(other, name) == 0)
+            continue;
+        if (confidence - ucsdet_getConfidence(matches[i], &status) < minimumLead)
+            return QByteArray();
+        break;
+    }
+    return QByteArray(name);
 }
 
 const QByteArray utf8 = QByteArrayLiteral("UTF-8");

@@ -26,8 +26,10 @@ public:
     static std::optional<QByteArray> encode(const QString &text, const QByteArray &encoding,
                                             QString *error = nullptr);
     // The encoding of the bytes, with their text: UTF-8 when they are valid UTF-8,
-    // else the detected encoding when it reads them, else the first of
-    // fallbackEncodings() that does.
+    // else the encoding ICU detects when it is sure of it (confidence of at least 40,
+    // 10 points ahead of any other encoding) and it reads them, else the first of
+    // fallbackEncodings() that does. Loading a note and exporting it both read
+    // through here, so that both see the same text.
     static std::pair<QByteArray, QString> detect(const QByteArray &bytes);
     // Tried in order after UTF-8 and the detected encoding; the last accepts any byte.
     static QList<QByteArray> fallbackEncodings();

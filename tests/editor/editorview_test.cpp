@@ -459,3 +459,84 @@ TEST_F(EditorViewTest, ADropFromOutsideIsAnsweredAsACopy)
         }
     }
 }
+
+TEST_F(EditorViewTest, TheTextFollowsEveryKindOfChange)
+{
+    // The view keeps its text up to date change by change; after each kind of change
+    // it must read exactly as the same edits made to a plain string.
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QString expected = QStringLiteral("first line\nsecond\u2029third\u2028still third\nlast");
+    view->setString(expected);
+    ASSERT_EQ(view->string(), expected);
+    QString removed;
+
+    struct Step
+    {
+        const char *what;
+        std::function<void(CountingView &)> edit;
+        std::function<void(QString &)> same;
+    };
+    const Step steps[] = {
+        {"typed keys",
+         [](CountingView &v) {
+             v.setSelectedRange({5, 0});
+             QTest::keyClicks(&v, QStringLiteral("XY"));
+         },
+         [](QString &t) { t.insert(5, QStringLiteral("XY")); }},
+        {"Return",
+         [](CountingView &v) {
+             v.setSelectedRange({2, 0});
+             QTest::keyClick(&v, Qt::Key_Return);
+         },
+         [](QString &t) { t.insert(2, QLatin1Char('\n')); }},
+        {"Backspace over a line break",
+         [](CountingView &v) {
+             v.setSelectedRange({3, 0});
+             QTest::keyClick(&v, Qt::Key_Backspace);
+         },
+         [](QString &t) { t.remove(2, 1); }},
+        {"a replacement across both kinds of break",
+         [](CountingView &v) {
+             v.undoCustomInsertionInRange({10, 12}, QStringLiteral("A\u2029B\nC"));
+         },
+         [](QString &t) { t.replace(10, 12, QStringLiteral("A\u2029B\nC")); }},
+        {"straight into the document",
+         [](CountingView &v) {
+             QTextCursor cursor(v.document());
+             cursor.setPosition(1);
+             cursor.insertText(QStringLiteral("<a11y>"));
+         },
+         [](QString &t) { t.insert(1, QStringLiteral("<a11y>")); }},
+        {"a block of the document removed from outside",
+         [](CountingView &v) {
+             QTextCursor cursor(v.document());
+             cursor.setPosition(0);
+             cursor.setPosition(4, QTextCursor::KeepAnchor);
+             cursor.removeSelectedText();
+         },
+         [&removed](QString &t) {
+             removed = t.left(4);
+             t.remove(0, 4);
+         }},
+        {"undo", [](CountingView &v) { v.undo(); },
+         [&removed](QString &t) { t.insert(0, removed); }},
+        {"the paragraph formats of the settings",
+         [](CountingView &v) {
+             UserDefaults::standard().setInteger(6, QString::fromLatin1(K::TextViewLineSpacing));
+             v.setTextViewLayout();
+         },
+         [](QString &) {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit(*view);
+        step.same(expected);
+        ASSERT_EQ(view->string(), expected);
+    }
+    // A text read afresh gives the same.
+    auto fresh = makeView();
+    fresh->setString(view->string());
+    EXPECT_EQ(fresh->string(), expected);
+}

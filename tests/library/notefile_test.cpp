@@ -1,3 +1,4 @@
+#include "documents/notetextreader.h"
 #include "library/notefile.h"
 #include "platform/fileattributes.h"
 
@@ -215,5 +216,24 @@ TEST_F(NoteFileTest, ShortWesternTextsAreNotTakenForCentralEuropean)
         const auto [encoding, text] = NoteFile::detect(bytes);
         EXPECT_FALSE(text.contains(QChar(0x010D))) << encoding.constData(); // č
         EXPECT_EQ(NoteFile::encode(text, encoding).value_or("<failed>"), bytes);
+    }
+}
+
+TEST_F(NoteFileTest, ExportReadsANoteAsLoadingDoes)
+{
+    // Short Western texts tie between encodings; both readers must fall back alike.
+    const QList<QByteArray> notes = {
+        QByteArray("cr\xE8me"), QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9e"),
+        QByteArray("\x93quoted\x94 \x96 na\xEFve"), QString::fromUtf8("Grüße – “ok”").toUtf8(),
+        QByteArray("Gr\xFC\xDF"
+                   "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")};
+    for (const QByteArray &bytes : notes) {
+        write(path("note.txt"), bytes);
+        const NoteFile::ReadResult loaded = NoteFile::read(path("note.txt"));
+        const NoteTextReader::Result exported = NoteTextReader::readTextFile(path("note.txt"));
+        ASSERT_TRUE(loaded.ok && exported.ok) << bytes.toHex().constData();
+        EXPECT_EQ(exported.text, loaded.text) << bytes.toHex().constData();
+        EXPECT_EQ(exported.encoding, loaded.encoding) << bytes.toHex().constData();
+        EXPECT_FALSE(loaded.text.contains(QChar(0x010D))) << loaded.encoding.constData(); // č
     }
 }

@@ -1,7 +1,11 @@
+#include "library/colorlabel.h"
+#include "library/notelistdelegate.h"
 #include "library/notelistmodel.h"
 #include "shared/archivedvalues.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QListView>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -48,4 +52,62 @@ TEST(NoteListModelTest, ReformatShowsAFileThatWentAway)
     model.reformat();
     EXPECT_TRUE(model.data(model.index(0), NoteListModel::DeletedRole).toBool());
     EXPECT_EQ(model.rowCount(), 1);
+}
+
+TEST(NoteListModelTest, OnlyTheRowsOnScreenAreBuilt)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    QStringList files;
+    for (int i = 0; i < 2000; ++i) {
+        files << QStringLiteral("Note %1.txt").arg(i);
+        TestSupport::writeFile(folder + files.last(), "x");
+    }
+    NoteListModel model;
+    model.setFiles(folder, files, NoteRowSettings(), {});
+    EXPECT_EQ(model.rowCount(), 2000);
+    EXPECT_EQ(model.builtRowCount(), 0);
+
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.setItemDelegate(new NoteListDelegate(&view));
+    view.setModel(&model);
+    view.resize(280, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    const int onScreen = model.builtRowCount();
+    EXPECT_GT(onScreen, 0);
+    EXPECT_LT(onScreen, 100);
+
+    // Scrolling to the end builds the rows there, and nothing in between.
+    view.scrollToBottom();
+    view.viewport()->repaint();
+    EXPECT_EQ(model.data(model.index(1999), NoteListModel::TitleRole).toString(), "Note 1999");
+    EXPECT_LT(model.builtRowCount(), 2 * onScreen + 10);
+}
+
+TEST(NoteListModelTest, ARowBuiltLateShowsTheFileAsItIsThen)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    for (const char *name : {"Early.txt", "Late.txt"})
+        TestSupport::writeFile(folder + name, "x");
+    NoteListModel model;
+    model.setFiles(folder, {"Early.txt", "Late.txt"}, NoteRowSettings(), {});
+    EXPECT_EQ(model.data(model.index(0), NoteListModel::DotLabelRole).toInt(), 0);
+    // Labelled and given attachments after the listing, before its row was shown.
+    ColorLabel::setLabelForFile(6, folder + "Late.txt");
+    TestSupport::writeFile(folder + "Late/picture.png", "png");
+    EXPECT_EQ(model.data(model.index(1), NoteListModel::DotLabelRole).toInt(), 6);
+    EXPECT_TRUE(model.data(model.index(1), NoteListModel::DisplayTitleRole)
+                    .toString()
+                    .endsWith(NoteRowBuilder::paperclipMark()));
+
+    // A row shown already keeps what it read until the list is reformatted.
+    ColorLabel::setLabelForFile(2, folder + "Early.txt");
+    EXPECT_EQ(model.data(model.index(0), NoteListModel::DotLabelRole).toInt(), 0);
+    model.reformat();
+    EXPECT_EQ(model.builtRowCount(), 0);
+    EXPECT_EQ(model.data(model.index(0), NoteListModel::DotLabelRole).toInt(), 2);
 }

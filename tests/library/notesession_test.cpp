@@ -709,3 +709,28 @@ TEST_F(NoteSessionTest, AFullDiskSaysSo)
     // Nothing half-written is left behind.
     EXPECT_EQ(filesIn(book), QStringList{"A.txt"});
 }
+
+TEST_F(NoteSessionTest, ANoteTooLargeToEditOpensReadOnlyShowingItsBeginning)
+{
+    session->setMaximumEditableSize(1000);
+    // A character of two bytes straddles the cut at byte 1000.
+    QByteArray big = QByteArray(999, 'a') + "\xC3\xA9" + QByteArray(2000, 'b');
+    write(folder + "Big.txt", big);
+    const NoteSession::Loaded loaded = session->load(folder, "Big.txt");
+    EXPECT_FALSE(loaded.editable);
+    EXPECT_EQ(loaded.text, QString(999, QLatin1Char('a')));
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Informational);
+    EXPECT_TRUE(alerts.requests()[0].informativeText.contains("Big.txt"));
+    // Nothing typed into it reaches the file.
+    type(loaded.text + "x");
+    session->flush();
+    EXPECT_EQ(contents(folder + "Big.txt"), big);
+
+    // Up to the limit a note is edited as ever, in its own encoding.
+    write(folder + "Latin.txt", QByteArray(990, 'c') + "r\xE8me");
+    const NoteSession::Loaded small = session->load(folder, "Latin.txt");
+    EXPECT_TRUE(small.editable);
+    EXPECT_TRUE(small.text.endsWith(QStringLiteral("rème")));
+    EXPECT_EQ(alerts.requests().size(), 1);
+}

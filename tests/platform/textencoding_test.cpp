@@ -45,3 +45,17 @@ TEST(TextEncoding, StrictBothWays)
     // The last fall-back takes any byte, so detection always ends with a text.
     EXPECT_EQ(TextEncoding::fallbackEncodings().last(), QByteArray("ISO-8859-1"));
 }
+
+TEST(TextEncoding, AGuessIsTakenOnlyWhenICUIsSureOfIt)
+{
+    // On short texts ICU's Western and Central European guesses tie ("crème" scores
+    // as ISO-8859-2's "crčme"); a tie falls through to the Western fall-backs.
+    for (const QByteArray &bytes :
+         {QByteArray("cr\xE8me"), QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9e"),
+          QByteArray("Gr\xFC\xDF"
+                     "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")}) {
+        const auto [encoding, text] = TextEncoding::detect(bytes);
+        EXPECT_FALSE(text.contains(QChar(0x010D))) << encoding.constData(); // č
+        EXPECT_EQ(TextEncoding::encode(text, encoding).value_or("<failed>"), bytes);
+    }
+}

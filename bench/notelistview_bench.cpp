@@ -1,0 +1,161 @@
+// The note list of a big notebook through the real model, delegate and view, and
+// the whole main window opening on it and switching to it: how long from choosing
+// the notebook until its list is painted, for a notebook of one note and of 10,000.
+
+#include "editor/editordefaults.h"
+#include "library/mainwindow.h"
+#include "library/notelistdelegate.h"
+#include "library/notelisting.h"
+#include "library/notelistmodel.h"
+#include "platform/userdefaults.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+QTemporaryDir *scratch = nullptr;
+
+// A notebook folder of `count` notes of 1 KiB, "Note <i>.txt", made once.
+QString notebookOf(int count)
+{
+    static std::map<int, QString> made;
+    if (auto found = made.find(count); found != made.end())
+        return found->second;
+    const QString folder = scratch->path() + QStringLiteral("/Notebook %1").arg(count);
+    QDir().mkpath(folder);
+    QByteArray body;
+    while (body.size() < 1024)
+        body += "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do.\n";
+    body.truncate(1024);
+    for (int i = 0; i < count; ++i) {
+        // Made in an order unlike the list's, so that the sort has work to do.
+        QFile file(folder + QStringLiteral("/Note %1.txt").arg(int((qint64(i) * 7919) % count)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(body);
+    }
+    return made[count] = folder;
+}
+
+// List the folder into the model and paint the view, as the window does on a
+// relist: dates on, two preview lines.
+void listIntoView(benchmark::State &state)
+{
+    const QString folder = notebookOf(int(state.range(0))) + QLatin1Char('/');
+    NoteRowSettings settings;
+    settings.showPreview = true;
+    NoteListModel model;
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new NoteListDelegate(&view));
+    view.setUniformItemSizes(true);
+    view.resize(280, 900);
+    view.show();
+    QApplication::processEvents();
+    const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
+    for (auto _ : state) {
+        const QStringList files = NoteListing::notesInFolder(folder, QStringLiteral("txt"));
+        model.setFiles(folder, files, settings, [font](const QString &text) {
+            return QFontMetricsF(font).horizontalAdvance(text);
+        });
+        QApplication::processEvents();
+        view.viewport()->repaint();
+    }
+    state.counters["notes"] = double(state.range(0));
+}
+BENCHMARK(listIntoView)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void useNotebooks(const QStringList &folders)
+{
+    UserDefaults::resetStandardForTesting();
+    EditorDefaults::registerStandardEditorDefaults();
+    QVariantList records;
+    for (const QString &folder : folders)
+        records.append(QVariantMap{{QStringLiteral("DiaryName"), QDir(folder).dirName()},
+                                   {QStringLiteral("DiaryDocumentPath"), folder}});
+    UserDefaults::standard().setObject(records, QStringLiteral("DiarySaveDestinations"));
+}
+
+// From making the main window to its first paint, on a notebook of that many notes.
+void openWindow(benchmark::State &state)
+{
+    const QString folder = notebookOf(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        useNotebooks({folder});
+        state.ResumeTiming();
+        {
+            MainWindow window;
+            window.resize(1200, 800);
+            window.setUp();
+            window.show();
+            QApplication::processEvents();
+            window.repaint();
+            state.PauseTiming();
+        }
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["notes"] = double(state.range(0));
+}
+BENCHMARK(openWindow)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Choosing the notebook in the window's notebook menu, coming from a one-note
+// notebook, until the window is painted again.
+void switchNotebook(benchmark::State &state)
+{
+    const QString small = notebookOf(1);
+    const QString folder = notebookOf(int(state.range(0)));
+    useNotebooks({small, folder});
+    MainWindow window;
+    window.resize(1200, 800);
+    window.setUp();
+    window.show();
+    QApplication::processEvents();
+    QComboBox *menu = window.diarySaveDestinationSelection();
+    for (auto _ : state) {
+        menu->setCurrentIndex(1);
+        window.selectDiary(menu);
+        QApplication::processEvents();
+        window.repaint();
+        state.PauseTiming();
+        menu->setCurrentIndex(0);
+        window.selectDiary(menu);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (window.listofFiles().size() != 1)
+        state.SkipWithError("the switch back did not happen");
+    state.counters["notes"] = double(state.range(0));
+}
+BENCHMARK(switchNotebook)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The settings store and the XDG folders of a benchmark run are its own.
+    QTemporaryDir dir;
+    scratch = &dir;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LOREWICK_DEFAULTS_DIR", (dir.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lorewick"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    scratch = nullptr;
+    return 0;
+}
