@@ -31,14 +31,6 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-const bool webEngineEnvironment = [] {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    return true;
-}();
-
 // The main window with the full-screen mode opened and closed the way the user
 // does it, and the note's file checked afterwards.
 class FullScreenHandOverTest : public testing::Test

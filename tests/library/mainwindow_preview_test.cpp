@@ -39,16 +39,6 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-// The web engine reads these when it first starts: tests run as root in a
-// container, where its sandbox cannot start, and without a GPU.
-const bool webEngineEnvironment = [] {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    return true;
-}();
-
 // The window's side of the preview, without starting a web view: the page it
 // renders is kept and can be read back.
 class MainWindowPreviewTest : public testing::Test

@@ -55,12 +55,7 @@ protected:
         UserDefaults::resetStandardForTesting();
         EditorDefaults::registerStandardEditorDefaults();
         ASSERT_TRUE(dir.isValid());
-        QVariantList records;
-        for (const QString &name : {QStringLiteral("Journal"), QStringLiteral("Work")}) {
-            QDir().mkpath(dir.filePath(name));
-            records.append(
-                QVariantMap{{"DiaryName", name}, {"DiaryDocumentPath", dir.filePath(name)}});
-        }
+        QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
         records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
         defaults().setObject(records, "DiarySaveDestinations");
         writeFile(journal("Note 10.txt"), "ten");

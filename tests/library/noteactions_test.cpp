@@ -52,12 +52,7 @@ protected:
         EditorDefaults::registerStandardEditorDefaults();
         Pasteboard::setInMemory(true);
         ASSERT_TRUE(dir.isValid());
-        QVariantList records;
-        for (const QString &name : {QStringLiteral("Journal"), QStringLiteral("Work")}) {
-            QDir().mkpath(dir.filePath(name));
-            records.append(
-                QVariantMap{{"DiaryName", name}, {"DiaryDocumentPath", dir.filePath(name)}});
-        }
+        QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
         records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
         writeFile(journal("Note 1.txt"), "one");

@@ -36,12 +36,7 @@ protected:
         UserDefaults::resetStandardForTesting();
         EditorDefaults::registerStandardEditorDefaults();
         ASSERT_TRUE(dir.isValid());
-        QVariantList records;
-        for (const QString &name : {QStringLiteral("Journal"), QStringLiteral("Work")}) {
-            QDir().mkpath(dir.filePath(name));
-            records.append(
-                QVariantMap{{"DiaryName", name}, {"DiaryDocumentPath", dir.filePath(name)}});
-        }
+        QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
         writeFile(journal("Alpha.txt"), "alpha");
         writeFile(journal("Beta.txt"), "beta");

@@ -17,16 +17,6 @@
 
 namespace {
 
-// The web engine reads these when it first starts. Tests run as root in a
-// container, where its sandbox cannot start, and without a GPU.
-const bool webEngineEnvironment = [] {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    return true;
-}();
-
 // Generous: a web engine's first start on a loaded machine is slow.
 constexpr int loadTimeout = 60000;
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,18 @@ QByteArray TestSupport::readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QVariantList TestSupport::notebookRecords(const QString &root, const QStringList &names)
+{
+    QVariantList records;
+    for (const QString &name : names) {
+        const QString folder = QDir(root).filePath(name);
+        QDir().mkpath(folder);
+        records.append(QVariantMap{{QStringLiteral("DiaryName"), name},
+                                   {QStringLiteral("DiaryDocumentPath"), folder}});
+    }
+    return records;
+}
+
 int main(int argc, char **argv)
 {
     // Set before anything reads them: the settings store and the XDG folders must
@@ -42,6 +55,12 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
+    // The web engine reads these when it first starts: tests run as root in a
+    // container, where its sandbox cannot start, and without a GPU.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
 
     // As in the program: the web engine learns our schemes before the application exists.
     UrlSchemes::registerSchemes();

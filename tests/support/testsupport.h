@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 // Shared by every test executable: main() starts a QApplication on the offscreen
 // platform, points the settings store and the XDG folders at a scratch folder, and
@@ -14,4 +16,7 @@ QString scratchPath();
 void writeFile(const QString &path, const QByteArray &bytes);
 // The bytes of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+// Makes a folder for each named notebook under `root` and answers the notebook
+// records naming them, as the "DiarySaveDestinations" setting holds them.
+QVariantList notebookRecords(const QString &root, const QStringList &names);
 } // namespace TestSupport
