@@ -32,30 +32,6 @@ QString supportPath(const QString &name)
     return QDir::cleanPath(AppSupportFilePaths::appSupportFilePath() + QLatin1Char('/') + name);
 }
 
-// An absolute path with its links resolved as far as the path exists, so that two
-// spellings of one place compare equal.
-QString normalizedPath(const QString &path)
-{
-    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    QStringList tail;
-    while (!info.exists() && !info.isSymLink()) {
-        const QString parent = info.absolutePath();
-        if (parent == info.absoluteFilePath())
-            break;
-        tail.prepend(info.fileName());
-        info = QFileInfo(parent);
-    }
-    QString head = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    for (const QString &part : std::as_const(tail))
-        head += QLatin1Char('/') + part;
-    return QDir::cleanPath(head);
-}
-
-bool isSameOrInside(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
-}
-
 QString readUtf8(const QString &path)
 {
     QFile file(path);
@@ -170,12 +146,12 @@ QString BatchExport::refusalForDestination(const QString &destination, const Not
     if (destination.isEmpty())
         return text("REFUSAL_NO_FOLDER");
     const QString name = QFileInfo(destination).fileName();
-    const QString target = normalizedPath(destination);
+    const QString target = FileManager::normalizedPath(destination);
     if (!notebook.folder.isEmpty()) {
-        const QString notes = normalizedPath(notebook.folder);
-        if (isSameOrInside(notes, target))
+        const QString notes = FileManager::normalizedPath(notebook.folder);
+        if (FileManager::isSameOrInside(notes, target))
             return text("REFUSAL_HOLDS_NOTEBOOK").arg(name);
-        if (isSameOrInside(target, notes)) {
+        if (FileManager::isSameOrInside(target, notes)) {
             const QStringList parts =
                 target.mid(notes.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
             const QString top = parts.value(0);
@@ -211,9 +187,9 @@ QString BatchExport::refusalForRequest(const Request &request)
     if (!folder.isWritable())
         return text("REFUSAL_FOLDER_NOT_WRITABLE").arg(request.destinationFolder);
     // The work areas are emptied when a run starts.
-    const QString target = normalizedPath(request.destinationFolder);
+    const QString target = FileManager::normalizedPath(request.destinationFolder);
     for (const QString &area : workAreas())
-        if (isSameOrInside(target, normalizedPath(area)))
+        if (FileManager::isSameOrInside(target, FileManager::normalizedPath(area)))
             return text("REFUSAL_WORK_AREA").arg(request.destinationFolder);
     for (const QString &destination : destinations(request)) {
         const QString refusal = refusalForDestination(destination, request.notebook,

@@ -74,30 +74,6 @@ bool isLocalSource(const QString &source)
     return name == QLatin1String("file") || name == QLatin1String("data");
 }
 
-// An absolute path with its links resolved as far as the path exists, so that two
-// spellings of one place compare equal.
-QString normalizedPath(const QString &path)
-{
-    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    QStringList tail;
-    while (!info.exists() && !info.isSymLink()) {
-        const QString parent = info.absolutePath();
-        if (parent == info.absoluteFilePath())
-            break;
-        tail.prepend(info.fileName());
-        info = QFileInfo(parent);
-    }
-    QString head = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    for (const QString &part : std::as_const(tail))
-        head += QLatin1Char('/') + part;
-    return QDir::cleanPath(head);
-}
-
-bool isSameOrInside(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
-}
-
 // A plain note's attachments live in the folder named like the note without its
 // extension.
 QString attachmentFolderFor(const QString &notePath)
@@ -359,16 +335,16 @@ QString DocumentExporter::refusalForDestination(const QString &source, const QSt
 {
     if (destination.isEmpty())
         return QStringLiteral("no destination");
-    const QString note = normalizedPath(source);
-    const QString target = normalizedPath(destination);
+    const QString note = FileManager::normalizedPath(source);
+    const QString target = FileManager::normalizedPath(destination);
     if (target == note)
         return QStringLiteral("the destination is the note itself");
-    if (isSameOrInside(target, note))
+    if (FileManager::isSameOrInside(target, note))
         return QStringLiteral("the destination lies inside the note's package");
     if (QFileInfo(note).suffix() != textbundleExtension &&
-        isSameOrInside(target, attachmentFolderFor(note)))
+        FileManager::isSameOrInside(target, attachmentFolderFor(note)))
         return QStringLiteral("the destination lies in the note's attachment folder");
-    if (isSameOrInside(note, target))
+    if (FileManager::isSameOrInside(note, target))
         return QStringLiteral("the destination holds the note");
     return QString();
 }

@@ -11,12 +11,12 @@
 #include <QScreen>
 
 namespace {
-struct ButtonSpec
+struct InsertionButton
 {
     int tag;
     const char *titleKey;
 };
-constexpr ButtonSpec buttonSpecs[] = {
+constexpr InsertionButton insertionButtons[] = {
     {211, "MENU_CRITIC_HIGHLIGHT"}, {212, "MENU_CRITIC_ADDITION"},     {213, "MENU_CRITIC_COMMENT"},
     {214, "MENU_CRITIC_DELETION"},  {215, "MENU_CRITIC_SUBSTITUTION"},
 };
@@ -29,17 +29,17 @@ CriticMarkupPopover::CriticMarkupPopover(QWidget *parent) : QFrame(parent, Qt::P
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(4);
-    for (const ButtonSpec &spec : buttonSpecs) {
+    for (const InsertionButton &entry : insertionButtons) {
         auto *button = new QPushButton(
-            StringsTable::text(QStringLiteral("MainMenu"), QString::fromLatin1(spec.titleKey)),
+            StringsTable::text(QStringLiteral("MainMenu"), QString::fromLatin1(entry.titleKey)),
             this);
-        QString shape = *CriticMarkupInsertion::templateForTag(spec.tag);
+        QString shape = *CriticMarkupInsertion::templateForTag(entry.tag);
         button->setToolTip(shape.replace(QStringLiteral("%@"), QStringLiteral("…")));
         // The keys belong to the row; the selected button shows as checked.
         button->setFocusPolicy(Qt::NoFocus);
         button->setCheckable(true);
         button->setAutoDefault(false);
-        ResponderChain::setTag(button, spec.tag);
+        ResponderChain::setTag(button, entry.tag);
         connect(button, &QPushButton::clicked, this, [this, button] {
             // A click toggles a checkable button; the check mark only shows selection.
             button->setChecked(button == selected_);

@@ -17,30 +17,12 @@ QString folderPath(const QString &folder)
     return path;
 }
 
-// The path with every link in its existing part resolved; the missing rest is
-// appended as written.
-QString resolved(const QString &path)
-{
-    QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString rest;
-    while (!clean.isEmpty() && clean != QLatin1String("/")) {
-        const QString canonical = QFileInfo(clean).canonicalFilePath();
-        if (!canonical.isEmpty())
-            return rest.isEmpty() ? canonical : canonical + rest;
-        const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
-        rest = clean.mid(slash) + rest;
-        clean = slash <= 0 ? QStringLiteral("/") : clean.left(slash);
-    }
-    return clean + rest;
-}
 
 } // namespace
 
 bool AttachmentFileOperations::isSameOrInside(const QString &path, const QString &folder)
 {
-    const QString a = resolved(path);
-    const QString b = resolved(folder);
-    return a == b || a.startsWith(b.endsWith(QLatin1Char('/')) ? b : b + QLatin1Char('/'));
+    return FileManager::isSameOrInside(path, folder);
 }
 
 QList<AttachmentFileOperations::CopyOutcome>

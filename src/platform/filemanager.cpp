@@ -187,6 +187,30 @@ bool FileManager::leadsOutside(const QString &path, const QString &folder)
            !canonical.startsWith(canonicalFolder + QLatin1Char('/'));
 }
 
+QString FileManager::normalizedPath(const QString &path)
+{
+    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QStringList tail;
+    while (!info.exists() && !info.isSymLink()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            break;
+        tail.prepend(info.fileName());
+        info = QFileInfo(parent);
+    }
+    QString head = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    for (const QString &part : std::as_const(tail))
+        head += QLatin1Char('/') + part;
+    return QDir::cleanPath(head);
+}
+
+bool FileManager::isSameOrInside(const QString &path, const QString &folder)
+{
+    const QString a = normalizedPath(path);
+    const QString b = normalizedPath(folder);
+    return a == b || a.startsWith(b.endsWith(QLatin1Char('/')) ? b : b + QLatin1Char('/'));
+}
+
 bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     // Our own temporary file and rename, so that every failure names the system's

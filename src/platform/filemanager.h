@@ -32,6 +32,11 @@ public:
     // True when `path` is (or passes through) a link that leads outside `folder`, or
     // the folder itself cannot be resolved. A missing plain path does not lead out.
     static bool leadsOutside(const QString &path, const QString &folder);
+    // An absolute path with its links resolved as far as the path exists (the missing
+    // rest appended as written), so that two spellings of one place compare equal.
+    static QString normalizedPath(const QString &path);
+    // Whether `path` is `folder` or lies inside it, both compared normalized.
+    static bool isSameOrInside(const QString &path, const QString &folder);
 
     // Writes bytes atomically (a temporary file renamed over the target).
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes,

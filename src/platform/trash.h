@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The desktop's trash (the freedesktop trash specification, which the file managers
-// of this desktop share): items moved there can be put back where they were, by us or
+// The desktop's trash (the freedesktop trash layout that the file managers of
+// this desktop share): items moved there can be put back where they were, by us or
 // by the user's file manager.
 class Trash
 {
