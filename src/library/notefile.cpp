@@ -3,6 +3,7 @@
 #include "library/notelisting.h"
 #include "platform/fileattributes.h"
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 #include "platform/textencoding.h"
 #include "platform/userdefaults.h"
 
@@ -137,24 +138,27 @@ NoteFile::ReadResult NoteFile::readBeginning(const QString &path, qint64 maximum
         result.error = QStringLiteral("The link %1 leads nowhere.").arg(path);
         return result;
     }
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path)) {
         result.ok = true;
         return result;
     }
     result.exists = true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    const bool whole = maximumBytes < 0;
+    RegularFile::Contents contents =
+        RegularFile::read(path, whole ? largestReadableFile : maximumBytes);
+    if (!contents.ok) {
+        result.error = contents.error;
         return result;
     }
-    QByteArray bytes = maximumBytes < 0 ? file.readAll() : file.read(maximumBytes);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
+    if (whole && !contents.complete) {
+        result.error =
+            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(largestReadableFile);
         return result;
     }
-    if (maximumBytes >= 0 && !file.atEnd())
+    QByteArray bytes = std::move(contents.bytes);
+    result.complete = contents.complete;
+    if (!contents.complete)
         bytes.truncate(wholeCharactersEnd(bytes));
-    file.close();
     auto [encoding, text] = detect(bytes);
     result.ok = true;
     result.notText = isNotText(bytes, text);

@@ -42,8 +42,9 @@ public:
 
     struct ReadResult
     {
-        bool exists = false; // false: no such file (the text is empty)
-        bool ok = false;     // the bytes could be read
+        bool exists = false;  // false: no such file (the text is empty)
+        bool ok = false;      // the bytes could be read
+        bool complete = true; // false: readBeginning() stopped before the file's end
         // The bytes are no text (see isNotText()): the text is shown, but writing it
         // back would change the file.
         bool notText = false;
@@ -53,12 +54,18 @@ public:
         QDateTime modified;
         QString error;
     };
+    // Only a regular file is read: a FIFO or a device named like a note fails the read
+    // instead of blocking it or filling the memory. The same goes for a file longer
+    // than this, whatever size it reports.
+    static constexpr qint64 largestReadableFile = 64 * 1024 * 1024;
+
     // Reads the text: as UTF-8, else in the encoding ICU detects with enough
     // confidence, else in the first of fallbackEncodings() that reads it. A file that
     // is gone reads as empty.
     static ReadResult read(const QString &path);
     // The first `maximumBytes` bytes of the file (cut before a character they would
-    // split), read as read() reads a whole file.
+    // split), read as read() reads a whole file; `complete` tells whether that was
+    // all of it.
     static ReadResult readBeginning(const QString &path, qint64 maximumBytes);
     // True when the bytes are not a text this program may rewrite: NUL bytes outside
     // a UTF-16/32 text with a byte order mark, or a text of which more than one

@@ -9,6 +9,7 @@
 #include "library/notelisting.h"
 #include "platform/delayedperform.h"
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
@@ -150,27 +151,29 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     }
 
     checkLock(textFile);
+    // Read up to the limit whatever size the file reports: a device reports 0 and
+    // never ends.
     const qint64 size = QFileInfo(textFile).size();
-    if (size > maximumEditableSize_) {
-        // Shown in part, never written: a save could only write back that part.
-        const NoteFile::ReadResult beginning =
-            NoteFile::readBeginning(textFile, maximumEditableSize_);
+    const NoteFile::ReadResult read = NoteFile::readBeginning(textFile, maximumEditableSize_);
+    if (!read.ok) {
+        // Typing into the editor must not end in an empty file over the real one.
         writable_ = loaded.editable = false;
-        encoding_ = beginning.encoding;
-        lastModified_ = beginning.modified;
-        loaded.text = beginning.text;
+        return loaded;
+    }
+    if (!read.complete) {
+        // Shown in part, never written: a save could only write back that part.
+        writable_ = loaded.editable = false;
+        encoding_ = read.encoding;
+        lastModified_ = read.modified;
+        loaded.text = read.text;
         const QLocale locale;
         AlertHelper::informalWithTitle(
             text("NOTE_TOO_LARGE_TITLE"),
             text("NOTE_TOO_LARGE_MESSAGE")
-                .arg(this->fileName(), locale.formattedDataSize(size, 1, QLocale::DataSizeSIFormat),
+                .arg(this->fileName(),
+                     locale.formattedDataSize(qMax(size, maximumEditableSize_ + 1), 1,
+                                              QLocale::DataSizeSIFormat),
                      locale.formattedDataSize(maximumEditableSize_, 0, QLocale::DataSizeSIFormat)));
-        return loaded;
-    }
-    const NoteFile::ReadResult read = NoteFile::read(textFile);
-    if (!read.ok) {
-        // Typing into the editor must not end in an empty file over the real one.
-        writable_ = loaded.editable = false;
         return loaded;
     }
     encoding_ = read.encoding;
@@ -285,12 +288,15 @@ NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
 bool NoteSession::reloadFromDisk(QString *text)
 {
     const QString textFile = textFilePath();
-    QFile file(textFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportFailure(file.errorString());
+    RegularFile::Contents contents = RegularFile::read(textFile, NoteFile::largestReadableFile);
+    if (!contents.ok || !contents.complete) {
+        reportFailure(contents.ok ? QStringLiteral("%1: larger than %2 bytes")
+                                        .arg(textFile)
+                                        .arg(NoteFile::largestReadableFile)
+                                  : contents.error);
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = std::move(contents.bytes);
     std::optional<QString> decoded = NoteFile::decode(bytes, encoding_);
     if (!decoded) {
         auto [encoding, detected] = NoteFile::detect(bytes);

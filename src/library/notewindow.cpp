@@ -5,6 +5,7 @@
 #include "editor/spellinghighlighter.h"
 #include "library/notefile.h"
 #include "library/notewindowsync.h"
+#include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
@@ -38,12 +39,10 @@ struct FileNow
 FileNow readFile(const QString &path, const QByteArray &encoding)
 {
     FileNow now;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    RegularFile::Contents contents = RegularFile::read(path, NoteFile::largestReadableFile);
+    if (!contents.ok || !contents.complete)
         return now;
-    now.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return now;
+    now.bytes = std::move(contents.bytes);
     now.readable = true;
     if (std::optional<QString> decoded = NoteFile::decode(now.bytes, encoding))
         now.text = *decoded;
