@@ -2,6 +2,7 @@
 // neither blocks nor fills the memory; it simply fails.
 
 #include "library/notefile.h"
+#include "library/noterowbuilder.h"
 #include "library/notesession.h"
 #include "library/quicknotesfile.h"
 #include "platform/alertpresenter.h"
@@ -89,6 +90,11 @@ TEST_F(SpecialFilesTest, AFifoNamedLikeANoteFailsTheReadWithoutBlocking)
         EXPECT_FALSE(result->ok);
         EXPECT_TRUE(result->error.contains("not a regular file")) << result->error.toStdString();
     }
+
+    // The note list's preview of its text.
+    QString preview = QStringLiteral("unset");
+    EXPECT_FALSE(blocksOn(fifo, [&] { preview = NoteRowBuilder::previewText(fifo, 40); }));
+    EXPECT_TRUE(preview.isEmpty());
 
     UserDefaults defaults(dir.filePath("defaults.json"));
     NoteSession session(defaults);
