@@ -467,7 +467,7 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
     page = ExportReferences::limitedToAttachments(page, baseFolder, attachmentFolder);
 
     if (route == Route::Pdf)
-        return writePdf(page, baseFolder, pdfPageLayout(PrintPlainText::printInfo().pageLayout()),
+        return writePdf(page, baseFolder, pdfPageLayout(PrintPlainText::pageLayout()),
                         output, attachmentFolder);
 
     Log::message(QStringLiteral("Attachmentfolder %1")

@@ -92,6 +92,17 @@ void NoteSession::warnAboutMixedMarkups(const QString &packagePath)
     const std::optional<QVariantMap> package = Textbundle::readTextbundleFromPath(packagePath);
     if (!package)
         return;
+    const QString unknownType =
+        package->value(QLatin1String(TextbundleReadResult::UnknownType_String)).toString();
+    if (!unknownType.isEmpty()) {
+        AlertHelper::criticalWithTitle(
+            QStringLiteral("Unknown Markup-Indentifier"),
+            QStringLiteral("The Markup-Identifier for this document is set to %1. The "
+                           "default-markup-language for this document has been set to "
+                           "Markdown.")
+                .arg(unknownType));
+        return;
+    }
     const QString language =
         package->value(QLatin1String(TextbundleReadResult::Markuplang_String)).toString().toLower();
     // A language outside our list (a dialect only an external converter knows)
