@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -265,7 +267,7 @@ TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays
     EXPECT_TRUE(alerts.requests().isEmpty());
 
     // Closing asks; "not now" keeps the window open with its edit.
-    alerts.queueResponse(AlertSecondButtonReturn);
+    alerts.queueResponse(AlertThirdButtonReturn);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(readFile(path), latin1);
     EXPECT_TRUE(window->isEdited());
@@ -274,6 +276,64 @@ TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays
     EXPECT_TRUE(window->close());
     EXPECT_EQ(readFile(path), QStringLiteral("naïve\n→").toUtf8());
     EXPECT_EQ(window->encoding(), QByteArray("UTF-8"));
+}
+
+// After "Don't Save Now" the window asks no more while it stays open, however
+// often it goes to the back and comes forward; closing asks once more and offers
+// to discard the edit, so the window (and a quit) is never stuck on it.
+TEST_F(NoteWindowTest, TheEncodingQuestionIsAskedOnceAndClosingCanDiscard)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("na\xefve\n", 6);
+    open(latin1);
+    type(QStringLiteral("→"));
+    EXPECT_FALSE(window->saveChanges(false));
+    alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now
+    window->checkForOutsideChange();
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].buttonTitles.size(), 2);
+    for (const char *more : {"a", "b"}) {
+        type(QString::fromLatin1(more));
+        EXPECT_FALSE(window->saveChanges(false));
+        window->checkForOutsideChange();
+        EXPECT_FALSE(window->saveChanges(true));
+    }
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(readFile(path), latin1);
+
+    alerts.queueResponse(AlertSecondButtonReturn); // Discard Changes
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(alerts.requests().size(), 2);
+    EXPECT_EQ(alerts.requests()[1].buttonTitles,
+              (QStringList{"Save as UTF-8", "Discard Changes", "Don’t Save Now"}));
+    EXPECT_EQ(readFile(path), latin1);
+}
+
+// Quitting closes the separate windows as well: one stuck on the encoding question
+// can be discarded, and the program then ends.
+TEST_F(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("na\xefve\n", 6);
+    writeFile(path, latin1);
+    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+    QPointer<NoteWindow> shown = windows.open(path);
+    ASSERT_TRUE(shown);
+    shown->textView()->moveCursor(QTextCursor::End);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("→"));
+    QApplication::sendEvent(shown->textView(), &press);
+    alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now, while writing
+    EXPECT_FALSE(shown->saveChanges(true));
+
+    alerts.queueResponse(AlertSecondButtonReturn); // Discard Changes, when quitting
+    QObject context;                               // the timers go with the test
+    QTimer::singleShot(0, &context, [] { QCoreApplication::quit(); });
+    // Should the quit be refused, the test still ends.
+    QTimer::singleShot(5000, &context, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_EQ(readFile(path), latin1);
 }
 
 TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
