@@ -23,7 +23,7 @@ public:
     static constexpr char fileName[] = "_notes.stfn";
     // Far above what anyone writes as quick notes, and still read, changed and
     // written again in a blink.
-    static constexpr qint64 maximumFileSize = 2 * 1024 * 1024;
+    static constexpr qint64 maximumFileSize = 1024 * 1024;
 
     // The file of a notebook folder (with or without its trailing "/"); null for no
     // folder.
