@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -350,6 +353,25 @@ TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
     QTest::keyClicks(window->textView(), QStringLiteral("typed"));
     EXPECT_TRUE(window->close());
     EXPECT_EQ(readFile(path), binary);
+}
+
+// A write-protected file opens read-only with a notice, also for the superuser,
+// and closing after typing leaves it as it was.
+TEST_F(NoteWindowTest, AWriteProtectedFileOpensReadOnly)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "frozen");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    window = std::make_unique<NoteWindow>(UserDefaults::standard());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window->load(path));
+    EXPECT_TRUE(window->isReadOnly());
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].messageText, "This note is read-only");
+    QTest::keyClicks(window->textView(), QStringLiteral("typed"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), "frozen");
+    EXPECT_EQ(QFileInfo(path).permissions() & QFileDevice::WriteOwner, 0);
 }
 
 TEST_F(NoteWindowTest, SavingKeepsAttributesLabelAndCursorPosition)
