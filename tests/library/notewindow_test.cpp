@@ -312,13 +312,16 @@ TEST_F(NoteWindowTest, TheEncodingQuestionIsAskedOnceAndClosingCanDiscard)
     EXPECT_EQ(readFile(path), latin1);
 }
 
-// Quitting closes the separate windows as well: one stuck on the encoding question
-// can be discarded, and the program then ends.
+// Quitting closes the separate windows first: one stuck on the encoding question
+// can be discarded, and the program then ends; one the user keeps stops the quit
+// with every window, the main window too, still open.
 TEST_F(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
 {
     ScriptedAlertPresenter alerts;
     const QByteArray latin1("na\xefve\n", 6);
     writeFile(path, latin1);
+    QWidget mainWindow;
+    mainWindow.show();
     NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
     QPointer<NoteWindow> shown = windows.open(path);
     ASSERT_TRUE(shown);
@@ -328,15 +331,23 @@ TEST_F(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
     alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now, while writing
     EXPECT_FALSE(shown->saveChanges(true));
 
-    alerts.queueResponse(AlertSecondButtonReturn); // Discard Changes, when quitting
-    QObject context;                               // the timers go with the test
-    QTimer::singleShot(0, &context, [] { QCoreApplication::quit(); });
-    // Should the quit be refused, the test still ends.
-    QTimer::singleShot(5000, &context, [] { QCoreApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
+    const auto quit = [&](int answer) {
+        alerts.queueResponse(answer);
+        QObject context; // the timers go with the quit
+        QTimer::singleShot(0, &context, [] { QCoreApplication::quit(); });
+        // A refused quit leaves the loop running: it is ended after a look.
+        QTimer::singleShot(1000, &context, [] { QCoreApplication::exit(1); });
+        return QApplication::exec();
+    };
+    EXPECT_EQ(quit(AlertThirdButtonReturn), 1); // Don't Save Now: kept
+    EXPECT_TRUE(shown && shown->isVisible());
+    EXPECT_TRUE(mainWindow.isVisible());
+
+    EXPECT_EQ(quit(AlertSecondButtonReturn), 0); // Discard Changes
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(!shown || !shown->isVisible());
     EXPECT_EQ(readFile(path), latin1);
+    EXPECT_EQ(alerts.requests().size(), 3);
 }
 
 TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
