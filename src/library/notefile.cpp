@@ -12,6 +12,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +173,30 @@ NoteFile::ReadResult NoteFile::readBeginning(const QString &path, qint64 maximum
     return result;
 }
 
+bool NoteFile::isWriteProtected(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const uid_t user = ::geteuid();
+    if (info.st_uid == user)
+        return (info.st_mode & S_IWUSR) == 0;
+    // The superuser may write anything, but not against the owner's plain wish.
+    if (user == 0)
+        return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    bool inGroup = info.st_gid == ::getegid();
+    if (!inGroup) {
+        const int count = ::getgroups(0, nullptr);
+        if (count > 0) {
+            std::vector<gid_t> groups(size_t(count), 0);
+            const int got = ::getgroups(count, groups.data());
+            inGroup = got > 0 && std::find(groups.begin(), groups.begin() + got, info.st_gid) !=
+                                     groups.begin() + got;
+        }
+    }
+    return (info.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) == 0;
+}
+
 bool NoteFile::isBrokenLink(const QString &path)
 {
     return QFileInfo(path).isSymLink() && FileManager::resolvedPath(path).isEmpty();
@@ -221,6 +249,11 @@ NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
     }
     const QFileInfo info(target);
     result.created = !info.exists();
+    if (!result.created && isWriteProtected(target)) {
+        result.failure = Failure::ReadOnly;
+        result.error = QStringLiteral("%1 is write-protected.").arg(target);
+        return result;
+    }
     if (result.created) {
         if (!FileManager::createDirectory(info.absolutePath(), &error)) {
             result.failure = Failure::Io;

@@ -91,6 +91,7 @@ public:
         None,
         Encoding, // a character the encoding cannot hold; nothing was written
         Link,     // a link that leads nowhere, in circles, or to a folder
+        ReadOnly, // the file is write-protected (see isWriteProtected()); left as it is
         Io,       // the system refused (the error says why: disk full, permissions, ...)
     };
     struct WriteResult
@@ -108,7 +109,9 @@ public:
     // are copied over) and its creation date (see creationDate()); its modification
     // date becomes now. A missing folder is created with its parents. A symbolic link
     // stays a link: its existing target is written; a link that leads nowhere or in
-    // circles is refused, so that no file or folder appears where it points.
+    // circles is refused, so that no file or folder appears where it points. A
+    // write-protected file is refused too: the atomic write would replace it, since
+    // only the folder's permissions decide over a rename.
     static WriteResult write(const QString &path, const QString &text, const QByteArray &encoding);
 
     // The file's modification date, read afresh; invalid when it is gone.
@@ -120,6 +123,12 @@ public:
     // When the note was made: the attribute, else the file's birth time, else its
     // modification date; invalid when the file is gone.
     static QDateTime creationDate(const QString &path);
+
+    // Whether the file's permissions deny writing to us. The mode bits decide, not
+    // access(): to the superuser access() answers yes for every file, and a file
+    // whose every write bit is off was made read-only on purpose. A missing file is
+    // not protected.
+    static bool isWriteProtected(const QString &path);
 
     // A symbolic link whose target is missing or that loops (reading or writing it
     // would create or replace something else).

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include <utility>
 
@@ -134,6 +135,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     hasEdits_ = false;
     changeWaiting_ = false;
     writable_ = true;
+    encodingDeclined_ = false;
     disk_.forget();
     loaded.title = title_;
 
@@ -197,6 +199,10 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
         // Shown, never written: one typed character would rewrite every byte.
         writable_ = loaded.editable = false;
         tellReadOnly("NOTE_NOT_TEXT_TITLE", "NOTE_NOT_TEXT_MESSAGE");
+    } else if (NoteFile::isWriteProtected(textFile)) {
+        // Someone made the file read-only; the atomic save would replace it anyway.
+        writable_ = loaded.editable = false;
+        tellReadOnly("NOTE_READ_ONLY_TITLE", "NOTE_READ_ONLY_MESSAGE");
     }
     return loaded;
 }
@@ -213,6 +219,7 @@ bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &ti
     hasEdits_ = false;
     changeWaiting_ = false;
     writable_ = true;
+    encodingDeclined_ = false;
     label_ = 0;
     disk_.rememberAbsent(textFilePath());
     return true;
@@ -225,6 +232,7 @@ bool NoteSession::close()
     title_.clear();
     hasEdits_ = false;
     changeWaiting_ = false;
+    encodingDeclined_ = false;
     disk_.forget();
     return true;
 }
@@ -232,7 +240,10 @@ bool NoteSession::close()
 void NoteSession::textHasChangedAndShouldBeSaved()
 {
     hasEdits_ = true;
-    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { save(active_); });
+    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] {
+        const QScopedValueRollback<bool> afterPause(savingAfterPause_, true);
+        save(active_);
+    });
 }
 
 bool NoteSession::flush()
@@ -423,14 +434,19 @@ bool NoteSession::writeNow()
         QByteArray encoding = exists ? encoding_ : QByteArrayLiteral("UTF-8");
         NoteFile::WriteResult written = NoteFile::write(textFile, content, encoding);
         if (written.failure == NoteFile::Failure::Encoding) {
+            // Asked once: the user who said "not now" keeps typing undisturbed.
+            if (encodingDeclined_ && savingAfterPause_)
+                return false;
             // The note's old encoding cannot hold a character the user typed: offer
             // the one that holds every character, in the same alert.
             const int answer = AlertHelper::criticalWithTitle(
                 text("ENTRY_COULDNT_SAVED"),
                 text("ENTRY_ENCODING_CANNOT_HOLD_MESSAGE").arg(QString::fromLatin1(encoding)),
                 text("ENTRY_SAVE_AS_UTF8"), text("ENTRY_DONT_SAVE_NOW"));
-            if (answer != AlertFirstButtonReturn)
+            if (answer != AlertFirstButtonReturn) {
+                encodingDeclined_ = true;
                 return false;
+            }
             encoding = QByteArrayLiteral("UTF-8");
             written = NoteFile::write(textFile, content, encoding);
             if (written.ok)
