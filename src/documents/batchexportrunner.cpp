@@ -1,6 +1,7 @@
 #include "documents/batchexportrunner.h"
 
 #include "documents/printplaintext.h"
+#include "markup/conversiondriver.h"
 #include "platform/backgroundwork.h"
 
 #include <QPointer>
@@ -42,6 +43,8 @@ bool BatchExportRunner::start(const BatchExport::Request &request)
     work_ = BackgroundWork::run(
         this,
         [self, cancelled, request] {
+            // Cancel also stops an external engine in the middle of a note.
+            const ConversionDriver::CancellationScope scope(cancelled);
             BatchExport job(request);
             job.setCancelCheck([cancelled] { return cancelled->load(); });
             job.setProgressHandler([self](const BatchExport::Progress &progress) {

@@ -11,8 +11,8 @@
 #include <QThreadPool>
 
 // An external engine that takes as long as the test wants: every conversion waits at
-// the gate until the test opens it, and what it was given is kept. Conversions go to
-// the external engine while it lives.
+// the gate until the test opens it (or the conversion is cancelled), and what it was
+// given is kept. Conversions go to the external engine while it lives.
 class SlowConverter
 {
 public:
@@ -28,9 +28,16 @@ public:
                 QMutexLocker lock(&mutex_);
                 inputs_.append(QString::fromUtf8(request.standardInput));
             }
-            gate_.acquire();
             ProcessResult result;
             result.started = true;
+            // Waits for the gate, or until whoever asked no longer wants the result, as
+            // a real engine is killed then.
+            while (!gate_.tryAcquire(1, 10)) {
+                if (request.cancel && request.cancel->load()) {
+                    result.cancelled = true;
+                    return result;
+                }
+            }
             result.exitCode = 0;
             result.standardOutput = "<p id=\"converted\">" + request.standardInput + "</p>";
             return result;
