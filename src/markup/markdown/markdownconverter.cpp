@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <optional>
@@ -2026,8 +2027,8 @@ void MarkdownConverter::performBibliography()
     for (const RegexMatch &m : references)
         texts.append(folded(m.captured(0)));
     // The search takes a pass over the text per distinct length of reference text;
-    // a note with references of very many lengths (no citations anyone writes) is
-    // served by the places the references were found at instead.
+    // a note with references of very many lengths (a long paper citing pages) is
+    // served from the places the references were found at instead.
     QSet<qsizetype> lengths;
     for (const QString &text : std::as_const(texts))
         lengths.insert(text.size());
@@ -2035,8 +2036,46 @@ void MarkdownConverter::performBibliography()
     if (lengths.size() <= 32) {
         places = FirstOccurrenceReplacer::occurrences(foldedText, texts);
     } else {
-        for (qsizetype i = 0; i < references.size(); ++i)
-            places[texts.at(i)].push_back(references.at(i).range(0).location);
+        // Every occurrence of a reference text is either a match of its own or the
+        // end of a longer match, from one of the "[" inside that match's first part
+        // (its "][#" and what follows are the longer match's own): so the places
+        // are the matches and those ends, found by a hash of each end.
+        constexpr quint64 base = 1000003;
+        const auto backwardHash = [](QStringView text) {
+            quint64 hash = 0;
+            for (qsizetype i = text.size() - 1; i >= 0; --i)
+                hash = hash * base + text.at(i).unicode();
+            return hash;
+        };
+        QHash<quint64, QList<qsizetype>> byHash; // hash -> index into texts
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            byHash[backwardHash(texts.at(i))].append(i);
+        const QStringView folded(foldedText);
+        for (qsizetype i = 0; i < references.size(); ++i) {
+            const TextRange match = references.at(i).range(0);
+            const TextRange firstPart = references.at(i).range(1);
+            places[texts.at(i)].push_back(match.location);
+            quint64 hash = 0;
+            for (qsizetype at = match.end() - 1; at > match.location; --at) {
+                hash = hash * base + folded.at(at).unicode();
+                if (at > firstPart.end() || folded.at(at) != u'[')
+                    continue;
+                const auto candidates = byHash.constFind(hash);
+                if (candidates == byHash.cend())
+                    continue;
+                const QStringView end = folded.mid(at, match.end() - at);
+                for (const qsizetype k : candidates.value()) {
+                    if (texts.at(k) == end) {
+                        places[texts.at(k)].push_back(at);
+                        break;
+                    }
+                }
+            }
+        }
+        for (auto it = places.begin(); it != places.end(); ++it) {
+            std::sort(it->begin(), it->end());
+            it->erase(std::unique(it->begin(), it->end()), it->end());
+        }
     }
     std::map<qsizetype, qsizetype> taken; // start -> end
     const auto overlapsTaken = [&taken](qsizetype start, qsizetype end) {
