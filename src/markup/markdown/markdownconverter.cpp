@@ -1356,6 +1356,23 @@ ReadDefinition readDefinition(QStringView rest, const PlaceholderStore &links)
     return read;
 }
 
+// The pieces of a text split at every "]:" followed by a space or a tab (the mark
+// and that one blank go).
+QStringList splitAtColonAndBlank(const QString &text)
+{
+    QStringList pieces;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u"]:"); at >= 0; at = text.indexOf(u"]:", at + 1)) {
+        if (at + 2 >= text.size() || (text.at(at + 2) != u' ' && text.at(at + 2) != u'\t'))
+            continue;
+        pieces.append(text.mid(from, at - from));
+        from = at + 3;
+        at += 2;
+    }
+    pieces.append(text.mid(from));
+    return pieces;
+}
+
 } // namespace
 
 void MarkdownConverter::referenceStyleFormatting()
@@ -1785,7 +1802,10 @@ void MarkdownConverter::performAbbreviations()
     // very often (or titles holding other abbreviations) would make the note grow
     // with its square. Uses past four times the note's length stay plain text.
     const qsizetype maxSize = 4 * str.size() + 64 * 1024;
-    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\: (.*?)\\n"))) {
+    // A tab after the colon is as good as a space: four aligning spaces have become
+    // one by now.
+    for (const RegexMatch &m :
+         matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\:[ \\t](.*?)\\n"))) {
         const QString definition = m.captured(0);
         if (seen.contains(definition))
             continue;
@@ -1998,7 +2018,9 @@ void MarkdownConverter::performBibliography()
         removals.append({source, QStringLiteral("\n")});
         const QString joined = firstLine + continuation;
         Log::message(QStringLiteral("TheFootnoteDestinationString %1").arg(joined));
-        const QStringList pieces = joined.split(QStringLiteral("]: "));
+        // The text starts after "]:" and one blank, a tab as well as a space (four
+        // aligning spaces have become a tab by now), and ends at the next such mark.
+        const QStringList pieces = splitAtColonAndBlank(joined);
         if (pieces.size() >= 2)
             definitions.insert(pieces.at(0).mid(2), pieces.at(1));
         else
