@@ -11,8 +11,10 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -1266,6 +1268,113 @@ void MarkdownConverter::linkReturn()
         applyLinkRow(row);
 }
 
+namespace {
+
+// What a reference definition says after its "]:": the address is the first run of
+// non-blank characters after at least one blank (tabs and several blanks are as
+// good as one space), without the angle brackets around it; the title is what
+// follows it in double quotes, single quotes or parentheses, on the same line or
+// alone on the next one. Anything else after the address is no title and is left
+// out ("<http://x.org/> class=external" links to http://x.org/).
+struct ReadDefinition
+{
+    bool ok = false;
+    QString url;
+    QString title;
+    bool titleOnOwnLine = false;
+};
+
+// The text between an opening delimiter at `open` and the last closing one after it.
+std::optional<QString> delimitedTitle(QStringView line, qsizetype open)
+{
+    if (open >= line.size())
+        return std::nullopt;
+    const QChar opener = line.at(open);
+    QChar closer;
+    if (opener == u'"' || opener == u'\'')
+        closer = opener;
+    else if (opener == u'(')
+        closer = u')';
+    else
+        return std::nullopt;
+    const qsizetype close = line.lastIndexOf(closer);
+    if (close <= open)
+        return std::nullopt;
+    return line.mid(open + 1, close - open - 1).toString();
+}
+
+ReadDefinition readDefinition(QStringView rest, const PlaceholderStore &links)
+{
+    ReadDefinition read;
+    qsizetype lineEnd = 0;
+    while (lineEnd < rest.size() && !isLineBreak(rest.at(lineEnd)))
+        ++lineEnd;
+    const QStringView line = rest.left(lineEnd);
+    qsizetype at = 0;
+    while (at < line.size() && isBlank(line.at(at)))
+        ++at;
+    // Without a blank after the colon ("[10]:30", "[x]:</li>" at the end of a list
+    // item) it is running text, not a definition.
+    if (at == 0 || at == line.size())
+        return read;
+    qsizetype end = at;
+    if (line.at(at) == u'<' && line.indexOf(u'>', at) > at) {
+        end = line.indexOf(u'>', at) + 1;
+        read.url = line.mid(at + 1, end - at - 2).toString();
+    } else {
+        while (end < line.size() && !isBlank(line.at(end)))
+            ++end;
+        read.url = line.mid(at, end - at).toString();
+        // An address in angle brackets that looks like a web address was hidden
+        // whole, brackets and all, before this pass.
+        const auto hidden = links.constFind(read.url);
+        if (hidden != links.cend() && hidden->size() >= 2 && hidden->startsWith(u'<') &&
+            hidden->endsWith(u'>'))
+            read.url = hidden->mid(1, hidden->size() - 2);
+    }
+    if (read.url.isEmpty())
+        return read;
+    read.ok = true;
+    while (end < line.size() && isBlank(line.at(end)))
+        ++end;
+    if (const auto title = delimitedTitle(line, end)) {
+        read.title = *title;
+        read.titleOnOwnLine = true;
+        return read;
+    }
+    // A title alone on the line below.
+    qsizetype next = lineEnd + 1;
+    qsizetype nextEnd = next;
+    while (nextEnd < rest.size() && !isLineBreak(rest.at(nextEnd)))
+        ++nextEnd;
+    if (next < rest.size()) {
+        const QString below = trimBlanks(rest.mid(next, nextEnd - next));
+        if (below.size() >= 2 && (below.front() == u'"' || below.front() == u'(') &&
+            (below.back() == u'"' || below.back() == u')'))
+            read.title = below.mid(1, below.size() - 2);
+    }
+    return read;
+}
+
+// The pieces of a text split at every "]:" followed by a space or a tab (the mark
+// and that one blank go).
+QStringList splitAtColonAndBlank(const QString &text)
+{
+    QStringList pieces;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u"]:"); at >= 0; at = text.indexOf(u"]:", at + 1)) {
+        if (at + 2 >= text.size() || (text.at(at + 2) != u' ' && text.at(at + 2) != u'\t'))
+            continue;
+        pieces.append(text.mid(from, at - from));
+        from = at + 3;
+        at += 2;
+    }
+    pieces.append(text.mid(from));
+    return pieces;
+}
+
+} // namespace
+
 void MarkdownConverter::referenceStyleFormatting()
 {
     struct Definition
@@ -1275,6 +1384,15 @@ void MarkdownConverter::referenceStyleFormatting()
     };
     QHash<QString, Definition> definitions;
     QList<RangeReplacement> removals;
+    // Ids are compared as written, letter case aside: a web address in an id was
+    // hidden behind a token of its own at each place it stands ("[https://x.org/][]"
+    // and its definition hold different tokens for the same address).
+    const QString linkMarker = QStringLiteral("%SavedLink");
+    const auto referenceKey = [this, &linkMarker](QString id) {
+        if (findShort(id, linkMarker) >= 0)
+            restoreAll(id, linksEscaped, linkMarker);
+        return id.toLower();
+    };
 
     const QList<RegexMatch> definitionMatches = matchesForPattern(
         QStringLiteral("\\[(.*)\\]\\:(.*?)\\n([ \\t]{0,}[\"(]{1,1}(.*)[\")]{1,1}\\n)?"));
@@ -1288,38 +1406,21 @@ void MarkdownConverter::referenceStyleFormatting()
         QString id = trimWhite(idPart);
         id.remove(u'[');
 
-        QString open;
-        QString close;
-        if (rest.contains(u'"')) {
-            open = close = QStringLiteral("\"");
-        } else if (rest.contains(u'\'')) {
-            open = close = QStringLiteral("'");
-        } else if (rest.contains(u'(')) {
-            open = QStringLiteral("(");
-            close = QStringLiteral(")");
-        }
-        Definition definition;
-        if (!open.isEmpty()) {
-            const QStringList pieces = trimWhite(rest).split(open);
-            definition.url = trimBlanks(pieces.value(0));
-            definition.title = pieces.value(1);
-            definition.title.remove(close);
-        } else {
-            const QStringList pieces = rest.split(u' ');
-            // Neither a delimiter nor a space: the address cannot be told from the
-            // title. The definition is left as written and defines nothing; the
-            // other definitions and their links are not held up by it.
-            if (pieces.size() < 2)
-                continue;
-            definition.url = trimWhite(pieces.at(1));
-            QString title = pieces.at(0);
-            title.remove(u' ');
-            definition.title = trimWhite(title);
-        }
+        const ReadDefinition read = readDefinition(rest, linksEscaped);
+        // No blank after the colon, or nothing after it but blanks: the line is left
+        // as written and defines nothing.
+        if (!read.ok)
+            continue;
+        Definition definition{read.url, read.title};
+        TextRange removed = m.range(0);
+        // A title on the definition's own line: the line below is the note's text,
+        // whatever it looks like.
+        if (read.titleOnOwnLine && m.range(3).isFound())
+            removed.length = m.range(3).location - removed.location;
         if (id.isEmpty())
             continue;
-        definitions.insert(id.toLower(), definition);
-        removals.append({m.range(0), QString()});
+        definitions.insert(referenceKey(id), definition);
+        removals.append({removed, QString()});
     }
     replaceRangesInWorkingText(std::move(removals));
 
@@ -1341,7 +1442,7 @@ void MarkdownConverter::referenceStyleFormatting()
         QString id = pieces.value(1);
         id.remove(u']');
         QString html;
-        const auto byId = definitions.constFind(id.toLower());
+        const auto byId = definitions.constFind(referenceKey(id));
         if (byId != definitions.cend()) {
             html = byId->title.isEmpty()
                        ? QStringLiteral("<img src=\"") + byId->url + QStringLiteral("\" alt=\"") +
@@ -1349,7 +1450,7 @@ void MarkdownConverter::referenceStyleFormatting()
                        : QStringLiteral("<img src=\"") + byId->url + QStringLiteral("\" alt=\"") +
                              alt + QStringLiteral("\" title=\"") + byId->title + u'"' + HTML_close;
         } else {
-            const auto byAlt = definitions.constFind(alt.toLower());
+            const auto byAlt = definitions.constFind(referenceKey(alt));
             if (byAlt == definitions.cend())
                 continue;
             html = byAlt->title.isEmpty()
@@ -1374,7 +1475,7 @@ void MarkdownConverter::referenceStyleFormatting()
         id.remove(u']');
         if (id.isEmpty())
             id = text;
-        const auto found = definitions.constFind(id.toLower());
+        const auto found = definitions.constFind(referenceKey(id));
         if (found == definitions.cend())
             continue;
         const QString html = found->title.isEmpty()
@@ -1701,7 +1802,10 @@ void MarkdownConverter::performAbbreviations()
     // very often (or titles holding other abbreviations) would make the note grow
     // with its square. Uses past four times the note's length stay plain text.
     const qsizetype maxSize = 4 * str.size() + 64 * 1024;
-    for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\: (.*?)\\n"))) {
+    // A tab after the colon is as good as a space: four aligning spaces have become
+    // one by now.
+    for (const RegexMatch &m :
+         matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\:[ \\t](.*?)\\n"))) {
         const QString definition = m.captured(0);
         if (seen.contains(definition))
             continue;
@@ -1914,7 +2018,9 @@ void MarkdownConverter::performBibliography()
         removals.append({source, QStringLiteral("\n")});
         const QString joined = firstLine + continuation;
         Log::message(QStringLiteral("TheFootnoteDestinationString %1").arg(joined));
-        const QStringList pieces = joined.split(QStringLiteral("]: "));
+        // The text starts after "]:" and one blank, a tab as well as a space (four
+        // aligning spaces have become a tab by now), and ends at the next such mark.
+        const QStringList pieces = splitAtColonAndBlank(joined);
         if (pieces.size() >= 2)
             definitions.insert(pieces.at(0).mid(2), pieces.at(1));
         else
@@ -1943,8 +2049,8 @@ void MarkdownConverter::performBibliography()
     for (const RegexMatch &m : references)
         texts.append(folded(m.captured(0)));
     // The search takes a pass over the text per distinct length of reference text;
-    // a note with references of very many lengths (no citations anyone writes) is
-    // served by the places the references were found at instead.
+    // a note with references of very many lengths (a long paper citing pages) is
+    // served from the places the references were found at instead.
     QSet<qsizetype> lengths;
     for (const QString &text : std::as_const(texts))
         lengths.insert(text.size());
@@ -1952,8 +2058,46 @@ void MarkdownConverter::performBibliography()
     if (lengths.size() <= 32) {
         places = FirstOccurrenceReplacer::occurrences(foldedText, texts);
     } else {
-        for (qsizetype i = 0; i < references.size(); ++i)
-            places[texts.at(i)].push_back(references.at(i).range(0).location);
+        // Every occurrence of a reference text is either a match of its own or the
+        // end of a longer match, from one of the "[" inside that match's first part
+        // (its "][#" and what follows are the longer match's own): so the places
+        // are the matches and those ends, found by a hash of each end.
+        constexpr quint64 base = 1000003;
+        const auto backwardHash = [](QStringView text) {
+            quint64 hash = 0;
+            for (qsizetype i = text.size() - 1; i >= 0; --i)
+                hash = hash * base + text.at(i).unicode();
+            return hash;
+        };
+        QHash<quint64, QList<qsizetype>> byHash; // hash -> index into texts
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            byHash[backwardHash(texts.at(i))].append(i);
+        const QStringView folded(foldedText);
+        for (qsizetype i = 0; i < references.size(); ++i) {
+            const TextRange match = references.at(i).range(0);
+            const TextRange firstPart = references.at(i).range(1);
+            places[texts.at(i)].push_back(match.location);
+            quint64 hash = 0;
+            for (qsizetype at = match.end() - 1; at > match.location; --at) {
+                hash = hash * base + folded.at(at).unicode();
+                if (at > firstPart.end() || folded.at(at) != u'[')
+                    continue;
+                const auto candidates = byHash.constFind(hash);
+                if (candidates == byHash.cend())
+                    continue;
+                const QStringView end = folded.mid(at, match.end() - at);
+                for (const qsizetype k : candidates.value()) {
+                    if (texts.at(k) == end) {
+                        places[texts.at(k)].push_back(at);
+                        break;
+                    }
+                }
+            }
+        }
+        for (auto it = places.begin(); it != places.end(); ++it) {
+            std::sort(it->begin(), it->end());
+            it->erase(std::unique(it->begin(), it->end()), it->end());
+        }
     }
     std::map<qsizetype, qsizetype> taken; // start -> end
     const auto overlapsTaken = [&taken](qsizetype start, qsizetype end) {

@@ -128,7 +128,7 @@ const Case bodyCases[] = {
      "<p><a href=\"a.html\" title=\"T1\">x</a> <a href=\"b.html\" title=\"T2\">y</a> "
      "<a href=\"c.html\" title=\"T3\">z</a></p>"},
     {"title on the next line", "[x][1]\n\n[1]: a.html\n  \"Title\"\n",
-     "<p><a href=\"a.html\n\" title=\"Title\">x</a></p>"},
+     "<p><a href=\"a.html\" title=\"Title\">x</a></p>"},
     {"later definition wins", "[x][1]\n\n[1]: a.html\n[1]: b.html",
      "<p><a href=\"b.html\">x</a></p>"},
     {"definition reused", "[x][1] [y][1]\n\n[1]: http://example.com/p",
@@ -381,7 +381,8 @@ TEST_F(MarkdownBodyTest, UndefinedCitationsGoAtEveryOccurrence)
 // colon) stays as text; the other references are converted.
 TEST_F(MarkdownBodyTest, UnreadableReferenceDefinitionHoldsUpNoOtherLink)
 {
-    const QString html = convert(QStringLiteral("[a][x] and [b][y]\n\n[x]:nothing\n[y]: http://b.example\n"));
+    const QString html =
+        convert(QStringLiteral("[a][x] and [b][y]\n\n[x]:nothing\n[y]: http://b.example\n"));
     EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"http://b.example\">b</a>")))
         << html.toStdString();
 }

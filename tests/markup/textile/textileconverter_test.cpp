@@ -168,43 +168,8 @@ const Sample blockSamples[] = {
 INSTANTIATE_TEST_SUITE_P(Blocks, TextileSampleTest, ::testing::ValuesIn(blockSamples),
                          [](const auto &info) { return std::string(info.param.name); });
 
-const Sample noteListSamples[] = {
-    {"ReferencesNumberedByFirstUse",
-     "a[#x] b[#y] c[#x]\n\nnote#x. X text\n\nnote#y. Y text\n\nnotelist.",
-     "\n<p>a<sup><a href=\"#note-x-1\"><span id=\"note-x-2\">1</span></a></sup> "
-     "b<sup><a href=\"#note-y-3\"><span id=\"note-y-4\">2</span></a></sup> "
-     "c<sup><a href=\"#note-x-1\"><span id=\"note-x-5\">1</span></a></sup></p>\n\n"
-     "<ol>\n\t<li><sup><a href=\"#note-x-2\">a</a> <a href=\"#note-x-5\">b</a> </sup>"
-     "<span id=\"note-x-1\"> </span>X text</li>\n"
-     "\t<li><sup><a href=\"#note-y-4\">a</a> </sup><span id=\"note-y-3\"> </span>Y "
-     "text</li>\n</ol>\n\n"},
-    {"UnlinkedClassedUndefinedAndUnreferenced",
-     "a[#x!] b[(hint)#y]\n\nnote#x. X\n\nnote#z. Z\n\nnotelist+.",
-     "\n<p>a<sup><span id=\"note-x-2\">1</span></sup> "
-     "b<sup class=\"hint\"><a href=\"#note-y-3\"><span id=\"note-y-4\">2</span></a></sup></p>\n\n"
-     "<ol>\n\t<li><sup><a href=\"#note-x-2\">a</a> </sup><span id=\"note-x-1\"> </span>X</li>\n"
-     "\t<li><sup><a href=\"#note-y-4\">a</a> </sup> Undefined Note "
-     "[#2].</li>\n\t<li>Z</li>\n</ol>\n\n"},
-    {"FirstBackLinkOnly", "a[#x] b[#x]\n\nnote#x. X\n\nnotelist^.",
-     "\n<p>a<sup><a href=\"#note-x-1\"><span id=\"note-x-2\">1</span></a></sup> "
-     "b<sup><a href=\"#note-x-1\"><span id=\"note-x-3\">1</span></a></sup></p>\n\n"
-     "<ol>\n\t<li><sup><a href=\"#note-x-2\">a</a></sup><span id=\"note-x-1\"> "
-     "</span>X</li>\n</ol>\n\n"},
-    {"NoBackLinks", "a[#x]\n\nnote#x. X\n\nnote#z. Z\n\nnotelist!.",
-     "\n<p>a<sup><a href=\"#note-x-1\"><span id=\"note-x-2\">1</span></a></sup></p>\n\n"
-     "<ol>\n\t<li><span id=\"note-x-1\"> </span>X</li>\n</ol>\n\n"},
-    {"NameWithEveryAllowedSign", "x[#a-1$b§c_d+e] y\n\nnote#a-1$b§c_d+e. T\n\nnotelist!.",
-     "\n<p>x<sup><a href=\"#note-a-1$b§c_d+e-1\"><span "
-     "id=\"note-a-1$b§c_d+e-2\">1</span></a></sup> "
-     "y</p>\n\n<ol>\n\t<li><span id=\"note-a-1$b§c_d+e-1\"> </span>T</li>\n</ol>\n\n"},
-    {"WithoutNotelistDefinitionsVanish", "a[#x]\n\nnote#x. X",
-     "\n<p>a<sup><a href=\"#note-x-1\"><span id=\"note-x-2\">1</span></a></sup></p>\n\n"},
-    {"ReferenceInTextAfterBlank", "see [#a]. Next\n\nnote#a. A\n\nnotelist!.",
-     "\n<p>see <sup><a href=\"#note-a-1\"><span id=\"note-a-2\">1</span></a></sup>. Next</p>\n\n"
-     "<ol>\n\t<li><span id=\"note-a-1\"> </span>A</li>\n</ol>\n\n"},
-};
-INSTANTIATE_TEST_SUITE_P(NoteLists, TextileSampleTest, ::testing::ValuesIn(noteListSamples),
-                         [](const auto &info) { return std::string(info.param.name); });
+// Note lists (references, definitions and the list they make) are kept in the golden
+// files cases/textile/note-list-*.
 
 const Sample listSamples[] = {
     {"NestedList", "* one\n** two\n** three\n* four",

@@ -1,0 +1,188 @@
+// Every converter case kept as a pair of files: cases/<language>/<name>.txt is the
+// note, <name>.html beside it what the built-in converter of that language writes.
+// The table of cases is the folder: a new pair is a new test.
+//
+// A deliberate change of output is made by running the test program with
+// LOREWICK_REWRITE_GOLDEN=1, which writes every reference anew (the changed ones
+// then show up as one diff to review), and skips the comparison.
+#include "markup/conversiondriver.h"
+#include "markup/markdown/markdownconverter.h"
+#include "platform/userdefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#ifndef LOREWICK_MARKUP_CASES_DIR
+#error "LOREWICK_MARKUP_CASES_DIR must name the folder of the converter cases"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path casesRoot{LOREWICK_MARKUP_CASES_DIR};
+
+struct GoldenCase
+{
+    std::string language;
+    std::string name;
+    fs::path input;
+    fs::path reference;
+};
+
+void PrintTo(const GoldenCase &golden, std::ostream *out)
+{
+    *out << golden.language << "/" << golden.name;
+}
+
+std::vector<GoldenCase> discoverCases()
+{
+    std::vector<GoldenCase> cases;
+    std::error_code error;
+    if (!fs::is_directory(casesRoot, error))
+        return cases;
+    for (const fs::directory_entry &folder : fs::directory_iterator(casesRoot, error)) {
+        if (!folder.is_directory())
+            continue;
+        for (const fs::directory_entry &file : fs::directory_iterator(folder.path(), error)) {
+            if (file.path().extension() != ".txt")
+                continue;
+            fs::path reference = file.path();
+            reference.replace_extension(".html");
+            cases.push_back({folder.path().filename().string(), file.path().stem().string(),
+                             file.path(), reference});
+        }
+    }
+    std::sort(cases.begin(), cases.end(), [](const GoldenCase &a, const GoldenCase &b) {
+        return std::tie(a.language, a.name) < std::tie(b.language, b.name);
+    });
+    return cases;
+}
+
+const std::vector<GoldenCase> &allCases()
+{
+    static const std::vector<GoldenCase> cases = discoverCases();
+    return cases;
+}
+
+std::string readBytes(const fs::path &path, bool *ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    *ok = static_cast<bool>(in);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The Markdown languages obfuscate e-mail addresses at random; a fixed draw (95:
+// only "@" and the characters that must be encoded are) makes their cases exact.
+QString convert(const QString &note, const QString &language)
+{
+    if (language == QLatin1String("markdown") || language == QLatin1String("markdownextra") ||
+        language == QLatin1String("multimarkdown")) {
+        MarkdownConverter converter(note);
+        if (language == QLatin1String("markdownextra"))
+            converter.setFlavour(MarkdownFlavour::markdownExtra());
+        else if (language == QLatin1String("multimarkdown"))
+            converter.setFlavour(MarkdownFlavour::multiMarkdown());
+        converter.setRandomSource([] { return 95; });
+        return converter.transform();
+    }
+    return ConversionDriver::builtinConversion(note, language);
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool rewriting()
+{
+    const QByteArray value = qgetenv("LOREWICK_REWRITE_GOLDEN");
+    return !value.isEmpty() && value != "0";
+}
+
+class GoldenCaseTest : public ::testing::TestWithParam<GoldenCase>
+{
+protected:
+    void SetUp() override { UserDefaults::resetStandardForTesting(); }
+};
+
+TEST_P(GoldenCaseTest, ConvertsToItsReference)
+{
+    const GoldenCase &golden = GetParam();
+    ASSERT_TRUE(ConversionDriver::markupLanguageIdentifiers().contains(
+        QString::fromStdString(golden.language)))
+        << "the folder " << golden.language << " names no markup language";
+    bool ok = false;
+    const std::string note = readBytes(golden.input, &ok);
+    ASSERT_TRUE(ok) << "cannot read " << golden.input;
+    const std::string actual =
+        convert(QString::fromStdString(note), QString::fromStdString(golden.language))
+            .toUtf8()
+            .toStdString();
+
+    if (rewriting()) {
+        std::ofstream out(golden.reference, std::ios::binary | std::ios::trunc);
+        out << actual;
+        ASSERT_TRUE(static_cast<bool>(out)) << "cannot write " << golden.reference;
+        GTEST_SKIP() << "reference rewritten: " << golden.reference;
+    }
+
+    const std::string expected = readBytes(golden.reference, &ok);
+    ASSERT_TRUE(ok) << "no reference " << golden.reference
+                    << " (LOREWICK_REWRITE_GOLDEN=1 writes it)";
+    if (expected != actual) {
+        ADD_FAILURE() << golden.language << "/" << golden.name
+                      << ": the output differs from the reference (- reference, + output)\n"
+                      << ::testing::internal::edit_distance::CreateUnifiedDiff(linesOf(expected),
+                                                                               linesOf(actual))
+                      << "reference: " << golden.reference.string()
+                      << "\n(a deliberate change: rerun with LOREWICK_REWRITE_GOLDEN=1 and review "
+                         "the diff)";
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<GoldenCase> &info)
+{
+    std::string name = info.param.language + "_" + info.param.name;
+    for (char &c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenCaseTest, ::testing::ValuesIn(allCases()), caseName);
+
+// The table above is only as good as the folder it was read from: a build that
+// cannot find the cases must fail rather than run no case at all.
+TEST(GoldenCaseFolder, HoldsCasesForEveryBuiltInLanguage)
+{
+    ASSERT_TRUE(fs::is_directory(casesRoot)) << casesRoot << " is not a folder";
+    for (const char *language : {"markdown", "markdownextra", "multimarkdown", "textile",
+                                 "wikitext", "bbcode", "zephyl"}) {
+        const auto count =
+            std::count_if(allCases().cbegin(), allCases().cend(),
+                          [language](const GoldenCase &c) { return c.language == language; });
+        EXPECT_GT(count, 0) << "no case for " << language;
+    }
+}
+
+} // namespace
