@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLocale>
 
 #include <utility>
@@ -23,6 +24,10 @@
 namespace {
 
 const QString saveKey = QStringLiteral("saveEditedString");
+const QString diskCheckKey = QStringLiteral("checkDisk");
+// A writer's burst of changes (a sync client writes, renames, sets the date) is
+// looked at once, a moment after its last step.
+constexpr int diskCheckDelayMs = 100;
 
 QString text(const char *key)
 {
@@ -32,8 +37,13 @@ QString text(const char *key)
 } // namespace
 
 NoteSession::NoteSession(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), defaults_(defaults)
+    : QObject(parent), defaults_(defaults), watcher_(new QFileSystemWatcher(this))
 {
+    const auto changed = [this] {
+        DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs, [this] { checkDisk(); });
+    };
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
 }
 
 NoteSession::~NoteSession() = default;
@@ -47,6 +57,131 @@ void NoteSession::setTextSource(std::function<QString()> text, std::function<int
 void NoteSession::setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit)
 {
     takeUnannouncedEdit_ = std::move(takeUnannouncedEdit);
+}
+
+void NoteSession::setBeforeReading(std::function<void(const QString &)> beforeReading)
+{
+    beforeReading_ = std::move(beforeReading);
+}
+
+void NoteSession::watch()
+{
+    // An atomic replace (ours or a sync client's) puts a new file under the name:
+    // the watch follows the name, and the folder tells of files renamed into it.
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    if (!hasNote())
+        return;
+    const QString textFile = textFilePath();
+    QStringList paths{QFileInfo(textFile).absolutePath()};
+    if (QFileInfo::exists(textFile))
+        paths.append(textFile);
+    watcher_->addPaths(paths);
+}
+
+void NoteSession::checkDisk()
+{
+    DelayedPerform::cancel(this, diskCheckKey);
+    watch();
+    if (!hasNote() || !writable_ || question_ != Question::None)
+        return;
+    const DiskChangeCheck::Change change = disk_.check();
+    if (change == DiskChangeCheck::Change::None)
+        return; // another file of the folder, or our own write
+    // What a view typed a moment ago counts, announced or not.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
+        hasEdits_ = true;
+    if (hasEdits_ && text_ && text_() == diskText_)
+        hasEdits_ = false; // typed and taken back: nothing of the user's is at stake
+    if (!hasEdits_) {
+        // Nothing of the user's is lost by showing the file as it is now.
+        QString reloaded;
+        if (change == DiskChangeCheck::Change::Modified && reloadFromDisk(&reloaded, true))
+            Q_EMIT textReplacedFromDisk(reloaded);
+        return;
+    }
+    if (asksInWindow_)
+        raiseQuestion(change);
+}
+
+void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
+{
+    QuestionBar::Question question;
+    if (change == DiskChangeCheck::Change::Deleted) {
+        question_ = Question::Deleted;
+        const bool folderGone = !QFileInfo(folder_).isDir();
+        question.title =
+            text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_TITLE" : "ENTRY_DELETED_ELSEWHERE_TITLE");
+        question.message = text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_MESSAGE"
+                                           : "ENTRY_DELETED_ELSEWHERE_MESSAGE")
+                               .arg(title_, QDir::toNativeSeparators(folder_));
+        question.buttons = {text("ENTRY_DELETED_ELSEWHERE_LET_GO"),
+                            text("ENTRY_DELETED_ELSEWHERE_KEEP")};
+        question.suggested = 1;
+    } else {
+        question_ = Question::Modified;
+        question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
+        question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title_);
+        question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
+                            text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
+                            text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
+        // Keeping both loses nothing of either side.
+        question.suggested = 2;
+    }
+    DelayedPerform::cancel(this, saveKey);
+    asked_ = question;
+    Q_EMIT questionRaised(question);
+}
+
+void NoteSession::answerQuestion(int index)
+{
+    const Question asked = std::exchange(question_, Question::None);
+    if (asked == Question::None)
+        return;
+    Q_EMIT questionSettled();
+    if (!hasNote())
+        return;
+    // What was typed while the question was open is part of the edit.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
+        hasEdits_ = true;
+    if (asked == Question::Deleted) {
+        if (index == 0) {
+            letGo();
+            return;
+        }
+        // Kept: written as a new file (and folder) of the user's choosing.
+        disk_.rememberAbsent(textFilePath());
+        writeNow();
+        return;
+    }
+    switch (index) {
+    case 1: {
+        QString reloaded;
+        if (reloadFromDisk(&reloaded))
+            Q_EMIT textReplacedFromDisk(reloaded);
+        return;
+    }
+    case 2:
+        if (!keepTheirsAsCopy())
+            return;
+        [[fallthrough]];
+    default:
+        writeNow();
+        return;
+    }
+}
+
+void NoteSession::letGo()
+{
+    const QString name = fileName();
+    DelayedPerform::cancel(this, saveKey);
+    hasEdits_ = false;
+    changeWaiting_ = false;
+    title_.clear();
+    disk_.forget();
+    watch();
+    Q_EMIT noteLetGo(name);
 }
 
 QString NoteSession::currentMarkupLanguageID(const UserDefaults &defaults)
@@ -123,6 +258,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     changeWaiting_ = false;
     writable_ = true;
     disk_.forget();
+    diskText_.clear();
     loaded.title = title_;
 
     const QString path = notePath();
@@ -132,6 +268,9 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     if (package)
         warnAboutMixedMarkups(path);
     const QString textFile = textFilePath();
+    watch();
+    if (beforeReading_)
+        beforeReading_(textFile);
     if (NoteFile::isBrokenLink(path) || NoteFile::isBrokenLink(textFile)) {
         // Typing would make a file (and folders) wherever the link points.
         writable_ = loaded.editable = false;
@@ -176,6 +315,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     encoding_ = read.encoding;
     lastModified_ = read.modified;
     disk_.remember(textFile, read.bytes);
+    diskText_ = read.text;
     loaded.text = read.text;
     loaded.caret = qBound(0, CursorPositionAttribute::getCursorPositionForDocument(textFile),
                           int(read.text.size()));
@@ -200,7 +340,9 @@ bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &ti
     changeWaiting_ = false;
     writable_ = true;
     label_ = 0;
+    diskText_.clear();
     disk_.rememberAbsent(textFilePath());
+    watch();
     return true;
 }
 
@@ -212,6 +354,7 @@ bool NoteSession::close()
     hasEdits_ = false;
     changeWaiting_ = false;
     disk_.forget();
+    watch();
     return true;
 }
 
@@ -247,6 +390,12 @@ NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
                                                 QString *reloadedText)
 {
     using Change = DiskChangeCheck::Change;
+    if (asksInWindow_) {
+        // Asked in the window; the edit waits for the answer.
+        if (question_ == Question::None)
+            raiseQuestion(change);
+        return Outcome::Waiting;
+    }
     if (change == Change::Deleted) {
         const bool folderGone = !QFileInfo(folder_).isDir();
         const int answer = AlertHelper::warningWithTitle(
@@ -256,12 +405,7 @@ NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
                 .arg(title_, QDir::toNativeSeparators(folder_)),
             text("ENTRY_DELETED_ELSEWHERE_LET_GO"), text("ENTRY_DELETED_ELSEWHERE_KEEP"));
         if (answer == AlertFirstButtonReturn) {
-            const QString name = fileName();
-            hasEdits_ = false;
-            changeWaiting_ = false;
-            title_.clear();
-            disk_.forget();
-            Q_EMIT noteLetGo(name);
+            letGo();
             return Outcome::LetGo;
         }
         // Kept: written as a new file (and folder) of the user's choosing.
@@ -282,12 +426,13 @@ NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
     return Outcome::Write;
 }
 
-bool NoteSession::reloadFromDisk(QString *text)
+bool NoteSession::reloadFromDisk(QString *text, bool quiet)
 {
     const QString textFile = textFilePath();
     QFile file(textFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        reportFailure(file.errorString());
+        if (!quiet)
+            reportFailure(file.errorString());
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -302,6 +447,7 @@ bool NoteSession::reloadFromDisk(QString *text)
     changeWaiting_ = false;
     lastModified_ = NoteFile::modificationDate(textFile);
     disk_.remember(textFile, bytes);
+    diskText_ = *decoded;
     *text = *decoded;
     return true;
 }
@@ -338,11 +484,18 @@ bool NoteSession::save(bool mayAsk)
         hasEdits_ = false;
         return true;
     }
+    if (question_ != Question::None)
+        return false; // the answer decides what is written
     DiskChangeCheck::Change change = disk_.check();
     if (change == DiskChangeCheck::Change::None && !QFileInfo(folder_).isDir())
         change = DiskChangeCheck::Change::Deleted; // the notebook folder went away
+    if (change == DiskChangeCheck::Change::None && disk_.knows() && text_() == diskText_) {
+        // The text is the file's again (typed and undone, or taken over): no write.
+        hasEdits_ = false;
+        return true;
+    }
     if (change != DiskChangeCheck::Change::None) {
-        if (!mayAsk) {
+        if (!mayAsk && !asksInWindow_) {
             // Nobody to ask: nothing is written, and the edit waits for the window.
             changeWaiting_ = true;
             return false;
@@ -384,7 +537,9 @@ bool NoteSession::writeNow()
             Q_EMIT noteRemoved(fileName());
         }
         disk_.rememberAbsent(textFile);
+        diskText_.clear();
         hasEdits_ = false;
+        watch();
         if (announceCopy)
             Q_EMIT noteCreated(fileName());
         return true;
@@ -431,7 +586,9 @@ bool NoteSession::writeNow()
     }
     CursorPositionAttribute::saveCursorPosition(caret, textFilePath());
     ColorLabel::setLabelForFile(label_, path);
+    diskText_ = content;
     hasEdits_ = false;
+    watch();
     if (created || announceCopy)
         Q_EMIT noteCreated(fileName());
     else
@@ -441,6 +598,10 @@ bool NoteSession::writeNow()
 
 void NoteSession::windowDidResignMain()
 {
+    // Another window may take the keyboard now: what was typed here is written
+    // (asked in the bar if it must be).
+    if (asksInWindow_ && hasEdits_)
+        save(true);
     active_ = false;
     checkForFolderModification_ = true;
     folderLastModDateWhenLeaving_ = NoteFile::modificationDate(folder_);
@@ -450,7 +611,7 @@ NoteSession::Reactivation NoteSession::windowDidBecomeMain()
 {
     active_ = true;
     Reactivation result;
-    if (hasNote() && writable_) {
+    if (hasNote() && writable_ && question_ == Question::None) {
         const DiskChangeCheck::Change change = disk_.check();
         if (hasEdits_ || changeWaiting_) {
             if (change != DiskChangeCheck::Change::None || changeWaiting_) {
