@@ -286,6 +286,8 @@ void MainWindow::init()
          ui->theEditor},
         [this] { return store_->savePath(); }, this);
     quickNotes_->setShowWindow([this] { ResponderChain::sendAction("showMainWindow", this); });
+    // A page's note is asked about above the text, where it takes no key from it.
+    ui->contentLayout->insertWidget(1, quickNotes_->webNoteBar());
     // A note's first save makes its package, which its attachments live in.
     connect(session_, &NoteSession::noteCreated, attachments_,
             [this] { attachments_->reloadTheAttachments(); });
