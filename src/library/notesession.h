@@ -23,9 +23,9 @@ class UserDefaults;
 // compared with what was read or last written. When it changed, the user chooses
 // (keep mine / use the changed file / keep both, the other version as a copy beside
 // the note); when it was deleted, or the notebook folder removed, the user chooses
-// between keeping the note and letting it go. A save that comes due while the
-// window is in the background asks nothing and writes nothing: the edit waits for
-// the window to come back.
+// between keeping the note and letting it go. Asked in modal alerts, a save that
+// comes due while the window is in the background asks nothing and writes nothing:
+// the edit waits for the window to come back.
 //
 // The session is the one owner of the note's file: every view of the note (the
 // main editor, the full-screen mode, a separate window on the same note) hands its
@@ -35,9 +35,11 @@ class UserDefaults;
 // (textReplacedFromDisk); with one, the user is asked.
 //
 // With setAsksInWindow() the questions about a change on disk are asked without
-// taking the keyboard (questionRaised, shown in a bar of the window; the user
-// answers through answerQuestion()); nothing is written while such a question is
-// open, and the edit stays pending. Without it (tests, tools) they are modal alerts.
+// taking the keyboard, at once and whether the window is in front or not
+// (questionRaised, shown in a bar of the window; the user answers through
+// answerQuestion()); nothing is written while such a question is open, and the edit
+// stays pending (a switch to another note waits for the answer). Keeping both is
+// the suggested answer. Without it (tests, tools) they are modal alerts.
 //
 // The window gives the session a way to read the editor's text and caret; the
 // session never touches a widget.

@@ -48,6 +48,10 @@ bool replaceMiddle(QTextDocument *target, int from, const QString &old, const QS
 TextMirror::TextMirror(QTextDocument *owner, QTextDocument *view, QObject *parent)
     : QObject(parent), owner_(owner), view_(view)
 {
+    // A document reports its changes only once it has a layout (an editor gives it
+    // one; a document shown nowhere yet gets its own here).
+    owner->documentLayout();
+    view->documentLayout();
     connect(owner, &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
                 forward(owner_, view_, position, removed, added);
