@@ -329,6 +329,22 @@ TEST_F(NoteViewsTest, AnOutsideChangeInFullScreenIsAskedThereAndKeepsTheTyping)
     QTest::mouseClick(bar->buttons().at(0), Qt::LeftButton); // keep my edits
     EXPECT_FALSE(w.questionBar()->isAsking());
     EXPECT_EQ(ideaBytes(), "First words in full screen and on");
+
+    // Rewritten again while nothing is unsaved: the full-screen text follows at once,
+    // and what is typed then goes into the new text and reaches the file.
+    rewriteElsewhere(idea(), "Rewritten while full screen was open");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return mode->editor()->string() ==
+                   QStringLiteral("Rewritten while full screen was open");
+        },
+        1000));
+    mode->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(mode->editor(), ", then typed into");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ideaBytes() == "Rewritten while full screen was open, then typed into"; },
+        10000));
+    EXPECT_FALSE(questionShown());
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
