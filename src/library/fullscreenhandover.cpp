@@ -143,6 +143,15 @@ void FullScreenHandOver::open()
 
     mode_->showFullScreenOnDemand(lastMainText_, editor->selectedRange(), editor);
     editor->setReadOnly(true);
+    if (FullScreenEditor *fullScreen = mode_->editor(); fullScreen && parts_.session) {
+        // Text typed in full screen is saved a second after the typing stops, as in
+        // the main editor: the save takes the text from the mode.
+        connect(fullScreen->document(), &QTextDocument::contentsChanged, this, [this] {
+            if (!editorWasReadOnly_ && mode_ && mode_->isOpen() && holdsShownNote() &&
+                parts_.session->hasNote())
+                parts_.session->textHasChangedAndShouldBeSaved();
+        });
+    }
     if (FullScreenWindow *window = mode_->window()) {
         ResponderChain::addWindowResponder(window, this);
         lendShortcuts(window);

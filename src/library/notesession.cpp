@@ -477,6 +477,10 @@ bool NoteSession::keepTheirsAsCopy()
 
 bool NoteSession::save(bool mayAsk)
 {
+    // What another view holds back (the full-screen mode hands its text over only
+    // after a pause of its own) is part of what the pause of a second writes.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
+        hasEdits_ = true;
     DelayedPerform::cancel(this, saveKey);
     if (!hasEdits_)
         return true;
