@@ -75,7 +75,8 @@ public:
     QByteArray encoding() const { return encoding_; }
     bool isEdited() const;
     bool isReadOnly() const { return readOnly_; }
-    // A question (a change on disk, an encoding) waits for the window to come back.
+    // A question that takes the keyboard (an encoding, a failed write) waits for the
+    // window to come back.
     bool questionWaiting() const { return questionWaiting_; }
 
     // "MINI-EDITOR: " and the file's name, or the package's name for the text file
@@ -83,8 +84,9 @@ public:
     static QString titleForPath(const QString &path);
 
 public Q_SLOTS:
-    // Writes the edit when one is due. Without `mayAsk` nothing that needs the user
-    // happens: the question waits. False when an edit remains unsaved.
+    // Writes the edit when one is due. A change on disk is asked about in the bar;
+    // without `mayAsk` no alert comes up: its question waits. False when an edit
+    // remains unsaved.
     bool saveChanges(bool mayAsk = true);
     // Takes over, or asks about, a change another program made to the file.
     void checkForOutsideChange();
