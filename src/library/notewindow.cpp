@@ -7,6 +7,7 @@
 #include "library/notefile.h"
 #include "library/notewindowsync.h"
 #include "library/textmirror.h"
+#include "platform/filemanager.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
@@ -331,20 +332,63 @@ void NoteWindow::askAboutConflict(const QString &fileText, const QByteArray &fil
         return;
     askingUser_ = true;
     saveTimer_.stop();
+    // Only another program writes this file while the window owns it (the main
+    // window, showing the same note, makes this window a view of its text).
     QuestionBar::Question question;
-    question.title = text("MINI_EDITOR_CONTENT_CONFLICT_TITLE");
-    question.message = text("MINI_EDITOR_CONTENT_CONFLICT_MESSAGE");
-    question.buttons = {text("MINI_EDITOR_CONTENT_CONFLICT_BUTTON_KEEP_TEXT"),
-                        text("MINI_EDITOR_CONTENT_CONFLICT_BUTTON_LOAD_FILE")};
+    question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
+    question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(noteTitle());
+    question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
+                        text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
+                        text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
+    // Keeping both loses nothing of either side.
+    question.suggested = 2;
     bar_->ask(question);
+}
+
+QString NoteWindow::notePath() const
+{
+    // The text file of a package stands for the package.
+    const QFileInfo info(path_);
+    const QString folder = info.absolutePath();
+    if (folder.endsWith(QLatin1Char('.') + QLatin1String(NoteFile::PackageExtension)))
+        return folder;
+    return info.absoluteFilePath();
+}
+
+QString NoteWindow::noteTitle() const
+{
+    return QFileInfo(notePath()).completeBaseName();
+}
+
+bool NoteWindow::keepTheirsAsCopy()
+{
+    const QFileInfo note(notePath());
+    const QString folder = note.absolutePath() + QLatin1Char('/');
+    const QString pattern = text("ENTRY_CONFLICT_COPY_NAME").arg(noteTitle());
+    QString copy;
+    for (int n = 1; n < 1000; ++n) {
+        const QString title = n == 1 ? pattern : pattern + QLatin1Char(' ') + QString::number(n);
+        copy = NoteFile::pathForTitle(folder, title, note.suffix());
+        if (!QFileInfo::exists(copy))
+            break;
+    }
+    QString error;
+    if (!FileManager::copyItem(note.absoluteFilePath(), copy, &error)) {
+        AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"), error);
+        return false;
+    }
+    return true;
 }
 
 void NoteWindow::conflictAnswered(int index)
 {
     askingUser_ = false;
     questionWaiting_ = false;
-    if (index == 0) {
-        // Kept: the window's text replaces the other version now, as the user said.
+    if (index == 2 && !keepTheirsAsCopy())
+        return;
+    if (index != 1) {
+        // Kept: the window's text replaces the other version now, as the user said
+        // (which stays beside the note as a copy when both are kept).
         write(textView_->toPlainText(), true);
         return;
     }

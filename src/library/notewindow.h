@@ -33,8 +33,9 @@ class UserDefaults;
 //
 // When another program changes the file (the window watches it), the window shows
 // the file's text without asking if nothing was edited here, and otherwise asks, in
-// a bar that leaves the keyboard to the text, whether to keep the window's text or
-// load the file's (loading is one undoable step, so a wrong answer loses nothing).
+// a bar that leaves the keyboard to the text, whether to keep the window's text,
+// load the file's (one undoable step, so a wrong answer loses nothing) or keep both
+// (the other version as a copy beside the note; the suggested answer).
 // An edit made while the file changed elsewhere is never written over that change
 // before the user answered; while a question is open, nothing is saved.
 class NoteWindow : public QWidget
@@ -99,6 +100,11 @@ private:
     bool write(const QString &text, bool mayAsk);
     void askAboutConflict(const QString &fileText, const QByteArray &fileBytes);
     void conflictAnswered(int index);
+    // The note's file or package, and its title.
+    QString notePath() const;
+    QString noteTitle() const;
+    // The other version stays beside the note under a name of its own.
+    bool keepTheirsAsCopy();
     void textEdited();
     void watch();
     void replaceTextUndoably(const QString &text);

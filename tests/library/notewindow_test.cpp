@@ -3,6 +3,7 @@
 #include "library/notewindows.h"
 #include "platform/alertpresenter.h"
 #include "platform/fileattributes.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/cursorpositionattribute.h"
 #include "shared/questionbar.h"
@@ -167,7 +168,7 @@ TEST_F(NoteWindowTest, AConflictIsAskedOnceAndLoadingTheFileCanBeUndone)
     EXPECT_EQ(readFile(path), "theirs");
     QuestionBar *bar = window->questionBar();
     ASSERT_TRUE(bar->isAsking());
-    ASSERT_EQ(bar->buttons().size(), 2);
+    ASSERT_EQ(bar->buttons().size(), 3);
     window->checkForOutsideChange();
     EXPECT_FALSE(window->saveChanges(true));
     EXPECT_TRUE(alerts.requests().isEmpty());
@@ -201,6 +202,27 @@ TEST_F(NoteWindowTest, KeepingTheTextWritesItOverTheOtherVersion)
     EXPECT_FALSE(window->isEdited());
     window->checkForOutsideChange();
     EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, KeepingBothIsSuggestedAndKeepsTheOtherVersionBesideTheNote)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" mine");
+    writeElsewhere("theirs");
+    window->checkForOutsideChange();
+    QuestionBar *bar = window->questionBar();
+    ASSERT_TRUE(bar->isAsking());
+    EXPECT_EQ(bar->question().title,
+              StringsTable::text("Localizable", "ENTRY_CHANGED_ON_DISK_TITLE"));
+    ASSERT_NE(bar->suggestedButton(), nullptr);
+    EXPECT_EQ(bar->suggestedButton()->text(),
+              StringsTable::text("Localizable", "ENTRY_CHANGED_ON_DISK_KEEP_BOTH"));
+    bar->suggestedButton()->click();
+    EXPECT_EQ(readFile(path), "one mine");
+    EXPECT_EQ(readFile(dir.filePath("Idea (changed elsewhere).txt")), "theirs");
+    EXPECT_FALSE(window->isEdited());
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
