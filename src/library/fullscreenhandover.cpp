@@ -8,6 +8,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "shared/questionbar.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -59,6 +60,43 @@ FullScreenHandOver::FullScreenHandOver(UserDefaults &defaults, const Parts &part
         connect(parts_.editor->document(), &QTextDocument::contentsChanged, this,
                 &FullScreenHandOver::mainTextChanged);
     }
+    if (parts_.session) {
+        // The note's questions show over the full-screen text as well: the main
+        // window is hidden behind it.
+        connect(parts_.session, &NoteSession::questionRaised, this,
+                &FullScreenHandOver::showQuestion);
+        connect(parts_.session, &NoteSession::questionSettled, this, [this] {
+            if (bar_)
+                bar_->dismiss();
+        });
+    }
+}
+
+void FullScreenHandOver::showQuestion()
+{
+    FullScreenWindow *window = mode_ && mode_->isOpen() ? mode_->window() : nullptr;
+    if (!window || !parts_.session || !parts_.session->isAsking())
+        return;
+    if (!bar_ || bar_->parentWidget() != window) {
+        delete bar_.data();
+        bar_ = new QuestionBar(window);
+        connect(bar_, &QuestionBar::answered, parts_.session, &NoteSession::answerQuestion);
+        connect(window, &FullScreenWindow::resized, bar_, [this] { placeQuestionBar(); });
+    }
+    bar_->ask(parts_.session->question());
+    placeQuestionBar();
+    bar_->raise();
+}
+
+void FullScreenHandOver::placeQuestionBar()
+{
+    if (!bar_ || !bar_->parentWidget())
+        return;
+    const QRect area = bar_->parentWidget()->rect();
+    const int width = std::min(720, std::max(200, area.width() - 40));
+    bar_->setFixedWidth(width);
+    bar_->adjustSize();
+    bar_->move(area.x() + (area.width() - width) / 2, area.y() + 20);
 }
 
 FullScreenHandOver::~FullScreenHandOver()
@@ -105,10 +143,20 @@ void FullScreenHandOver::open()
 
     mode_->showFullScreenOnDemand(lastMainText_, editor->selectedRange(), editor);
     editor->setReadOnly(true);
+    if (FullScreenEditor *fullScreen = mode_->editor(); fullScreen && parts_.session) {
+        // Text typed in full screen is saved a second after the typing stops, as in
+        // the main editor: the save takes the text from the mode.
+        connect(fullScreen->document(), &QTextDocument::contentsChanged, this, [this] {
+            if (!editorWasReadOnly_ && mode_ && mode_->isOpen() && holdsShownNote() &&
+                parts_.session->hasNote())
+                parts_.session->textHasChangedAndShouldBeSaved();
+        });
+    }
     if (FullScreenWindow *window = mode_->window()) {
         ResponderChain::addWindowResponder(window, this);
         lendShortcuts(window);
     }
+    showQuestion();
 }
 
 void FullScreenHandOver::lendShortcuts(QWidget *window)

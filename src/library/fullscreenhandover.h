@@ -10,6 +10,7 @@
 
 class NoteEditor;
 class NoteSession;
+class QuestionBar;
 class QBoxLayout;
 class QToolButton;
 class UserDefaults;
@@ -49,6 +50,8 @@ public:
     // The mode of the last opening; null before the first.
     FullScreenMode *mode() const { return mode_; }
     QToolButton *toolbarButton() const { return button_; }
+    // The bar in which the session's questions show while the mode is open.
+    QuestionBar *questionBar() const { return bar_; }
 
     // What the main window pulls when the full-screen editor announces a change:
     // the text and caret while the mode is open for the note shown; nothing else.
@@ -70,10 +73,13 @@ private:
     void textHandedBack(bool changed);
     void mainTextChanged();
     void lendShortcuts(QWidget *window);
+    void showQuestion();
+    void placeQuestionBar();
 
     UserDefaults &defaults_;
     Parts parts_;
     QPointer<FullScreenMode> mode_;
+    QPointer<QuestionBar> bar_;
     QToolButton *button_ = nullptr;
     // The note the mode was opened for.
     bool hadNote_ = false;

@@ -2,6 +2,7 @@
 
 #include "editor/batchreplacepanel.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/lineendings.h"
 #include "editor/markerjumpcontrol.h"
 #include "editor/markuplanguages.h"
 #include "editor/noteeditor.h"
@@ -31,6 +32,7 @@
 #include "library/quicknotescontroller.h"
 #include "library/sidebarlayout.h"
 #include "library/swipegesture.h"
+#include "library/textmirror.h"
 #include "markup/enginesettingscheck.h"
 #include "platform/bundle.h"
 #include "platform/delayedperform.h"
@@ -41,6 +43,7 @@
 #include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
+#include "shared/questionbar.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -53,6 +56,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QThreadPool>
 #include <QToolButton>
@@ -193,8 +197,28 @@ void MainWindow::init()
         const bool typed = ui->theEditor->postPendingTextChangedNotice();
         return fullScreen_->takePendingText() || typed;
     });
-    connect(session_, &NoteSession::textReplacedFromDisk, this, [this](const QString &text) {
-        showNote(text, int(ui->theEditor->selectedRange().location), true);
+    connect(session_, &NoteSession::textReplacedFromDisk, this,
+            [this](const QString &text) { showTextFromDisk(text); });
+    // Questions about the note's file are asked in a bar above the text: typing goes
+    // on into the note while the question waits.
+    session_->setAsksInWindow(true);
+    questionBar_ = new QuestionBar(ui->contentBox);
+    ui->contentLayout->insertWidget(0, questionBar_);
+    connect(questionBar_, &QuestionBar::answered, session_, &NoteSession::answerQuestion);
+    connect(session_, &NoteSession::questionRaised, this,
+            [this](const QuestionBar::Question &question) {
+                questionBar_->ask(question);
+                if (noteWindows_)
+                    noteWindows_->showQuestion(question);
+            });
+    connect(session_, &NoteSession::questionSettled, this, [this] {
+        questionBar_->dismiss();
+        if (noteWindows_)
+            noteWindows_->settleQuestion();
+    });
+    session_->setBeforeReading([this](const QString &textFile) {
+        if (noteWindows_)
+            noteWindows_->saveWindowFor(textFile);
     });
     connect(session_, &NoteSession::noteLetGo, this, [this] {
         QMetaObject::invokeMethod(
@@ -227,10 +251,13 @@ void MainWindow::init()
     previewWidgets.contentStack = ui->box_TextBackgroundHack;
     previewWidgets.webViewContainer = ui->webViewContainer;
     previewWidgets.counter = ui->wordAndCharCounter;
-    preview_ = new PreviewController(defaults_, previewWidgets, [this] {
-        return PreviewController::NoteContext{
-            store_->savePath(), session_->hasNote() ? session_->title() : QString()};
-    }, this);
+    preview_ = new PreviewController(
+        defaults_, previewWidgets,
+        [this] {
+            return PreviewController::NoteContext{
+                store_->savePath(), session_->hasNote() ? session_->title() : QString()};
+        },
+        this);
     connect(session_, &NoteSession::noteSaved, preview_,
             [this] { preview_->updateWordAndCharCounter(); });
     NameFieldController::Hooks nameHooks;
@@ -262,6 +289,8 @@ void MainWindow::init()
          ui->theEditor},
         [this] { return store_->savePath(); }, this);
     quickNotes_->setShowWindow([this] { ResponderChain::sendAction("showMainWindow", this); });
+    // A page's note is asked about above the text, where it takes no key from it.
+    ui->contentLayout->insertWidget(1, quickNotes_->webNoteBar());
     // A note's first save makes its package, which its attachments live in.
     connect(session_, &NoteSession::noteCreated, attachments_,
             [this] { attachments_->reloadTheAttachments(); });
@@ -329,11 +358,26 @@ void MainWindow::init()
             return FullScreenTextData{data->text, data->position};
         return std::nullopt;
     });
-    noteWindows_ = new NoteWindows(
-        defaults_,
-        {[this] { return session_->hasNote() ? session_->textFilePath() : QString(); },
-         [this] { session_->flush(); }},
-        this);
+    NoteWindows::Hooks windowHooks;
+    windowHooks.shownNotePath = [this] {
+        return session_->hasNote() ? session_->textFilePath() : QString();
+    };
+    windowHooks.saveShownNote = [this] { session_->flush(); };
+    windowHooks.shownDocument = [this] { return ui->theEditor->document(); };
+    windowHooks.shownEdited = [this] {
+        // Typed in the note's own window: saved as if typed here (the editor may be
+        // read-only while the full-screen mode holds the text, which follows it).
+        preview_->textChanged();
+        if (session_->hasNote())
+            session_->textHasChangedAndShouldBeSaved();
+    };
+    windowHooks.handOver = [this] {
+        ui->theEditor->postPendingTextChangedNotice();
+        if (fullScreen_->takePendingText() && session_->hasNote())
+            session_->textHasChangedAndShouldBeSaved();
+    };
+    windowHooks.answer = [this](int index) { session_->answerQuestion(index); };
+    noteWindows_ = new NoteWindows(defaults_, std::move(windowHooks), this);
     ResponderChain::addWindowResponder(this, noteWindows_);
     noteActions_->setSeparateWindowOpener(
         [this](const QString &path) { noteWindows_->openAfterSaving(path); });
@@ -938,6 +982,10 @@ void MainWindow::selectRow(int row, bool scroll)
 
 void MainWindow::showNote(const QString &text, int caret, bool editable)
 {
+    // A window on the note being left owns its file again; one on the note shown
+    // now becomes a view of this text once it is in (one on it already follows).
+    if (noteWindows_)
+        noteWindows_->detachOthers();
     // The editor keeps the note's line ends and sends no save notice for this.
     ui->theEditor->setNoteText(text);
     const qsizetype length = ui->theEditor->string().size();
@@ -947,6 +995,28 @@ void MainWindow::showNote(const QString &text, int caret, bool editable)
     ui->theEditor->ensureCursorVisible();
     ui->theEditor->setReadOnly(!editable);
     batchReplacer_->action_SearchFor();
+    preview_->noteShown();
+    if (noteWindows_)
+        noteWindows_->relink();
+}
+
+void MainWindow::showTextFromDisk(const QString &text)
+{
+    NoteEditor *editor = ui->theEditor;
+    const QString lineFeeds = LineEndings::toLineFeeds(text);
+    const LineEndings::Style style = LineEndings::detect(editor->noteText());
+    if (LineEndings::fromLineFeeds(lineFeeds, style) != text) {
+        // Other line ends than the note had: the text is shown anew.
+        QScrollBar *bar = editor->verticalScrollBar();
+        const int scrolled = bar->value();
+        showNote(text, int(editor->selectedRange().location), !editor->isReadOnly());
+        bar->setValue(scrolled);
+        return;
+    }
+    // Only what differs is replaced, as one step Undo takes back: the caret, the
+    // selection and the scroll position stay where they were unless the change
+    // covers them. Every other view of the note follows.
+    TextMirror::replaceDifference(editor->document(), lineFeeds);
     preview_->noteShown();
 }
 
@@ -1032,10 +1102,8 @@ void MainWindow::windowDidResignMain()
 void MainWindow::windowDidBecomeMain()
 {
     const NoteSession::Reactivation back = session_->windowDidBecomeMain();
-    if (back.reloaded) {
-        const int caret = int(ui->theEditor->selectedRange().location);
-        showNote(back.text, caret, !ui->theEditor->isReadOnly());
-    }
+    if (back.reloaded)
+        showTextFromDisk(back.text);
     if (back.folderChanged && session_->hasNote())
         loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(session_->fileName());
     else if (back.folderChanged)

@@ -116,6 +116,8 @@ public:
     // The floating batch-replace panel on the editor; searches whenever a note is shown.
     class BatchReplacePanel *batchReplacer() const { return batchReplacer_; }
     NoteSession &session() const { return *session_; }
+    // The bar in which questions about the shown note's file are asked.
+    class QuestionBar *questionBar() const { return questionBar_; }
     // The attachment pane beside the editor and its preview panel.
     AttachmentController &attachments() const { return *attachments_; }
     // The quick-notes pane below the note list.
@@ -195,6 +197,8 @@ private:
     void setUpColorLabelPopup();
     void showNoEntrySelected();
     void showNote(const QString &text, int caret, bool editable);
+    // The note's file changed on disk and its text is taken over.
+    void showTextFromDisk(const QString &text);
     void editInChosen(int index);
     void postSetnewDate();
     void selectRow(int row, bool scroll);
@@ -238,4 +242,5 @@ private:
     bool handingOverFullScreenText_ = false;
     class FullScreenHandOver *fullScreen_ = nullptr;
     class NoteWindows *noteWindows_ = nullptr;
+    class QuestionBar *questionBar_ = nullptr;
 };

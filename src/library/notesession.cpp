@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLocale>
 #include <QScopedValueRollback>
 
@@ -25,6 +26,10 @@
 namespace {
 
 const QString saveKey = QStringLiteral("saveEditedString");
+const QString diskCheckKey = QStringLiteral("checkDisk");
+// A writer's burst of changes (a sync client writes, renames, sets the date) is
+// looked at once, a moment after its last step.
+constexpr int diskCheckDelayMs = 100;
 
 QString text(const char *key)
 {
@@ -34,8 +39,13 @@ QString text(const char *key)
 } // namespace
 
 NoteSession::NoteSession(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), defaults_(defaults)
+    : QObject(parent), defaults_(defaults), watcher_(new QFileSystemWatcher(this))
 {
+    const auto changed = [this] {
+        DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs, [this] { checkDisk(); });
+    };
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
 }
 
 NoteSession::~NoteSession() = default;
@@ -49,6 +59,131 @@ void NoteSession::setTextSource(std::function<QString()> text, std::function<int
 void NoteSession::setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit)
 {
     takeUnannouncedEdit_ = std::move(takeUnannouncedEdit);
+}
+
+void NoteSession::setBeforeReading(std::function<void(const QString &)> beforeReading)
+{
+    beforeReading_ = std::move(beforeReading);
+}
+
+void NoteSession::watch()
+{
+    // An atomic replace (ours or a sync client's) puts a new file under the name:
+    // the watch follows the name, and the folder tells of files renamed into it.
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    if (!hasNote())
+        return;
+    const QString textFile = textFilePath();
+    QStringList paths{QFileInfo(textFile).absolutePath()};
+    if (QFileInfo::exists(textFile))
+        paths.append(textFile);
+    watcher_->addPaths(paths);
+}
+
+void NoteSession::checkDisk()
+{
+    DelayedPerform::cancel(this, diskCheckKey);
+    watch();
+    if (!hasNote() || !writable_ || question_ != Question::None)
+        return;
+    const DiskChangeCheck::Change change = disk_.check();
+    if (change == DiskChangeCheck::Change::None)
+        return; // another file of the folder, or our own write
+    // What a view typed a moment ago counts, announced or not.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
+        hasEdits_ = true;
+    if (hasEdits_ && text_ && text_() == diskText_)
+        hasEdits_ = false; // typed and taken back: nothing of the user's is at stake
+    if (!hasEdits_) {
+        // Nothing of the user's is lost by showing the file as it is now.
+        QString reloaded;
+        if (change == DiskChangeCheck::Change::Modified && reloadFromDisk(&reloaded, true))
+            Q_EMIT textReplacedFromDisk(reloaded);
+        return;
+    }
+    if (asksInWindow_)
+        raiseQuestion(change);
+}
+
+void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
+{
+    QuestionBar::Question question;
+    if (change == DiskChangeCheck::Change::Deleted) {
+        question_ = Question::Deleted;
+        const bool folderGone = !QFileInfo(folder_).isDir();
+        question.title =
+            text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_TITLE" : "ENTRY_DELETED_ELSEWHERE_TITLE");
+        question.message = text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_MESSAGE"
+                                           : "ENTRY_DELETED_ELSEWHERE_MESSAGE")
+                               .arg(title_, QDir::toNativeSeparators(folder_));
+        question.buttons = {text("ENTRY_DELETED_ELSEWHERE_LET_GO"),
+                            text("ENTRY_DELETED_ELSEWHERE_KEEP")};
+        question.suggested = 1;
+    } else {
+        question_ = Question::Modified;
+        question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
+        question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title_);
+        question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
+                            text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
+                            text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
+        // Keeping both loses nothing of either side.
+        question.suggested = 2;
+    }
+    DelayedPerform::cancel(this, saveKey);
+    asked_ = question;
+    Q_EMIT questionRaised(question);
+}
+
+void NoteSession::answerQuestion(int index)
+{
+    const Question asked = std::exchange(question_, Question::None);
+    if (asked == Question::None)
+        return;
+    Q_EMIT questionSettled();
+    if (!hasNote())
+        return;
+    // What was typed while the question was open is part of the edit.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
+        hasEdits_ = true;
+    if (asked == Question::Deleted) {
+        if (index == 0) {
+            letGo();
+            return;
+        }
+        // Kept: written as a new file (and folder) of the user's choosing.
+        disk_.rememberAbsent(textFilePath());
+        writeNow();
+        return;
+    }
+    switch (index) {
+    case 1: {
+        QString reloaded;
+        if (reloadFromDisk(&reloaded))
+            Q_EMIT textReplacedFromDisk(reloaded);
+        return;
+    }
+    case 2:
+        if (!keepTheirsAsCopy())
+            return;
+        [[fallthrough]];
+    default:
+        writeNow();
+        return;
+    }
+}
+
+void NoteSession::letGo()
+{
+    const QString name = fileName();
+    DelayedPerform::cancel(this, saveKey);
+    hasEdits_ = false;
+    changeWaiting_ = false;
+    title_.clear();
+    disk_.forget();
+    watch();
+    Q_EMIT noteLetGo(name);
 }
 
 QString NoteSession::currentMarkupLanguageID(const UserDefaults &defaults)
@@ -137,6 +272,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     writable_ = true;
     encodingDeclined_ = false;
     disk_.forget();
+    diskText_.clear();
     loaded.title = title_;
 
     const QString path = notePath();
@@ -146,6 +282,9 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     if (package)
         warnAboutMixedMarkups(path);
     const QString textFile = textFilePath();
+    watch();
+    if (beforeReading_)
+        beforeReading_(textFile);
     if (NoteFile::isBrokenLink(path) || NoteFile::isBrokenLink(textFile)) {
         // Typing would make a file (and folders) wherever the link points.
         writable_ = loaded.editable = false;
@@ -192,6 +331,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     encoding_ = read.encoding;
     lastModified_ = read.modified;
     disk_.remember(textFile, read.bytes);
+    diskText_ = read.text;
     loaded.text = read.text;
     loaded.caret = qBound(0, CursorPositionAttribute::getCursorPositionForDocument(textFile),
                           int(read.text.size()));
@@ -221,7 +361,9 @@ bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &ti
     writable_ = true;
     encodingDeclined_ = false;
     label_ = 0;
+    diskText_.clear();
     disk_.rememberAbsent(textFilePath());
+    watch();
     return true;
 }
 
@@ -234,6 +376,7 @@ bool NoteSession::close()
     changeWaiting_ = false;
     encodingDeclined_ = false;
     disk_.forget();
+    watch();
     return true;
 }
 
@@ -272,6 +415,12 @@ NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
                                                 QString *reloadedText)
 {
     using Change = DiskChangeCheck::Change;
+    if (asksInWindow_) {
+        // Asked in the window; the edit waits for the answer.
+        if (question_ == Question::None)
+            raiseQuestion(change);
+        return Outcome::Waiting;
+    }
     if (change == Change::Deleted) {
         const bool folderGone = !QFileInfo(folder_).isDir();
         const int answer = AlertHelper::warningWithTitle(
@@ -281,12 +430,7 @@ NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
                 .arg(title_, QDir::toNativeSeparators(folder_)),
             text("ENTRY_DELETED_ELSEWHERE_LET_GO"), text("ENTRY_DELETED_ELSEWHERE_KEEP"));
         if (answer == AlertFirstButtonReturn) {
-            const QString name = fileName();
-            hasEdits_ = false;
-            changeWaiting_ = false;
-            title_.clear();
-            disk_.forget();
-            Q_EMIT noteLetGo(name);
+            letGo();
             return Outcome::LetGo;
         }
         // Kept: written as a new file (and folder) of the user's choosing.
@@ -307,15 +451,16 @@ NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
     return Outcome::Write;
 }
 
-bool NoteSession::reloadFromDisk(QString *text)
+bool NoteSession::reloadFromDisk(QString *text, bool quiet)
 {
     const QString textFile = textFilePath();
     RegularFile::Contents contents = RegularFile::read(textFile, NoteFile::largestReadableFile);
     if (!contents.ok || !contents.complete) {
-        reportFailure(contents.ok ? QStringLiteral("%1: larger than %2 bytes")
-                                        .arg(textFile)
-                                        .arg(NoteFile::largestReadableFile)
-                                  : contents.error);
+        if (!quiet)
+            reportFailure(contents.ok ? QStringLiteral("%1: larger than %2 bytes")
+                                            .arg(textFile)
+                                            .arg(NoteFile::largestReadableFile)
+                                      : contents.error);
         return false;
     }
     const QByteArray bytes = std::move(contents.bytes);
@@ -330,6 +475,7 @@ bool NoteSession::reloadFromDisk(QString *text)
     changeWaiting_ = false;
     lastModified_ = NoteFile::modificationDate(textFile);
     disk_.remember(textFile, bytes);
+    diskText_ = *decoded;
     *text = *decoded;
     return true;
 }
@@ -359,6 +505,10 @@ bool NoteSession::keepTheirsAsCopy()
 
 bool NoteSession::save(bool mayAsk)
 {
+    // What another view holds back (the full-screen mode hands its text over only
+    // after a pause of its own) is part of what the pause of a second writes.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
+        hasEdits_ = true;
     DelayedPerform::cancel(this, saveKey);
     if (!hasEdits_)
         return true;
@@ -366,11 +516,18 @@ bool NoteSession::save(bool mayAsk)
         hasEdits_ = false;
         return true;
     }
+    if (question_ != Question::None)
+        return false; // the answer decides what is written
     DiskChangeCheck::Change change = disk_.check();
     if (change == DiskChangeCheck::Change::None && !QFileInfo(folder_).isDir())
         change = DiskChangeCheck::Change::Deleted; // the notebook folder went away
+    if (change == DiskChangeCheck::Change::None && disk_.knows() && text_() == diskText_) {
+        // The text is the file's again (typed and undone, or taken over): no write.
+        hasEdits_ = false;
+        return true;
+    }
     if (change != DiskChangeCheck::Change::None) {
-        if (!mayAsk) {
+        if (!mayAsk && !asksInWindow_) {
             // Nobody to ask: nothing is written, and the edit waits for the window.
             changeWaiting_ = true;
             return false;
@@ -412,7 +569,9 @@ bool NoteSession::writeNow()
             Q_EMIT noteRemoved(fileName());
         }
         disk_.rememberAbsent(textFile);
+        diskText_.clear();
         hasEdits_ = false;
+        watch();
         if (announceCopy)
             Q_EMIT noteCreated(fileName());
         return true;
@@ -464,7 +623,9 @@ bool NoteSession::writeNow()
     }
     CursorPositionAttribute::saveCursorPosition(caret, textFilePath());
     ColorLabel::setLabelForFile(label_, path);
+    diskText_ = content;
     hasEdits_ = false;
+    watch();
     if (created || announceCopy)
         Q_EMIT noteCreated(fileName());
     else
@@ -474,6 +635,10 @@ bool NoteSession::writeNow()
 
 void NoteSession::windowDidResignMain()
 {
+    // Another window may take the keyboard now: what was typed here is written
+    // (asked in the bar if it must be).
+    if (asksInWindow_ && hasEdits_)
+        save(true);
     active_ = false;
     checkForFolderModification_ = true;
     folderLastModDateWhenLeaving_ = NoteFile::modificationDate(folder_);
@@ -483,7 +648,7 @@ NoteSession::Reactivation NoteSession::windowDidBecomeMain()
 {
     active_ = true;
     Reactivation result;
-    if (hasNote() && writable_) {
+    if (hasNote() && writable_ && question_ == Question::None) {
         const DiskChangeCheck::Change change = disk_.check();
         if (hasEdits_ || changeWaiting_) {
             if (change != DiskChangeCheck::Change::None || changeWaiting_) {

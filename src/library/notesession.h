@@ -6,9 +6,11 @@
 #include <QString>
 
 #include "library/diskchangecheck.h"
+#include "shared/questionbar.h"
 
 #include <functional>
 
+class QFileSystemWatcher;
 class UserDefaults;
 
 // The note shown in the editor: which file it is, the encoding it was read in, and
@@ -21,9 +23,23 @@ class UserDefaults;
 // compared with what was read or last written. When it changed, the user chooses
 // (keep mine / use the changed file / keep both, the other version as a copy beside
 // the note); when it was deleted, or the notebook folder removed, the user chooses
-// between keeping the note and letting it go. A save that comes due while the
-// window is in the background asks nothing and writes nothing: the edit waits for
-// the window to come back.
+// between keeping the note and letting it go. Asked in modal alerts, a save that
+// comes due while the window is in the background asks nothing and writes nothing:
+// the edit waits for the window to come back.
+//
+// The session is the one owner of the note's file: every view of the note (the
+// main editor, the full-screen mode, a separate window on the same note) hands its
+// edits to the session's text source, and only the session reads, writes and
+// watches the file. A change another program makes is noticed at once (a watch on
+// the file and its folder): without an unsaved edit the new text is taken over
+// (textReplacedFromDisk); with one, the user is asked.
+//
+// With setAsksInWindow() the questions about a change on disk are asked without
+// taking the keyboard, at once and whether the window is in front or not
+// (questionRaised, shown in a bar of the window; the user answers through
+// answerQuestion()); nothing is written while such a question is open, and the edit
+// stays pending (a switch to another note waits for the answer). Keeping both is
+// the suggested answer. Without it (tests, tools) they are modal alerts.
 //
 // The window gives the session a way to read the editor's text and caret; the
 // session never touches a widget.
@@ -48,6 +64,18 @@ public:
     // announced yet (its notice comes a moment after the change), which then counts
     // as an edit. The editor forgets the notice it owed.
     void setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit);
+    // Called with the text file's path before a note is read (a separate window on
+    // that note writes its own pending edit first).
+    void setBeforeReading(std::function<void(const QString &textFile)> beforeReading);
+    // Asks about changes on disk in a bar of the window instead of modal alerts.
+    void setAsksInWindow(bool inWindow) { asksInWindow_ = inWindow; }
+    // A question of the bar is open: the edit waits for its answer.
+    bool isAsking() const { return question_ != Question::None; }
+    QuestionBar::Question question() const { return asked_; }
+    // The button of the question at `index` was pressed.
+    void answerQuestion(int index);
+    // Looks at the file now (what the watch does a moment after a change).
+    void checkDisk();
 
     struct Loaded
     {
@@ -123,6 +151,10 @@ Q_SIGNALS:
     void noteSaved(const QString &fileName);
     // An empty text removed the file.
     void noteRemoved(const QString &fileName);
+    // A question about a change on disk is to be shown (setAsksInWindow).
+    void questionRaised(const QuestionBar::Question &question);
+    // It was answered (or the note went away): the bars hide.
+    void questionSettled();
 
 private:
     enum class Outcome { Write, Reloaded, LetGo, Failed, Waiting };
@@ -130,7 +162,10 @@ private:
     // Asks about a change on disk and carries out the answer short of writing.
     Outcome resolveChange(DiskChangeCheck::Change change, QString *reloadedText);
     bool writeNow();
-    bool reloadFromDisk(QString *text);
+    bool reloadFromDisk(QString *text, bool quiet = false);
+    void raiseQuestion(DiskChangeCheck::Change change);
+    void letGo();
+    void watch();
     bool keepTheirsAsCopy();
     void reportFailure(const QString &error);
     void checkLock(const QString &path);
@@ -141,6 +176,15 @@ private:
     std::function<QString()> text_;
     std::function<int()> caret_;
     std::function<bool()> takeUnannouncedEdit_;
+    std::function<void(const QString &)> beforeReading_;
+    enum class Question { None, Modified, Deleted };
+    Question question_ = Question::None;
+    QuestionBar::Question asked_;
+    bool asksInWindow_ = false;
+    QFileSystemWatcher *watcher_ = nullptr;
+    // The text as the file holds it (last read or written): a save of the same
+    // text writes nothing.
+    QString diskText_;
     DiskChangeCheck disk_;
     bool active_ = true;
     bool changeWaiting_ = false;

@@ -1,22 +1,28 @@
 #include "library/notewindow.h"
 
 #include "editor/editorsettingkeys.h"
+#include "editor/lineendings.h"
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
 #include "library/notefile.h"
 #include "library/notewindowsync.h"
+#include "library/textmirror.h"
+#include "platform/filemanager.h"
 #include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
 #include "shared/cursorpositionattribute.h"
+#include "shared/questionbar.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,14 +67,110 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     textView_ = new QPlainTextEdit(this);
     textView_->setObjectName(QStringLiteral("theTextview"));
     textView_->setFrameShape(QFrame::NoFrame);
+    bar_ = new QuestionBar(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar_);
     layout->addWidget(textView_);
     highlighter_ = new SpellingHighlighter(textView_->document(), SpellChecker::shared());
     resize(560, 620);
+
+    connect(bar_, &QuestionBar::answered, this, [this](int index) {
+        if (isAttached()) {
+            if (owner_.answer)
+                owner_.answer(index);
+            return;
+        }
+        conflictAnswered(index);
+    });
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(saveDelayMs);
+    // A question that needs the user (an encoding) waits for the window to come back.
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveChanges(false); });
+    connect(textView_->document(), &QTextDocument::contentsChanged, this, &NoteWindow::textEdited);
+    watcher_ = new QFileSystemWatcher(this);
+    diskTimer_.setSingleShot(true);
+    diskTimer_.setInterval(100);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, &diskTimer_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, &diskTimer_,
+            qOverload<>(&QTimer::start));
+    connect(&diskTimer_, &QTimer::timeout, this, [this] {
+        watch();
+        if (!isAttached())
+            checkForOutsideChange();
+    });
 }
 
 NoteWindow::~NoteWindow() = default;
+
+void NoteWindow::textEdited()
+{
+    if (loading_ || isAttached() || readOnly_ || path_.isEmpty())
+        return;
+    saveTimer_.start();
+}
+
+void NoteWindow::watch()
+{
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    if (path_.isEmpty() || isAttached())
+        return;
+    // The name, not the file: an atomic replace puts a new file under it.
+    QStringList paths{QFileInfo(path_).absolutePath()};
+    if (QFileInfo::exists(path_))
+        paths.append(path_);
+    watcher_->addPaths(paths);
+}
+
+bool NoteWindow::attach(const Owner &owner)
+{
+    if (isAttached() || !owner.document)
+        return isAttached();
+    if (isEdited() || askingUser_)
+        return false;
+    saveTimer_.stop();
+    owner_ = owner;
+    mirror_ = new TextMirror(owner.document, textView_->document(), this);
+    mirror_->setViewEdited([this] {
+        if (owner_.edited)
+            owner_.edited();
+    });
+    mirror_->syncViewFromOwner();
+    watch();
+    return true;
+}
+
+void NoteWindow::detach()
+{
+    if (!isAttached())
+        return;
+    delete mirror_;
+    mirror_ = nullptr;
+    owner_ = Owner();
+    bar_->dismiss();
+    // The owner wrote what it held before letting go: the file is where this
+    // window's text stands now.
+    const NoteFile::ReadResult read = NoteFile::read(path_);
+    const QString windowText = textView_->toPlainText();
+    if (read.ok && read.exists) {
+        encoding_ = read.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : read.encoding;
+        // The owner never lets go of an edit it could not write: a file that holds
+        // other text is newer than what this window showed (one undoable step).
+        if (LineEndings::toLineFeeds(read.text) != LineEndings::toLineFeeds(windowText))
+            replaceTextUndoably(read.text);
+        loadedText_ = textView_->toPlainText();
+        disk_.remember(path_, read.bytes);
+    } else {
+        // Gone (renamed, moved or deleted while the main window held it): nothing
+        // is written back under the old name unless the user types here again.
+        loadedText_ = windowText;
+        disk_.rememberAbsent(path_);
+    }
+    watch();
+}
 
 QString NoteWindow::titleForPath(const QString &path)
 {
@@ -87,6 +189,7 @@ bool NoteWindow::load(const QString &path)
     disk_.forget();
     readOnly_ = false;
     questionWaiting_ = false;
+    saveTimer_.stop();
 
     const char *readOnlyTitle = nullptr;
     const char *readOnlyMessage = nullptr;
@@ -112,7 +215,9 @@ bool NoteWindow::load(const QString &path)
     }
     encoding_ = read.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : read.encoding;
     loadedText_ = read.text;
+    loading_ = true;
     textView_->setPlainText(read.text);
+    loading_ = false;
     if (read.exists && read.ok)
         disk_.remember(path, read.bytes);
     else
@@ -133,6 +238,7 @@ bool NoteWindow::load(const QString &path)
                                        text(readOnlyMessage).arg(QFileInfo(path).fileName()));
     }
     recheckSpelling();
+    watch();
     return true;
 }
 
@@ -151,6 +257,10 @@ void NoteWindow::recheckSpelling()
 
 bool NoteWindow::saveChanges(bool mayAsk)
 {
+    // The main window writes what the two show.
+    if (isAttached())
+        return true;
+    saveTimer_.stop();
     // A question is open: the user's answer decides what is written.
     if (askingUser_ || readOnly_ || path_.isEmpty())
         return !isEdited();
@@ -173,10 +283,7 @@ bool NoteWindow::saveChanges(bool mayAsk)
     case NoteWindowSync::Save::Conflict:
         break;
     }
-    if (!mayAsk) {
-        questionWaiting_ = true;
-        return false;
-    }
+    // Asked in the bar, which takes no key: the user may be typing on.
     askAboutConflict(file.text, file.bytes);
     return !isEdited();
 }
@@ -239,22 +346,77 @@ bool NoteWindow::write(const QString &windowText, bool mayAsk)
 
 void NoteWindow::askAboutConflict(const QString &fileText, const QByteArray &fileBytes)
 {
+    conflictText_ = fileText;
+    conflictBytes_ = fileBytes;
+    if (askingUser_)
+        return;
     askingUser_ = true;
-    const int answer = AlertHelper::warningWithTitle(
-        text("MINI_EDITOR_CONTENT_CONFLICT_TITLE"), text("MINI_EDITOR_CONTENT_CONFLICT_MESSAGE"),
-        text("MINI_EDITOR_CONTENT_CONFLICT_BUTTON_KEEP_TEXT"),
-        text("MINI_EDITOR_CONTENT_CONFLICT_BUTTON_LOAD_FILE"));
+    saveTimer_.stop();
+    // Only another program writes this file while the window owns it (the main
+    // window, showing the same note, makes this window a view of its text).
+    QuestionBar::Question question;
+    question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
+    question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(noteTitle());
+    question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
+                        text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
+                        text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
+    // Keeping both loses nothing of either side.
+    question.suggested = 2;
+    bar_->ask(question);
+}
+
+QString NoteWindow::notePath() const
+{
+    // The text file of a package stands for the package.
+    const QFileInfo info(path_);
+    const QString folder = info.absolutePath();
+    if (folder.endsWith(QLatin1Char('.') + QLatin1String(NoteFile::PackageExtension)))
+        return folder;
+    return info.absoluteFilePath();
+}
+
+QString NoteWindow::noteTitle() const
+{
+    return QFileInfo(notePath()).completeBaseName();
+}
+
+bool NoteWindow::keepTheirsAsCopy()
+{
+    const QFileInfo note(notePath());
+    const QString folder = note.absolutePath() + QLatin1Char('/');
+    const QString pattern = text("ENTRY_CONFLICT_COPY_NAME").arg(noteTitle());
+    QString copy;
+    for (int n = 1; n < 1000; ++n) {
+        const QString title = n == 1 ? pattern : pattern + QLatin1Char(' ') + QString::number(n);
+        copy = NoteFile::pathForTitle(folder, title, note.suffix());
+        if (!QFileInfo::exists(copy))
+            break;
+    }
+    QString error;
+    if (!FileManager::copyItem(note.absoluteFilePath(), copy, &error)) {
+        AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"), error);
+        return false;
+    }
+    return true;
+}
+
+void NoteWindow::conflictAnswered(int index)
+{
     askingUser_ = false;
     questionWaiting_ = false;
-    if (answer == AlertFirstButtonReturn) {
-        // Kept: the window's text replaces the other version now, as the user said.
+    if (index == 2 && !keepTheirsAsCopy())
+        return;
+    if (index != 1) {
+        // Kept: the window's text replaces the other version now, as the user said
+        // (which stays beside the note as a copy when both are kept).
         write(textView_->toPlainText(), true);
         return;
     }
-    // The file's text, as read before the question.
-    replaceTextUndoably(fileText);
-    loadedText_ = fileText;
-    disk_.remember(path_, fileBytes);
+    // The file's text, as read before the question (loading is one undoable step).
+    replaceTextUndoably(conflictText_);
+    saveTimer_.stop();
+    loadedText_ = conflictText_;
+    disk_.remember(path_, conflictBytes_);
 }
 
 void NoteWindow::replaceTextUndoably(const QString &newText)
@@ -315,7 +477,15 @@ void NoteWindow::checkForOutsideChange()
 void NoteWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || askingUser_)
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isAttached()) {
+        // Whatever another view of the note holds back comes here before a key does.
+        if (isActiveWindow() && owner_.handOver)
+            owner_.handOver();
+        return;
+    }
+    if (askingUser_)
         return;
     if (isActiveWindow())
         checkForOutsideChange();
@@ -325,6 +495,13 @@ void NoteWindow::changeEvent(QEvent *event)
 
 void NoteWindow::closeEvent(QCloseEvent *event)
 {
+    if (isAttached()) {
+        // The main window holds the text and saves it.
+        delete mirror_;
+        mirror_ = nullptr;
+        event->accept();
+        return;
+    }
     closing_ = true;
     const bool saved = saveChanges(true);
     closing_ = false;

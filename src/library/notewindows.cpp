@@ -68,6 +68,7 @@ NoteWindow *NoteWindows::open(const QString &path)
         }
         windows_.removeAll(QPointer<NoteWindow>());
         windows_.append(window);
+        relink();
     }
     window->show();
     window->raise();
@@ -88,6 +89,58 @@ bool NoteWindows::saveAll()
     for (NoteWindow *window : windows())
         saved = window->saveChanges(true) && saved;
     return saved;
+}
+
+void NoteWindows::saveWindowFor(const QString &textFile)
+{
+    if (NoteWindow *window = windowFor(textFile); window && !window->isAttached())
+        window->saveChanges(true);
+}
+
+void NoteWindows::detachOthers()
+{
+    const QString shown = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
+    const QString wanted = shown.isEmpty() ? QString() : canonical(shown);
+    for (NoteWindow *window : windows()) {
+        if (wanted.isEmpty() || canonical(window->path()) != wanted)
+            window->detach();
+    }
+}
+
+void NoteWindows::relink()
+{
+    const QString shown = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
+    QTextDocument *document = hooks_.shownDocument ? hooks_.shownDocument() : nullptr;
+    const QString wanted = shown.isEmpty() ? QString() : canonical(shown);
+    for (NoteWindow *window : windows()) {
+        const bool same = !wanted.isEmpty() && document && canonical(window->path()) == wanted;
+        if (!same) {
+            window->detach();
+            continue;
+        }
+        NoteWindow::Owner owner;
+        owner.document = document;
+        owner.edited = hooks_.shownEdited;
+        owner.handOver = hooks_.handOver;
+        owner.answer = hooks_.answer;
+        window->attach(owner);
+    }
+}
+
+void NoteWindows::showQuestion(const QuestionBar::Question &question)
+{
+    for (NoteWindow *window : windows()) {
+        if (window->isAttached())
+            window->questionBar()->ask(question);
+    }
+}
+
+void NoteWindows::settleQuestion()
+{
+    for (NoteWindow *window : windows()) {
+        if (window->isAttached())
+            window->questionBar()->dismiss();
+    }
 }
 
 void NoteWindows::openCurrentNoteInSeparateWindow(QObject *)

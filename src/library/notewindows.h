@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/questionbar.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,12 +9,14 @@
 #include <functional>
 
 class NoteWindow;
+class QTextDocument;
 class UserDefaults;
 
 // The notes open in windows of their own. A note has at most one such window:
-// opening it again brings its window forward. Each window saves itself when it
-// stops being active or closes; when the program quits, every window saves what it
-// still holds.
+// opening it again brings its window forward. A window on the note the main window
+// shows is a view of the main window's text (the main window saves it); any other
+// saves itself as the main window does. When the program quits, every window saves
+// what it still holds.
 //
 // Answers openCurrentNoteInSeparateWindow along the main window's responder chain.
 class NoteWindows : public QObject
@@ -27,6 +31,12 @@ public:
         std::function<QString()> shownNotePath;
         // Writes the main window's pending edit, so that the window reads it.
         std::function<void()> saveShownNote;
+        // The main window's text of the shown note, and what a window on that note
+        // calls (see NoteWindow::Owner).
+        std::function<QTextDocument *()> shownDocument;
+        std::function<void()> shownEdited;
+        std::function<void()> handOver;
+        std::function<void(int)> answer;
     };
 
     NoteWindows(UserDefaults &defaults, Hooks hooks, QObject *parent = nullptr);
@@ -42,6 +52,18 @@ public:
 
     // Saves every window's edit, asking where needed. False when one stays unsaved.
     bool saveAll();
+
+    // The main window is about to read the note in `textFile`: its window writes
+    // what it holds first.
+    void saveWindowFor(const QString &textFile);
+    // The main window's text is about to show the note its session holds now: a
+    // window on another note owns its file again.
+    void detachOthers();
+    // The window on the note the main window shows becomes a view of its text.
+    void relink();
+    // The main window's question about its note shows in that note's window too.
+    void showQuestion(const QuestionBar::Question &question);
+    void settleQuestion();
 
 public Q_SLOTS:
     void openCurrentNoteInSeparateWindow(QObject *sender = nullptr);

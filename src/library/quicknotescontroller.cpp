@@ -14,6 +14,7 @@
 #include "platform/workspace.h"
 #include "shared/alerthelper.h"
 #include "shared/language.h"
+#include "shared/questionbar.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -22,6 +23,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolButton>
 
@@ -77,6 +79,8 @@ QuickNotesController::QuickNotesController(UserDefaults &defaults, const Widgets
         pane_->setParent(widgets_.window);
     }
 
+    webNoteBar_ = new QuestionBar(widgets_.window);
+    connect(webNoteBar_, &QuestionBar::answered, this, &QuickNotesController::webNoteAnswered);
     if (widgets_.toolbar) {
         toggle_ = new QToolButton;
         toggle_->setObjectName(QStringLiteral("toggleQuickNotesButton"));
@@ -434,14 +438,40 @@ void QuickNotesController::handleWebNoteURL(const QString &address)
         return;
     }
     // A page cannot file a note unseen: the user reads what arrived and decides.
+    webNotes_.append(request);
+    if (!webNoteBar_->isAsking())
+        askAboutNextWebNote();
+}
+
+void QuickNotesController::askAboutNextWebNote()
+{
+    if (webNotes_.isEmpty())
+        return;
+    const WebNoteRequest &request = webNotes_.first();
     QString shown = request.text;
     if (shown.size() > previewCharacters)
         shown = shown.left(previewCharacters) + QChar(0x2026);
-    const QString message = text("WEBNOTE_CONFIRM_MESSAGE").arg(shown, request.link);
-    if (AlertHelper::informalWithTitle(text("WEBNOTE_CONFIRM_TITLE"), message,
-                                       text("WEBNOTE_ADD_BUTTON"),
-                                       text("WEBNOTE_DISCARD_BUTTON")) != AlertFirstButtonReturn)
+    QuestionBar::Question question;
+    question.title = text("WEBNOTE_CONFIRM_TITLE");
+    question.message = text("WEBNOTE_CONFIRM_MESSAGE").arg(shown, request.link);
+    // No suggested answer: only a deliberate click files a page's note.
+    question.buttons = {text("WEBNOTE_ADD_BUTTON"), text("WEBNOTE_DISCARD_BUTTON")};
+    webNoteBar_->ask(question);
+}
+
+void QuickNotesController::webNoteAnswered(int index)
+{
+    if (webNotes_.isEmpty())
         return;
+    const WebNoteRequest request = webNotes_.takeFirst();
+    // The next one is asked about whatever becomes of this one.
+    const auto next = qScopeGuard([this] { askAboutNextWebNote(); });
+    if (index != 0)
+        return;
+    if (model_->folder().isEmpty() || !model_->isWritable()) {
+        reportWriteError(model_->folder().isEmpty() ? text("NO_NOTEBOOK") : model_->lastError());
+        return;
+    }
     const QDateTime moment = now();
     const QuickNoteRecord record{QuickNoteRecord::makeTitle(moment, Language::getLanguage(), true),
                                  request.noteText(), moment};

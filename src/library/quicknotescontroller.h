@@ -2,8 +2,10 @@
 
 #include "library/notebookrecord.h"
 #include "library/quicknoterecord.h"
+#include "library/webnoterequest.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -79,14 +81,17 @@ public:
 
     // The pane's current link (the selected web note's page), if any.
     QString currentNoteURL() const { return currentNoteURL_; }
+    // The bar that asks about a web note (the window places it above the text).
+    class QuestionBar *webNoteBar() const { return webNoteBar_; }
 
 public Q_SLOTS:
     // Reads the current notebook's quick notes again.
     void diarychangedReloadNotes();
     // A web-note address from a browser (see WebNoteRequest). A malformed request is
-    // refused with the IMPORT_ERROR alert. A well-formed one is shown to the user,
-    // who decides whether it is added to the current notebook's quick notes; an
-    // added note is selected in the pane.
+    // refused with the IMPORT_ERROR alert. A well-formed one is shown to the user in
+    // a bar that takes no key (a page may send one while the user types), who
+    // decides whether it is added to the current notebook's quick notes; an added
+    // note is selected in the pane. Notes that arrive meanwhile wait their turn.
     void handleWebNoteURL(const QString &address);
 
     void toggleQuickNotesPane(QObject *sender = nullptr);
@@ -113,6 +118,8 @@ private:
     // Tells the user a change could not be written; false.
     bool reportWriteError(const QString &reason);
     void showFileProblem();
+    void askAboutNextWebNote();
+    void webNoteAnswered(int index);
 
     UserDefaults &defaults_;
     Widgets widgets_;
@@ -126,4 +133,6 @@ private:
     std::function<QDateTime()> now_;
     std::function<QStringList()> locales_;
     std::function<void()> showWindow_;
+    class QuestionBar *webNoteBar_ = nullptr;
+    QList<WebNoteRequest> webNotes_;
 };

@@ -10,6 +10,7 @@
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
+#include "shared/questionbar.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -228,23 +230,27 @@ TEST_F(WorstTimingTest, AFileChangedUnderneathBetweenEditAndSaveKeepsBothSides)
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("\nEXTERNAL");
     }
-    alerts.queueResponse(AlertThirdButtonReturn); // keep both
-    QTest::qWait(NoteSession::saveDelayMs + 400);
-    ASSERT_EQ(alerts.requests().size(), 1);
+    // Asked in the window's bar; nothing is written before the answer.
+    QuestionBar *bar = window->questionBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    ASSERT_EQ(bar->buttons().size(), 3);
+    EXPECT_EQ(readFile(note("A.txt")), "alpha\nEXTERNAL");
+    bar->buttons().at(2)->click(); // keep both
     EXPECT_EQ(readFile(note("A.txt")), "alpha typed");
     EXPECT_EQ(readFile(note("A (changed elsewhere).txt")), "alpha\nEXTERNAL");
-    QTest::qWait(50);
-    EXPECT_TRUE(window->listofFiles().contains("A (changed elsewhere).txt"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->listofFiles().contains("A (changed elsewhere).txt"); }, 5000));
     EXPECT_EQ(window->theEditor()->string(), "alpha typed");
 
     // Again, taking the changed file: the editor shows it and nothing writes over it.
     typeAtEnd(" more");
     writeFile(note("A.txt"), "rewritten by a sync client");
-    alerts.queueResponse(AlertSecondButtonReturn);
-    QTest::qWait(NoteSession::saveDelayMs + 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    bar->buttons().at(1)->click(); // use the changed file
     EXPECT_EQ(window->theEditor()->string(), "rewritten by a sync client");
     QTest::qWait(NoteSession::saveDelayMs + 400);
     EXPECT_EQ(readFile(note("A.txt")), "rewritten by a sync client");
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
 TEST_F(WorstTimingTest, TypingWhileAModalDialogIsOpenIsSaved)
@@ -273,9 +279,12 @@ TEST_F(WorstTimingTest, ANoteDeletedElsewhereWhileTypedIntoIsAskedAbout)
     QCoreApplication::processEvents();
     typeAtEnd(" typed");
     QFile::remove(note("C.txt"));
-    alerts.queueResponse(AlertFirstButtonReturn); // let it go
-    QTest::qWait(NoteSession::saveDelayMs + 400);
-    ASSERT_EQ(alerts.requests().size(), 1);
+    QuestionBar *bar = window->questionBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    ASSERT_EQ(bar->buttons().size(), 2);
+    bar->buttons().at(0)->click(); // let it go
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(note("C.txt")));
     EXPECT_FALSE(window->listofFiles().contains("C.txt"));
     EXPECT_TRUE(window->theEditor()->isReadOnly());
@@ -286,7 +295,7 @@ TEST_F(WorstTimingTest, ANoteDeletedElsewhereWhileTypedIntoIsAskedAbout)
     QCoreApplication::processEvents();
     typeAtEnd(" kept");
     QFile::remove(note("B.txt"));
-    alerts.queueResponse(AlertSecondButtonReturn);
-    QTest::qWait(NoteSession::saveDelayMs + 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    bar->buttons().at(1)->click(); // keep it
     EXPECT_EQ(readFile(note("B.txt")), "bravo kept");
 }

@@ -3,8 +3,10 @@
 #include "library/notewindows.h"
 #include "platform/alertpresenter.h"
 #include "platform/fileattributes.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/cursorpositionattribute.h"
+#include "shared/questionbar.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -29,20 +32,6 @@ namespace {
 
 using TestSupport::readFile;
 using TestSupport::writeFile;
-
-// Answers like the scripted presenter, after running `during` as if the alert were
-// on screen (the note window has lost the focus to it then).
-class InterruptedAlertPresenter : public ScriptedAlertPresenter
-{
-public:
-    std::function<void()> during;
-    int runModal(const AlertRequest &request) override
-    {
-        if (during)
-            during();
-        return ScriptedAlertPresenter::runModal(request);
-    }
-};
 
 class NoteWindowTest : public ::testing::Test
 {
@@ -179,26 +168,30 @@ TEST_F(NoteWindowTest, AConflictIsAskedOnceAndLoadingTheFileCanBeUndone)
     open("one");
     type(" mine");
     writeElsewhere("theirs");
-    // Going to the back asks nothing and writes nothing over their version.
+    // Nothing is written over their version: the question shows in the window's bar.
     EXPECT_FALSE(window->saveChanges(false));
     EXPECT_EQ(readFile(path), "theirs");
-    EXPECT_TRUE(window->questionWaiting());
-
-    alerts.queueResponse(AlertSecondButtonReturn);
+    QuestionBar *bar = window->questionBar();
+    ASSERT_TRUE(bar->isAsking());
+    ASSERT_EQ(bar->buttons().size(), 3);
     window->checkForOutsideChange();
-    ASSERT_EQ(alerts.requests().size(), 1);
-    EXPECT_EQ(alerts.requests().at(0).buttonTitles.size(), 2);
+    EXPECT_FALSE(window->saveChanges(true));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    bar->buttons().at(1)->click();
+    EXPECT_FALSE(bar->isAsking());
     EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("theirs"));
     EXPECT_FALSE(window->isEdited());
     EXPECT_EQ(readFile(path), "theirs");
     window->checkForOutsideChange();
-    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_FALSE(bar->isAsking());
 
     // The user's text comes back with Undo, and then counts as an edit again.
     window->textView()->undo();
     EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one mine"));
     EXPECT_TRUE(window->saveChanges(false));
     EXPECT_EQ(readFile(path), "one mine");
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
 TEST_F(NoteWindowTest, KeepingTheTextWritesItOverTheOtherVersion)
@@ -207,33 +200,99 @@ TEST_F(NoteWindowTest, KeepingTheTextWritesItOverTheOtherVersion)
     open("one");
     type(" mine");
     writeElsewhere("theirs");
-    alerts.queueResponse(AlertFirstButtonReturn);
     window->checkForOutsideChange();
-    ASSERT_EQ(alerts.requests().size(), 1);
+    ASSERT_TRUE(window->questionBar()->isAsking());
+    window->questionBar()->buttons().at(0)->click();
     EXPECT_EQ(readFile(path), "one mine");
     EXPECT_FALSE(window->isEdited());
     window->checkForOutsideChange();
-    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictAlertIsOpen)
+TEST_F(NoteWindowTest, KeepingBothIsSuggestedAndKeepsTheOtherVersionBesideTheNote)
 {
-    InterruptedAlertPresenter alerts;
+    ScriptedAlertPresenter alerts;
     open("one");
     type(" mine");
     writeElsewhere("theirs");
-    QByteArray duringAlert;
-    alerts.during = [&] {
-        // The alert has the focus: the window's deactivation and even a close try to save.
-        window->saveChanges(false);
-        window->saveChanges(true);
-        duringAlert = readFile(path);
-    };
-    alerts.queueResponse(AlertSecondButtonReturn);
     window->checkForOutsideChange();
-    EXPECT_EQ(duringAlert, "theirs");
+    QuestionBar *bar = window->questionBar();
+    ASSERT_TRUE(bar->isAsking());
+    EXPECT_EQ(bar->question().title,
+              StringsTable::text("Localizable", "ENTRY_CHANGED_ON_DISK_TITLE"));
+    ASSERT_NE(bar->suggestedButton(), nullptr);
+    EXPECT_EQ(bar->suggestedButton()->text(),
+              StringsTable::text("Localizable", "ENTRY_CHANGED_ON_DISK_KEEP_BOTH"));
+    bar->suggestedButton()->click();
+    EXPECT_EQ(readFile(path), "one mine");
+    EXPECT_EQ(readFile(dir.filePath("Idea (changed elsewhere).txt")), "theirs");
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->textView()->setFocus();
+    type(" mine");
+    writeElsewhere("theirs");
+    // Noticed without the window going away and coming back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->questionBar()->isAsking(); }, 5000));
+    // Every key goes on into the text: no button of the bar takes the focus or a key.
+    for (QPushButton *button : window->questionBar()->buttons()) {
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        EXPECT_FALSE(button->autoDefault());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), window->textView());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "on");
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one mine \non"));
+    EXPECT_TRUE(window->questionBar()->isAsking());
+    // Deactivation, the save's pause and a close write nothing before the answer.
+    window->saveChanges(false);
+    QTest::qWait(NoteWindow::saveDelayMs + 300);
+    EXPECT_FALSE(window->close());
     EXPECT_EQ(readFile(path), "theirs");
-    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    window->questionBar()->buttons().at(0)->click();
+    EXPECT_EQ(readFile(path), "one mine \non");
+}
+
+TEST_F(NoteWindowTest, AnEditIsSavedASecondAfterTypingWhileTheWindowStaysInFront)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    type(" two");
+    EXPECT_TRUE(window->savePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == "one two"; },
+                                NoteWindow::saveDelayMs + 2000));
+    EXPECT_TRUE(window->isActiveWindow());
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, AnOutsideChangeIsShownAtOnceWhenNothingWasEdited)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    writeElsewhere("from a sync client");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->textView()->toPlainText() == QStringLiteral("from a sync client"); },
+        1000));
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
 TEST_F(NoteWindowTest, ALatinOneNoteRoundTripsByteForByte)

@@ -12,6 +12,7 @@
 #include "platform/userdefaults.h"
 #include "shared/language.h"
 #include "shared/propertylist.h"
+#include "shared/questionbar.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -413,7 +415,8 @@ TEST_F(QuickNotesTest, ATrayNoteGoesToTheChosenNotebookOnly)
     EXPECT_EQ(model().record(0).text, "there");
 }
 
-// A web page cannot file a note unseen: the note is shown and the user decides.
+// A web page cannot file a note unseen: the note is shown and the user decides, in
+// a bar that no typing key can answer, while every key goes on to the editor.
 TEST_F(QuickNotesTest, AWebNoteIsShownAndAddedOnlyWhenTheUserAgrees)
 {
     RecordingWorkspace workspace;
@@ -421,16 +424,29 @@ TEST_F(QuickNotesTest, AWebNoteIsShownAndAddedOnlyWhenTheUserAgrees)
     const QString sep = "TabrelImportSeperator";
     const QString address = "lorewick://webnote?" + sep + "Title" + sep +
                             "https%3A%2F%2Fexample.org%2Fpage" + sep + "%u201CWord%u201D";
-    alerts.queueResponse(AlertSecondButtonReturn);
+    QuestionBar *bar = controller->webNoteBar();
+    ASSERT_NE(bar, nullptr);
     controller->handleWebNoteURL(address);
-    ASSERT_EQ(alerts.requests().size(), 1);
-    EXPECT_TRUE(alerts.requests().first().informativeText.contains(QString::fromUtf8("“Word”")));
-    EXPECT_TRUE(alerts.requests().first().informativeText.contains("https://example.org/page"));
+    ASSERT_TRUE(bar->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_TRUE(bar->question().message.contains(QString::fromUtf8("“Word”")));
+    EXPECT_TRUE(bar->question().message.contains("https://example.org/page"));
+    EXPECT_EQ(bar->suggestedButton(), nullptr);
+    ASSERT_EQ(bar->buttons().size(), 2);
+    for (QPushButton *button : bar->buttons()) {
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        EXPECT_FALSE(button->autoDefault());
+        EXPECT_FALSE(button->isDefault());
+    }
+    // A second one waits for the first to be answered.
+    controller->handleWebNoteURL(address);
+    bar->buttons().at(1)->click(); // discard
     EXPECT_EQ(model().rowCount(), 0);
     EXPECT_FALSE(QFile::exists(QuickNotesFile::pathForFolder(folder)));
+    ASSERT_TRUE(bar->isAsking());
 
-    alerts.queueResponse(AlertFirstButtonReturn);
-    controller->handleWebNoteURL(address);
+    bar->buttons().at(0)->click(); // add
+    EXPECT_FALSE(bar->isAsking());
     ASSERT_EQ(model().rowCount(), 1);
     const QuickNoteRecord note = model().record(0);
     EXPECT_TRUE(note.title.endsWith(" - Webnote"));
@@ -441,6 +457,7 @@ TEST_F(QuickNotesTest, AWebNoteIsShownAndAddedOnlyWhenTheUserAgrees)
     controller->callWebsiteButtonAction();
     ASSERT_EQ(workspace.requests.size(), 1);
     EXPECT_EQ(workspace.requests.first().target, "https://example.org/page");
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
 TEST_F(QuickNotesTest, AMalformedWebNoteIsRefusedWithTheImportAlert)
