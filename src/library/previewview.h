@@ -6,6 +6,7 @@
 
 class PreviewSchemeHandler;
 class QMenu;
+class QTimer;
 class QWebEngineProfile;
 
 // The web view of the preview. A note's HTML is untrusted: the page is served from
@@ -14,6 +15,12 @@ class QWebEngineProfile;
 // converters' in-page anchors need them), but a web or mail link leaves the view
 // only when the user clicked it in the view, and then through the confirmation the
 // user asked for. The view keeps no history and offers a menu of our own.
+//
+// Nor can a page act behind the user's back: it makes no peer connection (the
+// real-time communication interfaces are gone before its first script runs),
+// writes nothing to the clipboard (only our own Copy does), and its alerts and
+// questions are answered silently. A page that has not finished within a few
+// seconds is stopped, its renderer ended, and the view says so.
 //
 // The help window's view is one of these too, served under its own scheme.
 class PreviewView : public QWebEngineView
@@ -25,10 +32,24 @@ public:
     ~PreviewView() override;
 
     // Shows a page made by PreviewPage. Relative references are looked up under
-    // `baseFolder`, and only the files inside `attachmentFolder` are served.
-    void showPage(const QString &page, const QString &baseFolder, const QString &attachmentFolder);
+    // `baseFolder`, and only the files inside `attachmentFolder` are served, and
+    // only while that folder lies really (through no link) inside `rootFolder`
+    // (the notebook; empty for the attachment folder itself).
+    void showPage(const QString &page, const QString &baseFolder, const QString &attachmentFolder,
+                  const QString &rootFolder = QString());
     // Shows an empty page (no note).
     void showNothing();
+
+    // How long a page shown may take to finish loading before it is stopped.
+    static constexpr int defaultPageDeadlineMilliseconds = 5000;
+    void setPageDeadline(int milliseconds) { pageDeadline_ = milliseconds; }
+    // The last page shown was stopped; the view says so instead.
+    bool pageWasStopped() const { return pageStopped_; }
+
+    // What runs in every document of the view, in every frame, before the page's
+    // own scripts: it takes away peer connections and the page's ways to write
+    // the clipboard.
+    static QString guardScript();
 
     PreviewSchemeHandler *schemeHandler() const { return handler_; }
 
@@ -51,6 +72,11 @@ public:
     virtual bool acceptsNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
                                    bool isMainFrame, const QUrl &current) const;
 
+Q_SIGNALS:
+    // A page did not finish in time: its renderer was ended and the view shows
+    // that it was stopped.
+    void pageStopped();
+
 protected:
     // A view served under another scheme and host of ours (UrlSchemes); without the
     // menu item that goes back to the editor.
@@ -62,6 +88,10 @@ protected:
 
 private:
     void watchInput(QObject *child);
+    void loadShownPage();
+    void pageLoadFinished();
+    void pageDeadlinePassed();
+    bool endRenderer();
 
     // The preview proper (not the help window): its menu leads back to the editor.
     const bool isPreview_;
@@ -70,4 +100,11 @@ private:
     QWebEnginePage *page_ = nullptr;
     QDeadlineTimer userGesture_{QDeadlineTimer::Forever};
     bool gestureArmed_ = false;
+    // The page being shown, while it has not finished loading.
+    QTimer *pageDeadlineTimer_ = nullptr;
+    int pageDeadline_ = defaultPageDeadlineMilliseconds;
+    QUrl loadingUrl_;
+    bool retriedInFreshRenderer_ = false;
+    bool loadAfterRendererEnds_ = false;
+    bool pageStopped_ = false;
 };
