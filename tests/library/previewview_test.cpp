@@ -30,6 +30,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 using TestSupport::writeFile;
@@ -562,6 +564,22 @@ TEST(PreviewSchemeHandlerTest, ServesOnlyFilesInsideTheAttachmentFolder)
     const QString package = root.filePath("P.textbundle");
     writeFile(package + "/assets/p.png", "x");
     writeFile(package + "/text.md", "x");
+    // A folder named like a note that leads out of the notebook, a package and a
+    // package's assets that do, the notebook reached through a link, and a pipe.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    writeFile(outside.filePath("id_rsa"), "k");
+    writeFile(outside.filePath("assets/p.png"), "x");
+    QFile::link(outside.path(), root.filePath("Linked"));
+    QFile::link(outside.path(), root.filePath("L.textbundle"));
+    writeFile(root.filePath("Q.textbundle/text.md"), "x");
+    QFile::link(outside.filePath("assets"), root.filePath("Q.textbundle/assets"));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString rootLink = elsewhere.filePath("notebook");
+    QFile::link(root.path(), rootLink);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(note + "/pipe.png").constData(), 0600), 0);
+    const QString notebook = root.path();
     const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
     struct Row
     {
@@ -569,6 +587,7 @@ TEST(PreviewSchemeHandlerTest, ServesOnlyFilesInsideTheAttachmentFolder)
         QString base;
         QString folder;
         QString expected;
+        QString root = QString();
     };
     const Row rows[] = {
         {"lorewick-preview://note/pic.png", note, note, canonical(note + "/pic.png")},
@@ -586,10 +605,24 @@ TEST(PreviewSchemeHandlerTest, ServesOnlyFilesInsideTheAttachmentFolder)
         {"lorewick-preview://note/assets/p.png", package, package + "/assets",
          canonical(package + "/assets/p.png")},
         {"lorewick-preview://note/text.md", package, package + "/assets", QString()},
+        {"lorewick-preview://note/pipe.png", note, note, QString()},
+        {"lorewick-preview://note/pic.png", note, note, canonical(note + "/pic.png"), notebook},
+        {"lorewick-preview://note/pic.png", rootLink + "/Note", rootLink + "/Note",
+         canonical(note + "/pic.png"), rootLink},
+        {"lorewick-preview://note/assets/p.png", package, package + "/assets",
+         canonical(package + "/assets/p.png"), notebook},
+        {"lorewick-preview://note/id_rsa", root.filePath("Linked"), root.filePath("Linked"),
+         QString(), notebook},
+        {"lorewick-preview://note/assets/p.png", root.filePath("L.textbundle"),
+         root.filePath("L.textbundle/assets"), QString(), notebook},
+        {"lorewick-preview://note/assets/p.png", root.filePath("Q.textbundle"),
+         root.filePath("Q.textbundle/assets"), QString(), notebook},
+        {"lorewick-preview://note/pic.png", note, note, QString(), outside.path()},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(
-            PreviewSchemeHandler::fileForUrl(QUrl(QLatin1String(row.url)), row.base, row.folder),
-            row.expected)
-            << row.url;
+        EXPECT_EQ(PreviewSchemeHandler::fileForUrl(QUrl(QLatin1String(row.url)), row.base,
+                                                   row.folder, row.root)
+                      .toStdString(),
+                  row.expected.toStdString())
+            << row.url << " in " << row.base.toStdString();
 }
