@@ -69,18 +69,36 @@ void passOnClickedLink(PreviewView *view, const QUrl &url, QWebEnginePage::Navig
 
 // A page of ours asks the user nothing on a script's behalf: no dialog can hold
 // the window, however many a script opens. An alert passes, a question (also the
-// one before leaving a page) is answered "go on", a prompt is cancelled.
+// one before leaving a page) is answered "go on", a prompt is cancelled; the view
+// stops a page that keeps asking.
 class QuietPage : public QWebEnginePage
 {
 public:
-    QuietPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
+    QuietPage(PreviewView *view, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent), view_(view)
+    {
+    }
 
 protected:
-    void javaScriptAlert(const QUrl &, const QString &) override {}
-    bool javaScriptConfirm(const QUrl &, const QString &) override { return true; }
+    void javaScriptAlert(const QUrl &, const QString &) override { asked(); }
+    bool javaScriptConfirm(const QUrl &, const QString &) override
+    {
+        asked();
+        return true;
+    }
     bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
     {
+        asked();
         return false;
+    }
+
+    QPointer<PreviewView> view_;
+
+private:
+    void asked()
+    {
+        if (view_)
+            view_->scriptAskedTheUser();
     }
 };
 
@@ -90,7 +108,7 @@ class LinkCatcherPage : public QuietPage
 {
 public:
     LinkCatcherPage(PreviewView *view, QWebEngineProfile *profile, QObject *parent)
-        : QuietPage(profile, parent), view_(view)
+        : QuietPage(view, profile, parent)
     {
     }
 
@@ -103,16 +121,12 @@ protected:
         deleteLater();
         return false;
     }
-
-private:
-    QPointer<PreviewView> view_;
 };
 
 class PreviewWebPage : public QuietPage
 {
 public:
-    PreviewWebPage(PreviewView *view, QWebEngineProfile *profile)
-        : QuietPage(profile, view), view_(view)
+    PreviewWebPage(PreviewView *view, QWebEngineProfile *profile) : QuietPage(view, profile, view)
     {
     }
 
@@ -129,9 +143,6 @@ protected:
     {
         return new LinkCatcherPage(view_, profile(), this);
     }
-
-private:
-    PreviewView *view_;
 };
 
 bool isUserActivation(const QEvent *event)
@@ -391,7 +402,9 @@ void PreviewView::showPage(const QString &page, const QString &baseFolder,
                            const QString &attachmentFolder, const QString &rootFolder)
 {
     handler_->setPage(page, baseFolder, attachmentFolder, rootFolder);
+    ++shownPages_;
     pageStopped_ = false;
+    scriptDialogs_ = 0;
     retriedInFreshRenderer_ = false;
     loadAfterRendererEnds_ = false;
     loadShownPage();
@@ -440,7 +453,30 @@ void PreviewView::pageDeadlinePassed()
         pageDeadlineTimer_->start(pageDeadline_);
         return;
     }
-    // The page itself does not finish: end its renderer and say so in its place.
+    // The page itself does not finish.
+    stopPage();
+}
+
+void PreviewView::scriptAskedTheUser()
+{
+    if (scriptDialogs_ > mostScriptDialogs || ++scriptDialogs_ <= mostScriptDialogs)
+        return;
+    // Not from within the engine's own call; and only the page that asked.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown = shownPages_] {
+            if (shown == shownPages_)
+                stopPage();
+        },
+        Qt::QueuedConnection);
+}
+
+void PreviewView::stopPage()
+{
+    if (pageStopped_)
+        return;
+    // End the page's renderer and say so in its place.
+    pageDeadlineTimer_->stop();
     pageStopped_ = true;
     handler_->setPage(stoppedPage(), QString(), QString());
     if (endRenderer())

@@ -46,6 +46,11 @@ public:
     // The last page shown was stopped; the view says so instead.
     bool pageWasStopped() const { return pageStopped_; }
 
+    // A script of the page shown asked for a dialog (answered without one). A page
+    // that keeps asking is stopped.
+    void scriptAskedTheUser();
+    static constexpr int mostScriptDialogs = 20;
+
     // What runs in every document of the view, in every frame, before the page's
     // own scripts: it takes away peer connections and the page's ways to write
     // the clipboard.
@@ -91,6 +96,7 @@ private:
     void loadShownPage();
     void pageLoadFinished();
     void pageDeadlinePassed();
+    void stopPage();
     bool endRenderer();
 
     // The preview proper (not the help window): its menu leads back to the editor.
@@ -107,4 +113,6 @@ private:
     bool retriedInFreshRenderer_ = false;
     bool loadAfterRendererEnds_ = false;
     bool pageStopped_ = false;
+    int scriptDialogs_ = 0;
+    quint64 shownPages_ = 0;
 };

@@ -515,10 +515,11 @@ TEST_F(PreviewViewTest, ScriptDialogsAndBusyPagesHoldNeitherTheWindowNorThePrevi
          "<p id=\"p\">p</p><script>setTimeout(function () { for (;;) {} }, 0);"
          "</script>",
          false, false},
+        // Shown, then asking without end: stopped all the same.
         {"alerts later",
          "<p id=\"p\">p</p><script>setTimeout(function () {"
          " for (;;) alert('x'); }, 0);</script>",
-         false, false},
+         true, false},
         {"leaving",
          "<p id=\"p\">p</p><script>window.onbeforeunload = function (e) {"
          " e.preventDefault(); e.returnValue = 'stay'; return 'stay'; };</script>",
