@@ -60,10 +60,14 @@ private:
 // script's click(), a form, a redirect or a new window opens nothing.
 void passOnClickedLink(PreviewView *view, const QUrl &url, QWebEnginePage::NavigationType type)
 {
-    if (!view || type != QWebEnginePage::NavigationTypeLinkClicked ||
-        PreviewPolicy::actionForLink(url, QUrl()) != PreviewPolicy::LinkAction::OpenExternally)
+    if (!view || type != QWebEnginePage::NavigationTypeLinkClicked)
         return;
-    if (view->takeUserGesture())
+    // Every link the engine reports as clicked uses the user's click up, also one that
+    // opens nothing (a file link): a script's navigation that follows must not ride on
+    // a click that was meant for something else.
+    const bool byUser = view->takeUserGestureFor(url);
+    if (byUser &&
+        PreviewPolicy::actionForLink(url, QUrl()) == PreviewPolicy::LinkAction::OpenExternally)
         view->openLinkForUser(url);
 }
 
@@ -133,8 +137,12 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        if (view_->acceptsNavigation(url, type, isMainFrame, this->url()))
+        if (view_->acceptsNavigation(url, type, isMainFrame, this->url())) {
+            // A jump within the page uses the click up too.
+            if (type == NavigationTypeLinkClicked)
+                view_->takeUserGestureFor(url);
             return true;
+        }
         passOnClickedLink(view_, url, type);
         return false;
     }
@@ -314,6 +322,8 @@ PreviewView::PreviewView(const QString &scheme, const QString &host, QWidget *pa
     guard.setRunsOnSubFrames(true);
     profile_->scripts()->insert(guard);
     page_ = new PreviewWebPage(this, profile_);
+    connect(page_, &QWebEnginePage::linkHovered, this,
+            [this](const QString &url) { hoveredLink_ = QUrl(url); });
     QWebEngineSettings *settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -495,9 +505,10 @@ bool PreviewView::endRenderer()
     return ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
-bool PreviewView::takeUserGesture()
+bool PreviewView::takeUserGestureFor(const QUrl &url)
 {
-    const bool valid = gestureArmed_ && !userGesture_.hasExpired();
+    const bool valid = gestureArmed_ && !userGesture_.hasExpired() &&
+                       (gestureByKey_ || (hoveredLink_.isValid() && hoveredLink_ == url));
     gestureArmed_ = false;
     return valid;
 }
@@ -569,6 +580,7 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
 {
     if (isUserActivation(event)) {
         gestureArmed_ = true;
+        gestureByKey_ = event->type() == QEvent::KeyPress;
         userGesture_.setRemainingTime(userGestureMilliseconds);
     }
     return QWebEngineView::eventFilter(watched, event);

@@ -65,9 +65,10 @@ public:
 
     // How long after the user's click or key press a link may still leave the view.
     static constexpr int userGestureMilliseconds = 3000;
-    // Whether the user clicked or pressed a key in the view just now; the gesture is
-    // used up by the link it lets through.
-    bool takeUserGesture();
+    // Whether the user clicked `url` (the link under the mouse) or pressed a key in the
+    // view just now; the gesture is used up by the first link the engine reports as
+    // clicked, whether it lets it through or not.
+    bool takeUserGestureFor(const QUrl &url);
     // Opens a link the user chose (after the confirmation, unless turned off).
     void openLinkForUser(const QUrl &url);
 
@@ -106,6 +107,10 @@ private:
     QWebEnginePage *page_ = nullptr;
     QDeadlineTimer userGesture_{QDeadlineTimer::Forever};
     bool gestureArmed_ = false;
+    bool gestureByKey_ = false;
+    // The link under the mouse, as the page last reported it: a click lets only that
+    // link out, not a script's navigation that follows the click.
+    QUrl hoveredLink_;
     // The page being shown, while it has not finished loading.
     QTimer *pageDeadlineTimer_ = nullptr;
     int pageDeadline_ = defaultPageDeadlineMilliseconds;
