@@ -211,7 +211,8 @@ void PreviewController::reloadPreviewWithNewCSSStyle()
         }
         return;
     }
-    const bool packageMode = NoteFile::isPackageExtension(NoteFile::defaultExtension(defaults_));
+    const QString extension = NoteFile::defaultExtension(defaults_);
+    const bool packageMode = NoteFile::isPackageExtension(extension);
     PreviewRenderer::Request request;
     request.text = widgets_.editor->string();
     request.language = currentLanguage();
@@ -219,8 +220,11 @@ void PreviewController::reloadPreviewWithNewCSSStyle()
     request.supportFolder = AppSupportFilePaths::appSupportFilePath();
     request.styleName = defaults_.stringForKey(QStringLiteral("SelectedCSSStyle"));
     request.packageMode = packageMode;
+    // Only a folder that really is the note's: a link named like the note serves
+    // nothing of what it leads to.
     request.attachmentFolder =
-        AttachmentFolder::pathForNote(note.notebookFolder, note.title, packageMode);
+        AttachmentFolder::checkedPathForNote(note.notebookFolder, note.title, extension);
+    request.notebookFolder = note.notebookFolder;
     // A package's page refers to its pictures as "assets/<name>", a plain note's by
     // their bare names.
     request.baseFolder =
@@ -246,7 +250,8 @@ void PreviewController::showRenderedPage(const PreviewRenderer::Request &request
     // The web view is started once the preview is first shown; until then the page
     // waits here and is rendered afresh when the switch turns.
     if (webView_ || previewIsShown()) {
-        webView()->showPage(page, request.baseFolder, request.attachmentFolder);
+        webView()->showPage(page, request.baseFolder, request.attachmentFolder,
+                            request.notebookFolder);
         shownNote_ = request.noteIdentity;
     }
     Q_EMIT previewRendered();

@@ -2,6 +2,7 @@
 
 #include "platform/urlschemes.h"
 
+#include <QMimeDatabase>
 #include <QStringList>
 
 bool PreviewPolicy::isAllowedRequest(const QUrl &url)
@@ -15,6 +16,18 @@ bool PreviewPolicy::isAllowedRequest(const QUrl &url, const QString &ownScheme)
                                       QStringLiteral("about")};
     const QString scheme = url.scheme().toLower();
     return scheme == ownScheme || local.contains(scheme);
+}
+
+bool PreviewPolicy::isAllowedInFrame(const QUrl &url, const QString &ownScheme)
+{
+    if (!isAllowedRequest(url, ownScheme))
+        return false;
+    if (url.scheme().toLower() != ownScheme)
+        return true;
+    static const QMimeDatabase types;
+    const QMimeType type =
+        types.mimeTypeForFile(url.path(QUrl::FullyDecoded), QMimeDatabase::MatchExtension);
+    return !type.inherits(QStringLiteral("application/xml"));
 }
 
 PreviewPolicy::LinkAction PreviewPolicy::actionForLink(const QUrl &target, const QUrl &current)

@@ -14,11 +14,16 @@ public:
     static bool isAllowedRequest(const QUrl &url);
     // The same for a view served under another scheme of ours (the help window).
     static bool isAllowedRequest(const QUrl &url, const QString &ownScheme);
+    // A document a frame of the page may show. An HTML file of the attachments is
+    // served under the page's own policy; an XML document (XHTML, SVG, XSLT ...)
+    // cannot carry it and could run scripts, so no frame shows one (an image
+    // element still does, without scripts).
+    static bool isAllowedInFrame(const QUrl &url, const QString &ownScheme);
 
     enum class LinkAction {
-        StayInPage,   // a jump within the page shown (only its fragment differs)
+        StayInPage,     // a jump within the page shown (only its fragment differs)
         OpenExternally, // http, https and mailto go to the desktop's handler
-        Ignore,       // anything else does nothing
+        Ignore,         // anything else does nothing
     };
     // A link the user clicked in the page showing `current`.
     static LinkAction actionForLink(const QUrl &target, const QUrl &current);

@@ -27,6 +27,8 @@ public:
         // relative references of the page resolve against.
         QString attachmentFolder;
         QString baseFolder;
+        // The notebook the attachment folder must lie in.
+        QString notebookFolder;
         bool packageMode = false;
         // Who asked, handed back with the page: the note it was made for.
         QString noteIdentity;

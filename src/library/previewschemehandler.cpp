@@ -8,13 +8,50 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMutexLocker>
+#include <QStringDecoder>
 #include <QWebEngineUrlRequestJob>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // An attachment bigger than this is not handed to the page (a film in the folder
 // would otherwise be read whole into memory).
 constexpr qint64 largestServedFile = 256 * 1024 * 1024;
+// An HTML attachment is read whole to be put under the page's policy.
+constexpr qint64 largestServedPage = 32 * 1024 * 1024;
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Opens a file to be served, when it is (still) a regular file inside `folder`: a
+// name swapped meanwhile for a link, a pipe or a device serves nothing, and the
+// open itself never waits.
+QFile *openServedFile(const QString &path, const QString &folder, qint64 largest, QObject *parent)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > largest ||
+        !opened.startsWith(withSlash(folder))) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto *file = new QFile(parent);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
 
 bool isPagePath(const QString &path)
 {
@@ -64,24 +101,68 @@ QByteArray PreviewSchemeHandler::securityPolicy()
 }
 
 void PreviewSchemeHandler::setPage(const QString &page, const QString &baseFolder,
-                                   const QString &attachmentFolder)
+                                   const QString &attachmentFolder, const QString &rootFolder)
 {
     QMutexLocker lock(&mutex_);
     page_ = securityPolicy() + page.toUtf8();
     baseFolder_ = baseFolder;
     attachmentFolder_ = attachmentFolder;
+    rootFolder_ = rootFolder;
+}
+
+QByteArray PreviewSchemeHandler::pageWithPolicy(const QByteArray &html)
+{
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringConverter::Utf8);
+    const QString text = decoder.decode(html);
+    // After a doctype, so that the page keeps its rendering mode.
+    qsizetype at = 0;
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    if (QStringView(text).mid(at, 9).compare(QLatin1String("<!doctype"), Qt::CaseInsensitive) ==
+        0) {
+        const qsizetype end = text.indexOf(QLatin1Char('>'), at);
+        at = end < 0 ? text.size() : end + 1;
+    } else {
+        at = 0;
+    }
+    return text.left(at).toUtf8() + QByteArrayLiteral("<meta charset=\"utf-8\">") +
+           securityPolicy() + QStringView(text).mid(at).toUtf8();
 }
 
 QString PreviewSchemeHandler::fileForUrl(const QUrl &url, const QString &baseFolder,
-                                         const QString &attachmentFolder)
+                                         const QString &attachmentFolder, const QString &rootFolder)
 {
     return fileForUrl(url, QLatin1String(UrlSchemes::previewScheme),
-                      QLatin1String(UrlSchemes::previewHost), baseFolder, attachmentFolder);
+                      QLatin1String(UrlSchemes::previewHost), baseFolder, attachmentFolder,
+                      rootFolder);
+}
+
+QString PreviewSchemeHandler::realFolderInside(const QString &attachmentFolder,
+                                               const QString &rootFolder)
+{
+    if (attachmentFolder.isEmpty())
+        return QString();
+    const QString folder = QDir::cleanPath(attachmentFolder);
+    const QString root = rootFolder.isEmpty() ? folder : QDir::cleanPath(rootFolder);
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    if (realFolder.isEmpty() || realRoot.isEmpty() || !QFileInfo(realFolder).isDir())
+        return QString();
+    if (folder == root)
+        return realFolder;
+    // The notebook itself may be reached through a link; within it, every step to
+    // the attachment folder must be a real folder.
+    if (!folder.startsWith(withSlash(root)))
+        return QString();
+    const QString relative = folder.mid(withSlash(root).size());
+    return realFolder == withSlash(realRoot) + relative ? realFolder : QString();
 }
 
 QString PreviewSchemeHandler::fileForUrl(const QUrl &url, const QString &scheme,
                                          const QString &host, const QString &baseFolder,
-                                         const QString &attachmentFolder)
+                                         const QString &attachmentFolder, const QString &rootFolder)
 {
     if (url.scheme() != scheme || url.host() != host || baseFolder.isEmpty() ||
         attachmentFolder.isEmpty())
@@ -94,8 +175,8 @@ QString PreviewSchemeHandler::fileForUrl(const QUrl &url, const QString &scheme,
     // it serves nothing.
     const QFileInfo file(candidate);
     const QString real = file.canonicalFilePath();
-    const QString folder = QFileInfo(attachmentFolder).canonicalFilePath();
-    if (real.isEmpty() || folder.isEmpty() || !real.startsWith(folder + QLatin1Char('/')) ||
+    const QString folder = realFolderInside(attachmentFolder, rootFolder);
+    if (real.isEmpty() || folder.isEmpty() || !real.startsWith(withSlash(folder)) ||
         !QFileInfo(real).isFile())
         return QString();
     return real;
@@ -129,20 +210,30 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->reply(QByteArrayLiteral("text/html"), buffer);
         return;
     }
-    const QString path = fileForUrl(url, scheme_, host_, baseFolder_, attachmentFolder_);
-    if (path.isEmpty()) {
-        refused_.append(url.toString());
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
-    }
-    auto *file = new QFile(path, job);
-    if (file->size() > largestServedFile || !file->open(QIODevice::ReadOnly)) {
+    const QString path =
+        fileForUrl(url, scheme_, host_, baseFolder_, attachmentFolder_, rootFolder_);
+    static const QMimeDatabase mimeTypes;
+    const QMimeType type = mimeTypes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    // An HTML attachment shown in a frame is held to the same policy as the page.
+    const bool asPage = scheme_ == QLatin1String(UrlSchemes::previewScheme) &&
+                        type.inherits(QStringLiteral("text/html"));
+    QFile *file = path.isEmpty()
+                      ? nullptr
+                      : openServedFile(path, realFolderInside(attachmentFolder_, rootFolder_),
+                                       asPage ? largestServedPage : largestServedFile, job);
+    if (!file) {
         refused_.append(url.toString());
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
     served_.append(path);
-    static const QMimeDatabase mimeTypes;
-    job->reply(mimeTypes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8(),
-               file);
+    if (asPage) {
+        auto *buffer = new QBuffer(job);
+        buffer->setData(pageWithPolicy(file->readAll()));
+        buffer->open(QIODevice::ReadOnly);
+        delete file;
+        job->reply(QByteArrayLiteral("text/html; charset=utf-8"), buffer);
+        return;
+    }
+    job->reply(type.name().toUtf8(), file);
 }

@@ -10,7 +10,8 @@
 // Serves the preview's page from memory and the note's attachments from their
 // folder, under "lorewick-preview://note/". Nothing else can be had through it: a
 // path that leaves the attachment folder (by "..", an absolute spelling or a link
-// pointing elsewhere) is refused, and so is every other host.
+// pointing elsewhere), a folder that is a link out of the notebook, anything but a
+// regular file, and every other host are refused.
 //
 // The help window serves its book the same way under a scheme of its own, with no
 // page in memory and the book's folder as the one folder served.
@@ -27,16 +28,29 @@ public:
     static QUrl pageUrl();
     // The page is what `page` says; relative references are looked up under
     // `baseFolder` and served only when they lie inside `attachmentFolder` (which
-    // is `baseFolder` itself or a folder in it). Empty folders serve no file.
-    void setPage(const QString &page, const QString &baseFolder, const QString &attachmentFolder);
+    // is `baseFolder` itself or a folder in it). That folder serves only while it
+    // lies really inside `rootFolder` (the notebook), reached through no link;
+    // an empty root stands for the attachment folder itself. Empty folders serve
+    // no file.
+    void setPage(const QString &page, const QString &baseFolder, const QString &attachmentFolder,
+                 const QString &rootFolder = QString());
 
     // The file a URL of the scheme stands for: empty for the page itself, for any
     // other host and for everything outside `attachmentFolder` or not a file.
     static QString fileForUrl(const QUrl &url, const QString &baseFolder,
-                              const QString &attachmentFolder);
+                              const QString &attachmentFolder,
+                              const QString &rootFolder = QString());
     // The same under another scheme and host.
     static QString fileForUrl(const QUrl &url, const QString &scheme, const QString &host,
-                              const QString &baseFolder, const QString &attachmentFolder);
+                              const QString &baseFolder, const QString &attachmentFolder,
+                              const QString &rootFolder = QString());
+    // The attachment folder's real path when it lies inside `rootFolder` through no
+    // link (or is the root itself); empty otherwise.
+    static QString realFolderInside(const QString &attachmentFolder, const QString &rootFolder);
+
+    // An HTML file of the attachments as it is served: under the same policy as
+    // the page, in UTF-8.
+    static QByteArray pageWithPolicy(const QByteArray &html);
 
     // What was served so far, for tests: the files handed out, and the URLs refused.
     QStringList servedFiles() const;
@@ -55,6 +69,7 @@ private:
     QByteArray page_;
     QString baseFolder_;
     QString attachmentFolder_;
+    QString rootFolder_;
     QStringList served_;
     QStringList refused_;
 };

@@ -10,6 +10,7 @@
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -18,10 +19,16 @@
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -39,7 +46,9 @@ public:
     }
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (!PreviewPolicy::isAllowedRequest(info.requestUrl(), ownScheme_))
+        if (!PreviewPolicy::isAllowedRequest(info.requestUrl(), ownScheme_) ||
+            (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame &&
+             !PreviewPolicy::isAllowedInFrame(info.requestUrl(), ownScheme_)))
             info.block(true);
     }
 
@@ -51,20 +60,59 @@ private:
 // script's click(), a form, a redirect or a new window opens nothing.
 void passOnClickedLink(PreviewView *view, const QUrl &url, QWebEnginePage::NavigationType type)
 {
-    if (!view || type != QWebEnginePage::NavigationTypeLinkClicked ||
-        PreviewPolicy::actionForLink(url, QUrl()) != PreviewPolicy::LinkAction::OpenExternally)
+    if (!view || type != QWebEnginePage::NavigationTypeLinkClicked)
         return;
-    if (view->takeUserGesture())
+    // Every link the engine reports as clicked uses the user's click up, also one that
+    // opens nothing (a file link): a script's navigation that follows must not ride on
+    // a click that was meant for something else.
+    const bool byUser = view->takeUserGestureFor(url);
+    if (byUser &&
+        PreviewPolicy::actionForLink(url, QUrl()) == PreviewPolicy::LinkAction::OpenExternally)
         view->openLinkForUser(url);
 }
 
+// A page of ours asks the user nothing on a script's behalf: no dialog can hold
+// the window, however many a script opens. An alert passes, a question (also the
+// one before leaving a page) is answered "go on", a prompt is cancelled; the view
+// stops a page that keeps asking.
+class QuietPage : public QWebEnginePage
+{
+public:
+    QuietPage(PreviewView *view, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent), view_(view)
+    {
+    }
+
+protected:
+    void javaScriptAlert(const QUrl &, const QString &) override { asked(); }
+    bool javaScriptConfirm(const QUrl &, const QString &) override
+    {
+        asked();
+        return true;
+    }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
+    {
+        asked();
+        return false;
+    }
+
+    QPointer<PreviewView> view_;
+
+private:
+    void asked()
+    {
+        if (view_)
+            view_->scriptAskedTheUser();
+    }
+};
+
 // The page a link with a target (a new window) would open in: it passes a clicked
 // web or mail link on and goes away.
-class LinkCatcherPage : public QWebEnginePage
+class LinkCatcherPage : public QuietPage
 {
 public:
     LinkCatcherPage(PreviewView *view, QWebEngineProfile *profile, QObject *parent)
-        : QWebEnginePage(profile, parent), view_(view)
+        : QuietPage(view, profile, parent)
     {
     }
 
@@ -77,24 +125,24 @@ protected:
         deleteLater();
         return false;
     }
-
-private:
-    QPointer<PreviewView> view_;
 };
 
-class PreviewWebPage : public QWebEnginePage
+class PreviewWebPage : public QuietPage
 {
 public:
-    PreviewWebPage(PreviewView *view, QWebEngineProfile *profile)
-        : QWebEnginePage(profile, view), view_(view)
+    PreviewWebPage(PreviewView *view, QWebEngineProfile *profile) : QuietPage(view, profile, view)
     {
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        if (view_->acceptsNavigation(url, type, isMainFrame, this->url()))
+        if (view_->acceptsNavigation(url, type, isMainFrame, this->url())) {
+            // A jump within the page uses the click up too.
+            if (type == NavigationTypeLinkClicked)
+                view_->takeUserGestureFor(url);
             return true;
+        }
         passOnClickedLink(view_, url, type);
         return false;
     }
@@ -103,9 +151,6 @@ protected:
     {
         return new LinkCatcherPage(view_, profile(), this);
     }
-
-private:
-    PreviewView *view_;
 };
 
 bool isUserActivation(const QEvent *event)
@@ -124,7 +169,135 @@ bool isUserActivation(const QEvent *event)
     }
 }
 
+QString stoppedPage()
+{
+    return QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
+                          "content=\"text/html; charset=utf-8\" /><style>body{font-family:"
+                          "sans-serif;color:#808080;margin:2em;}</style></head><body>"
+                          "<p id=\"stopped\">%1</p></body></html>")
+        .arg(localized("PREVIEW_PAGE_STOPPED").toHtmlEscaped());
+}
+
 } // namespace
+
+QString PreviewView::guardScript()
+{
+    // Only what was taken before the page's first script is used later: the page
+    // may replace any global or prototype method once it runs. The engine runs this
+    // in every document it loads, but not in the empty document a new frame or
+    // window starts with, which a script can reach at once: those are guarded from
+    // here, as soon as they appear.
+    return QStringLiteral(R"JS((function () {
+'use strict';
+var defineProperty = Object.defineProperty;
+var ownNames = Object.getOwnPropertyNames;
+var ownDescriptor = Object.getOwnPropertyDescriptor;
+var apply = Reflect.apply;
+var toText = String;
+var lowerCase = String.prototype.toLowerCase;
+var startsWith = String.prototype.startsWith;
+var stopEvent = Event.prototype.stopImmediatePropagation;
+var listen = EventTarget.prototype.addEventListener;
+var Observer = MutationObserver;
+var observe = MutationObserver.prototype.observe;
+var frameCount = ownDescriptor(window, 'length').get;
+var viewOf = ownDescriptor(Document.prototype, 'defaultView').get;
+var global = window;
+function fix(target, name, descriptor) {
+    descriptor.configurable = false;
+    try { defineProperty(target, name, descriptor); } catch (e) {}
+}
+function refuse(event) { apply(stopEvent, event, []); }
+function sweep() { guardFrames(global); }
+function guardFrames(win) {
+    var count = 0;
+    try { count = apply(frameCount, win, []); } catch (e) { return; }
+    for (var i = 0; i < count; ++i) {
+        var child = null;
+        try { child = win[i]; } catch (e) {}
+        if (child) {
+            guardRealm(child);
+            guardFrames(child);
+        }
+    }
+}
+// The page's handlers never see the user's copy, and a new frame is guarded
+// before the script that made it goes on.
+function watch(win) {
+    apply(listen, win, ['copy', refuse, true]);
+    apply(listen, win, ['cut', refuse, true]);
+    apply(listen, win, ['DOMNodeInserted', sweep, true]);
+}
+function rewatch(doc) {
+    var view = null;
+    try { view = apply(viewOf, doc, []); } catch (e) {}
+    if (view)
+        watch(view);
+    sweep();
+}
+function wrapAndWatch(proto, name) {
+    var original = ownDescriptor(proto, name);
+    if (!original || typeof original.value !== 'function')
+        return;
+    // Opening or writing a document drops its listeners: they come back at once.
+    fix(proto, name, {
+        value: function () {
+            try { return apply(original.value, this, arguments); } finally { rewatch(this); }
+        },
+        writable: false, enumerable: true
+    });
+}
+function guardRealm(win) {
+    var proto;
+    try { proto = win.Document.prototype; } catch (e) { return; }
+    var exec = proto && ownDescriptor(proto, 'execCommand');
+    // Guarded already (by us or by the engine's run of this script).
+    if (!exec || !exec.configurable || typeof exec.value !== 'function')
+        return;
+    // No peer connections: a page never talks to a server of its choosing.
+    var names = ownNames(win);
+    for (var i = 0; i < names.length; ++i) {
+        if (apply(startsWith, names[i], ['RTC']) || apply(startsWith, names[i], ['webkitRTC']))
+            fix(win, names[i], {value: undefined, writable: false, enumerable: false});
+    }
+    // The clipboard is written by the user's own Copy alone.
+    fix(proto, 'execCommand', {
+        value: function execCommand(command, showUI, value) {
+            var name = toText(command);
+            var lower = apply(lowerCase, name, []);
+            if (lower === 'copy' || lower === 'cut')
+                return false;
+            return apply(exec.value, this, [name, showUI, value]);
+        },
+        writable: false, enumerable: true
+    });
+    try {
+        fix(win.Navigator.prototype, 'clipboard',
+            {get: function () { return undefined; }, enumerable: true});
+    } catch (e) {}
+    wrapAndWatch(proto, 'open');
+    wrapAndWatch(proto, 'write');
+    wrapAndWatch(proto, 'writeln');
+    var open = ownDescriptor(win, 'open');
+    if (open && typeof open.value === 'function') {
+        fix(win, 'open', {
+            value: function () {
+                var opened = apply(open.value, this === undefined ? win : this, arguments);
+                if (opened)
+                    guardRealm(opened);
+                return opened;
+            },
+            writable: false, enumerable: true
+        });
+    }
+    watch(win);
+    // Frames the parser makes are guarded before its next script runs.
+    try { apply(observe, new Observer(sweep), [win.document, {childList: true, subtree: true}]); }
+    catch (e) {}
+}
+guardRealm(global);
+})();)JS");
+}
 
 PreviewView::PreviewView(QWidget *parent)
     : PreviewView(QLatin1String(UrlSchemes::previewScheme), QLatin1String(UrlSchemes::previewHost),
@@ -140,7 +313,17 @@ PreviewView::PreviewView(const QString &scheme, const QString &host, QWidget *pa
     profile_->setUrlRequestInterceptor(new LocalOnlyInterceptor(scheme, profile_));
     handler_ = new PreviewSchemeHandler(scheme, host, profile_);
     profile_->installUrlSchemeHandler(scheme.toLatin1(), handler_);
+    // Before anything of a page, in every frame of every page of the profile.
+    QWebEngineScript guard;
+    guard.setName(QStringLiteral("guard"));
+    guard.setSourceCode(guardScript());
+    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    guard.setWorldId(QWebEngineScript::MainWorld);
+    guard.setRunsOnSubFrames(true);
+    profile_->scripts()->insert(guard);
     page_ = new PreviewWebPage(this, profile_);
+    connect(page_, &QWebEnginePage::linkHovered, this,
+            [this](const QString &url) { hoveredLink_ = QUrl(url); });
     QWebEngineSettings *settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -176,6 +359,22 @@ PreviewView::PreviewView(const QString &scheme, const QString &host, QWidget *pa
     // The preview shows the current note and nothing before it: there is no way back.
     connect(page_, &QWebEnginePage::urlChanged, page_, [this] { page_->history()->clear(); });
     connect(page_, &QWebEnginePage::loadFinished, page_, [this] { page_->history()->clear(); });
+    pageDeadlineTimer_ = new QTimer(this);
+    pageDeadlineTimer_->setSingleShot(true);
+    connect(pageDeadlineTimer_, &QTimer::timeout, this, &PreviewView::pageDeadlinePassed);
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                if (info.url() == loadingUrl_ &&
+                    info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                    pageLoadFinished();
+            });
+    // A renderer we ended is gone: what waits is shown in a fresh one.
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (loadAfterRendererEnds_) {
+            loadAfterRendererEnds_ = false;
+            loadShownPage();
+        }
+    });
     setPage(page_);
     for (QObject *child : children())
         watchInput(child);
@@ -210,15 +409,15 @@ bool PreviewView::acceptsNavigation(const QUrl &url, QWebEnginePage::NavigationT
 }
 
 void PreviewView::showPage(const QString &page, const QString &baseFolder,
-                           const QString &attachmentFolder)
+                           const QString &attachmentFolder, const QString &rootFolder)
 {
-    handler_->setPage(page, baseFolder, attachmentFolder);
-    // A fresh address for every page, so that each is a new document (never a jump
-    // within the last one) and the page's history has nothing to go back to.
-    static quint64 generation = 0;
-    QUrl url = PreviewSchemeHandler::pageUrl();
-    url.setQuery(QStringLiteral("page=%1").arg(++generation));
-    page_->load(url);
+    handler_->setPage(page, baseFolder, attachmentFolder, rootFolder);
+    ++shownPages_;
+    pageStopped_ = false;
+    scriptDialogs_ = 0;
+    retriedInFreshRenderer_ = false;
+    loadAfterRendererEnds_ = false;
+    loadShownPage();
 }
 
 void PreviewView::showNothing()
@@ -226,9 +425,90 @@ void PreviewView::showNothing()
     showPage(QString(), QString(), QString());
 }
 
-bool PreviewView::takeUserGesture()
+void PreviewView::loadShownPage()
 {
-    const bool valid = gestureArmed_ && !userGesture_.hasExpired();
+    // A fresh address for every page, so that each is a new document (never a jump
+    // within the last one) and the page's history has nothing to go back to.
+    static quint64 generation = 0;
+    QUrl url = PreviewSchemeHandler::pageUrl();
+    url.setQuery(QStringLiteral("page=%1").arg(++generation));
+    loadingUrl_ = url;
+    pageDeadlineTimer_->start(pageDeadline_);
+    page_->load(url);
+}
+
+void PreviewView::pageLoadFinished()
+{
+    pageDeadlineTimer_->stop();
+    loadingUrl_ = QUrl();
+}
+
+void PreviewView::pageDeadlinePassed()
+{
+    // Whether the page became the view's document: then its own scripts (or its
+    // size) hold it up. Before that it waits for a renderer.
+    const bool shown = page_->history()->currentItem().url() == loadingUrl_;
+    if (!shown) {
+        if (!retriedInFreshRenderer_ && page_->renderProcessPid() > 0) {
+            // The renderer of a page before is still busy with that page's script and
+            // cannot take this one: end it, and show this page in a fresh renderer.
+            retriedInFreshRenderer_ = true;
+            if (endRenderer())
+                loadAfterRendererEnds_ = true;
+            else
+                loadShownPage();
+            return;
+        }
+        // The engine or a fresh renderer is starting up: nothing to stop yet.
+        pageDeadlineTimer_->start(pageDeadline_);
+        return;
+    }
+    // The page itself does not finish.
+    stopPage();
+}
+
+void PreviewView::scriptAskedTheUser()
+{
+    if (scriptDialogs_ > mostScriptDialogs || ++scriptDialogs_ <= mostScriptDialogs)
+        return;
+    // Not from within the engine's own call; and only the page that asked.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown = shownPages_] {
+            if (shown == shownPages_)
+                stopPage();
+        },
+        Qt::QueuedConnection);
+}
+
+void PreviewView::stopPage()
+{
+    if (pageStopped_)
+        return;
+    // End the page's renderer and say so in its place.
+    pageDeadlineTimer_->stop();
+    pageStopped_ = true;
+    handler_->setPage(stoppedPage(), QString(), QString());
+    if (endRenderer())
+        loadAfterRendererEnds_ = true;
+    else
+        loadShownPage();
+    Q_EMIT pageStopped();
+}
+
+bool PreviewView::endRenderer()
+{
+    // The renderer is a process of our own, and serves only this view's profile.
+    const qint64 pid = page_->renderProcessPid();
+    if (pid <= 0 || pid == QCoreApplication::applicationPid())
+        return false;
+    return ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+bool PreviewView::takeUserGestureFor(const QUrl &url)
+{
+    const bool valid = gestureArmed_ && !userGesture_.hasExpired() &&
+                       (gestureByKey_ || (hoveredLink_.isValid() && hoveredLink_ == url));
     gestureArmed_ = false;
     return valid;
 }
@@ -300,6 +580,7 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
 {
     if (isUserActivation(event)) {
         gestureArmed_ = true;
+        gestureByKey_ = event->type() == QEvent::KeyPress;
         userGesture_.setRemainingTime(userGestureMilliseconds);
     }
     return QWebEngineView::eventFilter(watched, event);

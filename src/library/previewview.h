@@ -6,6 +6,7 @@
 
 class PreviewSchemeHandler;
 class QMenu;
+class QTimer;
 class QWebEngineProfile;
 
 // The web view of the preview. A note's HTML is untrusted: the page is served from
@@ -14,6 +15,12 @@ class QWebEngineProfile;
 // converters' in-page anchors need them), but a web or mail link leaves the view
 // only when the user clicked it in the view, and then through the confirmation the
 // user asked for. The view keeps no history and offers a menu of our own.
+//
+// Nor can a page act behind the user's back: it makes no peer connection (the
+// real-time communication interfaces are gone before its first script runs),
+// writes nothing to the clipboard (only our own Copy does), and its alerts and
+// questions are answered silently. A page that has not finished within a few
+// seconds is stopped, its renderer ended, and the view says so.
 //
 // The help window's view is one of these too, served under its own scheme.
 class PreviewView : public QWebEngineView
@@ -25,10 +32,29 @@ public:
     ~PreviewView() override;
 
     // Shows a page made by PreviewPage. Relative references are looked up under
-    // `baseFolder`, and only the files inside `attachmentFolder` are served.
-    void showPage(const QString &page, const QString &baseFolder, const QString &attachmentFolder);
+    // `baseFolder`, and only the files inside `attachmentFolder` are served, and
+    // only while that folder lies really (through no link) inside `rootFolder`
+    // (the notebook; empty for the attachment folder itself).
+    void showPage(const QString &page, const QString &baseFolder, const QString &attachmentFolder,
+                  const QString &rootFolder = QString());
     // Shows an empty page (no note).
     void showNothing();
+
+    // How long a page shown may take to finish loading before it is stopped.
+    static constexpr int defaultPageDeadlineMilliseconds = 5000;
+    void setPageDeadline(int milliseconds) { pageDeadline_ = milliseconds; }
+    // The last page shown was stopped; the view says so instead.
+    bool pageWasStopped() const { return pageStopped_; }
+
+    // A script of the page shown asked for a dialog (answered without one). A page
+    // that keeps asking is stopped.
+    void scriptAskedTheUser();
+    static constexpr int mostScriptDialogs = 20;
+
+    // What runs in every document of the view, in every frame, before the page's
+    // own scripts: it takes away peer connections and the page's ways to write
+    // the clipboard.
+    static QString guardScript();
 
     PreviewSchemeHandler *schemeHandler() const { return handler_; }
 
@@ -39,9 +65,10 @@ public:
 
     // How long after the user's click or key press a link may still leave the view.
     static constexpr int userGestureMilliseconds = 3000;
-    // Whether the user clicked or pressed a key in the view just now; the gesture is
-    // used up by the link it lets through.
-    bool takeUserGesture();
+    // Whether the user clicked `url` (the link under the mouse) or pressed a key in the
+    // view just now; the gesture is used up by the first link the engine reports as
+    // clicked, whether it lets it through or not.
+    bool takeUserGestureFor(const QUrl &url);
     // Opens a link the user chose (after the confirmation, unless turned off).
     void openLinkForUser(const QUrl &url);
 
@@ -50,6 +77,11 @@ public:
     // clicked leaves it as a web or mail link.
     virtual bool acceptsNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
                                    bool isMainFrame, const QUrl &current) const;
+
+Q_SIGNALS:
+    // A page did not finish in time: its renderer was ended and the view shows
+    // that it was stopped.
+    void pageStopped();
 
 protected:
     // A view served under another scheme and host of ours (UrlSchemes); without the
@@ -62,6 +94,11 @@ protected:
 
 private:
     void watchInput(QObject *child);
+    void loadShownPage();
+    void pageLoadFinished();
+    void pageDeadlinePassed();
+    void stopPage();
+    bool endRenderer();
 
     // The preview proper (not the help window): its menu leads back to the editor.
     const bool isPreview_;
@@ -70,4 +107,17 @@ private:
     QWebEnginePage *page_ = nullptr;
     QDeadlineTimer userGesture_{QDeadlineTimer::Forever};
     bool gestureArmed_ = false;
+    bool gestureByKey_ = false;
+    // The link under the mouse, as the page last reported it: a click lets only that
+    // link out, not a script's navigation that follows the click.
+    QUrl hoveredLink_;
+    // The page being shown, while it has not finished loading.
+    QTimer *pageDeadlineTimer_ = nullptr;
+    int pageDeadline_ = defaultPageDeadlineMilliseconds;
+    QUrl loadingUrl_;
+    bool retriedInFreshRenderer_ = false;
+    bool loadAfterRendererEnds_ = false;
+    bool pageStopped_ = false;
+    int scriptDialogs_ = 0;
+    quint64 shownPages_ = 0;
 };

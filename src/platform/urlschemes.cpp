@@ -1,5 +1,6 @@
 #include "platform/urlschemes.h"
 
+#include <QByteArray>
 #include <QWebEngineUrlScheme>
 
 void UrlSchemes::registerSchemes()
@@ -19,4 +20,16 @@ void UrlSchemes::registerSchemes()
         scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
+
+    // The engine shows only pages of ours, which reach no network; nor may a page's
+    // peer connection, which no request filter sees. No UDP but through a proxy, and
+    // every connection (relays over TCP too) through a proxy that leads nowhere: a
+    // privileged port on the loopback, which no other account can listen on, with
+    // the loopback itself not exempted. Read when the first view starts the engine.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const char *flag :
+         {"--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+          "--proxy-server=socks5://127.0.0.1:9", "--proxy-bypass-list=<-loopback>"})
+        flags += QByteArray(flags.isEmpty() ? "" : " ") + flag;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }

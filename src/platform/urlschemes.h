@@ -16,6 +16,7 @@ public:
     static constexpr const char *helpScheme = "lorewick-help";
     static constexpr const char *helpHost = "book";
 
-    // Registers every scheme; later calls do nothing.
+    // Registers every scheme, and sets the engine-wide switches that keep the
+    // engine off the network; later calls do nothing.
     static void registerSchemes();
 };

@@ -4,6 +4,7 @@
 #include "library/mainwindow.h"
 #include "library/previewcontroller.h"
 #include "library/previewpage.h"
+#include "library/previewschemehandler.h"
 #include "library/previewview.h"
 #include "library/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
@@ -15,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -247,6 +249,35 @@ TEST_F(MainWindowPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
     EXPECT_FALSE(w.preview().previewIsShown());
     EXPECT_TRUE(w.editSegment()->isChecked());
     EXPECT_TRUE(w.theEditor()->isVisible());
+}
+
+TEST_F(MainWindowPreviewTest, AFolderNamedLikeTheNoteThatLeadsOutsideServesNothing)
+{
+    // As reported: the notebook holds "Note.txt" and "Note", a link to a folder of
+    // secrets elsewhere.
+    QTemporaryDir secrets;
+    ASSERT_TRUE(secrets.isValid());
+    writeFile(secrets.filePath("secret.png"), "abc");
+    writeFile(secrets.filePath("id_rsa"), "PRIVATE KEY");
+    ASSERT_TRUE(QFile::link(secrets.path(), dir.filePath("Journal/Note")));
+    writeFile(dir.filePath("Journal/Note.txt"),
+              "![x](secret.png)\n\n<iframe src=\"id_rsa\"></iframe>\n");
+    UserDefaults::standard().setInteger(1, "TypographyUseMarkupLanguage");
+    MainWindow &w = open();
+    selectNote("Note.txt");
+    QSignalSpy finished(w.preview().webView(), &QWebEngineView::loadFinished);
+    w.previewSegment()->click();
+    ASSERT_TRUE(finished.wait(60000));
+    waitForRendering();
+    const QString page = w.preview().lastPreviewPage();
+    ASSERT_TRUE(page.contains(QLatin1String("id_rsa"))) << page.toStdString();
+    // No picture of the folder went into the page, and the view served nothing of it.
+    EXPECT_FALSE(page.contains(QLatin1String("YWJj"))) << page.toStdString();
+    const PreviewSchemeHandler *handler = w.preview().webView()->schemeHandler();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->refusedUrls().size() >= 2; }, 60000))
+        << handler->refusedUrls().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(handler->servedFiles().isEmpty())
+        << handler->servedFiles().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(MainWindowPreviewTest, StylePanelComesToTheFrontOnceMade)

@@ -71,6 +71,13 @@ TEST_F(HelpWindowTest, UnknownLanguageReadsTheEnglishBookAtItsStartPage)
                                               ".styleSheets.length"))
             .toInt(),
         1);
+    // No peer connection from the book's page or its frame's.
+    EXPECT_EQ(evaluate(window.get(),
+                       QStringLiteral("typeof RTCPeerConnection + typeof document.getElementById("
+                                      "'theIFrame').contentWindow.RTCPeerConnection"))
+                  .toString()
+                  .toStdString(),
+              "undefinedundefined");
 }
 
 TEST_F(HelpWindowTest, RequestsGoToOneWindowAndTheFirstShowsItsPageNotStart)
