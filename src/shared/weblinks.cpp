@@ -220,11 +220,21 @@ void WebLinks::openURLString(const QString &urlString) const
                          .arg(urlString, openableSchemes_.join(QStringLiteral(", "))));
         return;
     }
+    openAddress(url);
+}
+
+bool WebLinks::openAddress(const QUrl &url)
+{
     // Without a browser (or a mail program) nothing would happen at all: say so.
-    if (!Workspace::shared().openUrl(url))
-        AlertHelper::warningWithTitle(
-            StringsTable::text(formTable, QStringLiteral("open_failed_title")),
-            StringsTable::text(formTable, QStringLiteral("open_failed_message")).arg(urlString));
+    if (Workspace::shared().openUrl(url))
+        return true;
+    const bool mail = url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+    const QString shown = mail ? url.toString(QUrl::RemoveQuery | QUrl::FullyEncoded)
+                               : url.toString(QUrl::FullyEncoded);
+    AlertHelper::warningWithTitle(
+        StringsTable::text(formTable, QStringLiteral("open_failed_title")),
+        StringsTable::text(formTable, QStringLiteral("open_failed_message")).arg(shown));
+    return false;
 }
 
 void WebLinks::callURLString(const QString &urlString)
