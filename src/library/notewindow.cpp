@@ -5,8 +5,10 @@
 #include "editor/spellinghighlighter.h"
 #include "library/notefile.h"
 #include "library/notewindowsync.h"
+#include "platform/closekeys.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
 #include "shared/cursorpositionattribute.h"
 
@@ -66,7 +68,10 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(textView_);
     highlighter_ = new SpellingHighlighter(textView_->document(), SpellChecker::shared());
-    resize(560, 620);
+    // Placed like every other window: where it was left, else centred on the window it
+    // was opened from, and always on a screen.
+    WindowGeometry::manage(this, QStringLiteral("NoteWindow"), QSize(560, 620), nullptr, defaults_);
+    CloseKeys::install(this, CloseKeys::Kind::Window);
 }
 
 NoteWindow::~NoteWindow() = default;
