@@ -4,6 +4,7 @@
 #include "documents/exportformat.h"
 #include "documents/exportnotelist.h"
 #include "editor/markuplanguages.h"
+#include "platform/closekeys.h"
 #include "platform/stringstable.h"
 #include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
@@ -76,6 +77,7 @@ ExportWindow::ExportWindow(UserDefaults &defaults, ExportController::NotebookSou
 {
     setWindowTitle(text("title"));
     WindowGeometry::manage(this, QStringLiteral("Export"), QSize(), parent, defaults);
+    CloseKeys::install(this, CloseKeys::Kind::Window);
     choosers_.saveFile = [this](const QString &title, const QString &suggested,
                                 const QString &filter) {
         return defaultChooseSaveFile(title, suggested, filter);

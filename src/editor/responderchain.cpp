@@ -153,6 +153,21 @@ int ResponderChain::tag(const QObject *item)
     return item ? item->property(tagProperty).toInt() : 0;
 }
 
+bool ResponderChain::validateAction(const char *action, QObject *item)
+{
+    QObject *target = targetForAction(action);
+    if (!target)
+        return false;
+    const QMetaObject *meta = target->metaObject();
+    const int index = meta->indexOfMethod("validateAction(QByteArray,QObject*)");
+    if (index < 0)
+        return true;
+    bool valid = true;
+    meta->method(index).invoke(target, Qt::DirectConnection, Q_RETURN_ARG(bool, valid),
+                               Q_ARG(QByteArray, QByteArray(action)), Q_ARG(QObject *, item));
+    return valid;
+}
+
 void ResponderChain::validateMenuItems(QMenu *menu)
 {
     if (!menu)
@@ -160,7 +175,7 @@ void ResponderChain::validateMenuItems(QMenu *menu)
     for (QAction *item : menu->actions()) {
         const QByteArray name = item->property(actionProperty).toByteArray();
         if (!name.isEmpty())
-            item->setEnabled(targetForAction(name.constData()) != nullptr);
+            item->setEnabled(validateAction(name.constData(), item));
     }
 }
 

@@ -25,6 +25,10 @@ public:
     static QObject *targetForAction(const char *action);
     // Whether `object` itself implements `action`.
     static bool respondsToAction(const QObject *object, const char *action);
+    // Whether a menu item sending `action` can do anything now: some responder takes
+    // the action, and, when that responder has an invokable
+    // `bool validateAction(const QByteArray &action, QObject *item)`, it agrees.
+    static bool validateAction(const char *action, QObject *item);
 
     // Adds `responder` to the objects asked after `window` itself; it leaves the
     // chain when it is destroyed.
@@ -41,7 +45,7 @@ public:
     static QAction *makeAction(const QString &title, const char *action, QObject *parent,
                                int tag = 0);
     // While a menu is open, each of its items made by makeAction is enabled only when
-    // some responder would take its action now, so that commands nothing can carry
+    // some responder would take its action now (validateAction), so that commands nothing can carry
     // out show greyed. Closing the menu enables them again, so that their shortcuts
     // are looked up afresh when pressed. Installed once on the application.
     static void installMenuValidation();

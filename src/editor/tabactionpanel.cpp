@@ -1,6 +1,7 @@
 #include "editor/tabactionpanel.h"
 
 #include "editor/tabactionlistmodel.h"
+#include "platform/closekeys.h"
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -111,6 +112,7 @@ void TabActionPanel::buildInterface()
     setWindowTitle(panelText("WINDOW_TITLE"));
     WindowGeometry::manage(this, QStringLiteral("TabActions"), QSize(680, 440), parentWidget(),
                            defaults_);
+    CloseKeys::install(this, CloseKeys::Kind::Panel);
     auto *layout = new QVBoxLayout(this);
 
     auto *fileRow = new QHBoxLayout;

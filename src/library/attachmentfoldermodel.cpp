@@ -361,7 +361,9 @@ QString AttachmentFolderModel::dragSnippet(int row) const
 
 bool AttachmentFolderModel::canAcceptDrop(const QMimeData *data) const
 {
-    if (!data || folderPath_.isEmpty())
+    // Without a note the drop is still taken, so that the user hears why nothing was
+    // added.
+    if (!data)
         return false;
     for (const QUrl &url : data->urls()) {
         if (url.isLocalFile())

@@ -97,7 +97,8 @@ public:
     // Thumbnails still being made.
     bool thumbnailsPending() const;
 
-    // Whether a drop of this data would add anything; what a drop adds.
+    // Whether a drop of this data is taken (files or a picture; without a note too,
+    // so that the drop can say why nothing is added); what a drop adds.
     bool canAcceptDrop(const QMimeData *data) const;
     bool acceptDrop(const QMimeData *data);
 

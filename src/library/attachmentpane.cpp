@@ -72,6 +72,10 @@ AttachmentPane::AttachmentPane(AttachmentFolderModel &model, UserDefaults &defau
     list_->setDragEnabled(true);
     list_->setDragDropMode(QAbstractItemView::DragDrop);
     list_->setDefaultDropAction(Qt::CopyAction);
+    // A static icon list turns drops off on its viewport, and the window system hands
+    // a drop only to a widget that takes drops: without this, no drop ever reaches the
+    // filter below.
+    list_->viewport()->setAcceptDrops(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);

@@ -149,7 +149,11 @@ void AttachmentPreviewPanel::showFile(const QString &path)
     path_ = path;
     const QFileInfo info(path);
     setWindowTitle(info.fileName());
-    switch (AttachmentPreviewKind::kindForFileName(info.fileName())) {
+    const AttachmentPreviewKind::Kind kind =
+        AttachmentPreviewKind::kindForFileName(info.fileName());
+    if (kind != AttachmentPreviewKind::Media)
+        dropMediaPage();
+    switch (kind) {
     case AttachmentPreviewKind::Pdf:
         showPdf();
         return;
@@ -357,6 +361,30 @@ void AttachmentPreviewPanel::showMedia()
     position_->setValue(0);
     player_->setSource(QUrl::fromLocalFile(path_));
     player_->play();
+}
+
+void AttachmentPreviewPanel::dropMediaPage()
+{
+    // The video picture lives in a native window of its own inside the panel. When
+    // the panel first gets a web view, its window is made again for the web engine's
+    // drawing, and a video window still held then is left behind destroyed: the next
+    // move of the panel touches it. So nothing of the player outlives its page.
+    if (!mediaPage_)
+        return;
+    player_->stop();
+    player_->setVideoOutput(nullptr);
+    delete player_;
+    delete audio_;
+    delete mediaPage_;
+    player_ = nullptr;
+    audio_ = nullptr;
+    mediaPage_ = nullptr;
+    video_ = nullptr;
+    audioBox_ = nullptr;
+    audioIcon_ = nullptr;
+    audioName_ = nullptr;
+    playButton_ = nullptr;
+    position_ = nullptr;
 }
 
 void AttachmentPreviewPanel::showNotDisplayable(const QString &note)

@@ -55,7 +55,9 @@ public:
     PreviewView *webView() const { return webView_; }
     QLabel *notDisplayableName() const { return notDisplayableName_; }
     QPushButton *openButton() const { return openButton_; }
+    // Made for audio and video, and gone again once something else is shown.
     QMediaPlayer *mediaPlayer() const { return player_; }
+    QVideoWidget *videoWidget() const { return video_; }
 
     // The page a text file is shown as: the text escaped, white on dark.
     static QString textPage(const QString &content, bool truncated);
@@ -75,9 +77,10 @@ protected:
 private:
     void showImage(const QImage &image);
     void showPdf();
-    void showWebContent(const QString &html, const QString &baseFolder,
-                        const QString &servedFolder, Page page);
+    void showWebContent(const QString &html, const QString &baseFolder, const QString &servedFolder,
+                        Page page);
     void showMedia();
+    void dropMediaPage();
     void showNotDisplayable(const QString &note);
     void fitImage();
     void closeFromKey();

@@ -21,6 +21,7 @@
 #include "platform/userdefaults.h"
 #include "platform/workspace.h"
 #include "shared/alerthelper.h"
+#include "shared/weblinks.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -83,6 +85,8 @@ NoteActions::NoteActions(UserDefaults &defaults, const Parts &parts, QObject *pa
         parts_.noteList->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(parts_.noteList, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint &at) { showContextMenu(at); });
+        // A right click names the row the menu acts on; it does not select it.
+        parts_.noteList->viewport()->installEventFilter(this);
         // Delete and Ctrl+Backspace delete text elsewhere; on the list they delete the note.
         for (const QKeySequence &keys :
              {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_Backspace)}) {
@@ -179,8 +183,9 @@ void NoteActions::fillNotebookMenu(QMenu *menu, bool move)
             MainWindow::notebookIcon(record.documentPath, QSize(20, 20), record.name);
         QAction *item = menu->addAction(QIcon(icon), record.name);
         ResponderChain::setTag(item, notebookTagBase + i);
-        // A notebook without a folder is no place for a note.
-        item->setEnabled(record.isUsable());
+        // A notebook without a folder is no place for a note, and a note is not moved
+        // to where it is.
+        item->setEnabled(record.isUsable() && (!move || !isCurrentNotebook(record)));
         connect(item, &QAction::triggered, this, [this, item, move] {
             if (move)
                 moveNoteToNotebook(item);
@@ -188,6 +193,29 @@ void NoteActions::fillNotebookMenu(QMenu *menu, bool move)
                 duplicateNoteToNotebook(item);
         });
     }
+}
+
+bool NoteActions::isCurrentNotebook(const NotebookRecord &record) const
+{
+    const QString current = parts_.notebooks->savePath();
+    return !current.isEmpty() && record.isUsable() &&
+           FileManager::normalizedPath(record.savePath()) == FileManager::normalizedPath(current);
+}
+
+bool NoteActions::validateAction(const QByteArray &action, QObject *item) const
+{
+    // Undo and Redo are this object's only for the note deletions; with none to take
+    // back the items are greyed rather than beep.
+    if (action == "undo")
+        return fileUndo_.canUndo();
+    if (action == "redo")
+        return fileUndo_.canRedo();
+    if (action == "moveNoteToNotebook") {
+        const QList<NotebookRecord> records = parts_.notebooks->records();
+        const int index = ResponderChain::tag(item) - notebookTagBase;
+        return index < 0 || index >= records.size() || !isCurrentNotebook(records.at(index));
+    }
+    return true;
 }
 
 void NoteActions::validateContextMenu()
@@ -204,6 +232,25 @@ void NoteActions::showContextMenu(const QPoint &viewportPosition)
     const QModelIndex index = parts_.noteList->indexAt(viewportPosition);
     clickedRow_ = index.isValid() ? index.row() : -1;
     contextMenu_->popup(parts_.noteList->viewport()->mapToGlobal(viewportPosition));
+}
+
+bool NoteActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (parts_.noteList && watched == parts_.noteList->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // The context menu still comes: the window system sends it after the
+            // press whether the list saw the press or not.
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- targets
@@ -438,7 +485,15 @@ void NoteActions::copyOrMove(QObject *, bool move, std::optional<int> notebook)
         destination = records.at(*notebook).savePath();
     }
     const std::optional<Target> note = target();
-    if (!note || !saveEdits())
+    if (!note)
+        return;
+    // The note is where it would go: a move would only number its name.
+    if (move &&
+        FileManager::normalizedPath(destination) == FileManager::normalizedPath(note->folder)) {
+        QApplication::beep();
+        return;
+    }
+    if (!saveEdits())
         return;
     if (!FileManager::fileExists(note->folder + note->fileName)) {
         // Saving an emptied note removed it.
@@ -685,8 +740,7 @@ void NoteActions::emailNote(QObject *)
         AlertHelper::informalWithTitle(text("MAIL_TEXT_ON_CLIPBOARD_TITLE"),
                                        text("MAIL_TEXT_ON_CLIPBOARD_MESSAGE"));
     }
-    if (!Workspace::shared().openUrl(address))
-        failed("MAIL_FAILED_TITLE", text("MAIL_FAILED_MESSAGE"));
+    WebLinks::openAddress(address);
 }
 
 void NoteActions::openNoteWithDefaultApplication(QObject *)

@@ -20,6 +20,7 @@ class NoteEditor;
 class NoteListModel;
 class NoteSession;
 class NotebookStore;
+struct NotebookRecord;
 class QAction;
 class QBoxLayout;
 class QComboBox;
@@ -148,6 +149,10 @@ public Q_SLOTS:
     // Edit > Undo and Redo when no text field has the focus.
     void undo();
     void redo();
+    // Whether a menu item sending `action` can do anything now (see ResponderChain):
+    // Undo and Redo only with a deletion to take back or do again, Move not to the
+    // note's own notebook.
+    Q_INVOKABLE bool validateAction(const QByteArray &action, QObject *item) const;
 
     // The rename itself (the sheet's OK): false when it was refused or failed, and
     // the note keeps its name.
@@ -158,6 +163,9 @@ Q_SIGNALS:
     void quickExportFinished(const QString &destination, bool ok);
     // The note's HTML is on the clipboard.
     void noteHtmlCopied();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Target
@@ -180,6 +188,7 @@ private:
     void registerTrash(const QString &notePath);
     void relistAfterChange(const QString &folder, const QString &select);
     void fillNotebookMenu(QMenu *menu, bool move);
+    bool isCurrentNotebook(const NotebookRecord &record) const;
     void buildContextMenu();
     void buildShareButton();
 

@@ -9,8 +9,10 @@
 #include "library/textmirror.h"
 #include "platform/filemanager.h"
 #include "platform/regularfile.h"
+#include "platform/closekeys.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
 #include "shared/cursorpositionattribute.h"
 #include "shared/questionbar.h"
@@ -74,7 +76,10 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     layout->addWidget(bar_);
     layout->addWidget(textView_);
     highlighter_ = new SpellingHighlighter(textView_->document(), SpellChecker::shared());
-    resize(560, 620);
+    // Placed like every other window: where it was left, else centred on the window it
+    // was opened from, and always on a screen.
+    WindowGeometry::manage(this, QStringLiteral("NoteWindow"), QSize(560, 620), nullptr, defaults_);
+    CloseKeys::install(this, CloseKeys::Kind::Window);
 
     connect(bar_, &QuestionBar::answered, this, [this](int index) {
         if (isAttached()) {

@@ -11,10 +11,10 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "platform/workspace.h"
 #include "shared/alerthelper.h"
 #include "shared/language.h"
 #include "shared/questionbar.h"
+#include "shared/weblinks.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -384,7 +384,7 @@ void QuickNotesController::callWebsiteButtonAction(QObject *)
         beep();
         return;
     }
-    Workspace::shared().openUrl(*link);
+    WebLinks::openAddress(*link);
 }
 
 void QuickNotesController::activateQuickNotesTable(QObject *)

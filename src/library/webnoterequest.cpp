@@ -78,7 +78,9 @@ QString WebNoteRequest::percentDecoded(const QString &text)
     const auto flush = [&] {
         if (bytes.isEmpty())
             return;
-        QStringDecoder decoder(QStringConverter::Utf8);
+        // Stateless: a sequence cut off at the end of a run of escapes is an error,
+        // not a remainder kept for bytes that never come.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString decoded = decoder(bytes);
         if (decoder.hasError())
             failed = true;

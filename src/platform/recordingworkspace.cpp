@@ -1,5 +1,7 @@
 #include "platform/recordingworkspace.h"
 
+#include <QTimer>
+
 RecordingWorkspace::RecordingWorkspace() : previous_(Workspace::setShared(this)) {}
 
 RecordingWorkspace::~RecordingWorkspace()
@@ -11,6 +13,15 @@ bool RecordingWorkspace::openUrl(const QUrl &url)
 {
     requests.append({Action::OpenUrl, url.toString(), QString()});
     return result;
+}
+
+bool RecordingWorkspace::openAddress(const QUrl &url, std::function<void()> nothingOpened)
+{
+    if (!openUrl(url))
+        return false;
+    if (nothingOpensLater && nothingOpened)
+        QTimer::singleShot(0, std::move(nothingOpened));
+    return true;
 }
 
 bool RecordingWorkspace::openFile(const QString &path, const QString &application)

@@ -23,12 +23,16 @@ public:
     ~RecordingWorkspace() override;
 
     bool openUrl(const QUrl &url) override;
+    // Recorded as an OpenUrl request; with `nothingOpensLater`, reports after the
+    // current event that no program took it.
+    bool openAddress(const QUrl &url, std::function<void()> nothingOpened) override;
     bool openFile(const QString &path, const QString &application = QString()) override;
     bool revealFile(const QString &path) override;
     bool launch(const Command &command) override;
 
     QList<Request> requests;
     bool result = true;
+    bool nothingOpensLater = false;
 
 private:
     Workspace *previous_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -63,6 +64,50 @@ bool Workspace::openUrl(const QUrl &url)
         Log::message(QStringLiteral("Workspace: could not open %1").arg(url.toString()));
         return false;
     }
+    return true;
+}
+
+bool Workspace::openAddress(const QUrl &url, std::function<void()> nothingOpened)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (url.isEmpty() || !url.isValid() || url.isLocalFile() || !haveGuiApplication() ||
+        opener.isEmpty())
+        return openUrl(url);
+    // The desktop's opener ends with a failure status when no program takes the
+    // address (Qt's own call only says whether the opener started). An opener still
+    // running after a while has handed the address to a program that stays: how
+    // that program ends says nothing about the address.
+    constexpr int answerWithinMs = 15000;
+    QDeadlineTimer answerTime(answerWithinMs);
+    // Without a parent, and never deleted before it ends: the program it started
+    // must not go when this program quits.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    const QString shown = url.toString(QUrl::RemoveQuery);
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [process, nothingOpened, answerTime, shown](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if ((code == 0 && status == QProcess::NormalExit) || answerTime.hasExpired())
+                return;
+            Log::message(QStringLiteral("Workspace: no program opened %1").arg(shown));
+            if (nothingOpened)
+                nothingOpened();
+        });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, nothingOpened, shown](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         process->deleteLater();
+                         Log::message(QStringLiteral("Workspace: could not open %1").arg(shown));
+                         if (nothingOpened)
+                             nothingOpened();
+                     });
+    process->start();
     return true;
 }
 

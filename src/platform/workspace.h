@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 // Opening URLs and files and showing files in the file manager. The desktop
@@ -26,6 +27,11 @@ public:
     // Opens the URL with the desktop's handler for its scheme (the browser for web
     // addresses). False when it is empty or invalid or no handler took it.
     virtual bool openUrl(const QUrl &url);
+    // Opens an address that is not a file as openUrl does, and finds out whether
+    // some program took it: the desktop's opener tells so only when it is done, so
+    // `nothingOpened` is called later (on this thread) when it turns out that none
+    // did. False, without that call, when it failed at once.
+    virtual bool openAddress(const QUrl &url, std::function<void()> nothingOpened);
     // Opens an existing file or folder: with its default application when
     // `application` is empty, else with that program (a name found on PATH or an
     // absolute path), which gets the file's absolute path as its one argument.

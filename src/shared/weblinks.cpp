@@ -220,11 +220,25 @@ void WebLinks::openURLString(const QString &urlString) const
                          .arg(urlString, openableSchemes_.join(QStringLiteral(", "))));
         return;
     }
-    // Without a browser (or a mail program) nothing would happen at all: say so.
-    if (!Workspace::shared().openUrl(url))
+    openAddress(url);
+}
+
+bool WebLinks::openAddress(const QUrl &url)
+{
+    // Without a browser (or a mail program) nothing would happen at all: say so,
+    // whether that is known at once or only when the desktop's opener gives up.
+    const bool mail = url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+    const QString shown = mail ? url.toString(QUrl::RemoveQuery | QUrl::FullyEncoded)
+                               : url.toString(QUrl::FullyEncoded);
+    const auto sayNothingOpened = [shown] {
         AlertHelper::warningWithTitle(
             StringsTable::text(formTable, QStringLiteral("open_failed_title")),
-            StringsTable::text(formTable, QStringLiteral("open_failed_message")).arg(urlString));
+            StringsTable::text(formTable, QStringLiteral("open_failed_message")).arg(shown));
+    };
+    if (Workspace::shared().openAddress(url, sayNothingOpened))
+        return true;
+    sayNothingOpened();
+    return false;
 }
 
 void WebLinks::callURLString(const QString &urlString)

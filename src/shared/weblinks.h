@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -84,6 +85,14 @@ public:
     void setOpenableSchemes(const QStringList &schemes) { openableSchemes_ = schemes; }
     // Shows the address in the confirm window and returns when it is closed.
     void runMessageWindowWithURLString(const QString &urlString);
+
+    // Hands the address to the desktop's program for it. When no program takes it,
+    // the user is told so, the same way for every address the program opens (links,
+    // a web note's page, a mail to write): the alert names the address, without the
+    // fields of a mail address (its subject and text). False when that is known at
+    // once; when the desktop's opener finds no program only after a moment, the alert
+    // comes then.
+    static bool openAddress(const QUrl &url);
     QDialog *theMessageWindow() const { return theMessageWindow_.get(); }
 
 public Q_SLOTS:

@@ -14,6 +14,12 @@ class GeneralPreferences
 public:
     // Posted after the hot key was saved; the hot-key listener registers it anew.
     static constexpr char GlobalShortcutChangedNotification[] = "GlobalShortcutChangedNotification";
+    // Posted when the hot-key field takes the keyboard focus (userInfo "recording":
+    // true) and when it gives it up (false). Meanwhile the listener lets go of the hot
+    // key, so that pressing the registered combination there records it instead of
+    // opening the popover.
+    static constexpr char GlobalShortcutRecordingNotification[] =
+        "GlobalShortcutRecordingNotification";
     // Posted after the external application was chosen; the main window rebuilds
     // its Edit-in menu.
     static constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";

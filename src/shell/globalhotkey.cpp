@@ -23,6 +23,12 @@ GlobalHotKey::GlobalHotKey(UserDefaults &defaults, std::unique_ptr<HotKeyGrabber
     NotificationCenter::defaultCenter().addObserver(
         this, key(GeneralPreferences::GlobalShortcutChangedNotification),
         [this](const Notification &) { setupGloablShortcut(); });
+    NotificationCenter::defaultCenter().addObserver(
+        this, key(GeneralPreferences::GlobalShortcutRecordingNotification),
+        [this](const Notification &notification) {
+            recording_ = notification.userInfo.value(QStringLiteral("recording")).toBool();
+            setupGloablShortcut();
+        });
     // Clearing the hot key in the preferences announces nothing, but it must not
     // stay active until the program quits.
     defaults_.observe(this, key(GeneralPreferences::PrefSCCharacters), [this] {
@@ -82,6 +88,8 @@ void GlobalHotKey::setupGloablShortcut()
         return;
     grabber_->release();
     registered_.reset();
+    if (recording_)
+        return;
     const std::optional<QKeyCombination> combination = storedCombination(defaults_);
     if (combination && grabber_->grab(*combination))
         registered_ = combination;

@@ -13,7 +13,8 @@ class UserDefaults;
 // The global hot key that opens the tray popover. It holds the combination stored
 // by the preferences (PrefSCKeycode, a Qt key code, and PrefSCCarbonFlags, the
 // modifier flags), registers it anew when GlobalShortcutChangedNotification says it
-// changed, lets go of it when the preferences clear it, and posts
+// changed, lets go of it when the preferences clear it or while their hot-key field
+// records a combination, and posts
 // GlobalShortCutTriggeredStatusBarPopoverActionNotification when it is pressed and
 // released.
 //
@@ -54,4 +55,6 @@ private:
     UserDefaults &defaults_;
     std::unique_ptr<HotKeyGrabber> grabber_;
     std::optional<QKeyCombination> registered_;
+    // The preferences' hot-key field is recording: nothing is held meanwhile.
+    bool recording_ = false;
 };

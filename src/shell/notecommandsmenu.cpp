@@ -45,7 +45,8 @@ void NoteCommandsMenu::fillNotebookSubmenu(QMenu *submenu, const char *action)
         // and a notebook without a folder must stay greyed.
         auto *item = new QAction(records.at(i).name, submenu);
         ResponderChain::setTag(item, NoteActions::notebookTagBase + i);
-        item->setEnabled(records.at(i).isUsable());
+        item->setEnabled(records.at(i).isUsable() &&
+                         ResponderChain::validateAction(name.constData(), item));
         QObject::connect(item, &QAction::triggered, item,
                          [item, name] { ResponderChain::sendAction(name.constData(), item); });
         submenu->addAction(item);

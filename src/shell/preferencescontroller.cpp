@@ -65,6 +65,7 @@ PreferencesController::PreferencesController(UserDefaults &defaults, QObject *pa
 
 PreferencesController::~PreferencesController()
 {
+    setRecordingHotKey(false);
     // The window holds the embedded views; the panes, our children, go after it.
     delete window_.data();
 }
@@ -257,6 +258,10 @@ void PreferencesController::setUpGeneralPane()
     }
     connect(ui.shortcutRecorder, &QKeySequenceEdit::editingFinished, this,
             &PreferencesController::saveTheShortCut);
+    // The field hands its focus to the line edit inside it: watch both.
+    ui.shortcutRecorder->installEventFilter(this);
+    for (QWidget *inner : ui.shortcutRecorder->findChildren<QWidget *>())
+        inner->installEventFilter(this);
     connect(ui.button_ClearShortcut, &QPushButton::clicked, this, [this] {
         general_->shortcutRecorder->clear();
         saveTheShortCut();
@@ -304,6 +309,29 @@ void PreferencesController::enteredANewFileExtensionByHandActionTrigger()
 {
     PreferenceFormBinder::postNotice(PreferenceBindings::Pane::General,
                                      "enteredANewFileExtensionByHandActionTrigger", this);
+}
+
+bool PreferencesController::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *recorder = general_ ? general_->shortcutRecorder : nullptr;
+    if (recorder &&
+        (watched == recorder || recorder->isAncestorOf(qobject_cast<QWidget *>(watched)))) {
+        if (event->type() == QEvent::FocusIn)
+            setRecordingHotKey(true);
+        else if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)
+            setRecordingHotKey(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PreferencesController::setRecordingHotKey(bool recording)
+{
+    if (recording == recordingHotKey_)
+        return;
+    recordingHotKey_ = recording;
+    NotificationCenter::defaultCenter().post(
+        QLatin1String(GeneralPreferences::GlobalShortcutRecordingNotification), this,
+        {{QStringLiteral("recording"), recording}});
 }
 
 void PreferencesController::saveTheShortCut()

@@ -90,7 +90,11 @@ public Q_SLOTS:
     void loadBatchReplaceTable();
     void load_BatchReplaceDicFromDefaults();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void setRecordingHotKey(bool recording);
     void setUp();
     void windowDidLoad();
     void addPane(int tag, QWidget *view);
@@ -118,6 +122,8 @@ private:
     QString ignoringModifiers_;
     qint64 keycode_ = 0;
     qint64 modflags_ = 0;
+    // The hot-key field has the focus, and the listener was told to let go.
+    bool recordingHotKey_ = false;
 
     MultiMarkdownPane *prefs_MultiMarkdownExe_ = nullptr;
     CriticMarkupPane *prefs_CriticMarkup_ = nullptr;

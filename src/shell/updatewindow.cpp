@@ -2,7 +2,6 @@
 
 #include "platform/log.h"
 #include "platform/userdefaults.h"
-#include "platform/workspace.h"
 #include "shared/weblinks.h"
 #include "shell/updatechecker.h"
 
@@ -96,7 +95,7 @@ void UpdateWindow::buttonAction_downloadUpdate()
         Log::message(QStringLiteral("Not opening the download: no download server is configured"));
         return;
     }
-    Workspace::shared().openUrl(*url);
+    WebLinks::openAddress(*url);
 }
 
 void UpdateWindow::buttonAction_laterRemindAgain()

@@ -7,6 +7,7 @@
 #include "platform/filemanager.h"
 #include "platform/userdefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -179,4 +180,15 @@ TEST_F(ExportWindowTest, ARefusedDestinationIsExplainedAndNothingRuns)
     ASSERT_EQ(alerts.requests().size(), 1);
     EXPECT_FALSE(window->controller()->isExporting());
     EXPECT_EQ(TestSupport::readFile(notebook.filePath("Note 1.txt")), "Note **1**");
+}
+
+// Ctrl+W closes the window as it closes any window of the desktop.
+TEST_F(ExportWindowTest, CtrlWClosesTheWindow)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    outlets().exportFormatSelection->setFocus();
+    QTest::keyClick(outlets().exportFormatSelection, Qt::Key_W, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
 }

@@ -316,3 +316,35 @@ TEST_F(TabActionPanelTest, TickingTheBoxWithoutAFileOfOnesOwnAsksForOne)
     EXPECT_EQ(panel->store().names(), QStringList{"internal"});
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
+
+// Escape closes the panel as it closes any panel of the desktop, and what was typed
+// goes to the file; while a name is being edited, Escape ends only that edit.
+TEST_F(TabActionPanelTest, EscapeClosesThePanelUnlessItCancelsANameEdit)
+{
+    writeList({{"alpha", "one"}});
+    open();
+    panel->activateWindow();
+    QApplication::setActiveWindow(panel.get());
+    panel->stylesTable()->edit(panel->stylesTable()->currentIndex());
+    ASSERT_NE(nameEditor(), nullptr);
+    QTest::keyClick(nameEditor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(nameEditor(), nullptr);
+    EXPECT_TRUE(panel->isVisible());
+
+    type("typed before Escape");
+    QTest::keyClick(panel->styleEditTextView(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(onDisk(path()), (QVariantMap{{"alpha", "typed before Escape"}}));
+
+    // Ctrl+W closes it too.
+    open();
+    QApplication::setActiveWindow(panel.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    panel->stylesTable()->setFocus();
+    QTest::keyClick(panel->stylesTable(), Qt::Key_W, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}

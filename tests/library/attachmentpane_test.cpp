@@ -1,16 +1,22 @@
 #include "library/attachmentfoldermodel.h"
 #include "library/attachmentpane.h"
+#include "platform/alertpresenter.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
 #include <QAction>
 #include <QDir>
+#include <QDropEvent>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +49,38 @@ protected:
     }
 
     QAction *menuItem(int index) const { return pane.contextMenu()->actions().at(index); }
+
+    // Drags `files` from another program over the middle of the list and drops them
+    // there, as the window system does: the events go to the pane's window, which
+    // hands them to the widget under the pointer that takes drops. The action the
+    // drop was answered with; none when it was refused.
+    Qt::DropAction dropOnList(const QStringList &files)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &file : files)
+            urls.append(QUrl::fromLocalFile(file));
+        data.setUrls(urls);
+        QWidget *viewport = pane.listView()->viewport();
+        QWindow *window = pane.window()->windowHandle();
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return Qt::IgnoreAction;
+        const QPointF at = viewport->mapTo(pane.window(), viewport->rect().center());
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        if (!enter.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(window, &leave);
+            return Qt::IgnoreAction;
+        }
+        QDragMoveEvent move(at.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    }
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.json")};
@@ -90,4 +128,34 @@ TEST_F(AttachmentPaneTest, ThePaneShowsTheModelsSelectionAndTellsItTheUsers)
     pane.settingsMenu()->actions().at(1)->trigger();
     EXPECT_TRUE(defaults.boolForKey(AutoToggleAttachmentView));
     EXPECT_TRUE(defaults.boolForKey(DELETE_SOURCE_ATTACHMENTS));
+}
+
+TEST_F(AttachmentPaneTest, FilesDroppedOnThePaneAreCopiedIn)
+{
+    ScriptedAlertPresenter alerts;
+    QTemporaryDir elsewhere;
+    const QString photo = elsewhere.filePath("photo.png");
+    writeFile(photo, "png");
+
+    // A note with attachments: the file is copied in, and the source stays.
+    EXPECT_EQ(dropOnList({photo}), Qt::CopyAction);
+    // The copy runs beside the window.
+    QTRY_VERIFY(model.attachments().contains("photo.png"));
+    EXPECT_TRUE(QFile::exists(photo));
+
+    // A note without an attachment folder yet: the drop makes it.
+    writeFile(dir.filePath("Plain.txt"), "note");
+    model.setNoteTitle("Plain");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dropOnList({photo}), Qt::CopyAction);
+    QTRY_COMPARE(model.attachments(), QStringList{"photo.png"});
+    EXPECT_TRUE(QFile::exists(dir.filePath("Plain/photo.png")));
+
+    // No note at all: the user is told why nothing was added.
+    model.setNoteTitle(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dropOnList({photo}), Qt::IgnoreAction);
+    QTRY_COMPARE(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests().first().messageText,
+              StringsTable::text("Localizable", "ERROR_CANT_ADD_FILES_TO_VOID_TITLE"));
 }

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -361,11 +362,14 @@ TEST_F(NoteActionsTest, MoveAndDuplicateCarryTheLatestTextAndNumberTheirCopies)
     EXPECT_EQ(readFile(journal("Note 1 (2)/picture.png")), "png");
     EXPECT_EQ(selectedName(), "Note 1.txt");
 
-    // Into the note's own notebook: the note itself moves to the next free number.
+    // Into the note's own notebook: nothing to do, the note keeps its name and stays shown.
+    const QStringList before = listed();
     actions().moveNoteToNotebook(tagged(NoteActions::notebookTagBase + 0));
-    EXPECT_EQ(readFile(journal("Note 1 (3).txt")), "one!");
-    EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
-    EXPECT_TRUE(w.theEditor()->isReadOnly()); // the moved note was the one shown
+    EXPECT_EQ(readFile(journal("Note 1.txt")), "one!");
+    EXPECT_FALSE(FileManager::fileExists(journal("Note 1 (3).txt")));
+    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(selectedName(), "Note 1.txt");
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
 
     // To another notebook, with what was typed last.
     selectRow(listed().indexOf("note 2.txt"));
@@ -382,6 +386,9 @@ TEST_F(NoteActionsTest, MoveAndDuplicateCarryTheLatestTextAndNumberTheirCopies)
     EXPECT_EQ(alertTitles(alerts).size(), 1);
     contextClick(0);
     ASSERT_EQ(actions().moveMenu()->actions().size(), 3);
+    // The note's own notebook is no place to move it to, but to copy it to.
+    EXPECT_FALSE(actions().moveMenu()->actions().at(0)->isEnabled());
+    EXPECT_TRUE(actions().duplicateMenu()->actions().at(0)->isEnabled());
     EXPECT_TRUE(actions().moveMenu()->actions().at(1)->isEnabled());
     EXPECT_FALSE(actions().moveMenu()->actions().at(2)->isEnabled());
     EXPECT_FALSE(actions().duplicateMenu()->actions().at(2)->isEnabled());
@@ -582,4 +589,89 @@ TEST_F(NoteActionsTest, ShareRevealAndPrintReachTheDesktop)
     EXPECT_EQ(workspace.requests.size(), 3);
     EXPECT_NE(actions().shareButton(), nullptr);
     EXPECT_EQ(actions().shareButton()->menu()->actions().size(), 4);
+}
+
+// A right click names the row the menu acts on and leaves the selection alone, so
+// that the menu can act on a note other than the one shown.
+TEST_F(NoteActionsTest, ARightClickActsOnTheClickedRowAndKeepsTheSelection)
+{
+    MainWindow &w = open();
+    selectRow(2);
+    ASSERT_EQ(w.theEditor()->string(), "ten");
+    // The click comes as the window system delivers it: to the window, which hands
+    // the press to the widget under the pointer and then asks for the context menu.
+    QWidget *viewport = list()->viewport();
+    const QPoint onFirst =
+        viewport->mapTo(&w, list()->visualRect(list()->model()->index(0, 0)).center());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, onFirst, w.mapToGlobal(onFirst), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(w.windowHandle(), &click);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(actions().contextMenu()->isVisible());
+    EXPECT_EQ(actions().clickedRow(), 0);
+    EXPECT_EQ(selectedName(), "Note 10.txt");
+    choose(contextItem("CONTEXT_TRASH"));
+    EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
+    EXPECT_EQ(selectedName(), "Note 10.txt");
+    EXPECT_EQ(w.theEditor()->string(), "ten");
+}
+
+// Edit > Undo and Redo offer only what can be taken back: after a rename or a move
+// there is nothing, after a deletion there is.
+TEST_F(NoteActionsTest, UndoIsOfferedOnlyForWhatCanBeTakenBack)
+{
+    open();
+    selectRow(0);
+    list()->setFocus();
+    QAction *undo = ResponderChain::makeAction("Undo", "undo", window.get());
+    QAction *redo = ResponderChain::makeAction("Redo", "redo", window.get());
+    QMenu edit;
+    edit.addAction(undo);
+    edit.addAction(redo);
+    const auto offered = [&](QAction *item) {
+        ResponderChain::validateMenuItems(&edit);
+        return item->isEnabled();
+    };
+    EXPECT_FALSE(offered(undo));
+
+    ASSERT_TRUE(actions().renameNoteTo("Note 1.txt", "Renamed"));
+    list()->setFocus();
+    EXPECT_FALSE(offered(undo));
+    selectRow(listed().indexOf("Renamed.txt"));
+    actions().moveNoteToNotebook(tagged(NoteActions::notebookTagBase + 1));
+    ASSERT_TRUE(FileManager::fileExists(work("Renamed.txt")));
+    list()->setFocus();
+    EXPECT_FALSE(offered(undo));
+    EXPECT_FALSE(offered(redo));
+
+    selectRow(0);
+    const QString deleted = selectedName();
+    actions().moveNoteToTrash();
+    list()->setFocus();
+    EXPECT_TRUE(offered(undo));
+    EXPECT_FALSE(offered(redo));
+    undo->trigger();
+    EXPECT_TRUE(listed().contains(deleted));
+    EXPECT_TRUE(offered(redo));
+}
+
+// No mail program: the user hears so, in the words every address that nothing
+// opens gets, and without the note's text in the alert.
+TEST_F(NoteActionsTest, AMailNoProgramOpensIsReportedAsEveryAddressIs)
+{
+    MainWindow &w = open();
+    RecordingWorkspace workspace;
+    workspace.result = false;
+    selectRow(0);
+    w.theEditor()->setString("Secret text");
+    actions().emailNote();
+    ASSERT_EQ(workspace.requests.size(), 1);
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests().first().messageText,
+              StringsTable::text("Quendra_Links", "open_failed_title"));
+    EXPECT_TRUE(alerts.requests().first().informativeText.contains("mailto:"));
+    EXPECT_FALSE(alerts.requests().first().informativeText.contains("Secret"));
 }

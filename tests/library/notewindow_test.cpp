@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -514,4 +515,55 @@ TEST_F(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(windows.windows().size(), 2);
     EXPECT_EQ(windows.windowFor(path), nullptr);
+}
+
+// The window opens like every other window of the program: centred on the window
+// the user works in, and whole on the screen (left to the window manager, it was
+// put below the main window and reached past the screen's bottom).
+TEST_F(NoteWindowTest, TheWindowOpensCentredOnTheWindowInUseAndOnTheScreen)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "one");
+    QWidget owner;
+    const QRect available = owner.screen()->availableGeometry();
+    owner.setGeometry(QRect(available.topLeft() + QPoint(120, 60), QSize(640, 700)));
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+
+    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+    NoteWindow *shown = windows.open(path);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    const QRect frame = shown->frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << "frame at " << frame.y() << ", " << frame.height() << " high, on a screen "
+        << available.height() << " high";
+    EXPECT_LE((frame.center() - owner.frameGeometry().center()).manhattanLength(), 2)
+        << "centred at " << frame.center().x() << "," << frame.center().y();
+    shown->close();
+}
+
+// Ctrl+W closes the window, as it closes any window of the desktop; what was typed
+// is saved on the way.
+TEST_F(NoteWindowTest, CtrlWClosesTheWindowAndSaves)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "one");
+    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+    QPointer<NoteWindow> shown = windows.open(path);
+    ASSERT_NE(shown, nullptr);
+    QApplication::setActiveWindow(shown);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    shown->textView()->setFocus();
+    shown->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(shown->textView(), QStringLiteral(" two"));
+    // Escape is no key of a window: it stays open.
+    QTest::keyClick(shown->textView(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown && shown->isVisible());
+    QTest::keyClick(shown->textView(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(readFile(path), "one two");
 }

@@ -460,6 +460,26 @@ TEST_F(QuickNotesTest, AWebNoteIsShownAndAddedOnlyWhenTheUserAgrees)
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
+// A web note's page that no program opens is reported, as any address is.
+TEST_F(QuickNotesTest, APageNoProgramOpensIsReported)
+{
+    RecordingWorkspace workspace;
+    workspace.result = false;
+    show(folder);
+    const QString sep = "TabrelImportSeperator";
+    alerts.queueResponse(AlertFirstButtonReturn);
+    controller->handleWebNoteURL("lorewick://webnote?" + sep + "Title" + sep +
+                                 "https%3A%2F%2Fexample.org%2Fpage" + sep + "Word");
+    ASSERT_EQ(model().rowCount(), 1);
+    const qsizetype before = alerts.requests().size();
+    controller->callWebsiteButtonAction();
+    ASSERT_EQ(workspace.requests.size(), 1);
+    ASSERT_EQ(alerts.requests().size(), before + 1);
+    EXPECT_EQ(alerts.requests().last().messageText,
+              StringsTable::text("Quendra_Links", "open_failed_title"));
+    EXPECT_TRUE(alerts.requests().last().informativeText.contains("https://example.org/page"));
+}
+
 TEST_F(QuickNotesTest, AMalformedWebNoteIsRefusedWithTheImportAlert)
 {
     show(folder);

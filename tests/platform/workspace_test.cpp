@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -72,4 +73,44 @@ TEST(Workspace, NamedApplicationGetsTheAbsolutePathAsItsOnlyArgument)
     EXPECT_FALSE(Workspace::commandForOpening(file, QStringLiteral("no-such-program-lorewick")));
     EXPECT_FALSE(Workspace::commandForOpening(file, QStringLiteral("bin/sh")));
     EXPECT_FALSE(Workspace::commandForOpening(file, file)); // not executable
+}
+
+// The desktop's opener answers only when it is done: a failure status means that no
+// program took the address, and that is reported then.
+TEST(Workspace, AnAddressNoProgramTakesIsReportedWhenTheOpenerGivesUp)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString opener = bin.filePath("xdg-open");
+    // Writes the address it got, then ends with the status written beside it.
+    TestSupport::writeFile(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/got\"\n"
+                                   "exit \"$(cat \"$(dirname \"$0\")/status\")\"\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+    const struct
+    {
+        const char *status;
+        bool reported;
+    } cases[] = {{"3", true}, {"4", true}, {"0", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        TestSupport::writeFile(bin.filePath("status"), c.status);
+        QFile::remove(bin.filePath("got"));
+        bool reported = false;
+        EXPECT_TRUE(Workspace::shared().openAddress(QUrl(QStringLiteral("mailto:?subject=a%20b")),
+                                                    [&] { reported = true; }));
+        if (c.reported) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reported; }, 10000));
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(bin.filePath("got")); }, 10000));
+            // Nothing is reported after the opener ended well.
+            QTest::qWait(300);
+            EXPECT_FALSE(reported);
+        }
+        EXPECT_EQ(TestSupport::readFile(bin.filePath("got")), "mailto:?subject=a%20b");
+    }
+    qputenv("PATH", path);
 }

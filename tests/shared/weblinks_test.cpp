@@ -2,12 +2,14 @@
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "platform/recordingworkspace.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/weblinks.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -207,4 +209,20 @@ TEST_F(LinksTest, ALinkNoApplicationOpensIsReported)
     workspace.result = true;
     links.callURLString(QStringLiteral("https://example.org/"));
     EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+// When the desktop finds no program for the address only after a moment, the user
+// is told then, in the same words.
+TEST_F(LinksTest, AnAddressNoProgramTakesLaterIsReportedThen)
+{
+    RecordingWorkspace workspace;
+    ScriptedAlertPresenter alerts;
+    workspace.nothingOpensLater = true;
+    EXPECT_TRUE(WebLinks::openAddress(QUrl(QStringLiteral("https://example.org/page"))));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    QTRY_COMPARE(alerts.requests().size(), 1);
+    EXPECT_EQ(
+        alerts.requests().first().messageText,
+        StringsTable::text(QStringLiteral("Quendra_Links"), QStringLiteral("open_failed_title")));
+    EXPECT_TRUE(alerts.requests().first().informativeText.contains("https://example.org/page"));
 }

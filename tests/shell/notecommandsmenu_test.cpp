@@ -1,5 +1,6 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
+#include "editor/responderchain.h"
 #include "library/mainwindow.h"
 #include "library/noteactions.h"
 #include "library/renamenotedialog.h"
@@ -144,10 +145,18 @@ TEST_F(NoteCommandsMenuTest, F2RenamesAndTheNotebookSubmenusOfferOnlyNotebooksWi
     Q_EMIT moveTo->aboutToShow();
     ASSERT_EQ(moveTo->actions().size(), 3);
     EXPECT_EQ(moveTo->actions().at(1)->text(), "Work");
+    // The note is in "Journal" already.
+    EXPECT_FALSE(moveTo->actions().at(0)->isEnabled());
+    EXPECT_TRUE(moveTo->actions().at(1)->isEnabled());
     EXPECT_FALSE(moveTo->actions().at(2)->isEnabled());
     moveTo->actions().at(1)->trigger();
     EXPECT_EQ(readFile(dir.filePath("Work/Alpha.txt")), "alpha");
     EXPECT_FALSE(FileManager::fileExists(journal("Alpha.txt")));
+    // A move is not undone here, so Edit > Undo does not offer to.
+    list()->setFocus();
+    QMenu *edit = window->menuBar()->actions().at(1)->menu();
+    ResponderChain::validateMenuItems(edit);
+    EXPECT_FALSE(edit->actions().at(0)->isEnabled());
 
     // Every command of the note list's menu is in the File menu too.
     for (const char *key : {"MENU_FILE_RENAME", "MENU_FILE_DUPLICATE", "MENU_FILE_DUPLICATE_TO",

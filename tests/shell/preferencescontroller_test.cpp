@@ -17,10 +17,12 @@
 #include "shell/fullscreenbackgroundimage.h"
 #include "shell/fullscreenpane.h"
 #include "shell/generalpreferences.h"
+#include "shell/globalhotkey.h"
 #include "shell/preferencepanetable.h"
 #include "shell/preferencescontroller.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -317,6 +321,83 @@ TEST_F(PreferencesWindow, HotKeyIsSavedAsFiveSettingsAndClearingRemovesThem)
                             "PrefSCModflags", "PrefSCCarbonFlags"})
         EXPECT_FALSE(defaults().contains(QString::fromLatin1(key))) << key;
     EXPECT_EQ(log.count("GlobalShortcutChangedNotification"), 1);
+}
+
+namespace {
+// Holds keys as the X server does for the program: while it holds a combination,
+// pressing it reaches the holder and not the focused field.
+class DesktopKeys : public HotKeyGrabber
+{
+public:
+    bool grab(QKeyCombination combination) override
+    {
+        held = combination;
+        return true;
+    }
+    void release() override { held.reset(); }
+    bool isHolding() const override { return held.has_value(); }
+    // The user presses `combination` with `field` focused.
+    void press(QWidget *field, QKeyCombination combination)
+    {
+        QTest::keyPress(field, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyPress(field, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+        if (held == combination) {
+            trigger();
+        } else {
+            QTest::keyPress(field, combination.key(), combination.keyboardModifiers());
+            QTest::keyRelease(field, combination.key(), combination.keyboardModifiers());
+        }
+        QTest::keyRelease(field, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyRelease(field, Qt::Key_Control, Qt::ControlModifier);
+    }
+    std::optional<QKeyCombination> held;
+};
+} // namespace
+
+// Typing the hot key that is in use into its own field records it there: it neither
+// opens the popover nor leaves the field, and so the stored hot key, empty.
+TEST_F(PreferencesWindow, TheRegisteredHotKeyTypedIntoItsFieldIsRecordedNotTriggered)
+{
+    const QKeyCombination hotKey(Qt::CTRL | Qt::ALT | Qt::Key_K);
+    GeneralPreferences::saveShortcut(
+        defaults(), GeneralPreferences::recorderValueForCombination(hotKey), nullptr);
+    auto keys = std::make_unique<DesktopKeys>();
+    DesktopKeys *desktop = keys.get();
+    GlobalHotKey listener(defaults(), std::move(keys));
+    ASSERT_EQ(desktop->held, hotKey);
+
+    PreferencesController controller;
+    controller.selectedPrefPane(1);
+    controller.showWindow();
+    QApplication::setActiveWindow(controller.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    auto *recorder = control<QKeySequenceEdit>(controller, 1, "shortcutRecorder");
+    auto *extension = control<QLineEdit>(controller, 1, "fileextension");
+    ASSERT_NE(extension, nullptr);
+    NotificationLog log;
+    QSignalSpy finished(recorder, &QKeySequenceEdit::editingFinished);
+
+    recorder->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(recorder->hasFocus());
+    EXPECT_FALSE(desktop->isHolding());
+    desktop->press(recorder, hotKey);
+    EXPECT_EQ(log.count("GlobalShortCutTriggeredStatusBarPopoverActionNotification"), 0);
+    // The field ends its recording a moment after the keys are let go.
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 5000);
+    EXPECT_EQ(recorder->keySequence(), QKeySequence(hotKey));
+    extension->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(GlobalHotKey::storedCombination(defaults()), hotKey);
+    // Out of the field the hot key works again.
+    EXPECT_EQ(desktop->held, hotKey);
+
+    // Another combination typed there becomes the hot key at once.
+    const QKeyCombination other(Qt::CTRL | Qt::ALT | Qt::Key_J);
+    recorder->setFocus(Qt::MouseFocusReason);
+    desktop->press(recorder, other);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 1, 5000);
+    extension->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(GlobalHotKey::storedCombination(defaults()), other);
+    EXPECT_EQ(desktop->held, other);
 }
 
 TEST(GeneralPreferences, RecorderValueEndsAtTheFirstMissingSetting)
