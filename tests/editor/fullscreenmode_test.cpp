@@ -10,9 +10,14 @@
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
+#include "shared/appsupportfilepaths.h"
 #include "shared/archivedvalues.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QImageReader>
 #include <QScrollBar>
@@ -261,7 +266,7 @@ TEST_F(FullScreenModeTest, BackgroundIsTheColourAtTheOpacityOrThePicture)
     picture.fill(Qt::yellow);
     const QString file = dir.filePath("picture.png");
     ASSERT_TRUE(picture.save(file));
-    m.setImageChooser([&](QWidget *) { return file; });
+    m.setImageChooser([&](QWidget *, const QString &) { return file; });
     m.selectBackgroundImage();
     EXPECT_EQ(defaults().stringForKey(key(S::FULLSCREEN_Main_Backgroundimage_Path)), file);
     EXPECT_FALSE(defaults().dataForKey(key(S::FULLSCREEN_Main_Backgroundimage_Bookmark)).isEmpty());
@@ -269,6 +274,38 @@ TEST_F(FullScreenModeTest, BackgroundIsTheColourAtTheOpacityOrThePicture)
     defaults().setBool(false, key(S::FULLSCREEN_Main_Backgroundimage_Use));
     m.applyBackgroundImageUse();
     EXPECT_TRUE(m.window()->backgroundImage().isNull());
+}
+
+// The picture dialog starts in the folder of the picture chosen last (not in the
+// support folder, where the preferences keep their copy), else at home.
+TEST_F(FullScreenModeTest, ThePictureDialogStartsInTheLastPicturesFolderElseAtHome)
+{
+    FullScreenMode &m = open();
+    QStringList starts;
+    QString answer;
+    m.setImageChooser([&](QWidget *, const QString &start) {
+        starts << start;
+        return answer;
+    });
+    m.selectBackgroundImage();
+
+    QTemporaryDir dir;
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    answer = folder + "/picture.png";
+    m.selectBackgroundImage();
+    answer.clear();
+    m.selectBackgroundImage();
+
+    // The copy in the support folder, or a folder that is gone, starts at home.
+    defaults().setString(AppSupportFilePaths::appSupportFilePath() + "/fullscreen.png",
+                         key(S::FULLSCREEN_Main_Backgroundimage_Path));
+    QDir().mkpath(AppSupportFilePaths::appSupportFilePath());
+    m.selectBackgroundImage();
+    defaults().setString(folder + "/gone/picture.png",
+                         key(S::FULLSCREEN_Main_Backgroundimage_Path));
+    m.selectBackgroundImage();
+    EXPECT_EQ(starts, (QStringList{QDir::homePath(), QDir::homePath(), folder, QDir::homePath(),
+                                   QDir::homePath()}));
 }
 
 TEST_F(FullScreenModeTest, AnEnormousPictureIsRefusedBeforeItIsDecoded)
