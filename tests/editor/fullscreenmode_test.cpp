@@ -435,3 +435,30 @@ TEST_F(FullScreenModeTest, SettingsPanelOffersTheFixedListsAndAppliesAChoice)
     m.closeFullScreenOnDemand();
     EXPECT_FALSE(panel->isVisible());
 }
+
+// The seeded family is often not installed (it comes from another desktop): the
+// field then names the family the text is drawn in, and the setting stays.
+TEST_F(FullScreenModeTest, TheFontFieldNamesTheFamilyInUseWhenTheStoredOneIsMissing)
+{
+    const QString missing = QStringLiteral("No Such Family Lorewick");
+    ASSERT_FALSE(QFontDatabase::families().contains(missing));
+    defaults().setString(missing, QStringLiteral("Fullscreen_FontStyle"));
+    FullScreenMode &m = open();
+    m.togglePreferences();
+    FullScreenSettingsPanel *panel = m.settingsPanel();
+    ASSERT_NE(panel, nullptr);
+    auto *family =
+        qobject_cast<QComboBox *>(panel->control(QStringLiteral("Fullscreen_FontStyle")));
+    ASSERT_NE(family, nullptr);
+    const QString used = QFontInfo(m.editor()->font()).family();
+    ASSERT_FALSE(used.isEmpty());
+    EXPECT_EQ(family->currentText(), used);
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("Fullscreen_FontStyle")), missing);
+
+    // An installed family is shown as it is stored.
+    const QString installed = QFontDatabase::families().value(0);
+    defaults().setString(installed, QStringLiteral("Fullscreen_FontStyle"));
+    m.togglePreferences();
+    m.togglePreferences();
+    EXPECT_EQ(family->currentText(), installed);
+}
