@@ -20,6 +20,17 @@
 #include <gtest/gtest.h>
 
 namespace {
+// What an exported web page holds between its body tags.
+QString bodyOf(const QByteArray &page)
+{
+    const QString text = QString::fromUtf8(page);
+    const qsizetype start = text.indexOf(QStringLiteral("<body>\n"));
+    const qsizetype end = text.lastIndexOf(QStringLiteral("\n</body>"));
+    if (start < 0 || end < start)
+        return QStringLiteral("(no body) ") + text;
+    return text.mid(start + 7, end - start - 7);
+}
+
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -151,7 +162,7 @@ TEST_F(BatchExportTest, JoinedDocumentFollowsTheListOrderWithHeadingsAndBlankLin
     EXPECT_EQ(result.succeeded, 3);
     EXPECT_TRUE(result.failures.isEmpty());
     // HTML notes convert to themselves: the page is the joined text.
-    EXPECT_EQ(QString::fromUtf8(readFile(out("Joined.html"))),
+    EXPECT_EQ(bodyOf(readFile(out("Joined.html"))),
               "<strong>c</strong>\n\ntext c\n\n<strong>a</strong>\n\ntext a\n\n"
               "<strong>b</strong>\n\ntext b\n\n");
     EXPECT_EQ(result.documents, QStringList{out("Joined.html")});
@@ -378,7 +389,7 @@ TEST_F(BatchExportTest, CancelMidWayWritesNoDestinationAndKeepsOldDocuments)
     // Run to the end, the old document is replaced.
     const BatchExport::Result done = BatchExport(request("html", {"a.txt"})).run();
     EXPECT_EQ(done.succeeded, 1);
-    EXPECT_EQ(readFile(out("a.html")), "<p>new a</p>");
+    EXPECT_EQ(bodyOf(readFile(out("a.html"))), "<p>new a</p>");
 }
 
 TEST_F(BatchExportTest, ThreeNotesWithPicturesInEveryFormat)

@@ -184,20 +184,33 @@ TEST(DocumentExporter, PdfMarginsAreHalfTheSharedOnes)
                      shared.fullRect(QPageLayout::Point).width() - 54);
 }
 
-TEST_F(DocumentExporterTest, HtmlExportIsTheBarePageWithRewrittenLinks)
+// A browser opening the file from disk has nothing but the file to tell it the
+// encoding: the page goes out as a whole document that names UTF-8.
+TEST_F(DocumentExporterTest, HtmlExportIsAWholeUtf8DocumentWithRewrittenLinks)
 {
-    const QString note =
-        plainNote(QByteArray("<p>Body<img src=\"pic.png\">") + scriptLink + "</p>");
+    const QString note = plainNote(QByteArray("<p>Body \xc3\xa4\xe2\x82\xac<img src=\"pic.png\">") +
+                                   scriptLink + "</p>");
     ASSERT_TRUE(exportTo(note, "html", out("a.html"), "html", "  p{}  "));
     const QString page = QString::fromUtf8(readFile(out("a.html")));
-    EXPECT_TRUE(page.startsWith("<style type=\"text/css\"> p{} </style> <p>Body"))
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">"))
         << page.toStdString();
+    const qsizetype bodyAt = page.indexOf("<body>");
+    ASSERT_GE(bodyAt, 0) << page.toStdString();
+    EXPECT_TRUE(page.mid(bodyAt + 6)
+                    .trimmed()
+                    .startsWith("<style type=\"text/css\"> p{} </style> <p>Body \u00e4\u20ac"))
+        << page.toStdString();
+    EXPECT_TRUE(page.trimmed().endsWith("</body>\n</html>")) << page.toStdString();
     EXPECT_TRUE(page.contains("href=\"#fn:1\"")) << page.toStdString();
     EXPECT_TRUE(page.contains("src=\"pic.png\"")) << page.toStdString();
-    EXPECT_FALSE(page.contains("<html") || page.contains("<head") || page.contains("<body"));
 
     ASSERT_TRUE(exportTo(note, "html", out("b.html"), "html", " \n "));
-    EXPECT_TRUE(readFile(out("b.html")).startsWith("<p>Body"));
+    EXPECT_FALSE(readFile(out("b.html")).contains("<style"));
+    EXPECT_TRUE(readFile(out("b.html")).contains("<body>\n<p>Body"));
+
+    // A title with signs in it stays text.
+    EXPECT_TRUE(DocumentExporter::standaloneDocument("Fish & <Chips>", "<p>x</p>")
+                    .contains("<title>Fish &amp; &lt;Chips&gt;</title>"));
 }
 
 TEST_F(DocumentExporterTest, PackageNoteIsConvertedInItsOwnLanguage)
@@ -205,7 +218,7 @@ TEST_F(DocumentExporterTest, PackageNoteIsConvertedInItsOwnLanguage)
     // The caller says Markdown, the package says HTML: the asterisks stay as written.
     const QString package = packageNote("public.html", "<p>*kept*</p>");
     ASSERT_TRUE(exportTo(package, "html", out("p.html"), "markdown"));
-    EXPECT_EQ(readFile(out("p.html")), "<p>*kept*</p>");
+    EXPECT_TRUE(readFile(out("p.html")).contains("<body>\n<p>*kept*</p>\n</body>"));
 
     const QString markdown = dir.filePath("Md.textbundle");
     writeFile(markdown + "/text.md", "*em*");
@@ -585,13 +598,13 @@ TEST_F(DocumentExporterTest, NotesAreReadInTheEncodingTheLibraryLoadsThemIn)
 
     const QString plain = plainNote(latin1);
     ASSERT_TRUE(exportTo(plain, "html", out("latin.html")));
-    EXPECT_EQ(QString::fromUtf8(readFile(out("latin.html"))), expected);
+    EXPECT_TRUE(QString::fromUtf8(readFile(out("latin.html"))).contains(expected));
 
     const QString package = dir.filePath("Latin.textbundle");
     writeFile(package + "/text.html", latin1);
     writeFile(package + "/info.json", "{\"type\": \"public.html\"}");
     ASSERT_TRUE(exportTo(package, "html", out("package.html")));
-    EXPECT_EQ(QString::fromUtf8(readFile(out("package.html"))), expected);
+    EXPECT_TRUE(QString::fromUtf8(readFile(out("package.html"))).contains(expected));
 
     // A package made from the note holds its text as UTF-8.
     ASSERT_TRUE(exportTo(plain, "textbundle", out("made.textbundle")));
