@@ -495,3 +495,29 @@ TEST_F(BatchExportTest, ThreeNotesWithPicturesInEveryFormat)
     EXPECT_TRUE(checked.standardOutput.contains("No errors or warnings detected"))
         << checked.standardOutput.toStdString();
 }
+
+// A book carries only the notes' attachments; a picture named elsewhere shows as its
+// description (or a note naming the file), never as the path it had on this disk.
+TEST_F(BatchExportTest, ABookShowsAPictureOutsideTheAttachmentsByItsDescription)
+{
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath("harbour.png"), tinyPng());
+    const QByteArray path = elsewhere.filePath("harbour.png").toUtf8();
+    note("trip.txt",
+         "<p>Trip <img src=\"" + path + "\" alt=\"Harbour at dusk\"></p><p>Then <img src=\"" +
+             path + "\"></p><p>Own <img src=\"map.png\"></p>",
+         {"map.png"});
+    writeFile(notebook.filePath("trip/map.png"), tinyPng());
+    const BatchExport::Result book = BatchExport(request("epub", {"trip.txt"}, true)).run();
+    ASSERT_EQ(book.succeeded, 1);
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(ZipArchive::extract(out("Joined.epub"), unpacked.path()));
+    const QString chapter = QString::fromUtf8(readFile(unpacked.filePath("2.html")));
+    EXPECT_FALSE(chapter.contains(elsewhere.path())) << chapter.toStdString();
+    EXPECT_TRUE(chapter.contains("Harbour at dusk")) << chapter.toStdString();
+    EXPECT_TRUE(chapter.contains("[Picture harbour.png is not an attachment]"))
+        << chapter.toStdString();
+    EXPECT_TRUE(chapter.contains("images/files/map.png")) << chapter.toStdString();
+    EXPECT_EQ(FileManager::contentsOfDirectory(unpacked.filePath("images/files")),
+              QStringList{"map.png"});
+}

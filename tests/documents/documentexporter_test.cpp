@@ -610,3 +610,74 @@ TEST_F(DocumentExporterTest, NotesAreReadInTheEncodingTheLibraryLoadsThemIn)
     ASSERT_TRUE(exportTo(plain, "textbundle", out("made.textbundle")));
     EXPECT_EQ(QString::fromUtf8(readFile(out("made.textbundle/text.html"))), expected);
 }
+
+// A picture the note names outside its attachments is never read; wherever the note
+// goes it shows as its description, or as a short note naming the file.
+TEST(ExportReferences, APictureOutsideTheAttachmentsGivesWayToItsDescription)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString attachments = root.filePath("Note");
+    writeFile(attachments + "/pic.png", "x");
+    writeFile(root.filePath("Pictures/a.png"), "x");
+    const QString outside = root.filePath("Pictures/a.png");
+    const QString notAttached = QStringLiteral(
+        "<span class=\"picture-not-attached\">[Picture a.png is not an attachment]</span>");
+    struct Row
+    {
+        QString tag;
+        QString expected; // empty: the tag stays as it is
+    };
+    const Row rows[] = {
+        {"<img src=\"" + outside + "\" alt=\"Harbour &amp; boats\">",
+         "<span class=\"picture-not-attached\">Harbour &amp; boats</span>"},
+        {"<img alt='  Harbour  ' src=\"" + outside + "\">",
+         "<span class=\"picture-not-attached\">Harbour</span>"},
+        {"<img src=\"" + outside + "\">", notAttached},
+        {"<img src=\"" + QUrl::fromLocalFile(outside).toString() + "\" alt=\"\">", notAttached},
+        {"<IMG SRC=\"../Pictures/a.png\">", notAttached},
+        {"<img src=\"pic.png\" alt=\"own\">", QString()},
+        {"<img src=\"https://example.org/a.png\">", QString()},
+        {"<img src=\"data:image/png;base64,eHl6\">", QString()},
+    };
+    for (const Row &row : rows) {
+        const QString page = "<p>A " + row.tag + " B</p>";
+        const QString expected =
+            "<p>A " + (row.expected.isEmpty() ? row.tag : row.expected) + " B</p>";
+        EXPECT_EQ(ExportReferences::withOutsidePicturesReplaced(page, attachments, attachments),
+                  expected)
+            << row.tag.toStdString();
+    }
+    // The documents' own filter does the same for pictures (and removes the rest).
+    EXPECT_EQ(ExportReferences::limitedToAttachments("<p><img src=\"" + outside + "\"></p>",
+                                                     attachments, attachments),
+              "<p>" + notAttached + "</p>");
+    // pandoc's tree: a picture without description becomes the note's words.
+    const QByteArray tree =
+        "{\"pandoc-api-version\":[1,22],\"meta\":{},\"blocks\":[{\"t\":\"Para\",\"c\":[{\"t\":"
+        "\"Image\",\"c\":[[\"\",[],[]],[],[\"" +
+        outside.toUtf8() + "\",\"\"]]}]}]}";
+    const std::optional<QByteArray> limited =
+        ExportReferences::limitedPandocTree(tree, attachments, attachments);
+    ASSERT_TRUE(limited.has_value());
+    EXPECT_TRUE(limited->contains("\"c\":\"[Picture\"")) << limited->data();
+    EXPECT_TRUE(limited->contains("\"c\":\"attachment]\"")) << limited->data();
+    EXPECT_FALSE(limited->contains(outside.toUtf8())) << limited->data();
+}
+
+TEST_F(DocumentExporterTest, APdfShowsAPictureOutsideTheAttachmentsByItsDescription)
+{
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath("harbour.png"), tinyPng());
+    const QString note =
+        plainNote("<p>Trip <img src=\"" + elsewhere.filePath("harbour.png").toUtf8() +
+                  "\" alt=\"Harbour at dusk\"></p><p>Then <img src=\"" +
+                  elsewhere.filePath("harbour.png").toUtf8() + "\"></p>");
+    ASSERT_TRUE(exportTo(note, "pdf", out("trip.pdf")));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(out("trip.pdf")), QPdfDocument::Error::None);
+    const QString text = pdf.getAllText(0).text().simplified();
+    EXPECT_TRUE(text.contains("Trip Harbour at dusk")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Then [Picture harbour.png is not an attachment]"))
+        << text.toStdString();
+}
