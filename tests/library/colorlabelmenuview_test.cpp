@@ -189,6 +189,7 @@ TEST(ColorLabelMenuViewTest, TheHoveredNameStartsRightOfTheLabelWordInEitherLang
                 }
         ASSERT_GE(nameLeft, 0);
         EXPECT_GE(nameLeft, 70);
-        EXPECT_GT(nameLeft, wordRight + 2) << "word ends at " << wordRight;
+        // At least a space's width between the two, as between words.
+        EXPECT_GE(nameLeft - wordRight, 5) << "word ends at " << wordRight;
     }
 }
