@@ -1,6 +1,8 @@
 #include "library/quicknoterecord.h"
 #include "library/quicknotesfile.h"
+#include "library/quicknotesmodel.h"
 #include "library/webnoterequest.h"
+#include "shared/propertylist.h"
 #include "shell/traynotesearch.h"
 
 #include <QDateTime>
@@ -32,7 +34,48 @@ void BM_QuickNoteAppend(benchmark::State &state)
         });
     }
 }
-BENCHMARK(BM_QuickNoteAppend)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickNoteAppend)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A file just below the size the program still reads (larger ones are refused
+// unread): what showing the pane costs at start, and what one added note costs.
+QVariantList recordsUpToTheLimit()
+{
+    const QDateTime moment(QDate(2026, 3, 14), QTime(10, 15), Qt::UTC);
+    const QVariant record =
+        QuickNoteRecord{"10:15 - March 14, 2026", QString(200, u'x'), moment}.toVariant();
+    const qsizetype perRecord = PropertyList::toXml(QVariantList{record}).size() -
+                                PropertyList::toXml(QVariantList{}).size();
+    QVariantList records;
+    for (qint64 size = 0; size + 2 * perRecord < QuickNotesFile::maximumFileSize; size += perRecord)
+        records.append(record);
+    return records;
+}
+
+void BM_QuickNotesLoadAtTheLimit(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QVariantList records = recordsUpToTheLimit();
+    PropertyList::writeToFile(records, QuickNotesFile::pathForFolder(dir.path()));
+    QuickNotesModel model;
+    for (auto _ : state)
+        model.load(dir.path(), QStringLiteral("en_US"));
+    state.counters["records"] = double(records.size());
+}
+BENCHMARK(BM_QuickNotesLoadAtTheLimit)->Unit(benchmark::kMillisecond);
+
+void BM_QuickNoteAppendAtTheLimit(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    PropertyList::writeToFile(recordsUpToTheLimit(), QuickNotesFile::pathForFolder(dir.path()));
+    for (auto _ : state) {
+        QuickNotesFile::update(dir.path(), [](QVariantList &records) {
+            records.append(QVariant(QVariantList{"t", "one more"}));
+            records.removeLast();
+            return true;
+        });
+    }
+}
+BENCHMARK(BM_QuickNoteAppendAtTheLimit)->Unit(benchmark::kMillisecond);
 
 // The tray's name filter over a notebook of `count` notes.
 void BM_TrayNameFilter(benchmark::State &state)

@@ -117,18 +117,6 @@ QString BatchExport::baseNameOf(const QString &fileName, const QString &noteExte
     return QFileInfo(fileName).completeBaseName();
 }
 
-bool BatchExport::needsGuiThread(const QString &format)
-{
-    switch (DocumentExporter::routeForFormat(format)) {
-    case DocumentExporter::Route::Pdf:        // laid out on the shared print settings
-    case DocumentExporter::Route::Textbundle: // staged in the Textbundle store's
-    case DocumentExporter::Route::Textpack:   // work area, which saving notes uses
-        return true;
-    default:
-        return false;
-    }
-}
-
 QStringList BatchExport::destinations(const Request &request)
 {
     const QString folder = QDir::cleanPath(request.destinationFolder) + QLatin1Char('/');
@@ -426,8 +414,7 @@ bool BatchExport::convert(const QString &source, const QString &output, const QS
         logged = capture.messages();
         return ok;
     };
-    const bool ok =
-        needsGuiThread(request_.format) && guiThreadCall_ ? guiThreadCall_(work) : work();
+    const bool ok = work();
     if (ok && FileManager::fileExists(output))
         return true;
     const QString detail = reasonFromLog(logged);

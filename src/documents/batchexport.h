@@ -20,10 +20,11 @@
 // in place only at the end, so that a cancelled run leaves the destination as it
 // was; every staging file is removed whatever happens.
 //
-// A run is synchronous and may go on any thread; the steps that share state with
-// the window's thread (PDF layout on the shared print settings, packages made in
-// the Textbundle store's work area) are handed to the GUI-thread call when one is
-// set. One run at a time: the work areas have fixed names.
+// Thread rules: a run is synchronous and goes on a worker (BatchExportRunner); it
+// shares nothing with the window's thread: every format is made by DocumentExporter,
+// which lays PDFs out on a copy of the print settings' paper and makes packages in
+// folders of their own, and nothing here shows an alert. One run at a time: the
+// export's own work areas have fixed names.
 class BatchExport
 {
 public:
@@ -82,15 +83,11 @@ public:
 
     using ProgressHandler = std::function<void(const Progress &)>;
     using CancelCheck = std::function<bool()>;
-    // Runs `work` on the GUI thread, waits for it and answers its result (false when
-    // it could not be run).
-    using GuiThreadCall = std::function<bool(const std::function<bool()> &work)>;
 
     explicit BatchExport(Request request);
 
     void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
     void setCancelCheck(CancelCheck check) { cancelled_ = std::move(check); }
-    void setGuiThreadCall(GuiThreadCall call) { guiThreadCall_ = std::move(call); }
 
     Result run();
 
@@ -104,8 +101,6 @@ public:
     static QString headingLine(const QString &markupLanguage, const QString &name);
     // A note's file name without the notebook's note extension.
     static QString baseNameOf(const QString &fileName, const QString &noteExtension);
-    // Whether the format's conversion must run on the GUI thread.
-    static bool needsGuiThread(const QString &format);
     // The documents a request writes, in order.
     static QStringList destinations(const Request &request);
     // Why nothing may be written at `destination` while exporting from `notebook`:
@@ -146,7 +141,6 @@ private:
     Request request_;
     ProgressHandler progress_;
     CancelCheck cancelled_;
-    GuiThreadCall guiThreadCall_;
     Result result_;
     int step_ = 0;
     int steps_ = 0;

@@ -2,16 +2,14 @@
 
 #include "documents/batchexport.h"
 
+#include "platform/backgroundwork.h"
+
+#include <QFuture>
 #include <QObject>
 
-#include <memory>
-
-class QThread;
-
-// Runs one batch export at a time on a thread of its own, so that the window stays
-// responsive: progress and the result come back as signals on the thread the
-// runner lives in (the GUI thread), and the steps that must run there are handed
-// over to it one at a time. A second export cannot start while one runs, in this
+// Runs one batch export at a time on a worker, so that the window stays responsive:
+// progress and the result come back as signals on the thread the runner lives in
+// (the GUI thread). A second export cannot start while one runs, in this
 // runner or any other. Cancel stops between notes; the run then writes nothing.
 class BatchExportRunner : public QObject
 {
@@ -25,7 +23,7 @@ public:
     // Starts the export; false, with nothing started, while an export runs.
     bool start(const BatchExport::Request &request);
     void cancel();
-    bool isRunning() const { return thread_ != nullptr; }
+    bool isRunning() const { return running_; }
     // Whether any runner of the program has an export going.
     static bool anyRunning();
 
@@ -34,9 +32,9 @@ Q_SIGNALS:
     void finished(const BatchExport::Result &result);
 
 private:
-    struct Shared;
     void done(const BatchExport::Result &result);
 
-    QThread *thread_ = nullptr;
-    std::shared_ptr<Shared> shared_;
+    bool running_ = false;
+    QFuture<BatchExport::Result> work_;
+    BackgroundWork::CancelFlag cancelled_;
 };

@@ -216,10 +216,13 @@ QStringList DocumentExporter::localImagePaths(const QString &page, const QString
 
 QStringList DocumentExporter::pandocTreeArguments(const QString &pagePath, const QString &treePath)
 {
-    return {QStringLiteral("-f"), QStringLiteral("html"),
-            QStringLiteral("-t"), QStringLiteral("json"),
-            QStringLiteral("-o"), treePath,
-            QStringLiteral("--"), pagePath};
+    // --sandbox: the reader reads the page and nothing else; it would fetch a frame's
+    // address, for one, and put what it got into the document.
+    QStringList arguments{QStringLiteral("--sandbox")};
+    arguments << QStringLiteral("-f") << QStringLiteral("html") << QStringLiteral("-t")
+              << QStringLiteral("json") << QStringLiteral("-o") << treePath << QStringLiteral("--")
+              << pagePath;
+    return arguments;
 }
 
 QStringList DocumentExporter::pandocArguments(const QString &format, const QString &treePath,
@@ -472,7 +475,7 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
     page = ExportReferences::limitedToAttachments(page, baseFolder, attachmentFolder);
 
     if (route == Route::Pdf)
-        return writePdf(page, baseFolder, pdfPageLayout(PrintPlainText::printInfo().pageLayout()),
+        return writePdf(page, baseFolder, pdfPageLayout(PrintPlainText::pageLayout()),
                         output, attachmentFolder);
 
     Log::message(QStringLiteral("Attachmentfolder %1")

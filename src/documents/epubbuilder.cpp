@@ -378,13 +378,19 @@ QString EpubBuilder::createEpubBook(const QString &stagingFolder, const QString 
     writeText(book + QStringLiteral("/TableOfContents.html"), tableOfContents);
 
     // The HTML pages of the book folder itself (not those among the images) become XHTML.
+    // A page that cannot be made valid makes no book: a reader would refuse it.
+    bool allValid = true;
     for (const QString &name : FileManager::contentsOfDirectory(book)) {
         if (!name.endsWith(QLatin1String(".html")))
             continue;
         QString error;
-        if (!XhtmlTidy::tidyFile(book + QLatin1Char('/') + name, &error))
+        if (!XhtmlTidy::tidyFile(book + QLatin1Char('/') + name, &error)) {
             Log::message(QStringLiteral("ePub: %1").arg(error));
+            allValid = false;
+        }
     }
+    if (!allValid)
+        return bookFile;
 
     int imageNumber = 0;
     for (const QString &name : std::as_const(used)) {

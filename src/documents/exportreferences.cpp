@@ -14,12 +14,13 @@
 namespace {
 
 // Start tags of the elements through which an HTML reader or layout engine loads
-// a file.
+// a file. A quoted attribute value may hold a ">", as a reader takes it; the
+// repetition is possessive, so that a tag without an end costs one pass.
 const Regex &resourceTagPattern()
 {
     static const Regex pattern(
         QStringLiteral("<(img|image|iframe|frame|embed|object|video|audio|source|track|input|"
-                       "link|script)\\b[^>]*>"),
+                       "link|script)\\b(?:\"[^\"]*\"|'[^']*'|[^>])*+>"),
         RegexOption::CaseInsensitive);
     return pattern;
 }
@@ -218,6 +219,13 @@ QString ExportReferences::limitedToAttachments(const QString &page, const QStrin
         QString rewritten =
             resourceAttributePattern().replaceAll(tag, [&](const RegexMatch &attribute) -> QString {
                 const QString value = decodedValue(attribute);
+                // A frame, object, embed, script or link loads whatever it names, and
+                // an HTML reader may fetch it over the network while it reads the page:
+                // none of them goes into a document, wherever its source is.
+                if (!image && !value.isEmpty()) {
+                    refused = true;
+                    return attribute.captured();
+                }
                 if (!isLocalFileSource(value))
                     return attribute.captured();
                 const bool isSource =
@@ -265,7 +273,9 @@ QString ExportReferences::withOutsidePicturesReplaced(const QString &page,
                                                       const QString &baseFolder,
                                                       const QString &attachmentFolder)
 {
-    static const Regex imageTag(QStringLiteral("<img\\b[^>]*>"), RegexOption::CaseInsensitive);
+    // As the reader takes a tag: a quoted value may hold a ">".
+    static const Regex imageTag(QStringLiteral("<img\\b(?:\"[^\"]*\"|'[^']*'|[^>])*+>"),
+                                RegexOption::CaseInsensitive);
     return imageTag.replaceAll(page, [&](const RegexMatch &tagMatch) {
         const QString tag = tagMatch.captured();
         for (const RegexMatch &attribute : resourceAttributePattern().matches(tag)) {

@@ -14,11 +14,12 @@ class ExportReferences
 public:
     // The page with its local references limited to the note's attachments. An image
     // whose source is a file inside `attachmentFolder` (resolved against
-    // `baseFolder`, links followed) names that file by its full path; every other
-    // element that would load a local file (frames, embedded objects, media, style
-    // sheet links, scripts) is removed, and an image outside the attachments gives
-    // way to its stand-in. Network and data: sources are left to
-    // the caller.
+    // `baseFolder`, links followed) names that file by its full path, and every other
+    // image naming a local file gives way to its stand-in (below). Every other element
+    // that would load something (frames, embedded objects, media, style sheet links,
+    // scripts) is removed whatever it names, a network address too: a reader must
+    // fetch nothing while it reads the page. Images with network and data: sources are
+    // left to the caller.
     static QString limitedToAttachments(const QString &page, const QString &baseFolder,
                                         const QString &attachmentFolder);
 

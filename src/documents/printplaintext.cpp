@@ -3,12 +3,15 @@
 #include "documents/printsettingkeys.h"
 #include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
+#include "platform/guithread.h"
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlockFormat>
@@ -19,9 +22,15 @@
 #include <QTextFrame>
 #include <QTextFrameFormat>
 
+#include <optional>
+
 namespace {
 
 QPrinter *sharedPrinter = nullptr;
+// What workers lay pages out with: the shared printer's paper and margins as the
+// window's thread last set them.
+QMutex pageLayoutMutex;
+std::optional<QPageLayout> lastPageLayout;
 
 void deleteSharedPrinter()
 {
@@ -94,6 +103,12 @@ PrintPlainText::Settings PrintPlainText::currentSettings()
 
 QPrinter &PrintPlainText::printInfo()
 {
+    if (!GuiThread::check("The shared printer")) {
+        // Never the shared one: a printer of this thread's own, with the same set-up.
+        thread_local QPrinter workerPrinter(QPrinter::HighResolution);
+        workerPrinter.setPageLayout(pageLayout());
+        return workerPrinter;
+    }
     if (!sharedPrinter) {
         sharedPrinter = new QPrinter(QPrinter::HighResolution);
         // The printer object talks to the print system; it goes before the
@@ -104,7 +119,24 @@ QPrinter &PrintPlainText::printInfo()
     sharedPrinter->setFullPage(false);
     sharedPrinter->setPageMargins(usableMargins(currentSettings().margins, paper),
                                   QPageLayout::Point);
+    const QMutexLocker lock(&pageLayoutMutex);
+    lastPageLayout = sharedPrinter->pageLayout();
     return *sharedPrinter;
+}
+
+QPageLayout PrintPlainText::pageLayout()
+{
+    if (GuiThread::isCurrent() && QCoreApplication::instance())
+        return printInfo().pageLayout();
+    {
+        const QMutexLocker lock(&pageLayoutMutex);
+        if (lastPageLayout)
+            return *lastPageLayout;
+    }
+    const QPageSize a4(QPageSize::A4);
+    const QSizeF paper = a4.size(QPageSize::Point);
+    return QPageLayout(a4, QPageLayout::Portrait, usableMargins(currentSettings().margins, paper),
+                       QPageLayout::Point);
 }
 
 PrintPlainText::PrintOperation PrintPlainText::plainTextPrintOperation(const QString &plainText,

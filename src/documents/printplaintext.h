@@ -12,6 +12,10 @@ class QTextEdit;
 class QWidget;
 class UserDefaults;
 
+// Thread rules: printInfo(), print() and runOperationModalForWindow() run on the
+// window's thread only; pageLayout(), the settings and plainTextPrintOperation() on
+// any thread.
+//
 // Prints a note as its plain text, not as rendered HTML: a copy of the text, black on
 // white, in the typography of either the print settings or the editor settings.
 //
@@ -58,8 +62,14 @@ public:
 
     // The application's print settings: one printer object kept for the whole run, so
     // that the paper and printer chosen last are offered again. Each call sets its
-    // margins from the current settings.
+    // margins from the current settings. The printer belongs to the window's thread:
+    // elsewhere this aborts in tests (and logs, using a printer of its own, for users).
     static QPrinter &printInfo();
+    // The paper and margins of printInfo() as it was last asked for on the window's
+    // thread (on that thread, as it is now). Callable from any thread: exports made on
+    // a worker lay their pages out with it. Before printInfo() was ever asked for, A4
+    // with the margins of the current settings.
+    static QPageLayout pageLayout();
 
     // The printout of `plainText` on `paper` (its size and orientation; the margins
     // come from `settings`).

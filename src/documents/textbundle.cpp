@@ -4,13 +4,16 @@
 #include "platform/filemanager.h"
 #include "platform/log.h"
 #include "platform/ziparchive.h"
-#include "shared/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -53,7 +56,36 @@ const char *const typeSearchOrder[] = {"multimarkdown", "markdownextra", "markdo
                                        "textile",       "wikitext",      "bbcode",
                                        "zephyl",        "html",          "tallyon"};
 
-QString stagingName() { return QStringLiteral("textbundleTemp.textbundle"); }
+QString stagingName()
+{
+    return QStringLiteral("textbundleTemp.textbundle");
+}
+
+// A work folder of its own for every write and every unpacking, in the support folder:
+// two of them at once (an export on a worker, a package note saved by the window)
+// never see each other's files. The caller removes it when done.
+QString freshWorkFolder(const QString &prefix)
+{
+    QDir().mkpath(AppSupportFilePaths::appSupportFilePath());
+    QTemporaryDir folder(AppSupportFilePaths::appSupportFilePath() + QLatin1Char('/') + prefix +
+                         QStringLiteral("-XXXXXX"));
+    if (!folder.isValid()) {
+        Log::message(QStringLiteral("Cannot make a work folder: %1").arg(folder.errorString()));
+        return QString();
+    }
+    folder.setAutoRemove(false);
+    return folder.path();
+}
+
+// The folder that holds a staging package made by createTempFileTextbundleForString.
+QString workFolderOf(const QString &staging)
+{
+    return QFileInfo(staging).absolutePath();
+}
+
+// Unpacked TextPacks, until cleanTextpackTempFiles removes them.
+QMutex unpackedMutex;
+QStringList unpackedFolders;
 
 std::optional<QVariantMap> parseInfo(const QString &packagePath)
 {
@@ -171,36 +203,33 @@ QString Textbundle::createTempFileTextbundleForString(const QString &text,
         }
     }
 
-    const QString staging = supportPath(stagingName());
-    bool removedOld = true;
-    if (FileManager::fileExists(staging) && !FileManager::removeItem(staging)) {
-        Log::message(QStringLiteral("Deleting existing temp-file failed"));
-        removedOld = false;
-    }
-    QString error;
-    if (!removedOld || !FileManager::createDirectory(staging, &error)) {
-        Log::message(
-            QStringLiteral("Verzeichniserstellung im Temp-Verzeichnis fehlgeschlagen: %1").arg(error));
+    const QString work = freshWorkFolder(QStringLiteral("textbundle"));
+    if (work.isEmpty())
         return QString();
-    }
+    const QString staging = work + QLatin1Char('/') + stagingName();
+    QString error;
+    const auto failed = [&](const QString &message) {
+        Log::message(message.arg(error));
+        FileManager::removeItem(work);
+        return QString();
+    };
+    if (!FileManager::createDirectory(staging, &error))
+        return failed(QStringLiteral("Cannot make the staging package: %1"));
     if (!FileManager::writeFileAtomically(staging + QStringLiteral("/text.") + extension,
                                           text.toUtf8(), &error)) {
-        Log::message(QStringLiteral("Schreiben der Datei fehlgeschlagen: %1").arg(error));
-        return QString();
+        return failed(QStringLiteral("Writing the text failed: %1"));
     }
     if (!FileManager::writeFileAtomically(staging + QStringLiteral("/info.json"), info, &error)) {
-        Log::message(QStringLiteral("Schreiben der JSON-Datei fehlgeschlagen: %1").arg(error));
-        return QString();
+        return failed(QStringLiteral("Writing info.json failed: %1"));
     }
     const QString assets = staging + QStringLiteral("/assets");
     if (!FileManager::createDirectory(assets, &error)) {
-        Log::message(QStringLiteral("Erzeugen des Assets-Verzeichnisses fehlgeschlagen: %1").arg(error));
-        return QString();
+        return failed(QStringLiteral("Making the assets folder failed: %1"));
     }
     for (const QString &asset : withAssets) {
         const QString target = assets + QLatin1Char('/') + QFileInfo(asset).fileName();
         if (!FileManager::copyItem(asset, target, &error))
-            Log::message(QStringLiteral("Kopieren des Assets-Datei fehlgeschlagen: %1").arg(error));
+            Log::message(QStringLiteral("Copying an asset failed: %1").arg(error));
     }
 
     if (!atFinalPath.isEmpty() && FileManager::fileExists(atFinalPath)) {
@@ -231,12 +260,11 @@ bool Textbundle::writeTextbundleForString(const QString &text, const QString &to
     if (staging.isNull())
         return false;
     QString error;
-    if (!copyIntoPlace(staging, toFile, &error)) {
-        Log::message(QStringLiteral("Schreiben der finalen Datei ist fehlgeschlagen: %1").arg(error));
-        return false;
-    }
-    FileManager::removeItem(staging);
-    return true;
+    const bool written = copyIntoPlace(staging, toFile, &error);
+    if (!written)
+        Log::message(QStringLiteral("Writing the package failed: %1").arg(error));
+    FileManager::removeItem(workFolderOf(staging));
+    return written;
 }
 
 bool Textbundle::writeTextpackForString(const QString &text, const QString &toFile,
@@ -246,41 +274,21 @@ bool Textbundle::writeTextpackForString(const QString &text, const QString &toFi
         Textbundle().createTempFileTextbundleForString(text, withAssets, andMarkupLang);
     if (staging.isNull())
         return false;
+    const QString work = workFolderOf(staging);
 
-    bool failed = false;
+    // The archive's root folder is named after the archive, as a reader expects.
+    const QString bundleName =
+        QFileInfo(toFile).completeBaseName().isEmpty()
+            ? QFileInfo(toFile).fileName() + QStringLiteral(".textbundle")
+            : QFileInfo(toFile).completeBaseName() + QStringLiteral(".textbundle");
+    const QString archive = work + QStringLiteral("/tempfile.textpack");
     QString error;
-    const QString bundleName = QFileInfo(toFile).completeBaseName().isEmpty()
-                                   ? QFileInfo(toFile).fileName() + QStringLiteral(".textbundle")
-                                   : QFileInfo(toFile).completeBaseName() +
-                                         QStringLiteral(".textbundle");
-    const QString bundlePath = supportPath(bundleName);
-    if (!FileManager::moveItem(staging, bundlePath, &error)) {
-        Log::message(QStringLiteral("Move error: %1").arg(error));
-        failed = true;
-    }
-    const QString archive = supportPath(QStringLiteral("tempfile.textpack"));
-    if (FileManager::fileExists(archive) && !FileManager::removeItem(archive)) {
-        Log::message(QStringLiteral("Deleting existing temp-file failed"));
-        failed = true;
-    }
-    if (!failed && !ZipArchive::createFromFolder(bundlePath, archive, bundleName, &error)) {
-        Log::message(QStringLiteral("Move Back error: %1").arg(error));
-        failed = true;
-    }
-    if (!failed && !copyIntoPlace(archive, toFile, &error)) {
-        Log::message(QStringLiteral("Move Back error: %1").arg(error));
-        failed = true;
-    }
-    if (FileManager::fileExists(bundlePath) && !FileManager::moveItem(bundlePath, staging, &error)) {
-        Log::message(QStringLiteral("Move error: %1").arg(error));
-        failed = true;
-    }
-    if (failed) {
-        Log::message(
-            QStringLiteral("Schreiben der finalen Textpack Datei ist fehlgeschlagen: %1").arg(toFile));
-        return false;
-    }
-    return true;
+    const bool written = ZipArchive::createFromFolder(staging, archive, bundleName, &error) &&
+                         copyIntoPlace(archive, toFile, &error);
+    if (!written)
+        Log::message(QStringLiteral("Writing the TextPack %1 failed: %2").arg(toFile, error));
+    FileManager::removeItem(work);
+    return written;
 }
 
 std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &path)
@@ -334,12 +342,12 @@ std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &pat
         if (std::optional<QString> found = markupLanguageForType(lowerType)) {
             language = *found;
         } else {
-            AlertHelper::criticalWithTitle(
-                QStringLiteral("Unknown Markup-Indentifier"),
-                QStringLiteral("The Markup-Identifier for this document is set to %1. The "
-                               "default-markup-language for this document has been set to "
-                               "Markdown.")
-                    .arg(lowerType));
+            // Said where the package is opened for the user, never from the worker
+            // that reads a package for an export.
+            Log::message(QStringLiteral("The markup identifier of %1 is %2, which names no "
+                                        "language of ours: read as Markdown")
+                             .arg(path, lowerType));
+            result.insert(UnknownType_String, lowerType);
         }
     }
     result.insert(Markuplang_String, language);
@@ -354,14 +362,10 @@ std::optional<QVariantMap> Textbundle::readTextbundleFromURL(const QUrl &url)
 
 std::optional<QVariantMap> Textbundle::readTextpackFromPath(const QString &path)
 {
-    const QString unpack = supportPath(QStringLiteral("textbundleTemp"));
-    if (FileManager::fileExists(unpack))
-        FileManager::removeItem(unpack);
-    QString error;
-    if (!FileManager::createDirectory(unpack, &error)) {
-        Log::message(QStringLiteral("Error %1").arg(error));
+    const QString unpack = freshWorkFolder(QStringLiteral("textbundleTemp"));
+    if (unpack.isEmpty())
         return std::nullopt;
-    }
+    QString error;
     // Unpacked straight from where it lies: a copy would be one more thing to clean up.
     if (!ZipArchive::extract(path, unpack, &error, archiveLimits())) {
         Log::message(QStringLiteral("Error %1").arg(error));
@@ -370,9 +374,15 @@ std::optional<QVariantMap> Textbundle::readTextpackFromPath(const QString &path)
     }
     for (const QString &name : FileManager::contentsOfDirectory(unpack)) {
         if (name.contains(QLatin1String(".textbundle")) &&
-            FileManager::isDirectory(unpack + QLatin1Char('/') + name))
+            FileManager::isDirectory(unpack + QLatin1Char('/') + name)) {
+            {
+                const QMutexLocker lock(&unpackedMutex);
+                unpackedFolders.append(unpack);
+            }
             return readTextbundleFromPath(unpack + QLatin1Char('/') + name);
+        }
     }
+    FileManager::removeItem(unpack);
     return std::nullopt;
 }
 
@@ -383,9 +393,13 @@ std::optional<QVariantMap> Textbundle::readTextpackFromURL(const QUrl &url)
 
 void Textbundle::cleanTextpackTempFiles()
 {
-    const QString unpack = supportPath(QStringLiteral("textbundleTemp"));
-    if (FileManager::fileExists(unpack))
-        FileManager::removeItem(unpack);
+    QStringList folders;
+    {
+        const QMutexLocker lock(&unpackedMutex);
+        folders.swap(unpackedFolders);
+    }
+    for (const QString &folder : folders)
+        FileManager::removeItem(folder);
 }
 
 std::optional<QVariantMap> Textbundle::readInfoFromPath(const QString &path)
@@ -396,15 +410,19 @@ std::optional<QVariantMap> Textbundle::readInfoFromPath(const QString &path)
 bool Textbundle::writeInfo(const QVariantMap &info, const QString &packagePath)
 {
     QString error;
-    const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Indented);
-    if (!FileManager::writeFileAtomically(packagePath + QStringLiteral("/info.json"), bytes, &error)) {
-        Log::message(QStringLiteral("Error: JSOM-Project - Datei schreiben fehlgeschlagen %1").arg(error));
+    const QByteArray bytes =
+        QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Indented);
+    if (!FileManager::writeFileAtomically(packagePath + QStringLiteral("/info.json"), bytes,
+                                          &error)) {
+        Log::message(
+            QStringLiteral("Error: JSOM-Project - Datei schreiben fehlgeschlagen %1").arg(error));
         return false;
     }
     return true;
 }
 
-bool Textbundle::updateJSONWithMarkupLanguage(const QString &markupLang, const QString &forFile) const
+bool Textbundle::updateJSONWithMarkupLanguage(const QString &markupLang,
+                                              const QString &forFile) const
 {
     QVariantMap info = parseInfo(forFile).value_or(QVariantMap());
     info.insert(QStringLiteral("type"), markupIdentifierForName(markupLang));
@@ -449,8 +467,8 @@ bool Textbundle::writeString(const QString &text, const QUrl &toURL)
     const QString package = toURL.toLocalFile();
     const QString name = textFileNameIn(package);
     QString error;
-    if (name.isEmpty() ||
-        !FileManager::writeFileAtomically(package + QLatin1Char('/') + name, text.toUtf8(), &error)) {
+    if (name.isEmpty() || !FileManager::writeFileAtomically(package + QLatin1Char('/') + name,
+                                                            text.toUtf8(), &error)) {
         Log::message(QStringLiteral("ERROR: %1").arg(error.isEmpty() ? package : error));
         return false;
     }

@@ -19,12 +19,20 @@ inline constexpr char AssetsNames_Array[] = "AssetsNames_Array";
 inline constexpr char AssetsFilePaths_Array[] = "AssetsFilePaths_Array";
 inline constexpr char Markuplang_String[] = "Markuplang_String";
 inline constexpr char JSON_Dictionary[] = "JSON_Dictionary";
+// Present only when info.json's "type" names no language of ours (which is then
+// Markdown): the type, for the window that opens the package to say so.
+inline constexpr char UnknownType_String[] = "UnknownType_String";
 } // namespace TextbundleReadResult
 
 // Textbundle packages (a folder with "text.<ext>", "info.json" and "assets") and
 // TextPack archives (a zip holding one such package). Writes are staged in the
 // support folder and appear at their destination only when complete; an existing
 // item at the destination is never replaced.
+//
+// Thread rules: every member may run on any thread, several at once. Each write and
+// each unpacking works in a folder of its own, made fresh in the support folder and
+// removed afterwards; nothing here shows an alert (what the user must be told is in
+// the result).
 class Textbundle
 {
 public:
@@ -44,8 +52,7 @@ public:
                                          const QString &andMarkupLang,
                                          const QString &atRealPath = QString());
     static bool writeTextpackForString(const QString &text, const QString &toFile,
-                                       const QStringList &withAssets,
-                                       const QString &andMarkupLang);
+                                       const QStringList &withAssets, const QString &andMarkupLang);
 
     // nullopt when the path does not exist. A text file or asset that is a link to
     // something outside the package is not read through: the text reads as empty
@@ -62,8 +69,7 @@ public:
     static std::optional<QVariantMap> readInfoFromPath(const QString &path);
     bool updateJSONWithMarkupLanguage(const QString &markupLang, const QString &forFile) const;
     static QVariant getCustomValueForKey(const QString &key, const QString &atPath);
-    static bool setCustomValue(const QVariant &value, const QString &forKey,
-                               const QString &atPath);
+    static bool setCustomValue(const QVariant &value, const QString &forKey, const QString &atPath);
 
     // The package's text file; a null string when unreadable.
     static QString readStringFromURL(const QUrl &url);

@@ -3,6 +3,7 @@
 #include "platform/filemanager.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
@@ -37,6 +38,47 @@ void setText(QString *target, const QString &text)
     if (target)
         *target = text;
 }
+
+// The tags tidy reported as "<name> is not recognized!", in lower case.
+QSet<QByteArray> unrecognisedTags(const QString &diagnostics)
+{
+    static const QLatin1String ending("> is not recognized!");
+    QSet<QByteArray> names;
+    for (const QString &line : diagnostics.split(QLatin1Char('\n'))) {
+        const qsizetype end = line.indexOf(ending);
+        const qsizetype start = end < 0 ? -1 : line.lastIndexOf(QLatin1Char('<'), end);
+        if (start >= 0 && end > start + 1)
+            names.insert(line.mid(start + 1, end - start - 1).toLower().toUtf8());
+    }
+    return names;
+}
+
+bool endsTagName(char c)
+{
+    return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// The page with every opening and closing tag of the given names turned into text.
+QByteArray withTagsAsText(const QByteArray &html, const QSet<QByteArray> &names)
+{
+    QByteArray result;
+    result.reserve(html.size() + 64);
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        if (html.at(i) == '<') {
+            const qsizetype nameStart = i + 1 + (i + 1 < html.size() && html.at(i + 1) == '/');
+            qsizetype nameEnd = nameStart;
+            while (nameEnd < html.size() && !endsTagName(html.at(nameEnd)))
+                ++nameEnd;
+            if (nameEnd < html.size() && nameEnd > nameStart &&
+                names.contains(html.mid(nameStart, nameEnd - nameStart).toLower())) {
+                result += "&lt;";
+                continue;
+            }
+        }
+        result += html.at(i);
+    }
+    return result;
+}
 } // namespace
 
 std::optional<QByteArray> XhtmlTidy::tidyHTML(const QByteArray &html, QString *diagnostics)
@@ -69,6 +111,20 @@ std::optional<QByteArray> XhtmlTidy::tidyHTML(const QByteArray &html, QString *d
     return result;
 }
 
+std::optional<QByteArray> XhtmlTidy::tidyHTMLWithUnknownTagsAsText(const QByteArray &html,
+                                                                   QString *diagnostics)
+{
+    QString report;
+    std::optional<QByteArray> cleaned = tidyHTML(html, &report);
+    if (!cleaned) {
+        const QSet<QByteArray> unknown = unrecognisedTags(report);
+        if (!unknown.isEmpty())
+            cleaned = tidyHTML(withTagsAsText(html, unknown), &report);
+    }
+    setText(diagnostics, report);
+    return cleaned;
+}
+
 bool XhtmlTidy::tidyFile(const QString &path, QString *error)
 {
     QFile file(path);
@@ -79,7 +135,7 @@ bool XhtmlTidy::tidyFile(const QString &path, QString *error)
     const QByteArray html = file.readAll();
     file.close();
     QString diagnostics;
-    const std::optional<QByteArray> cleaned = tidyHTML(html, &diagnostics);
+    const std::optional<QByteArray> cleaned = tidyHTMLWithUnknownTagsAsText(html, &diagnostics);
     if (!cleaned) {
         setText(error, QStringLiteral("Tidy refused %1: %2").arg(path, diagnostics.trimmed()));
         return false;

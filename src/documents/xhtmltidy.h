@@ -17,7 +17,13 @@ public:
     static std::optional<QByteArray> tidyHTML(const QByteArray &html,
                                               QString *diagnostics = nullptr);
 
-    // Rewrites the file in place (atomically); false, with the file unchanged, when it
-    // cannot be read or written or tidy refuses it.
+    // As tidyHTML(), but tags HTML does not know (a note's "<Ctrl>" or "<branch>", typed
+    // as text and passed through by a converter) are turned into text when tidy
+    // refuses them, so that such a page still becomes well-formed XHTML.
+    static std::optional<QByteArray> tidyHTMLWithUnknownTagsAsText(const QByteArray &html,
+                                                                   QString *diagnostics = nullptr);
+
+    // Rewrites the file in place (atomically), unknown tags as text; false, with the
+    // file unchanged, when it cannot be read or written or tidy still refuses it.
     static bool tidyFile(const QString &path, QString *error = nullptr);
 };

@@ -1220,11 +1220,18 @@ void EditorView::copyTextAsFormattedHTML(QObject *)
     const EditRange selection = selectedRange();
     const QString source =
         selection.length > 0 ? string().mid(selection.location, selection.length) : string();
-    const QString html = ConversionDriver::transformString(
-        source, MarkupLanguages::selectedMarkupLanguageID(), false);
-    // The HTML source as text, for pasting into another page's source.
-    Pasteboard::general().clearContents();
-    Pasteboard::general().setText(html);
+    formattedHtmlCopies_.run(
+        [source, language = MarkupLanguages::selectedMarkupLanguageID()](
+            const BackgroundWork::CancelFlag &cancel) {
+            const ConversionDriver::CancellationScope scope(cancel);
+            return ConversionDriver::transformString(source, language, false);
+        },
+        [this](const QString &html) {
+            // The HTML source as text, for pasting into another page's source.
+            Pasteboard::general().clearContents();
+            Pasteboard::general().setText(html);
+            Q_EMIT formattedHtmlCopied();
+        });
 }
 
 void EditorView::layoutFindBar()

@@ -6,6 +6,7 @@
 #include "editor/editorundomanager.h"
 #include "editor/lineendings.h"
 #include "editor/undoablereplacer.h"
+#include "platform/backgroundwork.h"
 
 #include <QColor>
 #include <QCursor>
@@ -180,6 +181,8 @@ public Q_SLOTS:
     void performFindNext();
     void performFindPrevious();
     // The HTML of the selection (or of the whole text) on the pasteboard, as plain text.
+    // Converted away from the window's thread: the pasteboard changes when it is done
+    // (formattedHtmlCopied()), and a newer copy replaces one still converting.
     void copyTextAsFormattedHTML(QObject *sender = nullptr);
     void performTextBlend();
     void refreshTextColor();
@@ -267,6 +270,12 @@ public:
     virtual void beep();
     int beeps() const { return beeps_; }
 
+Q_SIGNALS:
+    // The HTML of a Copy as Formatted HTML is on the pasteboard.
+    void formattedHtmlCopied();
+    // A Remove Markup has replaced the selection (or was dropped: the text had changed).
+    void markupRemovalFinished();
+
 protected:
     // Tab and Shift+Tab belong to the text: they never move the focus out of the
     // editor, also not in a locked note.
@@ -301,6 +310,7 @@ protected:
     qint64 integerSetting(const char *key) const;
 
 private:
+    LatestRequest formattedHtmlCopies_{this};
     // Sets a drop from outside to copy; false (the drop ignored) when it cannot be one.
     bool answerAsCopy(QDropEvent *event);
     struct TypingOptions

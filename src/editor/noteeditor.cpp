@@ -1,11 +1,14 @@
 #include "editor/noteeditor.h"
 
+#include "markup/conversiondriver.h"
+
 #include "editor/completionlist.h"
 #include "editor/completionpopup.h"
 #include "editor/contexttextactions.h"
 #include "editor/markuplanguages.h"
 #include "editor/spellchecker.h"
 #include "editor/tabactions.h"
+#include "markup/conversiondriver.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -96,7 +99,12 @@ void NoteEditor::replaceSelectionBy(const std::function<QString(const QString &)
         return;
     }
     const QString old = string().mid(selection.location, selection.length);
-    const QString replacement = transform(old);
+    replaceSelection(selection, old, transform(old));
+}
+
+void NoteEditor::replaceSelection(EditRange selection, const QString &old,
+                                  const QString &replacement)
+{
     undoManager().registerUndo([this, selection, replacement, old] {
         undoCustomInsertionInRange({selection.location, replacement.size()}, old, selection);
     });
@@ -107,10 +115,29 @@ void NoteEditor::replaceSelectionBy(const std::function<QString(const QString &)
 
 void NoteEditor::contextActionRemoveMarkup()
 {
-    const QString language = MarkupLanguages::selectedMarkupLanguageID();
-    replaceSelectionBy([&language](const QString &text) {
-        return ContextTextActions::removeMarkup(text, language);
-    });
+    const EditRange selection = selectedRange();
+    if (selection.length < 2 || isReadOnly()) {
+        beep();
+        return;
+    }
+    const QString old = string().mid(selection.location, selection.length);
+    // The conversion may take long (an external engine): it runs away from the window's
+    // thread, and its result replaces the selection only if the user has changed
+    // neither the text nor the selection meanwhile.
+    markupRemovals_.run(
+        [old, language = MarkupLanguages::selectedMarkupLanguageID()](
+            const BackgroundWork::CancelFlag &cancel) {
+            const ConversionDriver::CancellationScope scope(cancel);
+            return ContextTextActions::removeMarkup(old, language);
+        },
+        [this, selection, old](const QString &replacement) {
+            if (selectedRange() == selection && !isReadOnly() &&
+                string().mid(selection.location, selection.length) == old)
+                replaceSelection(selection, old, replacement);
+            else
+                beep();
+            Q_EMIT markupRemovalFinished();
+        });
 }
 
 void NoteEditor::contextActionTrimLines()

@@ -59,6 +59,10 @@ protected:
 
 private:
     void replaceSelectionBy(const std::function<QString(const QString &)> &transform);
+    // Replaces `selection`, which holds `old`, by `replacement` as one undo step.
+    void replaceSelection(EditRange selection, const QString &old, const QString &replacement);
+
+    LatestRequest markupRemovals_{this};
     void insertCompletion(const QString &item, bool isFinal, bool cancelled);
 
     CompletionPopup *popup_ = nullptr;

@@ -72,28 +72,39 @@ bool PersonalWordList::learn(const QString &word, QString *error)
     };
     if (!isLearnable(word))
         return fail(QStringLiteral("not a single word"));
-    // Words another copy of the program or the user put into the file meanwhile stay.
-    QSet<QString> words = words_;
+    // The file is the user's as much as ours: lines we do not read as words (notes,
+    // phrases, another encoding) stay exactly as they are, and words another copy of
+    // the program put there meanwhile stay too. The new word goes at the end.
+    QByteArray bytes;
     QFile current(filePath_);
     if (current.exists()) {
         // A file we cannot read whole is never written over: it may not be ours.
         if (current.size() > largestFile || !current.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("cannot read %1").arg(filePath_));
-        words.unite(parse(current.readAll()));
+        bytes = current.readAll();
+        if (current.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("cannot read %1").arg(filePath_));
         current.close();
     }
-    words.insert(word);
+    QSet<QString> words = parse(bytes);
+    if (words.contains(word)) {
+        words_ = words;
+        return true;
+    }
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += bytes.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    bytes += word.toUtf8();
+    bytes += bytes.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
 
     if (!QDir().mkpath(QFileInfo(filePath_).path()))
         return fail(QStringLiteral("cannot create the folder %1").arg(QFileInfo(filePath_).path()));
-    QStringList sorted(words.begin(), words.end());
-    std::sort(sorted.begin(), sorted.end());
     QSaveFile file(filePath_);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
-    file.write((sorted.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    file.write(bytes);
     if (!file.commit())
         return fail(file.errorString());
+    words.insert(word);
     words_ = words;
     return true;
 }

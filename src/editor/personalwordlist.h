@@ -8,8 +8,9 @@
 // UTF-8, kept in the support folder's spelling folder. The file may have been edited
 // by hand or by another copy of the program, so every line is read with care (blank
 // lines, surrounding white space, over-long lines and lines with white space inside
-// are skipped) and learning a word reads the file again before writing it back
-// whole, atomically, so that no word written meanwhile is lost.
+// are skipped). Learning a word reads the file again and writes it back atomically
+// with the word added at its end, every other line exactly as it was: no word
+// written meanwhile and no line of the user's own is lost.
 class PersonalWordList
 {
 public:
@@ -27,8 +28,9 @@ public:
     // Sorted.
     QStringList words() const;
 
-    // Adds the word and writes the file. False, with the list as it was, when the word
-    // cannot be learnt or the file cannot be written; `error` then says why.
+    // Adds the word and writes the file (a word the file already holds writes
+    // nothing). False, with the list as it was, when the word cannot be learnt or the
+    // file cannot be written; `error` then says why.
     bool learn(const QString &word, QString *error = nullptr);
 
 private:

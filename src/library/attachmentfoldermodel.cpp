@@ -4,6 +4,7 @@
 #include "library/attachmentfolder.h"
 #include "library/attachmentthumbnail.h"
 #include "library/notefile.h"
+#include "platform/backgroundwork.h"
 #include "platform/filemanager.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
@@ -13,14 +14,11 @@
 
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
-#include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -157,8 +155,7 @@ void AttachmentFolderModel::list(int preferredRow, const QString &preferredName)
 void AttachmentFolderModel::startThumbnails()
 {
     thumbnails_.cancel();
-    delete thumbnailWatcher_;
-    thumbnailWatcher_ = nullptr;
+    const quint64 run = ++thumbnailRun_;
 
     QList<Thumbnail> wanted;
     for (const Entry &entry : std::as_const(entries_)) {
@@ -172,28 +169,27 @@ void AttachmentFolderModel::startThumbnails()
         return;
     }
     thumbnailsRunning_ = true;
-    auto promise = std::make_shared<QPromise<Thumbnail>>();
-    thumbnails_ = promise->future();
-    auto *watcher = new QFutureWatcher<Thumbnail>(this);
-    thumbnailWatcher_ = watcher;
-    connect(watcher, &QFutureWatcherBase::resultReadyAt, this,
-            [this, watcher](int index) { applyThumbnail(watcher->resultAt(index)); });
-    // Comes after every result of the watcher has been handed over.
-    connect(watcher, &QFutureWatcherBase::finished, this, [this] {
-        thumbnailsRunning_ = false;
-        Q_EMIT thumbnailsFinished();
-    });
-    watcher->setFuture(thumbnails_);
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, wanted] {
-        for (Thumbnail thumbnail : wanted) {
-            if (promise->isCanceled())
-                break;
-            thumbnail.image = AttachmentThumbnail::forFile(thumbnail.path);
-            promise->addResult(thumbnail);
-        }
-        promise->finish();
-    });
+    thumbnails_ = BackgroundWork::stream<Thumbnail>(
+        this,
+        [wanted](QPromise<Thumbnail> &promise) {
+            for (Thumbnail thumbnail : wanted) {
+                if (promise.isCanceled())
+                    break;
+                thumbnail.image = AttachmentThumbnail::forFile(thumbnail.path);
+                promise.addResult(thumbnail);
+            }
+        },
+        [this, run](const Thumbnail &thumbnail) {
+            if (run == thumbnailRun_)
+                applyThumbnail(thumbnail);
+        },
+        // Comes after every result of the run has been handed over.
+        [this, run] {
+            if (run != thumbnailRun_)
+                return;
+            thumbnailsRunning_ = false;
+            Q_EMIT thumbnailsFinished();
+        });
 }
 
 bool AttachmentFolderModel::thumbnailsPending() const
@@ -277,21 +273,14 @@ bool AttachmentFolderModel::addFiles(const QStringList &paths, bool fromDrop)
                               NoteFile::defaultExtension(defaults_)};
 
     ++pendingCopies_;
-    auto promise = std::make_shared<QPromise<QList<AttachmentFileOperations::CopyOutcome>>>();
-    auto *watcher = new QFutureWatcher<QList<AttachmentFileOperations::CopyOutcome>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, folder] {
-        const auto outcomes = watcher->future().isResultReadyAt(0)
-                                  ? watcher->future().resultAt(0)
-                                  : QList<AttachmentFileOperations::CopyOutcome>();
-        watcher->deleteLater();
-        copyDone(outcomes, folder);
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, folder, paths, trash, keep] {
-        promise->addResult(AttachmentFileOperations::copyInto(folder, paths, trash, keep));
-        promise->finish();
-    });
+    BackgroundWork::run(
+        this,
+        [folder, paths, trash, keep] {
+            return AttachmentFileOperations::copyInto(folder, paths, trash, keep);
+        },
+        [this, folder](const QList<AttachmentFileOperations::CopyOutcome> &outcomes) {
+            copyDone(outcomes, folder);
+        });
     return true;
 }
 

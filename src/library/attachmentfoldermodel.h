@@ -157,6 +157,7 @@ private:
     // Folders this model made for notes not yet saved: they are those notes' own.
     QSet<QString> madeFolders_;
     QFuture<Thumbnail> thumbnails_;
-    QObject *thumbnailWatcher_ = nullptr;
+    // Counts the thumbnail runs: results of a run that was replaced go nowhere.
+    quint64 thumbnailRun_ = 0;
     bool thumbnailsRunning_ = false;
 };

@@ -2,19 +2,13 @@
 
 #include "library/notesearch.h"
 
-#include <QMetaObject>
-
-ContentSearch::ContentSearch(QObject *parent) : QObject(parent)
-{
-    // One search at a time does the work; a second thread lets the newest start
-    // while the one it replaced is still being killed.
-    pool_.setMaxThreadCount(2);
-}
+ContentSearch::ContentSearch(QObject *parent) : QObject(parent) {}
 
 ContentSearch::~ContentSearch()
 {
     cancel();
-    pool_.waitForDone();
+    for (QFuture<QStringList> &search : searches_)
+        search.waitForFinished();
 }
 
 void ContentSearch::cancel()
@@ -29,28 +23,23 @@ void ContentSearch::cancel()
 void ContentSearch::start(const Request &request)
 {
     cancel();
-    auto flag = std::make_shared<std::atomic<bool>>(false);
+    const BackgroundWork::CancelFlag flag = BackgroundWork::newCancelFlag();
     cancel_ = flag;
     const quint64 generation = generation_;
     running_ = true;
     ++runsStarted_;
-    const QString program = program_;
-    pool_.start([this, request, flag, generation, program] {
-        const QStringList hits =
-            NoteSearch::contentHits(request.folder, request.text, request.extension, flag, program);
-        if (flag->load())
-            return;
-        // The destructor waits for this thread, so `this` is still alive here; the
-        // queued call is dropped if it is destroyed before the call is delivered.
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, hits, generation] {
-                if (generation != generation_)
-                    return;
-                running_ = false;
-                cancel_.reset();
-                Q_EMIT finished(request, hits);
-            },
-            Qt::QueuedConnection);
-    });
+    searches_.removeIf([](const QFuture<QStringList> &search) { return search.isFinished(); });
+    searches_.append(BackgroundWork::run(
+        this,
+        [request, flag, program = program_] {
+            return NoteSearch::contentHits(request.folder, request.text, request.extension, flag,
+                                           program);
+        },
+        [this, request, generation](const QStringList &hits) {
+            if (generation != generation_)
+                return;
+            running_ = false;
+            cancel_.reset();
+            Q_EMIT finished(request, hits);
+        }));
 }

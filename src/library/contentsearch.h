@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/backgroundwork.h"
+
+#include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
-
-#include <atomic>
-#include <memory>
 
 // Runs the content search of a notebook (NoteSearch::contentHits) away from the
 // GUI thread. The newest request wins: starting another search, or cancelling,
@@ -25,7 +25,7 @@ public:
     };
 
     explicit ContentSearch(QObject *parent = nullptr);
-    // Stops a running search and waits for its thread.
+    // Kills a grep still running and waits for it to end.
     ~ContentSearch() override;
 
     void start(const Request &request);
@@ -41,8 +41,10 @@ Q_SIGNALS:
     void finished(const ContentSearch::Request &request, const QStringList &hits);
 
 private:
-    QThreadPool pool_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    // The newest search starts at once, while the greps it overtook are being killed;
+    // their results go nowhere.
+    BackgroundWork::CancelFlag cancel_;
+    QList<QFuture<QStringList>> searches_;
     quint64 generation_ = 0;
     bool running_ = false;
     int runsStarted_ = 0;

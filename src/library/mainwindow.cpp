@@ -21,6 +21,7 @@
 #include "library/notebookspane.h"
 #include "library/notebookstore.h"
 #include "library/notefile.h"
+#include "library/notefileoperations.h"
 #include "library/notelistdelegate.h"
 #include "library/notelisting.h"
 #include "library/notelistmodel.h"
@@ -33,6 +34,7 @@
 #include "markup/enginesettingscheck.h"
 #include "platform/bundle.h"
 #include "platform/delayedperform.h"
+#include "platform/log.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -52,6 +54,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -268,7 +271,7 @@ void MainWindow::init()
     watchHooks.listing = [this](const QString &folder) {
         return NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
     };
-    watchHooks.showsSearchHits = [this] { return !nameField_->searchedText().isEmpty(); };
+    watchHooks.showsSearchHits = [this] { return nameField_->showsSearchHits(); };
     watchHooks.relist = [this](const QStringList &files) {
         // Never another note behind the user: only the open one is selected again.
         listFiles(files);
@@ -398,6 +401,19 @@ void MainWindow::setUp()
     registerObservers();
     // A chosen interpreter is tried in the background: the window does not wait.
     EngineSettingsCheck::performCheckInBackground(this);
+    // A copy of a note stopped midway (the program killed during a move) is cleared
+    // out of the hidden folder it was staged in; that folder is never listed, so the
+    // window need not wait for it either.
+    QStringList notebookFolders;
+    for (const NotebookRecord &record : store_->records())
+        notebookFolders.append(record.savePath());
+    QThreadPool::globalInstance()->start([notebookFolders] {
+        for (const QString &folder : notebookFolders) {
+            if (!folder.isEmpty() && NoteFileOperations::removeIncompleteCopies(folder) > 0)
+                Log::message(
+                    QStringLiteral("Cleared an unfinished copy of a note in %1").arg(folder));
+        }
+    });
     restoreLastNotebookAndNote();
 }
 

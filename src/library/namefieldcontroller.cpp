@@ -5,6 +5,7 @@
 #include "library/contentsearch.h"
 #include "library/mainwindow.h"
 #include "library/notefile.h"
+#include "library/notefileoperations.h"
 #include "library/notelistmodel.h"
 #include "library/notesearch.h"
 #include "library/notesession.h"
@@ -12,13 +13,15 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/alerthelper.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTimer>
 
 namespace {
 
@@ -28,15 +31,6 @@ const QString attachmentKey = QStringLiteral("setupAttachmentNotification");
 QString localized(const char *key)
 {
     return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
-}
-
-bool isForbidden(QChar c)
-{
-    for (char16_t forbidden : NameFieldController::forbiddenCharacters) {
-        if (forbidden && c.unicode() == forbidden)
-            return true;
-    }
-    return false;
 }
 
 // A title that can name a file of its own in the notebook folder.
@@ -63,6 +57,29 @@ NameFieldController::NameFieldController(UserDefaults &defaults, NoteSession &se
                 showContentHits(request.folder, request.text, hits);
             });
     widgets_.nameField->installEventFilter(this);
+
+    // A modal alert here would take the keys typed after the character, so the
+    // field says it in a line of its own, right below it, and the typing goes on.
+    notice_ = new QLabel(localized("ILLEGAL_CHARACTERS_MESSAGE"));
+    notice_->setObjectName(QStringLiteral("nameFieldNotice"));
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setFocusPolicy(Qt::NoFocus);
+    notice_->setAccessibleName(localized("ILLEGAL_CHARACTERS_TITLE"));
+    QPalette warning = notice_->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xc0, 0x30, 0x20));
+    notice_->setPalette(warning);
+    QWidget *fieldParent = widgets_.nameField->parentWidget();
+    auto *column = fieldParent ? qobject_cast<QBoxLayout *>(fieldParent->layout()) : nullptr;
+    if (column && column->indexOf(widgets_.nameField) >= 0)
+        column->insertWidget(column->indexOf(widgets_.nameField) + 1, notice_);
+    else
+        notice_->setParent(fieldParent ? fieldParent : widgets_.window);
+    notice_->hide();
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    noticeTimer_->setInterval(forbiddenNoticeMs);
+    connect(noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
     // Tab goes on from a title to its text.
     QWidget::setTabOrder(widgets_.nameField, widgets_.editor);
 
@@ -81,13 +98,7 @@ NameFieldController::~NameFieldController()
 
 QString NameFieldController::removingForbiddenCharacters(const QString &text)
 {
-    QString cleaned;
-    cleaned.reserve(text.size());
-    for (QChar c : text) {
-        if (!isForbidden(c))
-            cleaned.append(c);
-    }
-    return cleaned;
+    return NoteFileOperations::removingForbiddenCharacters(text);
 }
 
 bool NameFieldController::searchPending() const
@@ -110,13 +121,13 @@ bool NameFieldController::cleanField(const QString &text)
     const int caret = field->cursorPosition();
     int removedBeforeCaret = 0;
     for (int i = 0; i < caret && i < text.size(); ++i) {
-        if (isForbidden(text.at(i)))
+        if (NoteFileOperations::isForbiddenInTitle(text.at(i)))
             ++removedBeforeCaret;
     }
     field->setText(cleaned);
     field->setCursorPosition(caret - removedBeforeCaret);
-    AlertHelper::criticalWithTitle(localized("ILLEGAL_CHARACTERS_TITLE"),
-                                   localized("ILLEGAL_CHARACTERS_MESSAGE"));
+    notice_->show();
+    noticeTimer_->start();
     return true;
 }
 
@@ -129,7 +140,7 @@ bool NameFieldController::leaveNote()
     return session_.close();
 }
 
-bool NameFieldController::showsHits() const
+bool NameFieldController::showsSearchHits() const
 {
     return !searchedText_.isEmpty() && list_.files() == titleHitsShown_;
 }
@@ -149,6 +160,7 @@ void NameFieldController::nameFieldTextEdited(const QString &text)
                           [this] { setupAttachmentNotification(); });
 
     if (text.isEmpty()) {
+        notice_->hide();
         leaveSearch();
         widgets_.editor->postPendingTextChangedNotice();
         hooks_.listNotebook();
@@ -162,8 +174,11 @@ void NameFieldController::nameFieldTextEdited(const QString &text)
         widgets_.noteList->scrollToTop();
         return;
     }
-    if (cleanField(text))
+    // What remains is what the user typed, and goes on as such.
+    if (cleanField(text)) {
+        nameFieldTextEdited(widgets_.nameField->text());
         return;
+    }
     contentSearch_->cancel();
 
     // From the first key on the field names another note: whatever the editor
@@ -217,7 +232,7 @@ void NameFieldController::showContentHits(const QString &folder, const QString &
     // notebook, the whole notebook listed afresh), are not wanted. Typing cancels
     // the search it makes obsolete before anything else.
     if (text != searchedText_ || folder != searchedFolder_ || hooks_.notebookFolder() != folder ||
-        !showsHits())
+        !showsSearchHits())
         return;
     const QStringList all = NoteSearch::merged(titleHitsShown_, hits);
     if (all == titleHitsShown_)
@@ -258,7 +273,7 @@ void NameFieldController::searchForFileWithGrepAction(QObject *sender)
     // gone into the field.
     if (text.isEmpty())
         return;
-    if (searchPending() || searchedText_ != text || !showsHits())
+    if (searchPending() || searchedText_ != text || !showsSearchHits())
         performGrepSearchHelper();
     if (!widgets_.editor->isReadOnly())
         widgets_.editor->setFocus(Qt::OtherFocusReason);
@@ -313,7 +328,8 @@ bool NameFieldController::eventFilter(QObject *watched, QEvent *event)
                 performGrepSearchHelper();
         } else if (event->type() == QEvent::KeyPress &&
                    static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
-                   static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && showsHits()) {
+                   static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier &&
+                   showsSearchHits()) {
             unlockSearchResults(widgets_.nameField);
             return true;
         }

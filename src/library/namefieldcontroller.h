@@ -10,8 +10,10 @@ class ContentSearch;
 class NoteEditor;
 class NoteListModel;
 class NoteSession;
+class QLabel;
 class QLineEdit;
 class QListView;
+class QTimer;
 class QWidget;
 class UserDefaults;
 
@@ -35,8 +37,6 @@ public:
     static constexpr int searchDelayMs = 100;
     static constexpr int searchActionDelayMs = 500;
     static constexpr int attachmentNoticeDelayMs = 300;
-    // Characters a title never holds: they are taken out of the field as typed.
-    static constexpr char16_t forbiddenCharacters[] = u"/\\?%*|\"<>";
 
     struct Widgets
     {
@@ -65,14 +65,25 @@ public:
                         const Widgets &widgets, Hooks hooks, QObject *parent = nullptr);
     ~NameFieldController() override;
 
-    // The text without the forbidden characters.
+    // The text without the characters a title never holds (the one rule for titles,
+    // NoteFileOperations::forbiddenTitleCharacters): they are taken out as typed.
     static QString removingForbiddenCharacters(const QString &text);
 
+    // How long the note beside the field says that characters were taken out.
+    static constexpr int forbiddenNoticeMs = 6000;
+
     ContentSearch &contentSearch() const { return *contentSearch_; }
+    // The line below the field that tells, without taking the keyboard, that
+    // characters a title cannot hold were taken out.
+    QLabel *noticeLabel() const { return notice_; }
     // A search waits for the typing to pause.
     bool searchPending() const;
-    // The text whose hits the list shows; empty when it shows the whole notebook.
+    // The text of the last search; it stays after the list went back to the whole
+    // notebook (a new note listed, a relisting), so ask showsSearchHits() what the
+    // list shows.
     QString searchedText() const { return searchedText_; }
+    // The list shows the hits of the last search (not the whole notebook again).
+    bool showsSearchHits() const;
 
 public Q_SLOTS:
     // The user changed the field's text (typing, pasting, the clear button).
@@ -100,13 +111,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Removes forbidden characters from the field; true (after the alert) when
+    // Removes forbidden characters from the field; true (and the notice shown) when
     // there were any.
     bool cleanField(const QString &text);
     // Saves and leaves the loaded note; false when its edit could not be saved.
     bool leaveNote();
-    // The list shows the hits of the last search (not the whole notebook again).
-    bool showsHits() const;
     void leaveSearch();
     void selectRow(int row);
     void showContentHits(const QString &folder, const QString &text, const QStringList &hits);
@@ -118,6 +127,8 @@ private:
     Widgets widgets_;
     Hooks hooks_;
     ContentSearch *contentSearch_ = nullptr;
+    QLabel *notice_ = nullptr;
+    QTimer *noticeTimer_ = nullptr;
     QString searchedText_;
     QString searchedFolder_;
     // What the list showed when the title hits were put there.

@@ -28,13 +28,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QListView>
 #include <QMenu>
-#include <QPromise>
 #include <QShortcut>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -53,26 +50,6 @@ QString localized(const char *key)
 void failed(const char *titleKey, const QString &detail)
 {
     AlertHelper::criticalWithTitle(text(titleKey), detail);
-}
-
-// Runs `work` on a thread of the pool and hands its result to `done` on the thread
-// of `context`; nothing is handed over once `context` is gone.
-template <typename Result, typename Work, typename Done>
-void runInBackground(QObject *context, Work work, Done done)
-{
-    auto promise = std::make_shared<QPromise<Result>>();
-    auto *watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done] {
-        if (watcher->future().resultCount() > 0)
-            done(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work] {
-        promise->addResult(work());
-        promise->finish();
-    });
 }
 
 const char *const quickExportFormats[] = {"txt",  "rtf", "rtfd",       "doc",     "odt",
@@ -647,10 +624,10 @@ void NoteActions::quickExportNote(QObject *sender)
     if (!destination.endsWith(QLatin1Char('.') + format))
         destination += QLatin1Char('.') + format;
     const QString language = NoteSession::currentMarkupLanguageID(defaults_);
-    // The shared page set-up, which the PDF route reads, is made here on the window's
-    // thread rather than by the conversion.
-    PrintPlainText::printInfo();
-    runInBackground<bool>(
+    // The paper of the print settings is read here, on the window's thread; the worker
+    // lays PDF pages out on a copy of it, as a batch export does.
+    PrintPlainText::pageLayout();
+    BackgroundWork::run(
         this,
         [source, format, destination, language] {
             return DocumentExporter::quickExportForFile(source, format, destination, language);
@@ -682,14 +659,12 @@ void NoteActions::copyNoteHtml(QObject *)
     }
     const QString source = sharedText(parts_.editor->string(), parts_.editor->selectedRange());
     const QString language = NoteSession::currentMarkupLanguageID(defaults_);
-    const quint64 request = ++htmlRequest_;
-    runInBackground<QString>(
-        this,
-        [source, language] { return ConversionDriver::transformString(source, language, false); },
-        [this, source, request](const QString &html) {
-            // A later request replaces this one.
-            if (request != htmlRequest_)
-                return;
+    htmlCopies_.run(
+        [source, language](const BackgroundWork::CancelFlag &cancel) {
+            const ConversionDriver::CancellationScope scope(cancel);
+            return ConversionDriver::transformString(source, language, false);
+        },
+        [this, source](const QString &html) {
             Pasteboard::general().setHtml(html, source);
             Q_EMIT noteHtmlCopied();
         });

@@ -5,6 +5,7 @@
 #include "editor/editorundomanager.h"
 #include "library/editinapplications.h"
 #include "library/notefileoperations.h"
+#include "platform/backgroundwork.h"
 
 #include <QObject>
 #include <QPointer>
@@ -196,6 +197,7 @@ private:
     QPointer<RenameNoteDialog> renameSheet_;
     EditorUndoManager fileUndo_;
     int clickedRow_ = -1;
-    quint64 htmlRequest_ = 0;
+    // Copies of the selection as HTML: the newest request wins.
+    LatestRequest htmlCopies_{this};
     QString lastExportFolder_;
 };

@@ -3,6 +3,7 @@
 #include "library/notelisting.h"
 #include "platform/fileattributes.h"
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 #include "platform/textencoding.h"
 #include "platform/userdefaults.h"
 
@@ -11,6 +12,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,24 +142,27 @@ NoteFile::ReadResult NoteFile::readBeginning(const QString &path, qint64 maximum
         result.error = QStringLiteral("The link %1 leads nowhere.").arg(path);
         return result;
     }
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path)) {
         result.ok = true;
         return result;
     }
     result.exists = true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    const bool whole = maximumBytes < 0;
+    RegularFile::Contents contents =
+        RegularFile::read(path, whole ? largestReadableFile : maximumBytes);
+    if (!contents.ok) {
+        result.error = contents.error;
         return result;
     }
-    QByteArray bytes = maximumBytes < 0 ? file.readAll() : file.read(maximumBytes);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
+    if (whole && !contents.complete) {
+        result.error =
+            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(largestReadableFile);
         return result;
     }
-    if (maximumBytes >= 0 && !file.atEnd())
+    QByteArray bytes = std::move(contents.bytes);
+    result.complete = contents.complete;
+    if (!contents.complete)
         bytes.truncate(wholeCharactersEnd(bytes));
-    file.close();
     auto [encoding, text] = detect(bytes);
     result.ok = true;
     result.notText = isNotText(bytes, text);
@@ -163,6 +171,30 @@ NoteFile::ReadResult NoteFile::readBeginning(const QString &path, qint64 maximum
     result.bytes = bytes;
     result.modified = modificationDate(path);
     return result;
+}
+
+bool NoteFile::isWriteProtected(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const uid_t user = ::geteuid();
+    if (info.st_uid == user)
+        return (info.st_mode & S_IWUSR) == 0;
+    // The superuser may write anything, but not against the owner's plain wish.
+    if (user == 0)
+        return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    bool inGroup = info.st_gid == ::getegid();
+    if (!inGroup) {
+        const int count = ::getgroups(0, nullptr);
+        if (count > 0) {
+            std::vector<gid_t> groups(size_t(count), 0);
+            const int got = ::getgroups(count, groups.data());
+            inGroup = got > 0 && std::find(groups.begin(), groups.begin() + got, info.st_gid) !=
+                                     groups.begin() + got;
+        }
+    }
+    return (info.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) == 0;
 }
 
 bool NoteFile::isBrokenLink(const QString &path)
@@ -217,6 +249,11 @@ NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
     }
     const QFileInfo info(target);
     result.created = !info.exists();
+    if (!result.created && isWriteProtected(target)) {
+        result.failure = Failure::ReadOnly;
+        result.error = QStringLiteral("%1 is write-protected.").arg(target);
+        return result;
+    }
     if (result.created) {
         if (!FileManager::createDirectory(info.absolutePath(), &error)) {
             result.failure = Failure::Io;

@@ -42,8 +42,9 @@ public:
 
     struct ReadResult
     {
-        bool exists = false; // false: no such file (the text is empty)
-        bool ok = false;     // the bytes could be read
+        bool exists = false;  // false: no such file (the text is empty)
+        bool ok = false;      // the bytes could be read
+        bool complete = true; // false: readBeginning() stopped before the file's end
         // The bytes are no text (see isNotText()): the text is shown, but writing it
         // back would change the file.
         bool notText = false;
@@ -53,12 +54,18 @@ public:
         QDateTime modified;
         QString error;
     };
+    // Only a regular file is read: a FIFO or a device named like a note fails the read
+    // instead of blocking it or filling the memory. The same goes for a file longer
+    // than this, whatever size it reports.
+    static constexpr qint64 largestReadableFile = 64 * 1024 * 1024;
+
     // Reads the text: as UTF-8, else in the encoding ICU detects with enough
     // confidence, else in the first of fallbackEncodings() that reads it. A file that
     // is gone reads as empty.
     static ReadResult read(const QString &path);
     // The first `maximumBytes` bytes of the file (cut before a character they would
-    // split), read as read() reads a whole file.
+    // split), read as read() reads a whole file; `complete` tells whether that was
+    // all of it.
     static ReadResult readBeginning(const QString &path, qint64 maximumBytes);
     // True when the bytes are not a text this program may rewrite: NUL bytes outside
     // a UTF-16/32 text with a byte order mark, or a text of which more than one
@@ -84,6 +91,7 @@ public:
         None,
         Encoding, // a character the encoding cannot hold; nothing was written
         Link,     // a link that leads nowhere, in circles, or to a folder
+        ReadOnly, // the file is write-protected (see isWriteProtected()); left as it is
         Io,       // the system refused (the error says why: disk full, permissions, ...)
     };
     struct WriteResult
@@ -101,7 +109,9 @@ public:
     // are copied over) and its creation date (see creationDate()); its modification
     // date becomes now. A missing folder is created with its parents. A symbolic link
     // stays a link: its existing target is written; a link that leads nowhere or in
-    // circles is refused, so that no file or folder appears where it points.
+    // circles is refused, so that no file or folder appears where it points. A
+    // write-protected file is refused too: the atomic write would replace it, since
+    // only the folder's permissions decide over a rename.
     static WriteResult write(const QString &path, const QString &text, const QByteArray &encoding);
 
     // The file's modification date, read afresh; invalid when it is gone.
@@ -113,6 +123,12 @@ public:
     // When the note was made: the attribute, else the file's birth time, else its
     // modification date; invalid when the file is gone.
     static QDateTime creationDate(const QString &path);
+
+    // Whether the file's permissions deny writing to us. The mode bits decide, not
+    // access(): to the superuser access() answers yes for every file, and a file
+    // whose every write bit is off was made read-only on purpose. A missing file is
+    // not protected.
+    static bool isWriteProtected(const QString &path);
 
     // A symbolic link whose target is missing or that loops (reading or writing it
     // would create or replace something else).

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +26,21 @@ NoteFileOperations::Copier &copierOverride()
     static NoteFileOperations::Copier copier;
     return copier;
 }
+
+std::function<void(const char *)> &stepHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+
+void step(const char *name)
+{
+    if (const auto &hook = stepHook())
+        hook(name);
+}
+
+// Written into a staging folder once everything in it is whole and compared.
+constexpr char stagedMarker[] = ".complete";
 
 bool copyItem(const QString &from, const QString &to, QString *error)
 {
@@ -135,6 +153,26 @@ bool verifiedCopy(const QString &from, const QString &to, QString *error)
 
 } // namespace
 
+bool NoteFileOperations::isForbiddenInTitle(QChar c)
+{
+    for (char16_t forbidden : forbiddenTitleCharacters) {
+        if (forbidden && c.unicode() == forbidden)
+            return true;
+    }
+    return false;
+}
+
+QString NoteFileOperations::removingForbiddenCharacters(const QString &text)
+{
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (QChar c : text) {
+        if (!isForbiddenInTitle(c))
+            cleaned.append(c);
+    }
+    return cleaned;
+}
+
 NoteFileOperations::TitleProblem NoteFileOperations::titleProblem(const QString &title,
                                                                   const QString &extension)
 {
@@ -149,6 +187,8 @@ NoteFileOperations::TitleProblem NoteFileOperations::titleProblem(const QString 
             c == QChar::ParagraphSeparator)
             return TitleProblem::Control;
     }
+    if (std::any_of(title.begin(), title.end(), isForbiddenInTitle))
+        return TitleProblem::Forbidden;
     const QString fileName = extension.isEmpty() ? title : title + QLatin1Char('.') + extension;
     if (QFile::encodeName(fileName).size() > NAME_MAX)
         return TitleProblem::TooLong;
@@ -161,7 +201,10 @@ QString NoteFileOperations::attachmentFolderPath(const QString &folderWithSlash,
     if (NoteFile::isPackageExtension(NoteListing::pathExtension(fileName)))
         return QString();
     const QString title = NoteListing::deletingPathExtension(fileName);
-    if (titleProblem(title, QString()) != TitleProblem::None)
+    // A note named elsewhere with a character our titles leave out still has its
+    // folder; only a name that would lead out of the notebook has none.
+    const TitleProblem problem = titleProblem(title, QString());
+    if (problem != TitleProblem::None && problem != TitleProblem::Forbidden)
         return QString();
     return withSlash(folderWithSlash) + title;
 }
@@ -261,21 +304,99 @@ NoteFileOperations::Result NoteFileOperations::copyNote(const QString &sourceFol
         return failure(QStringLiteral("No such folder: %1").arg(destination));
 
     const QString newName = freeFileName(destination, fileName);
+    const QString newTitle = NoteListing::deletingPathExtension(newName);
     const QString attachments = existingAttachmentFolder(sourceFolder, fileName);
+
+    // Everything is copied into a folder of its own first; the notebook sees the
+    // copy only once it is whole.
+    const QString stagingRoot = destination + QLatin1String(stagingFolderName);
     Result result;
-    if (!verifiedCopy(source, destination + newName, &result.error))
+    if (!FileManager::createDirectory(stagingRoot, &result.error))
         return result;
-    if (!attachments.isEmpty()) {
-        const QString newAttachments = destination + NoteListing::deletingPathExtension(newName);
-        if (!verifiedCopy(attachments, newAttachments, &result.error)) {
-            // A note without the attachments it refers to is no copy of it.
-            FileManager::removeItem(destination + newName);
-            return result;
-        }
+    QByteArray pattern =
+        QFile::encodeName(stagingRoot) + '/' + QByteArray::number(qint64(::getpid())) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        result.error = QStringLiteral("Cannot create a folder in %1: %2")
+                           .arg(stagingRoot, QString::fromLocal8Bit(std::strerror(errno)));
+        ::rmdir(QFile::encodeName(stagingRoot).constData());
+        return result;
     }
+    const QString staging = QFile::decodeName(pattern) + QLatin1Char('/');
+    const auto abandon = [&] {
+        FileManager::removeItem(staging);
+        ::rmdir(QFile::encodeName(stagingRoot).constData()); // only when nothing else is in it
+        return result;
+    };
+
+    if (!attachments.isEmpty()) {
+        if (!verifiedCopy(attachments, staging + newTitle, &result.error))
+            return abandon();
+        step("attachments staged");
+    }
+    if (!verifiedCopy(source, staging + newName, &result.error))
+        return abandon();
+    step("note staged");
+    if (!FileManager::writeFileAtomically(staging + QLatin1String(stagedMarker), QByteArray(),
+                                          &result.error))
+        return abandon();
+    step("staged");
+
+    // Into place: the attachments before the note, so that the note never stands in
+    // the notebook without them.
+    if (!attachments.isEmpty()) {
+        if (!FileManager::moveItem(staging + newTitle, destination + newTitle, &result.error))
+            return abandon();
+        step("attachments placed");
+    }
+    if (!FileManager::moveItem(staging + newName, destination + newName, &result.error)) {
+        if (!attachments.isEmpty())
+            FileManager::moveItem(destination + newTitle, staging + newTitle);
+        return abandon();
+    }
+    FileManager::removeItem(staging);
+    ::rmdir(QFile::encodeName(stagingRoot).constData());
     result.ok = true;
     result.fileName = newName;
     return result;
+}
+
+int NoteFileOperations::removeIncompleteCopies(const QString &folderWithSlash)
+{
+    const QString stagingRoot = withSlash(folderWithSlash) + QLatin1String(stagingFolderName);
+    if (!FileManager::isDirectory(stagingRoot))
+        return 0;
+    const QString destination = withSlash(folderWithSlash);
+    const QString ownPrefix = QString::number(qint64(::getpid())) + QLatin1Char('-');
+    int handled = 0;
+    for (const QString &name : FileManager::contentsOfDirectory(stagingRoot)) {
+        if (name.startsWith(ownPrefix))
+            continue; // a copy this process is making now
+        const QString staging = stagingRoot + QLatin1Char('/') + name + QLatin1Char('/');
+        ++handled;
+        if (FileManager::isDirectory(staging) &&
+            FileManager::fileExists(staging + QLatin1String(stagedMarker))) {
+            // Whole and compared before the stop: put in place what is not there yet,
+            // attachments before the note, never over anything.
+            QStringList items = FileManager::contentsOfDirectory(staging);
+            items.removeAll(QLatin1String(stagedMarker));
+            std::stable_sort(items.begin(), items.end(), [&](const QString &a, const QString &b) {
+                return FileManager::isDirectory(staging + a) &&
+                       !FileManager::isDirectory(staging + b);
+            });
+            for (const QString &item : items) {
+                if (!FileManager::fileExists(destination + item))
+                    FileManager::moveItem(staging + item, destination + item);
+            }
+        }
+        FileManager::removeItem(staging);
+    }
+    ::rmdir(QFile::encodeName(stagingRoot).constData());
+    return handled;
+}
+
+void NoteFileOperations::setStepHookForTesting(std::function<void(const char *step)> hook)
+{
+    stepHook() = std::move(hook);
 }
 
 NoteFileOperations::Result NoteFileOperations::moveNote(const QString &sourceFolder,

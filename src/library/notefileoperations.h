@@ -16,12 +16,21 @@
 class NoteFileOperations
 {
 public:
+    // Characters a title never holds, wherever it is given (the name field takes
+    // them out as they are typed, Rename refuses them): a note so named could not be
+    // found again by typing its title.
+    static constexpr char16_t forbiddenTitleCharacters[] = u"/\\?%*|\"<>";
+    static bool isForbiddenInTitle(QChar c);
+    // The text without the forbidden characters.
+    static QString removingForbiddenCharacters(const QString &text);
+
     enum class TitleProblem {
         None,
         Empty,
         Reserved,  // "." or "..": a name of the folder itself or its parent
         Separator, // holds a path separator, so it would name a file elsewhere
         Control,   // holds a line break or another control character
+        Forbidden, // holds one of forbiddenTitleCharacters
         TooLong,   // longer than a file name may be, with the extension
     };
     // Whether `title` can name a note with that extension.
@@ -64,6 +73,12 @@ public:
     // Copies the note (and its attachment folder) into `destinationFolder` under
     // freeFileName(); the copy keeps the note's label, caret and modification date,
     // and is compared with the source before it counts as made.
+    //
+    // The copy is made in a hidden staging folder inside the destination (stagingFolderName)
+    // and only put in its place once whole: the attachments first, the note last, so
+    // that a program stopped midway never leaves a note without its attachments in
+    // the notebook. What such a stop leaves behind is cleared by
+    // removeIncompleteCopies() at the next start.
     static Result copyNote(const QString &sourceFolder, const QString &fileName,
                            const QString &destinationFolder);
 
@@ -98,6 +113,18 @@ public:
     // Whether two files, links or folder trees hold the same: the same kinds, names,
     // link targets and bytes.
     static bool sameContents(const QString &a, const QString &b);
+
+    // The hidden folder inside a notebook in which copies are staged.
+    static constexpr char stagingFolderName[] = ".lorewick-incoming";
+    // Clears what copies stopped midway (the program killed, the machine off) left in
+    // the notebook folder: a copy not yet whole is removed, one that was whole is put
+    // in place. Copies being made by this very process are left alone. Answers how
+    // many staged copies were dealt with.
+    static int removeIncompleteCopies(const QString &folderWithSlash);
+
+    // Called at each step of a staged copy ("attachments staged", "note staged",
+    // "staged", "attachments placed"), so that tests can stop the program there.
+    static void setStepHookForTesting(std::function<void(const char *step)> hook);
 
     // Replaces the copy of files and folders (null restores the real one), so that
     // tests can make a copy fail or come out damaged.

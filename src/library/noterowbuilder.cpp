@@ -3,6 +3,7 @@
 #include "library/colorlabel.h"
 #include "library/notefile.h"
 #include "library/notelisting.h"
+#include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/language.h"
@@ -134,11 +135,12 @@ QString NoteRowBuilder::previewText(const QString &path, int characters)
             return QString();
         filePath = path + QLatin1Char('/') + entries.last();
     }
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Three bytes of UTF-8 make at most one UTF-16 unit, four make two. A FIFO named
+    // like a note would hold the list up in open(): only a regular file is read.
+    const RegularFile::Contents contents = RegularFile::read(filePath, qint64(characters) * 3 + 3);
+    if (!contents.ok)
         return QString();
-    // Three bytes of UTF-8 make at most one UTF-16 unit, four make two.
-    const QByteArray prefix = file.read(qint64(characters) * 3 + 3);
+    const QByteArray &prefix = contents.bytes;
     QStringDecoder decoder(QStringDecoder::Utf8);
     // The decoder keeps an incomplete last sequence back instead of emitting it.
     QString text = decoder.decode(prefix);

@@ -9,6 +9,7 @@
 #include "library/notelisting.h"
 #include "platform/delayedperform.h"
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include <utility>
 
@@ -91,6 +93,17 @@ void NoteSession::warnAboutMixedMarkups(const QString &packagePath)
     const std::optional<QVariantMap> package = Textbundle::readTextbundleFromPath(packagePath);
     if (!package)
         return;
+    const QString unknownType =
+        package->value(QLatin1String(TextbundleReadResult::UnknownType_String)).toString();
+    if (!unknownType.isEmpty()) {
+        AlertHelper::criticalWithTitle(
+            QStringLiteral("Unknown Markup-Indentifier"),
+            QStringLiteral("The Markup-Identifier for this document is set to %1. The "
+                           "default-markup-language for this document has been set to "
+                           "Markdown.")
+                .arg(unknownType));
+        return;
+    }
     const QString language =
         package->value(QLatin1String(TextbundleReadResult::Markuplang_String)).toString().toLower();
     // A language outside our list (a dialect only an external converter knows)
@@ -122,6 +135,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     hasEdits_ = false;
     changeWaiting_ = false;
     writable_ = true;
+    encodingDeclined_ = false;
     disk_.forget();
     loaded.title = title_;
 
@@ -150,27 +164,29 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     }
 
     checkLock(textFile);
+    // Read up to the limit whatever size the file reports: a device reports 0 and
+    // never ends.
     const qint64 size = QFileInfo(textFile).size();
-    if (size > maximumEditableSize_) {
-        // Shown in part, never written: a save could only write back that part.
-        const NoteFile::ReadResult beginning =
-            NoteFile::readBeginning(textFile, maximumEditableSize_);
+    const NoteFile::ReadResult read = NoteFile::readBeginning(textFile, maximumEditableSize_);
+    if (!read.ok) {
+        // Typing into the editor must not end in an empty file over the real one.
         writable_ = loaded.editable = false;
-        encoding_ = beginning.encoding;
-        lastModified_ = beginning.modified;
-        loaded.text = beginning.text;
+        return loaded;
+    }
+    if (!read.complete) {
+        // Shown in part, never written: a save could only write back that part.
+        writable_ = loaded.editable = false;
+        encoding_ = read.encoding;
+        lastModified_ = read.modified;
+        loaded.text = read.text;
         const QLocale locale;
         AlertHelper::informalWithTitle(
             text("NOTE_TOO_LARGE_TITLE"),
             text("NOTE_TOO_LARGE_MESSAGE")
-                .arg(this->fileName(), locale.formattedDataSize(size, 1, QLocale::DataSizeSIFormat),
+                .arg(this->fileName(),
+                     locale.formattedDataSize(qMax(size, maximumEditableSize_ + 1), 1,
+                                              QLocale::DataSizeSIFormat),
                      locale.formattedDataSize(maximumEditableSize_, 0, QLocale::DataSizeSIFormat)));
-        return loaded;
-    }
-    const NoteFile::ReadResult read = NoteFile::read(textFile);
-    if (!read.ok) {
-        // Typing into the editor must not end in an empty file over the real one.
-        writable_ = loaded.editable = false;
         return loaded;
     }
     encoding_ = read.encoding;
@@ -183,6 +199,10 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
         // Shown, never written: one typed character would rewrite every byte.
         writable_ = loaded.editable = false;
         tellReadOnly("NOTE_NOT_TEXT_TITLE", "NOTE_NOT_TEXT_MESSAGE");
+    } else if (NoteFile::isWriteProtected(textFile)) {
+        // Someone made the file read-only; the atomic save would replace it anyway.
+        writable_ = loaded.editable = false;
+        tellReadOnly("NOTE_READ_ONLY_TITLE", "NOTE_READ_ONLY_MESSAGE");
     }
     return loaded;
 }
@@ -199,6 +219,7 @@ bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &ti
     hasEdits_ = false;
     changeWaiting_ = false;
     writable_ = true;
+    encodingDeclined_ = false;
     label_ = 0;
     disk_.rememberAbsent(textFilePath());
     return true;
@@ -211,6 +232,7 @@ bool NoteSession::close()
     title_.clear();
     hasEdits_ = false;
     changeWaiting_ = false;
+    encodingDeclined_ = false;
     disk_.forget();
     return true;
 }
@@ -218,7 +240,10 @@ bool NoteSession::close()
 void NoteSession::textHasChangedAndShouldBeSaved()
 {
     hasEdits_ = true;
-    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { save(active_); });
+    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] {
+        const QScopedValueRollback<bool> afterPause(savingAfterPause_, true);
+        save(active_);
+    });
 }
 
 bool NoteSession::flush()
@@ -285,12 +310,15 @@ NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
 bool NoteSession::reloadFromDisk(QString *text)
 {
     const QString textFile = textFilePath();
-    QFile file(textFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportFailure(file.errorString());
+    RegularFile::Contents contents = RegularFile::read(textFile, NoteFile::largestReadableFile);
+    if (!contents.ok || !contents.complete) {
+        reportFailure(contents.ok ? QStringLiteral("%1: larger than %2 bytes")
+                                        .arg(textFile)
+                                        .arg(NoteFile::largestReadableFile)
+                                  : contents.error);
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = std::move(contents.bytes);
     std::optional<QString> decoded = NoteFile::decode(bytes, encoding_);
     if (!decoded) {
         auto [encoding, detected] = NoteFile::detect(bytes);
@@ -406,14 +434,19 @@ bool NoteSession::writeNow()
         QByteArray encoding = exists ? encoding_ : QByteArrayLiteral("UTF-8");
         NoteFile::WriteResult written = NoteFile::write(textFile, content, encoding);
         if (written.failure == NoteFile::Failure::Encoding) {
+            // Asked once: the user who said "not now" keeps typing undisturbed.
+            if (encodingDeclined_ && savingAfterPause_)
+                return false;
             // The note's old encoding cannot hold a character the user typed: offer
             // the one that holds every character, in the same alert.
             const int answer = AlertHelper::criticalWithTitle(
                 text("ENTRY_COULDNT_SAVED"),
                 text("ENTRY_ENCODING_CANNOT_HOLD_MESSAGE").arg(QString::fromLatin1(encoding)),
                 text("ENTRY_SAVE_AS_UTF8"), text("ENTRY_DONT_SAVE_NOW"));
-            if (answer != AlertFirstButtonReturn)
+            if (answer != AlertFirstButtonReturn) {
+                encodingDeclined_ = true;
                 return false;
+            }
             encoding = QByteArrayLiteral("UTF-8");
             written = NoteFile::write(textFile, content, encoding);
             if (written.ok)

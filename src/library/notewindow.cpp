@@ -5,6 +5,7 @@
 #include "editor/spellinghighlighter.h"
 #include "library/notefile.h"
 #include "library/notewindowsync.h"
+#include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
@@ -38,12 +39,10 @@ struct FileNow
 FileNow readFile(const QString &path, const QByteArray &encoding)
 {
     FileNow now;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    RegularFile::Contents contents = RegularFile::read(path, NoteFile::largestReadableFile);
+    if (!contents.ok || !contents.complete)
         return now;
-    now.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return now;
+    now.bytes = std::move(contents.bytes);
     now.readable = true;
     if (std::optional<QString> decoded = NoteFile::decode(now.bytes, encoding))
         now.text = *decoded;
@@ -106,6 +105,9 @@ bool NoteWindow::load(const QString &path)
         if (read.notText) {
             readOnlyTitle = "NOTE_NOT_TEXT_TITLE";
             readOnlyMessage = "NOTE_NOT_TEXT_MESSAGE";
+        } else if (NoteFile::isWriteProtected(path)) {
+            readOnlyTitle = "NOTE_READ_ONLY_TITLE";
+            readOnlyMessage = "NOTE_READ_ONLY_MESSAGE";
         }
     }
     encoding_ = read.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : read.encoding;
@@ -183,18 +185,36 @@ bool NoteWindow::write(const QString &windowText, bool mayAsk)
 {
     NoteFile::WriteResult written = NoteFile::write(path_, windowText, encoding_);
     if (written.failure == NoteFile::Failure::Encoding) {
+        // Asked once; the window keeps the edit meanwhile.
+        if (encodingDeclined_ && !closing_)
+            return false;
         if (!mayAsk) {
             questionWaiting_ = true;
             return false;
         }
         askingUser_ = true;
-        const int answer = AlertHelper::criticalWithTitle(
-            text("ENTRY_COULDNT_SAVED"),
-            text("ENTRY_ENCODING_CANNOT_HOLD_MESSAGE").arg(QString::fromLatin1(encoding_)),
-            text("ENTRY_SAVE_AS_UTF8"), text("ENTRY_DONT_SAVE_NOW"));
+        const QString message =
+            text("ENTRY_ENCODING_CANNOT_HOLD_MESSAGE").arg(QString::fromLatin1(encoding_));
+        // Closing (quitting too): the user may also let the edit go, or the window
+        // could never be closed without a save the user does not want.
+        const int answer = closing_
+                               ? AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"),
+                                                                message, text("ENTRY_SAVE_AS_UTF8"),
+                                                                text("ENTRY_DISCARD_EDIT"),
+                                                                text("ENTRY_DONT_SAVE_NOW"))
+                               : AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"),
+                                                                message, text("ENTRY_SAVE_AS_UTF8"),
+                                                                text("ENTRY_DONT_SAVE_NOW"));
         askingUser_ = false;
+        questionWaiting_ = false;
+        if (closing_ && answer == AlertSecondButtonReturn) {
+            // Discarded, as the user chose: the file keeps what it held.
+            textView_->document()->setModified(false);
+            loadedText_ = windowText;
+            return true;
+        }
         if (answer != AlertFirstButtonReturn) {
-            questionWaiting_ = false;
+            encodingDeclined_ = true;
             return false;
         }
         written = NoteFile::write(path_, windowText, QByteArrayLiteral("UTF-8"));
@@ -305,7 +325,10 @@ void NoteWindow::changeEvent(QEvent *event)
 
 void NoteWindow::closeEvent(QCloseEvent *event)
 {
-    if (!saveChanges(true)) {
+    closing_ = true;
+    const bool saved = saveChanges(true);
+    closing_ = false;
+    if (!saved) {
         // The edit would be lost: the window stays, and the user was told why.
         event->ignore();
         return;

@@ -75,4 +75,8 @@ private:
     bool readOnly_ = false;
     bool askingUser_ = false;
     bool questionWaiting_ = false;
+    // "Don't Save Now" to the note's encoding: asked once while the window stays
+    // open; closing asks again, with Discard as a way out.
+    bool encodingDeclined_ = false;
+    bool closing_ = false;
 };

@@ -12,6 +12,7 @@
 #include "library/previewpage.h"
 #include "library/previewview.h"
 #include "library/textstatisticspopover.h"
+#include "markup/conversiondriver.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -19,12 +20,9 @@
 #include "shared/appsupportfilepaths.h"
 
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QMenu>
-#include <QPromise>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -160,22 +158,15 @@ void PreviewController::popover_ShowTextStatistics(QObject *)
     // from the window's thread, and only if no newer count was asked for meanwhile.
     statisticsPopover_->fill(written, QVariantMap());
     statisticsPopover_->showRelativeTo(widgets_.counter);
-    const quint64 serial = ++statisticsSerial_;
-    auto promise = std::make_shared<QPromise<QVariantMap>>();
-    auto *watcher = new QFutureWatcher<QVariantMap>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, written, serial] {
-        watcher->deleteLater();
-        if (serial != statisticsSerial_ || watcher->future().resultCount() == 0)
-            return;
-        statisticsPopover_->fill(written, watcher->future().result());
-        Q_EMIT renderedStatisticsReady();
-    });
-    watcher->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, text, language = currentLanguage()] {
-        promise->start();
-        promise->addResult(TextStatistic::textStatsForString(text, language));
-        promise->finish();
-    });
+    renderedStatistics_.run(
+        [text, language = currentLanguage()](const BackgroundWork::CancelFlag &cancel) {
+            const ConversionDriver::CancellationScope scope(cancel);
+            return TextStatistic::textStatsForString(text, language);
+        },
+        [this, written](const QVariantMap &rendered) {
+            statisticsPopover_->fill(written, rendered);
+            Q_EMIT renderedStatisticsReady();
+        });
 }
 
 void PreviewController::toggleContentViews(QObject *sender)

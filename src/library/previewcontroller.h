@@ -111,7 +111,8 @@ private:
     QString shownNote_;
     QString lastPreviewPage_;
     quint64 latestSerial_ = 0;
-    quint64 statisticsSerial_ = 0;
+    // The rendered column of the statistics: only the newest count is shown.
+    LatestRequest renderedStatistics_{this};
     TextStatisticsPopover *statisticsPopover_ = nullptr;
     QWidget *styleSheetPanel_ = nullptr;
 };

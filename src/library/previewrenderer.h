@@ -1,11 +1,9 @@
 #pragma once
 
+#include "platform/backgroundwork.h"
+
 #include <QObject>
 #include <QString>
-
-#include <atomic>
-#include <functional>
-#include <memory>
 
 // Makes the preview's page away from the window's thread, so that a slow converter
 // or a hung external engine never stops the window. One page is made at a time;
@@ -53,16 +51,7 @@ Q_SIGNALS:
     void busyChanged(bool busy);
 
 private:
-    struct Shared;
-    void start(const Request &request);
-    void finished(const Request &request, const QString &page);
-
-    std::shared_ptr<Shared> shared_;
-    // Set when the page being made is no longer wanted.
-    std::shared_ptr<std::atomic<bool>> runningCancel_;
+    LatestRequest pages_{this};
     bool busy_ = false;
-    bool running_ = false;
-    bool hasWaiting_ = false;
-    Request waiting_;
     quint64 serial_ = 0;
 };

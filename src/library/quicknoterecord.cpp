@@ -33,6 +33,32 @@ std::unique_ptr<icu::DateFormat> longDateFormat(const QString &locale)
     return format;
 }
 
+// The formatters of the last locale asked for, made once: a list of thousands of
+// notes shows every title anew, and making ICU's formatters costs far more than
+// using them.
+struct TitleFormats
+{
+    QString locale;
+    icu::UnicodeString zone;
+    std::unique_ptr<icu::DateFormat> longDate;
+    std::unique_ptr<DateHelper> time;
+};
+
+TitleFormats &titleFormatsFor(const QString &locale)
+{
+    thread_local TitleFormats cached;
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString zoneId;
+    zone->getID(zoneId);
+    if (!cached.time || cached.locale != locale || cached.zone != zoneId) {
+        cached.locale = locale;
+        cached.zone = zoneId;
+        cached.longDate = longDateFormat(locale);
+        cached.time = std::make_unique<DateHelper>(locale);
+    }
+    return cached;
+}
+
 // The date part of a stored title: what follows "HH:mm - ", without " - Webnote".
 QString datePartOfTitle(const QString &title)
 {
@@ -112,8 +138,8 @@ QuickNoteRecord::DayMatch QuickNoteRecord::writtenOn(QDate day, const QStringLis
 
 QString QuickNoteRecord::makeTitle(const QDateTime &moment, const QString &locale, bool webNote)
 {
-    DateHelper dates(locale);
-    QString title = QStringLiteral("%1 - %2").arg(dates.timeHoursAndMinutesFromDate(moment),
+    TitleFormats &formats = titleFormatsFor(locale);
+    QString title = QStringLiteral("%1 - %2").arg(formats.time->timeHoursAndMinutesFromDate(moment),
                                                   longDate(moment, locale));
     if (webNote)
         title += QLatin1String(webNoteSuffix);
@@ -122,7 +148,7 @@ QString QuickNoteRecord::makeTitle(const QDateTime &moment, const QString &local
 
 QString QuickNoteRecord::longDate(const QDateTime &moment, const QString &locale)
 {
-    const std::unique_ptr<icu::DateFormat> format = longDateFormat(locale);
+    const std::unique_ptr<icu::DateFormat> &format = titleFormatsFor(locale).longDate;
     if (!format || !moment.isValid())
         return QString();
     icu::UnicodeString text;

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QSplitter>
 #include <QToolButton>
@@ -167,8 +168,23 @@ void QuickNotesController::diarychangedReloadNotes()
 
 void QuickNotesController::showFileProblem()
 {
-    pane_->showProblem(
-        model_->isWritable() || model_->folder().isEmpty() ? QString() : text("FILE_UNREADABLE"));
+    if (model_->isWritable() || model_->folder().isEmpty()) {
+        pane_->showProblem(QString());
+        return;
+    }
+    switch (model_->fileStatus()) {
+    case QuickNotesFile::Status::TooLarge:
+        pane_->showProblem(text("FILE_TOO_LARGE")
+                               .arg(QLocale().formattedDataSize(QuickNotesFile::maximumFileSize, 0,
+                                                                QLocale::DataSizeSIFormat)));
+        break;
+    case QuickNotesFile::Status::LinkOutside:
+        pane_->showProblem(text("FILE_LINK_OUTSIDE"));
+        break;
+    default:
+        pane_->showProblem(text("FILE_UNREADABLE"));
+        break;
+    }
 }
 
 void QuickNotesController::setPaneShown(bool shown)

@@ -12,7 +12,9 @@ void QuickNotesModel::load(const QString &folder, const QString &language)
     folder_ = folder;
     language_ = language;
     const QuickNotesFile::Content content = QuickNotesFile::read(folder);
-    writable_ = !folder.isEmpty() && content.status != QuickNotesFile::Status::Unreadable;
+    status_ = content.status;
+    writable_ = !folder.isEmpty() && (content.status == QuickNotesFile::Status::Read ||
+                                      content.status == QuickNotesFile::Status::Missing);
     lastError_ = content.error;
     show(content.records);
 }

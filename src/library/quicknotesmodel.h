@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/quicknoterecord.h"
+#include "library/quicknotesfile.h"
 
 #include <QAbstractListModel>
 #include <QDate>
@@ -31,9 +32,12 @@ public:
     // Reads the same folder again.
     void reload();
     QString folder() const { return folder_; }
-    // False while the notebook's file exists but cannot be read: then the list is
-    // empty and nothing is written until the next load.
+    // False while the notebook's file exists but cannot be read, is too large or is
+    // a link out of the notebook: then the list is empty and nothing is written until
+    // the next load.
     bool isWritable() const { return writable_; }
+    // What the last load found.
+    QuickNotesFile::Status fileStatus() const { return status_; }
     // Why the file could not be read or the last change could not be written.
     QString lastError() const { return lastError_; }
 
@@ -77,6 +81,7 @@ private:
     QString folder_;
     QString language_;
     bool writable_ = true;
+    QuickNotesFile::Status status_ = QuickNotesFile::Status::Missing;
     QString lastError_;
     QList<Row> rows_;
 };

@@ -3,13 +3,10 @@
 #include "markup/conversiondriver.h"
 #include "markup/interpretertester.h"
 #include "markup/platformpolicy.h"
+#include "platform/backgroundwork.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/alerthelper.h"
-
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -87,21 +84,12 @@ void EngineSettingsCheck::performCheckInBackground(QObject *context, std::functi
         return;
     }
     const QString path = chosenInterpreter();
-    auto promise = std::make_shared<QPromise<bool>>();
     // Belongs to `context`: when that goes first, the outcome goes nowhere.
-    auto *watcher = new QFutureWatcher<bool>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, path, settled = std::move(settled)] {
-                         watcher->deleteLater();
-                         settleTrial(path, watcher->future().resultCount() > 0 &&
-                                               watcher->future().result());
-                         if (settled)
-                             settled();
-                     });
-    watcher->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, path] {
-        promise->start();
-        promise->addResult(InterpreterTester::test(path).ran);
-        promise->finish();
-    });
+    BackgroundWork::run(
+        context, [path] { return InterpreterTester::test(path).ran; },
+        [path, settled = std::move(settled)](bool ran) {
+            settleTrial(path, ran);
+            if (settled)
+                settled();
+        });
 }

@@ -23,7 +23,8 @@ void setError(QString *error, const QString &text)
 
 QString errnoText(const QString &what, const QString &path)
 {
-    return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1 %2: %3")
+        .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 bool lstatPath(const QString &path, struct stat *info)
@@ -213,6 +214,14 @@ bool FileManager::isSameOrInside(const QString &path, const QString &folder)
 
 bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
+    return writeFileAtomically(path, bytes, error, {}, nullptr);
+}
+
+bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                                      const std::function<bool()> &stillCurrent, bool *superseded)
+{
+    if (superseded)
+        *superseded = false;
     // Our own temporary file and rename, so that every failure names the system's
     // reason ("No space left on device", not "Unknown error") and the temporary file
     // never outlives a failed write.
@@ -262,6 +271,13 @@ bool FileManager::writeFileAtomically(const QString &path, const QByteArray &byt
         ::unlink(temporary.constData());
         errno = saved;
         setError(error, errnoText(QStringLiteral("Cannot write"), path));
+        return false;
+    }
+    if (stillCurrent && !stillCurrent()) {
+        ::unlink(temporary.constData());
+        if (superseded)
+            *superseded = true;
+        setError(error, QStringLiteral("%1 changed while it was being written").arg(path));
         return false;
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {

@@ -3,14 +3,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // File operations with the semantics the rest of the program expects of them:
 // copies and moves are recursive, never replace an existing item, and copy a
 // symbolic link as a link instead of following it.
 class FileManager
 {
 public:
-    static bool fileExists(const QString &path);      // also true for a dangling link
-    static bool isDirectory(const QString &path);     // a link is not followed
+    static bool fileExists(const QString &path);  // also true for a dangling link
+    static bool isDirectory(const QString &path); // a link is not followed
 
     // Copies a file, link or folder tree to `to`; fails (and changes nothing at `to`)
     // when something already exists there. A failed folder copy removes what it made.
@@ -41,4 +43,10 @@ public:
     // Writes bytes atomically (a temporary file renamed over the target).
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes,
                                     QString *error = nullptr);
+    // The same, for a read-change-write: `stillCurrent` is asked once the new bytes
+    // are on disk, right before they replace the target, whether the target is still
+    // what the change was made to. When it says no, nothing is replaced, the
+    // temporary file is gone and `superseded` is set (the caller reads again).
+    static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                                    const std::function<bool()> &stillCurrent, bool *superseded);
 };

@@ -1,5 +1,7 @@
 #include "shared/alerthelper.h"
 
+#include "platform/guithread.h"
+
 namespace {
 constexpr int warning = 0;
 constexpr int informational = 1;
@@ -26,6 +28,8 @@ AlertButtonReturn AlertHelper::run(int style, const QString &title, const QStrin
     request.messageText = title;
     request.informativeText = message;
     request.buttonTitles = buttonTitles;
+    if (!GuiThread::check("An alert"))
+        return AlertButtonReturn(AlertPresenter::responseForClosedWindow(request));
     return AlertPresenter::current().runModal(request);
 }
 

@@ -1,5 +1,7 @@
 #include "shared/propertylist.h"
 
+#include "platform/regularfile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -301,11 +303,13 @@ bool PropertyList::writeToFile(const QVariant &root, const QString &path, QStrin
 
 std::optional<QVariant> PropertyList::readFromFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const RegularFile::Contents contents = RegularFile::read(path, largestFile);
+    if (!contents.ok || !contents.complete) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+            *error = contents.ok
+                         ? QStringLiteral("%1: larger than %2 bytes").arg(path).arg(largestFile)
+                         : contents.error;
         return std::nullopt;
     }
-    return fromXml(file.readAll(), error);
+    return fromXml(contents.bytes, error);
 }

@@ -22,5 +22,9 @@ public:
 
     // Writes atomically: the file is either the complete new list or left as it was.
     static bool writeToFile(const QVariant &root, const QString &path, QString *error = nullptr);
+    // Only a regular file of at most largestFile bytes is read (whatever size it
+    // reports): a FIFO or a device in its place fails instead of blocking or filling
+    // the memory.
+    static constexpr qint64 largestFile = 64 * 1024 * 1024;
     static std::optional<QVariant> readFromFile(const QString &path, QString *error = nullptr);
 };

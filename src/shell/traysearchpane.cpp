@@ -8,14 +8,11 @@
 #include "shell/traynotesearch.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QSplitter>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,35 +116,24 @@ void TraySearchPane::performStatusBarSearch()
 
 void TraySearchPane::list(const QString &filterText, bool filtered)
 {
-    const quint64 generation = ++listGeneration_;
     ++listingsStarted_;
-    ++pending_;
     const QString folder = selectedNotebook().documentPath;
     const QString extension =
         defaults_.stringForKey(QStringLiteral("defaultFileExtensionForEntries"));
-    QPointer<TraySearchPane> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, generation, folder, extension, filterText, filtered] {
+    listings_.run(
+        [folder, extension, filterText, filtered](const BackgroundWork::CancelFlag &) {
             QStringList names = TrayNoteSearch::listNotes(folder, extension);
             if (filtered)
                 names = TrayNoteSearch::filter(names, filterText);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, names] {
-                    if (!self)
-                        return;
-                    --self->pending_;
-                    // A newer listing is under way: this one is out of date.
-                    if (generation != self->listGeneration_)
-                        return;
-                    self->items_ = names;
-                    const QSignalBlocker quiet(self->noteItems_);
-                    self->noteItems_->clear();
-                    for (const QString &name : names)
-                        self->noteItems_->addItem(TrayNoteSearch::displayName(name));
-                    Q_EMIT self->updated();
-                },
-                Qt::QueuedConnection);
+            return names;
+        },
+        [this](const QStringList &names) {
+            items_ = names;
+            const QSignalBlocker quiet(noteItems_);
+            noteItems_->clear();
+            for (const QString &name : names)
+                noteItems_->addItem(TrayNoteSearch::displayName(name));
+            Q_EMIT updated();
         });
 }
 
@@ -155,7 +141,7 @@ void TraySearchPane::selectNotebook()
 {
     loadFiles();
     noteItems_->clearSelection();
-    ++readGeneration_;
+    reads_.cancel();
     noteContent_->clear();
 }
 
@@ -168,22 +154,10 @@ void TraySearchPane::showSelectedNote()
     if (folder.isEmpty())
         return;
     const QString path = QDir(folder).filePath(items_.at(row));
-    const quint64 generation = ++readGeneration_;
-    ++pending_;
-    QPointer<TraySearchPane> self(this);
-    QThreadPool::globalInstance()->start([self, generation, path] {
-        const QString note = TrayNoteSearch::noteText(path);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, note] {
-                if (!self)
-                    return;
-                --self->pending_;
-                if (generation != self->readGeneration_)
-                    return;
-                self->noteContent_->setPlainText(note);
-                Q_EMIT self->updated();
-            },
-            Qt::QueuedConnection);
-    });
+    reads_.run(
+        [path](const BackgroundWork::CancelFlag &) { return TrayNoteSearch::noteText(path); },
+        [this](const QString &note) {
+            noteContent_->setPlainText(note);
+            Q_EMIT updated();
+        });
 }

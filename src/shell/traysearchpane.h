@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/notebookrecord.h"
+#include "platform/backgroundwork.h"
 
 #include <QList>
 #include <QStringList>
@@ -34,7 +35,7 @@ public:
     // The listed names, extension included.
     const QStringList &items() const { return items_; }
     // True while a listing, a search or a read is still under way.
-    bool isBusy() const { return pending_ > 0; }
+    bool isBusy() const { return listings_.isBusy() || reads_.isBusy(); }
     // How many listings have been started (tests count the debounce).
     int listingsStarted() const { return listingsStarted_; }
 
@@ -64,8 +65,8 @@ private:
     QPlainTextEdit *noteContent_ = nullptr;
     QStringList items_;
     QList<NotebookRecord> notebooks_;
-    quint64 listGeneration_ = 0;
-    quint64 readGeneration_ = 0;
-    int pending_ = 0;
+    // The newest listing and the newest note read win; older ones are dropped.
+    LatestRequest listings_{this};
+    LatestRequest reads_{this};
     int listingsStarted_ = 0;
 };

@@ -41,6 +41,25 @@ QByteArray tinyPng()
                                   "RwzEcQCukw/x0F8jngAAAABJRU5ErkJggg==");
 }
 
+// epubcheck's verdict on a book: no errors and no warnings.
+void expectValidBook(const QString &book)
+{
+    // The Debian package installs epubcheck as a Java archive.
+    const QString epubcheck =
+        QFileInfo(QStandardPaths::findExecutable("epubcheck")).canonicalFilePath();
+    ASSERT_FALSE(epubcheck.isEmpty()) << "epubcheck is not installed (scripts/packages.txt has it)";
+    ProcessRequest check;
+    check.program = epubcheck.endsWith(".jar") ? QStringLiteral("java") : epubcheck;
+    check.arguments = epubcheck.endsWith(".jar") ? QStringList{"-jar", epubcheck} : QStringList();
+    check.arguments << book;
+    check.timeLimit = std::chrono::minutes(3);
+    const ProcessResult checked = ProcessRunner::run(check);
+    EXPECT_TRUE(checked.ok()) << checked.standardOutput.toStdString()
+                              << checked.errorString.toStdString();
+    EXPECT_TRUE(checked.standardOutput.contains("No errors or warnings detected"))
+        << checked.standardOutput.toStdString();
+}
+
 bool haveProgram(const char *name)
 {
     return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
@@ -479,21 +498,38 @@ TEST_F(BatchExportTest, ThreeNotesWithPicturesInEveryFormat)
     expectHolds(chapters, "epub");
     EXPECT_EQ(FileManager::contentsOfDirectory(unpacked.filePath("images/files")),
               (QStringList{"alpha.png", "beta.png", "gamma.png"}));
-    // The Debian package installs epubcheck as a Java archive.
-    const QString epubcheck =
-        QFileInfo(QStandardPaths::findExecutable("epubcheck")).canonicalFilePath();
-    if (epubcheck.isEmpty())
-        GTEST_SKIP() << "epubcheck is not installed";
-    ProcessRequest check;
-    check.program = epubcheck.endsWith(".jar") ? QStringLiteral("java") : epubcheck;
-    check.arguments = epubcheck.endsWith(".jar") ? QStringList{"-jar", epubcheck} : QStringList();
-    check.arguments << out("Joined.epub");
-    check.timeLimit = std::chrono::minutes(3);
-    const ProcessResult checked = ProcessRunner::run(check);
-    EXPECT_TRUE(checked.ok()) << checked.standardOutput.toStdString()
-                              << checked.errorString.toStdString();
-    EXPECT_TRUE(checked.standardOutput.contains("No errors or warnings detected"))
-        << checked.standardOutput.toStdString();
+    expectValidBook(out("Joined.epub"));
+}
+
+// Prose that names keys and branches in angle brackets and uses "&" is text, not markup:
+// the book holds it as text and stays valid.
+TEST_F(BatchExportTest, NotesWithAmpersandsAndWordsInAngleBracketsMakeAValidBook)
+{
+    const QStringList sentences = {
+        "Delta & friends <tag> meet at noon.",
+        "Press <Ctrl> and C to copy, then <Ctrl>+V.",
+        "Merge <branch> into main & push.",
+    };
+    QStringList files;
+    for (int i = 0; i < sentences.size(); ++i) {
+        const QString base = QStringLiteral("Note%1").arg(i);
+        writeFile(notebook.filePath(base + ".txt"), sentences.at(i).toUtf8() + "\n");
+        files.append(base + ".txt");
+    }
+    BatchExport::Request book = request("epub", files, true, "markdown");
+    book.bookDetails = {{"authorname", "Doe"}, {"languagecode", "en"}};
+    const BatchExport::Result epub = BatchExport(book).run();
+    ASSERT_EQ(epub.succeeded, 3) << (epub.failures.isEmpty()
+                                         ? std::string()
+                                         : epub.failures.first().reason.toStdString());
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(ZipArchive::extract(out("Joined.epub"), unpacked.path()));
+    QString chapters;
+    for (const char *chapter : {"2.html", "3.html", "4.html"})
+        chapters += QString::fromUtf8(readFile(unpacked.filePath(chapter)));
+    for (const char *kept : {"&lt;tag&gt;", "&lt;Ctrl&gt;+V", "&lt;branch&gt;", "Delta &amp; friends"})
+        EXPECT_TRUE(chapters.contains(kept)) << kept << "\n" << chapters.toStdString();
+    expectValidBook(out("Joined.epub"));
 }
 
 // A book carries only the notes' attachments; a picture named elsewhere shows as its

@@ -9,8 +9,11 @@
 #include <QPdfDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
+#include "support/slowconverter.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +94,7 @@ TEST_F(BatchExportRunnerTest, RunsOffTheGuiThreadReportingEachNote)
     EXPECT_EQ(FileManager::contentsOfDirectory(destination.path()).size(), 20);
 }
 
-TEST_F(BatchExportRunnerTest, PdfStepsAreHandedToTheGuiThreadAndCancelStopsBetweenNotes)
+TEST_F(BatchExportRunnerTest, PdfsAreMadeOffTheGuiThreadAndCancelStopsBetweenNotes)
 {
     BatchExportRunner runner;
     QSignalSpy finished(&runner, &BatchExportRunner::finished);
@@ -132,9 +135,33 @@ TEST_F(BatchExportRunnerTest, ARunnerGoingAwayMidRunStopsItWithoutWriting)
         while (!started && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_TRUE(started);
-        // Destroyed while its thread may be waiting for a PDF step on this thread.
+        // Destroyed mid-run: it stops the run and waits for it.
     }
     EXPECT_FALSE(BatchExportRunner::anyRunning());
     EXPECT_TRUE(FileManager::contentsOfDirectory(destination.path()).isEmpty());
     QCoreApplication::processEvents();
+}
+
+// An external engine that never answers holds neither the window nor Cancel: the event
+// loop keeps turning while a joined PDF waits for it, and Cancel ends the run at once.
+TEST_F(BatchExportRunnerTest, AHungEngineLeavesTheEventLoopTurningAndCancelIsTaken)
+{
+    SlowConverter engine;
+    BatchExportRunner runner;
+    QSignalSpy finished(&runner, &BatchExportRunner::finished);
+    BatchExport::Request joined = request("pdf", true);
+    joined.markupLanguage = "markdown";
+    ASSERT_TRUE(runner.start(joined));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.inputs().isEmpty(); }, 60000));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 20; }, 10000));
+    EXPECT_TRUE(finished.isEmpty());
+    runner.cancel();
+    ASSERT_TRUE(finished.wait(10000));
+    const BatchExport::Result result = finished.first().first().value<BatchExport::Result>();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(FileManager::contentsOfDirectory(destination.path()).isEmpty());
 }

@@ -19,6 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 using Route = DocumentExporter::Route;
 using TestSupport::readFile;
@@ -150,7 +159,7 @@ TEST(DocumentExporter, PandocArgumentsPerFormat)
 {
     // The page is read into pandoc's tree first; the document is written from the tree.
     EXPECT_EQ(DocumentExporter::pandocTreeArguments("/w/tempfile.html", "/w/tempfile.json"),
-              (QStringList{"-f", "html", "-t", "json", "-o", "/w/tempfile.json", "--",
+              (QStringList{"--sandbox", "-f", "html", "-t", "json", "-o", "/w/tempfile.json", "--",
                            "/w/tempfile.html"}));
     struct Row
     {
@@ -542,6 +551,143 @@ TEST_F(ExportLocalReferencesTest, PdfLoadsNoFileButTheAttachments)
     EXPECT_EQ(withAttachment.count("/Subtype /Image") - withAttachment.count("/Width 1\n"), 1);
 }
 
+namespace {
+// An HTTP server on 127.0.0.1 that answers every request with a page and counts
+// the connections made to it.
+class CountingHttpServer
+{
+public:
+    CountingHttpServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~CountingHttpServer()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+    QByteArray url(const char *path) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(port_) + path;
+    }
+    static constexpr char page[] = "FETCHED-REMOTE-PAGE-5d1c";
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            pollfd wait{listener_, POLLIN, 0};
+            if (::poll(&wait, 1, 50) <= 0)
+                continue;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            ++connections_;
+            char request[4096];
+            pollfd readable{client, POLLIN, 0};
+            if (::poll(&readable, 1, 1000) > 0)
+                (void)::read(client, request, sizeof request);
+            const QByteArray answer =
+                QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>") + page + "</p>";
+            (void)::write(client, answer.constData(), size_t(answer.size()));
+            ::close(client);
+        }
+    }
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+} // namespace
+
+// A note may name network addresses in every element that loads something; an
+// export fetches none of them (the reader would put a frame's page into the
+// document, and any request tells the address's owner that the note was exported).
+TEST_F(DocumentExporterTest, NoExportMakesANetworkRequest)
+{
+    if (!havePandoc())
+        GTEST_SKIP() << "pandoc is not installed";
+    CountingHttpServer server;
+    ASSERT_NE(server.port(), 0);
+    const QByteArray note = "<p>Visible words</p>\n"
+                            "<iframe src=\"" +
+                            server.url("/frame") +
+                            "\"></iframe>\n"
+                            "<IFRAME title=\"a>b\" SRC='" +
+                            server.url("/quoted") +
+                            "'></IFRAME>\n"
+                            "<frameset><frame src=\"" +
+                            server.url("/f") +
+                            "\"></frameset>\n"
+                            "<object data=\"" +
+                            server.url("/object") +
+                            "\"></object>\n"
+                            "<embed src=\"" +
+                            server.url("/embed") +
+                            "\">\n"
+                            "<p><img src=\"" +
+                            server.url("/img.png") +
+                            "\" alt=\"remote picture\"></p>\n"
+                            "<video src=\"" +
+                            server.url("/v") + "\" poster=\"" + server.url("/p.png") +
+                            "\"></video>\n"
+                            "<audio><source src=\"" +
+                            server.url("/a") +
+                            "\"></audio>\n"
+                            "<link rel=\"stylesheet\" href=\"" +
+                            server.url("/s.css") +
+                            "\">\n"
+                            "<script src=\"" +
+                            server.url("/s.js") + "\"></script>\n";
+    const QString path = plainNote(note, true);
+    for (const char *format : {"odt", "rtf", "doc", "rtfd", "docx", "txt"}) {
+        const QString dest = out(QString("remote.") + format);
+        ASSERT_TRUE(exportTo(path, format, dest)) << format;
+        const QByteArray all =
+            QFileInfo(dest).isDir() ? readFile(dest + "/TXT.rtf") : readFile(dest);
+        EXPECT_FALSE(all.contains(CountingHttpServer::page)) << format;
+        EXPECT_EQ(server.connections(), 0) << format;
+    }
+    EXPECT_TRUE(readFile(out("remote.txt")).contains("Visible words"));
+}
+
+// The frame pandoc's reader fetches is gone from the page before pandoc sees it, and
+// its reader runs sandboxed besides.
+TEST(ExportReferences, FramesObjectsAndEmbedsGoWhateverTheyName)
+{
+    const QString page = QStringLiteral(
+        "<p>a</p><iframe src=\"http://h/x\"></iframe><iframe title=\"1>2\" src=\"//h/y\">"
+        "<frame src=\"data:text/html,x\"><object data=\"https://h/o\"></object>"
+        "<embed src=\"ftp://h/e\"><script src=\"https://h/s.js\"></script><script>var a;</script>"
+        "<img src=\"https://h/i.png\">");
+    const QString limited = ExportReferences::limitedToAttachments(page, "/nowhere", "/nowhere");
+    for (const char *gone :
+         {"h/x", "h/y", "data:", "h/o", "h/e", "h/s.js", "<iframe", "<frame", "<object", "<embed"})
+        EXPECT_FALSE(limited.contains(gone)) << gone << ": " << limited.toStdString();
+    // Network images are the caller's (it drops them), inline scripts load nothing.
+    EXPECT_TRUE(limited.contains("<img src=\"https://h/i.png\">"));
+    EXPECT_TRUE(limited.contains("<script>var a;</script>"));
+    EXPECT_EQ(DocumentExporter::pandocTreeArguments("/w/p.html", "/w/t.json").first(),
+              QStringLiteral("--sandbox"));
+}
+
 TEST(ExportReferences, LocalSourcesOutsideTheAttachmentsAreRefused)
 {
     QTemporaryDir root;
@@ -634,6 +780,9 @@ TEST(ExportReferences, APictureOutsideTheAttachmentsGivesWayToItsDescription)
         {"<img alt='  Harbour  ' src=\"" + outside + "\">",
          "<span class=\"picture-not-attached\">Harbour</span>"},
         {"<img src=\"" + outside + "\">", notAttached},
+        // A ">" inside a quoted value does not end the tag.
+        {"<img alt=\"a > b\" src=\"" + outside + "\">",
+         "<span class=\"picture-not-attached\">a &gt; b</span>"},
         {"<img src=\"" + QUrl::fromLocalFile(outside).toString() + "\" alt=\"\">", notAttached},
         {"<IMG SRC=\"../Pictures/a.png\">", notAttached},
         {"<img src=\"pic.png\" alt=\"own\">", QString()},

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace {
 using namespace TextbundleReadResult;
 
@@ -30,6 +32,16 @@ QString makePackage(const QTemporaryDir &dir, const QByteArray &info)
     if (!info.isNull())
         writeFile(package + "/info.json", info);
     return package;
+}
+} // namespace
+
+namespace {
+// What packages and unpacked archives left in the support folder.
+QStringList workFoldersLeft()
+{
+    return QDir(AppSupportFilePaths::appSupportFilePath())
+        .entryList({QStringLiteral("textbundle*"), QStringLiteral("tempfile*")},
+                   QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 } // namespace
 
@@ -71,14 +83,13 @@ TEST(Textbundle, NewInfoJsonIsTheTemplateByteForByte)
     EXPECT_TRUE(FileManager::isDirectory(package + "/assets"));
     EXPECT_TRUE(FileManager::contentsOfDirectory(package + "/assets").isEmpty());
     // A successful write leaves no staging package behind.
-    EXPECT_FALSE(FileManager::fileExists(AppSupportFilePaths::appSupportFilePath() +
-                                         "/textbundleTemp.textbundle"));
+    EXPECT_EQ(workFoldersLeft(), QStringList());
 }
 
 TEST(Textbundle, WriteThenReadRoundTripsEveryLanguage)
 {
     ScriptedAlertPresenter alerts;
-    const QStringList languages = {"markdown", "multimarkdown", "textile", "wikitext", "bbcode",
+    const QStringList languages = {"markdown", "multimarkdown", "textile", "wikitext",     "bbcode",
                                    "zephyl",   "html",          "tallyon", "markdownextra"};
     QTemporaryDir dir;
     writeFile(dir.filePath("pic.png"), "PNG");
@@ -109,13 +120,16 @@ TEST(Textbundle, ReaderTypeTable)
         const char *what;
         QByteArray info;
         const char *language;
-        bool alert;
+        bool unknownType;
         bool emptyJson;
     };
     const Row rows[] = {
-        {"published MultiMarkdown id", R"({"type":"net.multimarkdown.text"})", "multimarkdown", false, false},
-        {"published Markdown id", R"({"type":"net.daringfireball.markdown"})", "markdown", false, false},
-        {"Markdown Extra", R"({"type":"com.quendra.markdownextra"})", "markdownextra", false, false},
+        {"published MultiMarkdown id", R"({"type":"net.multimarkdown.text"})", "multimarkdown",
+         false, false},
+        {"published Markdown id", R"({"type":"net.daringfireball.markdown"})", "markdown", false,
+         false},
+        {"Markdown Extra", R"({"type":"com.quendra.markdownextra"})", "markdownextra", false,
+         false},
         {"upper case", R"({"type":"COM.QUENDRA.WIKITEXT"})", "wikitext", false, false},
         {"unknown type", R"({"type":"public.plain-text"})", "markdown", true, false},
         {"no type", R"({"version":2})", "markdown", false, false},
@@ -131,16 +145,13 @@ TEST(Textbundle, ReaderTypeTable)
         const std::optional<QVariantMap> read = Textbundle::readTextbundleFromPath(package);
         ASSERT_TRUE(read.has_value()) << row.what;
         EXPECT_EQ(read->value(Markuplang_String).toString(), row.language) << row.what;
-        EXPECT_EQ(alerts.requests().size(), row.alert ? 1 : 0) << row.what;
+        // The reader may run on an export's worker: it never shows an alert itself, it
+        // hands the unknown type over to whoever opens the package for the user.
+        EXPECT_TRUE(alerts.requests().isEmpty()) << row.what;
         EXPECT_EQ(read->value(JSON_Dictionary).toMap().isEmpty(), row.emptyJson) << row.what;
-        if (row.alert) {
-            const AlertRequest &alert = alerts.requests().first();
-            EXPECT_EQ(alert.style, AlertStyle::Critical);
-            EXPECT_EQ(alert.messageText, "Unknown Markup-Indentifier");
-            EXPECT_EQ(alert.informativeText,
-                      "The Markup-Identifier for this document is set to public.plain-text. The "
-                      "default-markup-language for this document has been set to Markdown.");
-        }
+        EXPECT_EQ(read->value(UnknownType_String).toString(),
+                  row.unknownType ? QString("public.plain-text") : QString())
+            << row.what;
     }
 }
 
@@ -174,9 +185,12 @@ TEST(Textbundle, AnExistingDestinationIsLeftUntouched)
     QTemporaryDir dir;
     writeFile(dir.filePath("Taken.textbundle/keep.txt"), "mine");
     writeFile(dir.filePath("Taken.textpack"), "archive");
-    EXPECT_FALSE(Textbundle::writeTextbundleForString("x", dir.filePath("Taken.textbundle"), {}, "markdown"));
-    EXPECT_FALSE(Textbundle::writeTextpackForString("x", dir.filePath("Taken.textpack"), {}, "markdown"));
-    EXPECT_EQ(FileManager::contentsOfDirectory(dir.filePath("Taken.textbundle")), QStringList{"keep.txt"});
+    EXPECT_FALSE(Textbundle::writeTextbundleForString("x", dir.filePath("Taken.textbundle"), {},
+                                                      "markdown"));
+    EXPECT_FALSE(
+        Textbundle::writeTextpackForString("x", dir.filePath("Taken.textpack"), {}, "markdown"));
+    EXPECT_EQ(FileManager::contentsOfDirectory(dir.filePath("Taken.textbundle")),
+              QStringList{"keep.txt"});
     EXPECT_EQ(readFile(dir.filePath("Taken.textpack")), "archive");
     EXPECT_EQ(FileManager::contentsOfDirectory(dir.path()),
               QStringList({"Taken.textbundle", "Taken.textpack"}));
@@ -191,7 +205,8 @@ TEST(Textbundle, TextPackHoldsTheNamedPackageAndReadsBack)
                                                    "wikitext"));
     QDir().mkpath(dir.filePath("out"));
     ASSERT_TRUE(ZipArchive::extract(archive, dir.filePath("out")));
-    EXPECT_EQ(FileManager::contentsOfDirectory(dir.filePath("out")), QStringList{"Letter.textbundle"});
+    EXPECT_EQ(FileManager::contentsOfDirectory(dir.filePath("out")),
+              QStringList{"Letter.textbundle"});
     EXPECT_EQ(FileManager::contentsOfDirectory(dir.filePath("out/Letter.textbundle")),
               QStringList({"assets", "info.json", "text.wiki"}));
 
@@ -200,14 +215,16 @@ TEST(Textbundle, TextPackHoldsTheNamedPackageAndReadsBack)
     EXPECT_EQ(read->value(Text_String).toString(), "Dear");
     EXPECT_EQ(read->value(Markuplang_String).toString(), "wikitext");
     EXPECT_EQ(read->value(AssetsNames_Array).toStringList(), QStringList{"photo.jpg"});
+    EXPECT_EQ(workFoldersLeft().size(), 1);
     Textbundle::cleanTextpackTempFiles();
-    EXPECT_FALSE(FileManager::fileExists(AppSupportFilePaths::appSupportFilePath() + "/textbundleTemp"));
+    EXPECT_EQ(workFoldersLeft(), QStringList());
 }
 
 TEST(Textbundle, RewritingKeepsOtherKeysAndCustomValuesLiveInTheirOwnRecord)
 {
     QTemporaryDir dir;
-    const QString package = makePackage(dir, R"({"type":"net.daringfireball.markdown","author":"Ann"})");
+    const QString package =
+        makePackage(dir, R"({"type":"net.daringfireball.markdown","author":"Ann"})");
     EXPECT_TRUE(Textbundle().updateJSONWithMarkupLanguage("zephyl", package));
     EXPECT_TRUE(Textbundle::setCustomValue(42, "cursor", package));
     const QVariantMap info = *Textbundle::readInfoFromPath(package);
@@ -248,7 +265,6 @@ TEST(Textbundle, ARefusedTextPackCountsAsFailedAndLeavesNothing)
     const QString good = dir.filePath("Letter.textpack");
     ASSERT_TRUE(
         Textbundle::writeTextpackForString(QString(20000, QLatin1Char('w')), good, {}, "markdown"));
-    const QString unpack = AppSupportFilePaths::appSupportFilePath() + "/textbundleTemp";
     const QByteArray bytes = readFile(good);
     struct Case
     {
@@ -263,7 +279,7 @@ TEST(Textbundle, ARefusedTextPackCountsAsFailedAndLeavesNothing)
         SCOPED_TRACE(c.what);
         writeFile(dir.filePath("Bad.textpack"), c.archive);
         EXPECT_FALSE(Textbundle::readTextpackFromPath(dir.filePath("Bad.textpack")).has_value());
-        EXPECT_FALSE(QFileInfo::exists(unpack));
+        EXPECT_EQ(workFoldersLeft(), QStringList());
     }
     EXPECT_EQ(Textbundle::archiveLimits().maxEntries, 10000);
     EXPECT_EQ(Textbundle::archiveLimits().maxTotalBytes, qint64(512) * 1024 * 1024);
@@ -284,4 +300,37 @@ TEST(Textbundle, LinksOutOfThePackageAreNotReadThrough)
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->value(Text_String).toString(), "");
     EXPECT_EQ(read->value(AssetsNames_Array).toStringList(), QStringList{"own.png"});
+}
+
+// An export on a worker and the window saving a package note write packages at the same
+// moment: each works in a folder of its own, so every one is whole and holds its own text.
+TEST(Textbundle, WritesAndUnpackingsAtOnceDoNotShareAWorkFolder)
+{
+    ScriptedAlertPresenter alerts;
+    QTemporaryDir scratch;
+    const QDir dir(scratch.path());
+    constexpr int perKind = 6;
+    std::vector<std::future<bool>> runs;
+    for (int i = 0; i < perKind; ++i) {
+        const QString text = QStringLiteral("Text %1 ").arg(i).repeated(20000);
+        runs.push_back(std::async(std::launch::async, [=] {
+            return Textbundle::writeTextbundleForString(
+                text, dir.filePath(QStringLiteral("B%1.textbundle").arg(i)), {}, "markdown");
+        }));
+        runs.push_back(std::async(std::launch::async, [=] {
+            const QString archive = dir.filePath(QStringLiteral("P%1.textpack").arg(i));
+            if (!Textbundle::writeTextpackForString(text, archive, {}, "textile"))
+                return false;
+            const std::optional<QVariantMap> read = Textbundle::readTextpackFromPath(archive);
+            return read && read->value(Text_String).toString() == text;
+        }));
+    }
+    for (std::future<bool> &run : runs)
+        EXPECT_TRUE(run.get());
+    for (int i = 0; i < perKind; ++i)
+        EXPECT_EQ(readFile(dir.filePath(QStringLiteral("B%1.textbundle/text.md").arg(i))),
+                  QStringLiteral("Text %1 ").arg(i).repeated(20000).toUtf8());
+    Textbundle::cleanTextpackTempFiles();
+    EXPECT_EQ(workFoldersLeft(), QStringList());
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }

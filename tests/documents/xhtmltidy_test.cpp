@@ -26,16 +26,21 @@ TEST(XhtmlTidy, RewritesHtmlAsXhtmlInUtf8)
     EXPECT_TRUE(page.contains("</p>"));
 }
 
-TEST(XhtmlTidy, DocumentWithErrorsIsRefusedAndTheFileKept)
+// Tags HTML does not know are what a writer typed as text ("press <Ctrl>"): tidy
+// refuses them, so they become text; everything else on the page stays markup.
+TEST(XhtmlTidy, UnknownTagsBecomeTextAndAnUnreadableFileIsRefused)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("page.html");
-    const QByteArray html = "<html><body><p>x<blink2>y</blink2></p></body></html>";
-    writeFile(path, html);
+    writeFile(path, "<html><head><title>T</title></head><body><p>Press <Ctrl>+C, "
+                    "<BLINK2 a=\"1\">y</blink2> &amp; <em>go</em><Ctrl/></p></body></html>");
+    ASSERT_TRUE(XhtmlTidy::tidyFile(path));
+    const QString page = QString::fromUtf8(readFile(path));
+    EXPECT_TRUE(page.contains("Press &lt;Ctrl&gt;+C, &lt;BLINK2 a=\"1\"&gt;y&lt;/blink2&gt; "
+                              "&amp; <em>go</em>&lt;Ctrl/&gt;"))
+        << page.toStdString();
 
     QString error;
-    EXPECT_FALSE(XhtmlTidy::tidyFile(path, &error));
+    EXPECT_FALSE(XhtmlTidy::tidyFile(dir.filePath("missing.html"), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readFile(path), html);
-    EXPECT_FALSE(XhtmlTidy::tidyFile(dir.filePath("missing.html")));
 }

@@ -8,10 +8,12 @@
 #include "platform/notificationcenter.h"
 #include "platform/pasteboard.h"
 #include "platform/userdefaults.h"
+#include "support/slowconverter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,8 +112,12 @@ TEST_F(NoteEditorTest, RemoveMarkupOfAHeading)
 {
     view->setString("# Heading\nbody");
     view->setSelectedRange({0, 10});
+    QSignalSpy done(view.get(), &EditorView::markupRemovalFinished);
     view->contextActionRemoveMarkup();
+    ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(view->string(), "Headingbody");
+    view->undo();
+    EXPECT_EQ(view->string(), "# Heading\nbody");
 }
 
 TEST_F(NoteEditorTest, CopyAsHtmlConvertsTheSelectionOrTheWholeNote)
@@ -119,7 +125,9 @@ TEST_F(NoteEditorTest, CopyAsHtmlConvertsTheSelectionOrTheWholeNote)
     UserDefaults::standard().setInteger(8, EditorSettingKeys::TypographyUseMarkupLanguage);
     const QString note = "# Head\n\nText with *stress*.\n\nTerm\n: Definition\n";
     view->setString(note);
+    QSignalSpy copied(view.get(), &EditorView::formattedHtmlCopied);
     view->copyTextAsFormattedHTML();
+    ASSERT_TRUE(copied.wait(10000));
     const QString whole = Pasteboard::general().text();
     EXPECT_EQ(whole, ConversionDriver::transformString(note, "markdownextra", false));
     EXPECT_TRUE(whole.contains("<h1")) << whole.toStdString();
@@ -127,9 +135,49 @@ TEST_F(NoteEditorTest, CopyAsHtmlConvertsTheSelectionOrTheWholeNote)
 
     view->setSelectedRange({8, 18});
     view->copyTextAsFormattedHTML();
+    ASSERT_TRUE(copied.wait(10000));
     EXPECT_EQ(Pasteboard::general().text(),
               ConversionDriver::transformString(note.mid(8, 18), "markdownextra", false));
     EXPECT_FALSE(Pasteboard::general().text().contains("<h1"));
+}
+
+// An engine that does not answer holds neither command's window: the window goes on
+// taking input, and the newest request is the one that counts.
+TEST_F(NoteEditorTest, CopyAsHtmlAndRemoveMarkupWithAHungEngineLeaveTheWindowFree)
+{
+    SlowConverter engine;
+    view->setString("*one* and *two*");
+    QSignalSpy copied(view.get(), &EditorView::formattedHtmlCopied);
+    view->setSelectedRange({0, 5});
+    view->copyTextAsFormattedHTML();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.inputs().size() == 1; }, 10000));
+    // While the engine hangs, the event loop turns and the editor takes typing.
+    view->setSelectedRange({15, 0});
+    type("!");
+    EXPECT_EQ(view->string(), "*one* and *two*!");
+    // A newer copy replaces the hung one: only its HTML reaches the pasteboard.
+    view->setSelectedRange({10, 5});
+    view->copyTextAsFormattedHTML();
+    engine.open(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.inputs().size() == 2; }, 10000));
+    engine.open(1);
+    ASSERT_TRUE(copied.wait(10000));
+    EXPECT_EQ(copied.size(), 1);
+    EXPECT_TRUE(Pasteboard::general().text().contains("*two*")) << Pasteboard::general().text().toStdString();
+
+    // Remove Markup: the text changes while the engine works, so its result is dropped
+    // rather than written over the user's typing.
+    QSignalSpy removed(view.get(), &EditorView::markupRemovalFinished);
+    view->setSelectedRange({0, 5});
+    view->contextActionRemoveMarkup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.inputs().size() == 3; }, 10000));
+    view->setSelectedRange({16, 0});
+    type("?");
+    const int beeps = view->beeps();
+    engine.open(1);
+    ASSERT_TRUE(removed.wait(10000));
+    EXPECT_EQ(view->string(), "*one* and *two*!?");
+    EXPECT_EQ(view->beeps(), beeps + 1);
 }
 
 TEST_F(NoteEditorTest, EveryEditPostsTheSaveNoticeWithTheEditor)

@@ -51,12 +51,41 @@ TEST(PersonalWordListTest, LearningWritesTheWholeListOneWordPerLineKeepingWordsA
     TestSupport::writeFile(path, "Zettelkasten\nOtherword\n");
     ASSERT_TRUE(list.learn("Ärmelschoner"));
     EXPECT_EQ(TestSupport::readFile(path),
-              QString("Otherword\nZettelkasten\nÄrmelschoner\n").toUtf8());
+              QString("Zettelkasten\nOtherword\nÄrmelschoner\n").toUtf8());
     EXPECT_TRUE(list.contains("Otherword"));
 
     PersonalWordList again(path);
     ASSERT_TRUE(again.load());
     EXPECT_EQ(again.words(), list.words());
+}
+
+// Lines the list does not read as words are the user's: learning keeps every one of
+// them byte for byte and adds the word at the end.
+TEST(PersonalWordListTest, LearningKeepsEveryLineItDoesNotUnderstand)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"comment, phrase, Latin-1 word, no final line break",
+         "# my words\nZettel\nNew York\nna\xefve\n  Lorewick  ",
+         "# my words\nZettel\nNew York\nna\xefve\n  Lorewick  \nKasten\n"},
+        {"line breaks of another system", "Zettel\r\n\r\n", "Zettel\r\n\r\nKasten\r\n"},
+        {"a word already there writes nothing", "# list\nKasten\nbad\xff\n",
+         "# list\nKasten\nbad\xff\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = scratchList("keep");
+        TestSupport::writeFile(path, c.before);
+        PersonalWordList list(path);
+        ASSERT_TRUE(list.load());
+        ASSERT_TRUE(list.learn("Kasten"));
+        EXPECT_EQ(TestSupport::readFile(path), c.after);
+        EXPECT_TRUE(list.contains("Kasten"));
+    }
 }
 
 TEST(PersonalWordListTest, RefusesWhatIsNoWordAndReportsAFileThatCannotBeWritten)

@@ -14,7 +14,9 @@
 #include "platform/windoweffects.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -217,4 +219,42 @@ TEST_F(FullScreenHandOverTest, WithoutANoteTheModeOnlyShowsTheText)
     toggle();
     EXPECT_EQ(w.theEditor()->string(), placeholder);
     EXPECT_TRUE(w.theEditor()->isReadOnly());
+}
+
+// A character the note's encoding cannot hold, typed in full screen: "Don't Save
+// Now" is asked once, not again after every pause in typing; the edit stays in the
+// note, and leaving the note asks once more so that it is not lost.
+TEST_F(FullScreenHandOverTest, TheEncodingQuestionComesOnceWhileWritingInFullScreen)
+{
+    const QByteArray latin = "caf\xE9";
+    writeFile(dir.filePath("Journal/Latin.txt"), latin);
+    MainWindow &w = open();
+    selectNote("Latin.txt");
+    FullScreenMode &mode = toggle();
+    ASSERT_TRUE(mode.fullscreenIsActive());
+    alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now
+    FullScreenEditor *editor = mode.editor();
+    editor->moveCursor(QTextCursor::End);
+    QKeyEvent snowman(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u2603"));
+    QApplication::sendEvent(editor, &snowman);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 30000));
+
+    for (const char *more : {" and", " more"}) {
+        typeInFullScreen(QString::fromLatin1(more));
+        // The pull (0.6 s) and the save (1 s) after the pause: nothing is asked.
+        QTest::qWait(2500);
+        EXPECT_EQ(alerts.requests().size(), 1);
+    }
+    EXPECT_EQ(readFile(dir.filePath("Journal/Latin.txt")), latin);
+    toggle();
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("caf\u00E9\u2603 and more"));
+    QTest::qWait(1500);
+    EXPECT_EQ(alerts.requests().size(), 1);
+
+    // Leaving the note: asked again, and saved as UTF-8.
+    alerts.queueResponse(AlertFirstButtonReturn);
+    selectNote("Idea.txt");
+    EXPECT_EQ(alerts.requests().size(), 2);
+    EXPECT_EQ(readFile(dir.filePath("Journal/Latin.txt")),
+              QStringLiteral("caf\u00E9\u2603 and more").toUtf8());
 }

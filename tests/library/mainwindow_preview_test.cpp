@@ -10,6 +10,7 @@
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
+#include "support/slowconverter.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>
@@ -266,59 +267,10 @@ TEST_F(MainWindowPreviewTest, StylePanelComesToTheFrontOnceMade)
     EXPECT_TRUE(panel->isVisible());
 }
 
-namespace {
-
-// A converter that takes as long as the test wants: every conversion waits at the
-// gate until the test opens it, and what it was given is kept.
-class SlowConverter
-{
-public:
-    SlowConverter()
-    {
-        ConversionDriver::setRunnerForTesting([this](const ProcessRequest &request) {
-            {
-                QMutexLocker lock(&mutex_);
-                inputs_.append(QString::fromUtf8(request.standardInput));
-            }
-            gate_.acquire();
-            ProcessResult result;
-            result.started = true;
-            result.exitCode = 0;
-            result.standardOutput = "<p id=\"converted\">" + request.standardInput + "</p>";
-            return result;
-        });
-    }
-    ~SlowConverter()
-    {
-        // No conversion may stay waiting once the test is over.
-        gate_.release(1000);
-        QThreadPool::globalInstance()->waitForDone();
-        ConversionDriver::setRunnerForTesting({});
-    }
-
-    QStringList inputs() const
-    {
-        QMutexLocker lock(&mutex_);
-        return inputs_;
-    }
-    void open(int conversions) { gate_.release(conversions); }
-
-private:
-    mutable QMutex mutex_;
-    QStringList inputs_;
-    QSemaphore gate_;
-};
-
-} // namespace
 
 TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTextWins)
 {
     // The conversion goes to an external engine, which the test holds up.
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setBool(false, QLatin1String(ConversionDriver::useBuiltinKey));
-    defaults.setBool(true, QLatin1String(ConversionDriver::useCustomPhpKey));
-    defaults.setString(QStringLiteral("/bin/true"),
-                       QLatin1String(ConversionDriver::customPhpPathKey));
     SlowConverter converter;
     MainWindow &w = open();
     selectNote("Idea.txt");

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -184,17 +185,38 @@ TEST_F(NameFieldTest, EmptyingTheFieldListsTheWholeNotebookWithNothingSelected)
     EXPECT_TRUE(nameField().searchedText().isEmpty());
 }
 
-TEST_F(NameFieldTest, PastedForbiddenCharactersAreTakenOutWithAnAlert)
+// A character a title cannot hold is taken out and said beside the field; no
+// alert takes the keyboard, so every key typed after it stays in the title.
+TEST_F(NameFieldTest, ForbiddenCharactersAreTakenOutWithANoticeAndTypingGoesOn)
 {
-    open();
+    MainWindow &w = open();
+    QLabel *notice = nameField().noticeLabel();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isHidden());
+    typeInName("Plans 2026/2027");
+    EXPECT_EQ(field()->text(), "Plans 20262027");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(
+        notice->text(),
+        "A note's title cannot contain / \\ ? % * | \" < or >. They were removed from the name.");
+    EXPECT_TRUE(field()->hasFocus());
+    // What remains is a title like any other: it is searched for and can be written.
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(nameField().searchedText(), "Plans 20262027");
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    // The notice goes away by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isHidden(); },
+                                NameFieldController::forbiddenNoticeMs + 2000));
+
+    // Pasted: the same.
+    field()->clear();
     QApplication::clipboard()->setText("a/b");
     field()->setFocus();
     QTest::keyClick(field(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(field()->text(), "ab");
-    ASSERT_EQ(alerts.requests().size(), 1);
-    EXPECT_EQ(alerts.requests().at(0).style, AlertStyle::Critical);
-    EXPECT_EQ(alerts.requests().at(0).messageText, "Characters not allowed in a title");
-    EXPECT_FALSE(nameField().searchPending());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(alerts.requests().isEmpty());
 
     // All nine, typed anywhere in the text; the caret stays among what remains.
     field()->setText("xy");
@@ -204,6 +226,7 @@ TEST_F(NameFieldTest, PastedForbiddenCharactersAreTakenOutWithAnAlert)
     EXPECT_EQ(field()->cursorPosition(), 1);
     EXPECT_EQ(NameFieldController::removingForbiddenCharacters("a/b\\c?d%e*f|g\"h<i>j"),
               "abcdefghij");
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
 TEST_F(NameFieldTest, AnEditTypedJustBeforeTheNameFieldIsSavedToItsOwnNote)

@@ -173,3 +173,31 @@ TEST_F(NotebookFolderWatcherTest, SearchHitsAreLeftToTheSearch)
     w.folderWatcher().rescan();
     EXPECT_EQ(listed(), hits);
 }
+
+// A note started from the name field is made by its first save, which lists the
+// whole notebook again: from then on the list is no search any more, and files
+// another program adds appear, while the window is active and on reactivation.
+TEST_F(NotebookFolderWatcherTest, AfterANoteMadeFromTheNameFieldNewFilesStillAppear)
+{
+    MainWindow &w = open();
+    w.theCurrentFileName()->setFocus();
+    QTest::keyClicks(w.theCurrentFileName(), "Fresh idea");
+    QTest::keyClick(w.theCurrentFileName(), Qt::Key_Return);
+    ASSERT_FALSE(w.theEditor()->isReadOnly());
+    QTest::keyClicks(w.theEditor(), "brand new");
+    ASSERT_TRUE(w.session().flush());
+    ASSERT_TRUE(waitForListing([](const QStringList &l) { return l.contains("Fresh idea.txt"); }));
+    ASSERT_FALSE(w.nameField().showsSearchHits());
+
+    writeFile(journal("From the shell.txt"), "typed elsewhere");
+    EXPECT_TRUE(
+        waitForListing([](const QStringList &l) { return l.contains("From the shell.txt"); }));
+    EXPECT_EQ(selectedFile(), "Fresh idea.txt");
+
+    w.windowDidResignMain();
+    writeFile(journal("While away.txt"), "typed elsewhere");
+    w.windowDidBecomeMain();
+    EXPECT_TRUE(listed().contains("While away.txt"));
+    EXPECT_EQ(selectedFile(), "Fresh idea.txt");
+    EXPECT_EQ(w.theEditor()->string(), "brand new");
+}

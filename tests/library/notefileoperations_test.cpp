@@ -3,13 +3,18 @@
 #include "platform/filemanager.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +65,13 @@ TEST_F(NoteFileOperationsTest, TitlesThatCannotNameANote)
         {"a\\b", P::Separator},
         {"two\nlines", P::Control},
         {"tab\there", P::Control},
+        // What the name field takes out of a title, Rename refuses.
+        {"Plans?", P::Forbidden},
+        {"50%", P::Forbidden},
+        {"a*b", P::Forbidden},
+        {"a|b", P::Forbidden},
+        {"say \"hi\"", P::Forbidden},
+        {"<draft>", P::Forbidden},
         // 251 characters and ".txt" fill a file name exactly; one more is too many.
         {QString(251, 'x'), P::None},
         {QString(252, 'x'), P::TooLong},
@@ -122,7 +134,7 @@ TEST_F(NoteFileOperationsTest, RenameCarriesTheAttachmentFolderAndRefusalsChange
     EXPECT_EQ(entries(folder), (QStringList{"Notion", "Notion.txt", "Simple.txt"}));
 
     // Refused renames leave every file where it was.
-    for (const QString &title : {"Simple", "../escaped", "a/b"}) {
+    for (const QString &title : {"Simple", "../escaped", "a/b", "Why?", "<draft>", "100%"}) {
         result = NoteFileOperations::renameNote(folder, "Notion.txt", title);
         EXPECT_FALSE(result.ok) << title.toStdString();
         EXPECT_FALSE(result.error.isEmpty());
@@ -130,6 +142,14 @@ TEST_F(NoteFileOperationsTest, RenameCarriesTheAttachmentFolderAndRefusalsChange
     EXPECT_EQ(entries(folder), (QStringList{"Notion", "Notion.txt", "Simple.txt"}));
     EXPECT_FALSE(exists(dir.filePath("escaped.txt")));
     EXPECT_EQ(readFile(folder + "Simple.txt"), "plain");
+
+    // A note another program named with such a character keeps its attachments.
+    writeFile(folder + "Why?.txt", "why");
+    writeFile(folder + "Why?/photo.jpg", "jpg");
+    EXPECT_EQ(NoteFileOperations::existingAttachmentFolder(folder, "Why?.txt"), folder + "Why?");
+    result = NoteFileOperations::renameNote(folder, "Why?.txt", "Why");
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(readFile(folder + "Why/photo.jpg"), "jpg");
 }
 
 TEST_F(NoteFileOperationsTest, DuplicateBesideNumberedCopiesTakesTheNextNumberWithItsFolder)
@@ -313,4 +333,122 @@ TEST_F(NoteFileOperationsTest, SameContentsComparesKindsNamesLinksAndBytes)
     QFile::link("other.txt", dir.filePath("c-link"));
     EXPECT_TRUE(NoteFileOperations::sameContents(dir.filePath("a/link"), dir.filePath("a/link")));
     EXPECT_FALSE(NoteFileOperations::sameContents(dir.filePath("a/link"), dir.filePath("c-link")));
+}
+
+namespace {
+constexpr char moveFolderVariable[] = "LOREWICK_MOVE_KILL_FOLDER";
+constexpr char moveStepVariable[] = "LOREWICK_MOVE_KILL_STEP";
+} // namespace
+
+// Run by the kill test as a child process, never on its own: moves the note across
+// (as between two file systems: copied, compared, then removed) and is killed at the
+// step named in the environment.
+TEST(NoteMoveFaultInjection, ChildMovesANote)
+{
+    const QString root = qEnvironmentVariable(moveFolderVariable);
+    const QString killAt = qEnvironmentVariable(moveStepVariable);
+    if (root.isEmpty())
+        GTEST_SKIP() << "started only by AMoveKilledMidwayLeavesNoHalfNote";
+    const auto die = [] { ::kill(::getpid(), SIGKILL); };
+    if (killAt == "copying attachments") {
+        // Killed while the attachments are being copied, half of them there.
+        NoteFileOperations::setCopierForTesting(
+            [die](const QString &from, const QString &to, QString *error) {
+                if (!QFileInfo(from).isDir())
+                    return FileManager::copyItem(from, to, error);
+                QDir().mkpath(to);
+                QFile::copy(from + "/1.jpg", to + "/1.jpg");
+                die();
+                return false;
+            });
+    } else {
+        NoteFileOperations::setStepHookForTesting([killAt, die](const char *step) {
+            if (killAt == QLatin1String(step))
+                die();
+        });
+    }
+    NoteFileOperations::moveNote(root + "/Journal/", "Idea.txt", root + "/Work/",
+                                 NoteFileOperations::MoveMethod::CopyThenRemove);
+    writeFile(root + "/child-not-killed", "the step never came");
+}
+
+// A move killed at any moment leaves the source whole and never a note in the
+// target without all of its attachments; what it left is cleared at the next start
+// (a copy that was whole and compared is put in place, anything less removed).
+TEST(NoteMoveFaultInjection, AMoveKilledMidwayLeavesNoHalfNote)
+{
+    const struct
+    {
+        const char *step;
+        bool placedAtNextStart;
+    } steps[] = {
+        {"copying attachments", false}, {"attachments staged", false},
+        {"note staged", false},         {"staged", true},
+        {"attachments placed", true},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        QTemporaryDir dir;
+        const QString journal = dir.filePath("Journal") + "/";
+        const QString work = dir.filePath("Work") + "/";
+        writeFile(journal + "Idea.txt", "idea");
+        for (int i = 1; i <= 4; ++i)
+            writeFile(journal + "Idea/" + QString::number(i) + ".jpg",
+                      QByteArray(4096, char('0' + i)));
+        QDir().mkpath(work);
+        QDir().mkpath(dir.filePath("tmp"));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(moveFolderVariable, dir.path());
+        environment.insert(moveStepVariable, s.step);
+        environment.insert("TMPDIR", dir.filePath("tmp"));
+        child.setProcessEnvironment(environment);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({"--gtest_filter=NoteMoveFaultInjection.ChildMovesANote"});
+        child.start();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+        ASSERT_FALSE(QFileInfo::exists(dir.filePath("child-not-killed")));
+
+        // The source is whole.
+        EXPECT_EQ(readFile(journal + "Idea.txt"), "idea");
+        EXPECT_EQ(FileManager::contentsOfDirectory(journal + "Idea").size(), 4);
+        // No note stands in the target without every attachment.
+        if (QFileInfo::exists(work + "Idea.txt"))
+            EXPECT_EQ(FileManager::contentsOfDirectory(work + "Idea").size(), 4);
+
+        // The next start.
+        EXPECT_EQ(NoteFileOperations::removeIncompleteCopies(work), 1);
+        if (s.placedAtNextStart) {
+            EXPECT_EQ(FileManager::contentsOfDirectory(work), (QStringList{"Idea", "Idea.txt"}));
+            EXPECT_EQ(readFile(work + "Idea.txt"), "idea");
+            EXPECT_TRUE(NoteFileOperations::sameContents(journal + "Idea", work + "Idea"));
+        } else {
+            EXPECT_TRUE(FileManager::contentsOfDirectory(work).isEmpty())
+                << FileManager::contentsOfDirectory(work).join(", ").toStdString();
+        }
+        EXPECT_EQ(NoteFileOperations::removeIncompleteCopies(work), 0);
+    }
+}
+
+// A copy this process is staging right now is not taken for the leftover of a
+// stopped one.
+TEST_F(NoteFileOperationsTest, TheCleanupLeavesACopyInProgressAlone)
+{
+    const QString journal = book("Journal");
+    const QString work = book("Work");
+    writeFile(journal + "Idea.txt", "idea");
+    writeFile(journal + "Idea/photo.jpg", "jpg");
+    int cleared = -1;
+    NoteFileOperations::setStepHookForTesting([&](const char *step) {
+        if (QLatin1String(step) == QLatin1String("note staged"))
+            cleared = NoteFileOperations::removeIncompleteCopies(work);
+    });
+    const NoteFileOperations::Result result =
+        NoteFileOperations::copyNote(journal, "Idea.txt", work);
+    NoteFileOperations::setStepHookForTesting({});
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(entries(work), (QStringList{"Idea", "Idea.txt"}));
 }

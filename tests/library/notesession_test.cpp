@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <cerrno>
@@ -733,4 +734,87 @@ TEST_F(NoteSessionTest, ANoteTooLargeToEditOpensReadOnlyShowingItsBeginning)
     EXPECT_TRUE(small.editable);
     EXPECT_TRUE(small.text.endsWith(QStringLiteral("rème")));
     EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+// A note file made read-only (mode 0444) in a folder we may write: the atomic save
+// would replace it, since a rename asks only the folder. It opens read-only with a
+// notice and stays as it is, also for the superuser, whom access() lets write
+// anything.
+TEST_F(NoteSessionTest, AWriteProtectedNoteOpensReadOnlyAndIsNeverReplaced)
+{
+    const QString path = folder + "Frozen.txt";
+    write(path, "keep me");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    const NoteSession::Loaded loaded = session->load(folder, "Frozen.txt");
+    EXPECT_FALSE(loaded.editable);
+    EXPECT_EQ(loaded.text, "keep me");
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Informational);
+    EXPECT_TRUE(alerts.requests()[0].informativeText.contains("Frozen.txt"));
+    type("changed");
+    session->flush();
+    QTest::qWait(NoteSession::saveDelayMs + 100);
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    EXPECT_EQ(contents(path), "keep me");
+
+    // The write itself refuses such a file, whoever asks for it.
+    const NoteFile::WriteResult written = NoteFile::write(path, "forced", "UTF-8");
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, NoteFile::Failure::ReadOnly);
+    EXPECT_EQ(contents(path), "keep me");
+
+    // What decides is the write bits: any of them makes the file writable for us.
+    const struct
+    {
+        mode_t mode;
+        bool writeProtected;
+    } modes[] = {{0444, true}, {0400, true}, {0555, true}, {0644, false}, {0600, false}};
+    for (const auto &m : modes) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), m.mode), 0);
+        EXPECT_EQ(NoteFile::isWriteProtected(path), m.writeProtected) << std::oct << m.mode;
+    }
+    EXPECT_FALSE(NoteFile::isWriteProtected(folder + "Missing.txt"));
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_TRUE(session->load(folder, "Frozen.txt").editable);
+}
+
+// "Don't Save Now" for a character the note's encoding cannot hold is asked once:
+// the saves after the next pauses in typing (full screen hands its text over the
+// same way) keep the edit and ask nothing. Leaving the note asks again, since the
+// edit would be lost otherwise; a note loaded afresh asks afresh.
+TEST_F(NoteSessionTest, TheEncodingQuestionIsAskedOncePerNoteAndEditSession)
+{
+    const QByteArray latin = "caf\xE9";
+    write(folder + "Latin.txt", latin);
+    const NoteSession::Loaded loaded = session->load(folder, "Latin.txt");
+    ASSERT_NE(session->encoding(), "UTF-8");
+    alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now
+    type(loaded.text + QStringLiteral(" \u2603"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 5000));
+    for (const char *more : {" a", " b", " c"}) {
+        type(editor.text + more);
+        waitForSave();
+    }
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_TRUE(session->hasEdits());
+    EXPECT_EQ(contents(folder + "Latin.txt"), latin);
+
+    // Leaving the note: asked again, and this time saved as UTF-8.
+    alerts.queueResponse(AlertFirstButtonReturn);
+    EXPECT_TRUE(session->flush());
+    EXPECT_EQ(alerts.requests().size(), 2);
+    EXPECT_EQ(contents(folder + "Latin.txt"), QStringLiteral("caf\u00E9 \u2603 a b c").toUtf8());
+
+    // Another note (or the same one loaded again) is a new edit session.
+    write(folder + "Other.txt", latin);
+    const NoteSession::Loaded other = session->load(folder, "Other.txt");
+    alerts.queueResponse(AlertSecondButtonReturn);
+    type(other.text + QStringLiteral(" \u2603"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 3; }, 5000));
 }

@@ -9,13 +9,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -265,7 +270,7 @@ TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays
     EXPECT_TRUE(alerts.requests().isEmpty());
 
     // Closing asks; "not now" keeps the window open with its edit.
-    alerts.queueResponse(AlertSecondButtonReturn);
+    alerts.queueResponse(AlertThirdButtonReturn);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(readFile(path), latin1);
     EXPECT_TRUE(window->isEdited());
@@ -274,6 +279,75 @@ TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays
     EXPECT_TRUE(window->close());
     EXPECT_EQ(readFile(path), QStringLiteral("naïve\n→").toUtf8());
     EXPECT_EQ(window->encoding(), QByteArray("UTF-8"));
+}
+
+// After "Don't Save Now" the window asks no more while it stays open, however
+// often it goes to the back and comes forward; closing asks once more and offers
+// to discard the edit, so the window (and a quit) is never stuck on it.
+TEST_F(NoteWindowTest, TheEncodingQuestionIsAskedOnceAndClosingCanDiscard)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("na\xefve\n", 6);
+    open(latin1);
+    type(QStringLiteral("→"));
+    EXPECT_FALSE(window->saveChanges(false));
+    alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now
+    window->checkForOutsideChange();
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].buttonTitles.size(), 2);
+    for (const char *more : {"a", "b"}) {
+        type(QString::fromLatin1(more));
+        EXPECT_FALSE(window->saveChanges(false));
+        window->checkForOutsideChange();
+        EXPECT_FALSE(window->saveChanges(true));
+    }
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(readFile(path), latin1);
+
+    alerts.queueResponse(AlertSecondButtonReturn); // Discard Changes
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(alerts.requests().size(), 2);
+    EXPECT_EQ(alerts.requests()[1].buttonTitles,
+              (QStringList{"Save as UTF-8", "Discard Changes", "Don’t Save Now"}));
+    EXPECT_EQ(readFile(path), latin1);
+}
+
+// Quitting closes the separate windows first: one stuck on the encoding question
+// can be discarded, and the program then ends; one the user keeps stops the quit
+// with every window, the main window too, still open.
+TEST_F(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("na\xefve\n", 6);
+    writeFile(path, latin1);
+    QWidget mainWindow;
+    mainWindow.show();
+    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+    QPointer<NoteWindow> shown = windows.open(path);
+    ASSERT_TRUE(shown);
+    shown->textView()->moveCursor(QTextCursor::End);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("→"));
+    QApplication::sendEvent(shown->textView(), &press);
+    alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now, while writing
+    EXPECT_FALSE(shown->saveChanges(true));
+
+    const auto quit = [&](int answer) {
+        alerts.queueResponse(answer);
+        QObject context; // the timers go with the quit
+        QTimer::singleShot(0, &context, [] { QCoreApplication::quit(); });
+        // A refused quit leaves the loop running: it is ended after a look.
+        QTimer::singleShot(1000, &context, [] { QCoreApplication::exit(1); });
+        return QApplication::exec();
+    };
+    EXPECT_EQ(quit(AlertThirdButtonReturn), 1); // Don't Save Now: kept
+    EXPECT_TRUE(shown && shown->isVisible());
+    EXPECT_TRUE(mainWindow.isVisible());
+
+    EXPECT_EQ(quit(AlertSecondButtonReturn), 0); // Discard Changes
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_EQ(alerts.requests().size(), 3);
 }
 
 TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
@@ -290,6 +364,25 @@ TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
     QTest::keyClicks(window->textView(), QStringLiteral("typed"));
     EXPECT_TRUE(window->close());
     EXPECT_EQ(readFile(path), binary);
+}
+
+// A write-protected file opens read-only with a notice, also for the superuser,
+// and closing after typing leaves it as it was.
+TEST_F(NoteWindowTest, AWriteProtectedFileOpensReadOnly)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "frozen");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    window = std::make_unique<NoteWindow>(UserDefaults::standard());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window->load(path));
+    EXPECT_TRUE(window->isReadOnly());
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].messageText, "This note is read-only");
+    QTest::keyClicks(window->textView(), QStringLiteral("typed"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), "frozen");
+    EXPECT_EQ(QFileInfo(path).permissions() & QFileDevice::WriteOwner, 0);
 }
 
 TEST_F(NoteWindowTest, SavingKeepsAttributesLabelAndCursorPosition)

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,12 +31,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-const QDateTime now(QDate(2026, 3, 14), QTime(10, 15));
+// Never a whole second, as the real clock: the file keeps whole seconds only.
+const QDateTime now(QDate(2026, 3, 14), QTime(10, 15, 7, 345));
+const QDateTime nowInFile(QDate(2026, 3, 14), QTime(10, 15, 7));
 
 QVariantList stored(const QString &folder)
 {
@@ -202,7 +206,7 @@ TEST_F(QuickNotesTest, TheFirstNoteCreatesTheFile)
     const QuickNoteRecord record = model().record(0);
     EXPECT_EQ(record.title, "10:15 - March 14, 2026");
     EXPECT_EQ(record.text, "first");
-    EXPECT_EQ(record.date, now);
+    EXPECT_EQ(record.date, nowInFile);
     EXPECT_EQ(stored(folder).size(), 1);
 }
 
@@ -431,7 +435,7 @@ TEST_F(QuickNotesTest, AWebNoteIsShownAndAddedOnlyWhenTheUserAgrees)
     const QuickNoteRecord note = model().record(0);
     EXPECT_TRUE(note.title.endsWith(" - Webnote"));
     EXPECT_EQ(note.text, QString::fromUtf8("“Word”\nLink: https://example.org/page"));
-    EXPECT_EQ(note.date, now);
+    EXPECT_EQ(note.date, nowInFile);
     EXPECT_EQ(controller->selectedRow(), 0);
     EXPECT_FALSE(controller->pane()->callWebsiteButton()->isHidden());
     controller->callWebsiteButtonAction();
@@ -463,4 +467,128 @@ TEST_F(QuickNotesTest, ThePaneCanBeHiddenAndTheChoiceIsKept)
     EXPECT_FALSE(UserDefaults::standard().boolForKey(QuickNotesController::QuickNotesPaneShown));
     controller->activateQuickNotesTable();
     EXPECT_FALSE(controller->pane()->isHidden());
+}
+
+// A note added in this session is found in the file again: edited and removed at
+// once, with a clock that, like the real one, is never on a whole second.
+TEST_F(QuickNotesTest, NotesAddedThisSessionCanBeEditedAndRemoved)
+{
+    show(folder);
+    sheetText = "first";
+    controller->addNoteAction();
+    sheetText = "second";
+    controller->addNoteAction();
+    ASSERT_EQ(model().rowCount(), 2);
+    ASSERT_EQ(controller->selectedRow(), 1);
+
+    sheetText = "second, edited";
+    controller->editNoteCallSheet();
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    ASSERT_EQ(stored(folder).size(), 2);
+    EXPECT_EQ(QuickNoteRecord::fromVariant(stored(folder).at(1))->text, "second, edited");
+    EXPECT_EQ(model().record(1).text, "second, edited");
+
+    controller->selectRow(0);
+    controller->removeNoteAction();
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    ASSERT_EQ(stored(folder).size(), 1);
+    EXPECT_EQ(QuickNoteRecord::fromVariant(stored(folder).at(0))->text, "second, edited");
+    EXPECT_EQ(model().rowCount(), 1);
+}
+
+// Another program (a sync client) writes the file between our read and our write,
+// by replacing it or by rewriting it in place: its records and ours all stay.
+TEST_F(QuickNotesTest, RecordsWrittenBetweenOurReadAndWriteAreKept)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced");
+        QFile::remove(QuickNotesFile::pathForFolder(folder));
+        show(folder);
+        int theirs = 0;
+        QuickNotesFile::setBeforeReplaceForTesting([&] {
+            // Three times in a row, so that the change must be re-applied more than once.
+            if (theirs >= 3)
+                return;
+            ++theirs;
+            const QString path = QuickNotesFile::pathForFolder(folder);
+            QVariantList records = QuickNotesFile::read(folder).records;
+            records.append(QVariant(QVariantList{"theirs", QString::number(theirs)}));
+            const QByteArray xml = PropertyList::toXml(records);
+            if (inPlace) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(xml);
+            } else {
+                ASSERT_TRUE(PropertyList::writeToFile(records, path));
+            }
+        });
+        sheetText = "mine";
+        controller->addNoteAction();
+        QuickNotesFile::setBeforeReplaceForTesting({});
+        EXPECT_TRUE(alerts.requests().isEmpty());
+        QStringList texts;
+        for (const QVariant &entry : stored(folder))
+            texts.append(QuickNoteRecord::fromVariant(entry)->text);
+        EXPECT_EQ(texts, (QStringList{"1", "2", "3", "mine"}));
+        EXPECT_EQ(model().rowCount(), 4);
+    }
+}
+
+// A "_notes.stfn" that links to a file outside the notebook is neither read nor
+// written; one that links inside the notebook is written through, staying a link.
+TEST_F(QuickNotesTest, ALinkOutOfTheNotebookIsNeverWrittenThrough)
+{
+    const QString outside = dir.filePath("outside.plist");
+    const QByteArray theirs = PropertyList::toXml(QVariantList{QVariantList{"t", "outside"}});
+    writeFile(outside, theirs);
+    const QString link = QuickNotesFile::pathForFolder(folder);
+    ASSERT_TRUE(QFile::link(outside, link));
+    show(folder);
+    EXPECT_FALSE(model().isWritable());
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_FALSE(controller->pane()->problemLine()->isHidden());
+    EXPECT_TRUE(controller->pane()->problemLine()->text().contains("outside the notebook"));
+    EXPECT_FALSE(model().append({"t", "mine", now}));
+    NotebookRecord book{"Book", folder, {}, {}};
+    QString error;
+    show(other);
+    EXPECT_FALSE(controller->fileNote(book, {"t", "tray", {}}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(outside), theirs);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    ASSERT_TRUE(QFile::remove(link));
+    writeFile(folder + "/sub/notes.plist", theirs);
+    ASSERT_TRUE(QFile::link("sub/notes.plist", link));
+    show(folder);
+    EXPECT_TRUE(model().isWritable());
+    ASSERT_TRUE(model().append({"t", "mine", now}));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QuickNotesFile::read(folder).records.size(), 2);
+    EXPECT_EQ(readFile(outside), theirs);
+}
+
+// A file far larger than quick notes ever are is not read at all (reading it held
+// the window for seconds) and never written; the pane says why.
+TEST_F(QuickNotesTest, AnOversizedFileIsRefusedWithAMessage)
+{
+    const QString path = QuickNotesFile::pathForFolder(folder);
+    QByteArray huge = PropertyList::toXml(QVariantList{QVariantList{"t", "x"}});
+    huge.append(QByteArray(QuickNotesFile::maximumFileSize, ' '));
+    writeFile(path, huge);
+    show(folder);
+    EXPECT_EQ(model().fileStatus(), QuickNotesFile::Status::TooLarge);
+    EXPECT_FALSE(model().isWritable());
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_FALSE(controller->pane()->problemLine()->isHidden());
+    EXPECT_TRUE(controller->pane()->problemLine()->text().contains("larger than"));
+    sheetText = "new";
+    controller->addNoteAction();
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(readFile(path), huge);
+    show(other);
+    QString error;
+    EXPECT_FALSE(controller->fileNote({"Book", folder, {}, {}}, {"t", "tray", {}}, &error));
+    EXPECT_EQ(readFile(path), huge);
 }

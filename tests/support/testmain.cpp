@@ -1,5 +1,6 @@
 #include "support/testsupport.h"
 
+#include "platform/guithread.h"
 #include "platform/urlschemes.h"
 
 #include <QApplication>
@@ -15,7 +16,10 @@ namespace {
 QTemporaryDir *scratch = nullptr;
 }
 
-QString TestSupport::scratchPath() { return scratch ? scratch->path() : QString(); }
+QString TestSupport::scratchPath()
+{
+    return scratch ? scratch->path() : QString();
+}
 
 void TestSupport::writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -67,6 +71,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lorewick"));
     testing::InitGoogleTest(&argc, argv);
+    // An alert or the shared printer reached from a worker ends the run: in the program
+    // it is only refused and logged, which a test would never notice.
+    GuiThread::setFatal(true);
     const int result = RUN_ALL_TESTS();
     scratch = nullptr;
     return result;

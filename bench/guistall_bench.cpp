@@ -1,0 +1,209 @@
+// The longest stall of the window's event loop while work that used to hold it runs:
+// a joined PDF export of a notebook, a quick export of each format, and Copy as
+// Formatted HTML with a slow external engine. A timer on the event loop records the
+// largest gap between its ticks; "stall_ms" is that gap, "work_ms" how long the work
+// took in all.
+
+#include "documents/batchexportrunner.h"
+#include "documents/documentexporter.h"
+#include "documents/exportnotelist.h"
+#include "documents/printplaintext.h"
+#include "editor/editordefaults.h"
+#include "editor/noteeditor.h"
+#include "markup/conversiondriver.h"
+#include "platform/alertpresenter.h"
+#include "platform/backgroundwork.h"
+#include "platform/processrunner.h"
+#include "platform/userdefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+namespace {
+
+QTemporaryDir *scratch = nullptr;
+
+// Runs the event loop until `done()`, ticking every millisecond; the largest gap
+// between two ticks (or between the start and the first tick) in milliseconds.
+double longestStall(const std::function<bool()> &done, qint64 *elapsed)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 largest = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        largest = qMax(largest, now - last);
+        last = now;
+    });
+    ticker.start(1);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    ticker.stop();
+    *elapsed = clock.elapsed();
+    return double(qMax(largest, clock.elapsed() - last));
+}
+
+void report(benchmark::State &state, double stall, double worst, qint64 work)
+{
+    state.counters["stall_ms"] = stall;
+    state.counters["worst_stall_ms"] = worst;
+    state.counters["work_ms"] = double(work);
+}
+
+// A notebook of 300 Markdown notes of about 6 KB.
+QString notebook()
+{
+    static QString folder;
+    if (!folder.isEmpty())
+        return folder;
+    folder = scratch->filePath(QStringLiteral("notebook"));
+    QDir().mkpath(folder);
+    QByteArray paragraph = "Lorem *ipsum* dolor sit amet, **consectetur** adipiscing elit. ";
+    QByteArray body;
+    for (int section = 0; body.size() < 6000; ++section) {
+        body += "## Section " + QByteArray::number(section) + "\n\n";
+        for (int i = 0; i < 6; ++i)
+            body += paragraph;
+        body += "\n\n- one\n- two\n- three\n\n";
+    }
+    for (int i = 0; i < 300; ++i) {
+        QFile note(folder + QStringLiteral("/Note %1.txt").arg(i, 3, 10, QLatin1Char('0')));
+        if (note.open(QIODevice::WriteOnly))
+            note.write("# Note " + QByteArray::number(i) + "\n\n" + body);
+    }
+    return folder;
+}
+
+void joinedPdfExport(benchmark::State &state)
+{
+    UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    BatchExport::Request request;
+    request.format = QStringLiteral("pdf");
+    request.markupLanguage = QStringLiteral("markdown");
+    request.joined = true;
+    request.notebook = {QStringLiteral("Bench"), notebook(), QByteArray(), QString()};
+    request.noteExtension = QStringLiteral("txt");
+    request.files = ExportNoteList::notesInFolder(request.notebook.folder, request.noteExtension);
+    request.baseName = QStringLiteral("All");
+    double worst = 0;
+    for (auto _ : state) {
+        QTemporaryDir destination;
+        request.destinationFolder = destination.path();
+        BatchExportRunner runner;
+        bool finished = false;
+        QObject::connect(&runner, &BatchExportRunner::finished,
+                         [&](const BatchExport::Result &) { finished = true; });
+        runner.start(request);
+        qint64 work = 0;
+        const double stall = longestStall([&] { return finished; }, &work);
+        worst = qMax(worst, stall);
+        report(state, stall, worst, work);
+    }
+}
+BENCHMARK(joinedPdfExport)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void quickExport(benchmark::State &state)
+{
+    static const char *const formats[] = {"txt",  "rtf", "rtfd",       "doc",     "odt",
+                                          "html", "pdf", "textbundle", "textpack"};
+    const QString format = QString::fromLatin1(formats[state.range(0)]);
+    state.SetLabel(format.toStdString());
+    UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    const QString note = notebook() + QStringLiteral("/Note 000.txt");
+    double worst = 0;
+    for (auto _ : state) {
+        QTemporaryDir destination;
+        const QString output = destination.filePath(QStringLiteral("Note.") + format);
+        // As the window does: the paper is read on its thread, the export made on a worker.
+        PrintPlainText::pageLayout();
+        QObject context;
+        bool finished = false;
+        BackgroundWork::run(
+            &context,
+            [note, format, output] {
+                return DocumentExporter::quickExportForFile(note, format, output,
+                                                            QStringLiteral("markdown"));
+            },
+            [&](bool) { finished = true; });
+        qint64 work = 0;
+        const double stall = longestStall([&] { return finished; }, &work);
+        worst = qMax(worst, stall);
+        report(state, stall, worst, work);
+    }
+}
+BENCHMARK(quickExport)
+    ->DenseRange(0, 8)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// An external engine that takes two seconds for every conversion.
+void copyAsHtmlWithASlowEngine(benchmark::State &state)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setBool(false, QLatin1String(ConversionDriver::useBuiltinKey));
+    defaults.setBool(true, QLatin1String(ConversionDriver::useCustomPhpKey));
+    defaults.setString(QStringLiteral("/bin/true"),
+                       QLatin1String(ConversionDriver::customPhpPathKey));
+    ConversionDriver::setRunnerForTesting([](const ProcessRequest &request) {
+        QThread::msleep(2000);
+        ProcessResult result;
+        result.started = true;
+        result.exitCode = 0;
+        result.standardOutput = "<p>" + request.standardInput + "</p>";
+        return result;
+    });
+    NoteEditor editor;
+    editor.setString(QStringLiteral("Some *text* to copy."));
+    editor.show();
+    double worst = 0;
+    for (auto _ : state) {
+        bool copied = false;
+        QMetaObject::Connection connection =
+            QObject::connect(&editor, &EditorView::formattedHtmlCopied, [&] { copied = true; });
+        editor.copyTextAsFormattedHTML();
+        qint64 work = 0;
+        const double stall = longestStall([&] { return copied; }, &work);
+        QObject::disconnect(connection);
+        worst = qMax(worst, stall);
+        report(state, stall, worst, work);
+    }
+    ConversionDriver::setRunnerForTesting({});
+    defaults.setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+}
+BENCHMARK(copyAsHtmlWithASlowEngine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The settings store and the XDG folders of a benchmark run are its own.
+    QTemporaryDir dir;
+    scratch = &dir;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LOREWICK_DEFAULTS_DIR", (dir.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lorewick"));
+    EditorDefaults::registerStandardEditorDefaults();
+    ScriptedAlertPresenter alerts;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    scratch = nullptr;
+    return 0;
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+// The one way work that could hold the window up (conversions, external processes,
+// file copies, exports, listings) leaves the window's thread: it runs on the global
+// thread pool and its result comes back on the thread of a context object, never
+// after that object is gone.
+//
+// Thread rules for the work itself: it gets copies of everything it reads, and it
+// touches no widget, no alert and no printer; whatever it must say goes into its
+// result, which the context's thread shows.
+namespace BackgroundWork {
+
+// Set by whoever no longer wants the result; long work polls it and stops early.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+inline CancelFlag newCancelFlag()
+{
+    return std::make_shared<std::atomic<bool>>(false);
+}
+
+// Runs `work()` on the pool and hands its result to `done(result)` on the thread of
+// `context` (for work without a result, `done()`). The future lets a caller that
+// must outlive the work wait for it.
+template <typename Work, typename Done> auto run(QObject *context, Work work, Done done)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    auto *watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         if constexpr (std::is_void_v<Result>) {
+                             done();
+                         } else if (watcher->future().resultCount() > 0) {
+                             done(watcher->future().result());
+                         }
+                     });
+    watcher->setFuture(future);
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        if constexpr (std::is_void_v<Result>) {
+            work();
+        } else {
+            promise->addResult(work());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// Like run(), for work that yields results one by one: `work(promise)` adds them and
+// polls promise.isCanceled(); `each(result)` sees every result in order and
+// `finished()` comes after the last. Cancel through the returned future.
+template <typename Result, typename Work, typename Each, typename Finished>
+QFuture<Result> stream(QObject *context, Work work, Each each, Finished finished)
+{
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    auto *watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(
+        watcher, &QFutureWatcherBase::resultReadyAt, context,
+        [watcher, each = std::move(each)](int index) { each(watcher->resultAt(index)); });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, finished = std::move(finished)]() mutable {
+                         watcher->deleteLater();
+                         finished();
+                     });
+    watcher->setFuture(future);
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        work(*promise);
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace BackgroundWork
+
+// Requests of one kind of which only the newest counts: the preview of the text as it
+// is now, the copy of the selection as it is now. At most one piece of work runs; a
+// request made meanwhile tells the running work to stop (its cancel flag), waits for it,
+// and replaces any request that was waiting; the overtaken result is dropped. So a
+// burst of requests costs one piece of work at a time and ends with the newest.
+// Lives on the context's thread and is used only there.
+class LatestRequest
+{
+public:
+    explicit LatestRequest(QObject *context) : context_(context) {}
+    LatestRequest(const LatestRequest &) = delete;
+    LatestRequest &operator=(const LatestRequest &) = delete;
+    // Work still running finds its cancel flag set, and its result goes nowhere.
+    ~LatestRequest()
+    {
+        *alive_ = false;
+        cancel();
+    }
+
+    // `work(cancelFlag)` runs on the pool; `done(result)` (or `done()`) runs on the
+    // context's thread unless a newer request came meanwhile or cancel() was called.
+    template <typename Work, typename Done> void run(Work work, Done done)
+    {
+        const quint64 serial = ++serial_;
+        auto start = [this, serial, work = std::move(work),
+                      done = std::move(done)](const BackgroundWork::CancelFlag &flag) mutable {
+            std::shared_ptr<bool> alive = alive_;
+            BackgroundWork::run(
+                context_, [flag, work = std::move(work)]() mutable { return work(flag); },
+                [this, alive, serial, done = std::move(done)](auto &&...result) mutable {
+                    if (!*alive)
+                        return;
+                    startWaiting();
+                    if (serial == serial_)
+                        done(std::forward<decltype(result)>(result)...);
+                });
+        };
+        if (running_) {
+            running_->store(true);
+            waiting_ = std::move(start);
+            return;
+        }
+        running_ = BackgroundWork::newCancelFlag();
+        start(running_);
+    }
+
+    // Drops the running request's result and any waiting request.
+    void cancel()
+    {
+        ++serial_;
+        waiting_ = nullptr;
+        if (running_)
+            running_->store(true);
+    }
+
+    // Whether work runs or waits: the result of the newest request is still to come.
+    bool isBusy() const { return running_ != nullptr; }
+
+private:
+    // The running work has ended: the request that waited for it starts now.
+    void startWaiting()
+    {
+        running_.reset();
+        if (waiting_) {
+            running_ = BackgroundWork::newCancelFlag();
+            std::exchange(waiting_, nullptr)(running_);
+        }
+    }
+
+    QObject *context_;
+    quint64 serial_ = 0;
+    BackgroundWork::CancelFlag running_;
+    std::function<void(const BackgroundWork::CancelFlag &)> waiting_;
+    // Cleared when this object goes: a watcher that outlives it hands nothing over.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "markup/conversiondriver.h"
+#include "platform/processrunner.h"
+#include "platform/userdefaults.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QStringList>
+#include <QThreadPool>
+
+// An external engine that takes as long as the test wants: every conversion waits at
+// the gate until the test opens it (or the conversion is cancelled), and what it was
+// given is kept. Conversions go to the external engine while it lives.
+class SlowConverter
+{
+public:
+    SlowConverter()
+    {
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setBool(false, QLatin1String(ConversionDriver::useBuiltinKey));
+        defaults.setBool(true, QLatin1String(ConversionDriver::useCustomPhpKey));
+        defaults.setString(QStringLiteral("/bin/true"),
+                           QLatin1String(ConversionDriver::customPhpPathKey));
+        ConversionDriver::setRunnerForTesting([this](const ProcessRequest &request) {
+            {
+                QMutexLocker lock(&mutex_);
+                inputs_.append(QString::fromUtf8(request.standardInput));
+            }
+            ProcessResult result;
+            result.started = true;
+            // Waits for the gate, or until whoever asked no longer wants the result, as
+            // a real engine is killed then.
+            while (!gate_.tryAcquire(1, 10)) {
+                if (request.cancel && request.cancel->load()) {
+                    result.cancelled = true;
+                    return result;
+                }
+            }
+            result.exitCode = 0;
+            result.standardOutput = "<p id=\"converted\">" + request.standardInput + "</p>";
+            return result;
+        });
+    }
+    ~SlowConverter()
+    {
+        // No conversion may stay waiting once the test is over.
+        gate_.release(1000);
+        QThreadPool::globalInstance()->waitForDone();
+        ConversionDriver::setRunnerForTesting({});
+    }
+
+    QStringList inputs() const
+    {
+        QMutexLocker lock(&mutex_);
+        return inputs_;
+    }
+    void open(int conversions) { gate_.release(conversions); }
+
+private:
+    mutable QMutex mutex_;
+    QStringList inputs_;
+    QSemaphore gate_;
+};
