@@ -22,7 +22,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(Bundle::executableName());
     QApplication::setApplicationDisplayName(Bundle::name());
     QApplication::setApplicationVersion(Bundle::version());
-    // Texts in the user's interface language; tables we lack fall back to English.
+    // Texts in the user's interface language (ours and Qt's own); tables we lack fall
+    // back to English.
     StringsTable::setLanguage(Language::getLanguage());
 
     // A second launch hands what it was started for (a web note, toggling the tray

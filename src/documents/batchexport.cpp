@@ -4,6 +4,7 @@
 #include "documents/documentexporter.h"
 #include "documents/epubbuilder.h"
 #include "documents/exportformat.h"
+#include "documents/exportreferences.h"
 #include "documents/notetextreader.h"
 #include "markup/conversiondriver.h"
 #include "platform/bundle.h"
@@ -440,8 +441,12 @@ bool BatchExport::buildBook(const QList<StagedNote> &notes, const QString &stagi
             result_.warnings.append(text("WARNING_ATTACHMENTS").arg(note.base));
         const QString source =
             AttachmentMerger::rewriteReferences(readUtf8(note.textPath), renames);
-        const QString fragment = ConversionDriver::transformString(source, request_.markupLanguage,
-                                                                   request_.criticMarkup);
+        // Only the merged attachments go into the book; any other picture the note
+        // names shows as in the preview, by its description.
+        const QString fragment = ExportReferences::withOutsidePicturesReplaced(
+            ConversionDriver::transformString(source, request_.markupLanguage,
+                                              request_.criticMarkup),
+            merged, merged);
         // The chapters lie beside the staged notes' folder, never inside it.
         writeUtf8(staging + QLatin1Char('/') + note.base + QStringLiteral(".html"), fragment);
     }

@@ -170,6 +170,13 @@ QString DocumentExporter::pageForFragment(const QString &fragment, const QString
     return QStringLiteral("<style type=\"text/css\"> %1 </style> %2").arg(style, fragment);
 }
 
+QString DocumentExporter::standaloneDocument(const QString &title, const QString &page)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+           title.toHtmlEscaped() + QStringLiteral("</title>\n</head>\n<body>\n") + page +
+           QStringLiteral("\n</body>\n</html>\n");
+}
+
 QString DocumentExporter::rewriteInPageLinks(const QString &page)
 {
     QString result = page;
@@ -456,7 +463,8 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
         page = rewriteInPageLinks(page);
 
     if (route == Route::Html) {
-        if (!FileManager::writeFileAtomically(output, page.toUtf8(), &error)) {
+        const QString document = standaloneDocument(QFileInfo(file).completeBaseName(), page);
+        if (!FileManager::writeFileAtomically(output, document.toUtf8(), &error)) {
             Log::message(QStringLiteral("Export: %1").arg(error));
             return false;
         }

@@ -48,6 +48,9 @@ public:
     // The fragment, preceded by one style element when the style sheet text is not
     // blank after trimming.
     static QString pageForFragment(const QString &fragment, const QString &cssStyle);
+    // The page as a file of its own: a whole document that says it is UTF-8, so that
+    // a browser opening it from disk reads it right, titled with `title`.
+    static QString standaloneDocument(const QString &title, const QString &page);
     // Script-driven in-page links ("javascript:;" with a hash-setting onclick) become
     // plain references to their anchor.
     static QString rewriteInPageLinks(const QString &page);

@@ -287,6 +287,23 @@ QString EpubBuilder::createEpubBook(const QString &stagingFolder, const QString 
         ncx = fill(ncx, name, value);
 
     QString opf = bundleTemplate(QStringLiteral("OPFFileTemplate"), QStringLiteral("opf"));
+    // The sorting form "Last, First" only from the names there are: a book without an
+    // author gets no sorting form at all rather than a lone ", ".
+    {
+        QStringList names;
+        for (const char *key : {authorname, authorforename})
+            if (const QString name = metadataValue(andData, key).trimmed(); !name.isEmpty())
+                names.append(name);
+        static const Regex fileAsAttribute(
+            QStringLiteral("\\s+opf:file-as=\"\\{\\*AuthorLastName\\*\\}, "
+                           "\\{\\*AuthorForeName\\*\\}\""),
+            RegexOption::CaseInsensitive);
+        const QString fileAs = names.isEmpty() ? QString()
+                                               : QStringLiteral(" opf:file-as=\"") +
+                                                     xmlEscaped(names.join(QStringLiteral(", "))) +
+                                                     QLatin1Char('"');
+        opf = fileAsAttribute.replaceAll(opf, [&](const RegexMatch &) { return fileAs; });
+    }
     const QList<std::pair<QString, QString>> opfValues = {
         {QStringLiteral("TitleOfBook"), xmlEscaped(rawTitle)},
         {QStringLiteral("UsedLanguage"), xmlEscaped(metadataValue(andData, languagecode))},

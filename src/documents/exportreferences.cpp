@@ -1,6 +1,7 @@
 #include "documents/exportreferences.h"
 
 #include "platform/regex.h"
+#include "platform/stringstable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +34,42 @@ const Regex &resourceAttributePattern()
                        "(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
         RegexOption::CaseInsensitive);
     return pattern;
+}
+
+// An image's description: its alt attribute in any of the three spellings.
+const Regex &altAttributePattern()
+{
+    static const Regex pattern(
+        QStringLiteral("[\\s/]alt\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
+        RegexOption::CaseInsensitive);
+    return pattern;
+}
+
+QString imageDescription(const QString &tag)
+{
+    const std::optional<RegexMatch> alt = altAttributePattern().firstMatch(tag);
+    if (!alt)
+        return QString();
+    QString raw;
+    for (int group = 1; group <= 3; ++group)
+        if (alt->range(group).isFound())
+            raw = alt->captured(group);
+    return QTextDocumentFragment::fromHtml(raw).toPlainText().simplified();
+}
+
+// The name a source gives its file, for the stand-in: the last part of its path.
+QString sourceFileName(const QString &source)
+{
+    QString path = source.trimmed();
+    const QUrl url(path, QUrl::TolerantMode);
+    if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+        path = url.toLocalFile();
+    else if (url.isValid() && url.scheme().isEmpty())
+        path = QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toUtf8());
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.isEmpty() ? source.trimmed() : name;
 }
 
 const Regex &schemePattern()
@@ -92,11 +129,25 @@ QJsonValue limitedNode(const QJsonValue &node, const QString &baseFolder,
                  !file.isEmpty())
             kept = file;
         if (kept.isEmpty()) {
-            // Only the words stay: a span holding the image's description.
+            // Only the words stay: a span holding the image's description, or the
+            // note naming the file where it has none.
+            QJsonArray words = description;
+            if (words.isEmpty()) {
+                const QStringList parts =
+                    ExportReferences::pictureStandInText(QString(), source).split(QLatin1Char(' '));
+                for (const QString &part : parts) {
+                    if (!words.isEmpty())
+                        words.append(QJsonObject{{QLatin1String("t"), QLatin1String("Space")}});
+                    words.append(QJsonObject{{QLatin1String("t"), QLatin1String("Str")},
+                                             {QLatin1String("c"), part}});
+                }
+            }
             return QJsonObject{
                 {QLatin1String("t"), QLatin1String("Span")},
                 {QLatin1String("c"),
-                 QJsonArray{QJsonArray{QString(), QJsonArray(), QJsonArray()}, description}}};
+                 QJsonArray{QJsonArray{QString(), QJsonArray{QLatin1String("picture-not-attached")},
+                                       QJsonArray()},
+                            words}}};
         }
         target.replace(0, kept);
         content.replace(1, description);
@@ -192,6 +243,49 @@ QString ExportReferences::limitedToAttachments(const QString &page, const QStrin
                        attributeEscaped(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)) +
                        QLatin1Char('"');
             });
-        return refused ? QString() : rewritten;
+        if (!refused)
+            return rewritten;
+        if (image) {
+            for (const RegexMatch &attribute : resourceAttributePattern().matches(tag))
+                if (attribute.captured(2).compare(QLatin1String("src"), Qt::CaseInsensitive) == 0)
+                    return pictureStandInHtml(imageDescription(tag), decodedValue(attribute));
+        }
+        return QString();
+    });
+}
+
+QString ExportReferences::pictureStandInText(const QString &description, const QString &source)
+{
+    const QString words = description.simplified();
+    if (!words.isEmpty())
+        return words;
+    return StringsTable::text(QStringLiteral("Export"), QStringLiteral("PICTURE_NOT_ATTACHED"))
+        .arg(sourceFileName(source));
+}
+
+QString ExportReferences::pictureStandInHtml(const QString &description, const QString &source)
+{
+    return QStringLiteral("<span class=\"picture-not-attached\">") +
+           pictureStandInText(description, source).toHtmlEscaped() + QStringLiteral("</span>");
+}
+
+QString ExportReferences::withOutsidePicturesReplaced(const QString &page,
+                                                      const QString &baseFolder,
+                                                      const QString &attachmentFolder)
+{
+    // As the reader takes a tag: a quoted value may hold a ">".
+    static const Regex imageTag(QStringLiteral("<img\\b(?:\"[^\"]*\"|'[^']*'|[^>])*+>"),
+                                RegexOption::CaseInsensitive);
+    return imageTag.replaceAll(page, [&](const RegexMatch &tagMatch) {
+        const QString tag = tagMatch.captured();
+        for (const RegexMatch &attribute : resourceAttributePattern().matches(tag)) {
+            if (attribute.captured(2).compare(QLatin1String("src"), Qt::CaseInsensitive) != 0)
+                continue;
+            const QString source = decodedValue(attribute);
+            if (isLocalFileSource(source) &&
+                attachmentForSource(source, baseFolder, attachmentFolder).isEmpty())
+                return pictureStandInHtml(imageDescription(tag), source);
+        }
+        return tag;
     });
 }

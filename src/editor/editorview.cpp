@@ -343,7 +343,19 @@ void EditorView::setString(const QString &text)
     editing_ = false;
     // Read once now, so that a change from outside can be told from the text before it.
     string();
+    if (placeholderShown_) {
+        placeholderShown_ = false;
+        applyTypingOptions();
+    }
     spellingRangeTimer_.start();
+}
+
+void EditorView::showPlaceholder(const QString &text)
+{
+    setString(text);
+    setReadOnly(true);
+    placeholderShown_ = true;
+    applyTypingOptions();
 }
 
 void EditorView::setNoteText(const QString &text)
@@ -1017,7 +1029,7 @@ void EditorView::applyTypingOptions()
     // Spell checking is the highlighter; autocorrection, smart quotes and dashes act
     // as keys are typed, smart copy/paste on paste, drop and cut. The other options
     // have no counterpart here and are kept so that the settings and the menus agree.
-    highlighter_->setEnabled(options_.checkSpelling);
+    highlighter_->setEnabled(options_.checkSpelling && !placeholderShown_);
 }
 
 void EditorView::setupNewTypoPrefForKey(const QString &key)
@@ -1279,7 +1291,7 @@ QMenu *EditorView::createContextMenu()
 void EditorView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createContextMenu();
-    if (options_.checkSpelling) {
+    if (options_.checkSpelling && !placeholderShown_) {
         const QTextCursor at = event->reason() == QContextMenuEvent::Mouse
                                    ? cursorForPosition(event->pos())
                                    : textCursor();

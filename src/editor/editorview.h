@@ -80,6 +80,11 @@ public:
     void setSelectedRange(EditRange range) override;
     // Replaces the whole text: no edit check, no undo (the undo stack is emptied), no notice.
     void setString(const QString &text);
+    // A message of the program in place of a note ("No note selected"), read-only:
+    // it is no text of the user's, so its words are never marked as misspelt. The
+    // next setString() or setNoteText() brings the checks back.
+    void showPlaceholder(const QString &text);
+    bool showsPlaceholder() const { return placeholderShown_; }
     // A note's text, any line ends; noteText() gives it back in the same form.
     void setNoteText(const QString &text);
     QString noteText() const;
@@ -357,6 +362,7 @@ private:
 
     // Bookkeeping of the text.
     bool editing_ = false;
+    bool placeholderShown_ = false;
     // The text as string() gives it, kept up to date change by change.
     mutable bool cacheValid_ = true; // an empty document
     mutable QString cachedString_;

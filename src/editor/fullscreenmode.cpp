@@ -10,6 +10,7 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
+#include "shared/appsupportfilepaths.h"
 #include "shared/sandboxaccess.h"
 
 #include <QDir>
@@ -39,12 +40,12 @@ QString text(const char *textKey)
     return StringsTable::text(QStringLiteral("FullScreen"), QString::fromLatin1(textKey));
 }
 
-QString chooseImageWithDialog(QWidget *parent)
+QString chooseImageWithDialog(QWidget *parent, const QString &startFolder)
 {
     QStringList patterns;
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
-    return QFileDialog::getOpenFileName(parent, text("FULLSCREEN_CHOOSE_IMAGE_TITLE"), QString(),
+    return QFileDialog::getOpenFileName(parent, text("FULLSCREEN_CHOOSE_IMAGE_TITLE"), startFolder,
                                         text("FULLSCREEN_IMAGE_FILES").arg(patterns.join(' ')));
 }
 
@@ -300,10 +301,25 @@ void FullScreenMode::applyBackgroundImageUse()
     paintBackground();
 }
 
+QString FullScreenMode::imageDialogStartFolder() const
+{
+    const QString last = defaults_.stringForKey(key(S::FULLSCREEN_Main_Backgroundimage_Path));
+    if (!last.isEmpty()) {
+        const QFileInfo file(last);
+        // The preferences keep their own copy in the support folder, which is no
+        // folder the user ever chose.
+        const QString support = QDir::cleanPath(AppSupportFilePaths::appSupportFilePath());
+        if (file.absoluteDir().exists() && QDir::cleanPath(file.absolutePath()) != support)
+            return file.absolutePath();
+    }
+    return QDir::homePath();
+}
+
 void FullScreenMode::selectBackgroundImage()
 {
     const QString path =
-        chooseImage_ ? chooseImage_(panel_ ? static_cast<QWidget *>(panel_) : window_.data())
+        chooseImage_ ? chooseImage_(panel_ ? static_cast<QWidget *>(panel_) : window_.data(),
+                                    imageDialogStartFolder())
                      : QString();
     if (path.isEmpty())
         return;

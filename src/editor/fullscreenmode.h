@@ -101,10 +101,13 @@ public:
     // The size the mode lays itself out in: the screen, or its free area.
     QSize screenSize() const { return screenSize_; }
 
-    // Asks for a picture file; an empty path when cancelled. A file dialog unless
-    // replaced (tests answer in its place).
-    using ImageChooser = std::function<QString(QWidget *parent)>;
+    // Asks for a picture file, starting in `startFolder`; an empty path when
+    // cancelled. A file dialog unless replaced (tests answer in its place).
+    using ImageChooser = std::function<QString(QWidget *parent, const QString &startFolder)>;
     void setImageChooser(ImageChooser chooser) { chooseImage_ = std::move(chooser); }
+    // Where the picture dialog starts: the folder of the picture last chosen, while
+    // it exists; else the home folder.
+    QString imageDialogStartFolder() const;
 
     // The picture of FULLSCREEN_Main_Backgroundimage_Path, read within the image
     // reader's allocation limit; null (and a log line) when it cannot be read.

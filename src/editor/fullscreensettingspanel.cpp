@@ -1,5 +1,7 @@
 #include "editor/fullscreensettingspanel.h"
 
+#include "editor/editordefaults.h"
+
 #include "editor/editorsettingkeys.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreeneditorsettings.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -346,8 +349,17 @@ QWidget *FullScreenSettingsPanel::textPage()
         };
     };
 
-    addTitlePopup(form, "PANEL_FONT", editorKey(K::TextViewFontStyle), QFontDatabase::families(),
-                  true, layout);
+    QComboBox *family = addTitlePopup(form, "PANEL_FONT", editorKey(K::TextViewFontStyle),
+                                      QFontDatabase::families(), true, layout);
+    // A stored family that is not installed is drawn in the one the desktop puts in
+    // its place: the field names that one (the setting stays as it is).
+    refreshers_ << [this, family] {
+        if (family->currentIndex() >= 0)
+            return;
+        const QFont used = EditorDefaults::fontForSettings(
+            defaults_.stringForKey(editorKey(K::TextViewFontStyle)), 0);
+        family->setCurrentIndex(family->findText(QFontInfo(used).family(), Qt::MatchExactly));
+    };
     QComboBox *size = addTitlePopup(form, "PANEL_FONT_SIZE", editorKey(K::TextViewFontSize),
                                     fontSizeItems(), false, layout);
     // Any size may be typed in as well.

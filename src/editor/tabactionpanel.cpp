@@ -1,6 +1,7 @@
 #include "editor/tabactionpanel.h"
 
 #include "editor/tabactionlistmodel.h"
+#include "editor/tabactions.h"
 #include "platform/closekeys.h"
 #include "platform/log.h"
 #include "platform/stringstable.h"
@@ -372,7 +373,7 @@ void TabActionPanel::toggleCheckboxInternExternActions()
 
 void TabActionPanel::setNewTabActionFile()
 {
-    QString path = chooser_ ? chooser_(FileDialog::NewFile, this) : QString();
+    QString path = chooser_ ? chooser_(FileDialog::NewFile, this, dialogStartFolder()) : QString();
     if (path.isEmpty())
         return;
     const QString suffix = QLatin1Char('.') + QLatin1String(TabActionStore::fileExtension);
@@ -385,7 +386,8 @@ void TabActionPanel::setNewTabActionFile()
 
 void TabActionPanel::chooseTabActionFile()
 {
-    const QString path = chooser_ ? chooser_(FileDialog::ExistingFile, this) : QString();
+    const QString path =
+        chooser_ ? chooser_(FileDialog::ExistingFile, this, dialogStartFolder()) : QString();
     if (path.isEmpty())
         return;
     if (!store_->chooseTabActionFile(path)) {
@@ -399,11 +401,24 @@ void TabActionPanel::chooseTabActionFile()
     updateFileControls();
 }
 
-QString TabActionPanel::chooseFileWithDialog(FileDialog kind, QWidget *parent)
+QString TabActionPanel::dialogStartFolder() const
+{
+    const QString last =
+        defaults_.stringForKey(QString::fromLatin1(TabActions::externalFilePathKey));
+    if (!last.isEmpty()) {
+        const QFileInfo file(last);
+        if (file.absoluteDir().exists())
+            return file.absolutePath();
+    }
+    return QDir::homePath();
+}
+
+QString TabActionPanel::chooseFileWithDialog(FileDialog kind, QWidget *parent,
+                                             const QString &startFolder)
 {
     const QString filter = panelText("DIALOG_FILTER");
     if (kind == FileDialog::NewFile) {
-        QFileDialog dialog(parent, panelText("DIALOG_NEW_FILE"), QString(), filter);
+        QFileDialog dialog(parent, panelText("DIALOG_NEW_FILE"), startFolder, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QLatin1String(TabActionStore::fileExtension));
         dialog.setWindowModality(Qt::WindowModal);
@@ -411,7 +426,8 @@ QString TabActionPanel::chooseFileWithDialog(FileDialog kind, QWidget *parent)
                    ? dialog.selectedFiles().first()
                    : QString();
     }
-    return QFileDialog::getOpenFileName(parent, panelText("DIALOG_CHOOSE_FILE"), QString(), filter);
+    return QFileDialog::getOpenFileName(parent, panelText("DIALOG_CHOOSE_FILE"), startFolder,
+                                        filter);
 }
 
 void TabActionPanel::reportWriteFailure(bool automatic)

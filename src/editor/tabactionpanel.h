@@ -29,9 +29,10 @@ class TabActionPanel : public QWidget
 
 public:
     enum class FileDialog { NewFile, ExistingFile };
-    // Asks for a file; answers its path, or an empty string when the user cancelled.
-    // Tests put their own answer in place of the dialog.
-    using FileChooser = std::function<QString(FileDialog kind, QWidget *parent)>;
+    // Asks for a file, starting in `startFolder`; answers its path, or an empty
+    // string when the user cancelled. Tests put their own answer in place of the dialog.
+    using FileChooser =
+        std::function<QString(FileDialog kind, QWidget *parent, const QString &startFolder)>;
 
     explicit TabActionPanel(QWidget *parent = nullptr);
     TabActionPanel(UserDefaults &defaults, QWidget *parent = nullptr);
@@ -57,7 +58,11 @@ public:
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The file dialogs limited to ".tabActions" files, modal to `parent`.
-    static QString chooseFileWithDialog(FileDialog kind, QWidget *parent);
+    static QString chooseFileWithDialog(FileDialog kind, QWidget *parent,
+                                        const QString &startFolder);
+    // Where the file dialogs start: the folder of the last tab-action file chosen or
+    // made, while it exists; else the home folder.
+    QString dialogStartFolder() const;
 
 public Q_SLOTS:
     void showPanel();

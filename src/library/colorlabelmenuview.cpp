@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 // Left edge of each label's swatch, by ColorLabelID.
@@ -212,8 +214,14 @@ void ColorLabelMenuView::paintEvent(QPaintEvent *)
     labelFont.setPixelSize(14);
     painter.setFont(labelFont);
     painter.setPen(palette().color(QPalette::WindowText));
+    const QString labelText =
+        StringsTable::text(QStringLiteral("ColorLabels"), QStringLiteral("LABEL"));
     painter.drawText(QRect(20, 0, viewWidth - 20, textBaseline), Qt::AlignLeft | Qt::AlignBottom,
-                     StringsTable::text(QStringLiteral("ColorLabels"), QStringLiteral("LABEL")));
+                     labelText);
+    // The colour's name starts at 70, or further right where the word before it is
+    // longer than "Label:" ("Etikett:" is), so that the two never run together.
+    const int nameLeft =
+        std::max(70, 20 + QFontMetrics(labelFont).horizontalAdvance(labelText) + 6);
 
     int current = currentLabel();
     if (current == 0)
@@ -236,7 +244,7 @@ void ColorLabelMenuView::paintEvent(QPaintEvent *)
             nameFont.setPixelSize(13);
             painter.setFont(nameFont);
             painter.setPen(white(0.5));
-            painter.drawText(QRect(70, 0, viewWidth - 70, textBaseline),
+            painter.drawText(QRect(nameLeft, 0, viewWidth - nameLeft, textBaseline),
                              Qt::AlignLeft | Qt::AlignBottom,
                              QStringLiteral("“%1”").arg(colorNameForIndex(label)));
         }

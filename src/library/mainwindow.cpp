@@ -402,6 +402,10 @@ void MainWindow::setUp()
     // The toolbar sizes of the current system; the label colour of "none" follows
     // the appearance, which follows the desktop (there is no theme item to offer).
     ui->addNoteBookButton->setFixedSize(42, 25);
+    ui->theBlueButtonPulldown->setText(localized("TOOLBAR_EDIT_IN"));
+    ui->toggleAttachmentButton->setText(localized("TOOLBAR_ATTACHMENTS"));
+    ui->editSegment->setText(localized("TOOLBAR_EDIT"));
+    ui->previewSegment->setText(localized("TOOLBAR_PREVIEW"));
     ui->addNoteBookButton->setToolTip(localized("TOOLBAR_NOTEBOOKS_TOOLTIP"));
     ui->theBlueButtonPulldown->setFixedHeight(25);
     ui->toggleAttachmentButton->setFixedHeight(25);
@@ -883,8 +887,7 @@ void MainWindow::postSetnewDate()
 
 void MainWindow::showNoEntrySelected()
 {
-    ui->theEditor->setString(localized("NO_ENTRY_SELECTED"));
-    ui->theEditor->setReadOnly(true);
+    ui->theEditor->showPlaceholder(localized("NO_ENTRY_SELECTED"));
     currentRow_ = -1;
     preview_->noteShown();
 }

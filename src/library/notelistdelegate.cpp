@@ -2,10 +2,12 @@
 
 #include "library/colorlabel.h"
 #include "library/notelistmodel.h"
+#include "library/noterowbuilder.h"
 #include "platform/stringstable.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QPainterPath>
 
 NoteListDelegate::NoteListDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
@@ -17,6 +19,37 @@ QFont NoteListDelegate::titleFont(double pointSize)
     font.setPixelSize(qMax(1, int(pointSize + 0.5)));
     font.setBold(true);
     return font;
+}
+
+QSizeF NoteListDelegate::paperclipSize(const QFontMetricsF &titleMetrics)
+{
+    const double height = qMax(6.0, titleMetrics.ascent());
+    return QSizeF(height * 0.45, height);
+}
+
+void NoteListDelegate::paintPaperclip(QPainter *painter, const QRectF &box, const QColor &color)
+{
+    // A wire bent back on itself twice: inner loop at the bottom, wide loop at the top,
+    // outer loop at the bottom again.
+    const double x = box.left();
+    const double y = box.top();
+    const double w = box.width();
+    const double h = box.height();
+    QPainterPath wire;
+    wire.moveTo(x + 0.7 * w, y + 0.35 * h);
+    wire.lineTo(x + 0.7 * w, y + h - 0.3 * w);
+    wire.arcTo(QRectF(x + 0.3 * w, y + h - 0.5 * w, 0.4 * w, 0.4 * w), 0, -180);
+    wire.lineTo(x + 0.3 * w, y + 0.5 * w);
+    wire.arcTo(QRectF(x + 0.3 * w, y + 0.15 * w, 0.7 * w, 0.7 * w), 180, -180);
+    wire.lineTo(x + w, y + h - 0.5 * w);
+    wire.arcTo(QRectF(x, y + h - w, w, w), 0, -180);
+    wire.lineTo(x, y + 0.4 * h);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(color, qMax(1.0, h / 11.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->drawPath(wire);
+    painter->restore();
 }
 
 QSize NoteListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -71,9 +104,25 @@ void NoteListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         x += titleMetrics.horizontalAdvance(mark);
     }
     painter->setPen(textColor);
-    const QString title = index.data(NoteListModel::DisplayTitleRole).toString();
-    painter->drawText(QPointF(x, area.top() + titleMetrics.ascent()),
-                      titleMetrics.elidedText(title, Qt::ElideRight, area.right() - x));
+    QString title = index.data(NoteListModel::DisplayTitleRole).toString();
+    // The attachment mark is drawn, not written: no font the desktop is sure to have
+    // holds the paperclip character.
+    const QString mark = NoteRowBuilder::paperclipMark();
+    const bool attached = title.endsWith(mark);
+    if (attached)
+        title.chop(mark.size());
+    const QSizeF clip = paperclipSize(titleMetrics);
+    const double gap = titleMetrics.horizontalAdvance(QLatin1Char(' '));
+    const double room = area.right() - x - (attached ? gap + clip.width() : 0.0);
+    const QString shown = titleMetrics.elidedText(title, Qt::ElideRight, qMax(0.0, room));
+    painter->drawText(QPointF(x, area.top() + titleMetrics.ascent()), shown);
+    if (attached) {
+        const double left = x + titleMetrics.horizontalAdvance(shown) + gap;
+        paintPaperclip(
+            painter,
+            QRectF(QPointF(left, area.top() + titleMetrics.ascent() - clip.height()), clip),
+            textColor);
+    }
 
     double y = area.top() + settings.titleFontSize + 5;
     const double lineHeight =

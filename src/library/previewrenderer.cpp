@@ -1,5 +1,6 @@
 #include "library/previewrenderer.h"
 
+#include "documents/exportreferences.h"
 #include "library/attachmentfolder.h"
 #include "library/previewpage.h"
 #include "markup/conversiondriver.h"
@@ -12,10 +13,14 @@ PreviewRenderer::~PreviewRenderer() = default;
 
 QString PreviewRenderer::makePage(const Request &request)
 {
-    return PreviewPage::render(
+    const QString page = PreviewPage::render(
         request.text, request.language, request.doCriticMarkup,
         PreviewPage::styleSheetText(request.supportFolder, request.styleName),
         AttachmentFolder::base64ImagesDictionary(request.attachmentFolder), request.packageMode);
+    // Only attachments are read: any other picture the note names shows as in the
+    // exported documents, by its description, instead of as an empty frame.
+    return ExportReferences::withOutsidePicturesReplaced(page, request.baseFolder,
+                                                         request.attachmentFolder);
 }
 
 quint64 PreviewRenderer::render(Request request)

@@ -1,6 +1,7 @@
 #include "library/textstatisticspopover.h"
 
 #include "editor/textstatistic.h"
+#include "platform/stringstable.h"
 #include "shared/quickhelppopover.h"
 
 #include <QGridLayout>
@@ -16,8 +17,14 @@ const char *const statisticKeys[TextStatisticsPopover::rows] = {
     TextStatistic::ParasKey};
 
 const char *const rowTitles[TextStatisticsPopover::rows] = {
-    "Characters", "Without white space", "Words", "Sentences", "Words per sentence",
-    "Lines", "Paragraphs"};
+    "STATISTICS_CHARACTERS", "STATISTICS_CHARACTERS_NO_WHITE", "STATISTICS_WORDS",
+    "STATISTICS_SENTENCES",  "STATISTICS_WORDS_PER_SENTENCE",  "STATISTICS_LINES",
+    "STATISTICS_PARAGRAPHS"};
+
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+}
 
 const char *const writtenNames[TextStatisticsPopover::rows] = {
     "textStat_reg_Char_All",   "textStat_reg_Char_NOWhiteSpace",
@@ -37,10 +44,10 @@ TextStatisticsPopover::TextStatisticsPopover(QWidget *parent) : QFrame(parent, Q
 {
     setFrameShape(QFrame::StyledPanel);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("Written"), this), 0, 1, Qt::AlignRight);
-    grid->addWidget(new QLabel(tr("Rendered"), this), 0, 2, Qt::AlignRight);
+    grid->addWidget(new QLabel(localized("STATISTICS_WRITTEN"), this), 0, 1, Qt::AlignRight);
+    grid->addWidget(new QLabel(localized("STATISTICS_RENDERED"), this), 0, 2, Qt::AlignRight);
     for (int row = 0; row < rows; ++row) {
-        grid->addWidget(new QLabel(tr(rowTitles[row]), this), row + 1, 0);
+        grid->addWidget(new QLabel(localized(rowTitles[row]), this), row + 1, 0);
         written_[row] = new QLabel(this);
         written_[row]->setObjectName(QLatin1String(writtenNames[row]));
         written_[row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -3,12 +3,16 @@
 #include "platform/bundle.h"
 #include "platform/log.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QTranslator>
 
 namespace {
 struct Tables
@@ -73,10 +77,43 @@ QString StringsTable::language()
     return tables().language;
 }
 
+namespace {
+// Qt's own texts (the standard buttons, key names, the file dialog) in the same
+// language as ours, from the catalogues the Qt translations package installs.
+void installQtTranslations(const QString &language)
+{
+    static QPointer<QTranslator> installed;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed.data();
+    }
+    if (language == QLatin1String("en"))
+        return;
+    auto *translator = new QTranslator(application);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // "qt_" gathers the catalogues of every Qt module; "qtbase_" alone is enough
+    // for the widgets we show.
+    if (translator->load(QStringLiteral("qt_") + language, folder) ||
+        translator->load(QStringLiteral("qtbase_") + language, folder)) {
+        QCoreApplication::installTranslator(translator);
+        installed = translator;
+    } else {
+        delete translator;
+    }
+}
+} // namespace
+
 void StringsTable::setLanguage(const QString &language)
 {
-    QMutexLocker lock(&tables().mutex);
-    tables().language = language.isEmpty() ? QStringLiteral("en") : language;
+    const QString chosen = language.isEmpty() ? QStringLiteral("en") : language;
+    {
+        QMutexLocker lock(&tables().mutex);
+        tables().language = chosen;
+    }
+    installQtTranslations(chosen);
 }
 
 void StringsTable::reload()

@@ -12,6 +12,8 @@ public:
 
     // The language whose tables are read ("en" until set).
     static QString language();
+    // Also puts Qt's own translations of that language in place (the standard
+    // buttons, key names), once an application object exists.
     static void setLanguage(const QString &language);
 
     // Forgets the tables read so far (after resources changed, or in tests).

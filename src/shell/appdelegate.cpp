@@ -279,7 +279,16 @@ void AppDelegate::installMainMenu(QMenuBar *menuBar)
 
     QMenu *edit = newMenu(menuText("MENU_EDIT"));
     addCommand(edit, "MENU_EDIT_UNDO", "undo", QKeySequence::Undo);
-    addCommand(edit, "MENU_EDIT_REDO", "redo", QKeySequence::Redo);
+    {
+        // Both redo keys of the Linux desktops, whatever the platform theme binds: the
+        // editor takes both itself, and the note list's steps must answer the same keys.
+        QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+        for (const QKeySequence &key :
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+            if (!redoKeys.contains(key))
+                redoKeys.append(key);
+        addCommand(edit, "MENU_EDIT_REDO", "redo")->setShortcuts(redoKeys);
+    }
     edit->addSeparator();
     addCommand(edit, "MENU_EDIT_CUT", "cut", QKeySequence::Cut);
     addCommand(edit, "MENU_EDIT_COPY", "copy", QKeySequence::Copy);

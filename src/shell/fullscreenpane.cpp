@@ -8,7 +8,9 @@
 
 #include "shell/fullscreenbackgroundimage.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
@@ -52,11 +54,11 @@ void FullScreenPane::setUp()
     form_->spinbox_TextviewHeight->setRange(10, 100);
     form_->textfield_BackgroundImage->setText(defaults_.stringForKey(
         QString::fromLatin1(FullscreenBackgroundImage::FullscreenBackgroundImageKey)));
-    imageChooser_ = [](QWidget *parent) {
+    imageChooser_ = [](QWidget *parent, const QString &startFolder) {
         QStringList patterns;
         for (const QByteArray &format : QImageReader::supportedImageFormats())
             patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
-        return QFileDialog::getOpenFileName(parent, QString(), QString(),
+        return QFileDialog::getOpenFileName(parent, QString(), startFolder,
                                             patterns.join(QLatin1Char(' ')));
     };
     connect(form_->button_SelectBackgroundImage, &QPushButton::clicked, this,
@@ -65,9 +67,13 @@ void FullScreenPane::setUp()
 
 void FullScreenPane::selectBackgroundImage()
 {
-    const QString source = imageChooser_ ? imageChooser_(preferenceView_) : QString();
+    const QString start = !lastImageFolder_.isEmpty() && QFileInfo(lastImageFolder_).isDir()
+                              ? lastImageFolder_
+                              : QDir::homePath();
+    const QString source = imageChooser_ ? imageChooser_(preferenceView_, start) : QString();
     if (source.isEmpty())
         return;
+    lastImageFolder_ = QFileInfo(source).absolutePath();
     form_->textfield_BackgroundImage->setText(
         FullscreenBackgroundImage::install(defaults_, source));
     changeFullscreen();

@@ -26,9 +26,9 @@ public:
     // The pane's view. Whoever embeds it may own it; otherwise the pane deletes it.
     QWidget *preferenceView() const { return preferenceView_; }
 
-    // Asks for an image file; an empty path when cancelled. Tests answer in place
-    // of the open panel.
-    using ImageChooser = std::function<QString(QWidget *parent)>;
+    // Asks for an image file, starting in `startFolder`; an empty path when
+    // cancelled. Tests answer in place of the open panel.
+    using ImageChooser = std::function<QString(QWidget *parent, const QString &startFolder)>;
     void setImageChooser(ImageChooser chooser) { imageChooser_ = std::move(chooser); }
 
 public Q_SLOTS:
@@ -43,4 +43,6 @@ private:
     std::unique_ptr<Ui::FullScreenPane> form_;
     QPointer<QWidget> preferenceView_;
     ImageChooser imageChooser_;
+    // The folder of the picture chosen last: the stored path names our own copy.
+    QString lastImageFolder_;
 };

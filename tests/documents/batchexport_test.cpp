@@ -20,6 +20,17 @@
 #include <gtest/gtest.h>
 
 namespace {
+// What an exported web page holds between its body tags.
+QString bodyOf(const QByteArray &page)
+{
+    const QString text = QString::fromUtf8(page);
+    const qsizetype start = text.indexOf(QStringLiteral("<body>\n"));
+    const qsizetype end = text.lastIndexOf(QStringLiteral("\n</body>"));
+    if (start < 0 || end < start)
+        return QStringLiteral("(no body) ") + text;
+    return text.mid(start + 7, end - start - 7);
+}
+
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -170,7 +181,7 @@ TEST_F(BatchExportTest, JoinedDocumentFollowsTheListOrderWithHeadingsAndBlankLin
     EXPECT_EQ(result.succeeded, 3);
     EXPECT_TRUE(result.failures.isEmpty());
     // HTML notes convert to themselves: the page is the joined text.
-    EXPECT_EQ(QString::fromUtf8(readFile(out("Joined.html"))),
+    EXPECT_EQ(bodyOf(readFile(out("Joined.html"))),
               "<strong>c</strong>\n\ntext c\n\n<strong>a</strong>\n\ntext a\n\n"
               "<strong>b</strong>\n\ntext b\n\n");
     EXPECT_EQ(result.documents, QStringList{out("Joined.html")});
@@ -397,7 +408,7 @@ TEST_F(BatchExportTest, CancelMidWayWritesNoDestinationAndKeepsOldDocuments)
     // Run to the end, the old document is replaced.
     const BatchExport::Result done = BatchExport(request("html", {"a.txt"})).run();
     EXPECT_EQ(done.succeeded, 1);
-    EXPECT_EQ(readFile(out("a.html")), "<p>new a</p>");
+    EXPECT_EQ(bodyOf(readFile(out("a.html"))), "<p>new a</p>");
 }
 
 TEST_F(BatchExportTest, ThreeNotesWithPicturesInEveryFormat)
@@ -519,4 +530,30 @@ TEST_F(BatchExportTest, NotesWithAmpersandsAndWordsInAngleBracketsMakeAValidBook
     for (const char *kept : {"&lt;tag&gt;", "&lt;Ctrl&gt;+V", "&lt;branch&gt;", "Delta &amp; friends"})
         EXPECT_TRUE(chapters.contains(kept)) << kept << "\n" << chapters.toStdString();
     expectValidBook(out("Joined.epub"));
+}
+
+// A book carries only the notes' attachments; a picture named elsewhere shows as its
+// description (or a note naming the file), never as the path it had on this disk.
+TEST_F(BatchExportTest, ABookShowsAPictureOutsideTheAttachmentsByItsDescription)
+{
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath("harbour.png"), tinyPng());
+    const QByteArray path = elsewhere.filePath("harbour.png").toUtf8();
+    note("trip.txt",
+         "<p>Trip <img src=\"" + path + "\" alt=\"Harbour at dusk\"></p><p>Then <img src=\"" +
+             path + "\"></p><p>Own <img src=\"map.png\"></p>",
+         {"map.png"});
+    writeFile(notebook.filePath("trip/map.png"), tinyPng());
+    const BatchExport::Result book = BatchExport(request("epub", {"trip.txt"}, true)).run();
+    ASSERT_EQ(book.succeeded, 1);
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(ZipArchive::extract(out("Joined.epub"), unpacked.path()));
+    const QString chapter = QString::fromUtf8(readFile(unpacked.filePath("2.html")));
+    EXPECT_FALSE(chapter.contains(elsewhere.path())) << chapter.toStdString();
+    EXPECT_TRUE(chapter.contains("Harbour at dusk")) << chapter.toStdString();
+    EXPECT_TRUE(chapter.contains("[Picture harbour.png is not an attachment]"))
+        << chapter.toStdString();
+    EXPECT_TRUE(chapter.contains("images/files/map.png")) << chapter.toStdString();
+    EXPECT_EQ(FileManager::contentsOfDirectory(unpacked.filePath("images/files")),
+              QStringList{"map.png"});
 }

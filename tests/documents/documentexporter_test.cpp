@@ -193,20 +193,33 @@ TEST(DocumentExporter, PdfMarginsAreHalfTheSharedOnes)
                      shared.fullRect(QPageLayout::Point).width() - 54);
 }
 
-TEST_F(DocumentExporterTest, HtmlExportIsTheBarePageWithRewrittenLinks)
+// A browser opening the file from disk has nothing but the file to tell it the
+// encoding: the page goes out as a whole document that names UTF-8.
+TEST_F(DocumentExporterTest, HtmlExportIsAWholeUtf8DocumentWithRewrittenLinks)
 {
-    const QString note =
-        plainNote(QByteArray("<p>Body<img src=\"pic.png\">") + scriptLink + "</p>");
+    const QString note = plainNote(QByteArray("<p>Body \xc3\xa4\xe2\x82\xac<img src=\"pic.png\">") +
+                                   scriptLink + "</p>");
     ASSERT_TRUE(exportTo(note, "html", out("a.html"), "html", "  p{}  "));
     const QString page = QString::fromUtf8(readFile(out("a.html")));
-    EXPECT_TRUE(page.startsWith("<style type=\"text/css\"> p{} </style> <p>Body"))
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">"))
         << page.toStdString();
+    const qsizetype bodyAt = page.indexOf("<body>");
+    ASSERT_GE(bodyAt, 0) << page.toStdString();
+    EXPECT_TRUE(page.mid(bodyAt + 6)
+                    .trimmed()
+                    .startsWith("<style type=\"text/css\"> p{} </style> <p>Body \u00e4\u20ac"))
+        << page.toStdString();
+    EXPECT_TRUE(page.trimmed().endsWith("</body>\n</html>")) << page.toStdString();
     EXPECT_TRUE(page.contains("href=\"#fn:1\"")) << page.toStdString();
     EXPECT_TRUE(page.contains("src=\"pic.png\"")) << page.toStdString();
-    EXPECT_FALSE(page.contains("<html") || page.contains("<head") || page.contains("<body"));
 
     ASSERT_TRUE(exportTo(note, "html", out("b.html"), "html", " \n "));
-    EXPECT_TRUE(readFile(out("b.html")).startsWith("<p>Body"));
+    EXPECT_FALSE(readFile(out("b.html")).contains("<style"));
+    EXPECT_TRUE(readFile(out("b.html")).contains("<body>\n<p>Body"));
+
+    // A title with signs in it stays text.
+    EXPECT_TRUE(DocumentExporter::standaloneDocument("Fish & <Chips>", "<p>x</p>")
+                    .contains("<title>Fish &amp; &lt;Chips&gt;</title>"));
 }
 
 TEST_F(DocumentExporterTest, PackageNoteIsConvertedInItsOwnLanguage)
@@ -214,7 +227,7 @@ TEST_F(DocumentExporterTest, PackageNoteIsConvertedInItsOwnLanguage)
     // The caller says Markdown, the package says HTML: the asterisks stay as written.
     const QString package = packageNote("public.html", "<p>*kept*</p>");
     ASSERT_TRUE(exportTo(package, "html", out("p.html"), "markdown"));
-    EXPECT_EQ(readFile(out("p.html")), "<p>*kept*</p>");
+    EXPECT_TRUE(readFile(out("p.html")).contains("<body>\n<p>*kept*</p>\n</body>"));
 
     const QString markdown = dir.filePath("Md.textbundle");
     writeFile(markdown + "/text.md", "*em*");
@@ -731,15 +744,89 @@ TEST_F(DocumentExporterTest, NotesAreReadInTheEncodingTheLibraryLoadsThemIn)
 
     const QString plain = plainNote(latin1);
     ASSERT_TRUE(exportTo(plain, "html", out("latin.html")));
-    EXPECT_EQ(QString::fromUtf8(readFile(out("latin.html"))), expected);
+    EXPECT_TRUE(QString::fromUtf8(readFile(out("latin.html"))).contains(expected));
 
     const QString package = dir.filePath("Latin.textbundle");
     writeFile(package + "/text.html", latin1);
     writeFile(package + "/info.json", "{\"type\": \"public.html\"}");
     ASSERT_TRUE(exportTo(package, "html", out("package.html")));
-    EXPECT_EQ(QString::fromUtf8(readFile(out("package.html"))), expected);
+    EXPECT_TRUE(QString::fromUtf8(readFile(out("package.html"))).contains(expected));
 
     // A package made from the note holds its text as UTF-8.
     ASSERT_TRUE(exportTo(plain, "textbundle", out("made.textbundle")));
     EXPECT_EQ(QString::fromUtf8(readFile(out("made.textbundle/text.html"))), expected);
+}
+
+// A picture the note names outside its attachments is never read; wherever the note
+// goes it shows as its description, or as a short note naming the file.
+TEST(ExportReferences, APictureOutsideTheAttachmentsGivesWayToItsDescription)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString attachments = root.filePath("Note");
+    writeFile(attachments + "/pic.png", "x");
+    writeFile(root.filePath("Pictures/a.png"), "x");
+    const QString outside = root.filePath("Pictures/a.png");
+    const QString notAttached = QStringLiteral(
+        "<span class=\"picture-not-attached\">[Picture a.png is not an attachment]</span>");
+    struct Row
+    {
+        QString tag;
+        QString expected; // empty: the tag stays as it is
+    };
+    const Row rows[] = {
+        {"<img src=\"" + outside + "\" alt=\"Harbour &amp; boats\">",
+         "<span class=\"picture-not-attached\">Harbour &amp; boats</span>"},
+        {"<img alt='  Harbour  ' src=\"" + outside + "\">",
+         "<span class=\"picture-not-attached\">Harbour</span>"},
+        {"<img src=\"" + outside + "\">", notAttached},
+        // A ">" inside a quoted value does not end the tag.
+        {"<img alt=\"a > b\" src=\"" + outside + "\">",
+         "<span class=\"picture-not-attached\">a &gt; b</span>"},
+        {"<img src=\"" + QUrl::fromLocalFile(outside).toString() + "\" alt=\"\">", notAttached},
+        {"<IMG SRC=\"../Pictures/a.png\">", notAttached},
+        {"<img src=\"pic.png\" alt=\"own\">", QString()},
+        {"<img src=\"https://example.org/a.png\">", QString()},
+        {"<img src=\"data:image/png;base64,eHl6\">", QString()},
+    };
+    for (const Row &row : rows) {
+        const QString page = "<p>A " + row.tag + " B</p>";
+        const QString expected =
+            "<p>A " + (row.expected.isEmpty() ? row.tag : row.expected) + " B</p>";
+        EXPECT_EQ(ExportReferences::withOutsidePicturesReplaced(page, attachments, attachments),
+                  expected)
+            << row.tag.toStdString();
+    }
+    // The documents' own filter does the same for pictures (and removes the rest).
+    EXPECT_EQ(ExportReferences::limitedToAttachments("<p><img src=\"" + outside + "\"></p>",
+                                                     attachments, attachments),
+              "<p>" + notAttached + "</p>");
+    // pandoc's tree: a picture without description becomes the note's words.
+    const QByteArray tree =
+        "{\"pandoc-api-version\":[1,22],\"meta\":{},\"blocks\":[{\"t\":\"Para\",\"c\":[{\"t\":"
+        "\"Image\",\"c\":[[\"\",[],[]],[],[\"" +
+        outside.toUtf8() + "\",\"\"]]}]}]}";
+    const std::optional<QByteArray> limited =
+        ExportReferences::limitedPandocTree(tree, attachments, attachments);
+    ASSERT_TRUE(limited.has_value());
+    EXPECT_TRUE(limited->contains("\"c\":\"[Picture\"")) << limited->data();
+    EXPECT_TRUE(limited->contains("\"c\":\"attachment]\"")) << limited->data();
+    EXPECT_FALSE(limited->contains(outside.toUtf8())) << limited->data();
+}
+
+TEST_F(DocumentExporterTest, APdfShowsAPictureOutsideTheAttachmentsByItsDescription)
+{
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath("harbour.png"), tinyPng());
+    const QString note =
+        plainNote("<p>Trip <img src=\"" + elsewhere.filePath("harbour.png").toUtf8() +
+                  "\" alt=\"Harbour at dusk\"></p><p>Then <img src=\"" +
+                  elsewhere.filePath("harbour.png").toUtf8() + "\"></p>");
+    ASSERT_TRUE(exportTo(note, "pdf", out("trip.pdf")));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(out("trip.pdf")), QPdfDocument::Error::None);
+    const QString text = pdf.getAllText(0).text().simplified();
+    EXPECT_TRUE(text.contains("Trip Harbour at dusk")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Then [Picture harbour.png is not an attachment]"))
+        << text.toStdString();
 }

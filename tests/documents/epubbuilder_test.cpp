@@ -421,3 +421,44 @@ TEST_F(EpubBuilderTest, SupportFolderIsTheApplicationFolder)
 {
     EXPECT_EQ(EpubBuilder().pathToApplicationFolder(), AppSupportFilePaths::appSupportFilePath());
 }
+
+// The creator's sorting form comes from the names given; without any it is left out
+// (a reader would otherwise file the book under ", ").
+TEST_F(EpubBuilderTest, TheCreatorsSortingFormHoldsOnlyTheNamesGiven)
+{
+    struct Case
+    {
+        const char *last;
+        const char *first;
+        std::optional<QString> fileAs;
+    };
+    const Case cases[] = {
+        {"Doe", "Jane", QStringLiteral("Doe, Jane")},
+        {"Doe", "", QStringLiteral("Doe")},
+        {"", "Jane", QStringLiteral("Jane")},
+        {"", "", std::nullopt},
+        {"  ", " ", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        metadata.insert("authorname", QString::fromUtf8(c.last));
+        metadata.insert("authorforename", QString::fromUtf8(c.first));
+        build({});
+        QXmlStreamReader reader(readFile(book + "/book.opf"));
+        bool found = false;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.qualifiedName() == QLatin1String("dc:creator")) {
+                found = true;
+                const QXmlStreamAttributes attributes = reader.attributes();
+                const bool has = attributes.hasAttribute("http://www.idpf.org/2007/opf", "file-as");
+                EXPECT_EQ(has, c.fileAs.has_value()) << c.last << "|" << c.first;
+                if (has && c.fileAs)
+                    EXPECT_EQ(
+                        attributes.value("http://www.idpf.org/2007/opf", "file-as").toString(),
+                        *c.fileAs);
+            }
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        EXPECT_TRUE(found) << c.last << "|" << c.first;
+    }
+}

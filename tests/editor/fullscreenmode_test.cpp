@@ -10,9 +10,14 @@
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
+#include "shared/appsupportfilepaths.h"
 #include "shared/archivedvalues.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QImageReader>
 #include <QScrollBar>
@@ -261,7 +266,7 @@ TEST_F(FullScreenModeTest, BackgroundIsTheColourAtTheOpacityOrThePicture)
     picture.fill(Qt::yellow);
     const QString file = dir.filePath("picture.png");
     ASSERT_TRUE(picture.save(file));
-    m.setImageChooser([&](QWidget *) { return file; });
+    m.setImageChooser([&](QWidget *, const QString &) { return file; });
     m.selectBackgroundImage();
     EXPECT_EQ(defaults().stringForKey(key(S::FULLSCREEN_Main_Backgroundimage_Path)), file);
     EXPECT_FALSE(defaults().dataForKey(key(S::FULLSCREEN_Main_Backgroundimage_Bookmark)).isEmpty());
@@ -269,6 +274,38 @@ TEST_F(FullScreenModeTest, BackgroundIsTheColourAtTheOpacityOrThePicture)
     defaults().setBool(false, key(S::FULLSCREEN_Main_Backgroundimage_Use));
     m.applyBackgroundImageUse();
     EXPECT_TRUE(m.window()->backgroundImage().isNull());
+}
+
+// The picture dialog starts in the folder of the picture chosen last (not in the
+// support folder, where the preferences keep their copy), else at home.
+TEST_F(FullScreenModeTest, ThePictureDialogStartsInTheLastPicturesFolderElseAtHome)
+{
+    FullScreenMode &m = open();
+    QStringList starts;
+    QString answer;
+    m.setImageChooser([&](QWidget *, const QString &start) {
+        starts << start;
+        return answer;
+    });
+    m.selectBackgroundImage();
+
+    QTemporaryDir dir;
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    answer = folder + "/picture.png";
+    m.selectBackgroundImage();
+    answer.clear();
+    m.selectBackgroundImage();
+
+    // The copy in the support folder, or a folder that is gone, starts at home.
+    defaults().setString(AppSupportFilePaths::appSupportFilePath() + "/fullscreen.png",
+                         key(S::FULLSCREEN_Main_Backgroundimage_Path));
+    QDir().mkpath(AppSupportFilePaths::appSupportFilePath());
+    m.selectBackgroundImage();
+    defaults().setString(folder + "/gone/picture.png",
+                         key(S::FULLSCREEN_Main_Backgroundimage_Path));
+    m.selectBackgroundImage();
+    EXPECT_EQ(starts, (QStringList{QDir::homePath(), QDir::homePath(), folder, QDir::homePath(),
+                                   QDir::homePath()}));
 }
 
 TEST_F(FullScreenModeTest, AnEnormousPictureIsRefusedBeforeItIsDecoded)
@@ -397,4 +434,31 @@ TEST_F(FullScreenModeTest, SettingsPanelOffersTheFixedListsAndAppliesAChoice)
     m.togglePreferences();
     m.closeFullScreenOnDemand();
     EXPECT_FALSE(panel->isVisible());
+}
+
+// The seeded family is often not installed (it comes from another desktop): the
+// field then names the family the text is drawn in, and the setting stays.
+TEST_F(FullScreenModeTest, TheFontFieldNamesTheFamilyInUseWhenTheStoredOneIsMissing)
+{
+    const QString missing = QStringLiteral("No Such Family Lorewick");
+    ASSERT_FALSE(QFontDatabase::families().contains(missing));
+    defaults().setString(missing, QStringLiteral("Fullscreen_FontStyle"));
+    FullScreenMode &m = open();
+    m.togglePreferences();
+    FullScreenSettingsPanel *panel = m.settingsPanel();
+    ASSERT_NE(panel, nullptr);
+    auto *family =
+        qobject_cast<QComboBox *>(panel->control(QStringLiteral("Fullscreen_FontStyle")));
+    ASSERT_NE(family, nullptr);
+    const QString used = QFontInfo(m.editor()->font()).family();
+    ASSERT_FALSE(used.isEmpty());
+    EXPECT_EQ(family->currentText(), used);
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("Fullscreen_FontStyle")), missing);
+
+    // An installed family is shown as it is stored.
+    const QString installed = QFontDatabase::families().value(0);
+    defaults().setString(installed, QStringLiteral("Fullscreen_FontStyle"));
+    m.togglePreferences();
+    m.togglePreferences();
+    EXPECT_EQ(family->currentText(), installed);
 }

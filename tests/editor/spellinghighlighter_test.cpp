@@ -86,3 +86,31 @@ TEST_F(SpellingHighlighterTest, SwitchedOffLeavesNoMarks)
     view.toggleContinuousSpellChecking();
     EXPECT_TRUE(underlined(first));
 }
+
+// The editor's "no note" message is the program's own text, in the interface
+// language, which need not be the dictionary's: it is never marked.
+TEST_F(SpellingHighlighterTest, TheProgramsPlaceholderIsNeverMarkedANoteIs)
+{
+    EditorView view;
+    view.resize(400, 300);
+    view.setUp();
+    view.show();
+    ASSERT_TRUE(view.spellCheckingEnabled());
+    const QString message = QStringLiteral("Keine Notiz ausgewählt");
+    // As a note's text the words are marked (the dictionary is English)...
+    view.setString(message);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return underlined(view.document()->firstBlock()); }));
+
+    // ... as the placeholder they are not, and they stay unmarked.
+    view.showPlaceholder(message);
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_EQ(view.string(), message);
+    EXPECT_FALSE(underlined(view.document()->firstBlock()));
+    QTest::qWait(400);
+    EXPECT_FALSE(underlined(view.document()->firstBlock()));
+    EXPECT_TRUE(view.spellCheckingEnabled());
+
+    // The next note is checked again.
+    view.setString(message + QStringLiteral(" mistaek"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return underlined(view.document()->firstBlock()); }));
+}

@@ -62,10 +62,12 @@ protected:
     void open()
     {
         panel = std::make_unique<TabActionPanel>(UserDefaults::standard());
-        panel->setFileChooser([this](TabActionPanel::FileDialog kind, QWidget *) {
-            asked.append(kind);
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
+        panel->setFileChooser(
+            [this](TabActionPanel::FileDialog kind, QWidget *, const QString &startFolder) {
+                asked.append(kind);
+                startFolders.append(startFolder);
+                return answers.isEmpty() ? QString() : answers.takeFirst();
+            });
         panel->showPanel();
         QApplication::processEvents();
     }
@@ -116,6 +118,7 @@ protected:
 
     ScriptedAlertPresenter alerts;
     QList<TabActionPanel::FileDialog> asked;
+    QStringList startFolders;
     QStringList answers;
     std::unique_ptr<QWidget> other;
     std::unique_ptr<TabActionPanel> panel;
@@ -347,4 +350,31 @@ TEST_F(TabActionPanelTest, EscapeClosesThePanelUnlessItCancelsANameEdit)
     QApplication::processEvents();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// The dialogs never start in whatever folder the program was started from: in the
+// folder of the tab-action file last chosen or made, else in the home folder.
+TEST_F(TabActionPanelTest, FileDialogsStartInTheLastFileFolderElseAtHome)
+{
+    open();
+    panel->chooseFileButton()->click();
+    panel->newFileButton()->click();
+    EXPECT_EQ(startFolders, (QStringList{QDir::homePath(), QDir::homePath()}));
+
+    auto own = std::make_unique<QTemporaryDir>();
+    QDir(own->path()).mkpath("sub");
+    const QString folder = QFileInfo(own->filePath("sub")).canonicalFilePath();
+    answers << folder + "/mine";
+    panel->newFileButton()->click();
+    ASSERT_EQ(panel->store().filePath(), folder + "/mine.tabActions");
+    startFolders.clear();
+    panel->chooseFileButton()->click();
+    panel->newFileButton()->click();
+    EXPECT_EQ(startFolders, (QStringList{folder, folder}));
+
+    // The folder went away: home again.
+    own.reset();
+    startFolders.clear();
+    panel->chooseFileButton()->click();
+    EXPECT_EQ(startFolders, QStringList{QDir::homePath()});
 }

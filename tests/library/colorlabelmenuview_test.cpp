@@ -1,4 +1,5 @@
 #include "library/colorlabelmenuview.h"
+#include "platform/stringstable.h"
 
 #include <QImage>
 #include <QMenu>
@@ -7,6 +8,8 @@
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -144,4 +147,49 @@ TEST(ColorLabelMenuViewTest, HoverNamesTheColourExceptOnTheCurrentLabel)
     QTest::mouseMove(&view, QPoint(41, 31));
     EXPECT_FALSE(view.trackEntered());
     EXPECT_FALSE(differs(render(view)));
+}
+
+// The colour's name never runs into the word before it, however long that word is
+// in the interface language ("Etikett:" is longer than "Label:").
+TEST(ColorLabelMenuViewTest, TheHoveredNameStartsRightOfTheLabelWordInEitherLanguage)
+{
+    struct LanguageBack
+    {
+        QString language = StringsTable::language();
+        ~LanguageBack() { StringsTable::setLanguage(language); }
+    } back;
+    for (const char *code : {"en", "de"}) {
+        SCOPED_TRACE(code);
+        StringsTable::setLanguage(QString::fromLatin1(code));
+        ColorLabelMenuView view;
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseMove(&view, QPoint(1, 1));
+        const QImage plain = render(view);
+        const QRgb background = plain.pixel(plain.width() - 1, 0);
+        const int band = ColorLabelMenuView::viewHeight - 32; // the texts' baseline
+        // The word's ink: its rightmost column above the baseline.
+        int wordRight = -1;
+        for (int x = 0; x < plain.width(); ++x)
+            for (int y = 0; y < band; ++y)
+                if (plain.pixel(x, y) != background)
+                    wordRight = std::max(wordRight, x);
+        ASSERT_GT(wordRight, 20);
+        ASSERT_LT(wordRight, 150);
+        // The name's ink: what hovering adds above the baseline.
+        QTest::mouseMove(&view, ColorLabelMenuView::rectForColorViewAtIndex(2).center());
+        ASSERT_TRUE(view.trackEntered());
+        const QImage named = render(view);
+        int nameLeft = -1;
+        for (int x = 0; x < named.width() && nameLeft < 0; ++x)
+            for (int y = 0; y < band; ++y)
+                if (named.pixel(x, y) != plain.pixel(x, y)) {
+                    nameLeft = x;
+                    break;
+                }
+        ASSERT_GE(nameLeft, 0);
+        EXPECT_GE(nameLeft, 70);
+        // At least a space's width between the two, as between words.
+        EXPECT_GE(nameLeft - wordRight, 5) << "word ends at " << wordRight;
+    }
 }

@@ -605,3 +605,38 @@ TEST_F(MainWindowTest, ANewNotebookWithoutAFolderIsNotSwitchedTo)
     EXPECT_EQ(w.theEditor()->string(), text);
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
+
+// The toolbar's buttons and the "no note" message speak the interface language;
+// the message, the program's own text, is never checked for spelling.
+TEST_F(MainWindowTest, TheToolbarAndTheNoNoteMessageSpeakTheInterfaceLanguage)
+{
+    defaults().setBool(true, "TextViewCheckSpelling");
+    const QString language = StringsTable::language();
+    struct Case
+    {
+        const char *language, *editIn, *attachments, *edit, *preview, *noNote;
+    };
+    for (const Case &c :
+         {Case{"en", "Edit in", "Attachments", "Edit", "Preview", "No note selected"},
+          Case{"de", "Bearbeiten in", "Anhänge", "Bearbeiten", "Vorschau",
+               "Keine Notiz ausgewählt"}}) {
+        SCOPED_TRACE(c.language);
+        StringsTable::setLanguage(QString::fromLatin1(c.language));
+        MainWindow &w = open();
+        auto *attachments = w.findChild<QToolButton *>("toggleAttachmentButton");
+        ASSERT_NE(attachments, nullptr);
+        EXPECT_EQ(w.theBlueButtonPulldown()->text(), QString::fromUtf8(c.editIn));
+        EXPECT_EQ(attachments->text(), QString::fromUtf8(c.attachments));
+        EXPECT_EQ(w.editSegment()->text(), QString::fromUtf8(c.edit));
+        EXPECT_EQ(w.previewSegment()->text(), QString::fromUtf8(c.preview));
+        if (w.theEditor()->string() != QString::fromUtf8(c.noNote)) {
+            // Whatever was restored, no row selected shows the message.
+            w.loadFilesForSelectedNoticeBlock();
+        }
+        EXPECT_EQ(w.theEditor()->string(), QString::fromUtf8(c.noNote));
+        EXPECT_TRUE(w.theEditor()->showsPlaceholder());
+        EXPECT_TRUE(w.theEditor()->isReadOnly());
+        window.reset();
+    }
+    StringsTable::setLanguage(language);
+}

@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QListView>
 #include <QMimeData>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -110,4 +114,92 @@ TEST(NoteListModelTest, ARowBuiltLateShowsTheFileAsItIsThen)
     model.reformat();
     EXPECT_EQ(model.builtRowCount(), 0);
     EXPECT_EQ(model.data(model.index(0), NoteListModel::DotLabelRole).toInt(), 2);
+}
+
+namespace {
+// A paint device that keeps what is drawn on it: the texts, and how many paths.
+class RecordingEngine : public QPaintEngine
+{
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+    void drawPath(const QPainterPath &path) override
+    {
+        if (!path.isEmpty())
+            ++paths;
+    }
+    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    QStringList texts;
+    int paths = 0;
+};
+
+class RecordingDevice : public QPaintDevice
+{
+public:
+    QPaintEngine *paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 320;
+        case PdmHeight:
+            return 80;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+    mutable RecordingEngine engine;
+};
+} // namespace
+
+// The attachment mark is a drawing after the title, never the paperclip character,
+// which no font the desktop is sure to have holds (it showed as an empty box).
+TEST(NoteListModelTest, TheAttachmentMarkIsDrawnAfterTheTitleNotWritten)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    TestSupport::writeFile(folder + "Trip.txt", "x");
+    TestSupport::writeFile(folder + "Trip/map.png", "png");
+    TestSupport::writeFile(folder + "Home.txt", "x");
+    NoteListModel model;
+    model.setFiles(folder, {"Trip.txt", "Home.txt"}, NoteRowSettings(), {});
+    ASSERT_TRUE(model.data(model.index(0), NoteListModel::DisplayTitleRole)
+                    .toString()
+                    .endsWith(NoteRowBuilder::paperclipMark()));
+    NoteListDelegate delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 320, 80);
+    const auto paint = [&](int row) {
+        auto device = std::make_unique<RecordingDevice>();
+        QPainter painter(device.get());
+        delegate.paint(&painter, option, model.index(row));
+        painter.end();
+        return device;
+    };
+    const auto attached = paint(0);
+    const auto plain = paint(1);
+    EXPECT_EQ(attached->engine.texts.value(0), "Trip");
+    for (const QString &text : attached->engine.texts)
+        EXPECT_FALSE(text.contains(QStringLiteral("\U0001F4CE"))) << text.toStdString();
+    EXPECT_EQ(plain->engine.texts.value(0), "Home");
+    EXPECT_EQ(attached->engine.paths, plain->engine.paths + 1);
 }

@@ -1,11 +1,14 @@
 #include "library/attachmentfolder.h"
 #include "library/previewpage.h"
 #include "library/previewpolicy.h"
+#include "library/previewrenderer.h"
 #include "markup/conversiondriver.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -215,3 +218,38 @@ TEST(PreviewPolicyTest, ClickedLinksLeaveTheViewExceptJumpsWithinThePage)
 }
 
 } // namespace
+
+// The preview reads attachments only; a picture named elsewhere shows as it does in
+// the exported documents, by its description, not as an empty frame.
+TEST(PreviewPageTest, APictureOutsideTheAttachmentsShowsItsDescription)
+{
+    struct LanguageBack
+    {
+        QString language = StringsTable::language();
+        ~LanguageBack() { StringsTable::setLanguage(language); }
+    } back;
+    StringsTable::setLanguage(QStringLiteral("en"));
+    UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    QTemporaryDir notebook;
+    QTemporaryDir elsewhere;
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(QDir().mkpath(notebook.filePath("Trip")));
+    ASSERT_TRUE(picture.save(notebook.filePath("Trip/map.png")));
+    ASSERT_TRUE(picture.save(elsewhere.filePath("harbour.png")));
+    PreviewRenderer::Request request;
+    request.text = "![Harbour at dusk](" + elsewhere.filePath("harbour.png") + ")\n\n![](" +
+                   elsewhere.filePath("harbour.png") + ")\n\n![Map](map.png)\n";
+    request.language = QStringLiteral("markdown");
+    request.attachmentFolder = notebook.filePath("Trip");
+    request.baseFolder = request.attachmentFolder;
+    const QString page = PreviewRenderer::makePage(request);
+    EXPECT_FALSE(page.contains(elsewhere.path())) << page.toStdString();
+    EXPECT_TRUE(page.contains("<span class=\"picture-not-attached\">Harbour at dusk</span>"))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(
+        "<span class=\"picture-not-attached\">[Picture harbour.png is not an attachment]</span>"))
+        << page.toStdString();
+    // The attachment itself comes along as data.
+    EXPECT_TRUE(page.contains("src=\"data:image/png;base64")) << page.toStdString();
+}

@@ -2,9 +2,11 @@
 #include "platform/log.h"
 #include "platform/stringstable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,4 +69,20 @@ TEST(StringsTable, ADamagedTableIsLoggedAndAnswersKeys)
     LogCapture log;
     EXPECT_EQ(StringsTable::text("Broken", "Key"), "Key");
     EXPECT_TRUE(log.contains("Broken.json"));
+}
+
+// Qt's own texts (standard buttons, key names) come in the interface language too,
+// and go back to English with it.
+TEST(StringsTable, QtsOwnTextsFollowTheLanguage)
+{
+    const QString before = StringsTable::language();
+    StringsTable::setLanguage(QStringLiteral("de"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText),
+              QStringLiteral("Strg+S"));
+    StringsTable::setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText),
+              QStringLiteral("Ctrl+S"));
+    StringsTable::setLanguage(before);
 }

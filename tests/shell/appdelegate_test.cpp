@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMultiMap>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -305,6 +306,8 @@ public Q_SLOTS:
     void activateSearchbar(QObject *) { calls << QStringLiteral("search"); }
     void activateNotesTable(QObject *) { calls << QStringLiteral("list"); }
     void activateTexteditor(QObject *) { calls << QStringLiteral("editor"); }
+    void undo() { calls << QStringLiteral("undo"); }
+    void redo() { calls << QStringLiteral("redo"); }
 };
 } // namespace
 
@@ -339,6 +342,29 @@ TEST_F(AppDelegateTest, TheWindowMenuMovesTheFocusWithItsShortcuts)
     EXPECT_EQ(shortcuts,
               (QStringList{"", "Ctrl+Shift+F", "Ctrl+Shift+L", "Ctrl+Shift+T", "F11", ""}));
     EXPECT_EQ(receiver.calls, (QStringList{"search", "list", "editor"}));
+}
+
+// Outside the editor (the note list, where a deletion is undone) both redo keys of
+// the desktop reach the window's redo, as they do in the editor.
+TEST_F(AppDelegateTest, BothRedoKeysAndTheUndoKeyReachTheWindowOutsideTheEditor)
+{
+    AppDelegate delegate;
+    QMainWindow window;
+    auto *list = new QListView(&window);
+    window.setCentralWidget(list);
+    delegate.setWindow(&window);
+    delegate.setUp();
+    FocusReceiver receiver;
+    ResponderChain::addWindowResponder(&window, &receiver);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(receiver.calls, (QStringList{"undo", "redo", "redo"}));
 }
 
 #include "appdelegate_test.moc"

@@ -11,7 +11,9 @@
 #include "shell/fullscreenpane.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -72,7 +74,7 @@ TEST_F(FullScreenPaneTest, EveryControlReachesTheFullScreenMode)
     picture.fill(Qt::cyan);
     const QString source = dir.filePath(QStringLiteral("sky.png"));
     ASSERT_TRUE(picture.save(source));
-    pane.setImageChooser([&](QWidget *) { return source; });
+    pane.setImageChooser([&](QWidget *, const QString &) { return source; });
     pane.selectBackgroundImage();
     EXPECT_EQ(defaults().stringForKey(key(S::FULLSCREEN_Main_Backgroundimage_Path)),
               FullscreenBackgroundImage::destinationPath());
@@ -93,5 +95,27 @@ TEST_F(FullScreenPaneTest, EveryControlReachesTheFullScreenMode)
     again.showFullScreenOnDemand(QStringLiteral("text"), {0, 0}, &returnView);
     EXPECT_FALSE(again.window()->backgroundImage().isNull());
     again.closeFullScreenOnDemand();
+    QFile::remove(FullscreenBackgroundImage::destinationPath());
+}
+
+// The picture dialog starts at home, then in the folder the last picture came from.
+TEST_F(FullScreenPaneTest, ThePictureDialogStartsAtHomeThenWhereTheLastPictureCameFrom)
+{
+    FullScreenPane pane(defaults());
+    QTemporaryDir dir;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::cyan);
+    const QString source = dir.filePath(QStringLiteral("sky.png"));
+    ASSERT_TRUE(picture.save(source));
+    QStringList starts;
+    QString answer = source;
+    pane.setImageChooser([&](QWidget *, const QString &start) {
+        starts << start;
+        return answer;
+    });
+    pane.selectBackgroundImage();
+    answer.clear();
+    pane.selectBackgroundImage();
+    EXPECT_EQ(starts, (QStringList{QDir::homePath(), QFileInfo(source).absolutePath()}));
     QFile::remove(FullscreenBackgroundImage::destinationPath());
 }

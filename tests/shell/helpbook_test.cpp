@@ -222,3 +222,31 @@ TEST(HelpView, StaysInsideTheBook)
         EXPECT_TRUE(served(url).isEmpty());
     }
 }
+
+// Statements of the book about the window that must match what it does: Escape in
+// the name field leaves the hits but keeps the field's text (it never empties it),
+// and the attachment pane is the splitter's last view, right of the editor.
+TEST(HelpBook, TheSearchAndAttachmentPagesDescribeWhatTheWindowDoes)
+{
+    struct Claim
+    {
+        const char *language;
+        const char *page;
+        const char *says;
+        const char *neverSays;
+    };
+    const Claim claims[] = {
+        {"en", "Search", "the text stays in\nthe field", "clears the field"},
+        {"de", "Search", "der Text bleibt im Feld stehen", "leert das Feld"},
+        {"en", "Attachments", "attachment pane right of the editor", "below the note list"},
+        {"de", "Attachments", "Anhangsbereich rechts neben dem Editor", "unter der Notizliste"},
+    };
+    for (const Claim &claim : claims) {
+        SCOPED_TRACE(std::string(claim.language) + "/" + claim.page);
+        const QString page = QString::fromUtf8(TestSupport::readFile(
+            HelpBook(QString::fromLatin1(claim.language)).pagePath(claim.page)));
+        ASSERT_FALSE(page.isEmpty());
+        EXPECT_TRUE(page.contains(QString::fromUtf8(claim.says)));
+        EXPECT_FALSE(page.contains(QString::fromUtf8(claim.neverSays)));
+    }
+}

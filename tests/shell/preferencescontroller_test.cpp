@@ -528,11 +528,11 @@ TEST_F(PreferencesWindow, FullScreenBackgroundImageIsCopiedUnderItsFixedName)
     }
     FullScreenPane pane;
     NotificationLog log;
-    pane.setImageChooser([](QWidget *) { return QString(); });
+    pane.setImageChooser([](QWidget *, const QString &) { return QString(); });
     pane.selectBackgroundImage();
     EXPECT_TRUE(log.posted.empty());
 
-    pane.setImageChooser([&](QWidget *) { return jpeg; });
+    pane.setImageChooser([&](QWidget *, const QString &) { return jpeg; });
     pane.selectBackgroundImage();
     const QString destination = FullscreenBackgroundImage::destinationPath();
     EXPECT_TRUE(destination.endsWith(QStringLiteral("/FullScBgImage.png")));
