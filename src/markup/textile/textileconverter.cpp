@@ -850,8 +850,12 @@ void TextileConverter::performTables()
 {
     QStringList blocks;
     QList<TextRange> places;
-    for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("(?m)^\\|(.*?)\\|[ \\t]{0,}\\n\\n"))) {
+    // A table is one paragraph: it ends at the first empty line. A table whose last
+    // "|" is gone (a link's address at the end of the last cell takes it along) is
+    // no table; before, it ran on to the end of the next table, paragraphs apart,
+    // and the lines between, which are no rows, were dropped: megabytes of a note.
+    for (const RegexMatch &match : matchesForDotMatchedPattern(
+             QStringLiteral("(?m)^\\|((?:(?!\\n\\n).)*?)\\|[ \\t]{0,}\\n\\n"))) {
         blocks.append(match.captured());
         places.append(match.range());
     }
@@ -953,11 +957,13 @@ void TextileConverter::performDefinitionLists()
         return;
     QStringList blocks;
     QList<TextRange> places;
+    // No letter or digit of any script before the dash, as for lists. The term
+    // stands in the block, before its empty line: a line that begins with a dash
+    // once ran on to the next " := " of the note, paragraphs later, and the text
+    // between, which holds no ":=", was dropped.
     for (const RegexMatch &match : matchesForDotMatchedPattern(
-             // No letter or digit of any script before the dash, as for lists.
-             QStringLiteral(
-                 "(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([-])[ ]{1,}(.*?) \\:\\= (.*?)\\n\\n")))
-    {
+             QStringLiteral("(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([-])[ ]{1,}((?:(?!\\n\\n).)*?) "
+                            "\\:\\= (.*?)\\n\\n"))) {
         blocks.append(match.captured());
         places.append(match.range());
     }
