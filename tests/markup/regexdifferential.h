@@ -576,6 +576,8 @@ inline QStringList coveringNotes()
     for (const QString &piece : HostileTexts::pieces())
         pieces += piece + u" x\n\n"_qs;
     notes.append(pieces);
+    // Constructs the pieces do not make (the titled links of Markdown).
+    notes.append(u"A [link](http://a.b/c \"Title\") and ![image](a.png \"Title\").\n\n"_qs);
     const QDir help(QStringLiteral(LOREWICK_SOURCE_RESOURCES "/helpbook/en"));
     for (const QString &name : help.entryList({u"*.htm"_qs}, QDir::Files, QDir::Name)) {
         QFile file(help.filePath(name));
