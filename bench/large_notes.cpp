@@ -3,7 +3,8 @@
 // rule that every word of the note is in the HTML. Files given on the command line
 // (LANGUAGE=PATH, e.g. textile=/tmp/note.txt) are checked the same way; there the
 // words of the marks (block signatures, character references) count as words, so
-// a few are reported missing.
+// a few are reported missing. First it times a Textile note of 100 KiB whose
+// paragraph signature is nothing but "(" (once seconds, in ICU's time limit).
 //
 //   build/bin/bench_large_notes [--mib 4,8] [textile=/tmp/textile-large-note.txt]
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -61,6 +63,22 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "usage: %s [--mib 4,8] [LANGUAGE=PATH]...\n", argv[0]);
             return 2;
         }
+    }
+
+    // A Textile note of 100 KiB whose signature is nothing but "(": the fastest of
+    // five conversions.
+    {
+        const QString note = u"p"_qs + u"("_qs.repeated(100 * 1024) + u". Some text\n"_qs;
+        qint64 best = -1;
+        for (int run = 0; run < 5; ++run) {
+            const LogCapture quiet;
+            QElapsedTimer clock;
+            clock.start();
+            ConversionDriver::builtinConversion(note, u"textile"_qs);
+            const qint64 ns = clock.nsecsElapsed();
+            best = best < 0 ? ns : std::min(best, ns);
+        }
+        std::printf("textile        p((((( 100 KiB signature: %.1f ms\n", double(best) / 1e6);
     }
 
     bool allKept = true;
