@@ -37,7 +37,7 @@ TEST(MarkupRegexTest, LinearMatcherGivesWhatICUGivesOnTextsGrownFromEveryConvert
 {
     const auto patterns = RegexDifferential::linearPatterns();
     ASSERT_GT(patterns.size(), 150);
-    const RegexDifferential::Tally tally = RegexDifferential::run(patterns, 20261215, 40, 4096);
+    const RegexDifferential::Tally tally = RegexDifferential::run(patterns, 20261215, 60, 4096);
     for (const RegexDifferential::Difference &d : tally.differences) {
         ADD_FAILURE() << "pattern " << shown(d.pattern) << " options " << d.options.toInt()
                       << " on \"" << shown(d.text) << "\": ICU " << d.icu << ", linear "

@@ -528,7 +528,12 @@ inline Outcome compare(const QString &pattern, RegexOptions options, const QStri
 {
     Outcome outcome;
     const quint64 failuresBefore = Regex::failedMatchesOnThisThread();
+    // A text of a few KiB on which ICU needs more than this is not compared: waiting
+    // for the program's own limit would cost seconds a text.
+    const int limit = Regex::timeLimit();
+    Regex::setTimeLimit(2000);
     outcome.icu = described(Regex(pattern, options).matches(text));
+    Regex::setTimeLimit(limit);
     if (Regex::failedMatchesOnThisThread() != failuresBefore) {
         outcome.referenceGaveUp = true;
         return outcome;
@@ -612,6 +617,10 @@ inline QList<std::pair<QString, RegexOptions>> linearPatterns()
         if (use.linear)
             patterns.append({use.pattern, use.options});
     }
+    // In a fixed order, whatever ran before: a seed gives the same run.
+    std::sort(patterns.begin(), patterns.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second.toInt() < b.second.toInt();
+    });
     return patterns;
 }
 
