@@ -24,14 +24,15 @@
 
 namespace {
 
-bool check(const QString &language, const QString &label, const QString &note)
+bool check(const QString &language, const QString &label, const QString &note,
+           bool attributesCount = false)
 {
     const LogCapture quiet;
     QElapsedTimer clock;
     clock.start();
     const QString html = ConversionDriver::builtinConversion(note, language);
     const qint64 ms = clock.elapsed();
-    const LargeNotes::Loss loss = LargeNotes::lostWords(note, html);
+    const LargeNotes::Loss loss = LargeNotes::lostWords(note, html, attributesCount);
     std::printf("%-14s %-28s %9lld chars -> %9lld chars HTML, %6lld ms, %8lld words, %lld missing "
                 "(%.4f %% kept)%s%s\n",
                 qPrintable(language), qPrintable(label), qlonglong(note.size()),
@@ -97,7 +98,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
             return 2;
         }
-        check(language, QFileInfo(path).fileName(), QString::fromUtf8(file.readAll()));
+        check(language, QFileInfo(path).fileName(), QString::fromUtf8(file.readAll()), true);
     }
     return allKept ? 0 : 1;
 }

@@ -21,15 +21,17 @@
 
 namespace LargeNotes {
 
-// The sentences of the help pages: markup and references taken out, and only
-// letters, digits, blanks and sentence punctuation kept, so that what a sentence
-// says is text in every language.
+// The sentences of the help pages: markup, references, file names and addresses
+// taken out, and only letters, digits, blanks and sentence punctuation kept, so
+// that what a sentence says is text in every language.
 inline const QStringList &sentences()
 {
     static const QStringList list = [] {
         QStringList out;
         static const QRegularExpression tags(u"<[^>]*>"_qs);
-        static const QRegularExpression notProse(u"[^\\p{L}\\p{N} .,;:?!]"_qs);
+        static const QRegularExpression notProse(u"[^\\p{L}\\p{N} .,;?]"_qs);
+        // File names and addresses ("photo.jpg"): some languages make images of them.
+        static const QRegularExpression dotted(u"\\S*\\.\\S+"_qs);
         static const QRegularExpression blanks(u"\\s+"_qs);
         for (const char *language : {"en", "de"}) {
             const QDir folder(QStringLiteral(LOREWICK_SOURCE_RESOURCES "/helpbook/") +
@@ -44,6 +46,7 @@ inline const QStringList &sentences()
                 text.replace(tags, u" "_qs);
                 text = HTMLEntities::removingHTMLEntities(text);
                 text.replace(notProse, u" "_qs);
+                text.replace(dotted, u" "_qs);
                 text.replace(blanks, u" "_qs);
                 for (QString sentence : text.split(u". "_qs, Qt::SkipEmptyParts)) {
                     sentence = sentence.trimmed();
@@ -135,13 +138,17 @@ template <typename Next> QString section(const QString &language, qsizetype numb
                extra;
     }
     if (language == u"wikitext") {
-        return u"== %1 ==\n\n%2 Some ''%3'' and '''%4''' and a [%6 %5].\n\n"
-               "* %7\n* %8\n* %9\n\n<blockquote>%10</blockquote>\n\n%11\n\n"
-               "# %12\n# %13\n\n{|\n|-\n| %14 || %15\n|-\n| %16 || %17\n|}\n\n%18\n\n"_qs
-                   .arg(heading, first, emphasis, strong, linkText, url, items[0], items[1],
-                        items[2])
-                   .arg(quote, second, items[0], items[1], cells[0], cells[1], cells[2], cells[3],
-                        third);
+        // Now and then a table whose "|}" was forgotten.
+        const QString unclosed =
+            number % 5 == 3
+                ? u"{|\n|-\n| %1 || %2\n\n"_qs.arg(firstWords(next(), 2), firstWords(next(), 2))
+                : QString();
+        return (u"== %1 ==\n\n"_qs + unclosed +
+                u"%2 Some ''%3'' and '''%4''' and a [%6 %5].\n\n"
+                "* %7\n* %8\n* %9\n\n<blockquote>%10</blockquote>\n\n%11\n\n"
+                "# %12\n# %13\n\n{|\n|-\n| %14 || %15\n|-\n| %16 || %17\n|}\n\n%18\n\n"_qs)
+            .arg(heading, first, emphasis, strong, linkText, url, items[0], items[1], items[2])
+            .arg(quote, second, items[0], items[1], cells[0], cells[1], cells[2], cells[3], third);
     }
     if (language == u"bbcode") {
         return u"[h2]%1[/h2]\n%2 Some [i]%3[/i] and [b]%4[/b] and a [url=%6]%5[/url].\n\n"
@@ -217,28 +224,43 @@ struct Loss
     }
 };
 
-// Every word of the note must be in the HTML (with its character references read),
-// at least as often: the marks are not words, and the tags and addresses of the
-// HTML only add words.
-inline Loss lostWords(const QString &note, const QString &html)
+// Every word of the note must be in the text of the HTML (tags taken out,
+// character references read), at least as often: the marks are not words. With
+// `attributesCount`, words in the tags count too (for notes whose marks move text
+// into attributes, as link titles); they also hide a loss where a word is copied
+// into an attribute, so the generated notes are checked without.
+inline Loss lostWords(const QString &note, const QString &html, bool attributesCount = false)
 {
     const QHash<QString, qsizetype> in = words(note);
-    // Words are counted in the HTML as it stands (attributes hold words too) and
-    // with its tags taken out (a span may cut a word: "<span class="caps">BBC</span>ode").
+    // An inline tag goes without a trace (a span may cut a word: "<span
+    // class="caps">BBC</span>ode"), any other tag leaves a blank.
+    static const QStringList inlineTags = {u"a"_qs,    u"span"_qs, u"em"_qs,   u"strong"_qs,
+                                           u"b"_qs,    u"i"_qs,    u"u"_qs,    u"ins"_qs,
+                                           u"del"_qs,  u"s"_qs,    u"sup"_qs,  u"sub"_qs,
+                                           u"code"_qs, u"abbr"_qs, u"cite"_qs, u"font"_qs};
     QString untagged;
     untagged.reserve(html.size());
     for (qsizetype i = 0; i < html.size(); ++i) {
         if (html.at(i) == u'<') {
             const qsizetype close = html.indexOf(u'>', i);
             if (close > i) {
+                qsizetype nameEnd = i + 1 + (html.at(i + 1) == u'/' ? 1 : 0);
+                const qsizetype nameStart = nameEnd;
+                while (nameEnd < close && html.at(nameEnd).isLetterOrNumber())
+                    ++nameEnd;
+                const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
+                if (!inlineTags.contains(name))
+                    untagged += u' ';
                 i = close;
                 continue;
             }
         }
         untagged += html.at(i);
     }
-    const QHash<QString, qsizetype> tagged = words(HTMLEntities::removingHTMLEntities(html));
     const QHash<QString, qsizetype> plain = words(HTMLEntities::removingHTMLEntities(untagged));
+    const QHash<QString, qsizetype> tagged = attributesCount
+                                                 ? words(HTMLEntities::removingHTMLEntities(html))
+                                                 : QHash<QString, qsizetype>();
     const auto outValue = [&tagged, &plain](const QString &word) {
         return std::max(tagged.value(word), plain.value(word));
     };

@@ -55,6 +55,19 @@ TEST(LargeNoteTextileTest, ATableOrDefinitionListEndsAtTheFirstEmptyLine)
     EXPECT_TRUE(list.contains(u"<dt>term</dt>\n\t<dd>meaning</dd>"_qs)) << qPrintable(list);
 }
 
+// A Wikitext table whose "|}" is missing ran on to the end of the next table, and
+// the prose between became header cells without their first letters.
+TEST(LargeNoteWikitextTest, ATableWithoutItsEndIsNoTable)
+{
+    const LogCapture quiet;
+    const QString html = ConversionDriver::builtinConversion(
+        u"{|\n|-\n| a || b\n\nSome prose.\n\n{|\n|-\n| c || d\n|}\n\nLast text.\n"_qs,
+        u"wikitext"_qs);
+    EXPECT_TRUE(html.contains(u"Some prose."_qs)) << qPrintable(html);
+    EXPECT_EQ(html.count(u"<table>"_qs), 1) << qPrintable(html);
+    EXPECT_TRUE(html.contains(u"<td>c</td>"_qs)) << qPrintable(html);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, LargeNoteTest,
                          testing::Values("markdown", "markdownextra", "multimarkdown", "textile",
                                          "wikitext", "bbcode", "zephyl"));
