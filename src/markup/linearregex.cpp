@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <unicode/uchar.h>
 
@@ -1409,7 +1410,7 @@ namespace {
 struct Uses
 {
     QMutex mutex;
-    QHash<QPair<QString, int>, bool> known;
+    QSet<QPair<QString, int>> known;
     QList<MarkupRegex::PatternUse> inOrder;
     MarkupRegex::GiveUpHandler onGiveUp;
 };
@@ -1428,7 +1429,7 @@ LinearRegex linearFor(const QString &pattern, RegexOptions options)
     const QPair<QString, int> key(pattern, int(options.toInt()));
     QMutexLocker lock(&u.mutex);
     if (!u.known.contains(key) && u.inOrder.size() < 4096) {
-        u.known.insert(key, linear.isValid());
+        u.known.insert(key);
         u.inOrder.append({pattern, options, linear.isValid()});
     }
     return linear;

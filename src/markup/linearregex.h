@@ -22,10 +22,12 @@
 //
 // It reads the part of ICU's syntax the converters use: literals and escapes,
 // classes (ranges, negation, \s \S \d \v \p{L} \p{N} \p{M}), ".", groups
-// (capturing, non-capturing, alternatives), the quantifiers * + ? {n} {n,} {n,m}
-// in their greedy, lazy and possessive forms, ^ $ \A \z, look-behind of a fixed
-// text, look-ahead of one character, and the inline flags (?m) and (?s) at the
-// start. A pattern outside that part is not compiled (isValid() is false); the
+// (capturing, non-capturing, alternatives, and atomic ones that nothing after them
+// can make fail), the quantifiers * + ? {n} {n,} {n,m} in their greedy, lazy and
+// possessive forms, ^ $ \A \z, look-behind of a fixed text, look-ahead of a fixed
+// text after an optional possessive run of one set, the inline flags (?m) (?s) (?i)
+// at the start, and case-insensitive matching where no character of the pattern
+// has case. A pattern outside that part is not compiled (isValid() is false); the
 // caller uses ICU for it.
 class LinearRegex
 {
