@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <unicode/uchar.h>
 
@@ -105,6 +106,11 @@ struct Node
     enum Mode { Greedy, Lazy, Possessive } mode = Greedy;
     bool negated = false;  // look-arounds
     std::vector<int> sets; // look-arounds
+    // Look-ahead: a possessive run of this set before `sets` (-1: none), of at least
+    // `runMin` characters.
+    int runSet = -1;
+    int runMin = 0;
+    bool atomic = false; // Group: (?>...)
     std::vector<std::unique_ptr<Node>> children;
 };
 
@@ -137,6 +143,8 @@ struct Instruction
     int split = -1; // Split: its number among the splits (the visited table's row)
     bool negated = false;
     std::vector<int> sets; // look-arounds
+    int runSet = -1;       // look-ahead: a possessive run before `sets`
+    int runMin = 0;
 };
 
 } // namespace
@@ -172,8 +180,9 @@ public:
     {
         dotAll_ = options & RegexOption::DotMatchesLineSeparators;
         multiline_ = options & RegexOption::AnchorsMatchLines;
-        const RegexOptions known =
-            RegexOptions(RegexOption::DotMatchesLineSeparators) | RegexOption::AnchorsMatchLines;
+        caseless_ = options & RegexOption::CaseInsensitive;
+        const RegexOptions known = RegexOptions(RegexOption::DotMatchesLineSeparators) |
+                                   RegexOption::AnchorsMatchLines | RegexOption::CaseInsensitive;
         if (options & ~known)
             failed_ = true;
     }
@@ -181,15 +190,22 @@ public:
     std::unique_ptr<Node> parse()
     {
         // Inline flags at the very start only.
-        while (p_.mid(i_).startsWith(u"(?m)") || p_.mid(i_).startsWith(u"(?s)")) {
+        while (p_.mid(i_).startsWith(u"(?m)") || p_.mid(i_).startsWith(u"(?s)") ||
+               p_.mid(i_).startsWith(u"(?i)")) {
             if (p_.at(i_ + 2) == u'm')
                 multiline_ = true;
-            else
+            else if (p_.at(i_ + 2) == u's')
                 dotAll_ = true;
+            else
+                caseless_ = true;
             i_ += 4;
         }
         auto node = alternation();
         if (i_ != p_.size())
+            failed_ = true;
+        if (!failed_ && caseless_ && !caseDoesNotMatter())
+            failed_ = true;
+        if (!failed_ && !atomicGroupsAtTheEnd(*node, true))
             failed_ = true;
         return failed_ ? nullptr : std::move(node);
     }
@@ -201,6 +217,54 @@ private:
     QChar peek(qsizetype ahead = 0) const
     {
         return i_ + ahead < p_.size() ? p_.at(i_ + ahead) : QChar();
+    }
+
+    // Case-insensitive matching is read only where it changes nothing: no set of the
+    // pattern holds a character that case mapping touches (the list patterns of
+    // Markdown ask for it over "[*+-]" and digits).
+    bool caseDoesNotMatter() const
+    {
+        for (const CharSet &set : program_.sets) {
+            if (set.letter || set.number || set.mark)
+                return false;
+            for (const auto &[low, high] : set.ranges) {
+                if (high - low > 0x3000)
+                    return false;
+                for (char32_t c = low; c <= high; ++c) {
+                    if (u_hasBinaryProperty(UChar32(c), UCHAR_CASE_SENSITIVE))
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // An atomic group gives what a plain one gives when nothing after it can fail:
+    // once its body has matched, the match is complete (or another optional round of
+    // an enclosing repetition is tried, and without it the match is complete too), so
+    // no alternative inside it is ever tried after its first success. Only such
+    // groups are read ("((?>^[ ]*>[ ]?.+\n(.+\n)*\n*)+)" for block quotes).
+    static bool atomicGroupsAtTheEnd(const Node &node, bool atEnd)
+    {
+        if (node.atomic && !atEnd)
+            return false;
+        switch (node.kind) {
+        case Node::Concat:
+            for (std::size_t i = 0; i < node.children.size(); ++i) {
+                if (!atomicGroupsAtTheEnd(*node.children[i],
+                                          atEnd && i + 1 == node.children.size()))
+                    return false;
+            }
+            return true;
+        case Node::Repeat:
+            return atomicGroupsAtTheEnd(*node.children.front(), atEnd && node.min <= 1);
+        default:
+            for (const auto &child : node.children) {
+                if (!atomicGroupsAtTheEnd(*child, atEnd))
+                    return false;
+            }
+            return true;
+        }
     }
 
     int addSet(CharSet set)
@@ -543,12 +607,30 @@ private:
                 const QChar kind = peek(1);
                 if (kind == u':') {
                     i_ += 2;
+                } else if (kind == u'>') {
+                    group->atomic = true;
+                    i_ += 2;
                 } else if (kind == u'=' || kind == u'!') {
                     i_ += 2;
                     auto look = std::make_unique<Node>();
                     look->kind = Node::LookAhead;
                     look->negated = kind == u'!';
-                    if (!fixedSequence(&look->sets))
+                    // A possessive run of one set may come first ("(?=.*+\n-)"):
+                    // it never gives characters back, so the look stays one check.
+                    const qsizetype before = i_;
+                    CharSet run;
+                    if (!atEnd() && peek() != u')' && singleCharacter(&run) &&
+                        (peek() == u'*' || peek() == u'+') && peek(1) == u'+') {
+                        look->runMin = peek() == u'+' ? 1 : 0;
+                        i_ += 2;
+                        look->runSet = addSet(std::move(run));
+                    } else {
+                        i_ = before;
+                    }
+                    const bool read = look->runSet >= 0 && peek() == u')'
+                                          ? (++i_, true)
+                                          : fixedSequence(&look->sets);
+                    if (!read)
                         failed_ = true;
                     return look;
                 } else if (kind == u'<' && (peek(2) == u'=' || peek(2) == u'!')) {
@@ -616,6 +698,7 @@ private:
     int groups_ = 0;
     bool dotAll_ = false;
     bool multiline_ = false;
+    bool caseless_ = false;
     bool failed_ = false;
 };
 
@@ -707,6 +790,8 @@ private:
             Instruction look{node.kind == Node::LookBehind ? Op::LookBehind : Op::LookAhead};
             look.negated = node.negated;
             look.sets = node.sets;
+            look.runSet = node.runSet;
+            look.runMin = node.runMin;
             add(std::move(look));
             break;
         }
@@ -1045,7 +1130,23 @@ private:
         return true;
     }
 
-    bool lookAround(const Instruction &instruction, qsizetype pos) const
+    // Where a possessive run of the instruction's set from `pos` ends. Runs from
+    // positions inside the last one end where it ended, so looking ahead from every
+    // position of a line walks the line once.
+    qsizetype runEnd(const Instruction &instruction, qsizetype pos)
+    {
+        RunMemo &memo = runs_[std::size_t(&instruction - program_.code.data())];
+        if (memo.start >= 0 && pos >= memo.start && pos <= memo.end)
+            return memo.end;
+        qsizetype at = pos;
+        int units = 1;
+        while (setHolds(instruction.runSet, at, &units))
+            at += units;
+        memo = {pos, at};
+        return at;
+    }
+
+    bool lookAround(const Instruction &instruction, qsizetype pos)
     {
         bool holds = true;
         const qsizetype count = qsizetype(instruction.sets.size());
@@ -1059,6 +1160,10 @@ private:
             }
         } else {
             qsizetype at = pos;
+            if (instruction.runSet >= 0) {
+                at = runEnd(instruction, pos);
+                holds = at - pos >= instruction.runMin;
+            }
             for (qsizetype k = 0; k < count && holds; ++k) {
                 int units = 1;
                 holds = setHolds(instruction.sets[std::size_t(k)], at, &units);
@@ -1300,10 +1405,71 @@ QList<std::pair<QString, RegexOptions>> LinearRegex::compiledPatterns()
 
 // ---- dispatch ----------------------------------------------------------------------------
 
+namespace {
+
+struct Uses
+{
+    QMutex mutex;
+    QSet<QPair<QString, int>> known;
+    QList<MarkupRegex::PatternUse> inOrder;
+    MarkupRegex::GiveUpHandler onGiveUp;
+};
+
+Uses &uses()
+{
+    static Uses instance;
+    return instance;
+}
+
+// The matcher for the pattern, noting the pattern's use.
+LinearRegex linearFor(const QString &pattern, RegexOptions options)
+{
+    LinearRegex linear(pattern, options);
+    Uses &u = uses();
+    const QPair<QString, int> key(pattern, int(options.toInt()));
+    QMutexLocker lock(&u.mutex);
+    if (!u.known.contains(key) && u.inOrder.size() < 4096) {
+        u.known.insert(key);
+        u.inOrder.append({pattern, options, linear.isValid()});
+    }
+    return linear;
+}
+
+// Runs an ICU search; tells the handler when it gave up.
+template <typename Search> auto watched(const Regex &regex, Search &&search)
+{
+    const quint64 before = Regex::failedMatchesOnThisThread();
+    auto result = search();
+    if (Regex::failedMatchesOnThisThread() != before) {
+        MarkupRegex::GiveUpHandler handler;
+        {
+            Uses &u = uses();
+            QMutexLocker lock(&u.mutex);
+            handler = u.onGiveUp;
+        }
+        if (handler)
+            handler(regex.pattern(), regex.options());
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<RegexMatch> LinearRegex::firstMatch(const QString &text) const
+{
+    if (!program_)
+        return std::nullopt;
+    Matcher matcher(*program_, text);
+    QList<TextRange> ranges;
+    if (!matcher.find(0, &ranges))
+        return std::nullopt;
+    return RegexMatch(text, ranges);
+}
+
 QList<RegexMatch> MarkupRegex::matches(const QString &text, const QString &pattern,
                                        RegexOptions options, QString *error)
 {
-    const LinearRegex linear(pattern, options);
+    const LinearRegex linear = linearFor(pattern, options);
     if (linear.isValid())
         return linear.matches(text);
     const Regex regex(pattern, options);
@@ -1312,13 +1478,28 @@ QList<RegexMatch> MarkupRegex::matches(const QString &text, const QString &patte
             *error = regex.errorString();
         return {};
     }
-    return regex.matches(text);
+    return watched(regex, [&] { return regex.matches(text); });
+}
+
+std::optional<RegexMatch> MarkupRegex::firstMatch(const QString &text, const QString &pattern,
+                                                  RegexOptions options, QString *error)
+{
+    const LinearRegex linear = linearFor(pattern, options);
+    if (linear.isValid())
+        return linear.firstMatch(text);
+    const Regex regex(pattern, options);
+    if (!regex.isValid()) {
+        if (error)
+            *error = regex.errorString();
+        return std::nullopt;
+    }
+    return watched(regex, [&] { return regex.firstMatch(text); });
 }
 
 QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, RegexOptions options,
                                 const QString &replacementTemplate, QString *error)
 {
-    const LinearRegex linear(pattern, options);
+    const LinearRegex linear = linearFor(pattern, options);
     if (!linear.isValid()) {
         const Regex regex(pattern, options);
         if (!regex.isValid()) {
@@ -1326,7 +1507,26 @@ QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, Reg
                 *error = regex.errorString();
             return text;
         }
-        return regex.replaceAll(text, replacementTemplate);
+        return watched(regex, [&] { return regex.replaceAll(text, replacementTemplate); });
+    }
+    return replaceAll(text, pattern, options, [&replacementTemplate](const RegexMatch &match) {
+        return Regex::expandTemplate(replacementTemplate, match);
+    });
+}
+
+QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, RegexOptions options,
+                                const std::function<QString(const RegexMatch &)> &replacement,
+                                QString *error)
+{
+    const LinearRegex linear = linearFor(pattern, options);
+    if (!linear.isValid()) {
+        const Regex regex(pattern, options);
+        if (!regex.isValid()) {
+            if (error)
+                *error = regex.errorString();
+            return text;
+        }
+        return watched(regex, [&] { return regex.replaceAll(text, replacement); });
     }
     const QList<RegexMatch> found = linear.matches(text);
     if (found.isEmpty())
@@ -1337,9 +1537,24 @@ QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, Reg
     for (const RegexMatch &match : found) {
         const TextRange whole = match.range(0);
         out += QStringView(text).mid(copied, whole.location - copied);
-        out += Regex::expandTemplate(replacementTemplate, match);
+        out += replacement(match);
         copied = whole.end();
     }
     out += QStringView(text).mid(copied);
     return out;
+}
+
+QList<MarkupRegex::PatternUse> MarkupRegex::patternsUsed()
+{
+    Uses &u = uses();
+    QMutexLocker lock(&u.mutex);
+    return u.inOrder;
+}
+
+MarkupRegex::GiveUpHandler MarkupRegex::setGiveUpHandler(GiveUpHandler handler)
+{
+    Uses &u = uses();
+    QMutexLocker lock(&u.mutex);
+    std::swap(u.onGiveUp, handler);
+    return handler;
 }

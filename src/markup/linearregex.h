@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // A matcher for the regular expressions of the converters' rule tables and passes
 // that gives what ICU gives (the same leftmost match, the same choice of lazy and
@@ -20,10 +22,12 @@
 //
 // It reads the part of ICU's syntax the converters use: literals and escapes,
 // classes (ranges, negation, \s \S \d \v \p{L} \p{N} \p{M}), ".", groups
-// (capturing, non-capturing, alternatives), the quantifiers * + ? {n} {n,} {n,m}
-// in their greedy, lazy and possessive forms, ^ $ \A \z, look-behind of a fixed
-// text, look-ahead of one character, and the inline flags (?m) and (?s) at the
-// start. A pattern outside that part is not compiled (isValid() is false); the
+// (capturing, non-capturing, alternatives, and atomic ones that nothing after them
+// can make fail), the quantifiers * + ? {n} {n,} {n,m} in their greedy, lazy and
+// possessive forms, ^ $ \A \z, look-behind of a fixed text, look-ahead of a fixed
+// text after an optional possessive run of one set, the inline flags (?m) (?s) (?i)
+// at the start, and case-insensitive matching where no character of the pattern
+// has case. A pattern outside that part is not compiled (isValid() is false); the
 // caller uses ICU for it.
 class LinearRegex
 {
@@ -36,6 +40,8 @@ public:
 
     // What Regex::matches gives: all non-overlapping matches, left to right.
     QList<RegexMatch> matches(const QString &text) const;
+    // What Regex::firstMatch gives from the start of the text.
+    std::optional<RegexMatch> firstMatch(const QString &text) const;
 
     // The patterns compiled so far in this process (for the tests that hold every
     // one of them against ICU).
@@ -49,11 +55,38 @@ private:
 
 // The converters' regex searches: the linear matcher where it reads the pattern,
 // ICU otherwise. Results as Regex gives them.
+//
+// A pattern left to ICU must not be able to run out of time on any text: a search
+// that gives up is logged and taken as "no match" from there on, which silently
+// changes the output. The give-up handler hears of every such search (the tests make
+// it a failure).
 namespace MarkupRegex {
 // Every match; a pattern that compiles nowhere gives none (and `error` says why).
 QList<RegexMatch> matches(const QString &text, const QString &pattern, RegexOptions options,
                           QString *error = nullptr);
+// The first match, if any.
+std::optional<RegexMatch> firstMatch(const QString &text, const QString &pattern,
+                                     RegexOptions options, QString *error = nullptr);
 // Every match replaced by the expanded template (Regex::expandTemplate).
 QString replaceAll(const QString &text, const QString &pattern, RegexOptions options,
                    const QString &replacementTemplate, QString *error = nullptr);
+// Every match replaced by what the callback returns for it.
+QString replaceAll(const QString &text, const QString &pattern, RegexOptions options,
+                   const std::function<QString(const RegexMatch &)> &replacement,
+                   QString *error = nullptr);
+
+// A pattern given to the functions above, and whether the linear matcher reads it.
+struct PatternUse
+{
+    QString pattern;
+    RegexOptions options;
+    bool linear = false;
+};
+// Every pattern given so far in this process, in the order of first use.
+QList<PatternUse> patternsUsed();
+
+using GiveUpHandler = std::function<void(const QString &pattern, RegexOptions options)>;
+// Installs the handler called when a search left to ICU gives up; returns the one
+// before. Called on the searching thread.
+GiveUpHandler setGiveUpHandler(GiveUpHandler handler);
 } // namespace MarkupRegex

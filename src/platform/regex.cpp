@@ -183,8 +183,11 @@ bool isSurrogatePairAt(const QString &text, qsizetype i)
     return i + 1 < text.size() && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate();
 }
 
+thread_local quint64 failedMatches = 0;
+
 void logMatchFailure(const QString &pattern, UErrorCode status)
 {
+    ++failedMatches;
     Log::write(logCategory,
                QStringLiteral("Regular expression \"%1\" gave up: %2; treated as no match")
                    .arg(pattern, QString::fromLatin1(u_errorName(status))));
@@ -433,6 +436,11 @@ QString Regex::replaceLiteral(const QString &text, const QString &find, const QS
 int Regex::timeLimit()
 {
     return currentTimeLimit.load(std::memory_order_relaxed);
+}
+
+quint64 Regex::failedMatchesOnThisThread()
+{
+    return failedMatches;
 }
 
 void Regex::setTimeLimit(int steps)

@@ -121,6 +121,12 @@ public:
     static int timeLimit();
     static void setTimeLimit(int steps);
 
+    // How many searches on the calling thread have given up so far (out of time or
+    // stack, or failed inside ICU) and were treated as "no match" from that point on.
+    // A caller compares it before and after a search to learn that its result is cut
+    // short.
+    static quint64 failedMatchesOnThisThread();
+
     struct Compiled;
 
 private:

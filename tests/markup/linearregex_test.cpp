@@ -97,14 +97,19 @@ TEST(LinearRegexTest, ReadsTheSyntaxTheConvertersUseAndLeavesTheRestToICU)
 {
     for (const char16_t *pattern :
          {u"\\[(.*?)\\]", u"(?m)^[#]{2,2}[ ](.+?)[ ]*\\#*$", u"[^\\]\\v]*+",
-          u"(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)", u"(sup|sub)", u"\\p{L}{0,}"})
+          u"(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]?+\\.?)", u"(sup|sub)", u"\\p{L}{0,}",
+          // case-insensitive where case changes nothing; atomic groups nothing can
+          // follow; a possessive run looked ahead over
+          u"(?i)[*+-][0-9]\\.", u"((?>a|ab)+)", u"(?m)^(?=.*+\\n-)"})
         EXPECT_TRUE(LinearRegex(QString::fromUtf16(pattern)).isValid())
             << shown(QString::fromUtf16(pattern));
     for (const char16_t *pattern :
-         {u"(?i)a", u"a\\b", u"(?>a)", u"(a)\\1", u"[[a]]", u"(?=.*+x)", u"\\G"})
+         {u"(?i)a", u"a\\b", u"(?>a)b", u"(a)\\1", u"[[a]]", u"(?=.*x)", u"\\G"})
         EXPECT_FALSE(LinearRegex(QString::fromUtf16(pattern)).isValid())
             << shown(QString::fromUtf16(pattern));
     EXPECT_FALSE(LinearRegex(u"a"_qs, RegexOption::CaseInsensitive).isValid());
+    EXPECT_FALSE(LinearRegex(u"[\\p{L}]"_qs, RegexOption::CaseInsensitive).isValid());
+    EXPECT_FALSE(LinearRegex(u"((?>a|ab){2})"_qs).isValid());
 }
 
 // The corners of ICU's reading, each against ICU itself.
@@ -157,6 +162,14 @@ TEST(LinearRegexTest, GivesWhatICUGivesOnItsCorners)
         {u"(a|b)c", {}, u"ac bc a b"},
         {u"(?:xy)*z", {}, u"xyxyz xy"},
         {u"a(?:b|c)?d", {}, u"ad acd abd ab"},
+        // Atomic groups nothing can follow, case-insensitive patterns without cased
+        // characters, a possessive run looked ahead over.
+        {u"((?>a|ab)+)", {}, u"abab aab"},
+        {u"(?m)((?>^[ ]*>[ ]?.+\n(.+\n)*\n*)+)", {}, u"> a\nb\n\n> c\r\n>\n> d\n"},
+        {u"(?m)^(?=.*+\n-)(.+?)[ ]*\n(-+)[ ]*\n+", {}, u"a \n--\n\nb\n-x\nc\r\n-\n"},
+        {u"(?m)\\n{2,}[ ]{0,3}[*+-][ \\t]{1,1}(.*?)$",
+         RegexOption::CaseInsensitive | RegexOption::DotMatchesLineSeparators,
+         u"x\n\n* a\n\n - b\r\n"},
     };
     for (const auto &c : cases) {
         const QString pattern = QString::fromUtf16(c.pattern);

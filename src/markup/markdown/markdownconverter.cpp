@@ -634,8 +634,9 @@ void MarkdownConverter::protectListBullets()
 {
     if (!str.contains(u'*'))
         return;
-    const Regex marker(QStringLiteral("(?m)^([ \\t]*)\\*(?=[ \\t])"));
-    str = marker.replaceAll(str, [](const RegexMatch &m) { return m.captured(1) + bulletStandIn; });
+    str =
+        MarkupRegex::replaceAll(str, QStringLiteral("(?m)^([ \\t]*)\\*(?=[ \\t])"), {},
+                                [](const RegexMatch &m) { return m.captured(1) + bulletStandIn; });
 }
 
 void MarkdownConverter::restoreListBullets()
@@ -1007,7 +1008,7 @@ void MarkdownConverter::quoteBlockFormatting()
     if (!mayHoldQuote(str))
         return;
     const QString pattern = QStringLiteral("(?m)((?>^[ ]*>[ ]?.+\n(.+\n)*\n*)+)");
-    const Regex marks(QStringLiteral("(?m)^[ ]*>[ ]?|^[ ]+$"));
+    const QString marks = QStringLiteral("(?m)^[ ]*>[ ]?|^[ ]+$");
     // Every round takes one ">" off at least one line, so the rounds are bounded by
     // the number of ">" in the text; the bound only guards against the unforeseen.
     qsizetype rounds = str.count(u'>') + 1;
@@ -1017,13 +1018,11 @@ void MarkdownConverter::quoteBlockFormatting()
             return;
         QList<RangeReplacement> replacements;
         for (const RegexMatch &m : matches) {
-            QString inner = m.captured(0);
-            if (!marks.isValid()) {
-                Log::message(QStringLiteral("Error2 Markdown/quoteBlockFormatting %1")
-                                 .arg(marks.errorString()));
-            } else {
-                inner = marks.replaceAll(inner, QString());
-            }
+            QString error;
+            const QString inner =
+                MarkupRegex::replaceAll(m.captured(0), marks, {}, QString(), &error);
+            if (!error.isEmpty())
+                Log::message(QStringLiteral("Error2 Markdown/quoteBlockFormatting %1").arg(error));
             replacements.append({m.range(0), QStringLiteral("<blockquote>\n") + addPBlocks(inner) +
                                                  QStringLiteral("\n</blockquote>\n\n")});
         }
@@ -1042,10 +1041,11 @@ void MarkdownConverter::performList()
 
 void MarkdownConverter::listPassWithPattern(const QString &pattern)
 {
-    const Regex start(pattern,
-                      RegexOption::CaseInsensitive | RegexOption::DotMatchesLineSeparators);
-    if (!start.isValid()) {
-        Log::message(QStringLiteral("Error Markdown/performLists %1").arg(start.errorString()));
+    QString error;
+    const QList<RegexMatch> matches = MarkupRegex::matches(
+        str, pattern, RegexOption::CaseInsensitive | RegexOption::DotMatchesLineSeparators, &error);
+    if (!error.isEmpty()) {
+        Log::message(QStringLiteral("Error Markdown/performLists %1").arg(error));
         return;
     }
     // One search serves all the lists: a list's HTML holds no list start, and the
@@ -1053,7 +1053,6 @@ void MarkdownConverter::listPassWithPattern(const QString &pattern)
     // would only find the later starts of this search. Each list is written over its
     // own stretch of text, which also ends lists whose lines are separated by other
     // line breaks than line feeds.
-    const QList<RegexMatch> matches = start.matches(str);
     if (matches.isEmpty())
         return;
     QList<RangeReplacement> replacements;

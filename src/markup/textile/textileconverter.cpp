@@ -2,6 +2,7 @@
 
 #include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
+#include "markup/linearregex.h"
 #include "markup/nestedlistbuilder.h"
 #include "platform/log.h"
 #include "platform/regex.h"
@@ -216,9 +217,9 @@ void TextileConverter::capitalsRow(QString &text)
     // A shorter part of a rejected run fails the same test and a later start inside
     // it fails the look-behind, so testing whole runs gives what the row's pattern
     // gives, without scanning to the next "<" once per run.
-    static const Regex runs(QStringLiteral("(?<![>a-zA-Z])[A-Z]{3,}"));
     qsizetype nextTag = -2; // not searched yet
-    text = runs.replaceAll(text, [&text, &nextTag](const RegexMatch &match) {
+    const QString runs = QStringLiteral("(?<![>a-zA-Z])[A-Z]{3,}");
+    text = MarkupRegex::replaceAll(text, runs, {}, [&text, &nextTag](const RegexMatch &match) {
         const qsizetype end = match.range().end();
         if (nextTag != -1 && nextTag < end)
             nextTag = text.indexOf(u'<', end);
@@ -849,8 +850,12 @@ void TextileConverter::performTables()
 {
     QStringList blocks;
     QList<TextRange> places;
-    for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("(?m)^\\|(.*?)\\|[ \\t]{0,}\\n\\n"))) {
+    // A table is one paragraph: it ends at the first empty line. A table whose last
+    // "|" is gone (a link's address at the end of the last cell takes it along) is
+    // no table; before, it ran on to the end of the next table, paragraphs apart,
+    // and the lines between, which are no rows, were dropped: megabytes of a note.
+    for (const RegexMatch &match : matchesForDotMatchedPattern(
+             QStringLiteral("(?m)^\\|((?:(?!\\n\\n).)*?)\\|[ \\t]{0,}\\n\\n"))) {
         blocks.append(match.captured());
         places.append(match.range());
     }
@@ -952,11 +957,13 @@ void TextileConverter::performDefinitionLists()
         return;
     QStringList blocks;
     QList<TextRange> places;
+    // No letter or digit of any script before the dash, as for lists. The term
+    // stands in the block, before its empty line: a line that begins with a dash
+    // once ran on to the next " := " of the note, paragraphs later, and the text
+    // between, which holds no ":=", was dropped.
     for (const RegexMatch &match : matchesForDotMatchedPattern(
-             // No letter or digit of any script before the dash, as for lists.
-             QStringLiteral(
-                 "(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([-])[ ]{1,}(.*?) \\:\\= (.*?)\\n\\n")))
-    {
+             QStringLiteral("(?m)^([^\\p{L}\\p{N}\\p{M}]{0,})([-])[ ]{1,}((?:(?!\\n\\n).)*?) "
+                            "\\:\\= (.*?)\\n\\n"))) {
         blocks.append(match.captured());
         places.append(match.range());
     }
@@ -991,12 +998,15 @@ void TextileConverter::performDefinitionLists()
 
 void TextileConverter::preBlockTransform()
 {
-    static const Regex idPattern(QStringLiteral("\\(#(.*?)\\)"));
-    static const Regex classAndIdPattern(QStringLiteral("\\((.*?)#(.*?)\\)"));
+    // The linear matcher reads these three: ICU walked from every "(" to the end of
+    // the signature and back, and on a signature of a hundred kilobytes of "(" it ran
+    // out of time.
+    const QString idPattern = QStringLiteral("\\(#(.*?)\\)");
+    const QString classAndIdPattern = QStringLiteral("\\((.*?)#(.*?)\\)");
     // The class runs from the first "(" to the last ")" of its line. Written with a
     // single greedy group: a nested repetition of ".*" backtracks exponentially on a
     // "(" that has no partner.
-    static const Regex classPattern(QStringLiteral("\\((.*)\\)"));
+    const QString classPattern = QStringLiteral("\\((.*)\\)");
 
     for (const RegexRule &row : std::as_const(blockAttributesTransformRegex)) {
         const QString blockTag = row.extra.value(QStringLiteral("blockTag")).toString();
@@ -1059,16 +1069,16 @@ void TextileConverter::preBlockTransform()
                 }
             }
 
-            if (const auto id = idPattern.firstMatch(work)) {
+            if (const auto id = MarkupRegex::firstMatch(work, idPattern, {})) {
                 attributes += QStringLiteral("id=\"%1\"").arg(id->captured(1));
                 work.remove(id->range().location, id->range().length);
-            } else if (const auto both = classAndIdPattern.firstMatch(work)) {
+            } else if (const auto both = MarkupRegex::firstMatch(work, classAndIdPattern, {})) {
                 const QStringList parts =
                     both->captured().mid(1, both->range().length - 2).split(u'#');
                 attributes +=
                     QStringLiteral("class=\"%1\" id=\"%2\"").arg(parts.value(0), parts.value(1));
                 work.remove(both->range().location, both->range().length);
-            } else if (const auto cssClass = classPattern.firstMatch(work)) {
+            } else if (const auto cssClass = MarkupRegex::firstMatch(work, classPattern, {})) {
                 attributes += QStringLiteral("class=\"%1\"").arg(cssClass->captured(1));
                 work.remove(cssClass->range().location, cssClass->range().length);
             }

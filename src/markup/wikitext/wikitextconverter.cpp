@@ -296,8 +296,11 @@ void WikitextConverter::performReferences()
 void WikitextConverter::performTables()
 {
     QList<RangeReplacement> replacements;
+    // A table ends before the next one begins: a table whose "|}" is missing is no
+    // table. Before, it ran on to the end of the next table, and every line between
+    // became a row of header cells without its first character.
     for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("\\{\\|(.*?)\\|\\}\\n"))) {
+         matchesForDotMatchedPattern(QStringLiteral("\\{\\|((?:(?!\\{\\|).)*?)\\|\\}\\n"))) {
         QStringList lines = match.captured().split(u'\n');
         // The empty text after the final line feed and the line with the closing "|}".
         lines.removeLast();
