@@ -3,7 +3,7 @@
 #include <span>
 
 // The named character references that HTMLEntities works with, generated from the
-// HTML5 list by scripts/generate-entities.py.
+// list in htmlentities.json by scripts/generate-entities.py when the program is built.
 namespace HTMLEntityTable {
 struct Entry
 {

@@ -1,5 +1,8 @@
 #include "markup/htmlentities.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -32,6 +35,29 @@ TEST(HTMLEntitiesTable, HoldsEveryHtml5ReferenceWithASemicolon)
     // Our three departures from the standard: they stand for a plain space.
     for (const char16_t *name : {u"&NewLine;", u"&nbsp;", u"&NonBreakingSpace;"})
         EXPECT_EQ(table.value(s(name)), u" "_qs) << s(name).toStdString();
+}
+
+// The table is built from the list of references in the sources: every reference
+// with ";" is in it with the list's characters, but for our three departures.
+TEST(HTMLEntitiesTable, IsMadeFromTheListInTheSources)
+{
+    QFile file(QStringLiteral(LOREWICK_ENTITY_LIST));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << LOREWICK_ENTITY_LIST;
+    const QJsonObject list = QJsonDocument::fromJson(file.readAll()).object();
+    ASSERT_GT(list.size(), 2000);
+    const QSet<QString> departures{u"&NewLine;"_qs, u"&nbsp;"_qs, u"&NonBreakingSpace;"_qs};
+    const auto table = HTMLEntities::htmlEntities();
+    qsizetype withSemicolon = 0;
+    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
+        if (!it.key().endsWith(u';'))
+            continue;
+        ++withSemicolon;
+        const QString expected = departures.contains(it.key())
+                                     ? u" "_qs
+                                     : it.value().toObject().value(u"characters").toString();
+        EXPECT_EQ(table.value(it.key()), expected) << qPrintable(it.key());
+    }
+    EXPECT_EQ(table.size(), withSemicolon);
 }
 
 TEST(HTMLEntitiesTable, ValuesAndNamesHaveTheShapeTheEncoderReliesOn)

@@ -5,8 +5,6 @@
 #include "library/notebookspane.h"
 #include "library/notefile.h"
 #include "markup/criticmarkupstyles.h"
-#include "markup/interpreterpane.h"
-#include "markup/multimarkdownpane.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -18,6 +16,8 @@
 #include "shell/fullscreenpane.h"
 #include "shell/generalpreferences.h"
 #include "shell/globalhotkey.h"
+#include "shell/interpreterpane.h"
+#include "shell/multimarkdownpane.h"
 #include "shell/preferencepanetable.h"
 #include "shell/preferencescontroller.h"
 

@@ -1,9 +1,13 @@
 #include "support/testsupport.h"
 
 #include "platform/guithread.h"
+#ifdef LOREWICK_TESTS_WINDOW_SYSTEM
 #include "platform/urlschemes.h"
 
 #include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,10 +70,15 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
 
+#ifdef LOREWICK_TESTS_WINDOW_SYSTEM
     // As in the program: the web engine learns our schemes before the application exists.
     UrlSchemes::registerSchemes();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("lorewick"));
+#else
+    // The converter tests run as the command-line converter does: no window system.
+    QCoreApplication app(argc, argv);
+#endif
+    QCoreApplication::setApplicationName(QStringLiteral("lorewick"));
     testing::InitGoogleTest(&argc, argv);
     // An alert or the shared printer reached from a worker ends the run: in the program
     // it is only refused and logged, which a test would never notice.

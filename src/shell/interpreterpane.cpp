@@ -1,4 +1,4 @@
-#include "markup/interpreterpane.h"
+#include "shell/interpreterpane.h"
 
 #include "platform/stringstable.h"
 

@@ -1,8 +1,6 @@
 // The two engine panes as widgets, on the offscreen platform.
 #include "markup/conversiondriver.h"
 #include "markup/enginesettingscheck.h"
-#include "markup/interpreterpane.h"
-#include "markup/multimarkdownpane.h"
 #include "markup/platformpolicy.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
@@ -10,6 +8,8 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/weblinks.h"
+#include "shell/interpreterpane.h"
+#include "shell/multimarkdownpane.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

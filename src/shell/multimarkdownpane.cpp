@@ -1,4 +1,4 @@
-#include "markup/multimarkdownpane.h"
+#include "shell/multimarkdownpane.h"
 
 #include "platform/stringstable.h"
 #include "platform/workspace.h"

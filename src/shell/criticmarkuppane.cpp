@@ -1,4 +1,4 @@
-#include "markup/criticmarkuppane.h"
+#include "shell/criticmarkuppane.h"
 
 #include "markup/criticmarkupstyles.h"
 #include "platform/stringstable.h"

@@ -1,6 +1,6 @@
-#include "markup/criticmarkuppane.h"
 #include "markup/criticmarkupstyles.h"
 #include "platform/userdefaults.h"
+#include "shell/criticmarkuppane.h"
 
 #include <QLineEdit>
 #include <QPushButton>
