@@ -67,12 +67,19 @@ public:
     bool open(const QString &path, QString *error)
     {
         const QByteArray name = QFile::encodeName(path);
-        fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        // Without waiting: a FIFO named like the list would hold the open for good.
+        fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0) {
             if (errno == ENOENT)
                 return true;
             *error =
                 QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        struct stat kind;
+        if (::fstat(fd_, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+            // A FIFO or a device is no list, and no list is ever written over it.
+            *error = QStringLiteral("%1: not a regular file").arg(path);
             return false;
         }
         // A short wait for another copy of the program to finish its change; a lock
@@ -95,7 +102,8 @@ public:
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
             return false;
         }
-        bytes_ = file.readAll();
+        // No further than one byte past the limit, whatever size the file reports.
+        bytes_ = file.read(QuickNotesFile::maximumFileSize + 1);
         if (file.error() != QFileDevice::NoError) {
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
             return false;

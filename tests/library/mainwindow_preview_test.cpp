@@ -273,8 +273,11 @@ TEST_F(MainWindowPreviewTest, AFolderNamedLikeTheNoteThatLeadsOutsideServesNothi
     ASSERT_TRUE(page.contains(QLatin1String("id_rsa"))) << page.toStdString();
     // No picture of the folder went into the page, and the view served nothing of it.
     EXPECT_FALSE(page.contains(QLatin1String("YWJj"))) << page.toStdString();
+    // The picture is no attachment, so the page names it instead of loading it; the
+    // frame's request is refused.
+    EXPECT_TRUE(page.contains(QLatin1String("picture-not-attached"))) << page.toStdString();
     const PreviewSchemeHandler *handler = w.preview().webView()->schemeHandler();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->refusedUrls().size() >= 2; }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->refusedUrls().size() >= 1; }, 60000))
         << handler->refusedUrls().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(handler->servedFiles().isEmpty())
         << handler->servedFiles().join(QLatin1Char(' ')).toStdString();

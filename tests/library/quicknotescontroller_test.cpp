@@ -467,9 +467,11 @@ TEST_F(QuickNotesTest, APageNoProgramOpensIsReported)
     workspace.result = false;
     show(folder);
     const QString sep = "TabrelImportSeperator";
-    alerts.queueResponse(AlertFirstButtonReturn);
     controller->handleWebNoteURL("lorewick://webnote?" + sep + "Title" + sep +
                                  "https%3A%2F%2Fexample.org%2Fpage" + sep + "Word");
+    ASSERT_NE(controller->webNoteBar(), nullptr);
+    ASSERT_TRUE(controller->webNoteBar()->isAsking());
+    controller->webNoteBar()->buttons().at(0)->click(); // add
     ASSERT_EQ(model().rowCount(), 1);
     const qsizetype before = alerts.requests().size();
     controller->callWebsiteButtonAction();

@@ -138,7 +138,8 @@ TEST_F(SpecialFilesTest, ALinkToAnEndlessDeviceIsNotReadAsANote)
 
     const QString list = folder + QString::fromLatin1(QuickNotesFile::fileName);
     ASSERT_TRUE(QFile::link("/dev/zero", list));
-    EXPECT_EQ(QuickNotesFile::read(folder).status, QuickNotesFile::Status::Unreadable);
+    // Refused before a byte is read: the link leads out of the notebook.
+    EXPECT_EQ(QuickNotesFile::read(folder).status, QuickNotesFile::Status::LinkOutside);
 }
 
 // A regular file that grows while it is read (or lies about its size, as files
