@@ -1,7 +1,7 @@
 #include "editor/editorview.h"
 
-#include "editor/criticmarkupinsertion.h"
 #include "editor/criticmarkuppopover.h"
+#include "editor/editorcommands.h"
 #include "editor/editordefaults.h"
 #include "editor/editorfindbar.h"
 #include "editor/editorsettingkeys.h"
@@ -107,6 +107,8 @@ EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
     replacer_ = std::make_unique<UndoableReplacer>(*this, undoManager_,
                                                    [this] { scheduleTextChangedNotice(); });
     replacer_->setTextActionName(undoText("UNDO_TEXT_ACTION"));
+    commands_ = new EditorCommands(*this);
+    ResponderChain::addWindowResponder(this, commands_);
     highlighter_ = new SpellingHighlighter(document(), SpellChecker::shared());
     findBar_ = new EditorFindBar(this);
     connect(findBar_, &EditorFindBar::closed, this, [this] { updateViewportMargins(); });
@@ -195,7 +197,6 @@ void EditorView::setUp()
     observe(HighlightLine_SetupNotification, &EditorView::setupHighlightLineProperties);
     observe(LT_Results_Refreshed, &EditorView::LTResultsRefreshed);
 
-    contextMenuTextViewSetup();
     // Applied at once, so that the first paint is already right, and again once the
     // window has settled (the view's width is known only then).
     setTextViewLayout();
@@ -1392,95 +1393,6 @@ void EditorView::applyTextCommand(const TextCommandResult &result)
     scheduleTextChangedNotice();
 }
 
-void EditorView::indentSelectedText(QObject *)
-{
-    applyTextCommand(TextCommands::indentSelectedText(string(), selectedRange()));
-}
-
-void EditorView::deIndentSelectedText(QObject *)
-{
-    applyTextCommand(TextCommands::deIndentSelectedText(string(), selectedRange()));
-}
-
-void EditorView::insertSelectedTextBeforeSelection(QObject *)
-{
-    applyTextCommand(TextCommands::insertSelectedTextBeforeSelection(string(), selectedRange()));
-}
-
-void EditorView::insertSelectedTextAfterSelection(QObject *)
-{
-    applyTextCommand(TextCommands::insertSelectedTextAfterSelection(string(), selectedRange()));
-}
-
-void EditorView::insertSelectedTextLeftToSelection(QObject *)
-{
-    applyTextCommand(TextCommands::insertSelectedTextLeftToSelection(string(), selectedRange()));
-}
-
-void EditorView::insertSelectedTextRightToSelection(QObject *)
-{
-    applyTextCommand(TextCommands::insertSelectedTextRightToSelection(string(), selectedRange()));
-}
-
-void EditorView::moveSelectionUp(QObject *)
-{
-    applyTextCommand(TextCommands::moveSelectionUp(string(), selectedRange()));
-}
-
-void EditorView::moveSelectionDown(QObject *)
-{
-    applyTextCommand(TextCommands::moveSelectionDown(string(), selectedRange()));
-}
-
-void EditorView::moveSelectionLeft(QObject *)
-{
-    applyTextCommand(TextCommands::moveSelectionLeft(string(), selectedRange()));
-}
-
-void EditorView::moveSelectionRight(QObject *)
-{
-    applyTextCommand(TextCommands::moveSelectionRight(string(), selectedRange()));
-}
-
-void EditorView::moveCursorToTheEndOfParagraph(QObject *)
-{
-    applyTextCommand(TextCommands::moveCursorToTheEndOfParagraph(string(), selectedRange()));
-}
-
-void EditorView::moveCursorToTheBeginningOfParagraph(QObject *)
-{
-    applyTextCommand(TextCommands::moveCursorToTheBeginningOfParagraph(string(), selectedRange()));
-}
-
-void EditorView::moveCursorToPreviousEmptyLine(QObject *)
-{
-    applyTextCommand(TextCommands::moveCursorToPreviousEmptyLine(string(), selectedRange()));
-}
-
-void EditorView::moveCursorToNextEmptyLine(QObject *)
-{
-    applyTextCommand(TextCommands::moveCursorToNextEmptyLine(string(), selectedRange()));
-}
-
-void EditorView::moveCursorToTheEndOfParagraphAndPerformHardLineBreak(QObject *)
-{
-    moveCursorToTheEndOfParagraph();
-    // Typed, not replaced: it passes the edit gate and is undone as typing.
-    replacer_->breakTypingCoalescing();
-    performUserEdit(selectedRange(), QStringLiteral("  \n"), true);
-}
-
-void EditorView::transformSelectedTextToTag(QObject *)
-{
-    const TextCommandResult result =
-        TextCommands::transformSelectedTextToTag(string(), selectedRange());
-    if (result.outcome != TextCommandResult::Outcome::Edit || isReadOnly())
-        return;
-    performTransformTextToTag(result.range, result.replacement);
-    setSelectedRange(result.selection);
-    ensureCursorVisible();
-}
-
 void EditorView::performTransformTextToTag(EditRange range, const QString &withString)
 {
     replacer_->breakTypingCoalescing();
@@ -1496,14 +1408,6 @@ void EditorView::performTransformTextToTag(EditRange range, const QString &withS
 }
 
 // ---------------------------------------------------------------- markup commands
-
-namespace {
-bool isMarkdownFamily(const QString &language)
-{
-    return language == QLatin1String("markdown") || language == QLatin1String("markdownextra") ||
-           language == QLatin1String("multimarkdown");
-}
-} // namespace
 
 QString EditorView::currentMarkupLanguageID() const
 {
@@ -1544,134 +1448,6 @@ void EditorView::transformBlockToBBCODEListWithTemplate(const QString &tagName)
         MarkupCommands::transformBlockToBBCODEListWithTemplate(string(), selectedRange(), tagName));
 }
 
-void EditorView::insertTemplateOfType(const QString &type)
-{
-    // Without a template there is no markup to write: say so rather than do nothing.
-    const std::optional<QString> markupTemplate = markupTemplateForType(type);
-    if (!markupTemplate) {
-        beep();
-        return;
-    }
-    performMarkupInsertion(*markupTemplate);
-}
-
-void EditorView::insertBoldTypeStyle(QObject *)
-{
-    insertTemplateOfType(QStringLiteral("bold"));
-}
-
-void EditorView::insertItalicTypeStyle(QObject *)
-{
-    insertTemplateOfType(QStringLiteral("italic"));
-}
-
-void EditorView::insertStrikeTypeStyle(QObject *)
-{
-    insertTemplateOfType(QStringLiteral("strike"));
-}
-
-void EditorView::insertNamedLinkTypeStyle(QObject *)
-{
-    insertTemplateOfType(QStringLiteral("link"));
-}
-
-void EditorView::insertUnderlineTypeStyle(QObject *)
-{
-    insertTemplateOfType(QStringLiteral("underlined"));
-}
-
-void EditorView::insertImageTypeStyle(QObject *)
-{
-    insertTemplateOfType(QStringLiteral("image"));
-}
-
-void EditorView::insertCodeTypeStyle(QObject *)
-{
-    insertTemplateOfType(QStringLiteral("code"));
-}
-
-void EditorView::insertCommentTypeStyle(QObject *)
-{
-    if (currentMarkupLanguageID() == QLatin1String("zephyl"))
-        transformBlockWithTemplate(QStringLiteral("$ "));
-    else
-        insertTemplateOfType(QStringLiteral("comment"));
-}
-
-void EditorView::insertHeadlineStyle(QObject *sender)
-{
-    const int tag = ResponderChain::tag(sender);
-    if (const std::optional<QString> type = MarkupCommands::headlineTypeForTag(tag)) {
-        insertTemplateOfType(*type);
-        return;
-    }
-    Log::message(QStringLiteral("ERROR: Type can't be defined. Required Tag 800, Found Tag %1. "
-                                "EnhancedTextview->insertHeadLineStyle")
-                     .arg(tag - 800));
-    // Writing an empty template here would delete the selected text: a menu item with
-    // a wrong tag must not cost the user their words.
-    beep();
-}
-
-void EditorView::transformBlockToBlockquote(QObject *)
-{
-    if (isMarkdownFamily(currentMarkupLanguageID()))
-        transformBlockWithTemplate(QStringLiteral("> "));
-    else
-        insertTemplateOfType(QStringLiteral("quote"));
-}
-
-void EditorView::transformBlockToUnorderedList(QObject *)
-{
-    const QString language = currentMarkupLanguageID();
-    if (language == QLatin1String("html"))
-        transformBlockToHTMLListWithTemplate(QStringLiteral("ul"));
-    else if (language == QLatin1String("bbcode"))
-        transformBlockToBBCODEListWithTemplate(QStringLiteral("ul"));
-    else
-        transformBlockWithTemplate(QStringLiteral("* "));
-}
-
-void EditorView::transformBlockToOrderedList(QObject *)
-{
-    const QString language = currentMarkupLanguageID();
-    if (isMarkdownFamily(language) || language == QLatin1String("zephyl"))
-        transformBlockWithNumbers();
-    else if (language == QLatin1String("textile") || language == QLatin1String("wikitext"))
-        transformBlockWithTemplate(QStringLiteral("# "));
-    else if (language == QLatin1String("html"))
-        transformBlockToHTMLListWithTemplate(QStringLiteral("ol"));
-    else if (language == QLatin1String("bbcode"))
-        transformBlockToBBCODEListWithTemplate(QStringLiteral("ol"));
-    else
-        Log::message(
-            QStringLiteral("ERROR: Selected Markup-Language not supported: %1").arg(language));
-}
-
-void EditorView::insertCurrentDateAndTime(QObject *)
-{
-    const qint64 setting = UserDefaults::standard().integerForKey(
-        QString::fromLatin1(MarkupCommands::onlyAddDateUsingShortcutKey));
-    applyTextCommand(MarkupCommands::insertString(
-        string(), selectedRange(),
-        MarkupCommands::dateStringForSetting(setting, QDateTime::currentDateTime())));
-}
-
-void EditorView::insertMarker(QObject *)
-{
-    applyTextCommand(TextMarkers::insertMarker(string(), selectedRange()));
-}
-
-void EditorView::findMarkers(QObject *)
-{
-    findMarkersMethod(int(TextMarkers::Direction::Forward));
-}
-
-void EditorView::findMarkersBackwards(QObject *)
-{
-    findMarkersMethod(int(TextMarkers::Direction::Backward));
-}
-
 void EditorView::findMarkersMethod(int direction)
 {
     const std::optional<EditRange> marker = TextMarkers::findMarkersInString(
@@ -1685,53 +1461,7 @@ void EditorView::findMarkersMethod(int direction)
     ensureCursorVisible();
 }
 
-void EditorView::findMarkersToolbarJump(QObject *sender)
-{
-    const QVariant segment = sender ? sender->property("selectedSegment") : QVariant();
-    if (!segment.isValid())
-        return;
-    if (segment.toInt() == 0)
-        findMarkers(sender);
-    else if (segment.toInt() == 1)
-        findMarkersBackwards(sender);
-}
-
-void EditorView::addCriticsMarkup(QObject *sender)
-{
-    applyTextCommand(CriticMarkupInsertion::addCriticsMarkup(string(), selectedRange(),
-                                                             ResponderChain::tag(sender)));
-}
-
 CriticMarkupPopover *EditorView::criticMarkupPopover() const
 {
     return criticPopover_;
-}
-
-void EditorView::criticMarkup_popoverShow(QObject *)
-{
-    if (isReadOnly()) {
-        beep();
-        return;
-    }
-    if (!criticPopover_) {
-        criticPopover_ = new CriticMarkupPopover(this);
-        connect(criticPopover_, &CriticMarkupPopover::buttonActivated, this,
-                [this](QAbstractButton *button) { criticPopAction(button); });
-    }
-    if (criticPopover_->isVisible())
-        return;
-    // Under the first selected character, or the caret.
-    QTextCursor first = textCursor();
-    first.setPosition(int(selectedRange().location));
-    const QRect caret = cursorRect(first);
-    criticPopover_->popUp(QRect(viewport()->mapToGlobal(caret.topLeft()), caret.size()));
-}
-
-void EditorView::criticPopAction(QObject *button)
-{
-    // The popover closes first, so that focus is back in the editor for the edit.
-    if (criticPopover_)
-        criticPopover_->close();
-    if (ResponderChain::tag(button) > 0)
-        addCriticsMarkup(button);
 }

@@ -21,6 +21,7 @@
 
 struct TextCommandResult;
 class CriticMarkupPopover;
+class EditorCommands;
 class EditorFindBar;
 class MarkerLineNumberView;
 class QMenu;
@@ -129,15 +130,9 @@ public:
     virtual void setupNewTypoPrefForKey(const QString &key);
 
     // --- hooks the application's editors answer
-    virtual void contextMenuTextViewSetup() {}
-    virtual void contextActionRemoveMarkup() {}
-    virtual void contextActionTrimLines() {}
-    virtual void contextActionURLEncode() {}
-    virtual void contextActionPercentEscapeWhitespace() {}
     virtual void postTextChangedNotice() {}
     virtual void postTextCountUpdate() {}
     virtual int selectedMarkupLanguage() const { return 0; }
-    virtual int selectedMarkupLanguageQuick() const { return 0; }
     virtual QStringList availableMarkupLanguages() const { return {}; }
     virtual QVariantMap availableTabActions() const { return {}; }
 
@@ -200,54 +195,10 @@ public Q_SLOTS:
     void toggleAutomaticLinkDetection();
     void toggleAutomaticTextReplacement();
 
-    // --- text commands (sent along the responder chain by the Markup menu)
-public Q_SLOTS:
-    void indentSelectedText(QObject *sender = nullptr);
-    void deIndentSelectedText(QObject *sender = nullptr);
-    void insertSelectedTextBeforeSelection(QObject *sender = nullptr);
-    void insertSelectedTextAfterSelection(QObject *sender = nullptr);
-    void insertSelectedTextLeftToSelection(QObject *sender = nullptr);
-    void insertSelectedTextRightToSelection(QObject *sender = nullptr);
-    void moveSelectionUp(QObject *sender = nullptr);
-    void moveSelectionDown(QObject *sender = nullptr);
-    void moveSelectionLeft(QObject *sender = nullptr);
-    void moveSelectionRight(QObject *sender = nullptr);
-    void moveCursorToTheEndOfParagraph(QObject *sender = nullptr);
-    void moveCursorToTheBeginningOfParagraph(QObject *sender = nullptr);
-    void moveCursorToPreviousEmptyLine(QObject *sender = nullptr);
-    void moveCursorToNextEmptyLine(QObject *sender = nullptr);
-    void moveCursorToTheEndOfParagraphAndPerformHardLineBreak(QObject *sender = nullptr);
-    void transformSelectedTextToTag(QObject *sender = nullptr);
-
-    // --- markup commands (the Markup menu), in the note's markup language
-    void insertBoldTypeStyle(QObject *sender = nullptr);
-    void insertItalicTypeStyle(QObject *sender = nullptr);
-    void insertStrikeTypeStyle(QObject *sender = nullptr);
-    void insertNamedLinkTypeStyle(QObject *sender = nullptr);
-    void insertUnderlineTypeStyle(QObject *sender = nullptr);
-    void insertImageTypeStyle(QObject *sender = nullptr);
-    void insertCodeTypeStyle(QObject *sender = nullptr);
-    void insertCommentTypeStyle(QObject *sender = nullptr);
-    // Reads the level from the sender's tag, 801 to 806.
-    void insertHeadlineStyle(QObject *sender = nullptr);
-    void transformBlockToBlockquote(QObject *sender = nullptr);
-    void transformBlockToUnorderedList(QObject *sender = nullptr);
-    void transformBlockToOrderedList(QObject *sender = nullptr);
-    void insertCurrentDateAndTime(QObject *sender = nullptr);
-
-    // --- text markers and CriticMarkup (the Markup menu, the toolbar, the popover)
-    void insertMarker(QObject *sender = nullptr);
-    void findMarkers(QObject *sender = nullptr);
-    void findMarkersBackwards(QObject *sender = nullptr);
-    // Segment 0 of the sender's "selectedSegment" finds forwards, 1 backwards.
-    void findMarkersToolbarJump(QObject *sender = nullptr);
-    // The CriticMarkup construct of the sender's tag (210 to 215) round the selection.
-    void addCriticsMarkup(QObject *sender = nullptr);
-    void criticMarkup_popoverShow(QObject *sender = nullptr);
-    // A popover button: inserts its construct (tags above 0), then closes the popover.
-    void criticPopAction(QObject *button);
-
 public:
+    // The Markup menu's commands on this editor's text; asked right after the editor
+    // along the responder chain.
+    EditorCommands &commands() const { return *commands_; }
     // The identifier of the language the markup commands write.
     QString currentMarkupLanguageID() const;
     // The template of `type` for the current language; std::nullopt when missing.
@@ -347,7 +298,9 @@ private:
     void updateViewportMargins();
     void layoutFindBar();
     void applyTextCommand(const TextCommandResult &result);
-    void insertTemplateOfType(const QString &type);
+
+    friend class EditorCommands;
+    EditorCommands *commands_ = nullptr;
 
     EditorUndoManager undoManager_;
     std::unique_ptr<UndoableReplacer> replacer_;

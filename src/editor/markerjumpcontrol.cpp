@@ -1,5 +1,6 @@
 #include "editor/markerjumpcontrol.h"
 
+#include "editor/editorcommands.h"
 #include "editor/editorview.h"
 #include "platform/stringstable.h"
 
@@ -42,5 +43,5 @@ void MarkerJumpControl::jump(int segment)
         return;
     // The marker is selected in the editor, where the user goes on typing.
     editor_->setFocus(Qt::OtherFocusReason);
-    editor_->findMarkersToolbarJump(this);
+    editor_->commands().findMarkersToolbarJump(this);
 }

@@ -30,14 +30,14 @@ public:
     QStringList availableMarkupLanguages() const override;
     QStringList availableMarkupLanguagesDisplay() const;
     int selectedMarkupLanguage() const override;
-    int selectedMarkupLanguageQuick() const override;
+    int selectedMarkupLanguageQuick() const;
     QVariantMap availableTabActions() const override;
     void postTextChangedNotice() override;
 
-    void contextActionRemoveMarkup() override;
-    void contextActionTrimLines() override;
-    void contextActionURLEncode() override;
-    void contextActionPercentEscapeWhitespace() override;
+    void contextActionRemoveMarkup();
+    void contextActionTrimLines();
+    void contextActionURLEncode();
+    void contextActionPercentEscapeWhitespace();
 
     // The completion list for the partial word (or the selection) before the caret.
     QStringList completionsForPartialWordRange(EditRange range) const;

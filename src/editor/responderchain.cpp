@@ -42,16 +42,16 @@ template <typename Visit> QObject *walkChain(Visit visit)
     for (QWidget *widget = start; widget; widget = widget->parentWidget()) {
         if (visit(widget))
             return widget;
+        for (QObject *responder : ResponderChain::windowResponders(widget)) {
+            if (visit(responder))
+                return responder;
+        }
         if (widget->isWindow()) {
             window = widget;
             break;
         }
     }
     if (window) {
-        for (QObject *responder : ResponderChain::windowResponders(window)) {
-            if (visit(responder))
-                return responder;
-        }
         if (QObject *delegate = ResponderChain::windowDelegate(window); delegate && visit(delegate))
             return delegate;
     }

@@ -11,8 +11,8 @@ class QWidget;
 // Menu commands without a fixed receiver. An action is a method name; it goes to
 // the first object along the chain that has an invokable method of that name
 // taking the sender (`name(QObject*)`) or nothing (`name()`): the focused widget,
-// its parents up to its window, the window's responders (the parts of the window
-// that answer commands of their own, in the order they were added), the window's
+// its parents up to its window, each followed by its responders (the parts that
+// answer commands of their own, in the order they were added), the window's
 // delegate (the controller the window forwards to), then the application delegate.
 // With no focused widget the chain starts at the active window.
 class ResponderChain
@@ -30,8 +30,9 @@ public:
     // `bool validateAction(const QByteArray &action, QObject *item)`, it agrees.
     static bool validateAction(const char *action, QObject *item);
 
-    // Adds `responder` to the objects asked after `window` itself; it leaves the
-    // chain when it is destroyed.
+    // Adds `responder` to the objects asked right after `window` itself; it leaves the
+    // chain when it is destroyed. Any widget on the chain may have responders: an
+    // editor's commands are asked only while the focus is in that editor.
     static void addWindowResponder(QWidget *window, QObject *responder);
     static QList<QObject *> windowResponders(const QWidget *window);
     // The controller `window` forwards actions to (null removes it).

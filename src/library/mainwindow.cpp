@@ -15,16 +15,16 @@
 #include "library/firstrunsetup.h"
 #include "library/fullscreenhandover.h"
 #include "library/laststate.h"
-#include "library/lockprompt.h"
 #include "library/namefieldcontroller.h"
 #include "library/noteactions.h"
 #include "library/notebookfolderwatcher.h"
+#include "library/notebookicon.h"
 #include "library/notebookspane.h"
 #include "library/notebookstore.h"
+#include "library/notebookswitcher.h"
 #include "library/notefile.h"
 #include "library/notefileoperations.h"
-#include "library/notelistdelegate.h"
-#include "library/notelisting.h"
+#include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
 #include "library/notewindows.h"
@@ -88,26 +88,6 @@ QString key(const char *name)
 // blue, purple, gray, carrying their ColorLabelID as tag.
 constexpr int labelPopupTags[] = {0, 6, 7, 5, 2, 4, 3, 1};
 
-QPixmap placeholderIcon(const QString &name, const QSize &size)
-{
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x5d, 0xb8, 0xf3));
-    painter.setPen(Qt::NoPen);
-    const QRectF box(size.width() * 0.1, size.height() * 0.1, size.width() * 0.8,
-                     size.height() * 0.8);
-    painter.drawRoundedRect(box, size.width() * 0.12, size.height() * 0.12);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(qMax(6, int(size.height() * 0.45)));
-    painter.setFont(font);
-    painter.drawText(box, Qt::AlignCenter, name.left(1).toUpper());
-    return pixmap;
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : MainWindow(UserDefaults::standard(), parent) {}
@@ -130,10 +110,6 @@ NotebookSidebar *MainWindow::navigationView() const
 {
     return ui->navigationView;
 }
-QWidget *MainWindow::theEditorWidget() const
-{
-    return ui->theEditor;
-}
 NoteEditor *MainWindow::theEditor() const
 {
     return ui->theEditor;
@@ -141,10 +117,6 @@ NoteEditor *MainWindow::theEditor() const
 QLineEdit *MainWindow::theCurrentFileName() const
 {
     return ui->theCurrentFileName;
-}
-QListView *MainWindow::searchResultsTableView() const
-{
-    return ui->searchResultsTableView;
 }
 QComboBox *MainWindow::diarySaveDestinationSelection() const
 {
@@ -158,19 +130,6 @@ QToolButton *MainWindow::theBlueButtonPulldown() const
 {
     return ui->theBlueButtonPulldown;
 }
-const QStringList &MainWindow::listofFiles() const
-{
-    return model_->files();
-}
-QString MainWindow::myPersonalSavePath() const
-{
-    return store_->savePath();
-}
-QByteArray MainWindow::securityScopeBookmarkData() const
-{
-    return store_->bookmark();
-}
-
 void MainWindow::init()
 {
     ui->setupUi(this);
@@ -184,12 +143,31 @@ void MainWindow::init()
 
     store_ = new NotebookStore(defaults_, this);
     session_ = new NoteSession(defaults_, this);
-    model_ = new NoteListModel(this);
-    ui->searchResultsTableView->setModel(model_);
-    ui->searchResultsTableView->setItemDelegate(new NoteListDelegate(this));
-    // Every row has the same height: the view need not ask each of thousands.
-    ui->searchResultsTableView->setUniformItemSizes(true);
-    ui->searchResultsTableView->setDragDropMode(QAbstractItemView::DragOnly);
+    noteList_ =
+        new NoteListController(defaults_, *store_, *session_, ui->searchResultsTableView, this);
+    noteList_->setNoteLetGo([this] {
+        ui->theCurrentFileName->clear();
+        showNoEntrySelected();
+        postSetnewDate();
+    });
+    connect(noteList_, &NoteListController::rowChosen, this,
+            [this](int row) { showNoteOfRow(row); });
+    // The Next/Previous Entry commands reach the list.
+    ResponderChain::addWindowResponder(this, noteList_);
+    NotebookSwitcher::Hooks switchHooks;
+    switchHooks.leaveNote = [this] { return session_->flush(); };
+    switchHooks.rememberSelection = [this] { rememberLastSelection(); };
+    switchHooks.showNotebook = [this](int index) {
+        session_->close();
+        ui->theCurrentFileName->clear();
+        showNoEntrySelected();
+        diaryMenuInit();
+        setupNotebookWindowTitleForSelection(index);
+        noteList_->clearSelection();
+    };
+    switchHooks.restoreSelection = [this] { loadRememberedLastSelection(); };
+    switcher_ = new NotebookSwitcher(*store_, ui->diarySaveDestinationSelection, ui->navigationView,
+                                     std::move(switchHooks), this);
 
     session_->setTextSource([this] { return ui->theEditor->noteText(); },
                             [this] { return int(ui->theEditor->selectedRange().location); });
@@ -225,22 +203,19 @@ void MainWindow::init()
             this,
             [this] {
                 if (session_->hasNote())
-                    loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(session_->fileName());
+                    noteList_->listNotebookSelecting(session_->fileName());
                 else
-                    loadFilesForSelectedNoticeBlock();
+                    noteList_->listNotebook();
             },
             Qt::QueuedConnection);
     });
 
-    connect(ui->searchResultsTableView->selectionModel(), &QItemSelectionModel::selectionChanged,
-            this, [this] { tableViewSelectionDidChange(); });
-    connect(session_, &NoteSession::noteCreated, this, [this](const QString &name) {
-        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(name);
-    });
-    connect(session_, &NoteSession::noteSaved, this, [this] { refreshNoteList(); });
-    connect(session_, &NoteSession::noteRemoved, this, [this] { refreshNoteList(); });
-    connect(ui->diarySaveDestinationSelection, &QComboBox::activated, this,
-            [this] { selectDiary(ui->diarySaveDestinationSelection); });
+    connect(session_, &NoteSession::noteCreated, noteList_,
+            [this](const QString &name) { noteList_->listNotebookSelecting(name); });
+    connect(session_, &NoteSession::noteSaved, noteList_, &NoteListController::reformatLater);
+    connect(session_, &NoteSession::noteRemoved, noteList_, &NoteListController::reformatLater);
+    connect(ui->diarySaveDestinationSelection, &QComboBox::activated, switcher_,
+            [this] { switcher_->selectFromPopup(ui->diarySaveDestinationSelection); });
     connect(ui->addNoteBookButton, &QToolButton::clicked, this,
             [this] { showNotebookPreferences(); });
     PreviewController::Widgets previewWidgets;
@@ -262,25 +237,25 @@ void MainWindow::init()
             [this] { preview_->updateWordAndCharCounter(); });
     NameFieldController::Hooks nameHooks;
     nameHooks.notebookFolder = [this] { return store_->savePath(); };
-    nameHooks.listNotebook = [this] { loadFilesForSelectedNoticeBlock(); };
+    nameHooks.listNotebook = [this] { noteList_->listNotebook(); };
     nameHooks.listNotebookSelecting = [this](const QString &fileName) {
-        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(fileName);
+        noteList_->listNotebookSelecting(fileName);
     };
-    nameHooks.listFiles = [this](const QStringList &files) { listFiles(files); };
+    nameHooks.listFiles = [this](const QStringList &files) { noteList_->listFiles(files); };
     nameHooks.showEmptyEditor = [this](bool editable) {
-        currentRow_ = -1;
+        noteList_->setShownRow(-1);
         showNote(QString(), 0, editable);
         ui->colorLabelTagPopupButton->setCurrentIndex(0);
     };
     nameField_ = new NameFieldController(
-        defaults_, *session_, *model_,
+        defaults_, *session_, noteList_->model(),
         {this, ui->theCurrentFileName, ui->theEditor, ui->searchResultsTableView},
         std::move(nameHooks), this);
     attachments_ = new AttachmentController(
         defaults_, {this, ui->mainSplitter, ui->toggleAttachmentButton},
         [this] { return store_->savePath(); }, this);
     connect(attachments_, &AttachmentController::attachmentsChanged, this, [this] {
-        refreshNoteList();
+        noteList_->reformatLater();
         preview_->noteShown();
     });
     quickNotes_ = new QuickNotesController(
@@ -297,27 +272,20 @@ void MainWindow::init()
 
     NotebookFolderWatcher::Hooks watchHooks;
     watchHooks.folder = [this] { return store_->savePath(); };
-    watchHooks.listing = [this](const QString &folder) {
-        return NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
-    };
+    watchHooks.listing = [this](const QString &folder) { return noteList_->notesIn(folder); };
     watchHooks.showsSearchHits = [this] { return nameField_->showsSearchHits(); };
     watchHooks.relist = [this](const QStringList &files) {
-        // Never another note behind the user: only the open one is selected again.
-        listFiles(files);
-        currentRow_ = session_->hasNote() ? int(files.indexOf(session_->fileName())) : -1;
-        programSelection_ = true;
-        selectRow(currentRow_, false);
-        programSelection_ = false;
+        noteList_->relistKeepingShownNote(files);
     };
-    folderWatcher_ = new NotebookFolderWatcher(*model_, std::move(watchHooks), this);
+    folderWatcher_ = new NotebookFolderWatcher(noteList_->model(), std::move(watchHooks), this);
     // The title counts what the list shows: the hits of a search, a notebook just
     // switched to, a note added or removed.
     const auto retitle = [this] {
         setupNotebookWindowTitleForSelection(ui->diarySaveDestinationSelection->currentIndex());
     };
-    connect(model_, &QAbstractItemModel::modelReset, this, retitle);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, retitle);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, retitle);
+    connect(&noteList_->model(), &QAbstractItemModel::modelReset, this, retitle);
+    connect(&noteList_->model(), &QAbstractItemModel::rowsInserted, this, retitle);
+    connect(&noteList_->model(), &QAbstractItemModel::rowsRemoved, this, retitle);
 
     editInMenu_ = new QMenu(this);
     ui->theBlueButtonPulldown->setMenu(editInMenu_);
@@ -330,11 +298,11 @@ void MainWindow::init()
                                  ui->colorLabelTagPopupButton,
                                  store_,
                                  session_,
-                                 model_};
+                                 &noteList_->model()};
     noteParts.relistSelecting = [this](const QString &name) {
-        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(name);
+        noteList_->listNotebookSelecting(name);
     };
-    noteParts.resetNoteList = [this] { loadFilesForSelectedNoticeBlock(); };
+    noteParts.resetNoteList = [this] { noteList_->listNotebook(); };
     noteActions_ = new NoteActions(defaults_, noteParts, this);
     new SwipeGesture(this);
 
@@ -503,17 +471,16 @@ void MainWindow::registerObservers()
     on(DiaryCollectionOrderUpdatedNotification, [this] { diaryMenuInitOrderFromNotification(); });
     on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
     on(ExportWillReadNotesNotification, [this] { session_->flush(); });
-    on(SelectNextNotification, [this] { selectNextItemInTable(); });
-    on(SelectPreviousNotification, [this] { selectPreviousItemInTable(); });
-    on(ReloadFilesForSelectedNoticeBlockNotification,
-       [this] { loadFilesForSelectedNoticeBlock(); });
+    on(SelectNextNotification, [this] { noteList_->selectNextItemInTable(); });
+    on(SelectPreviousNotification, [this] { noteList_->selectPreviousItemInTable(); });
+    on(ReloadFilesForSelectedNoticeBlockNotification, [this] { noteList_->listNotebook(); });
     on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
     on(PREF_SAVA_LAST_STATE, [this] { saveLastState(); });
     on(Notification_Hide_Window_Title, [this] { hideWindowTitleBar(); });
     on(Notification_Show_Window_Title, [this] { showWindowTitlebar(); });
     on(SyncFULLScreenText, [this] { fullscreenSync(); });
     center.addObserver(this, key(setupSidebarNotification),
-                       [this](const Notification &) { selectDiary(nullptr); });
+                       [this](const Notification &) { switcher_->selectFromPopup(nullptr); });
 }
 
 void MainWindow::setUpColorLabelPopup()
@@ -530,7 +497,7 @@ void MainWindow::setUpColorLabelPopup()
         session_->setColorLabel(label);
         if (session_->hasNote() && QFileInfo::exists(session_->notePath()))
             ColorLabel::setLabelForFile(label, session_->notePath());
-        refreshNoteList();
+        noteList_->reformatLater();
     });
 }
 
@@ -545,8 +512,8 @@ void MainWindow::setupSidebar()
 {
     sideBar_IsNOTVisible_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsNOTVisible"));
     sideBar_IsSlim_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsSlim"));
-    sideBar_ImageSize_ = SidebarLayout::imageSizeFor(sideBar_IsSlim_).toSize();
-    sideBar_ItemCount_ = NotebookStore::sidebarItemCount(sideBar_IsSlim_);
+    switcher_->setSidebarLayout(SidebarLayout::imageSizeFor(sideBar_IsSlim_).toSize(),
+                                NotebookStore::sidebarItemCount(sideBar_IsSlim_));
     ui->navigationView->setButtonsHeight(SidebarLayout::buttonsHeightFor(sideBar_IsSlim_));
     const SidebarLayout::ModeChange change = SidebarLayout::setupSidebar(
         sideBar_IsNOTVisible_, sideBar_IsSlim_, ui->scrollViewNavigationBar->isVisibleTo(this),
@@ -616,9 +583,7 @@ void MainWindow::loadRememberedLastSelection()
     const QString title = store_->rememberedLastSelection();
     if (title.isEmpty())
         return;
-    const int row = model_->rowOf(title + QLatin1Char('.') + NoteFile::defaultExtension(defaults_));
-    if (row >= 0)
-        selectRow(row, true);
+    noteList_->selectFile(title + QLatin1Char('.') + NoteFile::defaultExtension(defaults_));
 }
 
 void MainWindow::updateEditInPulldownWithExternalApp()
@@ -648,44 +613,11 @@ void MainWindow::editInChosen(int index)
         noteActions_->editInApplication(editInApps_.at(index));
 }
 
-void MainWindow::refreshNoteList()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { formatTableItemsForDisplay(); }, Qt::QueuedConnection);
-}
-
-QImage MainWindow::convertImageToGrayScale(const QImage &image)
-{
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
-    QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
-    QImage result(source.size(), QImage::Format_ARGB32);
-    for (int y = 0; y < source.height(); ++y) {
-        const QRgb *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        const uchar *level = gray.constScanLine(y);
-        QRgb *out = reinterpret_cast<QRgb *>(result.scanLine(y));
-        for (int x = 0; x < source.width(); ++x)
-            out[x] = qRgba(level[x], level[x], level[x], qAlpha(in[x]));
-    }
-    return result;
-}
-
-QPixmap MainWindow::notebookIcon(const QString &folder, const QSize &size, const QString &name)
-{
-    QImage image(folder + QStringLiteral("/.DiaryIcon.png"));
-    if (image.isNull()) {
-        const QIcon icon = QIcon::fromTheme(QStringLiteral("folder"));
-        if (!icon.isNull())
-            return icon.pixmap(size);
-        return placeholderIcon(name.isEmpty() ? QFileInfo(folder).fileName() : name, size);
-    }
-    return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
 // ---------------------------------------------------------------- notebooks
 
 void MainWindow::restoreLastNotebookAndNote()
 {
-    ui->navigationView->setSidebarDelegate(this);
+    ui->navigationView->setSidebarDelegate(switcher_);
     diaryMenuInit();
     ui->navigationView->selectButtonAtRow(-1);
     const int index =
@@ -693,11 +625,11 @@ void MainWindow::restoreLastNotebookAndNote()
     if (index < 0)
         return;
     ui->diarySaveDestinationSelection->setCurrentIndex(index);
-    selectDiary(nullptr);
-    const QString file =
-        LastState::fileToRestore(defaults_, model_->files(), NoteFile::defaultExtension(defaults_));
+    switcher_->selectFromPopup(nullptr);
+    const QString file = LastState::fileToRestore(defaults_, noteList_->files(),
+                                                  NoteFile::defaultExtension(defaults_));
     if (!file.isNull())
-        selectRow(model_->rowOf(file), false);
+        noteList_->selectRow(noteList_->model().rowOf(file), false);
 }
 
 void MainWindow::diaryMenuInit()
@@ -706,8 +638,9 @@ void MainWindow::diaryMenuInit()
     const int remembered = popup->count() ? popup->currentIndex() : -1;
     setupSidebar();
     NotebookSidebar *sideBar = ui->navigationView;
-    if (sideBar->getNumberOfRows() >= 2 && sideBar->getNumberOfRows() != sideBar_ItemCount_ &&
-        sideBar->getNumberOfRows() != sideBar_ItemCount_ + 1) {
+    const int itemCount = switcher_->sidebarItemCount();
+    if (sideBar->getNumberOfRows() >= 2 && sideBar->getNumberOfRows() != itemCount &&
+        sideBar->getNumberOfRows() != itemCount + 1) {
         while (sideBar->getNumberOfRows() > 1)
             sideBar->removeItemAtRow(sideBar->getNumberOfRows() - 1);
     }
@@ -718,18 +651,19 @@ void MainWindow::diaryMenuInit()
     popup->clear();
     for (int i = 0; i < records.size(); ++i) {
         const NotebookRecord &record = records.at(i);
-        const QPixmap icon = notebookIcon(record.documentPath, sideBar_ImageSize_, record.name);
-        const QPixmap grey = QPixmap::fromImage(convertImageToGrayScale(icon.toImage()));
+        const QPixmap icon = NotebookIcon::forFolder(record.documentPath,
+                                                     switcher_->sidebarImageSize(), record.name);
+        const QPixmap grey = QPixmap::fromImage(NotebookIcon::grayScale(icon.toImage()));
         const QIcon small(icon.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         popup->addItem(small, record.name);
-        if (i < sideBar_ItemCount_) {
+        if (i < itemCount) {
             if (sideBar->cellForItem(i))
                 sideBar->changeButtonAtRow(i, record.name, icon, grey);
             else
                 sideBar->addButtonWithTitle(record.name, icon, grey);
         }
     }
-    sideBar->selectButtonAtRow(NotebookStore::sidebarRow(selection, sideBar_ItemCount_));
+    sideBar->selectButtonAtRow(NotebookStore::sidebarRow(selection, itemCount));
     while (sideBar->getNumberOfRows() > records.size())
         sideBar->removeItemAtRow(sideBar->getNumberOfRows() - 1);
 
@@ -747,7 +681,7 @@ void MainWindow::diaryMenuInit()
 void MainWindow::diaryMenuInitFromNotification()
 {
     if (ui->diarySaveDestinationSelection->count() > store_->count())
-        selectDiary(nullptr);
+        switcher_->selectFromPopup(nullptr);
     DelayedPerform::perform(this, QStringLiteral("diaryMenuInit"), 1000,
                             [this] { diaryMenuInit(); });
 }
@@ -758,111 +692,9 @@ void MainWindow::diaryMenuInitOrderFromNotification()
     const int index = NotebookStore::indexAfterReorder(store_->records(), popup->currentText(),
                                                        popup->currentIndex());
     popup->setCurrentIndex(index);
-    if (index < sideBar_ItemCount_)
-        ui->navigationView->selectButtonAtRow(index);
-    else
-        prepareToSelectSideNavigationWithIndex(index);
+    switcher_->showInSidebar(index);
     DelayedPerform::perform(this, QStringLiteral("diaryMenuInit"), 1000,
                             [this] { diaryMenuInit(); });
-}
-
-bool MainWindow::leaveCurrentNote()
-{
-    return session_->flush();
-}
-
-void MainWindow::selectDiary(QObject *sender)
-{
-    QComboBox *popup = ui->diarySaveDestinationSelection;
-    if (!leaveCurrentNote()) {
-        popup->setCurrentIndex(store_->currentIndex());
-        return;
-    }
-    rememberLastSelection();
-    int index = popup->currentIndex();
-    if (sender != popup) {
-        if (index < 0) {
-            popup->setCurrentIndex(0);
-            index = 0;
-        } else if (index >= store_->count()) {
-            index = 0;
-        }
-    }
-    const QList<NotebookRecord> records = store_->records();
-    if (index < 0 || index >= records.size())
-        return;
-    if (!records.at(index).isUsable()) {
-        AlertHelper::criticalWithTitle(localized("CRIT_NOTEBOOK_DOESNT_EXIST_TITLE"),
-                                       localized("CRIT_NOTEBOOK_DOESNT_EXIST_MESSAGE"));
-        popup->setCurrentIndex(store_->currentIndex());
-        return;
-    }
-    index = store_->select(index);
-    popup->setCurrentIndex(index);
-    session_->close();
-    ui->theCurrentFileName->clear();
-    showNoEntrySelected();
-    diaryMenuInit();
-    setupNotebookWindowTitleForSelection(index);
-    ui->searchResultsTableView->clearSelection();
-    if (index < sideBar_ItemCount_)
-        ui->navigationView->selectButtonAtRow(index);
-    else
-        prepareToSelectSideNavigationWithIndex(index);
-    NotificationCenter::defaultCenter().post(key(DiaryNewSelectedReloadNotesNotification), this);
-    loadRememberedLastSelection();
-}
-
-void MainWindow::sideBarDidSelectButton(NotebookSidebar *sideBar, int row)
-{
-    QComboBox *popup = ui->diarySaveDestinationSelection;
-    auto revert = [&] {
-        const int current = store_->currentIndex();
-        sideBar->selectButtonAtRow(NotebookStore::sidebarRow(current, sideBar_ItemCount_));
-    };
-    if (!leaveCurrentNote()) {
-        revert();
-        return;
-    }
-    rememberLastSelection();
-    int index = row;
-    if (row >= sideBar_ItemCount_)
-        index = popup->findText(sideBar->toolTipForButtonAtRow(row));
-    const QList<NotebookRecord> records = store_->records();
-    if (index < 0 || index >= records.size())
-        return;
-    if (!records.at(index).isUsable()) {
-        AlertHelper::criticalWithTitle(localized("CRIT_NOTEBOOK_DOESNT_EXIST_TITLE"),
-                                       localized("CRIT_NOTEBOOK_DOESNT_EXIST_MESSAGE"));
-        revert();
-        return;
-    }
-    index = store_->select(index);
-    popup->setCurrentIndex(index);
-    session_->close();
-    ui->theCurrentFileName->clear();
-    showNoEntrySelected();
-    diaryMenuInit();
-    ui->searchResultsTableView->clearSelection();
-    NotificationCenter::defaultCenter().post(key(DiaryNewSelectedReloadNotesNotification), this);
-    setupNotebookWindowTitleForSelection(index);
-    loadRememberedLastSelection();
-}
-
-void MainWindow::prepareToSelectSideNavigationWithIndex(int index)
-{
-    const QList<NotebookRecord> records = store_->records();
-    if (index < 0 || index >= records.size())
-        return;
-    const NotebookRecord &record = records.at(index);
-    const QPixmap icon = notebookIcon(record.documentPath, sideBar_ImageSize_, record.name);
-    const QPixmap grey = QPixmap::fromImage(convertImageToGrayScale(icon.toImage()));
-    NotebookSidebar *sideBar = ui->navigationView;
-    if (sideBar->cellForItem(sideBar_ItemCount_))
-        sideBar->changeButtonAtRow(sideBar_ItemCount_, record.name, icon, grey);
-    else
-        sideBar->addButtonWithTitle(record.name, icon, grey);
-    sideBar->selectButtonAtRow(sideBar_ItemCount_);
 }
 
 void MainWindow::setupNotebookWindowTitleForSelection(int index)
@@ -873,7 +705,7 @@ void MainWindow::setupNotebookWindowTitleForSelection(int index)
         setWindowTitle(QString());
         return;
     }
-    setWindowTitle(store_->windowTitle(index, model_->files().size()));
+    setWindowTitle(store_->windowTitle(index, noteList_->files().size()));
 }
 
 // ---------------------------------------------------------------- note list
@@ -888,97 +720,8 @@ void MainWindow::postSetnewDate()
 void MainWindow::showNoEntrySelected()
 {
     ui->theEditor->showPlaceholder(localized("NO_ENTRY_SELECTED"));
-    currentRow_ = -1;
+    noteList_->setShownRow(-1);
     preview_->noteShown();
-}
-
-void MainWindow::loadFilesForSelectedNoticeBlock()
-{
-    if (!session_->close())
-        return;
-    programSelection_ = true;
-    ui->searchResultsTableView->clearSelection();
-    programSelection_ = false;
-    ui->theCurrentFileName->clear();
-    showNoEntrySelected();
-    postSetnewDate();
-
-    const QString folder = store_->savePath();
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        AlertHelper::criticalWithTitle(localized("CRIT_NOTEBOOK_DOESNT_EXIST_TITLE"),
-                                       localized("CRIT_NOTEBOOK_DOESNT_EXIST_MESSAGE"));
-    }
-    if (!folder.isEmpty() && folder != lockFolderLastPathChecked_) {
-        lockFolderLastPathChecked_ = folder;
-        LockPrompt::askToUnlockIfLocked(folder, LockPrompt::Kind::Folder);
-    }
-    const QStringList files =
-        folder.isEmpty()
-            ? QStringList()
-            : NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
-    const NoteRowSettings settings = NoteRowSettings::fromDefaults(defaults_);
-    const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
-    if (const std::optional<QString> format =
-            defaults_.optionalString(QStringLiteral("DragDropEntryFormat")))
-        model_->setDragDropEntryFormat(*format);
-    model_->setFiles(folder, files, settings, [font](const QString &text) {
-        return QFontMetricsF(font).horizontalAdvance(text);
-    });
-}
-
-void MainWindow::loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(const QString &fileName)
-{
-    const int previous = selectedRow();
-    const QString folder = store_->savePath();
-    const QStringList files =
-        NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
-    const NoteRowSettings settings = NoteRowSettings::fromDefaults(defaults_);
-    const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
-    programSelection_ = true;
-    model_->setFiles(
-        folder, files, settings,
-        [font](const QString &text) { return QFontMetricsF(font).horizontalAdvance(text); },
-        session_->title(), session_->colorLabel());
-    programSelection_ = false;
-    const int row = NoteListing::rowToSelect(files, fileName, previous);
-    if (row >= 0)
-        selectRow(row, true);
-}
-
-void MainWindow::formatTableItemsForDisplay()
-{
-    model_->reformat(session_->title(), session_->colorLabel());
-}
-
-void MainWindow::listFiles(const QStringList &files)
-{
-    const NoteRowSettings settings = NoteRowSettings::fromDefaults(defaults_);
-    const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
-    programSelection_ = true;
-    model_->setFiles(
-        store_->savePath(), files, settings,
-        [font](const QString &text) { return QFontMetricsF(font).horizontalAdvance(text); },
-        session_->title(), session_->colorLabel());
-    programSelection_ = false;
-}
-
-int MainWindow::selectedRow() const
-{
-    const QModelIndexList rows = ui->searchResultsTableView->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void MainWindow::selectRow(int row, bool scroll)
-{
-    if (row < 0 || row >= model_->rowCount())
-        return;
-    const QModelIndex index = model_->index(row);
-    ui->searchResultsTableView->selectionModel()->select(index,
-                                                         QItemSelectionModel::ClearAndSelect);
-    ui->searchResultsTableView->selectionModel()->setCurrentIndex(index,
-                                                                  QItemSelectionModel::NoUpdate);
-    if (scroll)
-        ui->searchResultsTableView->scrollTo(index);
 }
 
 // ---------------------------------------------------------------- loading and saving
@@ -1023,32 +766,22 @@ void MainWindow::showTextFromDisk(const QString &text)
     preview_->noteShown();
 }
 
-void MainWindow::tableViewSelectionDidChange()
+void MainWindow::showNoteOfRow(int row)
 {
-    if (programSelection_)
-        return;
-    const int row = selectedRow();
-    if (row < 0)
-        return;
-    const QString fileName = model_->files().value(row);
+    const QString fileName = noteList_->files().value(row);
     if (session_->hasNote() && session_->folder() == store_->savePath() &&
         session_->fileName() == fileName) {
         // The note shown already (a relist selected it again): keep the editor as it is.
-        currentRow_ = row;
+        noteList_->setShownRow(row);
         return;
     }
     const NoteSession::Loaded loaded = session_->load(store_->savePath(), fileName);
     if (loaded.refused) {
         // The edit of the note being left could not be written: stay with it.
-        programSelection_ = true;
-        if (currentRow_ >= 0)
-            selectRow(currentRow_, true);
-        else
-            ui->searchResultsTableView->clearSelection();
-        programSelection_ = false;
+        noteList_->selectQuietly(noteList_->shownRow());
         return;
     }
-    currentRow_ = row;
+    noteList_->setShownRow(row);
     ui->theCurrentFileName->setText(loaded.title);
     showNote(loaded.text, loaded.caret, loaded.editable);
     const int popupIndex = ui->colorLabelTagPopupButton->findData(loaded.label);
@@ -1066,36 +799,6 @@ void MainWindow::textHasChangedAndShouldBeSaved()
     session_->textHasChangedAndShouldBeSaved();
 }
 
-bool MainWindow::saveEditedString()
-{
-    return session_->saveEditedString();
-}
-
-void MainWindow::selectNextItemInTable(QObject *)
-{
-    const int row = selectedRow();
-    const int target = row < 0 ? 0 : row + 1;
-    if (target >= model_->rowCount()) {
-        QApplication::beep();
-        return;
-    }
-    if (!session_->flush())
-        return;
-    selectRow(target, true);
-}
-
-void MainWindow::selectPreviousItemInTable(QObject *)
-{
-    const int row = selectedRow();
-    if (row <= 0) {
-        QApplication::beep();
-        return;
-    }
-    if (!session_->flush())
-        return;
-    selectRow(row - 1, true);
-}
-
 void MainWindow::windowDidResignMain()
 {
     session_->windowDidResignMain();
@@ -1108,11 +811,11 @@ void MainWindow::windowDidBecomeMain()
     if (back.reloaded)
         showTextFromDisk(back.text);
     if (back.folderChanged && session_->hasNote())
-        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(session_->fileName());
+        noteList_->listNotebookSelecting(session_->fileName());
     else if (back.folderChanged)
-        loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(QString());
+        noteList_->listNotebookSelecting(QString());
     else
-        formatTableItemsForDisplay();
+        noteList_->reformat();
     folderWatcher_->windowBecameActive();
     postSetnewDate();
 }

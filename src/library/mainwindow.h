@@ -18,7 +18,8 @@ class MainWindow;
 class NameFieldController;
 class AttachmentController;
 class NotebooksPane;
-class NoteListModel;
+class NoteListController;
+class NotebookSwitcher;
 class NoteSession;
 class NotebookStore;
 class PreviewController;
@@ -47,10 +48,11 @@ inline constexpr char SelectNextNotification[] = "SelectNextNotification";
 inline constexpr char SelectPreviousNotification[] = "SelectPreviousNotification";
 
 // The main window and the hub of the note library. It is a coordinator: the
-// notebooks live in NotebookStore, the listing and its rows in NoteListModel, the
-// loaded note and its saving in NoteSession; this class connects them to the
-// widgets of its form and to the notifications of the rest of the program.
-class MainWindow : public QMainWindow, public NotebookSidebarDelegate
+// notebooks live in NotebookStore and are switched by NotebookSwitcher, the note
+// list in NoteListController, the loaded note and its saving in NoteSession; this
+// class connects them to the widgets of its form and to the notifications of the
+// rest of the program.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
@@ -73,10 +75,8 @@ public:
 
     // The form's parts, for the application and for tests.
     NotebookSidebar *navigationView() const;
-    QWidget *theEditorWidget() const;
     class NoteEditor *theEditor() const;
     class QLineEdit *theCurrentFileName() const;
-    class QListView *searchResultsTableView() const;
     class QComboBox *diarySaveDestinationSelection() const;
     class QComboBox *colorLabelTagPopupButton() const;
     class QToolButton *theBlueButtonPulldown() const;
@@ -122,66 +122,27 @@ public:
     AttachmentController &attachments() const { return *attachments_; }
     // The quick-notes pane below the note list.
     QuickNotesController &quickNotes() const { return *quickNotes_; }
-    NoteListModel &noteList() const { return *model_; }
+    // The note list: its model, its selection and its relisting.
+    NoteListController &noteList() const { return *noteList_; }
+    // Switching notebooks from the pop-up and the sidebar.
+    NotebookSwitcher &notebookSwitcher() const { return *switcher_; }
     class NotebookFolderWatcher &folderWatcher() const { return *folderWatcher_; }
-    const QStringList &listofFiles() const;
-    QString myPersonalSavePath() const;
-    QByteArray securityScopeBookmarkData() const;
 
     // The folders the Edit-in pull-down reads application entries from.
     void setApplicationFolders(const QStringList &folders) { applicationFolders_ = folders; }
-    const QList<EditInApplications::Application> &editInApplications() const { return editInApps_; }
-
-    // Sidebar (NotebookSidebarDelegate).
-    void sideBarDidSelectButton(NotebookSidebar *sideBar, int row) override;
-
-    static QImage convertImageToGrayScale(const QImage &image);
-    // The notebook's icon: ".DiaryIcon.png" in its folder, else the folder icon.
-    // A folder without either gets a tile with the notebook's initial.
-    static QPixmap notebookIcon(const QString &folder, const QSize &size,
-                                const QString &name = QString());
 
 public Q_SLOTS:
-    // Start-up, window and state.
+    // Lays the notebook strip out as the settings say (shown, slim).
     void setupSidebar();
     // Shows the notebook preferences in a window of their own (made on first use).
     void showNotebookPreferences();
     void toggleWindowTitlebar(QObject *sender = nullptr);
-    void showWindowTitlebar();
-    void hideWindowTitleBar();
-    bool isDarkMode() const;
-    void saveLastState();
-    void rememberLastSelection();
-    void loadRememberedLastSelection();
-    void updateEditInPulldownWithExternalApp();
-    void refreshNoteList();
-
-    // Notebooks.
-    void restoreLastNotebookAndNote();
-    void diaryMenuInit();
-    void diaryMenuInitFromNotification();
-    void diaryMenuInitOrderFromNotification();
-    void selectDiary(QObject *sender = nullptr);
-    void prepareToSelectSideNavigationWithIndex(int index);
-    void setupNotebookWindowTitleForSelection(int index);
-
-    // Note list.
-    void loadFilesForSelectedNoticeBlock();
-    void loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(const QString &fileName);
-    void formatTableItemsForDisplay();
-
-    // Loading and saving.
-    void tableViewSelectionDidChange();
-    void textHasChangedAndShouldBeSaved();
-    bool saveEditedString();
-    void selectNextItemInTable(QObject *sender = nullptr);
-    void selectPreviousItemInTable(QObject *sender = nullptr);
+    void toggleFullscreen(QObject *sender = nullptr);
+    // The window became active again: what changed on disk meanwhile is taken in.
     void windowDidBecomeMain();
     void windowDidResignMain();
-
-    // The full-screen hand-over.
+    // The full-screen mode hands its text back.
     void fullscreenSync();
-    void toggleFullscreen(QObject *sender = nullptr);
 
     // While the first-run panel is up the window has nothing to show: a request to
     // show it (a later launch asking us forward) brings the panel forward instead.
@@ -193,6 +154,20 @@ protected:
 
 private:
     void init();
+    void showWindowTitlebar();
+    void hideWindowTitleBar();
+    bool isDarkMode() const;
+    void saveLastState();
+    void rememberLastSelection();
+    void loadRememberedLastSelection();
+    void updateEditInPulldownWithExternalApp();
+    void restoreLastNotebookAndNote();
+    void diaryMenuInit();
+    void diaryMenuInitFromNotification();
+    void diaryMenuInitOrderFromNotification();
+    void setupNotebookWindowTitleForSelection(int index);
+    void showNoteOfRow(int row);
+    void textHasChangedAndShouldBeSaved();
     void registerObservers();
     void setUpColorLabelPopup();
     void showNoEntrySelected();
@@ -201,11 +176,6 @@ private:
     void showTextFromDisk(const QString &text);
     void editInChosen(int index);
     void postSetnewDate();
-    void selectRow(int row, bool scroll);
-    void applySidebarMode();
-    void listFiles(const QStringList &files);
-    int selectedRow() const;
-    bool leaveCurrentNote();
 
     std::unique_ptr<Ui::MainWindow> ui;
     UserDefaults &defaults_;
@@ -213,7 +183,8 @@ private:
     std::function<void(int)> quit_;
     NotebookStore *store_ = nullptr;
     NoteSession *session_ = nullptr;
-    NoteListModel *model_ = nullptr;
+    NoteListController *noteList_ = nullptr;
+    NotebookSwitcher *switcher_ = nullptr;
     class NoteActions *noteActions_ = nullptr;
     QMenu *editInMenu_ = nullptr;
     QMenu *appearanceMenu_ = nullptr;
@@ -225,13 +196,8 @@ private:
     QList<EditInApplications::Application> editInApps_;
     QStringList applicationFolders_;
 
-    QSize sideBar_ImageSize_{50, 50};
-    int sideBar_ItemCount_ = 9;
     bool sideBar_IsNOTVisible_ = false;
     bool sideBar_IsSlim_ = false;
-    QString lockFolderLastPathChecked_ = QStringLiteral("");
-    bool programSelection_ = false;
-    int currentRow_ = -1;
 
     PreviewController *preview_ = nullptr;
     NameFieldController *nameField_ = nullptr;

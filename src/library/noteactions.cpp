@@ -6,6 +6,7 @@
 #include "library/colorlabel.h"
 #include "library/colorlabelmenuview.h"
 #include "library/mainwindow.h"
+#include "library/notebookicon.h"
 #include "library/notebookstore.h"
 #include "library/notefile.h"
 #include "library/notelisting.h"
@@ -180,7 +181,7 @@ void NoteActions::fillNotebookMenu(QMenu *menu, bool move)
     for (int i = 0; i < records.size(); ++i) {
         const NotebookRecord &record = records.at(i);
         const QPixmap icon =
-            MainWindow::notebookIcon(record.documentPath, QSize(20, 20), record.name);
+            NotebookIcon::forFolder(record.documentPath, QSize(20, 20), record.name);
         QAction *item = menu->addAction(QIcon(icon), record.name);
         ResponderChain::setTag(item, notebookTagBase + i);
         // A notebook without a folder is no place for a note, and a note is not moved

@@ -126,3 +126,50 @@ QImage NotebookIcon::imageFromFile(const QString &path)
     }
     return icon.pixmap(dropSide, dropSide).toImage().scaled(dropSide, dropSide);
 }
+
+QPixmap NotebookIcon::forFolder(const QString &folder, const QSize &size, const QString &name)
+{
+    QImage image(folder + QLatin1Char('/') + QLatin1String(fileName));
+    if (image.isNull()) {
+        const QIcon icon = QIcon::fromTheme(QStringLiteral("folder"));
+        if (!icon.isNull())
+            return icon.pixmap(size);
+        return placeholder(name.isEmpty() ? QFileInfo(folder).fileName() : name, size);
+    }
+    return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+QPixmap NotebookIcon::placeholder(const QString &name, const QSize &size)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x5d, 0xb8, 0xf3));
+    painter.setPen(Qt::NoPen);
+    const QRectF box(size.width() * 0.1, size.height() * 0.1, size.width() * 0.8,
+                     size.height() * 0.8);
+    painter.drawRoundedRect(box, size.width() * 0.12, size.height() * 0.12);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(qMax(6, int(size.height() * 0.45)));
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, name.left(1).toUpper());
+    return pixmap;
+}
+
+QImage NotebookIcon::grayScale(const QImage &image)
+{
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
+    QImage result(source.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        const uchar *level = gray.constScanLine(y);
+        QRgb *out = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            out[x] = qRgba(level[x], level[x], level[x], qAlpha(in[x]));
+    }
+    return result;
+}

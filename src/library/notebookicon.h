@@ -3,6 +3,8 @@
 #include "library/notebookrecord.h"
 
 #include <QImage>
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -40,4 +42,14 @@ public:
     static QImage imageFromText(const QString &text);
     // A dropped file: its picture when it is an image, else the icon of its type.
     static QImage imageFromFile(const QString &path);
+
+    // How a notebook is shown (sidebar, pop-ups): the icon in its folder, else the
+    // theme's folder icon; without either a tile with the notebook's initial (the
+    // folder's name when `name` is empty).
+    static QPixmap forFolder(const QString &folder, const QSize &size,
+                             const QString &name = QString());
+    // The tile drawn when there is no icon to show: the initial of `name`.
+    static QPixmap placeholder(const QString &name, const QSize &size);
+    // The unselected look of a sidebar button: grey levels, the transparency kept.
+    static QImage grayScale(const QImage &image);
 };

@@ -1,6 +1,7 @@
 #include "shell/traycapturepane.h"
 
 #include "library/mainwindow.h"
+#include "library/notebookicon.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -91,8 +92,8 @@ void TrayCapturePane::refresh(const QDateTime &moment, int notebookIndex)
         defaults_.arrayForKey(QString::fromLatin1(NotebookRecord::DiarySaveDestinations)));
     notebooks_->clear();
     for (const NotebookRecord &record : records_) {
-        notebooks_->addItem(QIcon(MainWindow::notebookIcon(record.documentPath,
-                                                           QSize(iconSide, iconSide), record.name)),
+        notebooks_->addItem(QIcon(NotebookIcon::forFolder(record.documentPath,
+                                                          QSize(iconSide, iconSide), record.name)),
                             record.name);
     }
     if (notebookIndex >= 0 && notebookIndex < records_.size())

@@ -1,6 +1,7 @@
 #include "shell/traysearchpane.h"
 
 #include "library/mainwindow.h"
+#include "library/notebookicon.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
@@ -81,7 +82,7 @@ void TraySearchPane::diaryMenuInit()
     notebookSelection_->clear();
     for (const NotebookRecord &record : notebooks_) {
         const QPixmap icon =
-            MainWindow::notebookIcon(record.documentPath, QSize(iconSide, iconSide), record.name);
+            NotebookIcon::forFolder(record.documentPath, QSize(iconSide, iconSide), record.name);
         notebookSelection_->addItem(QIcon(icon), record.name);
     }
     if (!notebooks_.isEmpty())

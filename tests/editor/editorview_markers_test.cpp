@@ -1,4 +1,5 @@
 #include "editor/criticmarkuppopover.h"
+#include "editor/editorcommands.h"
 #include "editor/editorview.h"
 #include "editor/markerjumpcontrol.h"
 #include "editor/responderchain.h"
@@ -48,7 +49,7 @@ TEST_F(MarkerViewTest, MarkerFromTheMenuIsOneUndoStepThatRestoresTextAndSelectio
 
     // Unwrapping the marker just made gives the word back.
     view->setSelectedRange({4, 10});
-    view->insertMarker();
+    view->commands().insertMarker();
     EXPECT_EQ(view->string(), "see word here");
     EXPECT_EQ(view->selectedRange(), (EditRange{8, 0}));
 
@@ -76,8 +77,8 @@ TEST_F(MarkerViewTest, NextAndPreviousSelectTheMarkersAndBeepWithoutAny)
     EXPECT_FALSE(view->undoManager().canUndo());
 
     setText(QStringLiteral("no markers {* at all"), {3, 4});
-    view->findMarkers();
-    view->findMarkersBackwards();
+    view->commands().findMarkers();
+    view->commands().findMarkersBackwards();
     EXPECT_EQ(view->beeps(), 2);
     EXPECT_EQ(view->selectedRange(), (EditRange{3, 4}));
     EXPECT_EQ(view->string(), "no markers {* at all");
@@ -97,9 +98,9 @@ TEST_F(MarkerViewTest, TheToolbarJumpGoesByItsSegmentAndLeavesTheKeyboardWithThe
 
     // A sender without a segment, or another segment, does nothing.
     QObject plain;
-    view->findMarkersToolbarJump(&plain);
+    view->commands().findMarkersToolbarJump(&plain);
     plain.setProperty("selectedSegment", 2);
-    view->findMarkersToolbarJump(&plain);
+    view->commands().findMarkersToolbarJump(&plain);
     EXPECT_EQ(view->selectedRange(), (EditRange{0, 7}));
     EXPECT_EQ(view->beeps(), 0);
 }
@@ -134,7 +135,7 @@ TEST_F(MarkerViewTest, CriticMarkupFromTheMenuIsUndoneToTheOldTextAndSelection)
     view->setSelectedRange({10, 0});
     QObject sender;
     ResponderChain::setTag(&sender, 210);
-    view->addCriticsMarkup(&sender);
+    view->commands().addCriticsMarkup(&sender);
     EXPECT_EQ(view->string(), "say hi now");
     EXPECT_EQ(view->selectedRange(), (EditRange{10, 0}));
 }
@@ -195,14 +196,14 @@ TEST_F(MarkerViewTest, AReadOnlyTextTakesNoMarkerAndNoPopover)
 {
     setText(QStringLiteral("locked"), {0, 6});
     view->setReadOnly(true);
-    view->insertMarker();
-    view->criticMarkup_popoverShow();
+    view->commands().insertMarker();
+    view->commands().criticMarkup_popoverShow();
     EXPECT_EQ(view->string(), "locked");
     EXPECT_EQ(view->beeps(), 2);
     EXPECT_TRUE(view->criticMarkupPopover() == nullptr ||
                 !view->criticMarkupPopover()->isVisible());
     // Jumping to a marker only selects, which a read-only text allows.
     view->setString(QStringLiteral("{* x *}"));
-    view->findMarkers();
+    view->commands().findMarkers();
     EXPECT_EQ(view->selectedRange(), (EditRange{0, 7}));
 }

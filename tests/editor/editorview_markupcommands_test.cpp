@@ -1,3 +1,4 @@
+#include "editor/editorcommands.h"
 #include "editor/editordefaults.h"
 #include "editor/editorview.h"
 #include "editor/markupcommands.h"
@@ -69,30 +70,30 @@ TEST_F(MarkupCommandViewTest, TheLanguageChoosesTheBlockMarkup)
     struct Case
     {
         const char *language;
-        void (EditorView::*command)(QObject *);
+        void (EditorCommands::*command)(QObject *);
         const char *expected;
     };
     const Case cases[] = {
-        {"zephyl", &EditorView::insertCommentTypeStyle, "$ a\n$ b"},
-        {"markdown", &EditorView::insertCommentTypeStyle, "<!-- a\nb -->"},
-        {"markdown", &EditorView::transformBlockToBlockquote, "> a\n> b"},
-        {"textile", &EditorView::transformBlockToBlockquote, "bq. a\nb"},
-        {"html", &EditorView::transformBlockToUnorderedList,
+        {"zephyl", &EditorCommands::insertCommentTypeStyle, "$ a\n$ b"},
+        {"markdown", &EditorCommands::insertCommentTypeStyle, "<!-- a\nb -->"},
+        {"markdown", &EditorCommands::transformBlockToBlockquote, "> a\n> b"},
+        {"textile", &EditorCommands::transformBlockToBlockquote, "bq. a\nb"},
+        {"html", &EditorCommands::transformBlockToUnorderedList,
          "<ul>\n\t<li>a</li>\n\t<li>b</li>\n</ul>"},
-        {"bbcode", &EditorView::transformBlockToUnorderedList,
+        {"bbcode", &EditorCommands::transformBlockToUnorderedList,
          "[ul]\n\t[li]a[/li]\n\t[li]b[/li]\n[/ul]"},
-        {"wikitext", &EditorView::transformBlockToUnorderedList, "* a\n* b"},
-        {"multimarkdown", &EditorView::transformBlockToOrderedList, "1. a\n2. b"},
-        {"zephyl", &EditorView::transformBlockToOrderedList, "1. a\n2. b"},
-        {"wikitext", &EditorView::transformBlockToOrderedList, "# a\n# b"},
-        {"textile", &EditorView::transformBlockToOrderedList, "# a\n# b"},
-        {"html", &EditorView::transformBlockToOrderedList,
+        {"wikitext", &EditorCommands::transformBlockToUnorderedList, "* a\n* b"},
+        {"multimarkdown", &EditorCommands::transformBlockToOrderedList, "1. a\n2. b"},
+        {"zephyl", &EditorCommands::transformBlockToOrderedList, "1. a\n2. b"},
+        {"wikitext", &EditorCommands::transformBlockToOrderedList, "# a\n# b"},
+        {"textile", &EditorCommands::transformBlockToOrderedList, "# a\n# b"},
+        {"html", &EditorCommands::transformBlockToOrderedList,
          "<ol>\n\t<li>a</li>\n\t<li>b</li>\n</ol>"},
     };
     for (const Case &c : cases) {
         view->language = QString::fromLatin1(c.language);
         setText(QStringLiteral("a\nb"), {0, 3});
-        (view->*c.command)(nullptr);
+        (view->commands().*c.command)(nullptr);
         EXPECT_EQ(view->string(), QString::fromLatin1(c.expected)) << c.language;
         view->undo();
         EXPECT_EQ(view->string(), "a\nb") << c.language;
@@ -116,7 +117,7 @@ TEST_F(MarkupCommandViewTest, HeadlineItemsCarryTheirLevelInTheTag)
     LogCapture log;
     setText(QStringLiteral("Title"), {0, 5});
     const int beeps = view->beeps();
-    view->insertHeadlineStyle(nullptr);
+    view->commands().insertHeadlineStyle(nullptr);
     EXPECT_EQ(view->string(), "Title");
     EXPECT_EQ(view->beeps(), beeps + 1);
     EXPECT_TRUE(log.messages().join('\n').contains(
@@ -128,7 +129,7 @@ TEST_F(MarkupCommandViewTest, DateInsertionFollowsTheSettingAndUndoesToTheSelect
 {
     UserDefaults::standard().setInteger(2, MarkupCommands::onlyAddDateUsingShortcutKey);
     setText(QStringLiteral("at X!"), {3, 1});
-    view->insertCurrentDateAndTime();
+    view->commands().insertCurrentDateAndTime();
     const QString inserted = view->string().mid(3, 5);
     EXPECT_TRUE(QTime::fromString(inserted, "HH:mm").isValid()) << inserted.toStdString();
     EXPECT_EQ(view->selectedRange(), (EditRange{8, 0}));

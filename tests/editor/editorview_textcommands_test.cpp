@@ -1,3 +1,4 @@
+#include "editor/editorcommands.h"
 #include "editor/editordefaults.h"
 #include "editor/editorview.h"
 #include "editor/markupmenu.h"
@@ -100,7 +101,7 @@ TEST_F(TextCommandViewTest, EveryTextMenuItemHasAReceiverInTheEditor)
 TEST_F(TextCommandViewTest, ACommandThatCannotApplyBeepsAndRecordsNothing)
 {
     setText(QStringLiteral("l1\nl2"), {0, 2});
-    view->moveSelectionUp();
+    view->commands().moveSelectionUp();
     EXPECT_EQ(view->beeps(), 1);
     EXPECT_EQ(view->string(), "l1\nl2");
     EXPECT_EQ(view->selectedRange(), (EditRange{0, 2}));
@@ -108,7 +109,7 @@ TEST_F(TextCommandViewTest, ACommandThatCannotApplyBeepsAndRecordsNothing)
 
     // Indent without a selection stays silent.
     view->setSelectedRange({1, 0});
-    view->indentSelectedText();
+    view->commands().indentSelectedText();
     EXPECT_EQ(view->beeps(), 1);
     EXPECT_EQ(view->string(), "l1\nl2");
     settle();
@@ -118,7 +119,7 @@ TEST_F(TextCommandViewTest, ACommandThatCannotApplyBeepsAndRecordsNothing)
 TEST_F(TextCommandViewTest, ADuplicateAfterTheSelectionUndoesToTheExactText)
 {
     setText(QStringLiteral("a bc d"), {2, 2});
-    view->insertSelectedTextAfterSelection();
+    view->commands().insertSelectedTextAfterSelection();
     EXPECT_EQ(view->string(), "a bc\nbc d");
     EXPECT_EQ(view->selectedRange(), (EditRange{2, 2}));
     EXPECT_EQ(view->undoManager().undoActionName(), localized("UNDO_INDENTION_CHANGE"));
@@ -129,7 +130,7 @@ TEST_F(TextCommandViewTest, ADuplicateAfterTheSelectionUndoesToTheExactText)
 TEST_F(TextCommandViewTest, TagTransformNamesUndoAndRedoApart)
 {
     setText(QStringLiteral("x p y"), {2, 1});
-    view->transformSelectedTextToTag();
+    view->commands().transformSelectedTextToTag();
     EXPECT_EQ(view->string(), "x <p></p> y");
     EXPECT_EQ(view->selectedRange(), (EditRange{5, 0}));
     EXPECT_EQ(view->undoManager().undoActionName(), localized("UNDO_REMOVE_TAG_TRANSFORMATION"));
@@ -145,7 +146,7 @@ TEST_F(TextCommandViewTest, TagTransformNamesUndoAndRedoApart)
 TEST_F(TextCommandViewTest, HardLineBreakIsTypedThroughTheEditGate)
 {
     setText(QStringLiteral("ab\ncd"), {1, 0});
-    view->moveCursorToTheEndOfParagraphAndPerformHardLineBreak();
+    view->commands().moveCursorToTheEndOfParagraphAndPerformHardLineBreak();
     EXPECT_EQ(view->string(), "ab  \n\ncd");
     EXPECT_EQ(view->selectedRange(), (EditRange{5, 0}));
     EXPECT_EQ(view->undoManager().undoActionName(), localized("UNDO_TYPING"));
@@ -153,7 +154,7 @@ TEST_F(TextCommandViewTest, HardLineBreakIsTypedThroughTheEditGate)
     EXPECT_EQ(view->string(), "ab\ncd");
 
     view->refuse = true;
-    view->moveCursorToTheEndOfParagraphAndPerformHardLineBreak();
+    view->commands().moveCursorToTheEndOfParagraphAndPerformHardLineBreak();
     EXPECT_EQ(view->string(), "ab\ncd");
 }
 
@@ -161,7 +162,7 @@ TEST_F(TextCommandViewTest, ReadOnlyTextIsNotChangedByACommand)
 {
     setText(QStringLiteral("l1\nl2"), {3, 2});
     view->setReadOnly(true);
-    view->moveSelectionUp();
+    view->commands().moveSelectionUp();
     EXPECT_EQ(view->string(), "l1\nl2");
     EXPECT_FALSE(view->undoManager().canUndo());
 }

@@ -1,8 +1,13 @@
 #include "editor/responderchain.h"
 
+#include "editor/editorview.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -81,6 +86,64 @@ TEST(ResponderChainTest, WindowRespondersComeAfterTheWindowAndBeforeItsDelegate)
     EXPECT_EQ(second.calls, 1);
     EXPECT_EQ(delegate.calls, 0);
     ResponderChain::setWindowDelegate(&window, nullptr);
+}
+
+namespace {
+// A window shown, active and with the focus on `widget`.
+bool focusIn(QWidget &window, QWidget *widget)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    widget->setFocus();
+    return QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; });
+}
+} // namespace
+
+TEST(ResponderChainTest, AWidgetsRespondersAreAskedOnlyWhileTheFocusIsInIt)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *box = new QWidget;
+    auto *inner = new QLineEdit(box);
+    auto *outside = new QLineEdit;
+    layout->addWidget(box);
+    layout->addWidget(outside);
+    Receiver boxResponder, windowResponder;
+    ResponderChain::addWindowResponder(box, &boxResponder);
+    ResponderChain::addWindowResponder(&window, &windowResponder);
+
+    ASSERT_TRUE(focusIn(window, inner));
+    EXPECT_EQ(ResponderChain::targetForAction("doThing"), &boxResponder);
+    ASSERT_TRUE(focusIn(window, outside));
+    EXPECT_EQ(ResponderChain::targetForAction("doThing"), &windowResponder);
+}
+
+TEST(ResponderChainTest, TheMarkupMenusActionsReachTheFocusedEditorOnly)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *first = new EditorView;
+    auto *second = new EditorView;
+    auto *nameField = new QLineEdit;
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->addWidget(nameField);
+    first->setString(QStringLiteral("one"));
+    second->setString(QStringLiteral("two"));
+    second->setSelectedRange({0, 3});
+
+    ASSERT_TRUE(focusIn(window, second));
+    ASSERT_TRUE(ResponderChain::sendAction("indentSelectedText", nullptr));
+    EXPECT_EQ(second->string(), QStringLiteral("\ttwo"));
+    EXPECT_EQ(first->string(), QStringLiteral("one"));
+
+    // Outside every editor the text commands have nobody to act on.
+    ASSERT_TRUE(focusIn(window, nameField));
+    EXPECT_EQ(ResponderChain::targetForAction("indentSelectedText"), nullptr);
+    EXPECT_FALSE(ResponderChain::sendAction("insertMarker", nullptr));
+    EXPECT_EQ(first->string(), QStringLiteral("one"));
+    EXPECT_EQ(second->string(), QStringLiteral("\ttwo"));
 }
 
 #include "responderchain_test.moc"

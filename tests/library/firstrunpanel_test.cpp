@@ -1,6 +1,8 @@
 #include "editor/editordefaults.h"
 #include "library/firstrunpanel.h"
 #include "library/mainwindow.h"
+#include "library/notebookstore.h"
+#include "library/notelistcontroller.h"
 #include "platform/alertpresenter.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
@@ -115,8 +117,8 @@ TEST_F(FirstRunPanelTest, OkFollowsNameAndFolderAndMakesTheOnlyNotebook)
     EXPECT_EQ(window->navigationView()->selectedIndex(), 0);
     EXPECT_EQ(window->diarySaveDestinationSelection()->count(), 1);
     EXPECT_EQ(window->diarySaveDestinationSelection()->currentText(), "Journal");
-    EXPECT_EQ(window->myPersonalSavePath(), dir.filePath("Journal") + "/");
-    EXPECT_EQ(window->listofFiles(), QStringList{"Hello.txt"});
+    EXPECT_EQ(window->notebooks().savePath(), dir.filePath("Journal") + "/");
+    EXPECT_EQ(window->noteList().files(), QStringList{"Hello.txt"});
     EXPECT_TRUE(alerts.requests().isEmpty());
 
     if (qEnvironmentVariableIsSet("LOREWICK_SCREENSHOT")) {

@@ -7,6 +7,7 @@
 #include "editor/responderchain.h"
 #include "library/fullscreenhandover.h"
 #include "library/mainwindow.h"
+#include "library/notelistcontroller.h"
 #include "library/notesession.h"
 #include "markup/conversiondriver.h"
 #include "platform/alertpresenter.h"
@@ -76,8 +77,8 @@ protected:
 
     void selectNote(const QString &fileName)
     {
-        QListView *list = window->searchResultsTableView();
-        const int row = window->listofFiles().indexOf(fileName);
+        QListView *list = window->noteList().view();
+        const int row = window->noteList().files().indexOf(fileName);
         ASSERT_GE(row, 0) << fileName.toStdString();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);

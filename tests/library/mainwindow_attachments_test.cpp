@@ -3,6 +3,7 @@
 #include "library/attachmentfoldermodel.h"
 #include "library/attachmentpane.h"
 #include "library/mainwindow.h"
+#include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
@@ -64,8 +65,8 @@ protected:
 
     void selectNote(const QString &fileName)
     {
-        QListView *list = window->searchResultsTableView();
-        const int row = window->listofFiles().indexOf(fileName);
+        QListView *list = window->noteList().view();
+        const int row = window->noteList().files().indexOf(fileName);
         ASSERT_GE(row, 0) << fileName.toStdString();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);
@@ -74,7 +75,7 @@ protected:
 
     bool hasPaperclip(const QString &fileName) const
     {
-        const NoteListModel &list = window->noteList();
+        const NoteListModel &list = window->noteList().model();
         const int row = list.rowOf(fileName);
         return list.data(list.index(row), NoteListModel::DisplayTitleRole)
             .toString()

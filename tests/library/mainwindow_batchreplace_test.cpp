@@ -2,6 +2,7 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/mainwindow.h"
+#include "library/notelistcontroller.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
@@ -50,7 +51,7 @@ protected:
     }
     void selectRow(int row)
     {
-        QListView *list = window->searchResultsTableView();
+        QListView *list = window->noteList().view();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);
         QCoreApplication::processEvents();
@@ -58,7 +59,7 @@ protected:
     // Shows the note that holds `text`, whatever order the list keeps.
     bool showNoteWithText(const QString &text)
     {
-        for (int row = 0; row < window->searchResultsTableView()->model()->rowCount(); ++row) {
+        for (int row = 0; row < window->noteList().view()->model()->rowCount(); ++row) {
             selectRow(row);
             if (window->theEditor()->string() == text)
                 return true;

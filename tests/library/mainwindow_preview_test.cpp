@@ -2,6 +2,9 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/mainwindow.h"
+#include "library/notebookstore.h"
+#include "library/notebookswitcher.h"
+#include "library/notelistcontroller.h"
 #include "library/previewcontroller.h"
 #include "library/previewpage.h"
 #include "library/previewschemehandler.h"
@@ -91,8 +94,8 @@ protected:
 
     void selectNote(const QString &fileName)
     {
-        QListView *list = window->searchResultsTableView();
-        const int row = window->listofFiles().indexOf(fileName);
+        QListView *list = window->noteList().view();
+        const int row = window->noteList().files().indexOf(fileName);
         ASSERT_GE(row, 0) << fileName.toStdString();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);
@@ -231,8 +234,9 @@ TEST_F(MainWindowPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(finished.constLast().value(0).toBool());
     std::optional<QString> heading;
-    w.preview().webView()->page()->runJavaScript(QStringLiteral("document.querySelector('h1').textContent"),
-                                       [&](const QVariant &value) { heading = value.toString(); });
+    w.preview().webView()->page()->runJavaScript(
+        QStringLiteral("document.querySelector('h1').textContent"),
+        [&](const QVariant &value) { heading = value.toString(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return heading.has_value(); }, 60000));
     EXPECT_EQ(*heading, QStringLiteral("Preview"));
     EXPECT_FALSE(w.theEditor()->isVisible());
@@ -300,7 +304,6 @@ TEST_F(MainWindowPreviewTest, StylePanelComesToTheFrontOnceMade)
     EXPECT_EQ(w.preview().styleSheetPanel(), panel);
     EXPECT_TRUE(panel->isVisible());
 }
-
 
 TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTextWins)
 {
@@ -387,8 +390,8 @@ TEST_F(MainWindowPreviewTest, PreviewShowsTheCurrentNoteOrNothingAfterANotebookS
 
     // Another notebook: its notes are listed, none is shown, and neither is the old one.
     w.diarySaveDestinationSelection()->setCurrentIndex(1);
-    w.selectDiary(w.diarySaveDestinationSelection());
-    ASSERT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    w.notebookSwitcher().selectFromPopup(w.diarySaveDestinationSelection());
+    ASSERT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
     EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText().isEmpty(); }, 60000))
         << bodyText().toStdString();
     EXPECT_TRUE(w.preview().lastPreviewPage().isEmpty());

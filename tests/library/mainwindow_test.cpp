@@ -7,8 +7,11 @@
 #include "library/mainwindow.h"
 #include "library/namefieldcontroller.h"
 #include "library/noteactions.h"
+#include "library/notebookicon.h"
 #include "library/notebookspane.h"
 #include "library/notebookstore.h"
+#include "library/notebookswitcher.h"
+#include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
 #include "library/sidebarbutton.h"
@@ -90,11 +93,11 @@ protected:
         return *window;
     }
 
-    QStringList listed() const { return window->listofFiles(); }
+    QStringList listed() const { return window->noteList().files(); }
 
     void selectRow(int row)
     {
-        QListView *list = window->searchResultsTableView();
+        QListView *list = window->noteList().view();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);
         QCoreApplication::processEvents();
@@ -120,7 +123,7 @@ TEST_F(MainWindowTest, OpensWithItsParts)
     EXPECT_EQ(w.navigationView()->getNumberOfRows(), 3);
     EXPECT_EQ(w.navigationView()->selectedIndex(), 0);
     EXPECT_EQ(w.diarySaveDestinationSelection()->count(), 3);
-    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Journal") + "/");
+    EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Journal") + "/");
     EXPECT_EQ(listed(), (QStringList{"Note 1.txt", "note 2.txt", "Note 10.txt"}));
     EXPECT_TRUE(w.theEditor()->isReadOnly());
     EXPECT_EQ(w.colorLabelTagPopupButton()->count(), 8);
@@ -162,14 +165,14 @@ TEST_F(MainWindowTest, SelectingANotebookFillsTheList)
 {
     MainWindow &w = open();
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
-    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
     EXPECT_EQ(listed(), QStringList{"Plan.txt"});
     EXPECT_EQ(w.diarySaveDestinationSelection()->currentIndex(), 1);
 
     // A notebook without a folder is refused with an alert; Work stays current.
     QTest::mouseClick(w.navigationView()->cellForItem(2), Qt::LeftButton);
     EXPECT_EQ(alerts.requests().size(), 1);
-    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
     EXPECT_EQ(w.navigationView()->selectedIndex(), 1);
 }
 
@@ -212,7 +215,7 @@ TEST_F(MainWindowTest, ANewTitleMakesANoteOnTheFirstSave)
     QTest::qWait(1500);
     EXPECT_EQ(readFile(journal("Fresh idea.txt")), "brand new");
     EXPECT_TRUE(listed().contains("Fresh idea.txt"));
-    const QModelIndexList selected = w.searchResultsTableView()->selectionModel()->selectedRows();
+    const QModelIndexList selected = w.noteList().view()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(listed().at(selected.first().row()), "Fresh idea.txt");
     EXPECT_EQ(w.theEditor()->string(), "brand new");
@@ -230,7 +233,7 @@ TEST_F(MainWindowTest, LastStateRoundTrip)
     }
     window.reset();
     MainWindow &again = open();
-    EXPECT_EQ(again.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(again.notebooks().savePath(), dir.filePath("Work") + "/");
     EXPECT_EQ(again.theCurrentFileName()->text(), "Plan");
     EXPECT_EQ(again.theEditor()->string(), "plan");
 
@@ -238,7 +241,7 @@ TEST_F(MainWindowTest, LastStateRoundTrip)
     window.reset();
     QFile::remove(dir.filePath("Work/Plan.txt"));
     MainWindow &third = open();
-    EXPECT_EQ(third.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(third.notebooks().savePath(), dir.filePath("Work") + "/");
     EXPECT_TRUE(third.theCurrentFileName()->text().isEmpty());
 }
 
@@ -265,19 +268,19 @@ TEST_F(MainWindowTest, LineEndsAndNoBreakSpacesSurviveASave)
 TEST_F(MainWindowTest, NextAndPreviousSaveFirstAndStopAtTheEnds)
 {
     MainWindow &w = open();
-    w.selectPreviousItemInTable(); // nothing selected: nowhere to go
+    w.noteList().selectPreviousItemInTable(); // nothing selected: nowhere to go
     EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
-    w.selectNextItemInTable(); // from nothing: the first row
+    w.noteList().selectNextItemInTable(); // from nothing: the first row
     EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
     typeText("+");
     QTest::qWait(150);
-    w.selectNextItemInTable();
+    w.noteList().selectNextItemInTable();
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line+");
     EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
-    w.selectNextItemInTable();
-    w.selectNextItemInTable(); // past the end: stays
+    w.noteList().selectNextItemInTable();
+    w.noteList().selectNextItemInTable(); // past the end: stays
     EXPECT_EQ(w.theCurrentFileName()->text(), "Note 10");
-    w.selectPreviousItemInTable();
+    w.noteList().selectPreviousItemInTable();
     EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
 }
 
@@ -301,7 +304,7 @@ TEST_F(MainWindowTest, ReactivationReloadsAChangedNoteAndRelistsAChangedFolder)
     EXPECT_EQ(w.theEditor()->string(), "edited elsewhere");
     EXPECT_TRUE(listed().contains("Arrived.txt"));
     EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
-    const QModelIndexList selected = w.searchResultsTableView()->selectionModel()->selectedRows();
+    const QModelIndexList selected = w.noteList().view()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(listed().at(selected.first().row()), "Note 1.txt");
 }
@@ -319,7 +322,7 @@ TEST_F(MainWindowTest, OverflowSlotShowsANotebookBeyondTheButtons)
     MainWindow &w = open();
     EXPECT_EQ(w.navigationView()->getNumberOfRows(), 9);
     w.diarySaveDestinationSelection()->setCurrentIndex(10);
-    w.selectDiary(w.diarySaveDestinationSelection());
+    w.notebookSwitcher().selectFromPopup(w.diarySaveDestinationSelection());
     EXPECT_EQ(w.navigationView()->getNumberOfRows(), 10);
     EXPECT_EQ(w.navigationView()->selectedIndex(), 9);
     EXPECT_EQ(w.navigationView()->toolTipForButtonAtRow(9), "Book 10");
@@ -327,7 +330,7 @@ TEST_F(MainWindowTest, OverflowSlotShowsANotebookBeyondTheButtons)
     // Clicking the slot resolves the notebook by its tool tip.
     QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
     QTest::mouseClick(w.navigationView()->cellForItem(9), Qt::LeftButton);
-    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Book 10") + "/");
+    EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Book 10") + "/");
 }
 
 TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
@@ -341,7 +344,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     NotificationCenter::defaultCenter().post(DiaryCollectionOrderUpdatedNotification);
     QTest::qWait(1200);
     EXPECT_EQ(w.diarySaveDestinationSelection()->currentIndex(), 0);
-    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
 
     // The last notebook is deleted while the second is current: the record now at
     // the old index takes over; with the index gone, the first.
@@ -353,7 +356,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     NotificationCenter::defaultCenter().post(DiaryCollectionUpdatedNotification);
     QTest::qWait(1200);
     EXPECT_EQ(w.diarySaveDestinationSelection()->count(), 2);
-    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Work") + "/");
+    EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
 }
 
 TEST_F(MainWindowTest, AMissingNotebookFolderIsReported)
@@ -435,7 +438,11 @@ TEST_F(MainWindowTest, TheLabelPopupLabelsTheNote)
     if (FileAttributes::write(journal("Note 1.txt"), "probe", "1") != FileAttributes::Status::Ok)
         GTEST_SKIP();
     EXPECT_EQ(ColorLabel::labelForFile(journal("Note 1.txt")), 6);
-    EXPECT_EQ(w.noteList().data(w.noteList().index(0), NoteListModel::DotLabelRole).toInt(), 6);
+    EXPECT_EQ(w.noteList()
+                  .model()
+                  .data(w.noteList().model().index(0), NoteListModel::DotLabelRole)
+                  .toInt(),
+              6);
     // Another note shows its own label, none.
     selectRow(1);
     EXPECT_EQ(popup->currentIndex(), 0);
@@ -461,7 +468,7 @@ TEST(MainWindowImageTest, GrayScaleKeepsTransparency)
     QImage image(2, 1, QImage::Format_ARGB32);
     image.setPixel(0, 0, qRgba(255, 0, 0, 255));
     image.setPixel(1, 0, qRgba(0, 0, 255, 0));
-    const QImage gray = MainWindow::convertImageToGrayScale(image);
+    const QImage gray = NotebookIcon::grayScale(image);
     EXPECT_EQ(gray.size(), image.size());
     const QRgb first = gray.pixel(0, 0);
     EXPECT_EQ(qRed(first), qGreen(first));
@@ -571,7 +578,7 @@ TEST_F(MainWindowTest, WindowsReopenWhereTheUserLeftThem)
 TEST_F(MainWindowTest, TheNoteListRefusesDropsFromOutside)
 {
     MainWindow &w = open();
-    QListView *list = w.searchResultsTableView();
+    QListView *list = w.noteList().view();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(dir.filePath("apps/editor.desktop"))});
     data.setText(QStringLiteral("some text"));
@@ -600,7 +607,7 @@ TEST_F(MainWindowTest, ANewNotebookWithoutAFolderIsNotSwitchedTo)
     QTest::qWait(1200);
     // The list grew, but the window stays with its notebook and note.
     EXPECT_EQ(defaults().arrayForKey("DiarySaveDestinations").size(), 4);
-    EXPECT_EQ(w.myPersonalSavePath(), dir.filePath("Journal") + "/");
+    EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Journal") + "/");
     EXPECT_EQ(w.session().fileName(), "note 2.txt");
     EXPECT_EQ(w.theEditor()->string(), text);
     EXPECT_TRUE(alerts.requests().isEmpty());

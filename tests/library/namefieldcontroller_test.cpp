@@ -5,6 +5,7 @@
 #include "library/mainwindow.h"
 #include "library/namefieldcontroller.h"
 #include "library/notebooksidebar.h"
+#include "library/notelistcontroller.h"
 #include "library/notesession.h"
 #include "library/sidebarbutton.h"
 #include "platform/alertpresenter.h"
@@ -74,7 +75,7 @@ protected:
 
     NameFieldController &nameField() const { return window->nameField(); }
     QLineEdit *field() const { return window->theCurrentFileName(); }
-    QStringList listed() const { return window->listofFiles(); }
+    QStringList listed() const { return window->noteList().files(); }
     QStringList journalEntries() const
     {
         return QDir(dir.filePath("Journal")).entryList(QDir::Files | QDir::Hidden);
@@ -82,8 +83,7 @@ protected:
 
     QString selectedFile() const
     {
-        const QModelIndexList rows =
-            window->searchResultsTableView()->selectionModel()->selectedRows();
+        const QModelIndexList rows = window->noteList().view()->selectionModel()->selectedRows();
         return rows.isEmpty() ? QString() : listed().value(rows.first().row());
     }
 
@@ -305,7 +305,7 @@ TEST_F(NameFieldTest, AnotherNotebookOrAFullListingDropsASearchStillRunning)
     nameField().contentSearch().setProgram(slowGrep("0.3"));
     typeInName("Rep");
     ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
-    w.loadFilesForSelectedNoticeBlockAndSelectItemWithFilename(QString());
+    w.noteList().listNotebookSelecting(QString());
     ASSERT_TRUE(waitForSearch());
     EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
 }
@@ -337,10 +337,10 @@ TEST_F(NameFieldTest, FocusCommandsReachTheFieldTheListAndTheEditor)
 
     // The list takes the keys, and its first note is selected when none was.
     ResponderChain::sendAction("activateNotesTable", nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), w.searchResultsTableView());
+    EXPECT_EQ(QApplication::focusWidget(), w.noteList().view());
     EXPECT_EQ(selectedFile(), "Diary.txt");
     EXPECT_EQ(w.theEditor()->string(), "we rep the team");
-    w.selectNextItemInTable();
+    w.noteList().selectNextItemInTable();
     ResponderChain::sendAction("activateNotesTable", nullptr);
     EXPECT_EQ(selectedFile(), "Other.txt");
 

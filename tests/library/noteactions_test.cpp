@@ -6,6 +6,7 @@
 #include "library/mainwindow.h"
 #include "library/noteactions.h"
 #include "library/notebookstore.h"
+#include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
 #include "library/notewindow.h"
@@ -72,9 +73,9 @@ protected:
 
     QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
     QString work(const QString &name) const { return dir.filePath("Work/" + name); }
-    QStringList listed() const { return window->listofFiles(); }
+    QStringList listed() const { return window->noteList().files(); }
     NoteActions &actions() const { return window->noteActions(); }
-    QListView *list() const { return window->searchResultsTableView(); }
+    QListView *list() const { return window->noteList().view(); }
 
     MainWindow &open()
     {
@@ -266,7 +267,7 @@ TEST_F(NoteActionsTest, DeletingAClickedRowKeepsTheSelectionAndTheOnlyNoteLeaves
     EXPECT_EQ(w.theEditor()->string(), "plan");
 
     // Without any row to act on, the user is told and nothing happens.
-    w.loadFilesForSelectedNoticeBlock();
+    w.noteList().listNotebook();
     alerts.queueResponse(AlertFirstButtonReturn);
     actions().moveNoteToTrash();
     EXPECT_EQ(alertTitles(alerts).last(),
@@ -278,9 +279,9 @@ TEST_F(NoteActionsTest, RenameSheetRefusesTakenAndUnsafeTitlesEvenWhileTheListIs
 {
     MainWindow &w = open();
     // A search shows only some notes: the others still count.
-    w.noteList().setFiles(w.myPersonalSavePath(), {"Note 1.txt"},
-                          NoteRowSettings::fromDefaults(UserDefaults::standard()),
-                          [](const QString &t) { return double(t.size()); });
+    w.noteList().model().setFiles(w.notebooks().savePath(), {"Note 1.txt"},
+                                  NoteRowSettings::fromDefaults(UserDefaults::standard()),
+                                  [](const QString &t) { return double(t.size()); });
     selectRow(0);
     actions().renameNote();
     RenameNoteDialog *sheet = actions().renameSheet();

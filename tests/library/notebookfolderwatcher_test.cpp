@@ -3,6 +3,7 @@
 #include "library/mainwindow.h"
 #include "library/namefieldcontroller.h"
 #include "library/notebookfolderwatcher.h"
+#include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
 #include "library/sidebarbutton.h"
@@ -63,11 +64,11 @@ protected:
         return *window;
     }
 
-    QStringList listed() const { return window->listofFiles(); }
+    QStringList listed() const { return window->noteList().files(); }
 
     void selectRow(int row)
     {
-        QListView *list = window->searchResultsTableView();
+        QListView *list = window->noteList().view();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);
         QCoreApplication::processEvents();
@@ -75,8 +76,7 @@ protected:
 
     QString selectedFile() const
     {
-        const QModelIndexList rows =
-            window->searchResultsTableView()->selectionModel()->selectedRows();
+        const QModelIndexList rows = window->noteList().view()->selectionModel()->selectedRows();
         return rows.size() == 1 ? listed().value(rows.first().row()) : QString();
     }
 

@@ -6,6 +6,7 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/mainwindow.h"
+#include "library/notelistcontroller.h"
 #include "library/notesession.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
@@ -171,7 +172,7 @@ public:
     QString note(const QString &name) const { return dir.filePath("Journal/" + name); }
     void selectRow(int row)
     {
-        QListView *list = window->searchResultsTableView();
+        QListView *list = window->noteList().view();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);
     }
@@ -198,7 +199,7 @@ TEST_F(WorstTimingTest, ASwitchRightAfterAKeystrokeKeepsIt)
     };
     const Case cases[] = {
         {"row click", [](WorstTimingTest &t) { t.selectRow(2); }},
-        {"next note", [](WorstTimingTest &t) { t.window->selectNextItemInTable(); }},
+        {"next note", [](WorstTimingTest &t) { t.window->noteList().selectNextItemInTable(); }},
         {"quit",
          [](WorstTimingTest &) {
              NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
@@ -239,7 +240,7 @@ TEST_F(WorstTimingTest, AFileChangedUnderneathBetweenEditAndSaveKeepsBothSides)
     EXPECT_EQ(readFile(note("A.txt")), "alpha typed");
     EXPECT_EQ(readFile(note("A (changed elsewhere).txt")), "alpha\nEXTERNAL");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return window->listofFiles().contains("A (changed elsewhere).txt"); }, 5000));
+        [&] { return window->noteList().files().contains("A (changed elsewhere).txt"); }, 5000));
     EXPECT_EQ(window->theEditor()->string(), "alpha typed");
 
     // Again, taking the changed file: the editor shows it and nothing writes over it.
@@ -286,7 +287,7 @@ TEST_F(WorstTimingTest, ANoteDeletedElsewhereWhileTypedIntoIsAskedAbout)
     QCoreApplication::processEvents();
     EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(note("C.txt")));
-    EXPECT_FALSE(window->listofFiles().contains("C.txt"));
+    EXPECT_FALSE(window->noteList().files().contains("C.txt"));
     EXPECT_TRUE(window->theEditor()->isReadOnly());
     EXPECT_TRUE(window->theCurrentFileName()->text().isEmpty());
 

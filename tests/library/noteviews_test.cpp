@@ -11,6 +11,7 @@
 #include "editor/responderchain.h"
 #include "library/fullscreenhandover.h"
 #include "library/mainwindow.h"
+#include "library/notelistcontroller.h"
 #include "library/notesession.h"
 #include "library/notewindow.h"
 #include "library/notewindows.h"
@@ -112,8 +113,8 @@ protected:
 
     void selectNote(const QString &fileName)
     {
-        QListView *list = window->searchResultsTableView();
-        const int row = window->listofFiles().indexOf(fileName);
+        QListView *list = window->noteList().view();
+        const int row = window->noteList().files().indexOf(fileName);
         ASSERT_GE(row, 0) << fileName.toStdString();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);
@@ -405,8 +406,8 @@ TEST(NoteViewsKill, ChildTypesIntoTheNoteWindow)
     window->show();
     window->activateWindow();
     QTest::qWaitForWindowActive(window.get());
-    QListView *list = window->searchResultsTableView();
-    const int row = window->listofFiles().indexOf(sameNote ? "Idea.txt" : "Other.txt");
+    QListView *list = window->noteList().view();
+    const int row = window->noteList().files().indexOf(sameNote ? "Idea.txt" : "Other.txt");
     list->selectionModel()->select(list->model()->index(row, 0),
                                    QItemSelectionModel::ClearAndSelect);
     QCoreApplication::processEvents();

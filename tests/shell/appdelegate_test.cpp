@@ -6,6 +6,7 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/mainwindow.h"
+#include "library/notelistcontroller.h"
 #include "library/notesession.h"
 #include "platform/filemanager.h"
 #include "platform/notificationcenter.h"
@@ -582,7 +583,7 @@ TEST_F(AppDelegateTest, TheMainWindowsCommandsHaveMenuItemsAndHelpStaysLast)
 
     // Next and previous note walk the list from the menu.
     QMenu *view = topMenu(window.menuBar(), "&View");
-    window.searchResultsTableView()->setFocus();
+    window.noteList().view()->setFocus();
     itemNamed(view, "Next Note")->trigger();
     EXPECT_EQ(window.session().fileName(), "A.txt");
     itemNamed(view, "Next Note")->trigger();

@@ -3,6 +3,7 @@
 #include "editor/responderchain.h"
 #include "library/mainwindow.h"
 #include "library/noteactions.h"
+#include "library/notelistcontroller.h"
 #include "library/renamenotedialog.h"
 #include "platform/alertpresenter.h"
 #include "platform/filemanager.h"
@@ -62,7 +63,7 @@ protected:
     }
 
     QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
-    QListView *list() const { return window->searchResultsTableView(); }
+    QListView *list() const { return window->noteList().view(); }
     void selectRow(int row)
     {
         list()->selectionModel()->select(list()->model()->index(row, 0),
