@@ -13,9 +13,27 @@
 
 namespace {
 QTemporaryDir *scratch = nullptr;
-}
 
-QString TestSupport::scratchPath() { return scratch ? scratch->path() : QString(); }
+// CTest runs each program in shards (GoogleTest's sharding variables). GoogleTest
+// has picked this shard's tests before any environment is set up; from then on the
+// variables would only mislead the tests that start this program again for one
+// test of their own, which would then run a shard of that one test: often nothing.
+class ForgetTheShard : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (const char *name :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+            qunsetenv(name);
+    }
+};
+} // namespace
+
+QString TestSupport::scratchPath()
+{
+    return scratch ? scratch->path() : QString();
+}
 
 void TestSupport::writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -67,6 +85,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lorewick"));
     testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new ForgetTheShard);
     const int result = RUN_ALL_TESTS();
     scratch = nullptr;
     return result;
