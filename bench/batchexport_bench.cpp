@@ -18,20 +18,33 @@ namespace {
 
 QTemporaryDir *scratch = nullptr;
 
-// A notebook of `count` HTML notes of about 2 KiB, each with one picture named
-// "image.png", so that joining renames one attachment per note.
-const QString &notebookOf(int count)
+// A notebook of `count` notes of about 2 KiB in `language`, each with one picture
+// named "image.png", so that joining renames one attachment per note. Markdown
+// notes have headings, emphasis, a list, links and the picture, so that exporting
+// them converts; HTML notes convert to themselves.
+const QString &notebookOf(int count, const QString &language)
 {
-    static std::map<int, QString> paths;
-    auto found = paths.find(count);
+    static std::map<std::pair<int, QString>, QString> paths;
+    auto found = paths.find({count, language});
     if (found != paths.end())
         return found->second;
-    const QString folder = scratch->filePath(QStringLiteral("notebook-%1").arg(count));
+    const QString folder =
+        scratch->filePath(QStringLiteral("notebook-%1-%2").arg(language).arg(count));
     QDir().mkpath(folder);
-    QByteArray body = "<p>";
-    while (body.size() < 2048)
-        body += "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do. ";
-    body += "</p><img src=\"image.png\">";
+    QByteArray body;
+    if (language == QLatin1String("html")) {
+        body = "<p>";
+        while (body.size() < 2048)
+            body += "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do. ";
+        body += "</p><img src=\"image.png\">";
+    } else {
+        body = "# A day's note\n\nSome *emphasis*, some **strong words** and `code`.\n\n";
+        while (body.size() < 1800) {
+            body += "Lorem ipsum dolor sit amet, [consectetur](https://example.com/a) "
+                    "adipiscing elit, sed _do_ eiusmod.\n\n- one item\n- another item\n\n";
+        }
+        body += "> A quote to close with.\n\n![a picture](image.png)\n";
+    }
     for (int i = 0; i < count; ++i) {
         const QString base = folder + QStringLiteral("/Note %1").arg(i);
         QFile note(base + QStringLiteral(".txt"));
@@ -42,20 +55,24 @@ const QString &notebookOf(int count)
         if (picture.open(QIODevice::WriteOnly))
             picture.write(QByteArray(4096, 'p'));
     }
-    return paths[count] = folder;
+    return paths[{count, language}] = folder;
 }
 
-// A whole export of a notebook to HTML (the notes are HTML, which converts to
-// itself): reading, staging, merging and saving, without a converter's cost.
-void BM_BatchExportHtml(benchmark::State &state)
+// A whole export of a notebook to HTML: reading, converting, staging, merging and
+// saving. `language` 0: Markdown notes, converted by the built-in converter; 1:
+// HTML notes, which convert to themselves, for the cost of everything else.
+void BM_BatchExport(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const bool joined = state.range(1) != 0;
+    const QString language =
+        state.range(2) == 0 ? QStringLiteral("markdown") : QStringLiteral("html");
     BatchExport::Request request;
     request.format = QStringLiteral("html");
-    request.markupLanguage = QStringLiteral("html");
+    request.markupLanguage = language;
     request.joined = joined;
-    request.notebook = {QStringLiteral("Bench"), notebookOf(count), QByteArray(), QString()};
+    request.notebook = {QStringLiteral("Bench"), notebookOf(count, language), QByteArray(),
+                        QString()};
     request.noteExtension = QStringLiteral("txt");
     request.files = ExportNoteList::notesInFolder(request.notebook.folder, request.noteExtension);
     request.baseName = QStringLiteral("All");
@@ -68,9 +85,9 @@ void BM_BatchExportHtml(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_BatchExportHtml)
-    ->ArgsProduct({{100, 1000}, {0, 1}})
-    ->ArgNames({"notes", "joined"})
+BENCHMARK(BM_BatchExport)
+    ->ArgsProduct({{100, 1000}, {0, 1}, {0, 1}})
+    ->ArgNames({"notes", "joined", "html"})
     ->Unit(benchmark::kMillisecond);
 
 // Pointing a note's text at renamed attachments: one pass whatever the renames.

@@ -157,6 +157,15 @@ void typeIntoNote(benchmark::State &state, bool laidOut, int percent)
     QApplication::processEvents();
     if (laidOut)
         finishLayout(window.editor);
+    // The first key is timed on its own (firstKeyAfterOpening); here, the keys after it.
+    if (!laidOut) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&window.editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&window.editor, &release);
+        QApplication::processEvents();
+        window.editor.viewport()->repaint();
+    }
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(&window.editor, &press);
@@ -169,7 +178,7 @@ void typeIntoNote(benchmark::State &state, bool laidOut, int percent)
     session.close();
     state.counters["MB"] = double(state.range(0));
 }
-BENCHMARK_CAPTURE(typeIntoNote, middleAfterOpening, false, 50)
+BENCHMARK_CAPTURE(typeIntoNote, middleAfterFirstKey, false, 50)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
@@ -185,6 +194,50 @@ BENCHMARK_CAPTURE(typeIntoNote, endLaidOut, true, 100)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The first key typed into the middle of a note right after opening it, on its
+// own: the view still lays the text out then, so it costs far more than the keys
+// after it, and averaged with them it would vanish. Each round opens the note again.
+void firstKeyAfterOpening(benchmark::State &state)
+{
+    const QString name = noteOf(int(state.range(0)));
+    Window window;
+    NoteSession session(UserDefaults::standard());
+    for (auto _ : state) {
+        state.PauseTiming();
+        open(session, window.editor, name);
+        if (window.editor.isReadOnly()) {
+            state.SkipWithError("the note opened read-only");
+            break;
+        }
+        window.editor.setFocus();
+        const qsizetype middle = window.editor.string().size() / 2;
+        window.editor.setSelectedRange({middle, 0});
+        window.editor.ensureCursorVisible();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&window.editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&window.editor, &release);
+        QApplication::processEvents();
+        window.editor.viewport()->repaint();
+        state.PauseTiming();
+        // Nothing of this is written.
+        session.close();
+        window.editor.setString(QString());
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = double(state.range(0));
+}
+BENCHMARK(firstKeyAfterOpening)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

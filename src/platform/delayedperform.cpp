@@ -8,7 +8,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -17,6 +19,9 @@ struct Pending
     QString key;
     QTimer *timer = nullptr; // owned by the registry's holder object
     DelayedPerform::Action action;
+    // Under a manual clock: when it falls due, and the order of scheduling.
+    qint64 due = 0;
+    quint64 sequence = 0;
 };
 
 struct TargetRuns
@@ -54,14 +59,11 @@ public:
         auto pending = std::make_shared<Pending>();
         pending->key = key;
         pending->action = std::move(action);
-        auto *timer = new QTimer(&holder_);
-        timer->setSingleShot(true);
-        // Precise, so that runs due at the same moment keep their order.
-        timer->setTimerType(Qt::PreciseTimer);
-        pending->timer = timer;
-        std::weak_ptr<Pending> weak = pending;
-        QObject::connect(timer, &QTimer::timeout, &holder_,
-                         [this, target, weak] { fire(target, weak.lock()); });
+        pending->sequence = nextSequence_++;
+        if (clock_)
+            pending->due = clock_->elapsed() + std::max(0, delayMs);
+        else
+            startTimer(target, pending, delayMs);
 
         TargetRuns &runs = targets_[target];
         if (!runs.destroyedConnection) {
@@ -70,7 +72,64 @@ public:
                                  [this](QObject *gone) { cancelMatching(gone, nullptr); });
         }
         runs.runs.push_back(pending);
-        timer->start(std::max(0, delayMs));
+    }
+
+    bool setClock(DelayedPerform::ManualClock *clock)
+    {
+        if (QThread::currentThread() != holder_.thread() || (clock && clock_))
+            return false;
+        clock_ = clock;
+        return true;
+    }
+
+    DelayedPerform::ManualClock *clock() const { return clock_; }
+
+    // The runs the manual clock holds (those without a timer) go back to real time.
+    void handBackToTimers(qint64 now)
+    {
+        for (auto it = targets_.begin(); it != targets_.end(); ++it) {
+            for (const auto &run : it->runs) {
+                if (!run->timer && run->action)
+                    startTimer(it.key(), run, int(std::max<qint64>(0, run->due - now)));
+            }
+        }
+    }
+
+    // The run the manual clock serves next, if one is due by `until`.
+    std::pair<QObject *, std::shared_ptr<Pending>> nextDue(qint64 until) const
+    {
+        std::pair<QObject *, std::shared_ptr<Pending>> next{nullptr, nullptr};
+        for (auto it = targets_.constBegin(); it != targets_.constEnd(); ++it) {
+            for (const auto &run : it->runs) {
+                if (run->timer || run->due > until)
+                    continue;
+                if (!next.second || run->due < next.second->due ||
+                    (run->due == next.second->due && run->sequence < next.second->sequence))
+                    next = {it.key(), run};
+            }
+        }
+        return next;
+    }
+
+    void fire(QObject *target, const std::shared_ptr<Pending> &pending)
+    {
+        if (!pending)
+            return;
+        auto it = targets_.find(target);
+        if (it == targets_.end())
+            return;
+        auto &runs = it->runs;
+        auto found = std::find(runs.begin(), runs.end(), pending);
+        if (found == runs.end())
+            return;
+        // Out of the registry before the action runs: the action may re-arm the same
+        // key, cancel, or destroy its target.
+        runs.erase(found);
+        forgetIfIdle(it);
+        DelayedPerform::Action action = std::move(pending->action);
+        discard(*pending);
+        if (action)
+            action();
     }
 
     // Cancels the target's runs under `key`, or all of them when key is null.
@@ -107,25 +166,17 @@ public:
     }
 
 private:
-    void fire(QObject *target, const std::shared_ptr<Pending> &pending)
+    void startTimer(QObject *target, const std::shared_ptr<Pending> &pending, int delayMs)
     {
-        if (!pending)
-            return;
-        auto it = targets_.find(target);
-        if (it == targets_.end())
-            return;
-        auto &runs = it->runs;
-        auto found = std::find(runs.begin(), runs.end(), pending);
-        if (found == runs.end())
-            return;
-        // Out of the registry before the action runs: the action may re-arm the same
-        // key, cancel, or destroy its target.
-        runs.erase(found);
-        forgetIfIdle(it);
-        DelayedPerform::Action action = std::move(pending->action);
-        discard(*pending);
-        if (action)
-            action();
+        auto *timer = new QTimer(&holder_);
+        timer->setSingleShot(true);
+        // Precise, so that runs due at the same moment keep their order.
+        timer->setTimerType(Qt::PreciseTimer);
+        pending->timer = timer;
+        std::weak_ptr<Pending> weak = pending;
+        QObject::connect(timer, &QTimer::timeout, &holder_,
+                         [this, target, weak] { fire(target, weak.lock()); });
+        timer->start(std::max(0, delayMs));
     }
 
     void discard(Pending &pending)
@@ -149,6 +200,8 @@ private:
 
     QObject holder_;
     QHash<QObject *, TargetRuns> targets_;
+    DelayedPerform::ManualClock *clock_ = nullptr;
+    quint64 nextSequence_ = 0;
 };
 
 } // namespace
@@ -192,4 +245,33 @@ int DelayedPerform::pendingCount(QObject *target, const QString &key)
 int DelayedPerform::pendingCount(QObject *target)
 {
     return Registry::instance().count(target, nullptr);
+}
+
+DelayedPerform::ManualClock::ManualClock()
+{
+    if (!Registry::instance().setClock(this))
+        Log::message(QStringLiteral("DelayedPerform: a second manual clock, or one off the "
+                                    "main thread, ignored"));
+}
+
+DelayedPerform::ManualClock::~ManualClock()
+{
+    Registry &registry = Registry::instance();
+    if (registry.clock() != this)
+        return;
+    registry.setClock(nullptr);
+    registry.handBackToTimers(now_);
+}
+
+void DelayedPerform::ManualClock::advance(int ms)
+{
+    Registry &registry = Registry::instance();
+    const qint64 until = now_ + std::max(0, ms);
+    if (registry.clock() == this) {
+        for (auto next = registry.nextDue(until); next.second; next = registry.nextDue(until)) {
+            now_ = std::max(now_, next.second->due);
+            registry.fire(next.first, next.second);
+        }
+    }
+    now_ = until;
 }

@@ -29,4 +29,28 @@ public:
     static bool isPending(QObject *target, const QString &key);
     static int pendingCount(QObject *target, const QString &key);
     static int pendingCount(QObject *target);
+
+    // For tests: while a ManualClock exists, runs scheduled from then on are not
+    // timed by the event loop but wait until the clock is moved on, so a debounce
+    // can be checked to the millisecond and without waiting. Runs that are still
+    // pending when the clock goes get real timers for the time they had left.
+    // Main thread only; one clock at a time.
+    class ManualClock
+    {
+    public:
+        ManualClock();
+        ~ManualClock();
+        ManualClock(const ManualClock &) = delete;
+        ManualClock &operator=(const ManualClock &) = delete;
+
+        // Moves the clock on by `ms` (negative = 0) and runs what falls due, in the
+        // order of their due times (then of scheduling), each at its own moment:
+        // a run that schedules another sees the clock at its due time.
+        void advance(int ms);
+        qint64 elapsed() const { return now_; }
+
+    private:
+        friend class DelayedPerform;
+        qint64 now_ = 0;
+    };
 };

@@ -221,6 +221,7 @@ TEST_F(FullScreenEditorTest, DimmingFollowsItsSettings)
 
 TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
 {
+    DelayedPerform::ManualClock clock;
     makeFullScreen();
     fullScreen->show();
     fullScreen->activateWindow();
@@ -229,26 +230,19 @@ TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
     PostCounter sync(SyncFULLScreenText);
     PostCounter saves(TextChangedShouldBeSavedNotification);
 
-    // Ten edits within a second.
-    QElapsedTimer sinceKey;
-    qint64 longestGap = 0;
+    // Ten edits 90 ms apart; the last at 810 ms.
     for (int i = 0; i < 10; ++i) {
-        if (i > 0)
-            longestGap = std::max(longestGap, sinceKey.elapsed());
         QTest::keyClick(fullScreen.get(), Qt::Key_A);
-        sinceKey.start();
-        QTest::qWait(90);
+        clock.advance(90);
     }
-    if (longestGap > 400)
-        GTEST_SKIP() << "the machine paused the test for " << longestGap << " ms";
     EXPECT_EQ(sync.count, 0);
-    EXPECT_TRUE(
-        fullScreen->syncPending() ||
-        DelayedPerform::isPending(fullScreen.get(), QStringLiteral("postTextChangedNotice")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sync.count > 0; }, 30000));
+    EXPECT_TRUE(fullScreen->syncPending());
     // The change report comes 0.1 s after the key, the sync 0.5 s after the report.
-    EXPECT_GE(sinceKey.elapsed(), 590);
-    QTest::qWait(800);
+    clock.advance(810 + 600 - 1 - 900);
+    EXPECT_EQ(sync.count, 0);
+    clock.advance(1);
+    EXPECT_EQ(sync.count, 1);
+    clock.advance(5000);
     EXPECT_EQ(sync.count, 1);
     // The full-screen editor never asks for a save itself.
     EXPECT_EQ(saves.count, 0);

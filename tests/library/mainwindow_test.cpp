@@ -426,6 +426,8 @@ TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
 
 TEST_F(MainWindowTest, TheLabelPopupLabelsTheNote)
 {
+    if (FileAttributes::write(journal("Note 1.txt"), "probe", "1") != FileAttributes::Status::Ok)
+        GTEST_SKIP() << "this file system keeps no user attributes";
     MainWindow &w = open();
     selectRow(0);
     QComboBox *popup = w.colorLabelTagPopupButton();
@@ -435,8 +437,6 @@ TEST_F(MainWindowTest, TheLabelPopupLabelsTheNote)
     popup->setCurrentIndex(red);
     Q_EMIT popup->activated(red);
     QCoreApplication::processEvents();
-    if (FileAttributes::write(journal("Note 1.txt"), "probe", "1") != FileAttributes::Status::Ok)
-        GTEST_SKIP();
     EXPECT_EQ(ColorLabel::labelForFile(journal("Note 1.txt")), 6);
     EXPECT_EQ(w.noteList()
                   .model()

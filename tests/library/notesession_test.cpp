@@ -3,6 +3,7 @@
 #include "library/notefile.h"
 #include "library/notesession.h"
 #include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/fileflags.h"
 #include "platform/userdefaults.h"
@@ -105,13 +106,16 @@ TEST_F(NoteSessionTest, ABurstOfEditsWritesOnceAfterTheLast)
     write(folder + "Idea.txt", "start");
     session->load(folder, "Idea.txt");
     QSignalSpy saved(session.get(), &NoteSession::noteSaved);
+    DelayedPerform::ManualClock clock;
+    // Five edits 100 ms apart; the last at 400 ms.
     for (int i = 1; i <= 5; ++i) {
         type(QStringLiteral("start").append(QString(i, QLatin1Char('!'))));
-        QTest::qWait(100);
+        clock.advance(100);
     }
+    clock.advance(400 + NoteSession::saveDelayMs - 1 - 500);
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(contents(folder + "Idea.txt"), "start");
-    waitForSave();
+    clock.advance(1);
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(contents(folder + "Idea.txt"), "start!!!!!");
     EXPECT_FALSE(session->hasEdits());
@@ -346,7 +350,7 @@ TEST_F(NoteSessionTest, SaveKeepsTheLabelAndCursorOnTheFile)
     write(folder + "A.txt", "a");
     if (FileAttributes::write(folder + "A.txt", "probe", "1") ==
         FileAttributes::Status::NotSupported)
-        GTEST_SKIP();
+        GTEST_SKIP() << "this file system keeps no user attributes";
     ColorLabel::setLabelForFile(ColorLabel::Green, folder + "A.txt");
     const NoteSession::Loaded loaded = session->load(folder, "A.txt");
     EXPECT_EQ(loaded.label, int(ColorLabel::Green));

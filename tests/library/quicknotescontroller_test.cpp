@@ -13,6 +13,7 @@
 #include "shared/language.h"
 #include "shared/propertylist.h"
 #include "shared/questionbar.h"
+#include "support/filemodes.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -343,8 +344,8 @@ TEST_F(QuickNotesTest, AWriteErrorIsShown)
     show(folder);
     ASSERT_TRUE(model().append({"t", "1", now}));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
-    if (QFile(QDir(folder).filePath("probe")).open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    const FileModesBind modes;
+    ASSERT_FALSE(QFile(QDir(folder).filePath("probe")).open(QIODevice::WriteOnly));
     sheetText = "2";
     controller->addNoteAction();
     ::chmod(QFile::encodeName(folder).constData(), 0700);

@@ -17,14 +17,20 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <set>
 
 namespace {
 
 // The sizes: a quadratic pass shows sixteen times the time at four times the text,
 // a linear one four times. Up to 2.5 times per doubling passes (6.25 over two).
-constexpr qsizetype smallSize = 8 * 1024;
-constexpr qsizetype largeSize = 4 * smallSize;
+// Three sizes, judged by the largest pair: at small sizes the fixed costs of a
+// conversion hide how it grows, and the smallest is printed to show the curve.
+constexpr qsizetype sizes[] = {16 * 1024, 64 * 1024, 256 * 1024};
 constexpr double allowedRatio = 2.5 * 2.5;
+// An allowance is still needed while its pass grows faster than this on its family;
+// between this and allowedRatio it is neither needed nor unused, so that timing
+// noise around the limit does not make it flap.
+constexpr double stillGrowingRatio = 5.0;
 // Below this, a conversion's time says more about the machine than about the pass.
 constexpr qint64 noticeableNanoseconds = 2 * 1000 * 1000;
 
@@ -58,42 +64,45 @@ void keepMinimum(Measurement &into, const Measurement &other)
     }
 }
 
-// Passes that still grow faster than linearly on some families. A family whose
-// growth lies in these passes alone is reported, not failed (a match running out of
-// time still fails it); each is a fault still to mend and leaves this list with it.
-struct KnownGrowth
+// Passes that still grow faster than linearly on one family of one language, each
+// up to its cap (the growth of its time from the middle to the largest size). A
+// family whose growth lies in such passes alone is reported, not failed (a match
+// running out of time still fails it). Each is a fault still to mend and leaves this
+// list with it: an allowance that excuses nothing fails the test.
+struct Allowance
 {
-    const char *language; // "" for every Markdown flavour
+    const char *language;
     const char *pass;
-    const char *families;
+    const char *family;
+    double cap;
 };
-const KnownGrowth knownGrowth[] = {
-    {"", "referenceStyleFormatting", "runs of brackets; mixtures"},
-    {"", "performBibliography", "mixtures: definitions whose continuations run on"},
-    {"", "performFootNotes", "mixtures: definitions whose continuations run on"},
-    {"", "self  linkReturn", "mixtures"},
-    {"", "performTables", "lines of table ends"},
-    {"", "performPBlocking", "runs of angle-bracket addresses"},
-    {"", "abbreviations", "mixtures"},
-    {"", "performDefinitionBlock", "mixtures"},
-    {"textile", "performLinks", "runs of bracketed links"},
-    {"wikitext", "autoLineBreaks", "paragraphs of brackets"},
-    {"zephyl", "listTransform", "one long line; nesting"},
-    {"zephyl", "performHTMLEntities", "runs of rooted-link openers"},
-    {"zephyl", "definitionListTransForm", "one long line; nesting"},
-    {"zephyl", "returnSavedPieces", "paragraphs of list items"},
-    {"zephyl", "makeParagraphs", "paragraphs"},
-    {"zephyl", "autoLineBreaks", "lines"},
-    {"wikitext", "performLists", "paragraphs of brackets"},
+const Allowance allowances[] = {
+    {"markdown", "firstSimpleTransform", "run of \"-\"", 16.0},
+    {"markdown", "firstSimpleTransform", "run of \"--\"", 16.0},
+    {"markdown", "firstSimpleTransform", "run of \"----\"", 16.0},
+    {"markdown", "firstSimpleTransform", "run of \"=\"", 16.0},
+    {"markdown", "firstSimpleTransform", "run of \"==\"", 16.0},
+    {"markdown", "firstSimpleTransform", "run of \"===\"", 16.0},
+    {"markdownextra", "firstSimpleTransform", "run of \"-\"", 16.0},
+    {"markdownextra", "firstSimpleTransform", "run of \"--\"", 16.0},
+    {"markdownextra", "firstSimpleTransform", "run of \"----\"", 16.0},
+    {"markdownextra", "firstSimpleTransform", "run of \"=\"", 16.0},
+    {"markdownextra", "firstSimpleTransform", "run of \"==\"", 16.0},
+    {"markdownextra", "firstSimpleTransform", "run of \"===\"", 16.0},
+    {"multimarkdown", "firstSimpleTransform", "run of \"-\"", 16.0},
+    {"multimarkdown", "firstSimpleTransform", "run of \"--\"", 16.0},
+    {"multimarkdown", "firstSimpleTransform", "run of \"----\"", 16.0},
+    {"multimarkdown", "firstSimpleTransform", "run of \"=\"", 16.0},
+    {"multimarkdown", "firstSimpleTransform", "run of \"==\"", 16.0},
+    {"multimarkdown", "firstSimpleTransform", "run of \"===\"", 16.0},
 };
 
-const KnownGrowth *knownToGrow(const QString &language, const QString &pass)
+const Allowance *allowanceFor(const QString &language, const QString &pass, const QString &family)
 {
-    for (const KnownGrowth &known : knownGrowth) {
-        const QString lang = QString::fromLatin1(known.language);
-        if ((lang.isEmpty() ? language.contains(u"markdown"_qs) : lang == language) &&
-            pass == QLatin1String(known.pass))
-            return &known;
+    for (const Allowance &allowance : allowances) {
+        if (language == QLatin1String(allowance.language) &&
+            pass == QLatin1String(allowance.pass) && family == QString::fromUtf8(allowance.family))
+            return &allowance;
     }
     return nullptr;
 }
@@ -110,16 +119,20 @@ class ConverterScalingTest : public testing::TestWithParam<const char *>
 TEST_P(ConverterScalingTest, GrowsLinearlyOnEveryHostileFamily)
 {
     const QString language = QString::fromLatin1(GetParam());
+    using Grown = std::multimap<qint64, QString, std::greater<>>;
+    std::set<const Allowance *> used;
+    QStringList excused;
     int failures = 0;
     for (const HostileTexts::Family &family : HostileTexts::families()) {
-        const QString small = family.make(smallSize);
-        const QString large = family.make(largeSize);
+        const QString texts[] = {family.make(sizes[0]), family.make(sizes[1]),
+                                 family.make(sizes[2])};
         LogCapture log;
-        Measurement a = measure(small, language);
-        Measurement b = measure(large, language);
-        // The steps that grew, the largest first; whether all of them are known.
+        const Measurement smallest = measure(texts[0], language);
+        Measurement a = measure(texts[1], language);
+        Measurement b = measure(texts[2], language);
+        // The steps that grew, the largest first.
         const auto grownSteps = [&a, &b]() {
-            std::multimap<qint64, QString, std::greater<>> grown;
+            Grown grown;
             for (auto it = b.steps.cbegin(); it != b.steps.cend(); ++it) {
                 const qint64 before = a.steps.value(it.key());
                 if (it.value() * 10 > b.total && ratio(it.value(), before) > allowedRatio)
@@ -127,19 +140,34 @@ TEST_P(ConverterScalingTest, GrowsLinearlyOnEveryHostileFamily)
             }
             return grown;
         };
-        const auto allKnown = [&language](const std::multimap<qint64, QString, std::greater<>> &grown) {
-            return !grown.empty() && std::all_of(grown.begin(), grown.end(), [&](const auto &entry) {
-                return knownToGrow(language, entry.second) != nullptr;
-            });
+        // Whether an allowance of this family excuses the step, within its cap.
+        const auto excuses = [&](const QString &step) -> const Allowance * {
+            const Allowance *allowance = allowanceFor(language, step, family.name);
+            if (!allowance || ratio(b.steps.value(step), a.steps.value(step)) > allowance->cap)
+                return nullptr;
+            return allowance;
+        };
+        const auto allExcused = [&](const Grown &grown) {
+            return !grown.empty() &&
+                   std::all_of(grown.begin(), grown.end(),
+                               [&](const auto &entry) { return excuses(entry.second) != nullptr; });
         };
         const auto grows = [&a, &b] {
             return b.total > noticeableNanoseconds && ratio(b.total, a.total) > allowedRatio;
         };
         // A slow-looking pair is measured again, the two sizes in turn, keeping the
         // fastest of each: a loaded machine stretches some runs, not every run.
-        for (int retry = 0; retry < 6 && grows() && !allKnown(grownSteps()); ++retry) {
-            keepMinimum(a, measure(small, language));
-            keepMinimum(b, measure(large, language));
+        for (int retry = 0; retry < 6 && grows() && !allExcused(grownSteps()); ++retry) {
+            keepMinimum(a, measure(texts[1], language));
+            keepMinimum(b, measure(texts[2], language));
+        }
+        // The allowances of this family whose passes still grow are in use.
+        for (const Allowance &allowance : allowances) {
+            const QString pass = QLatin1String(allowance.pass);
+            if (language == QLatin1String(allowance.language) &&
+                family.name == QString::fromUtf8(allowance.family) &&
+                ratio(b.steps.value(pass), a.steps.value(pass)) > stillGrowingRatio)
+                used.insert(&allowance);
         }
         QStringList gaveUp;
         for (const QString &message : log.messages()) {
@@ -153,26 +181,48 @@ TEST_P(ConverterScalingTest, GrowsLinearlyOnEveryHostileFamily)
         }
         if (!grows())
             continue;
-        const auto grown = grownSteps();
+        const Grown grown = grownSteps();
         QStringList names;
         for (const auto &entry : grown) {
             const qint64 before = a.steps.value(entry.second);
-            names.append(u"%1 (%2 ms, x%3)"_qs.arg(entry.second)
+            const Allowance *allowance = allowanceFor(language, entry.second, family.name);
+            names.append(u"%1 (%2 ms, x%3%4)"_qs.arg(entry.second)
                              .arg(double(entry.first) / 1e6, 0, 'f', 1)
-                             .arg(ratio(entry.first, before), 0, 'f', 1));
+                             .arg(ratio(entry.first, before), 0, 'f', 1)
+                             .arg(allowance ? u", cap x%1"_qs.arg(allowance->cap) : QString()));
         }
-        if (allKnown(grown)) {
-            std::cout << "known to grow: " << qPrintable(language) << ", "
-                      << qPrintable(family.name) << ": " << qPrintable(names.join(u"; "_qs))
-                      << "\n";
+        const QString times =
+            u"%1 / %2 / %3 ms at %4 / %5 / %6 KiB"_qs.arg(double(smallest.total) / 1e6, 0, 'f', 1)
+                .arg(double(a.total) / 1e6, 0, 'f', 1)
+                .arg(double(b.total) / 1e6, 0, 'f', 1)
+                .arg(sizes[0] / 1024)
+                .arg(sizes[1] / 1024)
+                .arg(sizes[2] / 1024);
+        if (allExcused(grown)) {
+            excused.append(
+                u"%1, %2: %3; %4"_qs.arg(language, family.name, times, names.join(u"; "_qs)));
             continue;
         }
         ++failures;
         ADD_FAILURE() << qPrintable(language) << ", " << qPrintable(family.name) << ": "
-                      << double(a.total) / 1e6 << " ms at " << smallSize << " characters, "
-                      << double(b.total) / 1e6 << " ms at " << largeSize << " (x"
-                      << ratio(b.total, a.total) << "); grown: " << qPrintable(names.join(u"; "_qs));
+                      << qPrintable(times) << " (x" << ratio(b.total, a.total)
+                      << " over the last two); grown: " << qPrintable(names.join(u"; "_qs));
     }
+    for (const Allowance &allowance : allowances) {
+        if (language == QLatin1String(allowance.language) && !used.count(&allowance)) {
+            ++failures;
+            ADD_FAILURE() << "the allowance for " << allowance.language << ", " << allowance.pass
+                          << " on \"" << allowance.family
+                          << "\" excuses nothing any more: take it out";
+        }
+    }
+    // What the allowances excused, in the test's output and among its properties:
+    // CTest keeps it (Testing/Temporary/LastTest.log) and shows it whenever the
+    // guard fails.
+    std::cerr << "excused for " << qPrintable(language) << ": " << excused.size()
+              << (excused.isEmpty() ? "" : "\n  ") << qPrintable(excused.join(u"\n  "_qs))
+              << std::endl;
+    RecordProperty("excused", excused.join(u" | "_qs).toStdString());
     EXPECT_EQ(failures, 0);
 }
 
@@ -194,6 +244,46 @@ TEST_P(ConverterScalingTest, HtmlOfMixturesStaysInProportion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConverterScalingTest,
+                         testing::Values("markdown", "markdownextra", "multimarkdown", "textile",
+                                         "wikitext", "bbcode", "zephyl"));
+
+// Every hostile family once, large, as a pathological input: a conversion that
+// takes quadratic time cannot hide at this size behind the fixed costs, and the
+// ceiling is far above what a linear one needs even on a loaded machine, so it
+// fails for real faults only. Not timed against anything, so it runs with the
+// other tests.
+constexpr qsizetype pathologicalSize = 256 * 1024;
+constexpr qint64 pathologicalCeilingNanoseconds = 10LL * 1000 * 1000 * 1000;
+
+class ConverterPathologicalTest : public testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(ConverterPathologicalTest, EveryHostileFamilyConvertsLargeInReasonableTime)
+{
+    const QString language = QString::fromLatin1(GetParam());
+    for (const HostileTexts::Family &family : HostileTexts::families()) {
+        const QString text = family.make(pathologicalSize);
+        LogCapture log;
+        const qint64 start = ConversionProfile::threadTime();
+        const QString html = ConversionDriver::builtinConversion(text, language);
+        const qint64 spent = ConversionProfile::threadTime() - start;
+        EXPECT_LT(spent, pathologicalCeilingNanoseconds)
+            << qPrintable(language) << ", " << qPrintable(family.name) << ": "
+            << double(spent) / 1e9 << " s of processor time for " << text.size() << " characters";
+        // What came out stays in proportion to what went in (a footnote mark of four
+        // characters becomes a link of some seventy), and no pattern gave up, which
+        // would have changed the output silently.
+        EXPECT_LT(html.size(), 32 * text.size())
+            << qPrintable(language) << ", " << qPrintable(family.name);
+        for (const QString &message : log.messages())
+            EXPECT_FALSE(message.contains(u"gave up"_qs))
+                << qPrintable(language) << ", " << qPrintable(family.name) << ": "
+                << qPrintable(message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConverterPathologicalTest,
                          testing::Values("markdown", "markdownextra", "multimarkdown", "textile",
                                          "wikitext", "bbcode", "zephyl"));
 

@@ -149,3 +149,45 @@ TEST_F(DelayedPerformTest, SchedulingOffTheMainThreadIsRefused)
 }
 
 } // namespace
+
+// Under a manual clock a debounce is checked to the millisecond without waiting:
+// runs come in the order they fall due, each at its own moment, and what is still
+// pending when the clock goes runs on real time.
+TEST_F(DelayedPerformTest, AManualClockRunsWhatFallsDueInOrder)
+{
+    QStringList times;
+    {
+        DelayedPerform::ManualClock clock;
+        const auto at = [&](const QString &what) {
+            return [&, what] { times.append(u"%1@%2"_qs.arg(what).arg(clock.elapsed())); };
+        };
+        DelayedPerform::perform(&target, "late", 300, at("late"));
+        DelayedPerform::perform(&target, "early", 100, at("early"));
+        DelayedPerform::perform(&target, "same", 100, at("same"));
+        DelayedPerform::rearm(&target, "save", 1000, at("save"));
+        DelayedPerform::perform(&target, "chain", 50, [&] {
+            times.append(u"chain@%1"_qs.arg(clock.elapsed()));
+            DelayedPerform::perform(&target, "chained", 200, at("chained"));
+        });
+        clock.advance(99);
+        EXPECT_EQ(times, QStringList({"chain@50"}));
+        clock.advance(1);
+        EXPECT_EQ(times, QStringList({"chain@50", "early@100", "same@100"}));
+        // Re-armed 600 ms on: due at 1600, not at 1000.
+        clock.advance(500);
+        DelayedPerform::rearm(&target, "save", 1000, at("save"));
+        clock.advance(999);
+        EXPECT_EQ(times,
+                  QStringList({"chain@50", "early@100", "same@100", "chained@250", "late@300"}));
+        clock.advance(1);
+        EXPECT_EQ(times.last(), "save@1600");
+        EXPECT_EQ(DelayedPerform::pendingCount(&target), 0);
+        // Nothing runs from the event loop while the clock holds it.
+        DelayedPerform::perform(&target, "after", 0, record("after"));
+        settle();
+        EXPECT_TRUE(runs.isEmpty());
+        EXPECT_TRUE(DelayedPerform::isPending(&target, "after"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !runs.isEmpty(); }, kPatience));
+    EXPECT_EQ(runs, QStringList({"after"}));
+}

@@ -1,5 +1,6 @@
 #include "platform/log.h"
 #include "platform/userdefaults.h"
+#include "support/filemodes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -376,10 +377,10 @@ TEST_F(UserDefaultsTest, AStoreThatCannotBeReadIsMovedAsideToo)
 
 TEST_F(UserDefaultsTest, AFileThatCanBeNeitherReadNorMovedIsNeverOverwritten)
 {
-    // The folder is read-only, so nothing can be renamed in it. Root ignores modes.
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file modes do not bind root";
+    // The folder is read-only, so nothing can be renamed in it.
     writeStore("garbage");
+    const FileModesBind modes;
+    ASSERT_TRUE(modes.active());
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     LogCapture log;
     {

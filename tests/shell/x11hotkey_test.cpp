@@ -131,7 +131,7 @@ TEST(HotKeyOnX11, TheRunningProgramOpensThePopoverUnderXvfb)
 TEST(HotKeyOnX11Child, GrabsActsOnReleaseAndLetsGoWhenChanged)
 {
     if (!inChild())
-        return;
+        GTEST_SKIP() << "started only by HotKeyOnX11.GrabReleaseAndReplaceUnderXvfb";
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     UserDefaults::resetStandardForTesting();
     saveShortcut(Qt::CTRL | Qt::ALT | Qt::Key_H);
@@ -187,7 +187,7 @@ TEST(HotKeyOnX11Child, GrabsActsOnReleaseAndLetsGoWhenChanged)
 TEST(ProgramOnX11Child, HotKeyAndToggleReachTheRunningProgram)
 {
     if (!inChild())
-        return;
+        GTEST_SKIP() << "started only by HotKeyOnX11.TheRunningProgramOpensThePopoverUnderXvfb";
     QTemporaryDir home;
     for (const char *folder : {"tmp", "runtime", "config", "data", "cache", "book"})
         QDir().mkpath(home.filePath(folder));

@@ -18,7 +18,22 @@
 
 namespace {
 QTemporaryDir *scratch = nullptr;
-}
+
+// CTest runs each program in shards (GoogleTest's sharding variables). GoogleTest
+// has picked this shard's tests before any environment is set up; from then on the
+// variables would only mislead the tests that start this program again for one
+// test of their own, which would then run a shard of that one test: often nothing.
+class ForgetTheShard : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (const char *name :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+            qunsetenv(name);
+    }
+};
+} // namespace
 
 QString TestSupport::scratchPath()
 {
@@ -83,6 +98,7 @@ int main(int argc, char **argv)
     // An alert or the shared printer reached from a worker ends the run: in the program
     // it is only refused and logged, which a test would never notice.
     GuiThread::setFatal(true);
+    testing::AddGlobalTestEnvironment(new ForgetTheShard);
     const int result = RUN_ALL_TESTS();
     scratch = nullptr;
     return result;

@@ -2,6 +2,7 @@
 #include "markup/multimarkdownpanemodel.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "support/filemodes.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -108,9 +109,9 @@ TEST_F(MultiMarkdownSearch, MissingOrUnreadableFoldersGiveNothing)
     EXPECT_EQ(MultiMarkdownPaneModel::searchInPath(root + QStringLiteral("/none"),
                                                    QStringLiteral("multimarkdown")),
               QString());
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
     file(QStringLiteral("locked/multimarkdown"));
+    const FileModesBind modes;
+    ASSERT_TRUE(modes.active());
     QFile::setPermissions(root + QStringLiteral("/locked"), QFileDevice::WriteOwner);
     EXPECT_EQ(MultiMarkdownPaneModel::searchInPath(root, QStringLiteral("multimarkdown")),
               QString());
