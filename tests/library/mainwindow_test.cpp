@@ -638,7 +638,7 @@ TEST_F(MainWindowTest, TheToolbarAndTheNoNoteMessageSpeakTheInterfaceLanguage)
         EXPECT_EQ(w.previewSegment()->text(), QString::fromUtf8(c.preview));
         if (w.theEditor()->string() != QString::fromUtf8(c.noNote)) {
             // Whatever was restored, no row selected shows the message.
-            w.loadFilesForSelectedNoticeBlock();
+            w.noteList().listNotebook();
         }
         EXPECT_EQ(w.theEditor()->string(), QString::fromUtf8(c.noNote));
         EXPECT_TRUE(w.theEditor()->showsPlaceholder());
