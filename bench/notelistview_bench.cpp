@@ -123,16 +123,16 @@ void switchNotebook(benchmark::State &state)
     QComboBox *menu = window.diarySaveDestinationSelection();
     for (auto _ : state) {
         menu->setCurrentIndex(1);
-        window.selectDiary(menu);
+        window.notebookSwitcher().selectFromPopup(menu);
         QApplication::processEvents();
         window.repaint();
         state.PauseTiming();
         menu->setCurrentIndex(0);
-        window.selectDiary(menu);
+        window.notebookSwitcher().selectFromPopup(menu);
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    if (window.listofFiles().size() != 1)
+    if (window.noteList().files().size() != 1)
         state.SkipWithError("the switch back did not happen");
     state.counters["notes"] = double(state.range(0));
 }
