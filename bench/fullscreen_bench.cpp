@@ -9,6 +9,7 @@
 #include "editor/noteeditor.h"
 #include "library/fullscreenhandover.h"
 #include "library/mainwindow.h"
+#include "library/notelistcontroller.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/urlschemes.h"
@@ -88,7 +89,7 @@ void pullText(benchmark::State &state)
     window.setUp();
     window.show();
     QApplication::processEvents();
-    QListView *list = window.searchResultsTableView();
+    QListView *list = window.noteList().view();
     if (list->model()->rowCount() < 1) {
         state.SkipWithError("the note is not listed");
         return;

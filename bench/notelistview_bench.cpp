@@ -5,6 +5,8 @@
 #include "editor/editordefaults.h"
 #include "library/mainwindow.h"
 #include "library/notelistdelegate.h"
+#include "library/notebookswitcher.h"
+#include "library/notelistcontroller.h"
 #include "library/notelisting.h"
 #include "library/notelistmodel.h"
 #include "platform/userdefaults.h"

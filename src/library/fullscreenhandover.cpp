@@ -248,3 +248,8 @@ bool FullScreenHandOver::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+QuestionBar *FullScreenHandOver::questionBar() const
+{
+    return bar_;
+}

@@ -51,7 +51,7 @@ public:
     FullScreenMode *mode() const { return mode_; }
     QToolButton *toolbarButton() const { return button_; }
     // The bar in which the session's questions show while the mode is open.
-    QuestionBar *questionBar() const { return bar_; }
+    QuestionBar *questionBar() const;
 
     // What the main window pulls when the full-screen editor announces a change:
     // the text and caret while the mode is open for the note shown; nothing else.
