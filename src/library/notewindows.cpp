@@ -4,6 +4,7 @@
 #include "platform/userdefaults.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 
 namespace {
@@ -20,8 +21,23 @@ NoteWindows::NoteWindows(UserDefaults &defaults, Hooks hooks, QObject *parent)
     : QObject(parent), defaults_(defaults), hooks_(std::move(hooks))
 {
     // Quitting closes no window: what they hold is written here.
-    if (QCoreApplication *application = QCoreApplication::instance())
+    if (QCoreApplication *application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, [this] { saveAll(); });
+        application->installEventFilter(this);
+    }
+}
+
+bool NoteWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+        return QObject::eventFilter(watched, event);
+    // The application would close its windows in no fixed order; these go first, so
+    // that a window the user keeps stops the quit before the main window has gone.
+    for (NoteWindow *window : windows()) {
+        if (window->isVisible() && !window->close())
+            return true;
+    }
+    return false;
 }
 
 NoteWindows::~NoteWindows()

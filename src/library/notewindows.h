@@ -68,6 +68,11 @@ public:
 public Q_SLOTS:
     void openCurrentNoteInSeparateWindow(QObject *sender = nullptr);
 
+protected:
+    // A quit asks these windows first, before any other window closes: one that is kept
+    // (its edit could not be written) keeps the program, and every window, open.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     UserDefaults &defaults_;
     Hooks hooks_;

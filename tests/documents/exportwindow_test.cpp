@@ -6,6 +6,7 @@
 #include "platform/alertpresenter.h"
 #include "platform/filemanager.h"
 #include "platform/userdefaults.h"
+#include "support/slowconverter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -147,6 +148,9 @@ TEST_F(ExportWindowTest, ExportShowsProgressAndTheSummary)
 
 TEST_F(ExportWindowTest, CancelMidWayLeavesNoDestinationFile)
 {
+    // The document is made on a worker: an engine that waits until it is cancelled
+    // keeps the run going until the Cancel click has been taken.
+    SlowConverter engine;
     QSignalSpy finished(window->controller(), &ExportController::exportFinished);
     bool cancelled = false;
     QObject::connect(window->controller(), &ExportController::exportProgressed,

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -76,26 +77,8 @@ struct Allowance
     const char *family;
     double cap;
 };
-const Allowance allowances[] = {
-    {"markdown", "firstSimpleTransform", "run of \"-\"", 16.0},
-    {"markdown", "firstSimpleTransform", "run of \"--\"", 16.0},
-    {"markdown", "firstSimpleTransform", "run of \"----\"", 16.0},
-    {"markdown", "firstSimpleTransform", "run of \"=\"", 16.0},
-    {"markdown", "firstSimpleTransform", "run of \"==\"", 16.0},
-    {"markdown", "firstSimpleTransform", "run of \"===\"", 16.0},
-    {"markdownextra", "firstSimpleTransform", "run of \"-\"", 16.0},
-    {"markdownextra", "firstSimpleTransform", "run of \"--\"", 16.0},
-    {"markdownextra", "firstSimpleTransform", "run of \"----\"", 16.0},
-    {"markdownextra", "firstSimpleTransform", "run of \"=\"", 16.0},
-    {"markdownextra", "firstSimpleTransform", "run of \"==\"", 16.0},
-    {"markdownextra", "firstSimpleTransform", "run of \"===\"", 16.0},
-    {"multimarkdown", "firstSimpleTransform", "run of \"-\"", 16.0},
-    {"multimarkdown", "firstSimpleTransform", "run of \"--\"", 16.0},
-    {"multimarkdown", "firstSimpleTransform", "run of \"----\"", 16.0},
-    {"multimarkdown", "firstSimpleTransform", "run of \"=\"", 16.0},
-    {"multimarkdown", "firstSimpleTransform", "run of \"==\"", 16.0},
-    {"multimarkdown", "firstSimpleTransform", "run of \"===\"", 16.0},
-};
+// None is needed now: every pass grows linearly on every family.
+const std::vector<Allowance> allowances = {};
 
 const Allowance *allowanceFor(const QString &language, const QString &pass, const QString &family)
 {
