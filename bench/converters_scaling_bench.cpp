@@ -13,11 +13,13 @@
 //
 //   build/bin/bench_converters_scaling_bench --benchmark_filter=Real
 //   build/bin/bench_converters_scaling_bench --benchmark_filter=Prose
+//   build/bin/bench_converters_scaling_bench --passes   (the prose at 100 KiB, pass by pass)
 //   build/bin/bench_converters_scaling_bench --benchmark_filter='Hostile/textile'
 
 #include "../tests/markup/hostiletexts.h"
 #include "../tests/markup/largenotes.h"
 #include "markup/conversiondriver.h"
+#include "markup/conversionprofile.h"
 #include "markup/markdown/markdownconverter.h"
 #include "platform/userdefaults.h"
 
@@ -33,7 +35,10 @@
 #include <cmark.h>
 #endif
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -264,6 +269,32 @@ void registerAll()
     }
 }
 
+// The processor time of each pass on the 100 KiB prose note of every language, the
+// costliest first (passes nest: a rule is counted inside its pass too).
+void printPasses()
+{
+    constexpr int runs = 10;
+    for (const QString &language : languages) {
+        const QString note = proseNote(language, 100 << 10);
+        std::map<QString, qint64> spent;
+        ConversionProfile::setObserver(
+            [&spent](const QString &step, qint64 nanoseconds) { spent[step] += nanoseconds; });
+        const qint64 start = ConversionProfile::threadTime();
+        for (int run = 0; run < runs; ++run)
+            benchmark::DoNotOptimize(ConversionDriver::builtinConversion(note, language));
+        const qint64 total = ConversionProfile::threadTime() - start;
+        ConversionProfile::setObserver({});
+        std::vector<std::pair<qint64, QString>> sorted;
+        for (const auto &[step, nanoseconds] : spent)
+            sorted.emplace_back(nanoseconds, step);
+        std::sort(sorted.rbegin(), sorted.rend());
+        std::printf("%s: %.2f ms\n", qPrintable(language), total / 1e6 / runs);
+        for (std::size_t k = 0; k < std::min<std::size_t>(sorted.size(), 12); ++k)
+            std::printf("  %7.2f ms  %s\n", sorted[k].first / 1e6 / runs,
+                        qPrintable(sorted[k].second.left(100)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -273,6 +304,10 @@ int main(int argc, char **argv)
     qputenv("LOREWICK_DEFAULTS_DIR", settings.path().toUtf8());
     QCoreApplication app(argc, argv);
     UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    if (argc > 1 && std::strcmp(argv[1], "--passes") == 0) {
+        printPasses();
+        return 0;
+    }
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
