@@ -1063,16 +1063,12 @@ public:
             }
             if (requiredAt_ > n_)
                 return false;
-            if (program_.requiredPair[0] && pairAt_ < start) {
-                pairAt_ =
-                    QStringView(text_, n_).indexOf(QStringView(program_.requiredPair, 2), start);
-                if (pairAt_ < 0) {
-                    pairAt_ = n_ + 1;
+            if (program_.requiredPair[0]) {
+                if (lastPair_ == unknown)
+                    lastPair_ = findLastPair();
+                if (start > lastPair_)
                     return false;
-                }
             }
-            if (pairAt_ > n_)
-                return false;
             if (program_.firstUnit) {
                 const qsizetype next =
                     QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
@@ -1358,7 +1354,22 @@ private:
     std::vector<RunMemo> runs_;
     std::vector<signed char> startCache_;
     qsizetype requiredAt_ = -1; // the next required character at or after a start
-    qsizetype pairAt_ = -1;     // the next required pair at or after a start
+    // Where the last required pair starts (-1 if nowhere): no match starts after it.
+    // Found once, from the end; following it occurrence by occurrence costs more
+    // than it saves where the pair is common ("\n\n").
+    static constexpr qsizetype unknown = -2;
+    qsizetype lastPair_ = unknown;
+
+    qsizetype findLastPair() const
+    {
+        const QStringView text(text_, n_);
+        for (qsizetype second = text.lastIndexOf(QChar(program_.requiredPair[1])); second > 0;
+             second = text.lastIndexOf(QChar(program_.requiredPair[1]), second - 1)) {
+            if (text_[second - 1] == program_.requiredPair[0])
+                return second - 1;
+        }
+        return -1;
+    }
 };
 
 // ---- cache -------------------------------------------------------------------------------
