@@ -8,11 +8,18 @@
 // installed. Zephyl and BBCode have no such corpus: notes written with every
 // construct of the language stand in for them.
 //
+// Prose: the large notes of the help pages' prose (tests/markup/largenotes.h) in
+// every language, the same note for Markdown and libcmark, at 100 KiB to 8 MiB.
+//
 //   build/bin/bench_converters_scaling_bench --benchmark_filter=Real
+//   build/bin/bench_converters_scaling_bench --benchmark_filter=Prose
+//   build/bin/bench_converters_scaling_bench --passes   (the prose at 100 KiB, pass by pass)
 //   build/bin/bench_converters_scaling_bench --benchmark_filter='Hostile/textile'
 
 #include "../tests/markup/hostiletexts.h"
+#include "../tests/markup/largenotes.h"
 #include "markup/conversiondriver.h"
+#include "markup/conversionprofile.h"
 #include "markup/markdown/markdownconverter.h"
 #include "platform/userdefaults.h"
 
@@ -28,7 +35,10 @@
 #include <cmark.h>
 #endif
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -157,6 +167,43 @@ void cmarkBenchmark(benchmark::State &state)
 }
 #endif
 
+// A prose note of `bytes` (UTF-8) in the language, cut at a line end.
+QString proseNote(const QString &language, qsizetype bytes)
+{
+    static std::map<std::pair<QString, qsizetype>, QString> cache;
+    auto found = cache.find({language, bytes});
+    if (found != cache.end())
+        return found->second;
+    QByteArray utf8 = LargeNotes::note(language, bytes + 4096).toUtf8().left(bytes);
+    const qsizetype lineEnd = utf8.lastIndexOf('\n');
+    if (lineEnd > 0)
+        utf8.truncate(lineEnd + 1);
+    return cache[{language, bytes}] = QString::fromUtf8(utf8);
+}
+
+void proseBenchmark(benchmark::State &state, const QString &language)
+{
+    const QString note = proseNote(language, state.range(0));
+    for (auto _ : state) {
+        QString html = ConversionDriver::builtinConversion(note, language);
+        benchmark::DoNotOptimize(html);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * note.toUtf8().size());
+}
+
+#ifdef LOREWICK_HAVE_CMARK
+void cmarkProseBenchmark(benchmark::State &state)
+{
+    const QByteArray note = proseNote(u"markdown"_qs, state.range(0)).toUtf8();
+    for (auto _ : state) {
+        char *html = cmark_markdown_to_html(note.constData(), note.size(), CMARK_OPT_DEFAULT);
+        benchmark::DoNotOptimize(html);
+        std::free(html);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * note.size());
+}
+#endif
+
 void hostileBenchmark(benchmark::State &state, const QString &language,
                       const HostileTexts::Family &family)
 {
@@ -184,6 +231,27 @@ void registerAll()
         c->Arg(size);
     c->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 #endif
+    // Each language at 100 KiB, and the Markdown flavours up to 8 MiB, paired with
+    // libcmark on the same note.
+    const std::vector<int64_t> proseSizes = {100 << 10, 1 << 20, 4 << 20, 8 << 20};
+    for (const QString &language : languages) {
+        auto *b = benchmark::RegisterBenchmark(
+            ("Prose/" + language.toStdString()).c_str(),
+            [language](benchmark::State &state) { proseBenchmark(state, language); });
+        if (language.contains(u"markdown"_qs)) {
+            for (const int64_t size : proseSizes)
+                b->Arg(size);
+        } else {
+            b->Arg(100 << 10)->Arg(1 << 20);
+        }
+        b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    }
+#ifdef LOREWICK_HAVE_CMARK
+    auto *cp = benchmark::RegisterBenchmark("Prose/cmark", cmarkProseBenchmark);
+    for (const int64_t size : proseSizes)
+        cp->Arg(size);
+    cp->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+#endif
     for (const QString &language : languages) {
         for (const HostileTexts::Family &family : HostileTexts::families()) {
             benchmark::RegisterBenchmark(
@@ -201,6 +269,32 @@ void registerAll()
     }
 }
 
+// The processor time of each pass on the 100 KiB prose note of every language, the
+// costliest first (passes nest: a rule is counted inside its pass too).
+void printPasses()
+{
+    constexpr int runs = 10;
+    for (const QString &language : languages) {
+        const QString note = proseNote(language, 100 << 10);
+        std::map<QString, qint64> spent;
+        ConversionProfile::setObserver(
+            [&spent](const QString &step, qint64 nanoseconds) { spent[step] += nanoseconds; });
+        const qint64 start = ConversionProfile::threadTime();
+        for (int run = 0; run < runs; ++run)
+            benchmark::DoNotOptimize(ConversionDriver::builtinConversion(note, language));
+        const qint64 total = ConversionProfile::threadTime() - start;
+        ConversionProfile::setObserver({});
+        std::vector<std::pair<qint64, QString>> sorted;
+        for (const auto &[step, nanoseconds] : spent)
+            sorted.emplace_back(nanoseconds, step);
+        std::sort(sorted.rbegin(), sorted.rend());
+        std::printf("%s: %.2f ms\n", qPrintable(language), total / 1e6 / runs);
+        for (std::size_t k = 0; k < std::min<std::size_t>(sorted.size(), 12); ++k)
+            std::printf("  %7.2f ms  %s\n", sorted[k].first / 1e6 / runs,
+                        qPrintable(sorted[k].second.left(100)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -210,6 +304,10 @@ int main(int argc, char **argv)
     qputenv("LOREWICK_DEFAULTS_DIR", settings.path().toUtf8());
     QCoreApplication app(argc, argv);
     UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    if (argc > 1 && std::strcmp(argv[1], "--passes") == 0) {
+        printPasses();
+        return 0;
+    }
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

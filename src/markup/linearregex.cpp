@@ -162,6 +162,10 @@ struct LinearRegex::Program
     // A character every match holds (0 if none is known): after its last
     // occurrence no match can start.
     char16_t requiredUnit = 0;
+    // Two characters every match holds side by side ("\n=" of a heading underline);
+    // both 0 if none is known. Rarer than one character, so a rule whose pair the
+    // text lacks is over after one search.
+    char16_t requiredPair[2] = {0, 0};
     bool startsAtLineStart = false;
     // The sets one of which every match's first character is in; empty when a match
     // may be empty or the pattern's start is not read that far.
@@ -946,6 +950,47 @@ void findRequiredUnit(LinearRegex::Program &program)
     }
 }
 
+// Two literal characters on every path, the second straight after the first (capture
+// marks between them take no character): the first one that no jump before it leads
+// past, and the second one that no jump leads to or into the marks before it.
+void findRequiredPair(LinearRegex::Program &program)
+{
+    const std::size_t size = program.code.size();
+    std::vector<bool> target(size + 1, false);
+    for (const Instruction &instruction : program.code) {
+        if (instruction.op == Op::Split || instruction.op == Op::Jump) {
+            for (const int to : {instruction.x, instruction.op == Op::Split ? instruction.y : -1}) {
+                if (to >= 0 && std::size_t(to) < target.size())
+                    target[std::size_t(to)] = true;
+            }
+        }
+    }
+    const auto unit = [&program](const Instruction &instruction) -> char16_t {
+        if (instruction.op != Op::Char)
+            return 0;
+        const char32_t single = program.sets[std::size_t(instruction.set)].single();
+        return single && single <= 0xFFFF && !QChar::isSurrogate(single) ? char16_t(single) : 0;
+    };
+    int furthest = 0;
+    for (std::size_t i = 0; i + 1 < size; ++i) {
+        const Instruction &instruction = program.code[i];
+        if (furthest <= int(i) && unit(instruction)) {
+            std::size_t next = i + 1;
+            while (next < size && program.code[next].op == Op::Save && !target[next])
+                ++next;
+            if (next < size && !target[next] && unit(program.code[next])) {
+                program.requiredPair[0] = unit(instruction);
+                program.requiredPair[1] = unit(program.code[next]);
+                return;
+            }
+        }
+        if (instruction.op == Op::Split)
+            furthest = std::max({furthest, instruction.x, instruction.y});
+        else if (instruction.op == Op::Jump)
+            furthest = std::max(furthest, instruction.x);
+    }
+}
+
 // ---- matcher -------------------------------------------------------------------------------
 
 // The states (split, position) already tried, in pages made on first use.
@@ -1018,6 +1063,12 @@ public:
             }
             if (requiredAt_ > n_)
                 return false;
+            if (program_.requiredPair[0]) {
+                if (lastPair_ == unknown)
+                    lastPair_ = findLastPair();
+                if (start > lastPair_)
+                    return false;
+            }
             if (program_.firstUnit) {
                 const qsizetype next =
                     QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
@@ -1303,6 +1354,22 @@ private:
     std::vector<RunMemo> runs_;
     std::vector<signed char> startCache_;
     qsizetype requiredAt_ = -1; // the next required character at or after a start
+    // Where the last required pair starts (-1 if nowhere): no match starts after it.
+    // Found once, from the end; following it occurrence by occurrence costs more
+    // than it saves where the pair is common ("\n\n").
+    static constexpr qsizetype unknown = -2;
+    qsizetype lastPair_ = unknown;
+
+    qsizetype findLastPair() const
+    {
+        const QStringView text(text_, n_);
+        for (qsizetype second = text.lastIndexOf(QChar(program_.requiredPair[1])); second > 0;
+             second = text.lastIndexOf(QChar(program_.requiredPair[1]), second - 1)) {
+            if (text_[second - 1] == program_.requiredPair[0])
+                return second - 1;
+        }
+        return -1;
+    }
 };
 
 // ---- cache -------------------------------------------------------------------------------
@@ -1341,6 +1408,7 @@ std::shared_ptr<const LinearRegex::Program> compileProgram(const QString &patter
             findStart(*program);
             findFirstSets(*program);
             findRequiredUnit(*program);
+            findRequiredPair(*program);
             result = program;
         }
     }

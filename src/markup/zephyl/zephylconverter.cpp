@@ -393,16 +393,75 @@ QString ZephylConverter::transform()
 
 // ---- protected pieces ---------------------------------------------------------------
 
-void ZephylConverter::escapeCharacters()
+// The row whose sequence or token stands at `at`, or null.
+static const EscapeRow *escapeRowAt(QStringView text, qsizetype at, bool token)
 {
-    for (const EscapeRow &row : escapeTable)
-        str.replace(QString::fromUtf16(row.sequence), QString::fromUtf16(row.token));
+    for (const EscapeRow &row : escapeTable) {
+        const QStringView key(token ? row.token : row.sequence);
+        if (text.sliced(at).startsWith(key))
+            return &row;
+    }
+    return nullptr;
 }
 
+// One pass instead of one per row. The same as replacing row after row: the
+// doubled backslash of the first row is paired off from the left either way, and
+// every other sequence is a backslash and a character that is neither a backslash
+// nor in a token, so no two of them overlap and no replacement makes a new one.
+void ZephylConverter::escapeCharacters()
+{
+    const qsizetype first = str.indexOf(u'\\');
+    if (first < 0)
+        return;
+    QString out;
+    out.reserve(str.size() + str.size() / 8);
+    out.append(QStringView(str).first(first));
+    const QStringView text(str);
+    for (qsizetype i = first; i < text.size();) {
+        const EscapeRow *row = text.at(i) == u'\\' ? escapeRowAt(text, i, false) : nullptr;
+        if (row) {
+            out.append(QStringView(row->token));
+            i += QStringView(row->sequence).size();
+        } else {
+            out.append(text.at(i));
+            ++i;
+        }
+    }
+    str = std::move(out);
+}
+
+// One pass instead of one per row, when no two tokens overlap ("%%02%%01%%"): then no
+// replacement can make or break another token, and the order of the rows does not
+// matter. Overlapping tokens keep the row order, which decides between them.
 void ZephylConverter::resolveEscapedCharacters()
 {
-    for (const EscapeRow &row : escapeTable)
-        str.replace(QString::fromUtf16(row.token), QString::fromUtf16(row.character));
+    const QStringView text(str);
+    QList<std::pair<qsizetype, const EscapeRow *>> found;
+    qsizetype lastEnd = 0;
+    for (qsizetype i = text.indexOf(u"%%"); i >= 0; i = text.indexOf(u"%%", i + 1)) {
+        const EscapeRow *row = escapeRowAt(text, i, true);
+        if (!row)
+            continue;
+        if (i < lastEnd) {
+            for (const EscapeRow &each : escapeTable)
+                str.replace(QString::fromUtf16(each.token), QString::fromUtf16(each.character));
+            return;
+        }
+        found.append({i, row});
+        lastEnd = i + QStringView(row->token).size();
+    }
+    if (found.isEmpty())
+        return;
+    QString out;
+    out.reserve(str.size());
+    qsizetype copied = 0;
+    for (const auto &[at, row] : found) {
+        out.append(text.sliced(copied, at - copied));
+        out.append(QStringView(row->character));
+        copied = at + QStringView(row->token).size();
+    }
+    out.append(text.sliced(copied));
+    str = std::move(out);
 }
 
 void ZephylConverter::commentedText()
@@ -513,9 +572,9 @@ void ZephylConverter::saveURLsAndPaths()
             .arg(path);
     });
     QList<TextRange> urls;
-    for (const RegexMatch &match : matchesForPattern(QStringLiteral(
-             "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
-             "[a-zA-Z0-9-\\+\\.\\/\\_\\?\\%\\#\\&amp;\\=\\;\\~\\!\\(\\)]+)")))
+    for (const RegexMatch &match : matchesForPattern(
+             QStringLiteral("(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
+                            "[a-zA-Z0-9-\\+\\.\\/\\_\\?\\%\\#\\&amp;\\=\\;\\~\\!\\(\\)]+)")))
         urls.append(match.range(0));
     savePaths(urls, [](const QString &url) {
         return QStringLiteral("<a href=\"%1\">%2</a>").arg(url, url);
@@ -547,9 +606,9 @@ void ZephylConverter::performHTMLEntities()
     protect(regexRanges(QStringLiteral("=\"(.*?)\"")));
     protect(ZephylScanner::alignedImagePaths(str));
     protect(ZephylScanner::imagePaths(str));
-    protect(regexRanges(QStringLiteral(
-        "(?<!=\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
-        "[a-zA-Z0-9-\\.\\/\\_\\?\\%\\#\\&\\=\\;\\~\\!\\(\\)]+)")));
+    protect(regexRanges(
+        QStringLiteral("(?<!=\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
+                       "[a-zA-Z0-9-\\.\\/\\_\\?\\%\\#\\&\\=\\;\\~\\!\\(\\)]+)")));
     protect(regexRanges(QStringLiteral("\\[\\[(.*)::")));
     protect(regexRanges(QStringLiteral("\\[\\[(.*)\\]\\]")));
     protect(regexRanges(QStringLiteral("\\]->")));
@@ -663,9 +722,11 @@ void ZephylConverter::quoteCodeTagTransform()
             const QString attributes = opener.mid(bar + 1, opener.size() - bar - 2);
             // "+endcode+" closes a preformatted block: the opener with attributes
             // opens one too, so that the two make a whole element.
-            const QString prefix = qstrcmp(element, "code") == 0 ? QStringLiteral("<pre>") : QString();
-            openers.append({TextRange{match.range(0).location, opener.size()},
-                            prefix + QStringLiteral("<%1 %2>").arg(QLatin1String(element), attributes)});
+            const QString prefix =
+                qstrcmp(element, "code") == 0 ? QStringLiteral("<pre>") : QString();
+            openers.append(
+                {TextRange{match.range(0).location, opener.size()},
+                 prefix + QStringLiteral("<%1 %2>").arg(QLatin1String(element), attributes)});
         }
         replaceOpeners(std::move(openers));
     }
