@@ -69,6 +69,8 @@ public:
     // view just now; the gesture is used up by the first link the engine reports as
     // clicked, whether it lets it through or not.
     bool takeUserGestureFor(const QUrl &url);
+    // The link under the mouse as the page last reported it (empty: none).
+    QUrl hoveredLink() const { return hoveredLink_; }
     // Opens a link the user chose (after the confirmation, unless turned off).
     void openLinkForUser(const QUrl &url);
 

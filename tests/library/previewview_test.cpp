@@ -129,6 +129,14 @@ protected:
         const QPoint at = centreOf(id);
         QWidget *target = view.focusProxy() ? view.focusProxy() : &view;
         QTest::mouseMove(target, at);
+        // A person's pointer rests on a link before the click: the page has reported
+        // the link under it by then.
+        const QString href =
+            evaluate(QStringLiteral("(document.getElementById('%1').href || '')").arg(id))
+                .toString();
+        if (!href.isEmpty())
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view.hoveredLink() == QUrl(href); }, 10000))
+                << "the page never reported the pointer over " << href.toStdString();
         QTest::mouseClick(target, button, {}, at);
     }
 
