@@ -15,6 +15,11 @@
 // at the destination as it was. A destination that is the note itself, lies inside its
 // package or attachment folder, or holds the note is refused: replacing it would
 // destroy the text being converted.
+//
+// Thread rules: every member runs on any thread, several exports at once (quick
+// exports and batch exports run on workers). PDFs are laid out on
+// PrintPlainText::pageLayout(), never on the shared printer; packages are made in
+// work folders of their own; failures are logged, never shown in an alert.
 class DocumentExporter
 {
 public:

@@ -34,6 +34,7 @@
 #include "library/swipegesture.h"
 #include "library/textmirror.h"
 #include "markup/enginesettingscheck.h"
+#include "platform/backgroundwork.h"
 #include "platform/bundle.h"
 #include "platform/delayedperform.h"
 #include "platform/log.h"
@@ -58,7 +59,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -419,13 +419,16 @@ void MainWindow::setUp()
     QStringList notebookFolders;
     for (const NotebookRecord &record : store_->records())
         notebookFolders.append(record.savePath());
-    QThreadPool::globalInstance()->start([notebookFolders] {
-        for (const QString &folder : notebookFolders) {
-            if (!folder.isEmpty() && NoteFileOperations::removeIncompleteCopies(folder) > 0)
-                Log::message(
-                    QStringLiteral("Cleared an unfinished copy of a note in %1").arg(folder));
-        }
-    });
+    BackgroundWork::run(
+        this,
+        [notebookFolders] {
+            for (const QString &folder : notebookFolders) {
+                if (!folder.isEmpty() && NoteFileOperations::removeIncompleteCopies(folder) > 0)
+                    Log::message(
+                        QStringLiteral("Cleared an unfinished copy of a note in %1").arg(folder));
+            }
+        },
+        [] {});
     restoreLastNotebookAndNote();
 }
 

@@ -16,6 +16,10 @@
 // language from the engine settings (afresh for every conversion), runs a built-in
 // converter or an external processor, and wraps the conversion in the CriticMarkup
 // passes when its caller asks for them. A driver is used for one conversion only.
+//
+// Thread rules: conversions run on any thread, several at once (the preview, copies
+// and exports convert on workers); the engine settings are read afresh from the
+// settings store, and nothing here touches a widget or shows an alert.
 class ConversionDriver
 {
 public:

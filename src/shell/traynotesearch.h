@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // What the tray's search pane does with a notebook folder, apart from showing it:
-// list its notes, filter them by name and read one.
+// list its notes, filter them by name and read one. Runs on any thread: the pane
+// lists and reads on workers.
 class TrayNoteSearch
 {
 public:
