@@ -11,6 +11,8 @@
 #include "platform/alertpresenter.h"
 #include "platform/userdefaults.h"
 
+#include "benchenvironment.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
@@ -272,15 +274,8 @@ BENCHMARK(saveNote)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char **argv)
 {
-    // The settings store and the XDG folders of a benchmark run are its own.
-    QTemporaryDir dir;
-    scratch = &dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LOREWICK_DEFAULTS_DIR", (dir.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
+    BenchEnvironment environment;
+    scratch = &environment.scratch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lorewick"));
     EditorDefaults::registerStandardEditorDefaults();

@@ -16,6 +16,8 @@
 #include "platform/processrunner.h"
 #include "platform/userdefaults.h"
 
+#include "benchenvironment.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -188,15 +190,8 @@ BENCHMARK(copyAsHtmlWithASlowEngine)->Iterations(3)->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    // The settings store and the XDG folders of a benchmark run are its own.
-    QTemporaryDir dir;
-    scratch = &dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LOREWICK_DEFAULTS_DIR", (dir.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
+    BenchEnvironment environment;
+    scratch = &environment.scratch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lorewick"));
     EditorDefaults::registerStandardEditorDefaults();
