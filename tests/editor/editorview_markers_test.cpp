@@ -3,6 +3,7 @@
 #include "editor/editorview.h"
 #include "editor/markerjumpcontrol.h"
 #include "editor/responderchain.h"
+#include "platform/delayedperform.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -25,7 +26,10 @@ public:
 class MarkerViewTest : public EditorMenuFixture<CountingView>
 {
 protected:
-    static void settle() { QTest::qWait(200); }
+    // The edit's notice comes 0.1 s after the edit (the text blend 0.2 s): the
+    // clock is moved on exactly that far, so a count of notices is exact at once.
+    DelayedPerform::ManualClock clock;
+    void settle() { clock.advance(200); }
     CriticMarkupPopover *openPopover()
     {
         QAction *open = item("MENU_CRITIC_POPOVER");

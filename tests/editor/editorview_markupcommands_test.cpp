@@ -5,6 +5,7 @@
 #include "editor/markuplanguages.h"
 #include "editor/markupmenu.h"
 #include "editor/responderchain.h"
+#include "platform/delayedperform.h"
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -48,6 +49,7 @@ class MarkupCommandViewTest : public EditorMenuFixture<LanguageView>
 TEST_F(MarkupCommandViewTest, BoldFromTheMenuIsOneUndoStepThatReselectsTheWord)
 {
     ASSERT_EQ(QApplication::focusWidget(), view);
+    DelayedPerform::ManualClock clock; // the notice's 0.1 s, exactly
     setText(QStringLiteral("a word b"), {2, 4});
     QAction *bold = item("MENU_MARKUP_BOLD");
     ASSERT_NE(bold, nullptr);
@@ -56,7 +58,7 @@ TEST_F(MarkupCommandViewTest, BoldFromTheMenuIsOneUndoStepThatReselectsTheWord)
     EXPECT_EQ(view->selectedRange(), (EditRange{10, 0}));
     EXPECT_EQ(view->undoManager().undoActionName(),
               StringsTable::text(QStringLiteral("Localizable"), QStringLiteral("UNDO_SET_MARKUP")));
-    QTest::qWait(200);
+    clock.advance(200);
     EXPECT_EQ(view->notices, 1);
     view->undo();
     EXPECT_EQ(view->string(), "a word b");

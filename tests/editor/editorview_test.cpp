@@ -3,6 +3,7 @@
 #include "editor/editorsettingkeys.h"
 #include "editor/editorview.h"
 #include "editor/spellchecker.h"
+#include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/pasteboard.h"
 #include "platform/userdefaults.h"
@@ -52,8 +53,10 @@ protected:
         view->setUp();
         return view;
     }
-    // Long enough for every 0.1 s notice that is due.
-    static void settle() { QTest::qWait(200); }
+    // The edit's notice comes 0.1 s after the edit (the text blend 0.2 s): the
+    // clock is moved on exactly that far, so a count of notices is exact at once.
+    DelayedPerform::ManualClock clock;
+    void settle() { clock.advance(200); }
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "editor/editordefaults.h"
 #include "editor/editorview.h"
 #include "editor/markupmenu.h"
+#include "platform/delayedperform.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 
@@ -37,7 +38,10 @@ QString localized(const char *key)
 class TextCommandViewTest : public EditorMenuFixture<CountingView>
 {
 protected:
-    static void settle() { QTest::qWait(200); }
+    // The edit's notice comes 0.1 s after the edit (the text blend 0.2 s): the
+    // clock is moved on exactly that far, so a count of notices is exact at once.
+    DelayedPerform::ManualClock clock;
+    void settle() { clock.advance(200); }
 };
 } // namespace
 

@@ -2,9 +2,11 @@
 #include "editor/editorsettingkeys.h"
 #include "editor/editorview.h"
 #include "editor/markerlinenumberview.h"
+#include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTest>
 
@@ -35,13 +37,20 @@ protected:
         settle();
         return view;
     }
-    static void relayout()
+    void relayout()
     {
         NotificationCenter::defaultCenter().post(
             QString::fromLatin1(TextViewAttributesChangedNotification));
         settle();
     }
-    static void settle() { QTest::qWait(150); }
+    // The editor lays itself out 0.1 s after a change of settings or size; the
+    // clock is moved on that far, and the ruler's own width follows at once.
+    DelayedPerform::ManualClock clock;
+    void settle()
+    {
+        clock.advance(150);
+        QCoreApplication::processEvents();
+    }
     // The room the editor leaves left of its text.
     static int leftMargin(const EditorView &view)
     {

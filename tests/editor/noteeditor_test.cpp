@@ -5,6 +5,7 @@
 #include "editor/spellchecker.h"
 #include "editor/tabactions.h"
 #include "markup/conversiondriver.h"
+#include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/pasteboard.h"
 #include "platform/userdefaults.h"
@@ -163,7 +164,8 @@ TEST_F(NoteEditorTest, CopyAsHtmlAndRemoveMarkupWithAHungEngineLeaveTheWindowFre
     engine.open(1);
     ASSERT_TRUE(copied.wait(10000));
     EXPECT_EQ(copied.size(), 1);
-    EXPECT_TRUE(Pasteboard::general().text().contains("*two*")) << Pasteboard::general().text().toStdString();
+    EXPECT_TRUE(Pasteboard::general().text().contains("*two*"))
+        << Pasteboard::general().text().toStdString();
 
     // Remove Markup: the text changes while the engine works, so its result is dropped
     // rather than written over the user's typing.
@@ -187,8 +189,9 @@ TEST_F(NoteEditorTest, EveryEditPostsTheSaveNoticeWithTheEditor)
     NotificationCenter::defaultCenter().addObserver(
         &observer, TextChangedShouldBeSavedNotification,
         [&](const Notification &notification) { senders << notification.object; });
+    DelayedPerform::ManualClock clock; // the notices' 0.1 s, exactly
     type("ab");
-    QTest::qWait(200);
+    clock.advance(200);
     EXPECT_EQ(senders, (QList<QObject *>{view.get(), view.get()}));
 }
 

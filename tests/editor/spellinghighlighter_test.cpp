@@ -106,7 +106,7 @@ TEST_F(SpellingHighlighterTest, TheProgramsPlaceholderIsNeverMarkedANoteIs)
     EXPECT_TRUE(view.isReadOnly());
     EXPECT_EQ(view.string(), message);
     EXPECT_FALSE(underlined(view.document()->firstBlock()));
-    QTest::qWait(400);
+    QTest::qWait(400); // fixed: nothing may mark them meanwhile
     EXPECT_FALSE(underlined(view.document()->firstBlock()));
     EXPECT_TRUE(view.spellCheckingEnabled());
 

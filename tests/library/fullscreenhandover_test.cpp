@@ -157,6 +157,7 @@ TEST_F(FullScreenHandOverTest, AnotherNoteShownMeanwhileGetsNothingOfTheFullScre
     EXPECT_FALSE(mode.isOpen());
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("Another note"));
     EXPECT_FALSE(w.theEditor()->isReadOnly());
+    // A fixed wait past the pull and the save: no late pull may write into Other.
     QTest::qWait(1800);
     EXPECT_EQ(readFile(dir.filePath("Journal/Other.txt")), "Another note");
     EXPECT_EQ(idea(), "First words for Idea");
@@ -249,7 +250,7 @@ TEST_F(FullScreenHandOverTest, TheEncodingQuestionComesOnceWhileWritingInFullScr
     EXPECT_EQ(readFile(dir.filePath("Journal/Latin.txt")), latin);
     toggle();
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("caf\u00E9\u2603 and more"));
-    QTest::qWait(1500);
+    QTest::qWait(1500); // fixed, past the save: nothing more is asked
     EXPECT_EQ(alerts.requests().size(), 1);
 
     // Leaving the note: asked again, and saved as UTF-8.

@@ -185,7 +185,7 @@ TEST_F(MainWindowTest, SelectTypeWaitAndTheFileHoldsTheText)
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     typeText(" and more");
     EXPECT_EQ(w.theEditor()->string(), "one\nsecond line and more");
-    QTest::qWait(1500);
+    QTest::qWaitFor([&] { return readFile(journal("Note 1.txt")) == "one\nsecond line and more"; });
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line and more");
 }
 
@@ -194,13 +194,15 @@ TEST_F(MainWindowTest, SwitchingNotesWithinTheDelayLosesNothing)
     MainWindow &w = open();
     selectRow(1);
     typeText("!");
-    QTest::qWait(150); // the editor's own notice is out, the save is not
+    // The editor's own notice is out, the save is not.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(w.session().savePending());
     selectRow(2);
     EXPECT_EQ(readFile(journal("note 2.txt")), "two!");
     EXPECT_EQ(w.theEditor()->string(), "ten");
     // The same across a notebook switch.
     typeText("?");
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten?");
 }
@@ -212,7 +214,7 @@ TEST_F(MainWindowTest, ANewTitleMakesANoteOnTheFirstSave)
     QTest::keyClick(w.theCurrentFileName(), Qt::Key_Return);
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     typeText("brand new");
-    QTest::qWait(1500);
+    QTest::qWaitFor([&] { return readFile(journal("Fresh idea.txt")) == "brand new"; });
     EXPECT_EQ(readFile(journal("Fresh idea.txt")), "brand new");
     EXPECT_TRUE(listed().contains("Fresh idea.txt"));
     const QModelIndexList selected = w.noteList().view()->selectionModel()->selectedRows();
@@ -261,8 +263,9 @@ TEST_F(MainWindowTest, LineEndsAndNoBreakSpacesSurviveASave)
     MainWindow &w = open();
     selectRow(0);
     typeText("!");
-    QTest::qWait(1500);
-    EXPECT_EQ(readFile(journal("Note 1.txt")), QByteArray("crlf\r\nline\u00a0two\r\n!"));
+    const QByteArray saved("crlf\r\nline\u00a0two\r\n!");
+    QTest::qWaitFor([&] { return readFile(journal("Note 1.txt")) == saved; });
+    EXPECT_EQ(readFile(journal("Note 1.txt")), saved);
 }
 
 TEST_F(MainWindowTest, NextAndPreviousSaveFirstAndStopAtTheEnds)
@@ -273,7 +276,7 @@ TEST_F(MainWindowTest, NextAndPreviousSaveFirstAndStopAtTheEnds)
     w.noteList().selectNextItemInTable(); // from nothing: the first row
     EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
     typeText("+");
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
     w.noteList().selectNextItemInTable();
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line+");
     EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
@@ -289,7 +292,6 @@ TEST_F(MainWindowTest, ReactivationReloadsAChangedNoteAndRelistsAChangedFolder)
     MainWindow &w = open();
     selectRow(0);
     w.windowDidResignMain();
-    QTest::qWait(20);
     {
         QFile file(journal("Note 1.txt"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -299,7 +301,12 @@ TEST_F(MainWindowTest, ReactivationReloadsAChangedNoteAndRelistsAChangedFolder)
                          QFileDevice::FileModificationTime);
     }
     writeFile(journal("Arrived.txt"), "new");
-    ::utimes(QFile::encodeName(dir.filePath("Journal")).constData(), nullptr);
+    // Five seconds on, like the note, so that the change shows however coarse the clock.
+    struct timeval later[2];
+    ::gettimeofday(&later[0], nullptr);
+    later[0].tv_sec += 5;
+    later[1] = later[0];
+    ::utimes(QFile::encodeName(dir.filePath("Journal")).constData(), later);
     w.windowDidBecomeMain();
     EXPECT_EQ(w.theEditor()->string(), "edited elsewhere");
     EXPECT_TRUE(listed().contains("Arrived.txt"));
@@ -342,7 +349,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     records.move(1, 0);
     defaults().setObject(records, "DiarySaveDestinations");
     NotificationCenter::defaultCenter().post(DiaryCollectionOrderUpdatedNotification);
-    QTest::qWait(1200);
+    QTest::qWaitFor([&] { return w.diarySaveDestinationSelection()->currentIndex() == 0; });
     EXPECT_EQ(w.diarySaveDestinationSelection()->currentIndex(), 0);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
 
@@ -354,7 +361,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     records.removeAt(1);
     defaults().setObject(records, "DiarySaveDestinations");
     NotificationCenter::defaultCenter().post(DiaryCollectionUpdatedNotification);
-    QTest::qWait(1200);
+    QTest::qWaitFor([&] { return w.diarySaveDestinationSelection()->count() == 2; });
     EXPECT_EQ(w.diarySaveDestinationSelection()->count(), 2);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
 }
@@ -426,7 +433,7 @@ TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
 
 TEST_F(MainWindowTest, TheLabelPopupLabelsTheNote)
 {
-    if (FileAttributes::write(journal("Note 1.txt"), "probe", "1") != FileAttributes::Status::Ok)
+    if (!TestSupport::keepsUserAttributes(dir.filePath("Journal")))
         GTEST_SKIP() << "this file system keeps no user attributes";
     MainWindow &w = open();
     selectRow(0);
@@ -482,12 +489,12 @@ TEST_F(MainWindowTest, QuittingSavesTheLastSecondOfTyping)
     MainWindow &w = open();
     selectRow(2);
     typeText(" at quit");
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
     NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit");
     EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Note 10");
     typeText("!");
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
     w.close();
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit!");
 }
@@ -604,7 +611,7 @@ TEST_F(MainWindowTest, ANewNotebookWithoutAFolderIsNotSwitchedTo)
     NotebooksPane *pane = w.notebookPreferences();
     ASSERT_NE(pane, nullptr);
     pane->diaryCreateNew();
-    QTest::qWait(1200);
+    QTest::qWait(1200); // fixed, past the menu's rebuild: the window must not switch
     // The list grew, but the window stays with its notebook and note.
     EXPECT_EQ(defaults().arrayForKey("DiarySaveDestinations").size(), 4);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Journal") + "/");

@@ -266,6 +266,7 @@ TEST_F(NameFieldTest, ReturnGoesOnToWriteANewNoteAndRetitlingKeepsWhatWasWritten
     EXPECT_EQ(field()->text(), "Fresher");
     EXPECT_TRUE(w.theEditor()->string().isEmpty());
     EXPECT_FALSE(w.theEditor()->isReadOnly());
+    // A fixed wait, past the save's pause: nothing may be written.
     QTest::qWait(1500);
     EXPECT_FALSE(QFileInfo::exists(journal("Fresher.txt")));
     EXPECT_EQ(readFile(journal("Fresh.txt")), "draft");
@@ -284,7 +285,7 @@ TEST_F(NameFieldTest, ContentHitsArrivingWhileTheMatchedNoteIsEditedKeepTheEdit)
     EXPECT_EQ(listed(), (QStringList{"Report.txt", "Weekly.txt"}));
     EXPECT_EQ(selectedFile(), "Report.txt");
     EXPECT_EQ(w.theEditor()->string(), "numbers+");
-    QTest::qWait(1500);
+    QTest::qWaitFor([&] { return readFile(journal("Report.txt")) == "numbers+"; });
     EXPECT_EQ(readFile(journal("Report.txt")), "numbers+");
 }
 

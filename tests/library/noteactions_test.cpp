@@ -324,7 +324,7 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     EXPECT_EQ(w.theCurrentFileName()->text(), "First");
     EXPECT_EQ(w.theEditor()->string(), "one!");
     typeText("?");
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
     ASSERT_TRUE(w.session().flush());
     EXPECT_EQ(readFile(journal("First.txt")), "one!?");
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
@@ -333,7 +333,7 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     typeText("+");
     actions().renameNote();
     ASSERT_NE(actions().renameSheet(), nullptr);
-    QTest::qWait(150);
+    QTest::qWait(150); // fixed: the notice is to fall while the sheet is up
     actions().renameSheet()->titleField()->setText("Second");
     actions().renameSheet()->accept();
     QCoreApplication::processEvents();
@@ -346,7 +346,7 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     EXPECT_EQ(w.theCurrentFileName()->text(), "First");
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten");
     typeText("#");
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
     ASSERT_TRUE(w.session().flush());
     EXPECT_EQ(readFile(journal("First.txt")), "one!?+#");
     EXPECT_EQ(listed(), (QStringList{"First.txt", "note 2.txt", "Note 10.txt"}));
@@ -483,7 +483,7 @@ TEST_F(NoteActionsTest, LabelsFromTheMenuViewAndTheShownNoteKeepsItsLabelThrough
     actions().contextMenu()->hide();
     QCoreApplication::processEvents();
     typeText("!");
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
     ASSERT_TRUE(w.session().flush());
     EXPECT_EQ(ColorLabel::labelForFile(journal("Note 1.txt")), ColorLabel::Orange);
 

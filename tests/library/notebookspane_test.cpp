@@ -238,7 +238,8 @@ TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
 
     prefs->diaryDisplayOrder()->item(1, 0)->setText("Projects");
     // The window rebuilds its notebooks a second after the announcement.
-    QTest::qWait(1300);
+    QTest::qWaitFor(
+        [&] { return window.diarySaveDestinationSelection()->itemText(1) == "Projects"; });
     EXPECT_EQ(window.navigationView()->toolTipForButtonAtRow(1), "Projects");
     EXPECT_EQ(window.diarySaveDestinationSelection()->itemText(1), "Projects");
 }

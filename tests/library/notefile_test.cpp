@@ -1,6 +1,7 @@
 #include "documents/notetextreader.h"
 #include "library/notefile.h"
 #include "platform/fileattributes.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,8 +113,9 @@ TEST_F(NoteFileTest, SaveKeepsAttributesAndModeAndMovesTheModificationDate)
 {
     const QString note = path("kept.txt");
     write(note, "old");
-    if (FileAttributes::write(note, "probe", "1") == FileAttributes::Status::NotSupported)
+    if (!TestSupport::keepsUserAttributes(QFileInfo(note).absolutePath()))
         GTEST_SKIP() << "no user attributes on this file system";
+    ASSERT_EQ(FileAttributes::write(note, "probe", "1"), FileAttributes::Status::Ok);
     ASSERT_EQ(FileAttributes::write(note, "com.quendra.metadata:ColorLabel", "6"),
               FileAttributes::Status::Ok);
     ASSERT_TRUE(

@@ -249,7 +249,7 @@ TEST_F(WorstTimingTest, AFileChangedUnderneathBetweenEditAndSaveKeepsBothSides)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
     bar->buttons().at(1)->click(); // use the changed file
     EXPECT_EQ(window->theEditor()->string(), "rewritten by a sync client");
-    QTest::qWait(NoteSession::saveDelayMs + 400);
+    QTest::qWait(NoteSession::saveDelayMs + 400); // fixed, past the save: nothing writes
     EXPECT_EQ(readFile(note("A.txt")), "rewritten by a sync client");
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
@@ -266,7 +266,7 @@ TEST_F(WorstTimingTest, TypingWhileAModalDialogIsOpenIsSaved)
     QCoreApplication::processEvents();
     ASSERT_TRUE(QApplication::activeModalWidget());
     typeAtEnd(" typed under a dialog");
-    QTest::qWait(NoteSession::saveDelayMs + 400);
+    QTest::qWaitFor([&] { return readFile(note("A.txt")) == "alpha typed under a dialog"; });
     EXPECT_EQ(readFile(note("A.txt")), "alpha typed under a dialog");
     typeAtEnd("!");
     selectRow(1);

@@ -8,6 +8,7 @@
 #include "platform/fileflags.h"
 #include "platform/userdefaults.h"
 #include "shared/cursorpositionattribute.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,7 +73,12 @@ protected:
         session->textHasChangedAndShouldBeSaved();
     }
 
-    void waitForSave() { QTest::qWait(NoteSession::saveDelayMs + 300); }
+    // Until the save after the pause has run (or was called off): what it does, or
+    // declines to do, is done then.
+    bool waitForSave()
+    {
+        return QTest::qWaitFor([this] { return !session->savePending(); });
+    }
 
     QTemporaryDir dir;
     QString folder;
@@ -136,7 +142,7 @@ TEST_F(NoteSessionTest, SwitchingWithinTheDelayLosesNothing)
         EXPECT_EQ(CursorPositionAttribute::getCursorPositionForDocument(folder + "A.txt"), 4);
     // The timer armed for A must not write B's text into anything later.
     editor.text = "b";
-    waitForSave();
+    ASSERT_TRUE(waitForSave());
     EXPECT_EQ(contents(folder + "A.txt"), "a edited");
     EXPECT_EQ(contents(folder + "B.txt"), "b");
 }
@@ -328,7 +334,7 @@ TEST_F(NoteSessionTest, ReactivationNeverReloadsOverUnsavedEdits)
     EXPECT_TRUE(back.reloaded);
     EXPECT_EQ(back.text, "theirs again");
     EXPECT_FALSE(session->hasEdits());
-    waitForSave();
+    ASSERT_TRUE(waitForSave());
     EXPECT_EQ(contents(folder + "A.txt"), "theirs again");
 }
 
@@ -348,9 +354,9 @@ TEST_F(NoteSessionTest, ReactivationNoticesAChangedFolder)
 TEST_F(NoteSessionTest, SaveKeepsTheLabelAndCursorOnTheFile)
 {
     write(folder + "A.txt", "a");
-    if (FileAttributes::write(folder + "A.txt", "probe", "1") ==
-        FileAttributes::Status::NotSupported)
+    if (!TestSupport::keepsUserAttributes(folder))
         GTEST_SKIP() << "this file system keeps no user attributes";
+    ASSERT_EQ(FileAttributes::write(folder + "A.txt", "probe", "1"), FileAttributes::Status::Ok);
     ColorLabel::setLabelForFile(ColorLabel::Green, folder + "A.txt");
     const NoteSession::Loaded loaded = session->load(folder, "A.txt");
     EXPECT_EQ(loaded.label, int(ColorLabel::Green));
@@ -438,7 +444,7 @@ TEST_F(NoteSessionTest, AChangeOnDiskIsNeverOverwrittenBySave)
             answers.queueResponse(*c.answer);
         else
             answers.queueWindowClosed();
-        waitForSave();
+        ASSERT_TRUE(waitForSave());
         ASSERT_EQ(answers.requests().size(), 1);
         EXPECT_EQ(answers.requests()[0].buttonTitles.size(), 3);
         EXPECT_EQ(contents(folder + "A.txt"), c.note);
@@ -466,7 +472,7 @@ TEST_F(NoteSessionTest, ASaveDueInTheBackgroundWaitsForTheWindow)
     type("base typed");
     session->windowDidResignMain();
     write(folder + "A.txt", "rewritten by a sync client");
-    waitForSave();
+    ASSERT_TRUE(waitForSave());
     // Nobody was asked and nothing was written: both versions are intact.
     EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_EQ(contents(folder + "A.txt"), "rewritten by a sync client");
@@ -489,7 +495,7 @@ TEST_F(NoteSessionTest, ASaveInTheBackgroundWithoutAChangeOnDiskStillWrites)
     session->load(folder, "A.txt");
     type("base typed");
     session->windowDidResignMain();
-    waitForSave();
+    ASSERT_TRUE(waitForSave());
     EXPECT_EQ(contents(folder + "A.txt"), "base typed");
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
@@ -575,8 +581,7 @@ TEST_F(NoteSessionTest, AnEditTheEditorHasNotAnnouncedIsSavedByAFlush)
 TEST_F(NoteSessionTest, CreationDateSurvivesSaves)
 {
     write(folder + "A.txt", "a");
-    if (FileAttributes::write(folder + "A.txt", "probe", "1") ==
-        FileAttributes::Status::NotSupported)
+    if (!TestSupport::keepsUserAttributes(folder))
         GTEST_SKIP() << "no user attributes on this file system";
     const QDateTime born = QFileInfo(folder + "A.txt").birthTime();
     QTest::qWait(20);
@@ -760,7 +765,7 @@ TEST_F(NoteSessionTest, AWriteProtectedNoteOpensReadOnlyAndIsNeverReplaced)
     EXPECT_TRUE(alerts.requests()[0].informativeText.contains("Frozen.txt"));
     type("changed");
     session->flush();
-    QTest::qWait(NoteSession::saveDelayMs + 100);
+    QTest::qWait(NoteSession::saveDelayMs + 100); // fixed, past the save: nothing writes
     struct stat after;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -803,7 +808,7 @@ TEST_F(NoteSessionTest, TheEncodingQuestionIsAskedOncePerNoteAndEditSession)
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 5000));
     for (const char *more : {" a", " b", " c"}) {
         type(editor.text + more);
-        waitForSave();
+        ASSERT_TRUE(waitForSave());
     }
     EXPECT_EQ(alerts.requests().size(), 1);
     EXPECT_TRUE(session->hasEdits());

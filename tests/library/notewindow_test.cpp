@@ -257,7 +257,7 @@ TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
     EXPECT_TRUE(window->questionBar()->isAsking());
     // Deactivation, the save's pause and a close write nothing before the answer.
     window->saveChanges(false);
-    QTest::qWait(NoteWindow::saveDelayMs + 300);
+    QTest::qWait(NoteWindow::saveDelayMs + 300); // fixed: nothing may be written meanwhile
     EXPECT_FALSE(window->close());
     EXPECT_EQ(readFile(path), "theirs");
     EXPECT_TRUE(alerts.requests().isEmpty());

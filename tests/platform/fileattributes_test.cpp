@@ -1,4 +1,5 @@
 #include "platform/fileattributes.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,9 +24,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("text");
         file.close();
-        if (FileAttributes::write(path, QStringLiteral("probe"), "1") == Status::NotSupported)
+        if (!TestSupport::keepsUserAttributes(QFileInfo(path).absolutePath()))
             GTEST_SKIP() << "the temporary folder's file system takes no user attributes";
-        ASSERT_EQ(FileAttributes::remove(path, QStringLiteral("probe")), Status::Ok);
     }
 
     // Read straight from the system, to see what the layer really stored.

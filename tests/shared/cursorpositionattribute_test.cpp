@@ -1,6 +1,7 @@
 #include "shared/cursorpositionattribute.h"
 
 #include "platform/fileattributes.h"
+#include "support/testsupport.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -23,10 +24,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("the note's text");
         file.close();
-        if (FileAttributes::write(path, QStringLiteral("probe"), "1") ==
-            FileAttributes::Status::NotSupported)
+        if (!TestSupport::keepsUserAttributes(QFileInfo(path).absolutePath()))
             GTEST_SKIP() << "the temporary folder's file system takes no user attributes";
-        FileAttributes::remove(path, QStringLiteral("probe"));
     }
 
     // The bytes the system really holds under the Linux name.

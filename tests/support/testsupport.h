@@ -20,3 +20,10 @@ QByteArray readFile(const QString &path);
 // records naming them, as the "DiarySaveDestinations" setting holds them.
 QVariantList notebookRecords(const QString &root, const QStringList &names);
 } // namespace TestSupport
+
+namespace TestSupport {
+// Whether the file system holding `folder` keeps user attributes (some temporary
+// and overlay file systems keep none): a scratch file there is given one, and it
+// must read back.
+bool keepsUserAttributes(const QString &folder);
+} // namespace TestSupport
