@@ -140,7 +140,8 @@ TEST_F(AttachmentPaneTest, FilesDroppedOnThePaneAreCopiedIn)
     // A note with attachments: the file is copied in, and the source stays.
     EXPECT_EQ(dropOnList({photo}), Qt::CopyAction);
     // The copy runs beside the window.
-    QTRY_VERIFY(model.attachments().contains("photo.png"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.attachments().contains("photo.png"); }, 5000));
     EXPECT_TRUE(QFile::exists(photo));
 
     // A note without an attachment folder yet: the drop makes it.
@@ -148,14 +149,17 @@ TEST_F(AttachmentPaneTest, FilesDroppedOnThePaneAreCopiedIn)
     model.setNoteTitle("Plain");
     QCoreApplication::processEvents();
     EXPECT_EQ(dropOnList({photo}), Qt::CopyAction);
-    QTRY_COMPARE(model.attachments(), QStringList{"photo.png"});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.attachments() == QStringList{"photo.png"}; }, 5000))
+        << model.attachments().join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("Plain/photo.png")));
 
     // No note at all: the user is told why nothing was added.
     model.setNoteTitle(QString());
     QCoreApplication::processEvents();
     EXPECT_EQ(dropOnList({photo}), Qt::IgnoreAction);
-    QTRY_COMPARE(alerts.requests().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 5000))
+        << alerts.requests().size();
     EXPECT_EQ(alerts.requests().first().messageText,
               StringsTable::text("Localizable", "ERROR_CANT_ADD_FILES_TO_VOID_TITLE"));
 }

@@ -220,7 +220,8 @@ TEST_F(LinksTest, AnAddressNoProgramTakesLaterIsReportedThen)
     workspace.nothingOpensLater = true;
     EXPECT_TRUE(WebLinks::openAddress(QUrl(QStringLiteral("https://example.org/page"))));
     EXPECT_TRUE(alerts.requests().isEmpty());
-    QTRY_COMPARE(alerts.requests().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 5000))
+        << alerts.requests().size();
     EXPECT_EQ(
         alerts.requests().first().messageText,
         StringsTable::text(QStringLiteral("Quendra_Links"), QStringLiteral("open_failed_title")));

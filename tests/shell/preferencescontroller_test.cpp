@@ -383,7 +383,7 @@ TEST_F(PreferencesWindow, TheRegisteredHotKeyTypedIntoItsFieldIsRecordedNotTrigg
     desktop->press(recorder, hotKey);
     EXPECT_EQ(log.count("GlobalShortCutTriggeredStatusBarPopoverActionNotification"), 0);
     // The field ends its recording a moment after the keys are let go.
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 5000));
     EXPECT_EQ(recorder->keySequence(), QKeySequence(hotKey));
     extension->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(GlobalHotKey::storedCombination(defaults()), hotKey);
@@ -394,7 +394,7 @@ TEST_F(PreferencesWindow, TheRegisteredHotKeyTypedIntoItsFieldIsRecordedNotTrigg
     const QKeyCombination other(Qt::CTRL | Qt::ALT | Qt::Key_J);
     recorder->setFocus(Qt::MouseFocusReason);
     desktop->press(recorder, other);
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 1; }, 5000));
     extension->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(GlobalHotKey::storedCombination(defaults()), other);
     EXPECT_EQ(desktop->held, other);
