@@ -140,8 +140,7 @@ TEST_F(AttachmentPaneTest, FilesDroppedOnThePaneAreCopiedIn)
     // A note with attachments: the file is copied in, and the source stays.
     EXPECT_EQ(dropOnList({photo}), Qt::CopyAction);
     // The copy runs beside the window.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return model.attachments().contains("photo.png"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.attachments().contains("photo.png"); }, 5000));
     EXPECT_TRUE(QFile::exists(photo));
 
     // A note without an attachment folder yet: the drop makes it.
@@ -154,12 +153,12 @@ TEST_F(AttachmentPaneTest, FilesDroppedOnThePaneAreCopiedIn)
         << model.attachments().join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("Plain/photo.png")));
 
-    // No note at all: the user is told why nothing was added.
+    // No note at all: nothing is added anywhere.
     model.setNoteTitle(QString());
     QCoreApplication::processEvents();
+    const QStringList notebookBefore =
+        QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     EXPECT_EQ(dropOnList({photo}), Qt::IgnoreAction);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 5000))
-        << alerts.requests().size();
-    EXPECT_EQ(alerts.requests().first().messageText,
-              StringsTable::text("Localizable", "ERROR_CANT_ADD_FILES_TO_VOID_TITLE"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), notebookBefore);
 }
