@@ -240,7 +240,7 @@ TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
     // The window rebuilds its notebooks a second after the announcement.
     QTest::qWait(1300);
     EXPECT_EQ(window.navigationView()->toolTipForButtonAtRow(1), "Projects");
-    EXPECT_EQ(window.diarySaveDestinationSelection()->itemText(1), "Projects");
+    EXPECT_EQ(window.notebookPopup()->itemText(1), "Projects");
 }
 
 TEST_F(FoldersPreferencesTest, ADropIsStoredByItsOwnPaneOnly)

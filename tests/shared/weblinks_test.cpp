@@ -221,8 +221,7 @@ TEST_F(LinksTest, AnAddressNoProgramTakesLaterIsReportedThen)
     EXPECT_TRUE(WebLinks::openAddress(QUrl(QStringLiteral("https://example.org/page"))));
     EXPECT_TRUE(alerts.requests().isEmpty());
     QTRY_COMPARE(alerts.requests().size(), 1);
-    EXPECT_EQ(
-        alerts.requests().first().messageText,
-        StringsTable::text(QStringLiteral("Quendra_Links"), QStringLiteral("open_failed_title")));
+    EXPECT_EQ(alerts.requests().first().messageText,
+              StringsTable::text(QStringLiteral("WebLinks"), QStringLiteral("open_failed_title")));
     EXPECT_TRUE(alerts.requests().first().informativeText.contains("https://example.org/page"));
 }
