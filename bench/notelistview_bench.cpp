@@ -4,9 +4,9 @@
 
 #include "editor/editordefaults.h"
 #include "library/mainwindow.h"
-#include "library/notelistdelegate.h"
 #include "library/notebookswitcher.h"
 #include "library/notelistcontroller.h"
+#include "library/notelistdelegate.h"
 #include "library/notelisting.h"
 #include "library/notelistmodel.h"
 #include "platform/userdefaults.h"
@@ -124,7 +124,7 @@ void switchNotebook(benchmark::State &state)
     window.setUp();
     window.show();
     QApplication::processEvents();
-    QComboBox *menu = window.diarySaveDestinationSelection();
+    QComboBox *menu = window.notebookPopup();
     for (auto _ : state) {
         menu->setCurrentIndex(1);
         window.notebookSwitcher().selectFromPopup(menu);

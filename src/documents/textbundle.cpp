@@ -414,8 +414,7 @@ bool Textbundle::writeInfo(const QVariantMap &info, const QString &packagePath)
         QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Indented);
     if (!FileManager::writeFileAtomically(packagePath + QStringLiteral("/info.json"), bytes,
                                           &error)) {
-        Log::message(
-            QStringLiteral("Error: JSOM-Project - Datei schreiben fehlgeschlagen %1").arg(error));
+        Log::message(QStringLiteral("Error: writing the bundle's info.json failed: %1").arg(error));
         return false;
     }
     return true;

@@ -53,10 +53,10 @@ void BatchReplaceController::loadRulesFromDefaults()
 void BatchReplaceController::updateDictionaryAndReload()
 {
     loadRulesFromDefaults();
-    action_SearchFor();
+    findMatches();
 }
 
-void BatchReplaceController::action_SearchFor()
+void BatchReplaceController::findMatches()
 {
     results_ = text_ ? BatchReplaceEngine::findMatches(text_->string(),
                                                        BatchReplaceRule::fromList(dictionary_))
@@ -102,7 +102,7 @@ bool BatchReplaceController::replaceAll()
     const QString after =
         BatchReplaceEngine::replaceAll(before, BatchReplaceRule::fromList(dictionary_));
     if (after == before) {
-        action_SearchFor();
+        findMatches();
         return false;
     }
     // The whole text as one step: undo gives back the text as it was.
@@ -113,7 +113,7 @@ bool BatchReplaceController::replaceAll()
 bool BatchReplaceController::replaceSingle(qsizetype row)
 {
     if (!text_ || row < 0 || row >= results_.size()) {
-        action_SearchFor();
+        findMatches();
         return false;
     }
     if (!mayChange())
@@ -123,7 +123,7 @@ bool BatchReplaceController::replaceSingle(qsizetype row)
         BatchReplaceEngine::replacementFor(text_->string(), match);
     if (!replacement) {
         // Typed over since the last search: show where the hits are now instead.
-        action_SearchFor();
+        findMatches();
         return false;
     }
     replaceRange({match.location, match.length}, *replacement);
@@ -145,7 +145,7 @@ void BatchReplaceController::action_AddItem(const QString &search, const QString
 {
     dictionary_.append(BatchReplaceRule{search, replace}.toVariant());
     defaults_.setObject(dictionary_, QString::fromLatin1(FastBatchReplaceDictionary));
-    action_SearchFor();
+    findMatches();
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface));
 }
@@ -154,5 +154,5 @@ void BatchReplaceController::text_updated()
 {
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(TextChangedShouldBeSavedNotification));
-    action_SearchFor();
+    findMatches();
 }

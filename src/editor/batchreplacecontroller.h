@@ -62,7 +62,7 @@ public:
 
     void loadRulesFromDefaults();
     void updateDictionaryAndReload();
-    void action_SearchFor();
+    void findMatches();
     // Replaces every hit of every rule as one step. False when nothing changed.
     bool replaceAll();
     // Replaces the hit of a row. False (after a new search) when the row is out of

@@ -137,14 +137,14 @@ void BatchReplacePanel::setTextView(EditorView *view)
     });
 }
 
-void BatchReplacePanel::action_SearchFor()
+void BatchReplacePanel::findMatches()
 {
-    replacer_->action_SearchFor();
+    replacer_->findMatches();
 }
 
 void BatchReplacePanel::showPanel(QObject *)
 {
-    action_SearchFor();
+    findMatches();
     show();
     raise();
     activateWindow();

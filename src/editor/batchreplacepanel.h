@@ -40,7 +40,7 @@ public:
     class QLineEdit *textfield_Replace() const;
 
 public Q_SLOTS:
-    void action_SearchFor();
+    void findMatches();
     // Searches, then shows the panel in front.
     void showPanel(QObject *sender = nullptr);
     void replaceAll(QObject *sender = nullptr);

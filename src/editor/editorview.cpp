@@ -203,8 +203,8 @@ void EditorView::setUp()
     DelayedPerform::perform(this, QStringLiteral("setTextViewLayout"), 100,
                             [this] { setTextViewLayout(); });
     setupHighlightLineProperties();
-    DelayedPerform::perform(this, QStringLiteral("setTextFiledPadding"), 100,
-                            [this] { setTextFiledPadding(); });
+    DelayedPerform::perform(this, QStringLiteral("setTextFieldPadding"), 100,
+                            [this] { setTextFieldPadding(); });
     setupMarkupFeatures();
 }
 
@@ -315,7 +315,7 @@ void EditorView::setString(const QString &text)
     std::optional<LayoutPause> pause(document());
     document()->setPlainText(lines);
     // A new text comes with a new root frame: the insets go on it again.
-    setTextFiledPadding();
+    setTextFieldPadding();
     applyParagraphFormatToAll();
     if (text.contains(QChar(QChar::ParagraphSeparator))) {
         // setPlainText makes both separators block breaks; mark which ones were U+2029.
@@ -919,7 +919,7 @@ void EditorView::setTextViewLayout()
         lineNumberView_->setupForEditorLayout();
     updateViewportMargins();
 
-    setTextFiledPadding();
+    setTextFieldPadding();
     setupTypography();
     setupHighlightLineProperties();
 }
@@ -987,7 +987,7 @@ void EditorView::setBackgroundBox(QWidget *box)
     setTextviewBackgroundColor();
 }
 
-void EditorView::setTextFiledPadding()
+void EditorView::setTextFieldPadding()
 {
     const UserDefaults &defaults = UserDefaults::standard();
     const qreal leftRight = EditorDefaults::pixelsForPoints(

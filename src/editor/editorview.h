@@ -115,7 +115,7 @@ public:
     virtual void setTextviewFontColor();
     virtual void setTextviewSelectedColor();
     virtual void setTextviewBackgroundColor();
-    virtual void setTextFiledPadding();
+    virtual void setTextFieldPadding();
     virtual void setupTypography();
     virtual void cursorSetup();
     virtual void setupIBeam();

@@ -274,7 +274,7 @@ QImage FullScreenMode::readBackgroundImage(const QString &path)
             image = reader.read();
     }
     if (image.isNull())
-        Log::message(QStringLiteral("Irgendwie haben wir kein Bild"));
+        Log::message(QStringLiteral("The picture could not be read"));
     return image;
 }
 

@@ -29,27 +29,24 @@ FirstRunPanel::FirstRunPanel(FirstRunSetup &setup, QWidget *parent)
     ui->headline->setText(panelText("HEADLINE"));
     ui->introduction->setText(panelText("INTRODUCTION"));
     ui->nameLabel->setText(panelText("NAME_LABEL"));
-    ui->firstRun_DiaryName->setPlaceholderText(panelText("NAME_PLACEHOLDER"));
+    ui->nameField->setPlaceholderText(panelText("NAME_PLACEHOLDER"));
     ui->folderLabel->setText(panelText("FOLDER_LABEL"));
-    ui->firstRun_DiarySavePath->setPlaceholderText(panelText("FOLDER_PLACEHOLDER"));
+    ui->folderField->setPlaceholderText(panelText("FOLDER_PLACEHOLDER"));
     ui->chooseFolderButton->setText(panelText("CHOOSE_FOLDER"));
     ui->cancelButton->setText(panelText("CANCEL"));
-    ui->firstRun_OKButton->setText(panelText("OK"));
-    ui->firstRun_Helpmessage->clear();
+    ui->okButton->setText(panelText("OK"));
+    ui->helpMessageLabel->clear();
 
-    ui->firstRun_DiaryName->setText(setup_.firstRun_DiaryNameString());
-    ui->firstRun_OKButton->setEnabled(setup_.okButtonEnabled());
-    connect(ui->firstRun_DiaryName, &QLineEdit::textChanged, &setup_,
+    ui->nameField->setText(setup_.notebookName());
+    ui->okButton->setEnabled(setup_.okButtonEnabled());
+    connect(ui->nameField, &QLineEdit::textChanged, &setup_,
             &FirstRunSetup::setFirstRun_DiaryNameString);
-    connect(&setup_, &FirstRunSetup::okButtonEnabledChanged, ui->firstRun_OKButton,
+    connect(&setup_, &FirstRunSetup::okButtonEnabledChanged, ui->okButton,
             &QPushButton::setEnabled);
-    connect(&setup_, &FirstRunSetup::helpMessageChanged, ui->firstRun_Helpmessage,
-            &QLabel::setText);
-    connect(ui->chooseFolderButton, &QPushButton::clicked, this,
-            &FirstRunPanel::firstRun_selectFirstDiarySavePath);
-    connect(ui->firstRun_OKButton, &QPushButton::clicked, this,
-            &FirstRunPanel::firstRun_setupDiary);
-    connect(ui->cancelButton, &QPushButton::clicked, this, &FirstRunPanel::firstRun_cancelAndQuit);
+    connect(&setup_, &FirstRunSetup::helpMessageChanged, ui->helpMessageLabel, &QLabel::setText);
+    connect(ui->chooseFolderButton, &QPushButton::clicked, this, &FirstRunPanel::chooseFolder);
+    connect(ui->okButton, &QPushButton::clicked, this, &FirstRunPanel::createNotebook);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &FirstRunPanel::cancelAndQuit);
 }
 
 FirstRunPanel::~FirstRunPanel() = default;
@@ -70,17 +67,17 @@ QString FirstRunPanel::chooseFolderWithDialog(QWidget *parent, const QString &ti
     return dialog.selectedFiles().constFirst();
 }
 
-QLineEdit *FirstRunPanel::firstRun_DiaryName() const
+QLineEdit *FirstRunPanel::nameField() const
 {
-    return ui->firstRun_DiaryName;
+    return ui->nameField;
 }
-QLineEdit *FirstRunPanel::firstRun_DiarySavePath() const
+QLineEdit *FirstRunPanel::folderField() const
 {
-    return ui->firstRun_DiarySavePath;
+    return ui->folderField;
 }
-QPushButton *FirstRunPanel::firstRun_OKButton() const
+QPushButton *FirstRunPanel::okButton() const
 {
-    return ui->firstRun_OKButton;
+    return ui->okButton;
 }
 QPushButton *FirstRunPanel::chooseFolderButton() const
 {
@@ -90,12 +87,12 @@ QPushButton *FirstRunPanel::cancelButton() const
 {
     return ui->cancelButton;
 }
-QLabel *FirstRunPanel::firstRun_Helpmessage() const
+QLabel *FirstRunPanel::helpMessageLabel() const
 {
-    return ui->firstRun_Helpmessage;
+    return ui->helpMessageLabel;
 }
 
-void FirstRunPanel::firstRun_selectFirstDiarySavePath()
+void FirstRunPanel::chooseFolder()
 {
     const QString path =
         chooser_ ? chooser_(this, localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_TITLE"),
@@ -104,16 +101,16 @@ void FirstRunPanel::firstRun_selectFirstDiarySavePath()
     if (path.isEmpty())
         return;
     setup_.folderWasChosen(path);
-    ui->firstRun_DiarySavePath->setText(QDir::toNativeSeparators(setup_.chosenFolder()));
+    ui->folderField->setText(QDir::toNativeSeparators(setup_.chosenFolder()));
 }
 
-void FirstRunPanel::firstRun_setupDiary()
+void FirstRunPanel::createNotebook()
 {
-    if (setup_.firstRun_setupDiary())
+    if (setup_.createNotebook())
         accept();
 }
 
-void FirstRunPanel::firstRun_cancelAndQuit()
+void FirstRunPanel::cancelAndQuit()
 {
     reject();
 }

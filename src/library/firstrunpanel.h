@@ -33,17 +33,17 @@ public:
                                           const QString &message);
     void setFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
 
-    QLineEdit *firstRun_DiaryName() const;
-    QLineEdit *firstRun_DiarySavePath() const;
-    QPushButton *firstRun_OKButton() const;
+    QLineEdit *nameField() const;
+    QLineEdit *folderField() const;
+    QPushButton *okButton() const;
     QPushButton *chooseFolderButton() const;
     QPushButton *cancelButton() const;
-    QLabel *firstRun_Helpmessage() const;
+    QLabel *helpMessageLabel() const;
 
 public Q_SLOTS:
-    void firstRun_selectFirstDiarySavePath();
-    void firstRun_setupDiary();
-    void firstRun_cancelAndQuit();
+    void chooseFolder();
+    void createNotebook();
+    void cancelAndQuit();
 
 private:
     std::unique_ptr<Ui::FirstRunPanel> ui;

@@ -26,7 +26,7 @@ bool FirstRunSetup::isNotSuggestedFolder(const QString &path)
 
 void FirstRunSetup::setFirstRun_DiaryNameString(const QString &name)
 {
-    firstRun_DiaryNameString_ = name;
+    notebookName_ = name;
     updateOkButton();
 }
 
@@ -34,21 +34,20 @@ void FirstRunSetup::folderWasChosen(const QString &path)
 {
     if (path.isEmpty())
         return;
-    firstRun_DiarySavePath_ = QDir::cleanPath(path);
-    firstRun_PathSelected_ = true;
+    chosenFolder_ = QDir::cleanPath(path);
+    pathSelected_ = true;
     updateOkButton();
 }
 
 void FirstRunSetup::updateOkButton()
 {
-    const bool enabled = !firstRun_DiaryNameString_.isEmpty() &&
-                         !firstRun_DiarySavePath_.isEmpty() && firstRun_PathSelected_;
+    const bool enabled = !notebookName_.isEmpty() && !chosenFolder_.isEmpty() && pathSelected_;
     if (enabled != okEnabled_) {
         okEnabled_ = enabled;
         Q_EMIT okButtonEnabledChanged(enabled);
     }
     const QString message =
-        isNotSuggestedFolder(firstRun_DiarySavePath_)
+        isNotSuggestedFolder(chosenFolder_)
             ? StringsTable::text(QStringLiteral("Localizable"),
                                  QStringLiteral("CRIT_FOLDER_NOT_SUGGESTED_MESSAGE"))
             : QString();
@@ -61,15 +60,15 @@ void FirstRunSetup::updateOkButton()
 NotebookRecord FirstRunSetup::firstRecord() const
 {
     NotebookRecord record;
-    record.name = firstRun_DiaryNameString_;
-    record.documentPath = firstRun_DiarySavePath_;
+    record.name = notebookName_;
+    record.documentPath = chosenFolder_;
     // A folder that cannot be recorded still makes a notebook; it is just reached
     // by its path alone.
-    record.bookmark = SandboxAccess::bookmarkDataForPath(firstRun_DiarySavePath_);
+    record.bookmark = SandboxAccess::bookmarkDataForPath(chosenFolder_);
     return record;
 }
 
-bool FirstRunSetup::firstRun_setupDiary()
+bool FirstRunSetup::createNotebook()
 {
     updateOkButton();
     if (!okEnabled_)
@@ -78,6 +77,6 @@ bool FirstRunSetup::firstRun_setupDiary()
     securityScopeBookmarkData_ = record.bookmark;
     NotebookStore store(defaults_);
     store.storeRecords({record});
-    myPersonalSavePath_ = record.documentPath + QLatin1Char('/');
+    notebookFolder_ = record.documentPath + QLatin1Char('/');
     return true;
 }

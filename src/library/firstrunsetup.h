@@ -21,16 +21,16 @@ public:
     // may pick one, but is told it is not a good home for a notebook.
     static bool isNotSuggestedFolder(const QString &path);
 
-    QString firstRun_DiaryNameString() const { return firstRun_DiaryNameString_; }
+    QString notebookName() const { return notebookName_; }
     // Every edit of the name field comes through here and re-checks the button.
     void setFirstRun_DiaryNameString(const QString &name);
 
     // The folder the user confirmed in the folder chooser; a cancelled chooser never
     // calls this.
     void folderWasChosen(const QString &path);
-    QString chosenFolder() const { return firstRun_DiarySavePath_; }
-    bool firstRun_PathSelected() const { return firstRun_PathSelected_; }
-    void setFirstRun_PathSelected(bool selected) { firstRun_PathSelected_ = selected; }
+    QString chosenFolder() const { return chosenFolder_; }
+    bool pathSelected() const { return pathSelected_; }
+    void setPathSelected(bool selected) { pathSelected_ = selected; }
 
     void updateOkButton();
     bool okButtonEnabled() const { return okEnabled_; }
@@ -42,12 +42,12 @@ public:
     NotebookRecord firstRecord() const;
     // Stores `DiarySaveDestinations` holding the first record alone. False when the
     // button is not enabled (nothing is written then).
-    bool firstRun_setupDiary();
+    bool createNotebook();
 
-    // Set by firstRun_setupDiary(): the notebook's bookmark and its folder with a
+    // Set by createNotebook(): the notebook's bookmark and its folder with a
     // trailing "/".
     QByteArray securityScopeBookmarkData() const { return securityScopeBookmarkData_; }
-    QString myPersonalSavePath() const { return myPersonalSavePath_; }
+    QString notebookFolder() const { return notebookFolder_; }
 
 Q_SIGNALS:
     void okButtonEnabledChanged(bool enabled);
@@ -55,11 +55,11 @@ Q_SIGNALS:
 
 private:
     UserDefaults &defaults_;
-    QString firstRun_DiaryNameString_ = QStringLiteral("");
-    QString firstRun_DiarySavePath_;
-    bool firstRun_PathSelected_ = false;
+    QString notebookName_ = QStringLiteral("");
+    QString chosenFolder_;
+    bool pathSelected_ = false;
     bool okEnabled_ = false;
     QString helpMessage_;
     QByteArray securityScopeBookmarkData_;
-    QString myPersonalSavePath_ = QStringLiteral("");
+    QString notebookFolder_ = QStringLiteral("");
 };

@@ -118,17 +118,17 @@ QLineEdit *MainWindow::theCurrentFileName() const
 {
     return ui->theCurrentFileName;
 }
-QComboBox *MainWindow::diarySaveDestinationSelection() const
+QComboBox *MainWindow::notebookPopup() const
 {
-    return ui->diarySaveDestinationSelection;
+    return ui->notebookPopup;
 }
 QComboBox *MainWindow::colorLabelTagPopupButton() const
 {
     return ui->colorLabelTagPopupButton;
 }
-QToolButton *MainWindow::theBlueButtonPulldown() const
+QToolButton *MainWindow::editInButton() const
 {
-    return ui->theBlueButtonPulldown;
+    return ui->editInButton;
 }
 void MainWindow::init()
 {
@@ -143,8 +143,7 @@ void MainWindow::init()
 
     store_ = new NotebookStore(defaults_, this);
     session_ = new NoteSession(defaults_, this);
-    noteList_ =
-        new NoteListController(defaults_, *store_, *session_, ui->searchResultsTableView, this);
+    noteList_ = new NoteListController(defaults_, *store_, *session_, ui->noteListView, this);
     noteList_->setNoteLetGo([this] {
         ui->theCurrentFileName->clear();
         showNoEntrySelected();
@@ -166,7 +165,7 @@ void MainWindow::init()
         noteList_->clearSelection();
     };
     switchHooks.restoreSelection = [this] { loadRememberedLastSelection(); };
-    switcher_ = new NotebookSwitcher(*store_, ui->diarySaveDestinationSelection, ui->navigationView,
+    switcher_ = new NotebookSwitcher(*store_, ui->notebookPopup, ui->navigationView,
                                      std::move(switchHooks), this);
 
     session_->setTextSource([this] { return ui->theEditor->noteText(); },
@@ -214,8 +213,8 @@ void MainWindow::init()
             [this](const QString &name) { noteList_->listNotebookSelecting(name); });
     connect(session_, &NoteSession::noteSaved, noteList_, &NoteListController::reformatLater);
     connect(session_, &NoteSession::noteRemoved, noteList_, &NoteListController::reformatLater);
-    connect(ui->diarySaveDestinationSelection, &QComboBox::activated, switcher_,
-            [this] { switcher_->selectFromPopup(ui->diarySaveDestinationSelection); });
+    connect(ui->notebookPopup, &QComboBox::activated, switcher_,
+            [this] { switcher_->selectFromPopup(ui->notebookPopup); });
     connect(ui->addNoteBookButton, &QToolButton::clicked, this,
             [this] { showNotebookPreferences(); });
     PreviewController::Widgets previewWidgets;
@@ -247,10 +246,10 @@ void MainWindow::init()
         showNote(QString(), 0, editable);
         ui->colorLabelTagPopupButton->setCurrentIndex(0);
     };
-    nameField_ = new NameFieldController(
-        defaults_, *session_, noteList_->model(),
-        {this, ui->theCurrentFileName, ui->theEditor, ui->searchResultsTableView},
-        std::move(nameHooks), this);
+    nameField_ =
+        new NameFieldController(defaults_, *session_, noteList_->model(),
+                                {this, ui->theCurrentFileName, ui->theEditor, ui->noteListView},
+                                std::move(nameHooks), this);
     attachments_ = new AttachmentController(
         defaults_, {this, ui->mainSplitter, ui->toggleAttachmentButton},
         [this] { return store_->savePath(); }, this);
@@ -260,8 +259,7 @@ void MainWindow::init()
     });
     quickNotes_ = new QuickNotesController(
         defaults_,
-        {this, ui->searchResultsTableView, ui->toolbarLayout, ui->wordAndCharCounter,
-         ui->theEditor},
+        {this, ui->noteListView, ui->toolbarLayout, ui->wordAndCharCounter, ui->theEditor},
         [this] { return store_->savePath(); }, this);
     quickNotes_->setShowWindow([this] { ResponderChain::sendAction("showMainWindow", this); });
     // A page's note is asked about above the text, where it takes no key from it.
@@ -281,17 +279,17 @@ void MainWindow::init()
     // The title counts what the list shows: the hits of a search, a notebook just
     // switched to, a note added or removed.
     const auto retitle = [this] {
-        setupNotebookWindowTitleForSelection(ui->diarySaveDestinationSelection->currentIndex());
+        setupNotebookWindowTitleForSelection(ui->notebookPopup->currentIndex());
     };
     connect(&noteList_->model(), &QAbstractItemModel::modelReset, this, retitle);
     connect(&noteList_->model(), &QAbstractItemModel::rowsInserted, this, retitle);
     connect(&noteList_->model(), &QAbstractItemModel::rowsRemoved, this, retitle);
 
     editInMenu_ = new QMenu(this);
-    ui->theBlueButtonPulldown->setMenu(editInMenu_);
+    ui->editInButton->setMenu(editInMenu_);
 
     NoteActions::Parts noteParts{this,
-                                 ui->searchResultsTableView,
+                                 ui->noteListView,
                                  ui->theEditor,
                                  ui->colorLabelTagPopupButton,
                                  ui->toolbarLayout,
@@ -370,12 +368,12 @@ void MainWindow::setUp()
     // The toolbar sizes of the current system; the label colour of "none" follows
     // the appearance, which follows the desktop (there is no theme item to offer).
     ui->addNoteBookButton->setFixedSize(42, 25);
-    ui->theBlueButtonPulldown->setText(localized("TOOLBAR_EDIT_IN"));
+    ui->editInButton->setText(localized("TOOLBAR_EDIT_IN"));
     ui->toggleAttachmentButton->setText(localized("TOOLBAR_ATTACHMENTS"));
     ui->editSegment->setText(localized("TOOLBAR_EDIT"));
     ui->previewSegment->setText(localized("TOOLBAR_PREVIEW"));
     ui->addNoteBookButton->setToolTip(localized("TOOLBAR_NOTEBOOKS_TOOLTIP"));
-    ui->theBlueButtonPulldown->setFixedHeight(25);
+    ui->editInButton->setFixedHeight(25);
     ui->toggleAttachmentButton->setFixedHeight(25);
     ui->wordAndCharCounter->setMinimumWidth(100);
 
@@ -450,7 +448,7 @@ bool MainWindow::runFirstRunPanel()
     firstRunPanel_ = &panel;
     const bool created = panel.exec() == QDialog::Accepted;
     firstRunPanel_ = nullptr;
-    setup.setFirstRun_PathSelected(false);
+    setup.setPathSelected(false);
     return created;
 }
 
@@ -513,13 +511,13 @@ bool MainWindow::isDarkMode() const
 
 void MainWindow::setupSidebar()
 {
-    sideBar_IsNOTVisible_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsNOTVisible"));
+    sidebarHidden_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsNOTVisible"));
     sideBar_IsSlim_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsSlim"));
     switcher_->setSidebarLayout(SidebarLayout::imageSizeFor(sideBar_IsSlim_).toSize(),
                                 NotebookStore::sidebarItemCount(sideBar_IsSlim_));
     ui->navigationView->setButtonsHeight(SidebarLayout::buttonsHeightFor(sideBar_IsSlim_));
     const SidebarLayout::ModeChange change = SidebarLayout::setupSidebar(
-        sideBar_IsNOTVisible_, sideBar_IsSlim_, ui->scrollViewNavigationBar->isVisibleTo(this),
+        sidebarHidden_, sideBar_IsSlim_, ui->scrollViewNavigationBar->isVisibleTo(this),
         ui->scrollViewNavigationBar->maximumWidth());
     // The splitter moves the views beside the strip: only its width and presence count.
     ui->scrollViewNavigationBar->setFixedWidth(int(change.width));
@@ -560,7 +558,7 @@ void MainWindow::toggleWindowTitlebar(QObject *sender)
 
 void MainWindow::showWindowTitlebar()
 {
-    setupNotebookWindowTitleForSelection(ui->diarySaveDestinationSelection->currentIndex());
+    setupNotebookWindowTitleForSelection(ui->notebookPopup->currentIndex());
 }
 
 void MainWindow::hideWindowTitleBar()
@@ -572,8 +570,7 @@ void MainWindow::hideWindowTitleBar()
 void MainWindow::saveLastState()
 {
     session_->flush();
-    LastState::save(defaults_, ui->diarySaveDestinationSelection->currentIndex(),
-                    ui->theCurrentFileName->text());
+    LastState::save(defaults_, ui->notebookPopup->currentIndex(), ui->theCurrentFileName->text());
 }
 
 void MainWindow::rememberLastSelection()
@@ -623,11 +620,10 @@ void MainWindow::restoreLastNotebookAndNote()
     ui->navigationView->setSidebarDelegate(switcher_);
     diaryMenuInit();
     ui->navigationView->selectButtonAtRow(-1);
-    const int index =
-        LastState::notebookToRestore(defaults_, ui->diarySaveDestinationSelection->count());
+    const int index = LastState::notebookToRestore(defaults_, ui->notebookPopup->count());
     if (index < 0)
         return;
-    ui->diarySaveDestinationSelection->setCurrentIndex(index);
+    ui->notebookPopup->setCurrentIndex(index);
     switcher_->selectFromPopup(nullptr);
     const QString file = LastState::fileToRestore(defaults_, noteList_->files(),
                                                   NoteFile::defaultExtension(defaults_));
@@ -637,7 +633,7 @@ void MainWindow::restoreLastNotebookAndNote()
 
 void MainWindow::diaryMenuInit()
 {
-    QComboBox *popup = ui->diarySaveDestinationSelection;
+    QComboBox *popup = ui->notebookPopup;
     const int remembered = popup->count() ? popup->currentIndex() : -1;
     setupSidebar();
     NotebookSidebar *sideBar = ui->navigationView;
@@ -683,7 +679,7 @@ void MainWindow::diaryMenuInit()
 
 void MainWindow::diaryMenuInitFromNotification()
 {
-    if (ui->diarySaveDestinationSelection->count() > store_->count())
+    if (ui->notebookPopup->count() > store_->count())
         switcher_->selectFromPopup(nullptr);
     DelayedPerform::perform(this, QStringLiteral("diaryMenuInit"), 1000,
                             [this] { diaryMenuInit(); });
@@ -691,7 +687,7 @@ void MainWindow::diaryMenuInitFromNotification()
 
 void MainWindow::diaryMenuInitOrderFromNotification()
 {
-    QComboBox *popup = ui->diarySaveDestinationSelection;
+    QComboBox *popup = ui->notebookPopup;
     const int index = NotebookStore::indexAfterReorder(store_->records(), popup->currentText(),
                                                        popup->currentIndex());
     popup->setCurrentIndex(index);
@@ -743,7 +739,7 @@ void MainWindow::showNote(const QString &text, int caret, bool editable)
     ui->theEditor->setSelectedRange(selection);
     ui->theEditor->ensureCursorVisible();
     ui->theEditor->setReadOnly(!editable);
-    batchReplacer_->action_SearchFor();
+    batchReplacer_->findMatches();
     preview_->noteShown();
     if (noteWindows_)
         noteWindows_->relink();

@@ -77,9 +77,9 @@ public:
     NotebookSidebar *navigationView() const;
     class NoteEditor *theEditor() const;
     class QLineEdit *theCurrentFileName() const;
-    class QComboBox *diarySaveDestinationSelection() const;
+    class QComboBox *notebookPopup() const;
     class QComboBox *colorLabelTagPopupButton() const;
-    class QToolButton *theBlueButtonPulldown() const;
+    class QToolButton *editInButton() const;
     // The commands on one note: the note list's context menu, the File menu's note
     // items, the share button.
     class NoteActions &noteActions() const { return *noteActions_; }
@@ -196,7 +196,7 @@ private:
     QList<EditInApplications::Application> editInApps_;
     QStringList applicationFolders_;
 
-    bool sideBar_IsNOTVisible_ = false;
+    bool sidebarHidden_ = false;
     bool sideBar_IsSlim_ = false;
 
     PreviewController *preview_ = nullptr;

@@ -441,14 +441,14 @@ void NotebooksPane::dragDropIconAdded()
 void NotebooksPane::showBookHelp()
 {
     NotificationCenter::defaultCenter().post(
-        QLatin1String(Quendra_Help_Viewer_Open_File), nullptr,
+        QLatin1String(helpRequestNotification), nullptr,
         {{QStringLiteral("helpfile"), QStringLiteral("BooksOrganize")}});
 }
 
 void NotebooksPane::showIconHelp()
 {
     NotificationCenter::defaultCenter().post(
-        QLatin1String(Quendra_Help_Viewer_Open_File), nullptr,
+        QLatin1String(helpRequestNotification), nullptr,
         {{QStringLiteral("helpfile"), QStringLiteral("BooksIcons")}});
 }
 

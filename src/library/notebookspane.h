@@ -25,7 +25,7 @@ class NotebooksPane : public QObject
 
 public:
     // The help viewer listens for this (user info {"helpfile": page}).
-    static constexpr char Quendra_Help_Viewer_Open_File[] = "Quendra_Help_Viewer_Open_File";
+    static constexpr char helpRequestNotification[] = "Quendra_Help_Viewer_Open_File";
     // Posted by the icon browser's grid (as object) when an icon was picked; user
     // info {"path": the icon file}.
     static constexpr char SelectedIconNotification[] = "SelectedIconNotification";

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-// The note list's model: the file names in row order (`listofFiles`) and the row
+// The note list's model: the file names in row order and the row
 // each one shows. The view paints the rows; everything they say is made here.
 //
 // A row is built when it is first asked for, not when the notebook is listed: a row
@@ -64,7 +64,7 @@ public:
     double rowHeight() const { return settings_.rowHeight(); }
     int rowOf(const QString &fileName) const { return int(files_.indexOf(fileName)); }
 
-    // Lists the folder afresh (listofFiles) and builds its rows.
+    // Lists the folder afresh and builds its rows.
     void setFiles(const QString &folderWithSlash, const QStringList &files,
                   const NoteRowSettings &settings, NoteRowBuilder::WidthFunction width,
                   const QString &loadedTitle = QString(), int popupLabel = 0);

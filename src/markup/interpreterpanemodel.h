@@ -19,7 +19,7 @@ public:
     // The name of the help page about custom interpreters, and the notification that
     // asks the application to show a help page ("helpfile" = page name).
     static constexpr const char *helpPageName = "CustomPHPInterpreter";
-    static constexpr const char *helpNotificationName = Quendra_Help_Viewer_Open_File;
+    static constexpr const char *helpNotificationName = helpRequestNotification;
     static constexpr const char *helpFileKey = HelpRequestFileKey;
     // Shown in the message field when the interpreter printed no version line.
     static QString cannotCommunicateMessage();

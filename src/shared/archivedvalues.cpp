@@ -391,8 +391,7 @@ quint64 ArchivedValues::imageTypeForKey(const QString &key)
         lookup({{"jpg", 3}, {"png", 4}, {"gif", 2}, {"tiff", 0}, {"bmp", 1}}, key, unknown);
     if (type != unknown)
         return type;
-    Log::message(
-        QStringLiteral("ERROR: imageTypeForKey -- Key \"%1\" wurde nicht erkannt").arg(key));
+    Log::message(QStringLiteral("ERROR: imageTypeForKey -- key \"%1\" not recognised").arg(key));
     return 0;
 }
 
@@ -405,7 +404,7 @@ QString ArchivedValues::pasteboardTypeForKey(const QString &key)
     if (key == QLatin1String("string"))
         return QString::fromLatin1(PasteboardTypeString);
     Log::message(
-        QStringLiteral("ERROR: pasteboardTypeForKey -- Key \"%1\" wurde nicht erkannt").arg(key));
+        QStringLiteral("ERROR: pasteboardTypeForKey -- key \"%1\" not recognised").arg(key));
     return QString();
 }
 

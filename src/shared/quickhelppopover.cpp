@@ -147,7 +147,7 @@ void QuickHelpPopover::showHelpPopover(QWidget *sender)
 void QuickHelpPopover::showDetailHelp()
 {
     NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(Quendra_Help_Viewer_Open_File), nullptr,
+        QString::fromLatin1(helpRequestNotification), nullptr,
         {{QString::fromLatin1(HelpRequestFileKey), currentItem_.detail}});
     close();
 }

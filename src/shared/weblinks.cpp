@@ -36,7 +36,7 @@
 
 namespace {
 
-const QString formTable = QStringLiteral("Quendra_Links");
+const QString formTable = QStringLiteral("WebLinks");
 
 std::optional<WebLinks::LinkSettings> &overriddenSettings()
 {

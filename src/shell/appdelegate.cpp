@@ -420,7 +420,7 @@ void AppDelegate::setUp()
     center.addObserver(
         this, QString::fromLatin1(GlobalShortCutTriggeredStatusBarPopoverActionNotification),
         [this](const Notification &) { shortCutTriggeredPopover(); });
-    center.addObserver(this, QString::fromLatin1(Quendra_Help_Viewer_Open_File),
+    center.addObserver(this, QString::fromLatin1(helpRequestNotification),
                        [this](const Notification &notification) {
                            openHelpFromNotification(notification.userInfo);
                        });
@@ -582,7 +582,7 @@ TrayPopover *AppDelegate::ensurePopover()
     };
     hooks.currentNotebookIndex = [this] {
         auto *main = qobject_cast<MainWindow *>(window_.data());
-        return main ? main->diarySaveDestinationSelection()->currentIndex() : 0;
+        return main ? main->notebookPopup()->currentIndex() : 0;
     };
     hooks.showMainWindow = [this] { showMainWindow(); };
     popover_ = new TrayPopover(UserDefaults::standard(), std::move(hooks));

@@ -115,7 +115,7 @@ public Q_SLOTS:
     // Help > Lorewick Help: the help window at its start page (the one window that
     // help requests use too).
     void showHelp(QObject *sender = nullptr);
-    // A help request (Quendra_Help_Viewer_Open_File): the page "helpfile" in the help
+    // A help request (helpRequestNotification): the page "helpfile" in the help
     // window, which is made on first use and afterwards only switched and raised.
     void openHelpFromNotification(const QVariantMap &userInfo);
     // The program's name, version and what it is built with, in a box of its own.

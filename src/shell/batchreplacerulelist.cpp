@@ -31,7 +31,7 @@ bool BatchReplaceRuleList::removeSingle(int row)
 
 void BatchReplaceRuleList::removeAll()
 {
-    Log::message(QStringLiteral("Wir wollen alle löschen"));
+    Log::message(QStringLiteral("Removing every rule"));
     rules_.clear();
     saveChanges_BatchReplaceDictionary();
 }

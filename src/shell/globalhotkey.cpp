@@ -22,12 +22,12 @@ GlobalHotKey::GlobalHotKey(UserDefaults &defaults, std::unique_ptr<HotKeyGrabber
         grabber_->setTriggered([this] { shortCutTriggered(); });
     NotificationCenter::defaultCenter().addObserver(
         this, key(GeneralPreferences::GlobalShortcutChangedNotification),
-        [this](const Notification &) { setupGloablShortcut(); });
+        [this](const Notification &) { setupGlobalShortcut(); });
     NotificationCenter::defaultCenter().addObserver(
         this, key(GeneralPreferences::GlobalShortcutRecordingNotification),
         [this](const Notification &notification) {
             recording_ = notification.userInfo.value(QStringLiteral("recording")).toBool();
-            setupGloablShortcut();
+            setupGlobalShortcut();
         });
     // Clearing the hot key in the preferences announces nothing, but it must not
     // stay active until the program quits.
@@ -37,7 +37,7 @@ GlobalHotKey::GlobalHotKey(UserDefaults &defaults, std::unique_ptr<HotKeyGrabber
             registered_.reset();
         }
     });
-    setupGloablShortcut();
+    setupGlobalShortcut();
 }
 
 GlobalHotKey::~GlobalHotKey()
@@ -82,7 +82,7 @@ bool GlobalHotKey::runsOnWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void GlobalHotKey::setupGloablShortcut()
+void GlobalHotKey::setupGlobalShortcut()
 {
     if (!grabber_)
         return;

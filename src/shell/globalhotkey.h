@@ -48,7 +48,7 @@ public:
 
 public Q_SLOTS:
     // Lets go of the held combination and takes the stored one, if any.
-    void setupGloablShortcut();
+    void setupGlobalShortcut();
     void shortCutTriggered();
 
 private:

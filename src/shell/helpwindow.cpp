@@ -10,7 +10,7 @@
 HelpWindow::HelpWindow(const QString &language, QWidget *parent)
     : QWidget(parent, Qt::Window), book_(language.isEmpty() ? Language::getLanguage() : language)
 {
-    setObjectName(QStringLiteral("QuendraHelp"));
+    setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(book_.windowTitle());
     resize(900, 700);
     auto *layout = new QVBoxLayout(this);

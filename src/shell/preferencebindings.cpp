@@ -125,7 +125,7 @@ constexpr Binding fullscreenBindings[] = {
 constexpr Notice generalNotices[] = {
     {"enteredANewFileExtensionByHandActionTrigger", ReloadFilesForSelectedNoticeBlockNotification,
      true, nullptr},
-    {"showDragFormatHelp", Quendra_Help_Viewer_Open_File, false, "DragDropFormat"},
+    {"showDragFormatHelp", helpRequestNotification, false, "DragDropFormat"},
 };
 
 constexpr Notice editorNotices[] = {
@@ -141,7 +141,7 @@ constexpr Notice editorNotices[] = {
 constexpr Notice typographyNotices[] = {
     {"updateEditor", TextViewAttributesChangedNotification, true, nullptr},
     {"typography_Changes", TypographyPrefs_Changed_Notification, false, nullptr},
-    {"showSpellingSuggestionHelp", Quendra_Help_Viewer_Open_File, false, "Spelling"},
+    {"showSpellingSuggestionHelp", helpRequestNotification, false, "Spelling"},
 };
 
 constexpr Notice appearanceNotices[] = {

@@ -110,7 +110,7 @@ void PreferencesController::setUp()
     prefs_Appearance_ = new AppearancePane(defaults_, this);
     prefs_Fullscreen_ = new FullScreenPane(defaults_, this);
     prefs_Editor_ = new EditorPane(defaults_, this);
-    prefs_Typo_ = new TypographyPane(defaults_, this);
+    typographyPane_ = new TypographyPane(defaults_, this);
     prefs_Folders_ = new NotebooksPane(defaults_, this);
     prefs_MarkupInterpreter_ = new InterpreterPane(this);
     // The style-sheet list is a widget of its own; the window owns it.
@@ -119,7 +119,7 @@ void PreferencesController::setUp()
     // Toolbar order.
     addPane(PreferencePaneTable::General, generalPrevView_);
     addPane(PreferencePaneTable::Editor, prefs_Editor_->preferenceView());
-    addPane(PreferencePaneTable::Typography, prefs_Typo_->preferenceView());
+    addPane(PreferencePaneTable::Typography, typographyPane_->preferenceView());
     addPane(PreferencePaneTable::Appearance, prefs_Appearance_->preferenceView());
     addPane(PreferencePaneTable::Fullscreen, prefs_Fullscreen_->preferenceView());
     addPane(PreferencePaneTable::Folders, prefs_Folders_->preferenceView());

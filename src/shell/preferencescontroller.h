@@ -65,7 +65,7 @@ public:
     AppearancePane *prefs_Appearance() const { return prefs_Appearance_; }
     FullScreenPane *prefs_Fullscreen() const { return prefs_Fullscreen_; }
     EditorPane *prefs_Editor() const { return prefs_Editor_; }
-    TypographyPane *prefs_Typo() const { return prefs_Typo_; }
+    TypographyPane *typographyPane() const { return typographyPane_; }
     NotebooksPane *prefs_Folders() const { return prefs_Folders_; }
     InterpreterPane *prefs_MarkupInterpreter() const { return prefs_MarkupInterpreter_; }
     StyleSheetPanel *prefs_CSSStyles() const { return prefs_CSSStyles_; }
@@ -131,7 +131,7 @@ private:
     AppearancePane *prefs_Appearance_ = nullptr;
     FullScreenPane *prefs_Fullscreen_ = nullptr;
     EditorPane *prefs_Editor_ = nullptr;
-    TypographyPane *prefs_Typo_ = nullptr;
+    TypographyPane *typographyPane_ = nullptr;
     NotebooksPane *prefs_Folders_ = nullptr;
     InterpreterPane *prefs_MarkupInterpreter_ = nullptr;
     StyleSheetPanel *prefs_CSSStyles_ = nullptr;

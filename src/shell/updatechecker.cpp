@@ -75,7 +75,7 @@ QString UpdateChecker::currentLangCode()
 
 QString UpdateChecker::stringTableForLangCode(const QString &langCode)
 {
-    return QStringLiteral("QuendraUpdate_%1").arg(langCode);
+    return QStringLiteral("Updater_%1").arg(langCode);
 }
 
 QString UpdateChecker::localizedText(const QString &stringTable, const QString &textKey)
@@ -193,12 +193,12 @@ UpdateChecker *UpdateChecker::checkForUpdates(QObject *parent, QMenu *menu)
 void UpdateChecker::runLaunchLogic()
 {
     UserDefaults &defaults = UserDefaults::standard();
-    if (!defaults.boolForKey(key(Quendra_Updater_First_Start_Done))) {
+    if (!defaults.boolForKey(key(firstStartDoneKey))) {
         // Nobody is asked anything on the very first launch.
-        defaults.setBool(true, key(Quendra_Updater_First_Start_Done));
+        defaults.setBool(true, key(firstStartDoneKey));
         return;
     }
-    if (!defaults.boolForKey(key(Quendra_Updater_Second_Start_Done))) {
+    if (!defaults.boolForKey(key(secondStartDoneKey))) {
         askForConsent();
         return;
     }
@@ -226,13 +226,13 @@ void UpdateChecker::askForConsent()
     UserDefaults &defaults = UserDefaults::standard();
     switch (answer) {
     case AlertFirstButtonReturn:
-        defaults.setBool(true, key(QUENDRA_UPDATER_AUTOCHECK));
-        defaults.setBool(true, key(Quendra_Updater_Second_Start_Done));
+        defaults.setBool(true, key(autoCheckKey));
+        defaults.setBool(true, key(secondStartDoneKey));
         autocheck();
         break;
     case AlertSecondButtonReturn:
-        defaults.setBool(false, key(QUENDRA_UPDATER_AUTOCHECK));
-        defaults.setBool(true, key(Quendra_Updater_Second_Start_Done));
+        defaults.setBool(false, key(autoCheckKey));
+        defaults.setBool(true, key(secondStartDoneKey));
         break;
     case AlertThirdButtonReturn: {
         // Nothing is stored: the question comes again at the next launch.
@@ -250,7 +250,7 @@ void UpdateChecker::askForConsent()
 
 void UpdateChecker::autocheck()
 {
-    if (UserDefaults::standard().boolForKey(key(QUENDRA_UPDATER_AUTOCHECK)))
+    if (UserDefaults::standard().boolForKey(key(autoCheckKey)))
         performCheck(false);
 }
 
@@ -331,7 +331,7 @@ void UpdateChecker::handleVersionFile(bool manual, const QByteArray &body, bool 
 
     if (newer) {
         const std::optional<QString> skipped =
-            UserDefaults::standard().optionalString(key(QUENDRA_UPDATER_LASTSKIP));
+            UserDefaults::standard().optionalString(key(skippedVersionKey));
         if (!skipped || *skipped != available) {
             launchUpdaterMainThreadWithDic({
                 {key(AppName), appNameForBundleName(bundleName_)},

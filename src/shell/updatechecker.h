@@ -31,13 +31,11 @@ class UpdateChecker : public QObject
 
 public:
     // Settings.
-    static constexpr const char *Quendra_Updater_First_Start_Done =
-        "Quendra_Updater_First_Start_Done";
-    static constexpr const char *Quendra_Updater_Second_Start_Done =
-        "Quendra_Updater_Second_Start_Done";
-    static constexpr const char *QUENDRA_UPDATER_AUTOCHECK = "QUENDRA_UPDATER_AUTOCHECK";
+    static constexpr const char *firstStartDoneKey = "Quendra_Updater_First_Start_Done";
+    static constexpr const char *secondStartDoneKey = "Quendra_Updater_Second_Start_Done";
+    static constexpr const char *autoCheckKey = "QUENDRA_UPDATER_AUTOCHECK";
     // A version to pass over silently. Read only: nothing in the program writes it.
-    static constexpr const char *QUENDRA_UPDATER_LASTSKIP = "QUENDRA_UPDATER_LASTSKIP";
+    static constexpr const char *skippedVersionKey = "QUENDRA_UPDATER_LASTSKIP";
 
     // Keys of the record a check hands to the update window.
     static constexpr const char *AppName = "AppName";
@@ -96,7 +94,7 @@ public:
     // second, then a check when automatic checks are on.
     void runLaunchLogic();
 
-    // A check when QUENDRA_UPDATER_AUTOCHECK is on.
+    // A check when autoCheckKey is on.
     void autocheck();
     // A check that says so when there is nothing new.
     void manualCheck();

@@ -15,7 +15,7 @@
 namespace {
 QString autocheckKey()
 {
-    return QString::fromLatin1(UpdateChecker::QUENDRA_UPDATER_AUTOCHECK);
+    return QString::fromLatin1(UpdateChecker::autoCheckKey);
 }
 } // namespace
 
@@ -25,10 +25,8 @@ UpdateWindow::UpdateWindow(QObject *parent)
       stringTable_(UpdateChecker::stringTableForLangCode(langCode_))
 {
     form_->setupUi(window_.get());
-    connect(form_->button_download, &QPushButton::clicked, this,
-            &UpdateWindow::buttonAction_downloadUpdate);
-    connect(form_->button_later, &QPushButton::clicked, this,
-            &UpdateWindow::buttonAction_laterRemindAgain);
+    connect(form_->button_download, &QPushButton::clicked, this, &UpdateWindow::downloadUpdate);
+    connect(form_->button_later, &QPushButton::clicked, this, &UpdateWindow::remindLater);
     connect(form_->button_releasenotes, &QPushButton::clicked, this,
             &UpdateWindow::showReleaseNotes);
     connect(form_->checkbox_doNotCheckAutomatically, &QCheckBox::clicked, this,
@@ -81,7 +79,7 @@ void UpdateWindow::updateTexts()
     window_->setWindowTitle(QStringLiteral("%1 Updates").arg(appName_));
 }
 
-void UpdateWindow::buttonAction_downloadUpdate()
+void UpdateWindow::downloadUpdate()
 {
     window_->close();
     if (!UpdateChecker::isValidVersion(availableVersion_)) {
@@ -98,7 +96,7 @@ void UpdateWindow::buttonAction_downloadUpdate()
     WebLinks::openAddress(*url);
 }
 
-void UpdateWindow::buttonAction_laterRemindAgain()
+void UpdateWindow::remindLater()
 {
     window_->close();
 }

@@ -17,7 +17,7 @@ class UpdateWindow;
 
 // The window that offers a newer version: what is new, a button that opens the
 // download in the browser, one that closes the window for now, the release notes,
-// and the automatic-check switch. Texts come from the QuendraUpdate_EN/_DE tables
+// and the automatic-check switch. Texts come from the Updater_EN/_DE tables
 // and are shown as plain text. The versions it is given have been checked to be
 // version numbers (UpdateChecker::isValidVersion).
 class UpdateWindow : public QObject
@@ -51,11 +51,11 @@ public:
 
 public Q_SLOTS:
     // Closes the window and opens the download address in the browser.
-    void buttonAction_downloadUpdate();
+    void downloadUpdate();
     // Closes the window; nothing is stored.
-    void buttonAction_laterRemindAgain();
+    void remindLater();
     void showReleaseNotes();
-    // Stores the check box's state in QUENDRA_UPDATER_AUTOCHECK.
+    // Stores the check box's state in autoCheckKey.
     void checkbox_autoSearchForUpdates();
 
 private:

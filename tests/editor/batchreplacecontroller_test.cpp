@@ -91,7 +91,7 @@ TEST_F(BatchReplaceControllerTest, MissingSettingMeansNoRules)
 {
     buffer.text = u"anything"_s;
     batch->setUp();
-    batch->action_SearchFor();
+    batch->findMatches();
     EXPECT_TRUE(batch->dictionary().isEmpty());
     EXPECT_TRUE(batch->results().isEmpty());
     EXPECT_FALSE(batch->replaceAll());
@@ -103,7 +103,7 @@ TEST_F(BatchReplaceControllerTest, ReplaceSingleShiftsLaterHitsAndUndoRedoAltern
 {
     useRules({literal("aa", "bbb")});
     buffer.text = u"aa-aa"_s;
-    batch->action_SearchFor();
+    batch->findMatches();
     EXPECT_EQ(locations(), (QList<qsizetype>{0, 3}));
 
     ASSERT_TRUE(batch->replaceSingle(0));
@@ -150,7 +150,7 @@ TEST_F(BatchReplaceControllerTest, StaleOrMissingRowReplacesNothingAndSearchesAg
 {
     useRules({literal("cat", "dog")});
     buffer.text = u"a cat"_s;
-    batch->action_SearchFor();
+    batch->findMatches();
     ASSERT_EQ(locations(), (QList<qsizetype>{2}));
 
     buffer.text = u"cat"_s; // typed since: the recorded range now holds other text
@@ -169,7 +169,7 @@ TEST_F(BatchReplaceControllerTest, ShowHitSelectsTheRange)
 {
     useRules({literal("b", "x")});
     buffer.text = u"abcb"_s;
-    batch->action_SearchFor();
+    batch->findMatches();
     EXPECT_TRUE(batch->showHit(1));
     EXPECT_EQ(buffer.selection, (EditRange{3, 1}));
     EXPECT_FALSE(batch->showHit(2));
@@ -196,7 +196,7 @@ TEST_F(BatchReplaceControllerTest, PreferencesNotificationReloadsAndSearchesAgai
 {
     useRules({literal("a", "b")});
     buffer.text = u"a z"_s;
-    batch->action_SearchFor();
+    batch->findMatches();
     ASSERT_EQ(locations(), (QList<qsizetype>{0}));
 
     defaults->setObject(QVariantList{literal("z", "q").toVariant()},

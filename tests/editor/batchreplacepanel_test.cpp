@@ -125,7 +125,7 @@ TEST_F(BatchReplacePanelTest, EditorGoneLeavesAnEmptyList)
 {
     panel->showPanel();
     editor.reset();
-    panel->action_SearchFor();
+    panel->findMatches();
     EXPECT_EQ(table()->rowCount(), 0);
     panel->replaceAll();
 }

@@ -256,7 +256,7 @@ TEST_F(FullScreenModeTest, BackgroundIsTheColourAtTheOpacityOrThePicture)
     {
         LogCapture log;
         m.applyBackgroundImageUse();
-        EXPECT_TRUE(log.contains(QStringLiteral("Irgendwie haben wir kein Bild")));
+        EXPECT_TRUE(log.contains(QStringLiteral("The picture could not be read")));
     }
     EXPECT_TRUE(m.window()->backgroundImage().isNull());
 
@@ -345,7 +345,7 @@ TEST_F(FullScreenModeTest, AnEnormousPictureIsRefusedBeforeItIsDecoded)
     file.close();
     LogCapture log;
     EXPECT_TRUE(FullScreenMode::readBackgroundImage(path).isNull());
-    EXPECT_TRUE(log.contains(QStringLiteral("Irgendwie haben wir kein Bild")));
+    EXPECT_TRUE(log.contains(QStringLiteral("The picture could not be read")));
 
     // Also when something else in the process lifted the reader's own limit.
     const int limit = QImageReader::allocationLimit();

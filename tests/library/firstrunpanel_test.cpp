@@ -86,9 +86,9 @@ TEST_F(FirstRunPanelTest, OkFollowsNameAndFolderAndMakesTheOnlyNotebook)
 {
     wake([&](FirstRunPanel &panel) {
         EXPECT_EQ(panel.windowModality(), Qt::ApplicationModal);
-        QPushButton *ok = panel.firstRun_OKButton();
+        QPushButton *ok = panel.okButton();
         EXPECT_FALSE(ok->isEnabled());
-        QTest::keyClicks(panel.firstRun_DiaryName(), "Journal");
+        QTest::keyClicks(panel.nameField(), "Journal");
         EXPECT_FALSE(ok->isEnabled()) << "no folder yet";
 
         chooserAnswer = QString(); // the user cancels the folder dialog
@@ -99,24 +99,24 @@ TEST_F(FirstRunPanelTest, OkFollowsNameAndFolderAndMakesTheOnlyNotebook)
         chooserAnswer = dir.filePath("Documents");
         QTest::mouseClick(panel.chooseFolderButton(), Qt::LeftButton);
         EXPECT_TRUE(ok->isEnabled());
-        EXPECT_FALSE(panel.firstRun_Helpmessage()->text().isEmpty()) << "Documents: the hint";
+        EXPECT_FALSE(panel.helpMessageLabel()->text().isEmpty()) << "Documents: the hint";
 
-        panel.firstRun_DiaryName()->clear();
+        panel.nameField()->clear();
         EXPECT_FALSE(ok->isEnabled());
-        QTest::keyClicks(panel.firstRun_DiaryName(), "Journal");
+        QTest::keyClicks(panel.nameField(), "Journal");
 
         chooserAnswer = dir.filePath("Journal");
         QTest::mouseClick(panel.chooseFolderButton(), Qt::LeftButton);
-        EXPECT_TRUE(panel.firstRun_Helpmessage()->text().isEmpty());
-        EXPECT_EQ(panel.firstRun_DiarySavePath()->text(), dir.filePath("Journal"));
+        EXPECT_TRUE(panel.helpMessageLabel()->text().isEmpty());
+        EXPECT_EQ(panel.folderField()->text(), dir.filePath("Journal"));
         ASSERT_TRUE(ok->isEnabled());
         QTest::mouseClick(ok, Qt::LeftButton);
     });
     EXPECT_FALSE(quitStatus.has_value());
     EXPECT_EQ(window->navigationView()->getNumberOfRows(), 1);
     EXPECT_EQ(window->navigationView()->selectedIndex(), 0);
-    EXPECT_EQ(window->diarySaveDestinationSelection()->count(), 1);
-    EXPECT_EQ(window->diarySaveDestinationSelection()->currentText(), "Journal");
+    EXPECT_EQ(window->notebookPopup()->count(), 1);
+    EXPECT_EQ(window->notebookPopup()->currentText(), "Journal");
     EXPECT_EQ(window->notebooks().savePath(), dir.filePath("Journal") + "/");
     EXPECT_EQ(window->noteList().files(), QStringList{"Hello.txt"});
     EXPECT_TRUE(alerts.requests().isEmpty());
@@ -133,7 +133,7 @@ TEST_F(FirstRunPanelTest, CancelQuitsWithStatusZeroAndWritesNothing)
 {
     chooserAnswer = dir.filePath("Journal");
     wake([&](FirstRunPanel &panel) {
-        QTest::keyClicks(panel.firstRun_DiaryName(), "Journal");
+        QTest::keyClicks(panel.nameField(), "Journal");
         QTest::mouseClick(panel.chooseFolderButton(), Qt::LeftButton);
         QTest::mouseClick(panel.cancelButton(), Qt::LeftButton);
     });
@@ -175,7 +175,7 @@ TEST_F(FirstRunPanelTest, ShowingTheWindowMeanwhileBringsThePanelForward)
         window->show();
         EXPECT_FALSE(window->isVisible());
         EXPECT_TRUE(panel.isVisible());
-        panel.firstRun_cancelAndQuit();
+        panel.cancelAndQuit();
     });
     EXPECT_EQ(quitStatus, 0);
     window->show();

@@ -80,7 +80,7 @@ TEST_F(FirstRunSetupTest, OkNeedsANameAndAChosenFolder)
     setup.setFirstRun_DiaryNameString("J");
     EXPECT_TRUE(setup.okButtonEnabled());
     // The path alone, set without the chooser, does not count.
-    setup.setFirstRun_PathSelected(false);
+    setup.setPathSelected(false);
     setup.updateOkButton();
     EXPECT_FALSE(setup.okButtonEnabled());
 
@@ -106,7 +106,7 @@ TEST_F(FirstRunSetupTest, OkStoresTheFirstNotebookAlone)
     FirstRunSetup setup(defaults());
     setup.setFirstRun_DiaryNameString("Journal");
     setup.folderWasChosen(dir.filePath("Notes") + "/");
-    ASSERT_TRUE(setup.firstRun_setupDiary());
+    ASSERT_TRUE(setup.createNotebook());
 
     const QVariantList stored = defaults().arrayForKey("DiarySaveDestinations");
     ASSERT_EQ(stored.size(), 1);
@@ -117,7 +117,7 @@ TEST_F(FirstRunSetupTest, OkStoresTheFirstNotebookAlone)
     EXPECT_EQ(SandboxAccess::startSandboxAccessWithData(record.value("DiarySecURL").toByteArray())
                   .toLocalFile(),
               dir.filePath("Notes"));
-    EXPECT_EQ(setup.myPersonalSavePath(), dir.filePath("Notes") + "/");
+    EXPECT_EQ(setup.notebookFolder(), dir.filePath("Notes") + "/");
     EXPECT_EQ(setup.securityScopeBookmarkData(), record.value("DiarySecURL").toByteArray());
     // In the file too, for the next start.
     UserDefaults reread(defaults().storeFilePath());
@@ -129,7 +129,7 @@ TEST_F(FirstRunSetupTest, AFolderThatCannotBeRecordedGetsNoBookmark)
     FirstRunSetup setup(defaults());
     setup.setFirstRun_DiaryNameString("Gone");
     setup.folderWasChosen(dir.filePath("removed-meanwhile"));
-    ASSERT_TRUE(setup.firstRun_setupDiary());
+    ASSERT_TRUE(setup.createNotebook());
     const QVariantMap record = defaults().arrayForKey("DiarySaveDestinations").first().toMap();
     EXPECT_FALSE(record.contains("DiarySecURL"));
     EXPECT_EQ(record.value("DiaryDocumentPath").toString(), dir.filePath("removed-meanwhile"));
@@ -139,6 +139,6 @@ TEST_F(FirstRunSetupTest, NothingIsWrittenWhileOkIsDisabled)
 {
     FirstRunSetup setup(defaults());
     setup.setFirstRun_DiaryNameString("Journal");
-    EXPECT_FALSE(setup.firstRun_setupDiary());
+    EXPECT_FALSE(setup.createNotebook());
     EXPECT_FALSE(defaults().persistentDomain().contains("DiarySaveDestinations"));
 }

@@ -389,8 +389,8 @@ TEST_F(MainWindowPreviewTest, PreviewShowsTheCurrentNoteOrNothingAfterANotebookS
         QTest::qWaitFor([&] { return bodyText() == QStringLiteral("Journal entry"); }, 60000));
 
     // Another notebook: its notes are listed, none is shown, and neither is the old one.
-    w.diarySaveDestinationSelection()->setCurrentIndex(1);
-    w.notebookSwitcher().selectFromPopup(w.diarySaveDestinationSelection());
+    w.notebookPopup()->setCurrentIndex(1);
+    w.notebookSwitcher().selectFromPopup(w.notebookPopup());
     ASSERT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
     EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText().isEmpty(); }, 60000))
         << bodyText().toStdString();

@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, OpensWithItsParts)
     MainWindow &w = open();
     EXPECT_EQ(w.navigationView()->getNumberOfRows(), 3);
     EXPECT_EQ(w.navigationView()->selectedIndex(), 0);
-    EXPECT_EQ(w.diarySaveDestinationSelection()->count(), 3);
+    EXPECT_EQ(w.notebookPopup()->count(), 3);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Journal") + "/");
     EXPECT_EQ(listed(), (QStringList{"Note 1.txt", "note 2.txt", "Note 10.txt"}));
     EXPECT_TRUE(w.theEditor()->isReadOnly());
@@ -148,14 +148,14 @@ TEST_F(MainWindowTest, EditInListsEachApplicationOnceSorted)
               "MimeType=text/x-markdown;\n");
     MainWindow &w = open();
     QStringList names;
-    for (QAction *item : w.theBlueButtonPulldown()->menu()->actions())
+    for (QAction *item : w.editInButton()->menu()->actions())
         names << item->text();
     EXPECT_EQ(names, (QStringList{"another editor", "Scribble"}));
 
     // Choosing one opens the current note with it, from an argument vector.
     RecordingWorkspace workspace;
     selectRow(0);
-    w.theBlueButtonPulldown()->menu()->actions().at(1)->trigger();
+    w.editInButton()->menu()->actions().at(1)->trigger();
     ASSERT_EQ(workspace.requests.size(), 1);
     EXPECT_EQ(workspace.requests[0].target, "scribble"); // the later entry of a name wins
     EXPECT_EQ(workspace.requests[0].arguments, QStringList{journal("Note 1.txt")});
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, SelectingANotebookFillsTheList)
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
     EXPECT_EQ(listed(), QStringList{"Plan.txt"});
-    EXPECT_EQ(w.diarySaveDestinationSelection()->currentIndex(), 1);
+    EXPECT_EQ(w.notebookPopup()->currentIndex(), 1);
 
     // A notebook without a folder is refused with an alert; Work stays current.
     QTest::mouseClick(w.navigationView()->cellForItem(2), Qt::LeftButton);
@@ -328,8 +328,8 @@ TEST_F(MainWindowTest, OverflowSlotShowsANotebookBeyondTheButtons)
     defaults().setObject(records, "DiarySaveDestinations");
     MainWindow &w = open();
     EXPECT_EQ(w.navigationView()->getNumberOfRows(), 9);
-    w.diarySaveDestinationSelection()->setCurrentIndex(10);
-    w.notebookSwitcher().selectFromPopup(w.diarySaveDestinationSelection());
+    w.notebookPopup()->setCurrentIndex(10);
+    w.notebookSwitcher().selectFromPopup(w.notebookPopup());
     EXPECT_EQ(w.navigationView()->getNumberOfRows(), 10);
     EXPECT_EQ(w.navigationView()->selectedIndex(), 9);
     EXPECT_EQ(w.navigationView()->toolTipForButtonAtRow(9), "Book 10");
@@ -349,8 +349,8 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     records.move(1, 0);
     defaults().setObject(records, "DiarySaveDestinations");
     NotificationCenter::defaultCenter().post(DiaryCollectionOrderUpdatedNotification);
-    QTest::qWaitFor([&] { return w.diarySaveDestinationSelection()->currentIndex() == 0; });
-    EXPECT_EQ(w.diarySaveDestinationSelection()->currentIndex(), 0);
+    QTest::qWaitFor([&] { return w.notebookPopup()->currentIndex() == 0; });
+    EXPECT_EQ(w.notebookPopup()->currentIndex(), 0);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
 
     // The last notebook is deleted while the second is current: the record now at
@@ -361,8 +361,8 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     records.removeAt(1);
     defaults().setObject(records, "DiarySaveDestinations");
     NotificationCenter::defaultCenter().post(DiaryCollectionUpdatedNotification);
-    QTest::qWaitFor([&] { return w.diarySaveDestinationSelection()->count() == 2; });
-    EXPECT_EQ(w.diarySaveDestinationSelection()->count(), 2);
+    QTest::qWaitFor([&] { return w.notebookPopup()->count() == 2; });
+    EXPECT_EQ(w.notebookPopup()->count(), 2);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
 }
 
@@ -639,7 +639,7 @@ TEST_F(MainWindowTest, TheToolbarAndTheNoNoteMessageSpeakTheInterfaceLanguage)
         MainWindow &w = open();
         auto *attachments = w.findChild<QToolButton *>("toggleAttachmentButton");
         ASSERT_NE(attachments, nullptr);
-        EXPECT_EQ(w.theBlueButtonPulldown()->text(), QString::fromUtf8(c.editIn));
+        EXPECT_EQ(w.editInButton()->text(), QString::fromUtf8(c.editIn));
         EXPECT_EQ(attachments->text(), QString::fromUtf8(c.attachments));
         EXPECT_EQ(w.editSegment()->text(), QString::fromUtf8(c.edit));
         EXPECT_EQ(w.previewSegment()->text(), QString::fromUtf8(c.preview));

@@ -672,7 +672,7 @@ TEST_F(NoteActionsTest, AMailNoProgramOpensIsReportedAsEveryAddressIs)
     ASSERT_EQ(workspace.requests.size(), 1);
     ASSERT_EQ(alerts.requests().size(), 1);
     EXPECT_EQ(alerts.requests().first().messageText,
-              StringsTable::text("Quendra_Links", "open_failed_title"));
+              StringsTable::text("WebLinks", "open_failed_title"));
     EXPECT_TRUE(alerts.requests().first().informativeText.contains("mailto:"));
     EXPECT_FALSE(alerts.requests().first().informativeText.contains("Secret"));
 }

@@ -241,7 +241,7 @@ TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
     QTest::qWaitFor(
         [&] { return window.diarySaveDestinationSelection()->itemText(1) == "Projects"; });
     EXPECT_EQ(window.navigationView()->toolTipForButtonAtRow(1), "Projects");
-    EXPECT_EQ(window.diarySaveDestinationSelection()->itemText(1), "Projects");
+    EXPECT_EQ(window.notebookPopup()->itemText(1), "Projects");
 }
 
 TEST_F(FoldersPreferencesTest, ADropIsStoredByItsOwnPaneOnly)

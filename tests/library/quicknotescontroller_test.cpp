@@ -479,7 +479,7 @@ TEST_F(QuickNotesTest, APageNoProgramOpensIsReported)
     ASSERT_EQ(workspace.requests.size(), 1);
     ASSERT_EQ(alerts.requests().size(), before + 1);
     EXPECT_EQ(alerts.requests().last().messageText,
-              StringsTable::text("Quendra_Links", "open_failed_title"));
+              StringsTable::text("WebLinks", "open_failed_title"));
     EXPECT_TRUE(alerts.requests().last().informativeText.contains("https://example.org/page"));
 }
 

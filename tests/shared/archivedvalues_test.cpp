@@ -67,8 +67,7 @@ TEST(ArchivedValues, UnknownImageAndPasteboardKeysAreLoggedInTheirWords)
     EXPECT_EQ(ArchivedValues::imageTypeForKey("tiff"), 0u);
     EXPECT_TRUE(log.messages().isEmpty());
     EXPECT_EQ(ArchivedValues::imageTypeForKey("jpeg"), 0u);
-    EXPECT_EQ(log.messages(),
-              QStringList{"ERROR: imageTypeForKey -- Key \"jpeg\" wurde nicht erkannt"});
+    EXPECT_EQ(log.messages(), QStringList{"ERROR: imageTypeForKey -- key \"jpeg\" not recognised"});
 
     log.clear();
     EXPECT_EQ(ArchivedValues::pasteboardTypeForKey("filename"), "text/uri-list");
@@ -77,7 +76,7 @@ TEST(ArchivedValues, UnknownImageAndPasteboardKeysAreLoggedInTheirWords)
     EXPECT_TRUE(log.messages().isEmpty());
     EXPECT_TRUE(ArchivedValues::pasteboardTypeForKey("URL").isNull());
     EXPECT_EQ(log.messages(),
-              QStringList{"ERROR: pasteboardTypeForKey -- Key \"URL\" wurde nicht erkannt"});
+              QStringList{"ERROR: pasteboardTypeForKey -- key \"URL\" not recognised"});
 }
 
 TEST(ArchivedValues, ImageTypesNameTheirFileFormats)

@@ -166,7 +166,7 @@ TEST(QuickHelpPopover, ButtonShowsItsEntryAndDetailAsksForThePage)
     std::optional<QVariantMap> asked;
     QObject receiver;
     NotificationCenter::defaultCenter().addObserver(
-        &receiver, QString::fromLatin1(Quendra_Help_Viewer_Open_File),
+        &receiver, QString::fromLatin1(helpRequestNotification),
         [&](const Notification &notification) { asked = notification.userInfo; });
 
     LogCapture log;

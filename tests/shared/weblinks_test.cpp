@@ -224,6 +224,6 @@ TEST_F(LinksTest, AnAddressNoProgramTakesLaterIsReportedThen)
         << alerts.requests().size();
     EXPECT_EQ(
         alerts.requests().first().messageText,
-        StringsTable::text(QStringLiteral("Quendra_Links"), QStringLiteral("open_failed_title")));
+        StringsTable::text(QStringLiteral("WebLinks"), QStringLiteral("open_failed_title")));
     EXPECT_TRUE(alerts.requests().first().informativeText.contains("https://example.org/page"));
 }

@@ -33,9 +33,9 @@ QSet<QString> pagesRequestedBySources()
         // {{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("Page")}}
         QRegularExpression(
             QStringLiteral(R"re(HelpRequestFileKey\)\s*,\s*QStringLiteral\("([^"]*)"\))re")),
-        // {"action", Quendra_Help_Viewer_Open_File, false, "Page"}
-        QRegularExpression(QStringLiteral(
-            R"re(Quendra_Help_Viewer_Open_File\s*,\s*(?:false|true)\s*,\s*"([^"]*)")re")),
+        // {"action", helpRequestNotification, false, "Page"}
+        QRegularExpression(
+            QStringLiteral(R"re(helpRequestNotification\s*,\s*(?:false|true)\s*,\s*"([^"]*)")re")),
         // static constexpr const char *helpPageName = "Page";
         QRegularExpression(QStringLiteral(R"re(helpPageName\s*=\s*"([^"]*)")re")),
     };

@@ -87,7 +87,7 @@ TEST_F(HelpWindowTest, RequestsGoToOneWindowAndTheFirstShowsItsPageNotStart)
     delegate.setUp();
     ASSERT_EQ(delegate.helpViewer(), nullptr);
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.post(QString::fromLatin1(Quendra_Help_Viewer_Open_File), nullptr,
+    center.post(QString::fromLatin1(helpRequestNotification), nullptr,
                 {{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("Spelling")}});
     HelpWindow *window = delegate.helpViewer();
     ASSERT_NE(window, nullptr);
@@ -98,7 +98,7 @@ TEST_F(HelpWindowTest, RequestsGoToOneWindowAndTheFirstShowsItsPageNotStart)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.at(0).at(0).toString(), QStringLiteral("Spelling"));
 
-    center.post(QString::fromLatin1(Quendra_Help_Viewer_Open_File), nullptr,
+    center.post(QString::fromLatin1(helpRequestNotification), nullptr,
                 {{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("BooksIcons")}});
     EXPECT_EQ(delegate.helpViewer(), window);
     ASSERT_TRUE(waitForFramePage(window, QStringLiteral("/de/BooksIcons.htm")));

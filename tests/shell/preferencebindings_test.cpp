@@ -178,7 +178,8 @@ TEST_F(PaneFixture, EveryControlWritesItsKeyAndPostsItsNotification)
     const std::pair<Pane, std::pair<QObject *, QWidget *>> panes[] = {
         {Pane::General, {&controller, controller.viewForTag(1)}},
         {Pane::Editor, {controller.prefs_Editor(), controller.prefs_Editor()->preferenceView()}},
-        {Pane::Typography, {controller.prefs_Typo(), controller.prefs_Typo()->preferenceView()}},
+        {Pane::Typography,
+         {controller.typographyPane(), controller.typographyPane()->preferenceView()}},
         {Pane::Appearance,
          {controller.prefs_Appearance(), controller.prefs_Appearance()->preferenceView()}},
         {Pane::Fullscreen,

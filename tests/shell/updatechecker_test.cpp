@@ -311,16 +311,14 @@ TEST_P(ConsentTest, WalksTheLaunchesAsAnswered)
         EXPECT_EQ(server.paths.size() - requestsBefore, launch.checks ? 1 : 0);
         EXPECT_EQ(alerts.requests().size() - alertsBefore, launch.answer ? 1 : 0);
         EXPECT_EQ(alerts.pendingResponses(), 0);
-        EXPECT_TRUE(
-            UserDefaults::standard().boolForKey(key(Check::Quendra_Updater_First_Start_Done)));
+        EXPECT_TRUE(UserDefaults::standard().boolForKey(key(Check::firstStartDoneKey)));
     }
 
     const UserDefaults &defaults = UserDefaults::standard();
-    EXPECT_EQ(defaults.boolForKey(key(Check::Quendra_Updater_Second_Start_Done)),
-              row.secondStartDone);
-    EXPECT_EQ(defaults.contains(key(Check::QUENDRA_UPDATER_AUTOCHECK)), row.autocheck.has_value());
+    EXPECT_EQ(defaults.boolForKey(key(Check::secondStartDoneKey)), row.secondStartDone);
+    EXPECT_EQ(defaults.contains(key(Check::autoCheckKey)), row.autocheck.has_value());
     if (row.autocheck)
-        EXPECT_EQ(defaults.boolForKey(key(Check::QUENDRA_UPDATER_AUTOCHECK)), *row.autocheck);
+        EXPECT_EQ(defaults.boolForKey(key(Check::autoCheckKey)), *row.autocheck);
     if (row.privacyPage) {
         ASSERT_FALSE(workspace.requests.isEmpty());
         EXPECT_EQ(workspace.requests.first().target, QString::fromUtf8(row.privacyPage));
@@ -362,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdaterCheckTest, TheQuestionNamesTheProgramAndOffersPrivacyOnlyWhenConfigured)
 {
-    UserDefaults::standard().setBool(true, key(Check::Quendra_Updater_First_Start_Done));
+    UserDefaults::standard().setBool(true, key(Check::firstStartDoneKey));
     alerts.queueResponse(1001);
     QObject owner;
     Check::checkForUpdates(&owner);
@@ -374,7 +372,7 @@ TEST_F(UpdaterCheckTest, TheQuestionNamesTheProgramAndOffersPrivacyOnlyWhenConfi
     EXPECT_EQ(plain.buttonTitles,
               (QStringList{QStringLiteral("OK"), QStringLiteral("No, Thanks")}));
 
-    UserDefaults::standard().setBool(false, key(Check::Quendra_Updater_Second_Start_Done));
+    UserDefaults::standard().setBool(false, key(Check::secondStartDoneKey));
     configure(server.host(), QStringLiteral("maker.example"));
     alerts.queueResponse(1001);
     Check::checkForUpdates(&owner);
@@ -387,14 +385,14 @@ TEST_F(UpdaterCheckTest, TheQuestionNamesTheProgramAndOffersPrivacyOnlyWhenConfi
 TEST_F(UpdaterCheckTest, WithoutAServerThereIsNoItemNoQuestionAndNoCheck)
 {
     configure(QString());
-    UserDefaults::standard().setBool(true, key(Check::Quendra_Updater_First_Start_Done));
+    UserDefaults::standard().setBool(true, key(Check::firstStartDoneKey));
     QMenu help;
     help.addAction(QStringLiteral("Help"));
     QObject owner;
     EXPECT_EQ(Check::checkForUpdates(&owner, &help), nullptr);
     EXPECT_EQ(help.actions().size(), 1);
     EXPECT_TRUE(alerts.requests().isEmpty());
-    EXPECT_FALSE(UserDefaults::standard().contains(key(Check::Quendra_Updater_Second_Start_Done)));
+    EXPECT_FALSE(UserDefaults::standard().contains(key(Check::secondStartDoneKey)));
 
     // A checker made anyway fetches nothing.
     Check checker(&help);
@@ -424,7 +422,7 @@ TEST_F(UpdaterCheckTest, TheMenuItemGoesFourthInItsMenu)
     StringsTable::setLanguage(QStringLiteral("de"));
     Check german(&shortMenu);
     EXPECT_EQ(german.langCode(), QStringLiteral("DE"));
-    EXPECT_EQ(german.stringTable(), QStringLiteral("QuendraUpdate_DE"));
+    EXPECT_EQ(german.stringTable(), QStringLiteral("Updater_DE"));
     ASSERT_EQ(shortMenu.actions().size(), 2);
     EXPECT_EQ(shortMenu.actions().last(), german.menuItem());
     EXPECT_EQ(german.menuItem()->text(), QStringLiteral("Nach Updates suchen …"));
@@ -453,7 +451,7 @@ TEST_P(OutcomeTest, OffersOnlyANewerVersion)
     server.response = row.response;
     if (row.lastSkip)
         UserDefaults::standard().setString(QString::fromUtf8(row.lastSkip),
-                                           key(Check::QUENDRA_UPDATER_LASTSKIP));
+                                           key(Check::skippedVersionKey));
     auto checker = makeChecker(QString::fromUtf8(row.current));
     runCheck(*checker, row.manual);
 
@@ -592,7 +590,7 @@ TEST_F(UpdaterCheckTest, GermanUsersReadTheGermanTable)
     Language::overridePreferredLanguages(QStringList{QStringLiteral("de-CH")});
     StringsTable::setLanguage(QStringLiteral("de"));
     auto german = UpdateWindow::launchUpdaterWithAppDic(record);
-    EXPECT_EQ(german->stringTable(), QStringLiteral("QuendraUpdate_DE"));
+    EXPECT_EQ(german->stringTable(), QStringLiteral("Updater_DE"));
     EXPECT_EQ(german->textField_GreetMessage()->text(),
               QStringLiteral("Version 1.1 ist jetzt verfügbar, Sie haben Version 1.0. Möchten Sie "
                              "sie jetzt laden?"));
@@ -610,7 +608,7 @@ TEST_F(UpdaterCheckTest, TheCheckBoxMirrorsAndStoresAutomaticChecks)
 {
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic);
-        UserDefaults::standard().setBool(automatic, key(Check::QUENDRA_UPDATER_AUTOCHECK));
+        UserDefaults::standard().setBool(automatic, key(Check::autoCheckKey));
         auto window = UpdateWindow::launchUpdaterWithAppDic(
             {{key(Check::AppName), QStringLiteral("My-App")},
              {key(Check::CurrentVersion), QStringLiteral("1.0")},
@@ -618,8 +616,7 @@ TEST_F(UpdaterCheckTest, TheCheckBoxMirrorsAndStoresAutomaticChecks)
         QCheckBox *box = window->checkbox_doNotCheckAutomatically();
         EXPECT_EQ(box->isChecked(), automatic);
         box->click();
-        EXPECT_EQ(UserDefaults::standard().boolForKey(key(Check::QUENDRA_UPDATER_AUTOCHECK)),
-                  !automatic);
+        EXPECT_EQ(UserDefaults::standard().boolForKey(key(Check::autoCheckKey)), !automatic);
     }
 }
 

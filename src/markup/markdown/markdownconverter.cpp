@@ -1812,7 +1812,7 @@ void MarkdownConverter::performAbbreviations()
         const QStringList pieces = trimWhite(definition).split(QStringLiteral("]:"));
         if (pieces.size() != 2) {
             Log::message(
-                QStringLiteral("Irgendwas stimmt mit dem Teil nicht : %1").arg(definition));
+                QStringLiteral("Abbreviation definition not understood: %1").arg(definition));
             continue;
         }
         const QString abbreviation = pieces.at(0).mid(2);
@@ -2023,7 +2023,7 @@ void MarkdownConverter::performBibliography()
         if (pieces.size() >= 2)
             definitions.insert(pieces.at(0).mid(2), pieces.at(1));
         else
-            Log::message(QStringLiteral("Hier haben wir einen Fehler gemacht %1").arg(joined));
+            Log::message(QStringLiteral("Footnote definition without text: %1").arg(joined));
     }
     replaceRangesInWorkingText(std::move(removals));
 
@@ -2189,7 +2189,8 @@ void MarkdownConverter::performDefinitionBlock()
     const QList<RegexMatch> matches = MarkupRegex::matches(
         str, QStringLiteral("(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"), {}, &error);
     if (!error.isEmpty()) {
-        Log::message(QStringLiteral("Error MarkdownExtension / performDefinitionblock %1").arg(error));
+        Log::message(
+            QStringLiteral("Error MarkdownExtension / performDefinitionblock %1").arg(error));
         return;
     }
     if (matches.isEmpty())

@@ -528,8 +528,8 @@ void TextileConverter::performLinks()
         if (split < 0)
             continue;
         bracketed.append(
-            {match.range(), QStringLiteral("<a href=\"%1\">%2</a>")
-                                .arg(inner.mid(split + 2), inner.left(split))});
+            {match.range(),
+             QStringLiteral("<a href=\"%1\">%2</a>").arg(inner.mid(split + 2), inner.left(split))});
     }
     replaceRangesInWorkingText(std::move(bracketed));
 
@@ -1054,7 +1054,7 @@ void TextileConverter::preBlockTransform()
                 const qsizetype open = work.indexOf(u'{');
                 const qsizetype close = work.indexOf(u'}');
                 if ((open >= 0) != (close >= 0)) {
-                    Log::message(QStringLiteral("FEHLER 1"));
+                    Log::message(QStringLiteral("Block signature with an unmatched brace"));
                     convertible = false;
                 } else if (open >= 0 && close < open) {
                     convertible = false;
@@ -1084,7 +1084,7 @@ void TextileConverter::preBlockTransform()
             }
 
             if (!convertible) {
-                Log::message(QStringLiteral("Fügen nicht hinzu %1").arg(signature));
+                Log::message(QStringLiteral("Block signature not applied: %1").arg(signature));
                 continue;
             }
 
@@ -1094,7 +1094,7 @@ void TextileConverter::preBlockTransform()
                 work.remove(u'(');
                 work.remove(u')');
                 if (!work.isEmpty()) {
-                    Log::message(QStringLiteral("Fügen nicht hinzu %1").arg(signature));
+                    Log::message(QStringLiteral("Block signature not applied: %1").arg(signature));
                     continue;
                 }
                 if (paddingLeft > 0)

@@ -361,8 +361,8 @@ QString ZephylConverter::transform()
         listTransform();
     }
     {
-        const ConversionProfile::Step step(u"definitionListTransForm");
-        definitionListTransForm();
+        const ConversionProfile::Step step(u"definitionListTransform");
+        definitionListTransform();
     }
     {
         const ConversionProfile::Step step(u"returnSavedPieces");
@@ -1004,7 +1004,7 @@ QString ZephylConverter::listFromBlock(const QString &block) const
     return out;
 }
 
-void ZephylConverter::definitionListTransForm()
+void ZephylConverter::definitionListTransform()
 {
     QList<RangeReplacement> replacements;
     qsizetype number = 1;

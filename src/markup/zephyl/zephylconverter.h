@@ -41,7 +41,7 @@ private:
     void advancedReferences();
     void tableTransform();
     void listTransform();
-    void definitionListTransForm();
+    void definitionListTransform();
     void returnSavedPieces();
     void makeParagraphs();
     void autoLineBreaks();

@@ -20,7 +20,7 @@ TEST(MarkdownExtensionsLog, CitationDefinitionsAreLogged)
     EXPECT_TRUE(
         log.messages().contains(QStringLiteral("TheFootnoteDestinationString [#k]: Text\n")));
     EXPECT_TRUE(
-        log.messages().contains(QStringLiteral("Hier haben wir einen Fehler gemacht [#j]:Bad\n")));
+        log.messages().contains(QStringLiteral("Footnote definition without text: [#j]:Bad\n")));
 }
 
 TEST(MarkdownExtensionsLog, UnreadableTocRangeFailsTheStepOnly)
@@ -41,7 +41,7 @@ TEST(MarkdownExtensionsLog, WrongAbbreviationsAreLoggedAndStay)
                              .transform();
     EXPECT_TRUE(log.contains(QStringLiteral("MMD Abbreviation wrong format: [>(X) a) b]")));
     EXPECT_TRUE(
-        log.contains(QStringLiteral("Irgendwas stimmt mit dem Teil nicht : [>A]: b]: c\n")));
+        log.contains(QStringLiteral("Abbreviation definition not understood: [>A]: b]: c\n")));
     EXPECT_TRUE(html.contains(QStringLiteral("[>(X) a) b]")));
 }
 

@@ -341,8 +341,8 @@ TEST_F(TextileTest, UnreadableSignaturesAreLogged)
 {
     LogCapture log;
     TextileConverter::convert(u8("p{color:red. Text"));
-    EXPECT_TRUE(log.contains(u8("FEHLER 1")));
-    EXPECT_TRUE(log.contains(u8("Fügen nicht hinzu p{color:red. ")));
+    EXPECT_TRUE(log.contains(u8("Block signature with an unmatched brace")));
+    EXPECT_TRUE(log.contains(u8("Block signature not applied: p{color:red. ")));
 }
 
 // A "(" without its partner once made the class search backtrack exponentially.
