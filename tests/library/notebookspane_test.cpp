@@ -238,8 +238,7 @@ TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
 
     prefs->diaryDisplayOrder()->item(1, 0)->setText("Projects");
     // The window rebuilds its notebooks a second after the announcement.
-    QTest::qWaitFor(
-        [&] { return window.diarySaveDestinationSelection()->itemText(1) == "Projects"; });
+    QTest::qWaitFor([&] { return window.notebookPopup()->itemText(1) == "Projects"; });
     EXPECT_EQ(window.navigationView()->toolTipForButtonAtRow(1), "Projects");
     EXPECT_EQ(window.notebookPopup()->itemText(1), "Projects");
 }
