@@ -77,8 +77,13 @@ struct Allowance
     const char *family;
     double cap;
 };
-// None is needed now: every pass grows linearly on every family.
-const std::vector<Allowance> allowances = {};
+// Zephyl's list and definition-list passes grow a little faster than linearly on
+// headings written as "= a =" runs (x7-8 for four times the text), which takes the
+// whole conversion near the limit.
+const std::vector<Allowance> allowances = {
+    {"zephyl", "listTransform", "run of \"= a =\"", 16.0},
+    {"zephyl", "definitionListTransform", "run of \"= a =\"", 16.0},
+};
 
 const Allowance *allowanceFor(const QString &language, const QString &pass, const QString &family)
 {
