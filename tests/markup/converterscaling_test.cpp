@@ -32,8 +32,10 @@ constexpr double allowedRatio = 2.5 * 2.5;
 // between this and allowedRatio it is neither needed nor unused, so that timing
 // noise around the limit does not make it flap.
 constexpr double stillGrowingRatio = 5.0;
-// Below this, a conversion's time says more about the machine than about the pass.
-constexpr qint64 noticeableNanoseconds = 2 * 1000 * 1000;
+// Below this at the largest size a ratio is the machine's noise (a 13 ms run read as
+// x7.3 once): such growth cannot hide a cost a user would feel, and the pathological
+// test bounds each family's time on its own.
+constexpr qint64 noticeableNanoseconds = 20 * 1000 * 1000;
 
 struct Measurement
 {
