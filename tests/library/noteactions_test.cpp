@@ -19,6 +19,7 @@
 #include "platform/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -45,15 +46,13 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-class NoteActionsTest : public testing::Test
+class NoteActionsTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         Pasteboard::setInMemory(true);
-        ASSERT_TRUE(dir.isValid());
         QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
         records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
@@ -66,49 +65,20 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
+        MainWindowFixture::TearDown();
         Pasteboard::setInMemory(false);
-        UserDefaults::resetStandardForTesting();
     }
 
-    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
     QString work(const QString &name) const { return dir.filePath("Work/" + name); }
-    QStringList listed() const { return window->noteList().files(); }
     NoteActions &actions() const { return window->noteActions(); }
     QListView *list() const { return window->noteList().view(); }
 
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QCoreApplication::processEvents();
-        return *window;
-    }
-
-    void selectRow(int row)
-    {
-        list()->selectionModel()->select(list()->model()->index(row, 0),
-                                         QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
-    }
     int selectedRow() const
     {
         const QModelIndexList rows = list()->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
     QString selectedName() const { return listed().value(selectedRow()); }
-
-    // Types at the end of the editor; the edit is not saved yet.
-    void typeText(const QString &text)
-    {
-        window->theEditor()->setFocus();
-        window->theEditor()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(window->theEditor(), text);
-    }
 
     // Opens the context menu on a row (-1: below the last row) and leaves it open.
     void contextClick(int row)
@@ -142,10 +112,6 @@ protected:
         ResponderChain::setTag(item, tag);
         return item;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    ScriptedAlertPresenter alerts;
 };
 
 QStringList alertTitles(const ScriptedAlertPresenter &alerts)
@@ -440,7 +406,6 @@ TEST_F(NoteActionsTest, TheContextMenuActsOnlyOnARow)
 
 TEST_F(NoteActionsTest, TheContextMenuOpensTheClickedNoteInAWindowOfItsOwn)
 {
-    ScriptedAlertPresenter alerts;
     MainWindow &w = open();
     selectRow(0);
     // An edit in the main window not saved yet: the window must show it too.

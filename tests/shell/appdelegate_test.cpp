@@ -13,6 +13,7 @@
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
 #include "shell/traypopover.h"
+#include "support/library/mainwindowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -545,9 +546,7 @@ TEST_F(AppDelegateTest, TheMainWindowsCommandsHaveMenuItemsAndHelpStaysLast)
     MainWindow window;
     delegate.setWindow(&window);
     delegate.setUp();
-    window.setUp();
-    window.show();
-    QApplication::setActiveWindow(&window);
+    TestSupport::showMainWindow(window);
 
     QStringList titles;
     for (QAction *item : window.menuBar()->actions())

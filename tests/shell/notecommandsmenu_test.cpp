@@ -10,6 +10,7 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -29,29 +30,24 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-class NoteCommandsMenuTest : public testing::Test
+class NoteCommandsMenuTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
         records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
         writeFile(journal("Alpha.txt"), "alpha");
         writeFile(journal("Beta.txt"), "beta");
 
+        // The delegate installs its menus on the window before the window sets up.
         delegate = std::make_unique<AppDelegate>();
         window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({});
-        window->resize(1000, 640);
         delegate->setWindow(window.get());
         delegate->setUp();
-        window->setUp();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_NO_FATAL_FAILURE(TestSupport::showMainWindow(*window));
     }
 
     void TearDown() override
@@ -59,17 +55,10 @@ protected:
         window.reset();
         delegate.reset();
         FileManager::removeItem(QDir::cleanPath(AppDelegate::styleSheetFolderPath()));
-        UserDefaults::resetStandardForTesting();
+        MainWindowFixture::TearDown();
     }
 
-    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
     QListView *list() const { return window->noteList().view(); }
-    void selectRow(int row)
-    {
-        list()->selectionModel()->select(list()->model()->index(row, 0),
-                                         QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
-    }
     QMenu *fileMenu() const { return window->menuBar()->actions().first()->menu(); }
     QAction *fileItem(const char *key) const
     {
@@ -80,10 +69,7 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir dir;
-    ScriptedAlertPresenter alerts;
     std::unique_ptr<AppDelegate> delegate;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
