@@ -11,6 +11,7 @@
 #include "library/notebookspane.h"
 #include "library/notebookstore.h"
 #include "library/notebookswitcher.h"
+#include "library/notecontextmenu.h"
 #include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
@@ -90,9 +91,9 @@ TEST_F(MainWindowTest, OpensWithItsParts)
     EXPECT_EQ(w.colorLabelTagPopupButton()->itemData(1).toInt(), 6);
     // The notebook without a folder is listed but offered as no move target.
     Q_EMIT w.noteActions().contextMenu()->aboutToShow();
-    ASSERT_EQ(w.noteActions().moveMenu()->actions().size(), 3);
-    EXPECT_TRUE(w.noteActions().moveMenu()->actions().at(1)->isEnabled());
-    EXPECT_FALSE(w.noteActions().moveMenu()->actions().at(2)->isEnabled());
+    ASSERT_EQ(w.noteActions().contextMenu()->moveMenu()->actions().size(), 3);
+    EXPECT_TRUE(w.noteActions().contextMenu()->moveMenu()->actions().at(1)->isEnabled());
+    EXPECT_FALSE(w.noteActions().contextMenu()->moveMenu()->actions().at(2)->isEnabled());
 
     if (qEnvironmentVariableIsSet("LOREWICK_SCREENSHOT")) {
         selectRow(0);

@@ -3,7 +3,9 @@
 #include "editor/responderchain.h"
 #include "library/mainwindow.h"
 #include "library/noteactions.h"
+#include "library/notefilecommands.h"
 #include "library/notelistcontroller.h"
+#include "library/notesharing.h"
 #include "library/renamenotedialog.h"
 #include "platform/alertpresenter.h"
 #include "platform/filemanager.h"
@@ -77,7 +79,7 @@ protected:
 TEST_F(NoteCommandsMenuTest, CtrlPReachesThePrintDialogWithTheShownNote)
 {
     QStringList printed;
-    window->noteActions().setPrintRunner(
+    window->noteActions().sharing().setPrintRunner(
         [&](const PrintPlainText::PrintOperation &operation, QWidget *parent) {
             printed << operation.text;
             EXPECT_EQ(parent, window.get());
@@ -120,7 +122,7 @@ TEST_F(NoteCommandsMenuTest, F2RenamesAndTheNotebookSubmenusOfferOnlyNotebooksWi
     selectRow(0);
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_F2);
-    RenameNoteDialog *sheet = window->noteActions().renameSheet();
+    RenameNoteDialog *sheet = window->noteActions().fileCommands().renameSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->fileName(), "Alpha.txt");
     sheet->reject();
