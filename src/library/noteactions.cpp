@@ -5,7 +5,6 @@
 #include "editor/responderchain.h"
 #include "library/colorlabel.h"
 #include "library/colorlabelmenuview.h"
-#include "library/mainwindow.h"
 #include "library/notebookicon.h"
 #include "library/notebookstore.h"
 #include "library/notefile.h"

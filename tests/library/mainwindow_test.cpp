@@ -4,6 +4,7 @@
 #include "editor/noteeditor.h"
 #include "library/colorlabel.h"
 #include "library/contentsearch.h"
+#include "library/librarynotifications.h"
 #include "library/mainwindow.h"
 #include "library/namefieldcontroller.h"
 #include "library/noteactions.h"
