@@ -1,6 +1,7 @@
 #include "documents/exportcontroller.h"
 
 #include "documents/batchexportrunner.h"
+#include "documents/documentnotifications.h"
 #include "documents/epubbuilder.h"
 #include "documents/exportformat.h"
 #include "documents/exportnotelist.h"

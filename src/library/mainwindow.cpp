@@ -9,8 +9,7 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 
-#include "documents/exportcontroller.h"
-#include "documents/stylesheetcontroller.h"
+#include "documents/documentnotifications.h"
 #include "library/attachmentcontroller.h"
 #include "library/colorlabel.h"
 #include "library/firstrunsetup.h"

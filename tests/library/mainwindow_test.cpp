@@ -1,4 +1,4 @@
-#include "documents/exportcontroller.h"
+#include "documents/documentnotifications.h"
 #include "editor/batchreplacepanel.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
