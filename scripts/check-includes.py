@@ -12,7 +12,8 @@ Fails (exit status 1, one line per fault) when
   hub's class outside comments and strings: it wanted a notification name or
   constant, which live in the small headers of each layer
   (library/librarynotifications.h, shell/shellnotifications.h,
-  editor/editornotifications.h, shared/helprequest.h, ...);
+  editor/editornotifications.h, documents/documentnotifications.h,
+  shared/helprequest.h, ...);
 - a listed file no longer includes its hub (the list is kept exact);
 - the same name-like string ("SyncFULLScreenText", "defaultFileExtensionForEntries")
   is defined as a constant in two places under src/: a notification name, a
