@@ -1,6 +1,7 @@
 #include "documents/documentexporter.h"
 
 #include "documents/exportreferences.h"
+#include "documents/noteextension.h"
 #include "documents/notetextreader.h"
 #include "documents/printplaintext.h"
 #include "documents/textbundle.h"
@@ -26,7 +27,6 @@
 #include <QUrl>
 
 namespace {
-const QString textbundleExtension = QStringLiteral("textbundle");
 
 const Regex &imageTagPattern()
 {
@@ -351,7 +351,7 @@ QString DocumentExporter::refusalForDestination(const QString &source, const QSt
         return QStringLiteral("the destination is the note itself");
     if (FileManager::isSameOrInside(target, note))
         return QStringLiteral("the destination lies inside the note's package");
-    if (QFileInfo(note).suffix() != textbundleExtension &&
+    if (QFileInfo(note).suffix() != QLatin1String(TextbundleExtension) &&
         FileManager::isSameOrInside(target, attachmentFolderFor(note)))
         return QStringLiteral("the destination lies in the note's attachment folder");
     if (FileManager::isSameOrInside(note, target))
@@ -394,7 +394,7 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
                                const QString &workFolder) const
 {
     const Route route = routeForFormat(format);
-    const bool isPackage = QFileInfo(file).suffix() == textbundleExtension;
+    const bool isPackage = QFileInfo(file).suffix() == QLatin1String(TextbundleExtension);
     QString error;
 
     if (isPackage && route == Route::Textbundle) {

@@ -1,11 +1,13 @@
 #include "documents/exportcontroller.h"
 
 #include "documents/batchexportrunner.h"
+#include "documents/documentnotifications.h"
 #include "documents/epubbuilder.h"
 #include "documents/exportformat.h"
 #include "documents/exportnotelist.h"
-#include "platform/notificationcenter.h"
+#include "documents/noteextension.h"
 #include "editor/markuplanguages.h"
+#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/language.h"
 
@@ -14,7 +16,6 @@
 
 namespace {
 // The settings the export reads.
-constexpr char defaultFileExtensionForEntries[] = "defaultFileExtensionForEntries";
 constexpr char UseCriticsMarkup[] = "UseCriticsMarkup";
 } // namespace
 
@@ -68,7 +69,7 @@ void ExportController::reloadNotebooks()
 QString ExportController::noteExtension() const
 {
     const std::optional<QString> value =
-        defaults_.optionalString(QLatin1String(defaultFileExtensionForEntries));
+        defaults_.optionalString(QLatin1String(DefaultFileExtensionForEntries));
     return value ? *value : QStringLiteral("txt");
 }
 

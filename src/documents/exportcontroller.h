@@ -7,10 +7,6 @@
 
 #include <functional>
 
-// Posted on the window's thread just before an export reads the notes, so that the
-// note being edited is written first and its last keystrokes are exported too.
-inline constexpr char ExportWillReadNotesNotification[] = "ExportWillReadNotesNotification";
-
 class BatchExportRunner;
 class ExportNoteList;
 class UserDefaults;

@@ -149,7 +149,7 @@ Qt::DropActions ExportNoteList::supportedDropActions() const
 
 QStringList ExportNoteList::mimeTypes() const
 {
-    return {QString::fromLatin1(PrivateRowType)};
+    return {QString::fromLatin1(MyPrivateTableViewDataType)};
 }
 
 QMimeData *ExportNoteList::mimeData(const QModelIndexList &indexes) const
@@ -159,7 +159,7 @@ QMimeData *ExportNoteList::mimeData(const QModelIndexList &indexes) const
         if (index.isValid())
             rows.append(index.row());
     auto *data = new QMimeData;
-    data->setData(QString::fromLatin1(PrivateRowType),
+    data->setData(QString::fromLatin1(MyPrivateTableViewDataType),
                   ArchivedValues::archiveObject(QVariant::fromValue(rows)));
     return data;
 }
@@ -167,7 +167,7 @@ QMimeData *ExportNoteList::mimeData(const QModelIndexList &indexes) const
 bool ExportNoteList::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int,
                                      const QModelIndex &) const
 {
-    return data && data->hasFormat(QString::fromLatin1(PrivateRowType));
+    return data && data->hasFormat(QString::fromLatin1(MyPrivateTableViewDataType));
 }
 
 bool ExportNoteList::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
@@ -175,8 +175,8 @@ bool ExportNoteList::dropMimeData(const QMimeData *data, Qt::DropAction action, 
 {
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
-    const std::optional<QList<int>> rows =
-        ArchivedValues::unarchiveIndexSet(data->data(QString::fromLatin1(PrivateRowType)));
+    const std::optional<QList<int>> rows = ArchivedValues::unarchiveIndexSet(
+        data->data(QString::fromLatin1(MyPrivateTableViewDataType)));
     if (!rows || rows->isEmpty())
         return false;
     // Dropped onto a row: before it; onto the empty space below the rows: at the end.

@@ -5,15 +5,13 @@
 
 // The note list of the export window: the file names (with extension) of the notes
 // to export, in export order. The user prunes it and reorders it by dragging rows;
-// a drag carries the dragged rows under the private type below, and a drop moves
-// the first of them.
+// a drag carries the dragged rows under the private row type
+// (MyPrivateTableViewDataType), and a drop moves the first of them.
 class ExportNoteList : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
-    static constexpr char PrivateRowType[] = "MyPrivateTableViewDataType";
-
     explicit ExportNoteList(QObject *parent = nullptr);
 
     const QStringList &names() const { return names_; }

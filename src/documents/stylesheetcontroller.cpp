@@ -1,6 +1,7 @@
 #include "documents/stylesheetcontroller.h"
 
 #include "documents/builtinstylesheets.h"
+#include "documents/documentnotifications.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
 #include "platform/notificationcenter.h"

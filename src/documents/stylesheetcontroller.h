@@ -6,9 +6,6 @@
 
 #include <functional>
 
-// Posted on the default notification centre, with the controller as object, after
-// every change of the chosen style sheet; the preview renders again with it.
-inline constexpr char CSSStyleChangePerformReload[] = "CSSStyleChangePerformReload";
 // The user default holding the file name of the chosen sheet inside the style folder.
 inline constexpr char SelectedCSSStyle[] = "SelectedCSSStyle";
 

@@ -1,5 +1,7 @@
 #include "editor/batchreplacecontroller.h"
 
+#include "editor/editornotifications.h"
+#include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
@@ -47,7 +49,8 @@ void BatchReplaceController::setUp()
 
 void BatchReplaceController::loadRulesFromDefaults()
 {
-    dictionary_ = defaults_.arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary));
+    dictionary_ =
+        defaults_.arrayForKey(QString::fromLatin1(EditorSettingKeys::FastBatchReplaceDictionary));
 }
 
 void BatchReplaceController::updateDictionaryAndReload()
@@ -144,7 +147,8 @@ bool BatchReplaceController::showHit(qsizetype row)
 void BatchReplaceController::action_AddItem(const QString &search, const QString &replace)
 {
     dictionary_.append(BatchReplaceRule{search, replace}.toVariant());
-    defaults_.setObject(dictionary_, QString::fromLatin1(FastBatchReplaceDictionary));
+    defaults_.setObject(dictionary_,
+                        QString::fromLatin1(EditorSettingKeys::FastBatchReplaceDictionary));
     findMatches();
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface));

@@ -12,16 +12,6 @@
 
 class UserDefaults;
 
-// The rules, in the user's order: an array of BatchReplaceRule maps. Not registered;
-// absent means no rules.
-inline constexpr char FastBatchReplaceDictionary[] = "FastBatchReplaceDictionary";
-// Posted by the preferences window after it stored the rules; batch replace reloads.
-inline constexpr char FastBatchReplace_Dictionary_Changed_Prefs[] =
-    "FastBatchReplace_Dictionary_Changed_Prefs";
-// Posted by batch replace after it added a rule; the preferences window reloads.
-inline constexpr char FastBatchReplace_Dictionary_Changed_Interface[] =
-    "FastBatchReplace_Dictionary_Changed_Interface";
-
 // Batch replace without its panel: the rules, the hits of the rules in the editor's
 // text, and the replacements, each one undo step named "Batch Replace" of the
 // editor's undo stack. The panel shows results() and calls the actions.

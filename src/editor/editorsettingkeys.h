@@ -47,4 +47,9 @@ inline constexpr char Typo_Smart_CopyPaste[] = "Typo_Smart_CopyPaste";
 inline constexpr char TextViewAlphaNumericListsAutoContinue[] =
     "TextViewAlphaNumericListsAutoContinue";
 
+// The batch-replace rules, in the user's order: an array of BatchReplaceRule maps.
+// Not registered; absent means no rules. Written by batch replace and by the
+// preferences window.
+inline constexpr char FastBatchReplaceDictionary[] = "FastBatchReplaceDictionary";
+
 } // namespace EditorSettingKeys

@@ -3,6 +3,7 @@
 #include "editor/bracketpairtracker.h"
 #include "editor/caretmetrics.h"
 #include "editor/editabletext.h"
+#include "editor/editornotifications.h"
 #include "editor/editorundomanager.h"
 #include "editor/lineendings.h"
 #include "editor/undoablereplacer.h"
@@ -26,26 +27,6 @@ class EditorFindBar;
 class MarkerLineNumberView;
 class QMenu;
 class SpellingHighlighter;
-
-// Posted by the preference panes after they changed editor settings; every editor
-// re-runs the matching set-up step.
-inline constexpr char TextViewAttributesChangedNotification[] =
-    "TextViewAttributesChangedNotification";
-inline constexpr char TextViewBackgroundColorChangedNotification[] =
-    "TextViewBackgroundColorChangedNotification";
-inline constexpr char TextViewFontColorChangedNotification[] =
-    "TextViewFontColorChangedNotification";
-inline constexpr char TextViewSelectedColorChangedNotification[] =
-    "TextViewSelectedColorChangedNotification";
-inline constexpr char CursorPrefs_Changed_Notification[] = "CursorPrefs_Changed_Notification";
-inline constexpr char IBeamChanged_Notification[] = "IBeamChanged_Notification";
-// Also posted by an editor whose typing toggle changed a setting.
-inline constexpr char TypographyPrefs_Changed_Notification[] =
-    "TypographyPrefs_Changed_Notification";
-inline constexpr char HighlightLine_SetupNotification[] = "HighlightLine_SetupNotification";
-// From a grammar checker outside the program, and our answer to it.
-inline constexpr char LT_Results_Refreshed[] = "LT_Results_Refreshed";
-inline constexpr char ClearLTResults[] = "ClearLTResults";
 
 // The note editor: a QTextEdit used for plain text, with the editor settings
 // applied and followed, and the two mechanisms every editor command relies on.

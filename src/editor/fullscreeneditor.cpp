@@ -1,5 +1,6 @@
 #include "editor/fullscreeneditor.h"
 
+#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/fullscreeneditorsettings.h"
 #include "platform/delayedperform.h"

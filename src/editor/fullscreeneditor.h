@@ -2,10 +2,6 @@
 
 #include "editor/noteeditor.h"
 
-// Posted (no object, no user info) 0.5 s after the full-screen editor's last change
-// report; the main window then pulls the text from the full-screen mode.
-inline constexpr char SyncFULLScreenText[] = "SyncFULLScreenText";
-
 // The editor of the full-screen writing mode: the application editor with three
 // differences. It reads its appearance and typing options from settings of its own
 // (FullScreenEditorSettings), seeded from the main editor's; it reports its text to

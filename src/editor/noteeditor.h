@@ -6,11 +6,6 @@
 
 class CompletionPopup;
 
-// Posted 0.1 s after every edit of an application editor, with the editor as the
-// object; the main window saves the note after its own pause.
-inline constexpr char TextChangedShouldBeSavedNotification[] =
-    "TextChangedShouldBeSavedNotification";
-
 // The editor the application uses (the main window's and, through the full-screen
 // editor, full-screen mode's): the markup languages, the tab actions, the context
 // menu's text actions, completion from tab actions or spelling guesses, and the

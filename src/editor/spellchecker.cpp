@@ -1,5 +1,6 @@
 #include "editor/spellchecker.h"
 
+#include "editor/editornotifications.h"
 #include "editor/personalwordlist.h"
 #include "platform/notificationcenter.h"
 #include "shared/language.h"

@@ -13,10 +13,6 @@
 class Hunspell;
 class PersonalWordList;
 
-// Posted (no object) when the user ignored or learnt a word: every editor checks its
-// spelling again.
-inline constexpr char SpellingWordsChangedNotification[] = "SpellingWordsChangedNotification";
-
 // Spelling with hunspell and a dictionary of the system's (/usr/share/hunspell), for
 // the user's interface language, else American English. Without any dictionary
 // nothing is ever misspelled and there are no guesses.

@@ -1,5 +1,6 @@
 #include "editor/typingautomation.h"
 
+#include "editor/textmarkers.h"
 #include "editor/texttokens.h"
 #include "platform/regex.h"
 
@@ -302,7 +303,7 @@ std::optional<Decision> onTab(const QString &text, qsizetype location, qsizetype
         const auto action = actions.constFind(word);
         if (action != actions.constEnd()) {
             QString inserted = action->toString();
-            const QString mark = QStringLiteral("{* MarkPoint *}");
+            const QString mark = QString::fromLatin1(TextMarkers::placeholder);
             const qsizetype at = inserted.indexOf(QLatin1String("{*}"));
             if (at >= 0)
                 inserted.replace(at, 3, mark);

@@ -4,7 +4,7 @@
 #include "library/attachmentfoldermodel.h"
 #include "library/attachmentpane.h"
 #include "library/attachmentpreviewpanel.h"
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/workspace.h"

@@ -15,9 +15,6 @@ class QSplitter;
 class QToolButton;
 class UserDefaults;
 
-// Received: userInfo "FilesToAdd" = the paths of files to add to the current note.
-inline constexpr char CopyNewAttachmentFileNotification[] = "CopyNewAttachmentFileNotification";
-
 // The attachments of the main window: the pane beside the editor with its model,
 // the preview panel, the toolbar button that opens and closes the pane and the
 // counter beside it. It follows the current note through SetnewDateNotification,

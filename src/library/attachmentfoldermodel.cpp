@@ -3,6 +3,7 @@
 #include "editor/editorsettingkeys.h"
 #include "library/attachmentfolder.h"
 #include "library/attachmentthumbnail.h"
+#include "library/librarynotifications.h"
 #include "library/notefile.h"
 #include "platform/backgroundwork.h"
 #include "platform/filemanager.h"

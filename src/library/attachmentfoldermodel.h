@@ -19,9 +19,6 @@ class UserDefaults;
 // Settings the attachment pane reads (set by its own menu).
 inline constexpr char AutoToggleAttachmentView[] = "AutoToggleAttachmentView";
 inline constexpr char DELETE_SOURCE_ATTACHMENTS[] = "DELETE_SOURCE_ATTACHMENTS";
-// Posted after each listing when AutoToggleAttachmentView is set.
-inline constexpr char AutoOpenAttachmentViewNotification[] = "AutoOpenAttachmentViewNotification";
-inline constexpr char AutoCloseAttachmentViewNotification[] = "AutoCloseAttachmentViewNotification";
 
 // The attachments of the current note, as the pane lists them: one row per listed
 // entry of the note's attachment folder, with its thumbnail, and the selected row.
@@ -40,9 +37,6 @@ class AttachmentFolderModel : public QAbstractListModel
 
 public:
     enum Role { FilePathRole = Qt::UserRole + 1, ThumbnailRole };
-    // The private drag type: the dragged rows as an archived index set.
-    static constexpr char MyPrivateTableViewDataType[] = "MyPrivateTableViewDataType";
-
     // `notebookFolder` answers the current notebook's folder ("" for none).
     AttachmentFolderModel(UserDefaults &defaults, std::function<QString()> notebookFolder,
                           QObject *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "library/attachmentfoldermodel.h"
 #include "library/attachmentthumbnail.h"
+#include "library/librarynotifications.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"

@@ -10,9 +10,6 @@ class QMenu;
 class QToolButton;
 class UserDefaults;
 
-// Posted by the pane's list when Space is pressed in it (object: the list).
-inline constexpr char PseudoQuicklookNotification[] = "PseudoQuicklookNotification";
-
 // The attachment pane beside the editor: the current note's attachments as
 // thumbnails with their names, a bar to add and remove them and the pane's two
 // settings, and a context menu. Files and images dropped on it are added; an

@@ -2,6 +2,7 @@
 
 #include "library/attachmentpreviewkind.h"
 #include "library/attachmentthumbnail.h"
+#include "library/librarynotifications.h"
 #include "library/notefile.h"
 #include "library/previewview.h"
 #include "platform/notificationcenter.h"

@@ -15,13 +15,6 @@ class QStackedWidget;
 class QToolButton;
 class QVideoWidget;
 
-// Posted by the preview panel on its keys (object: the panel).
-inline constexpr char PseudoQuicklookNotificationCloseThePanel[] =
-    "PseudoQuicklookNotificationCloseThePanel";
-inline constexpr char PseudoQuicklookNotificationGoingDown[] =
-    "PseudoQuicklookNotificationGoingDown";
-inline constexpr char PseudoQuicklookNotificationGoingUp[] = "PseudoQuicklookNotificationGoingUp";
-
 // The floating panel that shows one attachment: a picture, a PDF document, audio
 // or video, a web page or a text file (both in the preview's closed web view), or,
 // for what nothing here can show, its icon and name with a button that opens it in

@@ -1,5 +1,6 @@
 #include "library/fullscreenhandover.h"
 
+#include "editor/editornotifications.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreenwindow.h"
 #include "editor/noteeditor.h"

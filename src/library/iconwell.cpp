@@ -1,5 +1,6 @@
 #include "library/iconwell.h"
 
+#include "library/librarynotifications.h"
 #include "library/notebookicon.h"
 #include "platform/notificationcenter.h"
 #include "shared/alerthelper.h"

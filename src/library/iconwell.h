@@ -5,9 +5,6 @@
 
 class QMimeData;
 
-// Posted by the icon well (as object) after something dropped on it became its image.
-inline constexpr char DragDropIconAdded[] = "DragDropIconAdded";
-
 // The icon well of the notebook preferences: shows the notebook's icon and takes
 // a dropped image, file or text as the new one.
 class IconWell : public QLabel

@@ -1,6 +1,7 @@
 #include "library/mainwindow.h"
 
 #include "editor/batchreplacepanel.h"
+#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/lineendings.h"
 #include "editor/markerjumpcontrol.h"
@@ -8,13 +9,13 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 
-#include "documents/exportcontroller.h"
-#include "documents/stylesheetcontroller.h"
+#include "documents/documentnotifications.h"
 #include "library/attachmentcontroller.h"
 #include "library/colorlabel.h"
 #include "library/firstrunsetup.h"
 #include "library/fullscreenhandover.h"
 #include "library/laststate.h"
+#include "library/librarynotifications.h"
 #include "library/namefieldcontroller.h"
 #include "library/noteactions.h"
 #include "library/notebookfolderwatcher.h"
@@ -67,14 +68,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Posted by parts of the program that this library cannot include or that do not
-// exist yet (the full-screen view, the style sheets, the shell); the names are
-// the notifications' own.
-constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";
-constexpr char PREF_SAVA_LAST_STATE[] = "PREF_SAVA_LAST_STATE";
-constexpr char SyncFULLScreenText[] = "SyncFULLScreenText";
-constexpr char setupSidebarNotification[] = "setupSidebarNotification";
 
 QString localized(const char *key)
 {

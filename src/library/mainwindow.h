@@ -28,25 +28,6 @@ class QLabel;
 class QMenu;
 class UserDefaults;
 
-// Notifications the main window posts (default centre).
-inline constexpr char Notification_Show_Window_Title[] = "Notification_Show_Window_Title";
-inline constexpr char Notification_Hide_Window_Title[] = "Notification_Hide_Window_Title";
-inline constexpr char Notification_Dark_Window[] = "Notification_Dark_Window";
-inline constexpr char Notification_Light_Window[] = "Notification_Light_Window";
-// userInfo {"NewDateString": the current note's title, "" when none}.
-inline constexpr char SetnewDateNotification[] = "SetnewDateNotification";
-inline constexpr char DiaryNewSelectedReloadNotesNotification[] =
-    "DiaryNewSelectedReloadNotesNotification";
-inline constexpr char ReloadFilesForSelectedNoticeBlockNotification[] =
-    "ReloadFilesForSelectedNoticeBlockNotification";
-// Posted by the notebook preferences; observed here.
-inline constexpr char DiaryCollectionUpdatedNotification[] = "DiaryCollectionUpdatedNotification";
-inline constexpr char DiaryCollectionOrderUpdatedNotification[] =
-    "DiaryCollectionOrderUpdatedNotification";
-// Posted by the swipe window; observed here.
-inline constexpr char SelectNextNotification[] = "SelectNextNotification";
-inline constexpr char SelectPreviousNotification[] = "SelectPreviousNotification";
-
 // The main window and the hub of the note library. It is a coordinator: the
 // notebooks live in NotebookStore and are switched by NotebookSwitcher, the note
 // list in NoteListController, the loaded note and its saving in NoteSession; this

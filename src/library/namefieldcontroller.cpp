@@ -3,7 +3,7 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/contentsearch.h"
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "library/notefile.h"
 #include "library/notefileoperations.h"
 #include "library/notelistmodel.h"

@@ -1,6 +1,6 @@
 #include "library/notebooklisteditor.h"
 
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "library/notebookstore.h"
 #include "platform/notificationcenter.h"
 #include "shared/sandboxaccess.h"

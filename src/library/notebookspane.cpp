@@ -2,7 +2,7 @@
 
 #include "library/firstrunsetup.h"
 #include "library/iconwell.h"
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "library/notebookicon.h"
 #include "library/notebooklisteditor.h"
 #include "library/notebookstore.h"
@@ -12,6 +12,7 @@
 #include "platform/userdefaults.h"
 #include "platform/windowgeometry.h"
 #include "shared/alerthelper.h"
+#include "shared/helprequest.h"
 #include "ui_notebookspane.h"
 
 #include <QCheckBox>

@@ -24,12 +24,6 @@ class NotebooksPane : public QObject
     Q_OBJECT
 
 public:
-    // The help viewer listens for this (user info {"helpfile": page}).
-    static constexpr char helpRequestNotification[] = "Quendra_Help_Viewer_Open_File";
-    // Posted by the icon browser's grid (as object) when an icon was picked; user
-    // info {"path": the icon file}.
-    static constexpr char SelectedIconNotification[] = "SelectedIconNotification";
-
     // Asks the user for a path; an empty string when cancelled. Tests answer
     // in place of the file dialogs.
     using PathChooser =

@@ -1,6 +1,6 @@
 #include "library/notebookswitcher.h"
 
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "library/notebookicon.h"
 #include "library/notebookstore.h"
 #include "platform/notificationcenter.h"

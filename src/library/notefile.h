@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/noteextension.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -18,19 +20,16 @@ class UserDefaults;
 class NoteFile
 {
 public:
-    static constexpr char DefaultFileExtensionForEntries[] = "defaultFileExtensionForEntries";
-    static constexpr char PackageExtension[] = "textbundle";
-
-    // The setting's value; "txt" when it is not set.
-    // The stored note extension; "txt" when none is stored or the stored one is not
-    // a plain extension (settings files come from outside).
+    // The stored note extension (DefaultFileExtensionForEntries); "txt" when none is
+    // stored or the stored one is not a plain extension (settings files come from
+    // outside).
     static QString defaultExtension(const UserDefaults &defaults);
     // A plain extension: one or more ASCII letters and digits. Anything else (empty,
     // a dot, a separator) would list attachment folders or other files as notes.
     static bool isPlainExtension(const QString &extension);
     static bool isPackageExtension(const QString &extension)
     {
-        return extension == QLatin1String(PackageExtension);
+        return extension == QLatin1String(TextbundleExtension);
     }
 
     // "<folder><title>.<extension>", with a leading "~" expanded.

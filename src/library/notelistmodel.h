@@ -34,9 +34,6 @@ public:
     explicit NoteListModel(QObject *parent = nullptr);
     ~NoteListModel() override;
 
-    // The private drag type: the dragged rows as an archived index set.
-    static constexpr char MyPrivateTableViewDataType[] = "MyPrivateTableViewDataType";
-
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 

@@ -2,6 +2,7 @@
 
 #include "library/notefile.h"
 #include "library/notelisting.h"
+#include "library/quicknotesfile.h"
 #include "platform/processrunner.h"
 
 #include <QDir>
@@ -21,9 +22,10 @@ constexpr qsizetype batchBytes = 128 * 1024;
 // A notebook on a hung network share must not keep a search alive for ever.
 constexpr std::chrono::seconds grepTimeLimit(30);
 
+// The quick notes of a notebook: never a hit, whatever the note extension.
 bool isQuickNotes(const QString &name)
 {
-    return name == QLatin1String(NoteSearch::QuickNotesFileName);
+    return name == QLatin1String(QuickNotesFile::fileName);
 }
 
 QStringList folderEntries(const QString &folder)

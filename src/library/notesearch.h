@@ -19,9 +19,6 @@
 class NoteSearch
 {
 public:
-    // The quick notes of a notebook: never a hit, whatever the note extension.
-    static constexpr char QuickNotesFileName[] = "_notes.stfn";
-
     // The notes whose title (the name without its extension) contains `text`,
     // ignoring case, in the note list's order. Hidden notes count. A folder that
     // is missing or unreadable has none.

@@ -7,9 +7,9 @@
 #include "library/notefile.h"
 #include "library/notewindowsync.h"
 #include "library/textmirror.h"
+#include "platform/closekeys.h"
 #include "platform/filemanager.h"
 #include "platform/regularfile.h"
-#include "platform/closekeys.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/windowgeometry.h"
@@ -182,8 +182,7 @@ QString NoteWindow::titleForPath(const QString &path)
     const QFileInfo info(path);
     const QString folder = info.dir().dirName();
     // A package's text file is always named "text": the package names the note.
-    const bool inPackage =
-        folder.endsWith(QLatin1Char('.') + QLatin1String(NoteFile::PackageExtension));
+    const bool inPackage = folder.endsWith(QLatin1Char('.') + QLatin1String(TextbundleExtension));
     return text("MINI_EDITOR_WINDOW_TITLE").arg(inPackage ? folder : info.fileName());
 }
 
@@ -375,7 +374,7 @@ QString NoteWindow::notePath() const
     // The text file of a package stands for the package.
     const QFileInfo info(path_);
     const QString folder = info.absolutePath();
-    if (folder.endsWith(QLatin1Char('.') + QLatin1String(NoteFile::PackageExtension)))
+    if (folder.endsWith(QLatin1Char('.') + QLatin1String(TextbundleExtension)))
         return folder;
     return info.absoluteFilePath();
 }

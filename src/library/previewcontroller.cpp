@@ -1,5 +1,6 @@
 #include "library/previewcontroller.h"
 
+#include "documents/documentnotifications.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
 #include "editor/editorsettingkeys.h"

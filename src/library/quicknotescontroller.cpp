@@ -2,7 +2,7 @@
 
 #include "editor/editorview.h"
 #include "editor/responderchain.h"
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "library/quicknotesfile.h"
 #include "library/quicknotesheet.h"
 #include "library/quicknotesmodel.h"

@@ -1,6 +1,6 @@
 #include "library/swipegesture.h"
 
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "platform/notificationcenter.h"
 
 #include <QAbstractScrollArea>

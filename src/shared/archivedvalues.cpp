@@ -1,6 +1,7 @@
 #include "shared/archivedvalues.h"
 
 #include "platform/log.h"
+#include "platform/pasteboard.h"
 #include "shared/propertylist.h"
 
 #include <QBuffer>
@@ -397,12 +398,12 @@ quint64 ArchivedValues::imageTypeForKey(const QString &key)
 
 QString ArchivedValues::pasteboardTypeForKey(const QString &key)
 {
-    if (key == QLatin1String("filename"))
-        return QString::fromLatin1(PasteboardTypeFileURL);
-    if (key == QLatin1String("url"))
-        return QString::fromLatin1(PasteboardTypeURL);
+    // File URLs and other URLs travel in the same "text/uri-list" on this desktop;
+    // they differ by scheme.
+    if (key == QLatin1String("filename") || key == QLatin1String("url"))
+        return QString::fromLatin1(Pasteboard::urlListType);
     if (key == QLatin1String("string"))
-        return QString::fromLatin1(PasteboardTypeString);
+        return QString::fromLatin1(Pasteboard::textType);
     Log::message(
         QStringLiteral("ERROR: pasteboardTypeForKey -- key \"%1\" not recognised").arg(key));
     return QString();
@@ -426,7 +427,7 @@ QByteArray ArchivedValues::imageFormatForType(quint64 imageType)
 
 QStringList ArchivedValues::fileNamesFromPasteboard(const QMimeData *pasteboard)
 {
-    const QString type = QString::fromLatin1(PasteboardTypeFileURL);
+    const QString type = QString::fromLatin1(Pasteboard::urlListType);
     if (!pasteboard || !pasteboard->hasFormat(type))
         return {};
     // A uri-list line is a URL, but some senders put bare paths there; both are

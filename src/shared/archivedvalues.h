@@ -14,12 +14,8 @@
 
 class QMimeData;
 
-// Drag-and-drop and clipboard type names. File URLs and other URLs travel in the
-// same "text/uri-list" on this desktop; they differ by scheme.
-inline constexpr char PasteboardTypeFileURL[] = "text/uri-list";
-inline constexpr char PasteboardTypeURL[] = "text/uri-list";
-inline constexpr char PasteboardTypeString[] = "text/plain";
-// The rows of a note-list drag inside the program, as ArchivedObjectData of an index set.
+// The rows of a list dragged inside the program (the note list, the attachments, the
+// tab actions, the export list), as ArchivedObjectData of an index set.
 inline constexpr char MyPrivateTableViewDataType[] = "MyPrivateTableViewDataType";
 
 // The one place that knows the numeric values of the desktop constants the rest of

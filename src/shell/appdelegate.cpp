@@ -8,6 +8,7 @@
 #include "editor/markuplanguages.h"
 #include "editor/markupmenu.h"
 #include "editor/responderchain.h"
+#include "library/librarynotifications.h"
 #include "library/mainwindow.h"
 #include "library/notebookicon.h"
 #include "library/notebookrecord.h"
@@ -25,6 +26,7 @@
 #include "shell/helpwindow.h"
 #include "shell/mainmenu.h"
 #include "shell/preferencescontroller.h"
+#include "shell/shellnotifications.h"
 #include "shell/traypopover.h"
 #include "shell/x11hotkeygrabber.h"
 

@@ -17,13 +17,6 @@ class QMainWindow;
 class QMenu;
 class QSystemTrayIcon;
 
-// Posted once when the program quits; the main window controller stores the last
-// notebook and note in answer.
-inline constexpr char PREF_SAVA_LAST_STATE[] = "PREF_SAVA_LAST_STATE";
-// Posted by the global hot key; the delegate toggles the status-bar popover.
-inline constexpr char GlobalShortCutTriggeredStatusBarPopoverActionNotification[] =
-    "GlobalShortCutTriggeredStatusBarPopoverActionNotification";
-
 // The program's start-up and shut-down. Construction registers every start-up
 // fall-back setting and seeds the style-sheet folder; setUp() installs the
 // main menu (MainMenu); applicationDidFinishLaunching()

@@ -1,5 +1,7 @@
 #include "shell/batchreplacerulelist.h"
 
+#include "editor/editornotifications.h"
+#include "editor/editorsettingkeys.h"
 #include "platform/log.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
@@ -8,7 +10,8 @@ BatchReplaceRuleList::BatchReplaceRuleList(UserDefaults &defaults) : defaults_(d
 
 void BatchReplaceRuleList::load_BatchReplaceDicFromDefaults()
 {
-    rules_ = defaults_.arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary));
+    rules_ =
+        defaults_.arrayForKey(QString::fromLatin1(EditorSettingKeys::FastBatchReplaceDictionary));
 }
 
 QString BatchReplaceRuleList::text(int row, const QString &column) const
@@ -38,7 +41,8 @@ void BatchReplaceRuleList::removeAll()
 
 void BatchReplaceRuleList::saveChanges_BatchReplaceDictionary()
 {
-    defaults_.setObject(QVariant(rules_), QString::fromLatin1(FastBatchReplaceDictionary));
+    defaults_.setObject(QVariant(rules_),
+                        QString::fromLatin1(EditorSettingKeys::FastBatchReplaceDictionary));
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Prefs));
 }

@@ -12,14 +12,6 @@ class UserDefaults;
 class BatchReplaceRuleList
 {
 public:
-    static constexpr char FastBatchReplaceDictionary[] = "FastBatchReplaceDictionary";
-    // Posted after the preferences changed the rules; the batch replacer reloads.
-    static constexpr char FastBatchReplace_Dictionary_Changed_Prefs[] =
-        "FastBatchReplace_Dictionary_Changed_Prefs";
-    // Posted by the batch-replace panel after it added a rule.
-    static constexpr char FastBatchReplace_Dictionary_Changed_Interface[] =
-        "FastBatchReplace_Dictionary_Changed_Interface";
-
     explicit BatchReplaceRuleList(UserDefaults &defaults);
 
     // A copy of the stored rules, or none when the setting is absent.

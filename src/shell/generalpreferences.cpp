@@ -1,8 +1,10 @@
 #include "shell/generalpreferences.h"
 
-#include "library/mainwindow.h"
+#include "documents/noteextension.h"
+#include "library/librarynotifications.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
+#include "shell/shellnotifications.h"
 
 #include <QFileInfo>
 #include <QKeySequence>
@@ -17,8 +19,8 @@ QString key(const char *name)
 QString GeneralPreferences::changeFileExtension(UserDefaults &defaults, int tag, QObject *sender)
 {
     const QString extension =
-        tag == textbundleTag ? QStringLiteral("textbundle") : QStringLiteral("txt");
-    defaults.setString(extension, key(defaultFileExtensionForEntries));
+        tag == textbundleTag ? QString::fromLatin1(TextbundleExtension) : QStringLiteral("txt");
+    defaults.setString(extension, key(DefaultFileExtensionForEntries));
     NotificationCenter::defaultCenter().post(key(ReloadFilesForSelectedNoticeBlockNotification),
                                              sender);
     return extension;

@@ -12,24 +12,6 @@ class UserDefaults;
 class GeneralPreferences
 {
 public:
-    // Posted after the hot key was saved; the hot-key listener registers it anew.
-    static constexpr char GlobalShortcutChangedNotification[] = "GlobalShortcutChangedNotification";
-    // Posted when the hot-key field takes the keyboard focus (userInfo "recording":
-    // true) and when it gives it up (false). Meanwhile the listener lets go of the hot
-    // key, so that pressing the registered combination there records it instead of
-    // opening the popover.
-    static constexpr char GlobalShortcutRecordingNotification[] =
-        "GlobalShortcutRecordingNotification";
-    // Posted after the external application was chosen; the main window rebuilds
-    // its Edit-in menu.
-    static constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";
-    // Posted by the look-and-feel pane; the main window rebuilds its sidebar.
-    static constexpr char setupSidebarNotification[] = "setupSidebarNotification";
-    // Posted by the full-screen pane. Nothing listens to it yet.
-    static constexpr char FullscreenAttributesChangedNotification[] =
-        "FullscreenAttributesChangedNotification";
-
-    static constexpr char defaultFileExtensionForEntries[] = "defaultFileExtensionForEntries";
     static constexpr char previewInCustomAppName[] = "previewInCustomAppName";
     static constexpr char PrefSCCharacters[] = "PrefSCCharacters";
     static constexpr char PrefSCIgnoringModifiers[] = "PrefSCIgnoringModifiers";

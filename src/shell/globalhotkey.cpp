@@ -2,8 +2,8 @@
 
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "shell/appdelegate.h"
 #include "shell/generalpreferences.h"
+#include "shell/shellnotifications.h"
 
 #include <QGuiApplication>
 
@@ -21,11 +21,10 @@ GlobalHotKey::GlobalHotKey(UserDefaults &defaults, std::unique_ptr<HotKeyGrabber
     if (grabber_)
         grabber_->setTriggered([this] { shortCutTriggered(); });
     NotificationCenter::defaultCenter().addObserver(
-        this, key(GeneralPreferences::GlobalShortcutChangedNotification),
+        this, key(GlobalShortcutChangedNotification),
         [this](const Notification &) { setupGlobalShortcut(); });
     NotificationCenter::defaultCenter().addObserver(
-        this, key(GeneralPreferences::GlobalShortcutRecordingNotification),
-        [this](const Notification &notification) {
+        this, key(GlobalShortcutRecordingNotification), [this](const Notification &notification) {
             recording_ = notification.userInfo.value(QStringLiteral("recording")).toBool();
             setupGlobalShortcut();
         });

@@ -1,11 +1,12 @@
 #include "shell/preferencebindings.h"
 
+#include "documents/noteextension.h"
+#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
-#include "editor/editorview.h"
 #include "editor/fullscreensettings.h"
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "shared/helprequest.h"
-#include "shell/generalpreferences.h"
+#include "shell/shellnotifications.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using Notice = PreferenceBindings::Notice;
 // Settings the general pane edits; the file extension pop-up, the hot key and the
 // external application need code of their own (GeneralPreferences).
 constexpr Binding generalBindings[] = {
-    {"fileextension", "defaultFileExtensionForEntries", Kind::Text,
+    {"fileextension", DefaultFileExtensionForEntries, Kind::Text,
      "enteredANewFileExtensionByHandActionTrigger"},
     {"checkbox_UseStatusBarTool", "USE_STATUSBAR_TOOL", Kind::Bool, nullptr},
     {"checkbox_DocklessWindowMode", "DocklessWindowMode", Kind::Bool, nullptr},
@@ -147,12 +148,11 @@ constexpr Notice typographyNotices[] = {
 constexpr Notice appearanceNotices[] = {
     {"updateEntryListing", ReloadFilesForSelectedNoticeBlockNotification, true, nullptr},
     {"updateStrandsListing", DiaryNewSelectedReloadNotesNotification, true, nullptr},
-    {"setupSidebarAction", GeneralPreferences::setupSidebarNotification, false, nullptr},
+    {"setupSidebarAction", setupSidebarNotification, false, nullptr},
 };
 
 constexpr Notice fullscreenNotices[] = {
-    {"changeFullscreen", GeneralPreferences::FullscreenAttributesChangedNotification, true,
-     nullptr},
+    {"changeFullscreen", FullscreenAttributesChangedNotification, true, nullptr},
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "shell/preferencescontroller.h"
 
+#include "documents/noteextension.h"
 #include "documents/printingpane.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
+#include "editor/editornotifications.h"
 #include "editor/responderchain.h"
 #include "library/notebookspane.h"
 #include "platform/notificationcenter.h"
@@ -21,6 +23,7 @@
 #include "shell/multimarkdownpane.h"
 #include "shell/preferenceformbinder.h"
 #include "shell/preferencepanetable.h"
+#include "shell/shellnotifications.h"
 #include "shell/typographypane.h"
 
 #include "ui_preferences_batchreplace.h"
@@ -135,8 +138,7 @@ void PreferencesController::setUp()
 
     // The batch-replace panel added a rule.
     NotificationCenter::defaultCenter().addObserver(
-        this,
-        QString::fromLatin1(BatchReplaceRuleList::FastBatchReplace_Dictionary_Changed_Interface),
+        this, QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface),
         [this](const Notification &) { load_BatchReplaceDicFromDefaults(); });
 }
 
@@ -163,8 +165,8 @@ void PreferencesController::addPane(int tag, QWidget *view)
 void PreferencesController::windowDidLoad()
 {
     selectedPrefPane(PreferencePaneTable::initialTag);
-    if (defaults_.stringForKey(QString::fromLatin1(
-            GeneralPreferences::defaultFileExtensionForEntries)) == QLatin1String("textbundle")) {
+    if (defaults_.stringForKey(QString::fromLatin1(DefaultFileExtensionForEntries)) ==
+        QLatin1String(TextbundleExtension)) {
         general_->fileExtensionSelection->setCurrentIndex(
             general_->fileExtensionSelection->findData(GeneralPreferences::textbundleTag));
         general_->fileextension->setEnabled(false);
@@ -329,9 +331,8 @@ void PreferencesController::setRecordingHotKey(bool recording)
     if (recording == recordingHotKey_)
         return;
     recordingHotKey_ = recording;
-    NotificationCenter::defaultCenter().post(
-        QLatin1String(GeneralPreferences::GlobalShortcutRecordingNotification), this,
-        {{QStringLiteral("recording"), recording}});
+    NotificationCenter::defaultCenter().post(QLatin1String(GlobalShortcutRecordingNotification),
+                                             this, {{QStringLiteral("recording"), recording}});
 }
 
 void PreferencesController::saveTheShortCut()

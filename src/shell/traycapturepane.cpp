@@ -1,11 +1,11 @@
 #include "shell/traycapturepane.h"
 
-#include "library/mainwindow.h"
 #include "library/notebookicon.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/datehelper.h"
+#include "shell/shellnotifications.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

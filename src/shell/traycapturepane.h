@@ -16,10 +16,6 @@ class QPlainTextEdit;
 class QPushButton;
 class UserDefaults;
 
-// Posted after the capture pane saved or cancelled a note (object: the pane).
-inline constexpr char StatusBarAddNoteEndClearNotification[] =
-    "StatusBarAddNoteEndClearNotification";
-
 // The tray popover's capture pane: the time (which the user may change), the day,
 // weekday and month, a notebook pop-up and the text of a quick note, filed into
 // that notebook's quick notes by Save.

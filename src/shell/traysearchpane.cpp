@@ -1,6 +1,7 @@
 #include "shell/traysearchpane.h"
 
-#include "library/mainwindow.h"
+#include "documents/noteextension.h"
+#include "library/librarynotifications.h"
 #include "library/notebookicon.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
@@ -120,7 +121,7 @@ void TraySearchPane::list(const QString &filterText, bool filtered)
     ++listingsStarted_;
     const QString folder = selectedNotebook().documentPath;
     const QString extension =
-        defaults_.stringForKey(QStringLiteral("defaultFileExtensionForEntries"));
+        defaults_.stringForKey(QString::fromLatin1(DefaultFileExtensionForEntries));
     listings_.run(
         [folder, extension, filterText, filtered](const BackgroundWork::CancelFlag &) {
             QStringList names = TrayNoteSearch::listNotes(folder, extension);

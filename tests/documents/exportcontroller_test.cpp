@@ -1,5 +1,6 @@
 #include "documents/exportcontroller.h"
 
+#include "documents/documentnotifications.h"
 #include "documents/exportnotelist.h"
 #include "editor/editorsettingkeys.h"
 #include "platform/notificationcenter.h"

@@ -1,4 +1,5 @@
 #include "documents/builtinstylesheets.h"
+#include "documents/documentnotifications.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
 #include "platform/alertpresenter.h"

@@ -1,4 +1,6 @@
 #include "editor/batchreplacecontroller.h"
+#include "editor/editornotifications.h"
+#include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
 #include "editor/undoablereplacer.h"
 #include "platform/notificationcenter.h"
@@ -12,6 +14,7 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+using EditorSettingKeys::FastBatchReplaceDictionary;
 
 namespace {
 BatchReplaceRule literal(const char *search, const char *replace)

@@ -1,4 +1,5 @@
 #include "editor/batchreplacepanel.h"
+#include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+using EditorSettingKeys::FastBatchReplaceDictionary;
 
 namespace {
 class BatchReplacePanelTest : public ::testing::Test

@@ -1,5 +1,6 @@
 #include "editor/editordefaults.h"
 #include "editor/editorfindbar.h"
+#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/editorview.h"
 #include "editor/spellchecker.h"

@@ -1,4 +1,5 @@
 #include "editor/editordefaults.h"
+#include "editor/editornotifications.h"
 #include "editor/noteeditor.h"
 #include "editor/tabactions.h"
 #include "platform/notificationcenter.h"

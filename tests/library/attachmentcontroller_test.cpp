@@ -2,7 +2,7 @@
 #include "library/attachmentfoldermodel.h"
 #include "library/attachmentpane.h"
 #include "library/attachmentpreviewpanel.h"
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/recordingworkspace.h"

@@ -1,4 +1,5 @@
 #include "library/attachmentfoldermodel.h"
+#include "library/librarynotifications.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
@@ -332,12 +333,11 @@ TEST_F(AttachmentFolderModelTest, ADraggedAttachmentCarriesItsReferenceAndItsFil
     EXPECT_EQ(one->text(), "![altText](a%20b.png \"a b.png\")");
     EXPECT_EQ(one->urls(), QList<QUrl>{QUrl::fromLocalFile(at("Trip/a b.png"))});
     EXPECT_EQ(one->data("image/png"), readFile(at("Trip/a b.png")));
-    EXPECT_EQ(ArchivedValues::unarchiveIndexSet(
-                  one->data(AttachmentFolderModel::MyPrivateTableViewDataType)),
+    EXPECT_EQ(ArchivedValues::unarchiveIndexSet(one->data(MyPrivateTableViewDataType)),
               QList<int>{0});
 
     std::unique_ptr<QMimeData> two(model.mimeData({model.index(0), model.index(1)}));
-    EXPECT_TRUE(two->hasFormat(AttachmentFolderModel::MyPrivateTableViewDataType));
+    EXPECT_TRUE(two->hasFormat(MyPrivateTableViewDataType));
     EXPECT_FALSE(two->hasText());
     EXPECT_FALSE(two->hasUrls());
     EXPECT_EQ(model.supportedDragActions(), Qt::CopyAction);

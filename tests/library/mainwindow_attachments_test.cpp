@@ -2,6 +2,7 @@
 #include "library/attachmentcontroller.h"
 #include "library/attachmentfoldermodel.h"
 #include "library/attachmentpane.h"
+#include "library/librarynotifications.h"
 #include "library/mainwindow.h"
 #include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"

@@ -1,7 +1,6 @@
 #include "editor/batchreplacepanel.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/mainwindow.h"
 #include "library/notelistcontroller.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"

@@ -1,3 +1,4 @@
+#include "documents/documentnotifications.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"

@@ -2,6 +2,7 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/contentsearch.h"
+#include "library/librarynotifications.h"
 #include "library/mainwindow.h"
 #include "library/namefieldcontroller.h"
 #include "library/notebooksidebar.h"

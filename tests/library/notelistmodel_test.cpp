@@ -31,15 +31,13 @@ TEST(NoteListModelTest, RowsAreDraggedOutAndNothingIsDroppedIn)
 
     std::unique_ptr<QMimeData> one(model.mimeData({model.index(1)}));
     EXPECT_EQ(one->text(), "[[Plan]] (Plan)");
-    EXPECT_EQ(
-        ArchivedValues::unarchiveIndexSet(one->data(NoteListModel::MyPrivateTableViewDataType)),
-        QList<int>{1});
+    EXPECT_EQ(ArchivedValues::unarchiveIndexSet(one->data(MyPrivateTableViewDataType)),
+              QList<int>{1});
 
     std::unique_ptr<QMimeData> both(model.mimeData({model.index(1), model.index(0)}));
     EXPECT_FALSE(both->hasText());
-    EXPECT_EQ(
-        ArchivedValues::unarchiveIndexSet(both->data(NoteListModel::MyPrivateTableViewDataType)),
-        (QList<int>{0, 1}));
+    EXPECT_EQ(ArchivedValues::unarchiveIndexSet(both->data(MyPrivateTableViewDataType)),
+              (QList<int>{0, 1}));
 
     EXPECT_FALSE(model.canDropMimeData(one.get(), Qt::CopyAction, 0, 0, QModelIndex()));
 }

@@ -5,7 +5,6 @@
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/mainwindow.h"
 #include "library/notelistcontroller.h"
 #include "library/notesession.h"
 #include "platform/alertpresenter.h"

@@ -1,5 +1,5 @@
 #include "editor/editorview.h"
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "library/quicknotescontroller.h"
 #include "library/quicknotesfile.h"
 #include "library/quicknotesheet.h"

@@ -1,4 +1,4 @@
-#include "library/mainwindow.h"
+#include "library/librarynotifications.h"
 #include "library/swipegesture.h"
 #include "platform/notificationcenter.h"
 

@@ -5,6 +5,7 @@
 #include "editor/markupmenu.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
+#include "library/librarynotifications.h"
 #include "library/mainwindow.h"
 #include "library/notelistcontroller.h"
 #include "library/notesession.h"
@@ -13,6 +14,7 @@
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
 #include "shell/mainmenu.h"
+#include "shell/shellnotifications.h"
 #include "shell/traypopover.h"
 #include "support/library/mainwindowfixture.h"
 

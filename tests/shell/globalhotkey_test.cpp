@@ -1,8 +1,8 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "shell/appdelegate.h"
 #include "shell/generalpreferences.h"
 #include "shell/globalhotkey.h"
+#include "shell/shellnotifications.h"
 #include "shell/x11hotkeygrabber.h"
 
 #include <QKeySequence>

@@ -3,6 +3,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
+#include "shell/shellnotifications.h"
 #include "shell/traypopover.h"
 #include "shell/traysearchpane.h"
 #include "support/testsupport.h"

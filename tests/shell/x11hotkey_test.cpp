@@ -5,9 +5,9 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
-#include "shell/appdelegate.h"
 #include "shell/generalpreferences.h"
 #include "shell/globalhotkey.h"
+#include "shell/shellnotifications.h"
 #include "shell/traypopover.h"
 #include "shell/x11hotkeygrabber.h"
 

@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Keeps the hub headers out of files that only want a name from them, and every
+stored or exchanged name defined once.
+
+    python3 scripts/check-includes.py [SOURCE_ROOT]
+    python3 scripts/check-includes.py --self-test
+
+Fails (exit status 1, one line per fault) when
+- a file under src/ includes a hub header (HUBS below) without being listed as
+  one of the files that really use the hub's class;
+- any file (src/, tests/, bench/) includes a hub header and never names the
+  hub's class outside comments and strings: it wanted a notification name or
+  constant, which live in the small headers of each layer
+  (library/librarynotifications.h, shell/shellnotifications.h,
+  editor/editornotifications.h, documents/documentnotifications.h,
+  shared/helprequest.h, ...);
+- a listed file no longer includes its hub (the list is kept exact);
+- the same name-like string ("SyncFULLScreenText", "defaultFileExtensionForEntries")
+  is defined as a constant in two places under src/: a notification name, a
+  setting key or a drag type must have one definition, in the lowest layer that
+  uses it, or the two copies can drift apart. Values that are equal by chance and
+  mean different things are listed in COINCIDENCES, with the reason.
+
+Needs no build: it reads the sources only.
+"""
+
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+# Hub header -> (its class, the files under src/ that may include it). A file
+# belongs here only when it uses the class itself, not a name defined beside it.
+HUBS = {
+    "library/mainwindow.h": (
+        "MainWindow",
+        {
+            "src/library/mainwindow.cpp",
+            "src/app/main.cpp",
+            "src/shell/appdelegate.cpp",
+        },
+    ),
+    "shell/appdelegate.h": (
+        "AppDelegate",
+        {
+            "src/shell/appdelegate.cpp",
+            "src/app/main.cpp",
+        },
+    ),
+}
+
+# Name-like values that two constants may share because they mean different
+# things, with the reason.
+COINCIDENCES = {
+    "multimarkdown": "the MultiMarkdown program's file name (multimarkdownpanemodel.h) "
+    "and the converter id stored in the settings (conversiondriver.cpp)",
+}
+
+SCANNED_FOLDERS = ("src", "tests", "bench")
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+
+# A string constant: `constexpr char name[] = "..."`, `const char *name = "..."`,
+# `const QString name = QStringLiteral("...")`, `constexpr auto name = "..."` and
+# the like, also split over lines.
+CONSTANT = re.compile(
+    r"\b(?:constexpr|const)\s+(?:inline\s+)?"
+    r"(?:char|char16_t|auto|QString|QLatin1String|QLatin1StringView|QStringView|"
+    r"QByteArray|std::string_view)"
+    r"(?:\s+const)?\s*\*?\s*(?:const\s+)?"
+    r"(\w+)\s*(?:\[\s*\d*\s*\])?\s*=\s*"
+    r"(?:(?:QStringLiteral|QLatin1String|QLatin1StringView|QByteArrayLiteral)\s*\(\s*)?"
+    r'(?:u8|u)?"((?:[^"\\\n]|\\.)*)"\s*\)?\s*[;,)]'
+)
+NAME_LIKE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]{2,}$")
+
+
+def strip_comments(text, blank_strings=False):
+    """The text with comments (and, if asked, the contents of string and character
+    literals) replaced by spaces; line breaks are kept, so offsets keep their line."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
+            i = j
+        elif c == 'R' and text.startswith('R"', i):
+            # A raw string: R"delim( ... )delim"
+            open_paren = text.find("(", i + 2)
+            if open_paren < 0:
+                out.append(c)
+                i += 1
+                continue
+            delim = text[i + 2 : open_paren]
+            end = text.find(")" + delim + '"', open_paren)
+            end = n if end < 0 else end + len(delim) + 2
+            body = text[i:end]
+            if blank_strings:
+                body = "".join(ch if ch == "\n" else " " for ch in body)
+            out.append(body)
+            i = end
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1, n)
+            if blank_strings:
+                out.append(c + " " * max(0, j - i - 2) + (c if j - i >= 2 else ""))
+            else:
+                out.append(text[i:j])
+            i = j
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def source_files(root, folders):
+    for folder in folders:
+        base = os.path.join(root, folder)
+        for directory, subdirs, files in os.walk(base):
+            subdirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    path = os.path.join(directory, name)
+                    yield os.path.relpath(path, root).replace(os.sep, "/"), path
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def check_hubs(root, hubs):
+    faults = []
+    included_by = {hub: set() for hub in hubs}
+    for rel, path in source_files(root, SCANNED_FOLDERS):
+        text = read(path)
+        code = strip_comments(text)
+        for hub in set(INCLUDE.findall(code)) & set(hubs):
+            cls, allowed = hubs[hub]
+            if rel == "src/" + hub:
+                continue
+            included_by[hub].add(rel)
+            if rel.startswith("src/") and rel not in allowed:
+                faults.append(
+                    f"{rel}: includes {hub}, which only the files that use {cls} "
+                    f"may include (scripts/check-includes.py lists them); take "
+                    f"notification names and constants from their layer's small header"
+                )
+                continue
+            body = INCLUDE.sub("", strip_comments(text, blank_strings=True))
+            if not re.search(r"\b" + re.escape(cls) + r"\b", body):
+                faults.append(
+                    f"{rel}: includes {hub} but never uses {cls}; include the "
+                    f"header that defines the name it needs instead"
+                )
+    for hub, (cls, allowed) in sorted(hubs.items()):
+        for rel in sorted(allowed - included_by[hub]):
+            if os.path.exists(os.path.join(root, rel)):
+                faults.append(
+                    f"{rel}: listed as a user of {hub} but does not include it; "
+                    f"drop it from the list in scripts/check-includes.py"
+                )
+    return faults
+
+
+def check_constants(root, coincidences):
+    definitions = {}
+    for rel, path in source_files(root, ("src",)):
+        code = strip_comments(read(path))
+        for match in CONSTANT.finditer(code):
+            value = match.group(2)
+            if not NAME_LIKE.match(value) or value in coincidences:
+                continue
+            line = code.count("\n", 0, match.start()) + 1
+            definitions.setdefault(value, []).append(f"{rel}:{line} ({match.group(1)})")
+    faults = []
+    for value, places in sorted(definitions.items()):
+        if len(places) > 1:
+            faults.append(
+                f'"{value}" is defined as a constant {len(places)} times: '
+                + ", ".join(places)
+                + "; keep one definition, in the lowest layer that uses it"
+            )
+    return faults
+
+
+def check(root, hubs=HUBS, coincidences=COINCIDENCES):
+    return check_hubs(root, hubs) + check_constants(root, coincidences)
+
+
+def self_test():
+    """Runs the checks on small made-up trees: each fault is found, a clean tree passes."""
+
+    def tree(folder, files):
+        for rel, text in files.items():
+            path = os.path.join(folder, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        return folder
+
+    hubs = {
+        "library/mainwindow.h": ("MainWindow", {"src/library/mainwindow.cpp", "src/app/main.cpp"}),
+        "shell/appdelegate.h": ("AppDelegate", {"src/shell/appdelegate.cpp", "src/app/main.cpp"}),
+    }
+    coincidences = {"multimarkdown": "a program's name and a converter id"}
+    hub = "#pragma once\nclass MainWindow {};\n"
+    delegate = "#pragma once\nclass AppDelegate {};\n"
+    clean = {
+        "src/library/mainwindow.h": hub,
+        "src/library/mainwindow.cpp": '#include "library/mainwindow.h"\nMainWindow w;\n',
+        "src/shell/appdelegate.h": delegate,
+        "src/shell/appdelegate.cpp": '#include "shell/appdelegate.h"\nAppDelegate d;\n',
+        "src/app/main.cpp": '#include "library/mainwindow.h"\n#include "shell/appdelegate.h"\n'
+        "MainWindow w; AppDelegate d;\n",
+        "src/library/librarynotifications.h": 'inline constexpr char Saved[] = "Saved";\n',
+        "src/library/poster.cpp": '#include "library/librarynotifications.h"\n'
+        '// "Saved" is posted here; constexpr char Saved[] = "Saved"; in a comment is no definition\n'
+        'const char *text = "constexpr char Saved[] = \\"Saved\\";";\n',
+        "tests/library/window_test.cpp": '#include "library/mainwindow.h"\nMainWindow *w;\n',
+    }
+    cases = [
+        ("a clean tree", {}, []),
+        (
+            "a library file including the window for a name",
+            {"src/library/poster.cpp": '#include "library/mainwindow.h"\nconst char *n = Saved;\n'},
+            ["src/library/poster.cpp: includes library/mainwindow.h, which only"],
+        ),
+        (
+            "a test including the delegate for a name",
+            {"tests/shell/hotkey_test.cpp": '#include "shell/appdelegate.h"\n'
+             '// AppDelegate answers it\nauto n = "AppDelegate";\n'},
+            ["tests/shell/hotkey_test.cpp: includes shell/appdelegate.h but never uses AppDelegate"],
+        ),
+        (
+            "a listed file that dropped its include",
+            {"src/app/main.cpp": '#include "shell/appdelegate.h"\nAppDelegate d;\n'},
+            ["src/app/main.cpp: listed as a user of library/mainwindow.h"],
+        ),
+        (
+            "a name defined twice, once over two lines",
+            {"src/shell/prefs.h": "struct P {\n    static constexpr char Saved[] =\n        \"Saved\";\n};\n"},
+            ['"Saved" is defined as a constant 2 times: src/library/librarynotifications.h:1 (Saved), '
+             "src/shell/prefs.h:2 (Saved)"],
+        ),
+        (
+            "a setting key defined twice as a QString",
+            {
+                "src/documents/a.cpp": 'const QString key = QStringLiteral("defaultKey");\n',
+                "src/library/b.cpp": 'static const QString other = QStringLiteral("defaultKey");\n',
+            },
+            ['"defaultKey" is defined as a constant 2 times'],
+        ),
+        (
+            "a known coincidence",
+            {
+                "src/markup/a.h": 'inline constexpr char programName[] = "multimarkdown";\n',
+                "src/markup/b.cpp": 'constexpr char multimarkdownId[] = "multimarkdown";\n',
+            },
+            [],
+        ),
+    ]
+    failed = 0
+    for title, changes, expected in cases:
+        files = dict(clean)
+        files.update(changes)
+        folder = tempfile.mkdtemp(prefix="check-includes-")
+        try:
+            faults = check(tree(folder, files), hubs, coincidences)
+        finally:
+            shutil.rmtree(folder)
+        missing = [e for e in expected if not any(f.startswith(e) for f in faults)]
+        if missing or len(faults) != len(expected):
+            failed += 1
+            print(f"self-test '{title}': expected {expected}, got {faults}")
+    print("self-test: " + ("failed" if failed else f"{len(cases)} cases passed"))
+    return 1 if failed else 0
+
+
+def main(argv):
+    if len(argv) > 1 and argv[1] == "--self-test":
+        return self_test()
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    faults = check(os.path.abspath(root))
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"check-includes: {len(faults)} fault(s)")
+        return 1
+    print("check-includes: hub headers and constants are in order")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,67 @@
+#pragma once
+
+// The names of the notifications the note library posts or hears on the default
+// NotificationCenter, in one place so that a class can post or observe one without
+// including the class at the other end. The strings are the notifications' own
+// names: the shell posts some of them, so they stay exactly as they are.
+
+// ---------------------------------------------------------------- the main window
+
+// Posted by the title-bar item of the window menu; the window observes them. The
+// dark and light ones are posted by nothing at present.
+inline constexpr char Notification_Show_Window_Title[] = "Notification_Show_Window_Title";
+inline constexpr char Notification_Hide_Window_Title[] = "Notification_Hide_Window_Title";
+inline constexpr char Notification_Dark_Window[] = "Notification_Dark_Window";
+inline constexpr char Notification_Light_Window[] = "Notification_Light_Window";
+// The current note changed (object: the main window). userInfo {"NewDateString":
+// the current note's title, "" when none}.
+inline constexpr char SetnewDateNotification[] = "SetnewDateNotification";
+// Another notebook was selected: its notes are listed anew.
+inline constexpr char DiaryNewSelectedReloadNotesNotification[] =
+    "DiaryNewSelectedReloadNotesNotification";
+// The notes of the selected notebook are listed anew (a setting that changes the
+// listing, such as the file extension, was changed).
+inline constexpr char ReloadFilesForSelectedNoticeBlockNotification[] =
+    "ReloadFilesForSelectedNoticeBlockNotification";
+// Posted by the notebook list's editor when notebooks were added, removed or
+// renamed, or reordered; the window, the tray search and the export window follow.
+inline constexpr char DiaryCollectionUpdatedNotification[] = "DiaryCollectionUpdatedNotification";
+inline constexpr char DiaryCollectionOrderUpdatedNotification[] =
+    "DiaryCollectionOrderUpdatedNotification";
+// Posted by the swipe gesture; the window selects the next or previous note.
+inline constexpr char SelectNextNotification[] = "SelectNextNotification";
+inline constexpr char SelectPreviousNotification[] = "SelectPreviousNotification";
+// Posted once when the program quits; the window stores the last notebook and note
+// in answer.
+inline constexpr char PREF_SAVA_LAST_STATE[] = "PREF_SAVA_LAST_STATE";
+// Posted by the general preferences: the Edit-in application changed, the
+// notebook strip's layout changed.
+inline constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";
+inline constexpr char setupSidebarNotification[] = "setupSidebarNotification";
+
+// ---------------------------------------------------------------- attachments
+
+// Posted by the attachment pane's list when Space is pressed in it (object: the
+// list).
+inline constexpr char PseudoQuicklookNotification[] = "PseudoQuicklookNotification";
+// Posted by the attachment preview panel on its keys (object: the panel).
+inline constexpr char PseudoQuicklookNotificationCloseThePanel[] =
+    "PseudoQuicklookNotificationCloseThePanel";
+inline constexpr char PseudoQuicklookNotificationGoingDown[] =
+    "PseudoQuicklookNotificationGoingDown";
+inline constexpr char PseudoQuicklookNotificationGoingUp[] = "PseudoQuicklookNotificationGoingUp";
+// Heard by the attachment controller: userInfo "FilesToAdd" = the paths of files
+// to add to the current note.
+inline constexpr char CopyNewAttachmentFileNotification[] = "CopyNewAttachmentFileNotification";
+// Posted by the attachment model after each listing when AutoToggleAttachmentView
+// is set.
+inline constexpr char AutoOpenAttachmentViewNotification[] = "AutoOpenAttachmentViewNotification";
+inline constexpr char AutoCloseAttachmentViewNotification[] = "AutoCloseAttachmentViewNotification";
+
+// ---------------------------------------------------------------- notebook preferences
+
+// Posted by the icon well (as object) after something dropped on it became its image.
+inline constexpr char DragDropIconAdded[] = "DragDropIconAdded";
+// Posted by the icon browser's grid (as object) when an icon was picked; userInfo
+// {"path": the icon file}.
+inline constexpr char SelectedIconNotification[] = "SelectedIconNotification";
