@@ -22,15 +22,12 @@
 namespace {
 
 const QString kEpub = QStringLiteral("epub");
+// A run's work folder in the support folder: this prefix and a part no one can foresee.
+const QString kWorkFolderPrefix = QStringLiteral("export-");
 
 QString text(const char *key)
 {
     return StringsTable::text(QStringLiteral("Export"), QString::fromLatin1(key));
-}
-
-QString supportPath(const QString &name)
-{
-    return QDir::cleanPath(AppSupportFilePaths::appSupportFilePath() + QLatin1Char('/') + name);
 }
 
 QString readUtf8(const QString &path)
@@ -58,21 +55,6 @@ QString reasonFromLog(const QStringList &lines)
     return last.join(QStringLiteral(" – "));
 }
 
-void removeWorkAreas()
-{
-    for (const QString &path : BatchExport::workAreas()) {
-        QString error;
-        if (FileManager::fileExists(path) && !FileManager::removeItem(path, &error))
-            Log::message(QStringLiteral("Export: cannot remove %1: %2").arg(path, error));
-    }
-}
-
-// Removes the work areas however the run ends.
-struct WorkAreaCleaner
-{
-    ~WorkAreaCleaner() { removeWorkAreas(); }
-};
-
 } // namespace
 
 BatchExport::BatchExport(Request request) : request_(std::move(request))
@@ -81,16 +63,10 @@ BatchExport::BatchExport(Request request) : request_(std::move(request))
         request_.joined = true;
 }
 
-QString BatchExport::stagingFolder()
+QString BatchExport::workFolderTemplate()
 {
-    return supportPath(QStringLiteral("temp"));
-}
-
-QStringList BatchExport::workAreas()
-{
-    return {stagingFolder(), supportPath(QStringLiteral("product")),
-            supportPath(QStringLiteral("temp.epub")),
-            supportPath(QStringLiteral("temporaryFolder"))};
+    return QDir::cleanPath(AppSupportFilePaths::appSupportFilePath()) + QLatin1Char('/') +
+           kWorkFolderPrefix + QStringLiteral("XXXXXX");
 }
 
 QString BatchExport::headingLine(const QString &markupLanguage, const QString &name)
@@ -175,11 +151,14 @@ QString BatchExport::refusalForRequest(const Request &request)
         return text("REFUSAL_NO_FOLDER");
     if (!folder.isWritable())
         return text("REFUSAL_FOLDER_NOT_WRITABLE").arg(request.destinationFolder);
-    // The work areas are emptied when a run starts.
+    // A run's work folder goes when its run ends, and whatever was put into it with it.
     const QString target = FileManager::normalizedPath(request.destinationFolder);
-    for (const QString &area : workAreas())
-        if (FileManager::isSameOrInside(target, FileManager::normalizedPath(area)))
-            return text("REFUSAL_WORK_AREA").arg(request.destinationFolder);
+    const QString support = FileManager::normalizedPath(AppSupportFilePaths::appSupportFilePath());
+    if (FileManager::isSameOrInside(target, support) && target != support &&
+        target.mid(support.size() + 1)
+            .section(QLatin1Char('/'), 0, 0)
+            .startsWith(kWorkFolderPrefix))
+        return text("REFUSAL_WORK_AREA").arg(request.destinationFolder);
     for (const QString &destination : destinations(request)) {
         const QString refusal = refusalForDestination(destination, request.notebook,
                                                       request.noteExtension, request.format);
@@ -215,10 +194,19 @@ BatchExport::Result BatchExport::run()
     steps_ = notes + (book ? notes + 1 : joined ? 1 : notes) + 1;
     step_ = 0;
 
-    // Leftovers of an interrupted run would join this one.
-    removeWorkAreas();
-    WorkAreaCleaner cleaner;
-    const QString staging = stagingFolder();
+    // Made fresh for this run and removed with it however the run ends: another run
+    // (a second window, a quick export) never sees its files, leftovers of an
+    // interrupted run never join it, and nothing planted under a name known in advance
+    // is followed.
+    QDir().mkpath(AppSupportFilePaths::appSupportFilePath());
+    const QTemporaryDir runFolder(workFolderTemplate());
+    if (!runFolder.isValid()) {
+        Log::message(
+            QStringLiteral("Export: cannot make a work folder: %1").arg(runFolder.errorString()));
+        result_.refusal = text("REFUSAL_NO_STAGING").arg(AppSupportFilePaths::appSupportFilePath());
+        return result_;
+    }
+    const QString staging = runFolder.path() + QStringLiteral("/temp");
     const QString stagingNotes = staging + QStringLiteral("/notes");
     if (!FileManager::createDirectory(stagingNotes)) {
         result_.refusal = text("REFUSAL_NO_STAGING").arg(staging);
@@ -261,7 +249,7 @@ BatchExport::Result BatchExport::run()
         const QString output =
             work.path() + QLatin1Char('/') + QFileInfo(targets.first()).fileName();
         QString reason;
-        if (buildBook(staged, staging, output, &reason)) {
+        if (buildBook(staged, staging, runFolder.path(), output, &reason)) {
             QStringList held;
             for (const StagedNote &note : std::as_const(staged))
                 held.append(note.base);
@@ -424,7 +412,7 @@ bool BatchExport::convert(const QString &source, const QString &output, const QS
 }
 
 bool BatchExport::buildBook(const QList<StagedNote> &notes, const QString &staging,
-                            const QString &output, QString *reason)
+                            const QString &bookFolder, const QString &output, QString *reason)
 {
     const QString merged = staging + QStringLiteral("/completeAttachments");
     AttachmentMerger merger(merged, true);
@@ -483,7 +471,7 @@ bool BatchExport::buildBook(const QList<StagedNote> &notes, const QString &stagi
     QString built;
     {
         ThreadLogCapture capture;
-        built = EpubBuilder().createEpubBook(staging, request_.destinationFolder, metadata, order);
+        built = EpubBuilder().createEpubBook(staging, bookFolder, metadata, order);
         logged = capture.messages();
     }
     QString error;

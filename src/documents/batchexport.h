@@ -12,19 +12,20 @@
 // document per note, one joined document, or an ePub book.
 //
 // The notes are read as the library loads them (their own encoding, packages
-// through their text file) and staged as UTF-8 in the support folder's "temp"
-// (emptied first), each note's attachments beside its text; optionally each note
+// through their text file) and staged as UTF-8 in a work folder made fresh for the
+// run in the support folder, each note's attachments beside its text; optionally each note
 // gets its name as a heading; in a joined document or a book the attachments go
 // into one folder, clashing names renamed and the texts' references following.
 // The documents are made in a hidden folder inside the destination folder and put
 // in place only at the end, so that a cancelled run leaves the destination as it
-// was; every staging file is removed whatever happens.
+// was; the run's work folder is removed whatever happens.
 //
 // Thread rules: a run is synchronous and goes on a worker (BatchExportRunner); it
 // shares nothing with the window's thread: every format is made by DocumentExporter,
 // which lays PDFs out on a copy of the print settings' paper and makes packages in
-// folders of their own, and nothing here shows an alert. One run at a time: the
-// export's own work areas have fixed names.
+// folders of their own, and nothing here shows an alert. Any number of runs may go
+// at once (two windows, a quick export beside): each works in folders of its own,
+// made under names no one can foresee, so none sees another's files.
 class BatchExport
 {
 public:
@@ -91,11 +92,8 @@ public:
 
     Result run();
 
-    // The staging folder "temp" in the support folder.
-    static QString stagingFolder();
-    // Every work area of an export in the support folder: "temp", "product",
-    // "temp.epub" and "temporaryFolder".
-    static QStringList workAreas();
+    // The pattern of a run's work folder in the support folder (for QTemporaryDir).
+    static QString workFolderTemplate();
 
     // The bold line a note begins with, in its markup language.
     static QString headingLine(const QString &markupLanguage, const QString &name);
@@ -133,8 +131,8 @@ private:
     QString stageStyleSheet(const QString &staging);
     bool convert(const QString &source, const QString &output, const QString &styleSheet,
                  QString *reason);
-    bool buildBook(const QList<StagedNote> &notes, const QString &staging, const QString &output,
-                   QString *reason);
+    bool buildBook(const QList<StagedNote> &notes, const QString &staging,
+                   const QString &bookFolder, const QString &output, QString *reason);
     QString joinNotes(const QList<StagedNote> &notes, const QString &joinedFolder);
     void install(const QList<Document> &documents, const QString &workFolder);
 

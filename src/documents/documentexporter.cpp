@@ -11,7 +11,6 @@
 #include "platform/processrunner.h"
 #include "platform/regex.h"
 #include "platform/ziparchive.h"
-#include "shared/appsupportfilepaths.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -93,11 +92,6 @@ bool readNoteText(const QString &path, QString *text)
     }
     *text = read.text;
     return true;
-}
-
-QString supportPath(const QString &name)
-{
-    return QDir::cleanPath(AppSupportFilePaths::appSupportFilePath() + QLatin1Char('/') + name);
 }
 
 // Puts the finished document in place of whatever is at `destination`; the previous
@@ -428,11 +422,7 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
             return false;
         if (route == Route::Textbundle)
             return Textbundle::writeTextbundleForString(text, output, assets, markupLanguage);
-        const bool written =
-            Textbundle::writeTextpackForString(text, output, assets, markupLanguage);
-        FileManager::removeItem(supportPath(QStringLiteral("tempfile.textpack")));
-        FileManager::removeItem(supportPath(QStringLiteral("textbundleTemp.textbundle")));
-        return written;
+        return Textbundle::writeTextpackForString(text, output, assets, markupLanguage);
     }
 
     // The document routes: a package note is converted in its own language, and its
@@ -475,8 +465,8 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
     page = ExportReferences::limitedToAttachments(page, baseFolder, attachmentFolder);
 
     if (route == Route::Pdf)
-        return writePdf(page, baseFolder, pdfPageLayout(PrintPlainText::pageLayout()),
-                        output, attachmentFolder);
+        return writePdf(page, baseFolder, pdfPageLayout(PrintPlainText::pageLayout()), output,
+                        attachmentFolder);
 
     Log::message(QStringLiteral("Attachmentfolder %1")
                      .arg(QUrl::fromLocalFile(baseFolder + QLatin1Char('/')).toString()));

@@ -10,6 +10,7 @@
 #include "shared/appsupportfilepaths.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -205,10 +206,13 @@ QString EpubBuilder::pathToApplicationFolder() const
 QString EpubBuilder::createEpubBook(const QString &stagingFolder, const QString &andSaveTo,
                                     const QVariantMap &andData, const QStringList &andFileOrder)
 {
-    Q_UNUSED(andSaveTo)
-    const QString support = pathToApplicationFolder();
-    const QString book = support + QLatin1Char('/') + kBookFolder;
-    const QString bookFile = support + QLatin1Char('/') + kBookFile;
+    if (andSaveTo.isEmpty() || !FileManager::isDirectory(andSaveTo)) {
+        Log::message(QStringLiteral("ePub: no folder to build the book in: %1").arg(andSaveTo));
+        return QString();
+    }
+    const QString work = QDir::cleanPath(andSaveTo);
+    const QString book = work + QLatin1Char('/') + kBookFolder;
+    const QString bookFile = work + QLatin1Char('/') + kBookFile;
     const QString staging = stagingFolder;
 
     // Metadata: the XML files (package and navigation) take it escaped for XML; the

@@ -1,5 +1,7 @@
 #include "library/diskchangecheck.h"
 
+#include "platform/regularfile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -78,14 +80,20 @@ DiskChangeCheck::Change DiskChangeCheck::check()
     if (state.size != size_)
         return Change::Modified;
     // Same size: the bytes decide, even with the same date and file (a writer may
-    // put the old date back, and dates can be coarse).
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
+    // put the old date back, and dates can be coarse). Read only from a regular file
+    // and no further than the size remembered: a FIFO or device put in its place
+    // since the look above would hold this (the window's) thread in open() or read()
+    // for good.
+    const RegularFile::Contents contents = RegularFile::read(path_, size_);
+    if (!contents.ok) {
+        const DiskState now = stateOf(path_);
+        if (now.exists && !now.regular) {
+            existed_ = false;
+            return Change::None;
+        }
         return Change::Modified;
-    QCryptographicHash hasher(QCryptographicHash::Blake2b_256);
-    if (!hasher.addData(&file))
-        return Change::Modified;
-    if (hasher.result() != hash_)
+    }
+    if (!contents.complete || hash(contents.bytes) != hash_)
         return Change::Modified;
     modified_ = state.modified;
     inode_ = state.inode;

@@ -56,20 +56,19 @@ private:
     const QString ownScheme_;
 };
 
-// A web or mail link leaves the view only when the user clicked it in the view; a
+// A web or mail link leaves the view only when the user activated it in the view; a
 // script's click(), a form, a redirect or a new window opens nothing.
 void passOnClickedLink(PreviewView *view, const QUrl &url, QWebEnginePage::NavigationType type)
 {
     if (!view || type != QWebEnginePage::NavigationTypeLinkClicked)
         return;
-    // Every link the engine reports as clicked uses the user's click up, also one that
-    // opens nothing (a file link): a script's navigation that follows must not ride on
-    // a click that was meant for something else.
-    const bool byUser = view->takeUserGestureFor(url);
-    if (byUser &&
-        PreviewPolicy::actionForLink(url, QUrl()) == PreviewPolicy::LinkAction::OpenExternally)
-        view->openLinkForUser(url);
+    view->letOutIfUserActivated(url);
 }
+
+// Asked of the page (in the key activation script's world) after a key press: the
+// link that had the focus as the key went down.
+const QString kFocusedLinkQuery =
+    QStringLiteral("typeof focusedLinkAtKeyPress === 'function' ? focusedLinkAtKeyPress() : ''");
 
 // A page of ours asks the user nothing on a script's behalf: no dialog can hold
 // the window, however many a script opens. An alert passes, a question (also the
@@ -299,6 +298,41 @@ guardRealm(global);
 })();)JS");
 }
 
+QString PreviewView::keyActivationScript()
+{
+    // This world's objects are its own: the page can neither see nor replace them. The
+    // listener is the first on the window, so it sees the key before any of the page's
+    // handlers can move the focus; only the user's own keys (trusted events) count.
+    return QStringLiteral(R"JS((function () {
+'use strict';
+var none = {href: '', at: 0};
+var noted = none;
+function focusedLink() {
+    var element = document.activeElement;
+    if (!element || (element.localName !== 'a' && element.localName !== 'area') ||
+        !element.hasAttribute('href') || typeof element.href !== 'string')
+        return '';
+    return element.href;
+}
+window.addEventListener('keydown', function (event) {
+    if (!event.isTrusted)
+        return;
+    noted = event.key === 'Enter' || event.key === ' ' ? {href: focusedLink(), at: Date.now()}
+                                                        : none;
+}, true);
+function forget(event) {
+    if (event.isTrusted && (event.type === 'mousedown' || event.target === window))
+        noted = none;
+}
+window.addEventListener('mousedown', forget, true);
+window.addEventListener('blur', forget, true);
+Object.defineProperty(window, 'focusedLinkAtKeyPress', {
+    value: function () { return Date.now() - noted.at <= %1 ? noted.href : ''; }
+});
+})();)JS")
+        .arg(userGestureMilliseconds);
+}
+
 PreviewView::PreviewView(QWidget *parent)
     : PreviewView(QLatin1String(UrlSchemes::previewScheme), QLatin1String(UrlSchemes::previewHost),
                   parent)
@@ -321,6 +355,13 @@ PreviewView::PreviewView(const QString &scheme, const QString &host, QWidget *pa
     guard.setWorldId(QWebEngineScript::MainWorld);
     guard.setRunsOnSubFrames(true);
     profile_->scripts()->insert(guard);
+    QWebEngineScript keys;
+    keys.setName(QStringLiteral("keys"));
+    keys.setSourceCode(keyActivationScript());
+    keys.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    keys.setWorldId(QWebEngineScript::ApplicationWorld);
+    keys.setRunsOnSubFrames(false);
+    profile_->scripts()->insert(keys);
     page_ = new PreviewWebPage(this, profile_);
     connect(page_, &QWebEnginePage::linkHovered, this,
             [this](const QString &url) { hoveredLink_ = QUrl(url); });
@@ -507,10 +548,40 @@ bool PreviewView::endRenderer()
 
 bool PreviewView::takeUserGestureFor(const QUrl &url)
 {
-    const bool valid = gestureArmed_ && !userGesture_.hasExpired() &&
-                       (gestureByKey_ || (hoveredLink_.isValid() && hoveredLink_ == url));
+    if (gestureByKey_)
+        return false;
+    const bool valid = gestureArmed_ && !userGesture_.hasExpired() && hoveredLink_.isValid() &&
+                       hoveredLink_ == url;
     gestureArmed_ = false;
     return valid;
+}
+
+void PreviewView::letOutIfUserActivated(const QUrl &url)
+{
+    const bool external =
+        PreviewPolicy::actionForLink(url, QUrl()) == PreviewPolicy::LinkAction::OpenExternally;
+    if (!gestureByKey_) {
+        // Every link the engine reports as clicked uses the user's click up, also one
+        // that opens nothing (a file link): a script's navigation that follows must not
+        // ride on a click that was meant for something else.
+        if (takeUserGestureFor(url) && external)
+            openLinkForUser(url);
+        return;
+    }
+    // A key press lets out the focused link's own address and nothing else: a
+    // script's navigation elsewhere, however soon after the key, never rides on it.
+    if (!external || !gestureArmed_ || userGesture_.hasExpired())
+        return;
+    QPointer<PreviewView> view(this);
+    page_->runJavaScript(kFocusedLinkQuery, QWebEngineScript::ApplicationWorld,
+                         [view, url, press = keyPresses_](const QVariant &focused) {
+                             if (!view || press != view->keyPresses_ || !view->gestureByKey_ ||
+                                 !view->gestureArmed_ || view->userGesture_.hasExpired() ||
+                                 QUrl(focused.toString()) != url)
+                                 return;
+                             view->gestureArmed_ = false;
+                             view->openLinkForUser(url);
+                         });
 }
 
 void PreviewView::openLinkForUser(const QUrl &url)
@@ -581,6 +652,8 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
     if (isUserActivation(event)) {
         gestureArmed_ = true;
         gestureByKey_ = event->type() == QEvent::KeyPress;
+        if (gestureByKey_)
+            ++keyPresses_;
         userGesture_.setRemainingTime(userGestureMilliseconds);
     }
     return QWebEngineView::eventFilter(watched, event);

@@ -55,6 +55,10 @@ public:
     // own scripts: it takes away peer connections and the page's ways to write
     // the clipboard.
     static QString guardScript();
+    // What runs in every page, out of the page's reach (in a script world of its own),
+    // before the page's own scripts: it notes the link that has the focus when the
+    // user presses Enter or Space, for letOutIfUserActivated to ask after.
+    static QString keyActivationScript();
 
     PreviewSchemeHandler *schemeHandler() const { return handler_; }
 
@@ -65,10 +69,17 @@ public:
 
     // How long after the user's click or key press a link may still leave the view.
     static constexpr int userGestureMilliseconds = 3000;
-    // Whether the user clicked `url` (the link under the mouse) or pressed a key in the
-    // view just now; the gesture is used up by the first link the engine reports as
-    // clicked, whether it lets it through or not.
+    // Whether the user clicked `url` (the link under the mouse) just now; the click is
+    // used up by the first link the engine reports as clicked, whether it lets it
+    // through or not. A key press is no click: see letOutIfUserActivated.
     bool takeUserGestureFor(const QUrl &url);
+    // A web or mail link the engine reports as clicked leaves the view only when the
+    // user activated that very link just now: clicked it, or pressed Enter or Space
+    // while it had the focus. For a key press the page is asked which link had the
+    // focus as the key went down, so the link opens when the answer comes; the first
+    // navigation to that address uses the key press up, and one to anywhere else (a
+    // script's, before or after it) is refused.
+    void letOutIfUserActivated(const QUrl &url);
     // The link under the mouse as the page last reported it (empty: none).
     QUrl hoveredLink() const { return hoveredLink_; }
     // Opens a link the user chose (after the confirmation, unless turned off).
@@ -110,6 +121,9 @@ private:
     QDeadlineTimer userGesture_{QDeadlineTimer::Forever};
     bool gestureArmed_ = false;
     bool gestureByKey_ = false;
+    // Counts the key presses that arm a gesture: an answer about an earlier one is
+    // dropped.
+    quint64 keyPresses_ = 0;
     // The link under the mouse, as the page last reported it: a click lets only that
     // link out, not a script's navigation that follows the click.
     QUrl hoveredLink_;

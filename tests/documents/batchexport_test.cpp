@@ -9,6 +9,7 @@
 #include "shared/appsupportfilepaths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
@@ -18,6 +19,8 @@
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 // What an exported web page holds between its body tags.
@@ -112,11 +115,14 @@ protected:
     QTemporaryDir notebook;
     QTemporaryDir destination;
     QString support = AppSupportFilePaths::appSupportFilePath();
+    QStringList supportBefore; // what the support folder held before the test
 
     void SetUp() override
     {
         ASSERT_TRUE(notebook.isValid() && destination.isValid());
         UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+        ASSERT_TRUE(QDir().mkpath(support));
+        supportBefore = FileManager::contentsOfDirectory(support);
     }
 
     void note(const QString &name, const QByteArray &text, const QStringList &attachments = {})
@@ -144,11 +150,11 @@ protected:
 
     QString out(const QString &name) const { return destination.filePath(name); }
 
-    // Nothing of a run may stay behind: no work area, no hidden folder.
+    // Nothing of a run may stay behind: no work folder, no hidden folder.
     void expectNoLeftovers()
     {
-        for (const QString &area : BatchExport::workAreas())
-            EXPECT_FALSE(FileManager::fileExists(area)) << area.toStdString();
+        EXPECT_EQ(FileManager::contentsOfDirectory(support).join(", ").toStdString(),
+                  supportBefore.join(", ").toStdString());
         for (const QString &name : FileManager::contentsOfDirectory(destination.path()))
             EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
     }
@@ -188,26 +194,128 @@ TEST_F(BatchExportTest, JoinedDocumentFollowsTheListOrderWithHeadingsAndBlankLin
     expectNoLeftovers();
 }
 
-TEST_F(BatchExportTest, LeftoversOfAnInterruptedRunAreClearedFirstAndNothingStays)
+// Work folders once had fixed names in the support folder. Links put there, before a
+// run or while it goes, lead nowhere a run writes: each run works in folders of its own.
+TEST_F(BatchExportTest, LinksPlantedWhereWorkFoldersHadFixedNamesAreNeverFollowed)
 {
-    writeFile(BatchExport::stagingFolder() + "/notes/zombie.txt", "ZOMBIE");
-    writeFile(BatchExport::stagingFolder() + "/joined/complete.txt", "ZOMBIE");
-    writeFile(support + "/temporaryFolder/9.html", "ZOMBIE");
-    writeFile(support + "/temp.epub", "ZOMBIE");
-    writeFile(support + "/product/x", "ZOMBIE");
-    note("a.txt", "text a");
+    QTemporaryDir victim;
+    for (const char *folder : {"notes", "joined", "images/files"})
+        ASSERT_TRUE(QDir(victim.path()).mkpath(folder));
+    writeFile(victim.filePath("keep.txt"), "KEEP");
+    const auto listing = [&] {
+        QStringList entries;
+        QDirIterator it(victim.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            entries.append(path + "=" + QString::fromUtf8(readFile(path)));
+        }
+        entries.sort();
+        return entries.join("\n").toStdString();
+    };
+    const std::string victimBefore = listing();
+    const QStringList fixedNames = {"temp",
+                                    "product",
+                                    "temp.epub",
+                                    "temporaryFolder",
+                                    "tempfile.textpack",
+                                    "textbundleTemp.textbundle"};
+    // A folder a run made under one of the names is put aside and a link takes its place.
+    const auto plant = [&] {
+        for (const QString &name : fixedNames) {
+            const QString at = support + "/" + name;
+            if (QFileInfo(at).isSymLink())
+                continue;
+            if (QFileInfo::exists(at)) {
+                if (FileManager::fileExists(at + ".aside"))
+                    FileManager::removeItem(at + ".aside");
+                ASSERT_TRUE(FileManager::moveItem(at, at + ".aside"));
+            }
+            ASSERT_TRUE(QFile::link(victim.path(), at));
+        }
+    };
+    plant();
+    note("a.txt", "<p>text a</p>", {"pic.png"});
+    note("b.txt", "<p>text b</p>");
 
-    for (const QString &format : {QStringLiteral("html"), QStringLiteral("epub")}) {
-        const BatchExport::Result result = BatchExport(request(format, {"a.txt"}, true)).run();
-        EXPECT_EQ(result.succeeded, 1) << format.toStdString();
-        expectNoLeftovers();
+    struct Case
+    {
+        const char *format;
+        bool joined;
+    };
+    for (const Case &c : {Case{"html", true}, Case{"epub", true}, Case{"textpack", false},
+                          Case{"textbundle", true}}) {
+        BatchExport job(request(c.format, {"a.txt", "b.txt"}, c.joined));
+        job.setProgressHandler([&](const BatchExport::Progress &progress) {
+            if (progress.stage == BatchExport::Stage::Reading && progress.done == 1)
+                plant();
+        });
+        const BatchExport::Result result = job.run();
+        EXPECT_EQ(result.succeeded, 2) << c.format;
+        EXPECT_EQ(listing(), victimBefore) << c.format;
     }
-    EXPECT_FALSE(readFile(out("Joined.html")).contains("ZOMBIE"));
+    EXPECT_TRUE(readFile(out("Joined.html")).contains("text b"));
     QTemporaryDir book;
     ASSERT_TRUE(ZipArchive::extract(out("Joined.epub"), book.path()));
-    EXPECT_FALSE(FileManager::fileExists(book.filePath("9.html")));
-    EXPECT_EQ(FileManager::contentsOfDirectory(book.path()).filter(".html").size(), 3)
-        << "cover, contents and one chapter";
+    EXPECT_TRUE(readFile(book.filePath("3.html")).contains("text b"));
+
+    for (const QString &name : fixedNames) {
+        const QString at = support + "/" + name;
+        EXPECT_TRUE(QFileInfo(at).isSymLink()) << "a run removed " << name.toStdString();
+        FileManager::removeItem(at);
+        if (FileManager::fileExists(at + ".aside"))
+            FileManager::removeItem(at + ".aside");
+    }
+    expectNoLeftovers();
+}
+
+// Two runs at once, as from two windows, and a quick export beside them: the second
+// run goes from start to end while the first has its notes staged, and each document
+// holds its own notes.
+TEST_F(BatchExportTest, RunsAtOnceEachKeepTheirOwnNotes)
+{
+    note("a.txt", "<p>text a</p>", {"pic.png"});
+    note("b.txt", "<p>text b</p>");
+    note("c.txt", "<p>text c</p>", {"pic.png"});
+    note("d.txt", "<p>text d</p>");
+    QTemporaryDir second;
+    QTemporaryDir quick;
+    BatchExport::Result other;
+    bool quickExported = false;
+    bool ran = false;
+    BatchExport first(request("epub", {"a.txt", "b.txt"}, true));
+    first.setProgressHandler([&](const BatchExport::Progress &progress) {
+        if (progress.stage != BatchExport::Stage::Converting || ran)
+            return;
+        ran = true;
+        std::thread window([&] {
+            BatchExport::Request r = request("html", {"c.txt", "d.txt"}, true);
+            r.destinationFolder = second.path();
+            other = BatchExport(r).run();
+            quickExported = DocumentExporter::quickExportForFile(
+                notebook.filePath("c.txt"), "textpack", quick.filePath("c.textpack"), "html");
+        });
+        window.join();
+    });
+    const BatchExport::Result book = first.run();
+
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(book.succeeded, 2);
+    EXPECT_TRUE(book.failures.isEmpty())
+        << (book.failures.isEmpty() ? "" : book.failures.first().reason.toStdString());
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(ZipArchive::extract(out("Joined.epub"), unpacked.path()));
+    EXPECT_TRUE(readFile(unpacked.filePath("2.html")).contains("text a"));
+    EXPECT_TRUE(readFile(unpacked.filePath("3.html")).contains("text b"));
+    EXPECT_EQ(other.succeeded, 2);
+    EXPECT_EQ(bodyOf(readFile(second.filePath("Joined.html"))),
+              "<p>text c</p>\n\n<p>text d</p>\n\n");
+    EXPECT_TRUE(quickExported);
+    QTemporaryDir pack;
+    ASSERT_TRUE(ZipArchive::extract(quick.filePath("c.textpack"), pack.path()));
+    EXPECT_EQ(readFile(pack.filePath("c.textbundle/text.html")), "<p>text c</p>");
+    EXPECT_EQ(readFile(pack.filePath("c.textbundle/assets/pic.png")), "pic.png");
+    expectNoLeftovers();
 }
 
 TEST_F(BatchExportTest, JoinedAttachmentsAreRenamedAndNotesNamedLikeTheWorkFoldersKeepTheirs)
@@ -326,6 +434,8 @@ TEST_F(BatchExportTest, DestinationsThatWouldTouchTheNotebookAreRefusedUpFront)
     note("a.txt", "mine");
     note("b.txt", "mine too", {"pic.png"});
     writeFile(notebook.filePath("exports/keep"), "");
+    QTemporaryDir runFolder(BatchExport::workFolderTemplate()); // as another run has it
+    ASSERT_TRUE(runFolder.isValid());
     struct Case
     {
         const char *what;
@@ -341,10 +451,10 @@ TEST_F(BatchExportTest, DestinationsThatWouldTouchTheNotebookAreRefusedUpFront)
         {"into a note's attachment folder", notebook.filePath("b"), "html", false, "", true},
         {"a web page beside the notes", notebook.path(), "html", false, "", false},
         {"a subfolder that is no note's", notebook.filePath("exports"), "txt", false, "", false},
-        {"the program's work folder, emptied by every run", BatchExport::stagingFolder() + "/out",
-         "html", false, "", true},
+        {"a run's work folder, removed when the run ends", runFolder.filePath("out"), "html", false,
+         "", true},
     };
-    QDir().mkpath(BatchExport::stagingFolder() + "/out");
+    QDir().mkpath(runFolder.filePath("out"));
     for (const Case &c : cases) {
         BatchExport::Request r = request(c.format, {"a.txt", "b.txt"}, c.joined);
         r.destinationFolder = c.folder;
@@ -357,7 +467,7 @@ TEST_F(BatchExportTest, DestinationsThatWouldTouchTheNotebookAreRefusedUpFront)
             EXPECT_EQ(result.succeeded, 0) << c.what;
         }
     }
-    FileManager::removeItem(BatchExport::stagingFolder());
+    runFolder.remove();
     EXPECT_EQ(readFile(notebook.filePath("a.txt")), "mine");
     EXPECT_EQ(readFile(notebook.filePath("b.txt")), "mine too");
     EXPECT_EQ(readFile(notebook.filePath("b/pic.png")), "pic.png");
@@ -527,7 +637,8 @@ TEST_F(BatchExportTest, NotesWithAmpersandsAndWordsInAngleBracketsMakeAValidBook
     QString chapters;
     for (const char *chapter : {"2.html", "3.html", "4.html"})
         chapters += QString::fromUtf8(readFile(unpacked.filePath(chapter)));
-    for (const char *kept : {"&lt;tag&gt;", "&lt;Ctrl&gt;+V", "&lt;branch&gt;", "Delta &amp; friends"})
+    for (const char *kept :
+         {"&lt;tag&gt;", "&lt;Ctrl&gt;+V", "&lt;branch&gt;", "Delta &amp; friends"})
         EXPECT_TRUE(chapters.contains(kept)) << kept << "\n" << chapters.toStdString();
     expectValidBook(out("Joined.epub"));
 }

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -83,19 +84,16 @@ class EpubBuilderTest : public ::testing::Test
 {
 protected:
     QTemporaryDir staging;
-    QString support = AppSupportFilePaths::appSupportFilePath();
-    QString book = support + "/temporaryFolder";
+    QTemporaryDir work; // the run's own folder, which the caller makes fresh
+    QString book = work.filePath("temporaryFolder");
+    QString bookFile = work.filePath("temp.epub");
     QVariantMap metadata{{"title", "My Book"},
                          {"authorname", "Doe"},
                          {"authorforename", "Jane"},
                          {"isbn", "978-3-16-148410-0"},
                          {"languagecode", "en"}};
 
-    void SetUp() override
-    {
-        FileManager::removeItem(book);
-        FileManager::removeItem(support + "/temp.epub");
-    }
+    void SetUp() override { ASSERT_TRUE(staging.isValid() && work.isValid()); }
 
     void note(const QString &base, const QByteArray &html)
     {
@@ -107,7 +105,7 @@ protected:
     }
     QString build(const QStringList &order)
     {
-        return EpubBuilder().createEpubBook(staging.path(), "/nowhere", metadata, order);
+        return EpubBuilder().createEpubBook(staging.path(), work.path(), metadata, order);
     }
     QString bookText(const QString &name) const
     {
@@ -124,7 +122,7 @@ TEST_F(EpubBuilderTest, NotesBecomeChaptersTwoOnwardsAfterTheTableOfContents)
 
     const QString result = build({"One.md", "Two.txt", "Three.md"});
 
-    EXPECT_EQ(result, support + "/temp.epub");
+    EXPECT_EQ(result, bookFile);
     EXPECT_TRUE(QFile::exists(result));
     EXPECT_TRUE(bookText("2.html").contains("first"));
     EXPECT_TRUE(bookText("3.html").contains("second"));
@@ -393,8 +391,7 @@ TEST_F(EpubBuilderTest, BookIsAZipWithStoredMimetypeFirstAndNoFolderEntries)
     // Another reader unpacks it to the same files.
     QTemporaryDir unpacked;
     QString error;
-    ASSERT_TRUE(ZipArchive::extract(zip.isEmpty() ? QString() : support + "/temp.epub",
-                                    unpacked.path(), &error))
+    ASSERT_TRUE(ZipArchive::extract(zip.isEmpty() ? QString() : bookFile, unpacked.path(), &error))
         << error.toStdString();
     for (const QString &name : std::as_const(names))
         EXPECT_EQ(readFile(unpacked.filePath(name)), readFile(book + "/" + name))
@@ -405,7 +402,7 @@ TEST_F(EpubBuilderTest, LeftoversOfAnEarlierBuildAreGone)
 {
     writeFile(book + "/9.html", "<p>stale</p>");
     writeFile(book + "/images/files/old.png", "old");
-    writeFile(support + "/temp.epub", "old book");
+    writeFile(bookFile, "old book");
     note("A", "<p>fresh</p>");
 
     const QString result = build({"A.md"});
@@ -420,6 +417,24 @@ TEST_F(EpubBuilderTest, LeftoversOfAnEarlierBuildAreGone)
 TEST_F(EpubBuilderTest, SupportFolderIsTheApplicationFolder)
 {
     EXPECT_EQ(EpubBuilder().pathToApplicationFolder(), AppSupportFilePaths::appSupportFilePath());
+}
+
+// The book is built only in the folder its run made for it: never in one of a name
+// known in advance, which another build could be using or a link could stand in for.
+TEST_F(EpubBuilderTest, TheBookIsBuiltOnlyInTheFolderGivenForTheRun)
+{
+    const QString support = AppSupportFilePaths::appSupportFilePath();
+    const QStringList before = FileManager::contentsOfDirectory(support);
+    note("A", "<p>fresh</p>");
+
+    EXPECT_EQ(build({"A.md"}), bookFile);
+    EXPECT_TRUE(QFileInfo(bookFile).size() > 0);
+    for (const QString &missing : {QString(), work.filePath("gone")})
+        EXPECT_EQ(EpubBuilder().createEpubBook(staging.path(), missing, metadata, {"A.md"}),
+                  QString())
+            << missing.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("gone")));
+    EXPECT_EQ(FileManager::contentsOfDirectory(support), before);
 }
 
 // The creator's sorting form comes from the names given; without any it is left out

@@ -123,6 +123,7 @@ TEST(ExportThreads, QuickExportsABatchAndAPackageSaveAtOnceShareNothing)
                 .contains(QStringLiteral("Batch note %1").arg(i)));
     // No work folder of any of them is left in the support folder.
     EXPECT_EQ(QDir(AppSupportFilePaths::appSupportFilePath())
-                  .entryList({"textbundle*", "tempfile*"}, QDir::AllEntries | QDir::NoDotAndDotDot),
+                  .entryList({"textbundle*", "tempfile*", "export-*"},
+                             QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList());
 }

@@ -257,6 +257,48 @@ TEST_F(PreviewViewTest, OnlyAUsersClickLetsALinkLeaveTheView)
     EXPECT_EQ(view.url().scheme(), QStringLiteral("lorewick-preview"));
 }
 
+// Enter on a focused link lets out that link alone: not a link a script clicks as the
+// key goes down, nor a navigation it starts right after; and Enter where no link has
+// the focus lets nothing out.
+TEST_F(PreviewViewTest, OnlyTheFocusedLinkLeavesOnTheUsersKeyPress)
+{
+    const QString fragment = QStringLiteral(
+        "<a id=\"web\" href=\"https://example.org/focused\">focused</a>"
+        "<a id=\"other\" href=\"https://example.org/other\">other</a>"
+        "<script>"
+        "function away(where){ var a = document.createElement('a'); a.href = where;"
+        "  document.body.appendChild(a); a.click(); }"
+        "window.addEventListener('keydown', function(){"
+        "  away('https://example.org/before');"
+        "  setTimeout(function(){ away('https://example.org/after'); }, 0);"
+        "  setTimeout(function(){ location.href = 'https://example.org/later'; }, 100);"
+        "}, true);"
+        "</script>");
+    ASSERT_TRUE(showAndWait(fragment));
+    QWidget *target = view.focusProxy() ? view.focusProxy() : &view;
+    view.activateWindow();
+    target->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(answers(QStringLiteral("document.getElementById('web').focus();"
+                                       "document.hasFocus() && document.activeElement.id"),
+                        QStringLiteral("web")));
+    QTest::keyClick(target, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.requests.isEmpty(); }, loadTimeout));
+    // A fixed wait: nothing else may leave.
+    QTest::qWait(1000);
+    ASSERT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(workspace.requests.at(0).target.toStdString(), "https://example.org/focused");
+
+    // Without a focused link the key lets nothing out, whatever the script does.
+    ASSERT_TRUE(answers(QStringLiteral("document.activeElement.blur();"
+                                       "document.hasFocus() && document.activeElement.localName"),
+                        QStringLiteral("body")));
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::qWait(1000);
+    EXPECT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(view.url().scheme(), QStringLiteral("lorewick-preview"));
+}
+
 TEST_F(PreviewViewTest, ClickedLinkGoesThroughTheConfirmationWhenAsked)
 {
     UserDefaults::standard().setBool(false, QLatin1String(WebLinks::warningKey));

@@ -1,6 +1,7 @@
 // A FIFO or a device where a note or the quick-notes list should be: reading it
 // neither blocks nor fills the memory; it simply fails.
 
+#include "library/diskchangecheck.h"
 #include "library/notefile.h"
 #include "library/noterowbuilder.h"
 #include "library/notesession.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,9 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -102,6 +107,79 @@ TEST_F(SpecialFilesTest, AFifoNamedLikeANoteFailsTheReadWithoutBlocking)
     EXPECT_FALSE(blocksOn(fifo, [&] { loaded = session.load(folder, "b.txt"); }));
     EXPECT_FALSE(loaded.editable);
     EXPECT_TRUE(loaded.text.isEmpty());
+}
+
+// Before a save the note's file is looked at and then read, to compare its bytes with
+// ours. A FIFO in the file's place is never read; nor is one that takes the place
+// between the look and the read (here it swaps places with the file again and again,
+// to hit that moment).
+TEST_F(SpecialFilesTest, AFifoInPlaceOfTheNoteNeverHoldsTheCheckBeforeASave)
+{
+    const QString note = folder + "Note.txt";
+    const QByteArray text = "the note as it was saved";
+    {
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    const QString fifo = makeFifo("fifo");
+    const QByteArray notePath = QFile::encodeName(note);
+    const QByteArray fifoPath = QFile::encodeName(fifo);
+    const QByteArray asidePath = QFile::encodeName(folder + "aside");
+    const auto swap = [&] {
+        if (::renameat2(AT_FDCWD, notePath.constData(), AT_FDCWD, fifoPath.constData(),
+                        RENAME_EXCHANGE) == 0 ||
+            errno != EINVAL)
+            return;
+        // A file system without exchange: three renames do the same, less quickly.
+        ::rename(notePath.constData(), asidePath.constData());
+        ::rename(fifoPath.constData(), notePath.constData());
+        ::rename(asidePath.constData(), fifoPath.constData());
+    };
+
+    // The FIFO in place: the note counts as having no file.
+    {
+        DiskChangeCheck check;
+        check.remember(note, text);
+        swap();
+        DiskChangeCheck::Change change = DiskChangeCheck::Change::Modified;
+        EXPECT_FALSE(blocksOn(note, [&] { change = check.check(); }));
+        EXPECT_EQ(change, DiskChangeCheck::Change::None);
+        swap();
+    }
+
+    std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;
+    std::atomic<int> checks = 0;
+    std::thread swapper([&] {
+        while (!stop)
+            swap();
+    });
+    std::thread checker([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            DiskChangeCheck check;
+            check.remember(note, text);
+            check.check();
+            ++checks;
+        }
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 15000);
+    stop = true;
+    swapper.join();
+    // A check stuck in open() on the FIFO goes on once a writer comes and goes.
+    while (!done) {
+        for (const QByteArray &path : {notePath, fifoPath}) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    checker.join();
+    EXPECT_TRUE(finished) << "a check waited on the FIFO";
+    EXPECT_GT(checks.load(), 100);
 }
 
 TEST_F(SpecialFilesTest, AFifoInPlaceOfTheQuickNotesListLeavesItUnreadable)
