@@ -80,6 +80,11 @@ AttachmentPane::AttachmentPane(AttachmentFolderModel &model, UserDefaults &defau
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
+    // The list is disabled while no note is shown, and a disabled widget passes a drag
+    // on to its parent: the pane takes it then, so that the user is told why nothing
+    // was added.
+    setAcceptDrops(true);
+    installEventFilter(this);
     layout->addWidget(list_, 1);
 
     auto *bar = new QWidget(this);
@@ -215,7 +220,7 @@ bool AttachmentPane::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == list_->viewport()) {
+    if (watched == list_->viewport() || watched == this) {
         // Drops are taken here, not by the list: whatever the source proposes, a drop
         // is a copy, so that no program deletes its original after a "move" onto us.
         switch (event->type()) {

@@ -153,12 +153,17 @@ TEST_F(AttachmentPaneTest, FilesDroppedOnThePaneAreCopiedIn)
         << model.attachments().join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("Plain/photo.png")));
 
-    // No note at all: nothing is added anywhere.
+    // No note at all: nothing is added anywhere, and the user is told why.
     model.setNoteTitle(QString());
     QCoreApplication::processEvents();
+    ASSERT_FALSE(pane.listView()->isEnabled());
     const QStringList notebookBefore =
         QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_EQ(dropOnList({photo}), Qt::IgnoreAction);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.requests().isEmpty(); }, 5000));
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests().first().messageText,
+              StringsTable::text("Localizable", "ERROR_CANT_ADD_FILES_TO_VOID_TITLE"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), notebookBefore);
 }
