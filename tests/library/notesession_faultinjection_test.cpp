@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -114,11 +113,12 @@ TEST(NoteSaveFaultInjection, KilledSaverLeavesOneWholeVersion)
             child.setArguments({"--gtest_filter=NoteSaveFaultInjection.ChildSavesInALoop"});
             child.start();
             ASSERT_TRUE(child.waitForStarted());
-            QElapsedTimer waited;
-            waited.start();
-            while (!QFileInfo::exists(dir.filePath("child-saving")) && waited.elapsed() < 20000 &&
-                   child.state() == QProcess::Running)
-                QTest::qWait(2);
+            QTest::qWaitFor(
+                [&] {
+                    return QFileInfo::exists(dir.filePath("child-saving")) ||
+                           child.state() != QProcess::Running;
+                },
+                20000);
             ASSERT_TRUE(QFileInfo::exists(dir.filePath("child-saving")))
                 << child.readAllStandardOutput().toStdString();
             // Somewhere inside one of the next saves, or between two.

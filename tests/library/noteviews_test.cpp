@@ -417,8 +417,11 @@ TEST(NoteViewsKill, ChildTypesIntoTheNoteWindow)
     separate->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(separate->textView(), typedBeforeKill);
     writeFile(root + "/typed", "1");
-    // The window stays in front, as for a user who pauses: the kill comes meanwhile.
-    QTest::qWait(60000);
+    // The window stays in front, as for a user who pauses, until the parent kills
+    // this process (once the file holds the text, or when it gave up waiting).
+    // Living to the end of this wait means the parent is gone.
+    QTest::qWait(NoteWindow::saveDelayMs + 30000);
+    ADD_FAILURE() << "never killed";
 }
 
 // The process is killed a moment after typing in the note's window, which stayed
