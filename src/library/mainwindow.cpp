@@ -23,10 +23,12 @@
 #include "library/notebookstore.h"
 #include "library/notebookswitcher.h"
 #include "library/notefile.h"
+#include "library/notefilecommands.h"
 #include "library/notefileoperations.h"
 #include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
+#include "library/notesharing.h"
 #include "library/notewindows.h"
 #include "library/previewcontroller.h"
 #include "library/quicknotescontroller.h"
@@ -288,19 +290,11 @@ void MainWindow::init()
     editInMenu_ = new QMenu(this);
     ui->editInButton->setMenu(editInMenu_);
 
-    NoteActions::Parts noteParts{this,
-                                 ui->noteListView,
-                                 ui->theEditor,
-                                 ui->colorLabelTagPopupButton,
-                                 ui->toolbarLayout,
-                                 ui->colorLabelTagPopupButton,
-                                 store_,
-                                 session_,
-                                 &noteList_->model()};
-    noteParts.relistSelecting = [this](const QString &name) {
-        noteList_->listNotebookSelecting(name);
-    };
-    noteParts.resetNoteList = [this] { noteList_->listNotebook(); };
+    NoteActions::Parts noteParts;
+    noteParts.target = {this, noteList_, ui->theEditor, store_, session_};
+    noteParts.labelPopup = ui->colorLabelTagPopupButton;
+    noteParts.toolbar = ui->toolbarLayout;
+    noteParts.toolbarAnchor = ui->colorLabelTagPopupButton;
     noteActions_ = new NoteActions(defaults_, noteParts, this);
     new SwipeGesture(this);
 
@@ -345,7 +339,7 @@ void MainWindow::init()
     windowHooks.answer = [this](int index) { session_->answerQuestion(index); };
     noteWindows_ = new NoteWindows(defaults_, std::move(windowHooks), this);
     ResponderChain::addWindowResponder(this, noteWindows_);
-    noteActions_->setSeparateWindowOpener(
+    noteActions_->fileCommands().setSeparateWindowOpener(
         [this](const QString &path) { noteWindows_->openAfterSaving(path); });
 
     appearanceMenu_ = new QMenu(
@@ -610,7 +604,7 @@ void MainWindow::updateEditInPulldownWithExternalApp()
 void MainWindow::editInChosen(int index)
 {
     if (index >= 0 && index < editInApps_.size())
-        noteActions_->editInApplication(editInApps_.at(index));
+        noteActions_->sharing().editInApplication(editInApps_.at(index));
 }
 
 // ---------------------------------------------------------------- notebooks

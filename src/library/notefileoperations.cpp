@@ -216,6 +216,16 @@ QString NoteFileOperations::existingAttachmentFolder(const QString &folderWithSl
     return !path.isEmpty() && FileManager::isDirectory(path) ? path : QString();
 }
 
+QString NoteFileOperations::attachmentFolderToShow(const QString &folderWithSlash,
+                                                   const QString &fileName)
+{
+    if (NoteFile::isPackageExtension(NoteListing::pathExtension(fileName))) {
+        const QString assets = withSlash(folderWithSlash) + fileName + QStringLiteral("/assets");
+        return FileManager::isDirectory(assets) ? assets : QString();
+    }
+    return existingAttachmentFolder(folderWithSlash, fileName);
+}
+
 NoteFileOperations::RenameRefusal NoteFileOperations::renameRefusal(const QString &folderWithSlash,
                                                                     const QString &fileName,
                                                                     const QString &newTitle)

@@ -42,6 +42,9 @@ public:
     // The same when a folder (not a file, not a link) is there now; else empty.
     static QString existingAttachmentFolder(const QString &folderWithSlash,
                                             const QString &fileName);
+    // The folder that holds the note's attachments now: a package's "assets" folder,
+    // else the existing folder beside the note; empty when there is none.
+    static QString attachmentFolderToShow(const QString &folderWithSlash, const QString &fileName);
 
     enum class RenameRefusal {
         None,

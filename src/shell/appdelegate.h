@@ -15,7 +15,6 @@ class PreferencesController;
 class TrayPopover;
 class QMainWindow;
 class QMenu;
-class QMenuBar;
 class QSystemTrayIcon;
 
 // Posted once when the program quits; the main window controller stores the last
@@ -27,7 +26,7 @@ inline constexpr char GlobalShortCutTriggeredStatusBarPopoverActionNotification[
 
 // The program's start-up and shut-down. Construction registers every start-up
 // fall-back setting and seeds the style-sheet folder; setUp() installs the
-// main menu with the Markup menu and its languages; applicationDidFinishLaunching()
+// main menu (MainMenu); applicationDidFinishLaunching()
 // adds the tray item; quitting posts PREF_SAVA_LAST_STATE once.
 //
 // The main window belongs to whoever builds it: they hand it over with setWindow()
@@ -54,15 +53,6 @@ public:
     // The main window hook: menus go onto its menu bar, showMainWindow() shows it.
     void setWindow(QMainWindow *window);
     QMainWindow *window() const;
-
-    // Builds the whole main menu (File, Edit, Markup, Window, Help) into `menuBar`,
-    // with the Markup menu's languages filled and the current one ticked.
-    void installMainMenu(QMenuBar *menuBar);
-    // Empties `languages` and fills it with one item per markup language, tags 901 to
-    // 908, sending selectMarkupLanguage along the responder chain; ticks the current.
-    static void fillLanguageSubmenu(QMenu *languages);
-    // Ticks the item tagged 900 + TypographyUseMarkupLanguage alone.
-    static void tickCurrentLanguage(QMenu *languages);
 
     void setUp();
     void applicationDidFinishLaunching();

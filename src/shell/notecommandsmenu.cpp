@@ -2,8 +2,8 @@
 
 #include "editor/responderchain.h"
 #include "library/colorlabelmenuview.h"
-#include "library/noteactions.h"
 #include "library/notebookrecord.h"
+#include "library/notefilecommands.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 
@@ -44,7 +44,7 @@ void NoteCommandsMenu::fillNotebookSubmenu(QMenu *submenu, const char *action)
         // Not a responder item: those are enabled whenever someone takes the command,
         // and a notebook without a folder must stay greyed.
         auto *item = new QAction(records.at(i).name, submenu);
-        ResponderChain::setTag(item, NoteActions::notebookTagBase + i);
+        ResponderChain::setTag(item, NoteFileCommands::notebookTagBase + i);
         item->setEnabled(records.at(i).isUsable() &&
                          ResponderChain::validateAction(name.constData(), item));
         QObject::connect(item, &QAction::triggered, item,
@@ -72,7 +72,7 @@ void NoteCommandsMenu::addTo(QMenu *file)
     QMenu *label = file->addMenu(menuText("MENU_FILE_LABEL"));
     for (int number : labelOrder)
         addCommand(label, ColorLabelMenuView::colorNameForIndex(number), "setNoteLabel",
-                   NoteActions::labelTagBase + number);
+                   NoteFileCommands::labelTagBase + number);
     file->addSeparator();
 
     QMenu *quickExport = file->addMenu(menuText("MENU_FILE_QUICK_EXPORT"));

@@ -1,16 +1,9 @@
 #include "editor/criticmarkupinsertion.h"
+#include "support/markedtext.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-QString show(const QString &text, EditRange selection)
-{
-    QString shown = text;
-    shown.insert(selection.end(), u']');
-    shown.insert(selection.location, u'[');
-    return shown;
-}
-} // namespace
+using TestSupport::showMarked;
 
 TEST(CriticMarkupInsertion, TagAndSelectionDecideTheTextAndTheCaret)
 {
@@ -42,8 +35,8 @@ TEST(CriticMarkupInsertion, TagAndSelectionDecideTheTextAndTheCaret)
         const TextCommandResult result =
             CriticMarkupInsertion::addCriticsMarkup(text, c.selection, c.tag);
         ASSERT_EQ(result.outcome, TextCommandResult::Outcome::Edit) << c.tag;
-        EXPECT_EQ(show(result.applied(text), result.selection), QString::fromUtf8(c.after))
-            << c.tag << " with " << show(text, c.selection).toStdString();
+        EXPECT_EQ(showMarked(result.applied(text), result.selection), QString::fromUtf8(c.after))
+            << c.tag << " with " << showMarked(text, c.selection).toStdString();
         EXPECT_STREQ(result.undoName, "CriticMarkup");
         ASSERT_TRUE(result.undoSelection.has_value());
         EXPECT_EQ(*result.undoSelection, c.selection);

@@ -1,4 +1,5 @@
 #include "editor/markupcommands.h"
+#include "support/markedtext.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,33 +11,13 @@
 
 namespace {
 using Outcome = TextCommandResult::Outcome;
+using TestSupport::MarkedText;
+using TestSupport::parseMarked;
+using TestSupport::showMarked;
 
-// "a⏎[b]": ⏎ is a line feed, the brackets mark the selection ("[]" a caret).
-struct Marked
-{
-    QString text;
-    EditRange selection;
-};
-
-Marked parse(const char *marked)
-{
-    QString source = QString::fromUtf8(marked);
-    source.replace(QStringLiteral("⏎"), QStringLiteral("\n"));
-    const qsizetype open = source.indexOf(u'[');
-    const qsizetype close = source.indexOf(u']', open);
-    source.remove(close, 1);
-    source.remove(open, 1);
-    return {source, {open, close - open - 1}};
-}
-
-QString show(const QString &text, EditRange selection)
-{
-    QString shown = text;
-    shown.insert(selection.end(), u'}');
-    shown.insert(selection.location, u'{');
-    shown.replace(u'\n', QStringLiteral("⏎"));
-    return shown;
-}
+// Before a command, brackets mark the selection ("a⏎[b]"); the markup written holds
+// brackets of its own, so braces mark the selection afterwards ("[site](site){}").
+constexpr TestSupport::SelectionMarks braces{u'{', u'}', QChar()};
 
 enum class Kind { Template, Prefix, Numbers, HtmlList, BBCodeList };
 
@@ -56,7 +37,7 @@ void PrintTo(const MarkupCase &c, std::ostream *os)
     *os << c.name;
 }
 
-TextCommandResult run(const MarkupCase &c, const Marked &before)
+TextCommandResult run(const MarkupCase &c, const MarkedText &before)
 {
     const QString argument = QString::fromUtf8(c.argument);
     switch (c.kind) {
@@ -83,11 +64,11 @@ class MarkupCommandTest : public ::testing::TestWithParam<MarkupCase>
 TEST_P(MarkupCommandTest, WritesTheMarkupAndUndoGivesBackTheSelection)
 {
     const MarkupCase &c = GetParam();
-    const Marked before = parse(c.before);
+    const MarkedText before = parseMarked(c.before);
     const TextCommandResult result = run(c, before);
     ASSERT_EQ(result.outcome, Outcome::Edit);
     const QString after = result.applied(before.text);
-    EXPECT_EQ(show(after, result.selection), QString::fromUtf8(c.after));
+    EXPECT_EQ(showMarked(after, result.selection, braces), QString::fromUtf8(c.after));
     EXPECT_STREQ(result.undoKey, c.undoKey);
     EXPECT_STREQ(result.undoName, c.undoName);
 

@@ -1,4 +1,5 @@
 #include "editor/textcommands.h"
+#include "support/markedtext.h"
 
 #include <gtest/gtest.h>
 
@@ -7,39 +8,12 @@
 namespace {
 using Outcome = TextCommandResult::Outcome;
 using Command = TextCommandResult (*)(const QString &, EditRange);
-
-// "l1⏎[l2]⏎l3": ⏎ is a line feed, the brackets mark the selection ("[]" a caret).
-struct Marked
-{
-    QString text;
-    EditRange selection;
-};
-
-Marked parse(const char *marked)
-{
-    QString source = QString::fromUtf8(marked);
-    source.replace(QStringLiteral("⏎"), QStringLiteral("\n"));
-    Marked result;
-    const qsizetype open = source.indexOf(u'[');
-    const qsizetype close = source.indexOf(u']');
-    result.selection = {open, close - open - 1};
-    source.remove(close, 1);
-    source.remove(open, 1);
-    result.text = source;
-    return result;
-}
-
-QString show(const QString &text, EditRange selection)
-{
-    QString shown = text;
-    shown.insert(selection.end(), u']');
-    shown.insert(selection.location, u'[');
-    shown.replace(u'\n', QStringLiteral("⏎"));
-    return shown;
-}
+using TestSupport::MarkedText;
+using TestSupport::parseMarked;
+using TestSupport::showMarked; // the tables mark the selection as "l1⏎[l2]⏎l3"
 
 // The text that the command's undo step gives back, and the range it selects.
-Marked undone(const Marked &before, const TextCommandResult &result)
+MarkedText undone(const MarkedText &before, const TextCommandResult &result)
 {
     QString after = result.applied(before.text);
     const QString old = before.text.mid(result.range.location, result.range.length);
@@ -69,22 +43,22 @@ class TextCommandEditTest : public ::testing::TestWithParam<EditCase>
 TEST_P(TextCommandEditTest, ChangesTheTextAndUndoRestoresIt)
 {
     const EditCase &c = GetParam();
-    const Marked before = parse(c.before);
-    const Marked expected = parse(c.after);
+    const MarkedText before = parseMarked(c.before);
+    const MarkedText expected = parseMarked(c.after);
     const TextCommandResult result = c.command(before.text, before.selection);
     ASSERT_EQ(result.outcome, Outcome::Edit);
-    EXPECT_EQ(show(result.applied(before.text), result.selection),
-              show(expected.text, expected.selection));
+    EXPECT_EQ(showMarked(result.applied(before.text), result.selection),
+              showMarked(expected.text, expected.selection));
     EXPECT_STREQ(result.undoKey, c.undoKey);
 
-    const Marked restored = undone(before, result);
+    const MarkedText restored = undone(before, result);
     EXPECT_EQ(restored.text, before.text);
     if (c.undoSelects) {
-        const Marked undoSelection = parse(c.undoSelects);
+        const MarkedText undoSelection = parseMarked(c.undoSelects);
         ASSERT_EQ(undoSelection.text, before.text) << "bad table row";
         ASSERT_TRUE(result.undoSelection.has_value());
-        EXPECT_EQ(show(restored.text, *result.undoSelection),
-                  show(before.text, undoSelection.selection));
+        EXPECT_EQ(showMarked(restored.text, *result.undoSelection),
+                  showMarked(before.text, undoSelection.selection));
     } else {
         EXPECT_FALSE(result.undoSelection.has_value());
     }
@@ -212,7 +186,7 @@ class TextCommandOtherTest : public ::testing::TestWithParam<OtherCase>
 TEST_P(TextCommandOtherTest, BeepsDoesNothingOrMovesTheCaret)
 {
     const OtherCase &c = GetParam();
-    const Marked before = parse(c.before);
+    const MarkedText before = parseMarked(c.before);
     const TextCommandResult result = c.command(before.text, before.selection);
     ASSERT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.applied(before.text), before.text);
@@ -276,20 +250,20 @@ INSTANTIATE_TEST_SUITE_P(Table, TextCommandOtherTest, ::testing::ValuesIn(otherC
 
 TEST(TextCommands, MovingRightWithTwoCharactersLeftStillMoves)
 {
-    const Marked before = parse("[a] bc");
+    const MarkedText before = parseMarked("[a] bc");
     const TextCommandResult result =
         TextCommands::moveSelectionRight(before.text, before.selection);
     ASSERT_EQ(result.outcome, Outcome::Edit);
-    EXPECT_EQ(show(result.applied(before.text), result.selection), "bc [a]");
+    EXPECT_EQ(showMarked(result.applied(before.text), result.selection), "bc [a]");
 }
 
 TEST(TextCommands, TagTransformLeavesTheCaretBetweenTheTags)
 {
-    const Marked before = parse("x [p] y");
+    const MarkedText before = parseMarked("x [p] y");
     const TextCommandResult result =
         TextCommands::transformSelectedTextToTag(before.text, before.selection);
     ASSERT_EQ(result.outcome, Outcome::Edit);
-    EXPECT_EQ(show(result.applied(before.text), result.selection), "x <p>[]</p> y");
+    EXPECT_EQ(showMarked(result.applied(before.text), result.selection), "x <p>[]</p> y");
     EXPECT_EQ(undone(before, result).text, before.text);
 }
 

@@ -1,4 +1,5 @@
 #include "editor/textmarkers.h"
+#include "support/markedtext.h"
 
 #include <gtest/gtest.h>
 
@@ -6,31 +7,9 @@
 
 namespace {
 using Direction = TextMarkers::Direction;
-
-// "a[bc]d": the brackets mark the selection ("[]" a caret).
-struct Marked
-{
-    QString text;
-    EditRange selection;
-};
-
-Marked parse(const char *marked)
-{
-    QString source = QString::fromUtf8(marked);
-    const qsizetype open = source.indexOf(u'[');
-    const qsizetype close = source.indexOf(u']', open);
-    source.remove(close, 1);
-    source.remove(open, 1);
-    return {source, {open, close - open - 1}};
-}
-
-QString show(const QString &text, EditRange selection)
-{
-    QString shown = text;
-    shown.insert(selection.end(), u']');
-    shown.insert(selection.location, u'[');
-    return shown;
-}
+using TestSupport::MarkedText;
+using TestSupport::parseMarked;
+using TestSupport::showMarked; // the tables mark the selection as "a[bc]d"
 
 struct InsertCase
 {
@@ -52,12 +31,12 @@ class InsertMarkerTest : public ::testing::TestWithParam<InsertCase>
 TEST_P(InsertMarkerTest, ReplacesTheSelectionAndUndoGivesItBack)
 {
     const InsertCase &c = GetParam();
-    const Marked before = parse(c.before);
-    const Marked expected = parse(c.after);
+    const MarkedText before = parseMarked(c.before);
+    const MarkedText expected = parseMarked(c.after);
     const TextCommandResult result = TextMarkers::insertMarker(before.text, before.selection);
     ASSERT_EQ(result.outcome, TextCommandResult::Outcome::Edit);
-    EXPECT_EQ(show(result.applied(before.text), result.selection),
-              show(expected.text, expected.selection));
+    EXPECT_EQ(showMarked(result.applied(before.text), result.selection),
+              showMarked(expected.text, expected.selection));
     EXPECT_STREQ(result.undoName, "Marker");
     EXPECT_EQ(result.undoKey, nullptr);
 
@@ -116,9 +95,9 @@ TEST(TextMarkers, FindsForwardAndBackwardWrappingRound)
     for (const Case &c : cases) {
         const std::optional<EditRange> found =
             TextMarkers::findMarkersInString(text, c.selection, c.direction);
-        ASSERT_TRUE(found.has_value()) << show(text, c.selection).toStdString();
-        EXPECT_EQ(show(text, *found), show(text, c.found))
-            << "from " << show(text, c.selection).toStdString() << " direction "
+        ASSERT_TRUE(found.has_value()) << showMarked(text, c.selection).toStdString();
+        EXPECT_EQ(showMarked(text, *found), showMarked(text, c.found))
+            << "from " << showMarked(text, c.selection).toStdString() << " direction "
             << int(c.direction);
     }
 }

@@ -1,60 +1,20 @@
 #include "editor/typingautomation.h"
 
 #include "editor/texttokens.h"
+#include "support/markedtext.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
-// Texts in the tables mark the caret with U+2038 and a selection with U+2039 ... U+203A.
+// Texts in the tables mark the caret with U+2038 and a selection with U+2039 ... U+203A,
+// since brackets are what much of the typing is about; a text without marks has the
+// caret at its end.
 namespace {
 
 using Kind = TypingAutomation::Decision::Kind;
-const QChar caretMark(0x2038);
-const QChar selectionStart(0x2039);
-const QChar selectionEnd(0x203A);
-
-struct Buffer
-{
-    QString text;
-    qsizetype location = 0;
-    qsizetype length = 0;
-};
-
-Buffer parse(const QString &marked)
-{
-    Buffer buffer;
-    buffer.text = marked;
-    qsizetype at = buffer.text.indexOf(caretMark);
-    if (at >= 0) {
-        buffer.text.remove(at, 1);
-        buffer.location = at;
-        return buffer;
-    }
-    at = buffer.text.indexOf(selectionStart);
-    const qsizetype end = buffer.text.indexOf(selectionEnd);
-    if (at >= 0 && end > at) {
-        buffer.text.remove(end, 1);
-        buffer.text.remove(at, 1);
-        buffer.location = at;
-        buffer.length = end - at - 1;
-        return buffer;
-    }
-    buffer.location = buffer.text.size();
-    return buffer;
-}
-
-QString render(const Buffer &buffer)
-{
-    QString text = buffer.text;
-    if (buffer.length == 0) {
-        text.insert(buffer.location, caretMark);
-    } else {
-        text.insert(buffer.location + buffer.length, selectionEnd);
-        text.insert(buffer.location, selectionStart);
-    }
-    return text;
-}
+using TestSupport::angleMarks;
+using Buffer = TestSupport::MarkedText;
 
 // What the view does with a decision, on a plain buffer; a typing insertion meets the
 // check again, as in the view.
@@ -67,21 +27,21 @@ struct Outcome
 Outcome type(Buffer buffer, const QString &typed, const TypingAutomation::Context &context)
 {
     Outcome outcome;
-    outcome.decision =
-        TypingAutomation::decide(buffer.text, buffer.location, buffer.length, typed, context);
+    outcome.decision = TypingAutomation::decide(buffer.text, buffer.selection.location,
+                                                buffer.selection.length, typed, context);
     const TypingAutomation::Decision &decision = outcome.decision;
     switch (decision.kind) {
     case Kind::Accept:
-        buffer.text.replace(buffer.location, buffer.length, typed);
-        buffer.location += typed.size();
-        buffer.length = 0;
+        buffer.text.replace(buffer.selection.location, buffer.selection.length, typed);
+        buffer.selection.location += typed.size();
+        buffer.selection.length = 0;
         break;
     case Kind::Replace: {
-        const auto [location, length] =
-            TypingAutomation::selectionAfter(decision, buffer.location, buffer.length);
+        const auto [location, length] = TypingAutomation::selectionAfter(
+            decision, buffer.selection.location, buffer.selection.length);
         buffer.text.replace(decision.location, decision.length, decision.text);
-        buffer.location = location;
-        buffer.length = length;
+        buffer.selection.location = location;
+        buffer.selection.length = length;
         break;
     }
     case Kind::TypingInsert: {
@@ -89,9 +49,9 @@ Outcome type(Buffer buffer, const QString &typed, const TypingAutomation::Contex
             buffer.text, decision.location, decision.length, decision.text, context);
         EXPECT_TRUE(again.accepted()) << "a typing insertion must be let in";
         buffer.text.replace(decision.location, decision.length, decision.text);
-        buffer.location =
+        buffer.selection.location =
             decision.selectLocation.value_or(decision.location + decision.text.size());
-        buffer.length = 0;
+        buffer.selection.length = 0;
         break;
     }
     }
@@ -288,10 +248,13 @@ TEST_P(TypingAutomationTable, DecidesAndEdits)
     }
     const QString expected = QString::fromUtf16(row.after);
     const QString typed = QString::fromUtf16(row.typed);
-    const Outcome outcome = type(parse(QString::fromUtf16(row.before)), typed, context);
+    const Outcome outcome =
+        type(TestSupport::parseMarked(QString::fromUtf16(row.before), angleMarks), typed, context);
     EXPECT_EQ(outcome.decision.kind, row.kind);
-    if (expected.contains(caretMark) || expected.contains(selectionStart))
-        EXPECT_EQ(render(outcome.buffer), expected);
+    if (expected.contains(angleMarks.caret) || expected.contains(angleMarks.open))
+        EXPECT_EQ(
+            TestSupport::showMarked(outcome.buffer, angleMarks),
+            TestSupport::showMarked(TestSupport::parseMarked(expected, angleMarks), angleMarks));
     else
         EXPECT_EQ(outcome.buffer.text, expected);
     EXPECT_EQ(outcome.decision.undoKey, QString::fromLatin1(row.undoKey));

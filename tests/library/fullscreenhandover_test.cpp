@@ -14,6 +14,7 @@
 #include "platform/delayedperform.h"
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -37,53 +38,23 @@ using TestSupport::writeFile;
 
 // The main window with the full-screen mode opened and closed the way the user
 // does it, and the note's file checked afterwards.
-class FullScreenHandOverTest : public testing::Test
+class FullScreenHandOverTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         WindowEffects::setCompositedForTesting(false);
-        UserDefaults &defaults = UserDefaults::standard();
-        defaults.setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(dir.filePath("Journal"));
-        defaults.setObject(
-            QVariantList{QVariantMap{{"DiaryName", "Journal"},
-                                     {"DiaryDocumentPath", dir.filePath("Journal")}}},
-            "DiarySaveDestinations");
-        writeFile(dir.filePath("Journal/Idea.txt"), "First words");
-        writeFile(dir.filePath("Journal/Other.txt"), "Another note");
+        UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+        useNotebooks({"Journal"});
+        writeFile(journal("Idea.txt"), "First words");
+        writeFile(journal("Other.txt"), "Another note");
     }
 
     void TearDown() override
     {
-        window.reset();
+        MainWindowFixture::TearDown();
         WindowEffects::setCompositedForTesting(std::nullopt);
-        UserDefaults::resetStandardForTesting();
-    }
-
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({dir.filePath("apps")});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        window->activateWindow();
-        QCoreApplication::processEvents();
-        return *window;
-    }
-
-    void selectNote(const QString &fileName)
-    {
-        QListView *list = window->noteList().view();
-        const int row = window->noteList().files().indexOf(fileName);
-        ASSERT_GE(row, 0) << fileName.toStdString();
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
     }
 
     FullScreenMode &toggle()
@@ -100,11 +71,7 @@ protected:
         QTest::keyClicks(editor, text);
     }
 
-    QByteArray idea() { return readFile(dir.filePath("Journal/Idea.txt")); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    ScriptedAlertPresenter alerts;
+    QByteArray idea() { return readFile(journal("Idea.txt")); }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -27,50 +28,17 @@ using TestSupport::writeFile;
 
 // The attachment pane in the main window: it follows the selected note, and the
 // note list's paperclip follows what is added and removed.
-class MainWindowAttachmentsTest : public testing::Test
+class MainWindowAttachmentsTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(dir.filePath("Journal"));
-        UserDefaults::standard().setObject(
-            QVariantList{QVariantMap{{"DiaryName", "Journal"},
-                                     {"DiaryDocumentPath", dir.filePath("Journal")}}},
-            "DiarySaveDestinations");
-        writeFile(dir.filePath("Journal/Idea.txt"), "an idea");
-        writeFile(dir.filePath("Journal/Trip.txt"), "a trip");
-        writeFile(dir.filePath("Journal/Trip/map.png"), "png");
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        useNotebooks({"Journal"});
+        writeFile(journal("Idea.txt"), "an idea");
+        writeFile(journal("Trip.txt"), "a trip");
+        writeFile(journal("Trip/map.png"), "png");
         writeFile(dir.filePath("outside.png"), "png");
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        UserDefaults::resetStandardForTesting();
-    }
-
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({dir.filePath("apps")});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        QCoreApplication::processEvents();
-        return *window;
-    }
-
-    void selectNote(const QString &fileName)
-    {
-        QListView *list = window->noteList().view();
-        const int row = window->noteList().files().indexOf(fileName);
-        ASSERT_GE(row, 0) << fileName.toStdString();
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
     }
 
     bool hasPaperclip(const QString &fileName) const
@@ -81,10 +49,6 @@ protected:
             .toString()
             .contains(NoteRowBuilder::paperclipMark());
     }
-
-    QTemporaryDir dir;
-    ScriptedAlertPresenter alerts;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "library/mainwindow.h"
 #include "library/notelistcontroller.h"
 #include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -20,41 +21,19 @@
 namespace {
 // The main window's batch-replace panel: it follows the note shown and its
 // replacements reach the note file through the window's saving.
-class MainWindowBatchReplaceTest : public testing::Test
+class MainWindowBatchReplaceTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(dir.filePath("Journal"));
-        UserDefaults &defaults = UserDefaults::standard();
-        defaults.setObject(
-            QVariantList{QVariantMap{{"DiaryName", "Journal"},
-                                     {"DiaryDocumentPath", dir.filePath("Journal")}}},
-            "DiarySaveDestinations");
-        defaults.setObject(QVariantList{QVariantMap{{"search", "one"}, {"replace", "1"}}},
-                           "FastBatchReplaceDictionary");
-        TestSupport::writeFile(dir.filePath("Journal/A.txt"), "one and one");
-        TestSupport::writeFile(dir.filePath("Journal/B.txt"), "none");
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({dir.filePath("apps")});
-        window->setUp();
-        window->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UserDefaults::resetStandardForTesting();
-    }
-    void selectRow(int row)
-    {
-        QListView *list = window->noteList().view();
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        useNotebooks({"Journal"});
+        UserDefaults::standard().setObject(
+            QVariantList{QVariantMap{{"search", "one"}, {"replace", "1"}}},
+            "FastBatchReplaceDictionary");
+        TestSupport::writeFile(journal("A.txt"), "one and one");
+        TestSupport::writeFile(journal("B.txt"), "none");
+        open();
     }
     // Shows the note that holds `text`, whatever order the list keeps.
     bool showNoteWithText(const QString &text)
@@ -66,9 +45,6 @@ protected:
         }
         return false;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowBatchReplaceTest, ToolbarOpensPanelThatFollowsTheNoteAndSavesItsChanges)

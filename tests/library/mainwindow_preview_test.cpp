@@ -14,6 +14,7 @@
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/slowconverter.h"
 #include "support/testsupport.h"
 
@@ -47,32 +48,20 @@ using TestSupport::writeFile;
 
 // The window's side of the preview, without starting a web view: the page it
 // renders is kept and can be read back.
-class MainWindowPreviewTest : public testing::Test
+class MainWindowPreviewTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         UserDefaults &defaults = UserDefaults::standard();
         defaults.registerDefaults({{"Text_Stats_Count_Whitespaces", true},
                                    {"Text_Stats_Count_Newlines", true},
                                    {"SelectedCSSStyle", "Standard_Light.css"}});
         defaults.setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(dir.filePath("Journal"));
-        defaults.setObject(
-            QVariantList{QVariantMap{{"DiaryName", "Journal"},
-                                     {"DiaryDocumentPath", dir.filePath("Journal")}}},
-            "DiarySaveDestinations");
-        writeFile(dir.filePath("Journal/Idea.txt"), "ab cd\nx");
-        writeFile(dir.filePath("Journal/Plain.txt"), "h1. Head\n\n!pic.png!");
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        UserDefaults::resetStandardForTesting();
+        useNotebooks({"Journal"});
+        writeFile(journal("Idea.txt"), "ab cd\nx");
+        writeFile(journal("Plain.txt"), "h1. Head\n\n!pic.png!");
     }
 
     // Until the page asked for last is made.
@@ -80,30 +69,6 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->preview().isRendering(); }, 60000));
     }
-
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({dir.filePath("apps")});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        QCoreApplication::processEvents();
-        return *window;
-    }
-
-    void selectNote(const QString &fileName)
-    {
-        QListView *list = window->noteList().view();
-        const int row = window->noteList().files().indexOf(fileName);
-        ASSERT_GE(row, 0) << fileName.toStdString();
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -115,9 +80,7 @@ TEST_F(MainWindowPreviewTest, CounterFollowsLoadingAndSettings)
     EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:7"));
     UserDefaults::standard().setBool(true, "Text_Stats_Threat_Chars_As_Words");
     UserDefaults::standard().setBool(false, "Text_Stats_Count_Newlines");
-    w.theEditor()->setFocus();
-    w.theEditor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(w.theEditor(), " y");
+    typeText(" y");
     // The counter follows the editor's change notice.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return w.wordAndCharCounter()->text() == QStringLiteral("4:8"); }, 30000))
@@ -323,9 +286,7 @@ TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTex
     // Back in the editor the keys arrive at once, whatever the converter does.
     w.editSegment()->click();
     EXPECT_FALSE(w.preview().updatingLabel()->isVisible());
-    w.theEditor()->setFocus();
-    w.theEditor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(w.theEditor(), " typed");
+    typeText(" typed");
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx typed"));
     // A new page is asked for while the first is still being made (the style sheet
     // changes), then again with more text: only the newest waits.
@@ -416,7 +377,6 @@ TEST_F(MainWindowPreviewTest, StartUpDoesNotWaitForTheInterpreterTrial)
     defaults.setBool(false, QLatin1String(ConversionDriver::useBuiltinKey));
     defaults.setBool(true, QLatin1String(ConversionDriver::useCustomPhpKey));
     defaults.setString(php, QLatin1String(ConversionDriver::customPhpPathKey));
-    ScriptedAlertPresenter alerts;
 
     MainWindow &w = open();
     EXPECT_TRUE(w.isVisible());

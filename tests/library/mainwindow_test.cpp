@@ -11,6 +11,7 @@
 #include "library/notebookspane.h"
 #include "library/notebookstore.h"
 #include "library/notebookswitcher.h"
+#include "library/notecontextmenu.h"
 #include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
@@ -23,6 +24,7 @@
 #include "platform/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -51,14 +53,12 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-class MainWindowTest : public testing::Test
+class MainWindowTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
         records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
         defaults().setObject(records, "DiarySaveDestinations");
@@ -74,46 +74,7 @@ protected:
                   "MimeType=text/markdown;text/plain;\n");
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        UserDefaults::resetStandardForTesting();
-    }
-
     UserDefaults &defaults() { return UserDefaults::standard(); }
-    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
-
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({dir.filePath("apps")});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        QCoreApplication::processEvents();
-        return *window;
-    }
-
-    QStringList listed() const { return window->noteList().files(); }
-
-    void selectRow(int row)
-    {
-        QListView *list = window->noteList().view();
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
-    }
-
-    void typeText(const QString &text)
-    {
-        window->theEditor()->setFocus();
-        window->theEditor()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(window->theEditor(), text);
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    ScriptedAlertPresenter alerts;
 };
 
 } // namespace
@@ -131,9 +92,9 @@ TEST_F(MainWindowTest, OpensWithItsParts)
     EXPECT_EQ(w.colorLabelTagPopupButton()->itemData(1).toInt(), 6);
     // The notebook without a folder is listed but offered as no move target.
     Q_EMIT w.noteActions().contextMenu()->aboutToShow();
-    ASSERT_EQ(w.noteActions().moveMenu()->actions().size(), 3);
-    EXPECT_TRUE(w.noteActions().moveMenu()->actions().at(1)->isEnabled());
-    EXPECT_FALSE(w.noteActions().moveMenu()->actions().at(2)->isEnabled());
+    ASSERT_EQ(w.noteActions().contextMenu()->moveMenu()->actions().size(), 3);
+    EXPECT_TRUE(w.noteActions().contextMenu()->moveMenu()->actions().at(1)->isEnabled());
+    EXPECT_FALSE(w.noteActions().contextMenu()->moveMenu()->actions().at(2)->isEnabled());
 
     if (qEnvironmentVariableIsSet("LOREWICK_SCREENSHOT")) {
         selectRow(0);

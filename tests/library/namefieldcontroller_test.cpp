@@ -12,6 +12,7 @@
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -35,16 +36,13 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-class NameFieldTest : public testing::Test
+class NameFieldTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
-        ASSERT_TRUE(dir.isValid());
-        QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
-        UserDefaults::standard().setObject(records, "DiarySaveDestinations");
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        useNotebooks({"Journal", "Work"});
         writeFile(journal("Report.txt"), "numbers");
         writeFile(journal("Diary.txt"), "we rep the team");
         writeFile(journal("Weekly.txt"), "see the report");
@@ -53,29 +51,8 @@ protected:
         writeFile(dir.filePath("Work/Plan.txt"), "plan");
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        UserDefaults::resetStandardForTesting();
-    }
-
-    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
-
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({dir.filePath("apps")});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        window->activateWindow();
-        QCoreApplication::processEvents();
-        return *window;
-    }
-
     NameFieldController &nameField() const { return window->nameField(); }
     QLineEdit *field() const { return window->theCurrentFileName(); }
-    QStringList listed() const { return window->noteList().files(); }
     QStringList journalEntries() const
     {
         return QDir(dir.filePath("Journal")).entryList(QDir::Files | QDir::Hidden);
@@ -92,12 +69,6 @@ protected:
     {
         field()->setFocus();
         QTest::keyClicks(field(), text);
-    }
-    void typeInEditor(const QString &text)
-    {
-        window->theEditor()->setFocus();
-        window->theEditor()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(window->theEditor(), text);
     }
 
     // Waits until `done` holds (or ten seconds have passed).
@@ -126,10 +97,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    ScriptedAlertPresenter alerts;
-    // Made by a test that times the pauses to the millisecond, after the window.
+    // Made by a test that times the pauses to the millisecond, once the window is open.
     std::unique_ptr<DelayedPerform::ManualClock> clock;
 };
 
@@ -248,7 +216,7 @@ TEST_F(NameFieldTest, AnEditTypedJustBeforeTheNameFieldIsSavedToItsOwnNote)
     ASSERT_TRUE(waitForSearch());
     ASSERT_EQ(w.session().title(), "Other");
     // No pause at all: the editor has not even reported the edit yet.
-    typeInEditor("!");
+    typeText("!");
     field()->setFocus();
     field()->end(false);
     QTest::keyClicks(field(), "s");
@@ -293,7 +261,7 @@ TEST_F(NameFieldTest, ContentHitsArrivingWhileTheMatchedNoteIsEditedKeepTheEdit)
     ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
     ASSERT_EQ(w.theEditor()->string(), "numbers");
     ASSERT_TRUE(nameField().contentSearch().isRunning());
-    typeInEditor("+");
+    typeText("+");
     ASSERT_TRUE(waitForSearch());
     EXPECT_EQ(listed(), (QStringList{"Report.txt", "Weekly.txt"}));
     EXPECT_EQ(selectedFile(), "Report.txt");

@@ -6,9 +6,12 @@
 #include "library/mainwindow.h"
 #include "library/noteactions.h"
 #include "library/notebookstore.h"
+#include "library/notecontextmenu.h"
+#include "library/notefilecommands.h"
 #include "library/notelistcontroller.h"
 #include "library/notelistmodel.h"
 #include "library/notesession.h"
+#include "library/notesharing.h"
 #include "library/notewindow.h"
 #include "library/notewindows.h"
 #include "library/renamenotedialog.h"
@@ -19,6 +22,7 @@
 #include "platform/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -45,15 +49,13 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-class NoteActionsTest : public testing::Test
+class NoteActionsTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         Pasteboard::setInMemory(true);
-        ASSERT_TRUE(dir.isValid());
         QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
         records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
@@ -66,35 +68,14 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
+        MainWindowFixture::TearDown();
         Pasteboard::setInMemory(false);
-        UserDefaults::resetStandardForTesting();
     }
 
-    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
     QString work(const QString &name) const { return dir.filePath("Work/" + name); }
-    QStringList listed() const { return window->noteList().files(); }
     NoteActions &actions() const { return window->noteActions(); }
     QListView *list() const { return window->noteList().view(); }
 
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QCoreApplication::processEvents();
-        return *window;
-    }
-
-    void selectRow(int row)
-    {
-        list()->selectionModel()->select(list()->model()->index(row, 0),
-                                         QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
-    }
     int selectedRow() const
     {
         const QModelIndexList rows = list()->selectionModel()->selectedRows();
@@ -102,21 +83,13 @@ protected:
     }
     QString selectedName() const { return listed().value(selectedRow()); }
 
-    // Types at the end of the editor; the edit is not saved yet.
-    void typeText(const QString &text)
-    {
-        window->theEditor()->setFocus();
-        window->theEditor()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(window->theEditor(), text);
-    }
-
     // Opens the context menu on a row (-1: below the last row) and leaves it open.
     void contextClick(int row)
     {
         QPoint at(20, list()->viewport()->height() - 2);
         if (row >= 0)
             at = list()->visualRect(list()->model()->index(row, 0)).center();
-        actions().showContextMenu(at);
+        actions().contextMenu()->openAt(at);
         QCoreApplication::processEvents();
     }
     QAction *contextItem(const char *key) const
@@ -142,10 +115,6 @@ protected:
         ResponderChain::setTag(item, tag);
         return item;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    ScriptedAlertPresenter alerts;
 };
 
 QStringList alertTitles(const ScriptedAlertPresenter &alerts)
@@ -175,26 +144,27 @@ TEST(NoteActionsRulesTest, TheNoteSelectedAfterADeletion)
         {{"a.txt"}, 0, 0, ""},  // the only note
     };
     for (const auto &c : cases)
-        EXPECT_EQ(NoteActions::nameToSelectAfterDeleting(c.files, c.target, c.selected), c.expected)
+        EXPECT_EQ(NoteFileCommands::nameToSelectAfterDeleting(c.files, c.target, c.selected),
+                  c.expected)
             << c.target << " " << c.selected;
 }
 
 TEST(NoteActionsRulesTest, SharingTakesTheSelectionFromTwoCharactersAndMailEscapesEverything)
 {
-    EXPECT_EQ(NoteActions::sharedText("Hello world", {6, 5}), "world");
-    EXPECT_EQ(NoteActions::sharedText("Hello world", {6, 1}), "Hello world");
-    EXPECT_EQ(NoteActions::sharedText("Hello world", {3, 0}), "Hello world");
-    EXPECT_EQ(NoteActions::sharedText("Hello", {3, 10}), "Hello");
+    EXPECT_EQ(NoteSharing::sharedText("Hello world", {6, 5}), "world");
+    EXPECT_EQ(NoteSharing::sharedText("Hello world", {6, 1}), "Hello world");
+    EXPECT_EQ(NoteSharing::sharedText("Hello world", {3, 0}), "Hello world");
+    EXPECT_EQ(NoteSharing::sharedText("Hello", {3, 10}), "Hello");
 
-    EXPECT_EQ(NoteActions::mailtoUrl("A & B", "x=1\ny?\r\n#z%").toEncoded(),
+    EXPECT_EQ(NoteSharing::mailtoUrl("A & B", "x=1\ny?\r\n#z%").toEncoded(),
               "mailto:?subject=A%20%26%20B&body=x%3D1%0D%0Ay%3F%0D%0A%23z%25");
-    EXPECT_EQ(NoteActions::mailtoUrl("Plan", "").toEncoded(), "mailto:?subject=Plan");
+    EXPECT_EQ(NoteSharing::mailtoUrl("Plan", "").toEncoded(), "mailto:?subject=Plan");
 
-    EXPECT_EQ(NoteActions::quickExportFormat(1), "txt");
-    EXPECT_EQ(NoteActions::quickExportFormat(7), "pdf");
-    EXPECT_EQ(NoteActions::quickExportFormat(9), "textpack");
-    EXPECT_TRUE(NoteActions::quickExportFormat(0).isNull());
-    EXPECT_TRUE(NoteActions::quickExportFormat(10).isNull());
+    EXPECT_EQ(NoteSharing::quickExportFormat(1), "txt");
+    EXPECT_EQ(NoteSharing::quickExportFormat(7), "pdf");
+    EXPECT_EQ(NoteSharing::quickExportFormat(9), "textpack");
+    EXPECT_TRUE(NoteSharing::quickExportFormat(0).isNull());
+    EXPECT_TRUE(NoteSharing::quickExportFormat(10).isNull());
 }
 
 TEST_F(NoteActionsTest, DeleteUndoAndRedoMoveTheNoteAndItsFolderAndFollowTheSelectionRules)
@@ -204,13 +174,13 @@ TEST_F(NoteActionsTest, DeleteUndoAndRedoMoveTheNoteAndItsFolderAndFollowTheSele
     selectRow(0);
     // The last keystroke is not even announced yet when the note goes.
     typeText("!");
-    actions().moveNoteToTrash();
+    actions().fileCommands().moveNoteToTrash();
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1")));
     EXPECT_EQ(listed(), (QStringList{"note 2.txt", "Note 10.txt"}));
     EXPECT_EQ(selectedName(), "note 2.txt"); // the selected first row went: the new first row
     EXPECT_EQ(w.theEditor()->string(), "two");
-    EXPECT_EQ(actions().fileUndoManager().undoActionName(), "File Deletion");
+    EXPECT_EQ(actions().fileCommands().fileUndoManager().undoActionName(), "File Deletion");
 
     // Edit > Undo from the note list puts the note back, with the edit, and shows it.
     list()->setFocus();
@@ -231,12 +201,12 @@ TEST_F(NoteActionsTest, DeleteUndoAndRedoMoveTheNoteAndItsFolderAndFollowTheSele
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
 
     // Undo and redo alternate for as long as the steps last.
-    actions().undo();
+    actions().fileCommands().undo();
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one!?");
-    actions().redo();
-    actions().undo();
+    actions().fileCommands().redo();
+    actions().fileCommands().undo();
     EXPECT_EQ(readFile(journal("Note 1/picture.png")), "png");
-    EXPECT_FALSE(actions().fileUndoManager().canUndo());
+    EXPECT_FALSE(actions().fileCommands().fileUndoManager().canUndo());
 }
 
 TEST_F(NoteActionsTest, DeletingAClickedRowKeepsTheSelectionAndTheOnlyNoteLeavesNothing)
@@ -244,32 +214,32 @@ TEST_F(NoteActionsTest, DeletingAClickedRowKeepsTheSelectionAndTheOnlyNoteLeaves
     MainWindow &w = open();
     selectRow(2);
     contextClick(0);
-    ASSERT_EQ(actions().clickedRow(), 0);
+    ASSERT_EQ(actions().contextMenu()->clickedRow(), 0);
     choose(contextItem("CONTEXT_TRASH"));
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
     EXPECT_EQ(selectedName(), "Note 10.txt");
     EXPECT_EQ(w.theEditor()->string(), "ten");
-    EXPECT_EQ(actions().clickedRow(), -1);
+    EXPECT_EQ(actions().contextMenu()->clickedRow(), -1);
 
     // The only note of a notebook.
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
     ASSERT_EQ(listed(), QStringList{"Plan.txt"});
     selectRow(0);
     ASSERT_EQ(w.theEditor()->string(), "plan");
-    actions().moveNoteToTrash();
+    actions().fileCommands().moveNoteToTrash();
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(selectedRow(), -1);
     EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
     EXPECT_TRUE(w.theEditor()->isReadOnly());
     EXPECT_FALSE(w.session().hasNote());
-    actions().undo();
+    actions().fileCommands().undo();
     EXPECT_EQ(selectedName(), "Plan.txt");
     EXPECT_EQ(w.theEditor()->string(), "plan");
 
     // Without any row to act on, the user is told and nothing happens.
     w.noteList().listNotebook();
     alerts.queueResponse(AlertFirstButtonReturn);
-    actions().moveNoteToTrash();
+    actions().fileCommands().moveNoteToTrash();
     EXPECT_EQ(alertTitles(alerts).last(),
               StringsTable::text("Localizable", "SELECT_ENTRY_TO_DO_THIS_ACTION_TITLE"));
     EXPECT_EQ(readFile(work("Plan.txt")), "plan");
@@ -283,8 +253,8 @@ TEST_F(NoteActionsTest, RenameSheetRefusesTakenAndUnsafeTitlesEvenWhileTheListIs
                                   NoteRowSettings::fromDefaults(UserDefaults::standard()),
                                   [](const QString &t) { return double(t.size()); });
     selectRow(0);
-    actions().renameNote();
-    RenameNoteDialog *sheet = actions().renameSheet();
+    actions().fileCommands().renameNote();
+    RenameNoteDialog *sheet = actions().fileCommands().renameSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->selectedFileLabel()->text(), "Note 1.txt");
@@ -319,7 +289,7 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     MainWindow &w = open();
     selectRow(0);
     typeText("!");
-    ASSERT_TRUE(actions().renameNoteTo("Note 1.txt", "First"));
+    ASSERT_TRUE(actions().fileCommands().renameNoteTo("Note 1.txt", "First"));
     EXPECT_EQ(readFile(journal("First.txt")), "one!");
     EXPECT_EQ(w.theCurrentFileName()->text(), "First");
     EXPECT_EQ(w.theEditor()->string(), "one!");
@@ -331,17 +301,17 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
 
     // Typed just before the sheet opens: the edit's notice comes while the sheet is up.
     typeText("+");
-    actions().renameNote();
-    ASSERT_NE(actions().renameSheet(), nullptr);
+    actions().fileCommands().renameNote();
+    ASSERT_NE(actions().fileCommands().renameSheet(), nullptr);
     QTest::qWait(150); // fixed: the notice is to fall while the sheet is up
-    actions().renameSheet()->titleField()->setText("Second");
-    actions().renameSheet()->accept();
+    actions().fileCommands().renameSheet()->titleField()->setText("Second");
+    actions().fileCommands().renameSheet()->accept();
     QCoreApplication::processEvents();
     EXPECT_EQ(readFile(journal("Second.txt")), "one!?+");
-    ASSERT_TRUE(actions().renameNoteTo("Second.txt", "First"));
+    ASSERT_TRUE(actions().fileCommands().renameNoteTo("Second.txt", "First"));
 
     // A title taken meanwhile: the rename fails, the user is told, nothing changes.
-    EXPECT_FALSE(actions().renameNoteTo("First.txt", "Note 10"));
+    EXPECT_FALSE(actions().fileCommands().renameNoteTo("First.txt", "Note 10"));
     EXPECT_EQ(alertTitles(alerts).size(), 1);
     EXPECT_EQ(w.theCurrentFileName()->text(), "First");
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten");
@@ -358,14 +328,14 @@ TEST_F(NoteActionsTest, MoveAndDuplicateCarryTheLatestTextAndNumberTheirCopies)
     selectRow(0);
     typeText("!");
     // Duplicating in place always numbers, from 2; the selection stays.
-    actions().duplicateNote();
+    actions().fileCommands().duplicateNote();
     EXPECT_EQ(readFile(journal("Note 1 (2).txt")), "one!");
     EXPECT_EQ(readFile(journal("Note 1 (2)/picture.png")), "png");
     EXPECT_EQ(selectedName(), "Note 1.txt");
 
     // Into the note's own notebook: nothing to do, the note keeps its name and stays shown.
     const QStringList before = listed();
-    actions().moveNoteToNotebook(tagged(NoteActions::notebookTagBase + 0));
+    actions().fileCommands().moveNoteToNotebook(tagged(NoteFileCommands::notebookTagBase + 0));
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one!");
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1 (3).txt")));
     EXPECT_EQ(listed(), before);
@@ -375,7 +345,7 @@ TEST_F(NoteActionsTest, MoveAndDuplicateCarryTheLatestTextAndNumberTheirCopies)
     // To another notebook, with what was typed last.
     selectRow(listed().indexOf("note 2.txt"));
     typeText("?");
-    actions().moveNoteToNotebook(tagged(NoteActions::notebookTagBase + 1));
+    actions().fileCommands().moveNoteToNotebook(tagged(NoteFileCommands::notebookTagBase + 1));
     EXPECT_EQ(readFile(work("note 2.txt")), "two?");
     EXPECT_FALSE(FileManager::fileExists(journal("note 2.txt")));
     EXPECT_FALSE(listed().contains("note 2.txt"));
@@ -383,18 +353,18 @@ TEST_F(NoteActionsTest, MoveAndDuplicateCarryTheLatestTextAndNumberTheirCopies)
 
     // A notebook without a folder takes nothing, and the menu offers it greyed.
     selectRow(0);
-    actions().duplicateNoteToNotebook(tagged(NoteActions::notebookTagBase + 2));
+    actions().fileCommands().duplicateNoteToNotebook(tagged(NoteFileCommands::notebookTagBase + 2));
     EXPECT_EQ(alertTitles(alerts).size(), 1);
     contextClick(0);
-    ASSERT_EQ(actions().moveMenu()->actions().size(), 3);
+    ASSERT_EQ(actions().contextMenu()->moveMenu()->actions().size(), 3);
     // The note's own notebook is no place to move it to, but to copy it to.
-    EXPECT_FALSE(actions().moveMenu()->actions().at(0)->isEnabled());
-    EXPECT_TRUE(actions().duplicateMenu()->actions().at(0)->isEnabled());
-    EXPECT_TRUE(actions().moveMenu()->actions().at(1)->isEnabled());
-    EXPECT_FALSE(actions().moveMenu()->actions().at(2)->isEnabled());
-    EXPECT_FALSE(actions().duplicateMenu()->actions().at(2)->isEnabled());
+    EXPECT_FALSE(actions().contextMenu()->moveMenu()->actions().at(0)->isEnabled());
+    EXPECT_TRUE(actions().contextMenu()->duplicateMenu()->actions().at(0)->isEnabled());
+    EXPECT_TRUE(actions().contextMenu()->moveMenu()->actions().at(1)->isEnabled());
+    EXPECT_FALSE(actions().contextMenu()->moveMenu()->actions().at(2)->isEnabled());
+    EXPECT_FALSE(actions().contextMenu()->duplicateMenu()->actions().at(2)->isEnabled());
     // Its items act on the clicked row.
-    choose(actions().duplicateMenu()->actions().at(1));
+    choose(actions().contextMenu()->duplicateMenu()->actions().at(1));
     EXPECT_EQ(readFile(work("Note 1 (2).txt")), "one!");
     EXPECT_EQ(QDir(dir.filePath("Work")).entryList(QDir::Files, QDir::Name),
               (QStringList{"Note 1 (2).txt", "Plan.txt", "note 2.txt"}));
@@ -405,7 +375,7 @@ TEST_F(NoteActionsTest, TheContextMenuActsOnlyOnARow)
     open();
     contextClick(-1);
     EXPECT_EQ(actions().contextMenu()->objectName(), "tableRightClick");
-    EXPECT_EQ(actions().clickedRow(), -1);
+    EXPECT_EQ(actions().contextMenu()->clickedRow(), -1);
     int items = 0;
     for (QAction *item : actions().contextMenu()->actions()) {
         if (item->isSeparator())
@@ -414,24 +384,24 @@ TEST_F(NoteActionsTest, TheContextMenuActsOnlyOnARow)
         EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
     }
     EXPECT_EQ(items, 9);
-    EXPECT_FALSE(actions().labelView()->isEnabled());
+    EXPECT_FALSE(actions().contextMenu()->labelView()->isEnabled());
     // The label view sits at index 2 with a separator after it.
     EXPECT_TRUE(actions().contextMenu()->actions().at(3)->isSeparator());
     actions().contextMenu()->hide();
 
     contextClick(1);
-    EXPECT_EQ(actions().clickedRow(), 1);
+    EXPECT_EQ(actions().contextMenu()->clickedRow(), 1);
     EXPECT_TRUE(contextItem("CONTEXT_RENAME")->isEnabled());
     EXPECT_TRUE(contextItem("CONTEXT_TRASH")->isEnabled());
-    EXPECT_TRUE(actions().labelView()->isEnabled());
+    EXPECT_TRUE(actions().contextMenu()->labelView()->isEnabled());
     // The main window opens notes in windows of their own.
     EXPECT_TRUE(contextItem("CONTEXT_OPEN_WINDOW")->isEnabled());
     actions().contextMenu()->hide();
     QCoreApplication::processEvents();
-    EXPECT_EQ(actions().clickedRow(), -1);
+    EXPECT_EQ(actions().contextMenu()->clickedRow(), -1);
 
     QStringList opened;
-    actions().setSeparateWindowOpener([&](const QString &path) { opened << path; });
+    actions().fileCommands().setSeparateWindowOpener([&](const QString &path) { opened << path; });
     contextClick(2);
     EXPECT_TRUE(contextItem("CONTEXT_OPEN_WINDOW")->isEnabled());
     choose(contextItem("CONTEXT_OPEN_WINDOW"));
@@ -440,7 +410,6 @@ TEST_F(NoteActionsTest, TheContextMenuActsOnlyOnARow)
 
 TEST_F(NoteActionsTest, TheContextMenuOpensTheClickedNoteInAWindowOfItsOwn)
 {
-    ScriptedAlertPresenter alerts;
     MainWindow &w = open();
     selectRow(0);
     // An edit in the main window not saved yet: the window must show it too.
@@ -469,15 +438,15 @@ TEST_F(NoteActionsTest, LabelsFromTheMenuViewAndTheShownNoteKeepsItsLabelThrough
     selectRow(0);
     ColorLabel::setLabelForFile(ColorLabel::Blue, journal("note 2.txt"));
     contextClick(1);
-    EXPECT_EQ(actions().labelView()->currentLabel(), ColorLabel::Blue);
-    Q_EMIT actions().labelView()->labelChosen(ColorLabel::Red);
+    EXPECT_EQ(actions().contextMenu()->labelView()->currentLabel(), ColorLabel::Blue);
+    Q_EMIT actions().contextMenu()->labelView()->labelChosen(ColorLabel::Red);
     EXPECT_EQ(ColorLabel::labelForFile(journal("note 2.txt")), ColorLabel::Red);
     EXPECT_EQ(w.colorLabelTagPopupButton()->currentData().toInt(), 0); // not the shown note
     actions().contextMenu()->hide();
     QCoreApplication::processEvents();
 
     contextClick(0);
-    Q_EMIT actions().labelView()->labelChosen(ColorLabel::Orange);
+    Q_EMIT actions().contextMenu()->labelView()->labelChosen(ColorLabel::Orange);
     EXPECT_EQ(ColorLabel::labelForFile(journal("Note 1.txt")), ColorLabel::Orange);
     EXPECT_EQ(w.colorLabelTagPopupButton()->currentData().toInt(), ColorLabel::Orange);
     actions().contextMenu()->hide();
@@ -488,12 +457,12 @@ TEST_F(NoteActionsTest, LabelsFromTheMenuViewAndTheShownNoteKeepsItsLabelThrough
     EXPECT_EQ(ColorLabel::labelForFile(journal("Note 1.txt")), ColorLabel::Orange);
 
     // The File menu's label items work on the selected note; "none" removes the label.
-    actions().setNoteLabel(tagged(NoteActions::labelTagBase + 0));
+    actions().fileCommands().setNoteLabel(tagged(NoteFileCommands::labelTagBase + 0));
     EXPECT_EQ(ColorLabel::labelForFile(journal("Note 1.txt")), 0);
     EXPECT_EQ(w.colorLabelTagPopupButton()->currentData().toInt(), 0);
 
     // Without a clicked row the menu view's choice goes nowhere.
-    Q_EMIT actions().labelView()->labelChosen(ColorLabel::Gray);
+    Q_EMIT actions().contextMenu()->labelView()->labelChosen(ColorLabel::Gray);
     EXPECT_EQ(ColorLabel::labelForFile(journal("Note 10.txt")), 0);
 }
 
@@ -502,20 +471,20 @@ TEST_F(NoteActionsTest, QuickExportSavesFirstProposesTheTitleAndReportsFailures)
     MainWindow &w = open();
     QStringList proposals;
     QString answer;
-    actions().setExportDestinationChooser(
+    actions().sharing().setExportDestinationChooser(
         [&](QWidget *, const QString &proposed, const QString &format) {
             proposals << proposed + "|" + format;
             return answer;
         });
     selectRow(0);
-    actions().quickExportNote(tagged(7));
+    actions().sharing().quickExportNote(tagged(7));
     EXPECT_EQ(proposals, QStringList{"Note 1.pdf|pdf"});
 
     typeText(" more");
     answer = dir.filePath("out/Export"); // the extension is added
     QDir().mkpath(dir.filePath("out"));
-    QSignalSpy finished(&actions(), &NoteActions::quickExportFinished);
-    actions().quickExportNote(tagged(6));
+    QSignalSpy finished(&actions().sharing(), &NoteSharing::quickExportFinished);
+    actions().sharing().quickExportNote(tagged(6));
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(finished.first().at(0).toString(), dir.filePath("out/Export.html"));
     EXPECT_TRUE(finished.first().at(1).toBool());
@@ -524,7 +493,7 @@ TEST_F(NoteActionsTest, QuickExportSavesFirstProposesTheTitleAndReportsFailures)
 
     // The note itself as the destination: refused, and said so.
     answer = journal("Note 1.txt");
-    actions().quickExportNote(tagged(1));
+    actions().sharing().quickExportNote(tagged(1));
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_FALSE(finished.last().at(1).toBool());
     EXPECT_EQ(alertTitles(alerts),
@@ -542,28 +511,28 @@ TEST_F(NoteActionsTest, ShareRevealAndPrintReachTheDesktop)
     cursor.setPosition(1);
     cursor.setPosition(3, QTextCursor::KeepAnchor);
     w.theEditor()->setTextCursor(cursor);
-    actions().copyNoteText();
+    actions().sharing().copyNoteText();
     EXPECT_EQ(Pasteboard::general().text(), "wo");
 
-    QSignalSpy copied(&actions(), &NoteActions::noteHtmlCopied);
+    QSignalSpy copied(&actions().sharing(), &NoteSharing::noteHtmlCopied);
     selectRow(0);
     w.theEditor()->setString("# Head");
-    actions().copyNoteHtml();
+    actions().sharing().copyNoteHtml();
     ASSERT_TRUE(copied.wait(10000));
     EXPECT_TRUE(Pasteboard::general().html().contains("<h1"));
     EXPECT_EQ(Pasteboard::general().text(), "# Head");
 
     w.theEditor()->setString("Dear me");
-    actions().emailNote();
+    actions().sharing().emailNote();
     ASSERT_EQ(workspace.requests.size(), 1);
     EXPECT_EQ(workspace.requests[0].action, RecordingWorkspace::Action::OpenUrl);
     EXPECT_EQ(QUrl(workspace.requests[0].target).toEncoded(),
               "mailto:?subject=Note%201&body=Dear%20me");
 
-    actions().revealNote();
-    actions().revealAttachments();
+    actions().fileCommands().revealNote();
+    actions().fileCommands().revealAttachments();
     selectRow(1);
-    actions().revealAttachments(); // note 2 has no folder
+    actions().fileCommands().revealAttachments(); // note 2 has no folder
     ASSERT_EQ(workspace.requests.size(), 3);
     EXPECT_EQ(workspace.requests[1].action, RecordingWorkspace::Action::RevealFile);
     EXPECT_EQ(workspace.requests[1].target, journal("Note 1.txt"));
@@ -573,23 +542,24 @@ TEST_F(NoteActionsTest, ShareRevealAndPrintReachTheDesktop)
               QStringList{StringsTable::text("Localizable", "NO_ATTACHMENTS_FINDER_TITLE")});
 
     QStringList printed;
-    actions().setPrintRunner([&](const PrintPlainText::PrintOperation &operation, QWidget *parent) {
-        printed << operation.text;
-        EXPECT_EQ(parent, &w);
-    });
-    actions().printNote();
+    actions().sharing().setPrintRunner(
+        [&](const PrintPlainText::PrintOperation &operation, QWidget *parent) {
+            printed << operation.text;
+            EXPECT_EQ(parent, &w);
+        });
+    actions().sharing().printNote();
     EXPECT_EQ(printed, QStringList{"two"});
 
     // Edit-in: the program itself, or an entry without a name, is never launched.
     EditInApplications::Application self;
     self.name = "Lorewick";
     self.exec = "lorewick %f";
-    actions().editInApplication(self);
+    actions().sharing().editInApplication(self);
     self.name.clear();
-    actions().editInApplication(self);
+    actions().sharing().editInApplication(self);
     EXPECT_EQ(workspace.requests.size(), 3);
-    EXPECT_NE(actions().shareButton(), nullptr);
-    EXPECT_EQ(actions().shareButton()->menu()->actions().size(), 4);
+    EXPECT_NE(actions().sharing().shareButton(), nullptr);
+    EXPECT_EQ(actions().sharing().shareButton()->menu()->actions().size(), 4);
 }
 
 // A right click names the row the menu acts on and leaves the selection alone, so
@@ -612,7 +582,7 @@ TEST_F(NoteActionsTest, ARightClickActsOnTheClickedRowAndKeepsTheSelection)
     }
     QCoreApplication::processEvents();
     ASSERT_TRUE(actions().contextMenu()->isVisible());
-    EXPECT_EQ(actions().clickedRow(), 0);
+    EXPECT_EQ(actions().contextMenu()->clickedRow(), 0);
     EXPECT_EQ(selectedName(), "Note 10.txt");
     choose(contextItem("CONTEXT_TRASH"));
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
@@ -638,11 +608,11 @@ TEST_F(NoteActionsTest, UndoIsOfferedOnlyForWhatCanBeTakenBack)
     };
     EXPECT_FALSE(offered(undo));
 
-    ASSERT_TRUE(actions().renameNoteTo("Note 1.txt", "Renamed"));
+    ASSERT_TRUE(actions().fileCommands().renameNoteTo("Note 1.txt", "Renamed"));
     list()->setFocus();
     EXPECT_FALSE(offered(undo));
     selectRow(listed().indexOf("Renamed.txt"));
-    actions().moveNoteToNotebook(tagged(NoteActions::notebookTagBase + 1));
+    actions().fileCommands().moveNoteToNotebook(tagged(NoteFileCommands::notebookTagBase + 1));
     ASSERT_TRUE(FileManager::fileExists(work("Renamed.txt")));
     list()->setFocus();
     EXPECT_FALSE(offered(undo));
@@ -650,7 +620,7 @@ TEST_F(NoteActionsTest, UndoIsOfferedOnlyForWhatCanBeTakenBack)
 
     selectRow(0);
     const QString deleted = selectedName();
-    actions().moveNoteToTrash();
+    actions().fileCommands().moveNoteToTrash();
     list()->setFocus();
     EXPECT_TRUE(offered(undo));
     EXPECT_FALSE(offered(redo));
@@ -668,7 +638,7 @@ TEST_F(NoteActionsTest, AMailNoProgramOpensIsReportedAsEveryAddressIs)
     workspace.result = false;
     selectRow(0);
     w.theEditor()->setString("Secret text");
-    actions().emailNote();
+    actions().sharing().emailNote();
     ASSERT_EQ(workspace.requests.size(), 1);
     ASSERT_EQ(alerts.requests().size(), 1);
     EXPECT_EQ(alerts.requests().first().messageText,

@@ -9,6 +9,7 @@
 #include "library/sidebarbutton.h"
 #include "platform/alertpresenter.h"
 #include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -29,49 +30,16 @@ using TestSupport::writeFile;
 
 // The list follows the notebook folder whatever the window shows, and never
 // swaps or rewrites the open note while doing so.
-class NotebookFolderWatcherTest : public testing::Test
+class NotebookFolderWatcherTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
-        ASSERT_TRUE(dir.isValid());
-        QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
-        UserDefaults::standard().setObject(records, "DiarySaveDestinations");
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        useNotebooks({"Journal", "Work"});
         writeFile(journal("Alpha.txt"), "alpha");
         writeFile(journal("Beta.txt"), "beta");
         writeFile(dir.filePath("Work/Plan.txt"), "plan");
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        UserDefaults::resetStandardForTesting();
-    }
-
-    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
-
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        QCoreApplication::processEvents();
-        window->windowDidBecomeMain();
-        return *window;
-    }
-
-    QStringList listed() const { return window->noteList().files(); }
-
-    void selectRow(int row)
-    {
-        QListView *list = window->noteList().view();
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
     }
 
     QString selectedFile() const
@@ -85,10 +53,6 @@ protected:
     {
         return QTest::qWaitFor([&] { return done(listed()); }, 5000);
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    ScriptedAlertPresenter alerts;
 };
 
 } // namespace
@@ -100,9 +64,7 @@ TEST_F(NotebookFolderWatcherTest, OutsideChangesReachTheListWithoutTouchingTheOp
     selectRow(1);
     ASSERT_EQ(w.theEditor()->string(), "beta");
     // An edit still waiting for its save when the outside change arrives.
-    w.theEditor()->setFocus();
-    w.theEditor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(w.theEditor(), " typed");
+    typeText(" typed");
 
     writeFile(journal("Arrived.txt"), "new");
     ASSERT_TRUE(waitForListing([](const QStringList &l) { return l.contains("Arrived.txt"); }));

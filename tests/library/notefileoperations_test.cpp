@@ -335,6 +335,35 @@ TEST_F(NoteFileOperationsTest, SameContentsComparesKindsNamesLinksAndBytes)
     EXPECT_FALSE(NoteFileOperations::sameContents(dir.filePath("a/link"), dir.filePath("c-link")));
 }
 
+TEST_F(NoteFileOperationsTest, TheAttachmentsShownAreThoseThatExistForTheKindOfNote)
+{
+    const QString folder = book("Journal");
+    writeFile(folder + "Plain.txt", "text");
+    writeFile(folder + "Plain/picture.png", "png");
+    writeFile(folder + "Bare.txt", "text");
+    writeFile(folder + "Filed.txt", "text");
+    writeFile(folder + "Filed", "a file, not a folder");
+    writeFile(folder + "Book.textbundle/text.md", "text");
+    writeFile(folder + "Book.textbundle/assets/picture.png", "png");
+    writeFile(folder + "Empty.textbundle/text.md", "text");
+    // A package keeps its attachments inside: a folder beside it is not its own.
+    writeFile(folder + "Empty/picture.png", "png");
+    const struct
+    {
+        const char *fileName;
+        QString expected;
+    } cases[] = {
+        {"Plain.txt", folder + "Plain"},
+        {"Bare.txt", ""},
+        {"Filed.txt", ""},
+        {"Book.textbundle", folder + "Book.textbundle/assets"},
+        {"Empty.textbundle", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NoteFileOperations::attachmentFolderToShow(folder, c.fileName), c.expected)
+            << c.fileName;
+}
+
 namespace {
 constexpr char moveFolderVariable[] = "LOREWICK_MOVE_KILL_FOLDER";
 constexpr char moveStepVariable[] = "LOREWICK_MOVE_KILL_STEP";

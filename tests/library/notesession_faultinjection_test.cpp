@@ -12,6 +12,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/questionbar.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -139,53 +140,31 @@ TEST(NoteSaveFaultInjection, KilledSaverLeavesOneWholeVersion)
 
 namespace {
 
-class WorstTimingTest : public testing::Test
+class WorstTimingTest : public MainWindowFixture
 {
 public:
+    // The cases below act on the window through the fixture.
+    using MainWindowFixture::window;
+
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(dir.filePath("Journal"));
-        UserDefaults::standard().setObject(
-            QVariantList{QVariantMap{{"DiaryName", "Journal"},
-                                     {"DiaryDocumentPath", dir.filePath("Journal")}}},
-            "DiarySaveDestinations");
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        useNotebooks({"Journal"});
         writeFile(note("A.txt"), "alpha");
         writeFile(note("B.txt"), "bravo");
         writeFile(note("C.txt"), "charlie");
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        QCoreApplication::processEvents();
         // The window is the one in front, as for a user typing into it.
-        window->windowDidBecomeMain();
+        open();
     }
-    void TearDown() override
-    {
-        window.reset();
-        UserDefaults::resetStandardForTesting();
-    }
-    QString note(const QString &name) const { return dir.filePath("Journal/" + name); }
+    QString note(const QString &name) const { return journal(name); }
+    // A click on a row and nothing after it: no event queued meanwhile runs before
+    // the test looks, which is the worst timing for what the keystroke left pending.
     void selectRow(int row)
     {
         QListView *list = window->noteList().view();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);
     }
-    void typeAtEnd(const QString &text)
-    {
-        window->theEditor()->setFocus();
-        window->theEditor()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(window->theEditor(), text);
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    ScriptedAlertPresenter alerts;
 };
 
 } // namespace
@@ -214,7 +193,7 @@ TEST_F(WorstTimingTest, ASwitchRightAfterAKeystrokeKeepsIt)
         QCoreApplication::processEvents();
         const QByteArray before = readFile(note("B.txt"));
         ASSERT_EQ(window->theEditor()->string().toUtf8(), before);
-        typeAtEnd("!");
+        typeText("!");
         // No wait at all: the editor's notice is still 0.1 s away.
         c.leave(*this);
         EXPECT_EQ(readFile(note("B.txt")), before + "!");
@@ -225,7 +204,7 @@ TEST_F(WorstTimingTest, AFileChangedUnderneathBetweenEditAndSaveKeepsBothSides)
 {
     selectRow(0);
     QCoreApplication::processEvents();
-    typeAtEnd(" typed");
+    typeText(" typed");
     {
         QFile file(note("A.txt"));
         ASSERT_TRUE(file.open(QIODevice::Append));
@@ -244,7 +223,7 @@ TEST_F(WorstTimingTest, AFileChangedUnderneathBetweenEditAndSaveKeepsBothSides)
     EXPECT_EQ(window->theEditor()->string(), "alpha typed");
 
     // Again, taking the changed file: the editor shows it and nothing writes over it.
-    typeAtEnd(" more");
+    typeText(" more");
     writeFile(note("A.txt"), "rewritten by a sync client");
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
     bar->buttons().at(1)->click(); // use the changed file
@@ -265,10 +244,10 @@ TEST_F(WorstTimingTest, TypingWhileAModalDialogIsOpenIsSaved)
     other.show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(QApplication::activeModalWidget());
-    typeAtEnd(" typed under a dialog");
+    typeText(" typed under a dialog");
     QTest::qWaitFor([&] { return readFile(note("A.txt")) == "alpha typed under a dialog"; });
     EXPECT_EQ(readFile(note("A.txt")), "alpha typed under a dialog");
-    typeAtEnd("!");
+    typeText("!");
     selectRow(1);
     EXPECT_EQ(readFile(note("A.txt")), "alpha typed under a dialog!");
     other.close();
@@ -278,7 +257,7 @@ TEST_F(WorstTimingTest, ANoteDeletedElsewhereWhileTypedIntoIsAskedAbout)
 {
     selectRow(2);
     QCoreApplication::processEvents();
-    typeAtEnd(" typed");
+    typeText(" typed");
     QFile::remove(note("C.txt"));
     QuestionBar *bar = window->questionBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
@@ -294,7 +273,7 @@ TEST_F(WorstTimingTest, ANoteDeletedElsewhereWhileTypedIntoIsAskedAbout)
     // Kept instead: the note comes back with the typing in it.
     selectRow(1);
     QCoreApplication::processEvents();
-    typeAtEnd(" kept");
+    typeText(" kept");
     QFile::remove(note("B.txt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
     bar->buttons().at(1)->click(); // keep it

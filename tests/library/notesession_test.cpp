@@ -154,7 +154,7 @@ TEST_F(NoteSessionTest, SwitchingWithinTheDelayLosesNothing)
     const NoteSession::Loaded next = session->load(folder, "B.txt");
     EXPECT_FALSE(next.refused);
     EXPECT_EQ(contents(folder + "A.txt"), "a edited");
-    if (FileAttributes::write(folder + "B.txt", "probe", "1") == FileAttributes::Status::Ok)
+    if (TestSupport::keepsUserAttributes(folder))
         EXPECT_EQ(CursorPositionAttribute::getCursorPositionForDocument(folder + "A.txt"), 4);
     // The timer armed for A must not write B's text into anything later.
     editor.text = "b";

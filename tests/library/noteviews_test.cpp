@@ -21,6 +21,7 @@
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
 #include "shared/questionbar.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@
 
 namespace {
 
+using TestSupport::activate;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -83,42 +85,20 @@ void writeNotes(const QString &root)
     writeFile(root + "/Journal/Other.txt", "Another note");
 }
 
-class NoteViewsTest : public testing::Test
+class NoteViewsTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         configureNotebook(dir.path());
         writeNotes(dir.path());
     }
 
     void TearDown() override
     {
-        window.reset();
+        MainWindowFixture::TearDown();
         WindowEffects::setCompositedForTesting(std::nullopt);
-        UserDefaults::resetStandardForTesting();
-    }
-
-    MainWindow &open()
-    {
-        window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({});
-        window->resize(1000, 640);
-        window->setUp();
-        window->show();
-        activate(window.get());
-        return *window;
-    }
-
-    void selectNote(const QString &fileName)
-    {
-        QListView *list = window->noteList().view();
-        const int row = window->noteList().files().indexOf(fileName);
-        ASSERT_GE(row, 0) << fileName.toStdString();
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
     }
 
     NoteWindow *openSeparateWindow()
@@ -129,12 +109,6 @@ protected:
         if (separate)
             separate->setAttribute(Qt::WA_DeleteOnClose, false);
         return separate;
-    }
-
-    static void activate(QWidget *target)
-    {
-        target->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(target));
     }
 
     QString idea() const { return dir.filePath("Journal/Idea.txt"); }
@@ -150,10 +124,6 @@ protected:
         QuestionBar *full = window->fullScreen().questionBar();
         return full && full->isAsking();
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    ScriptedAlertPresenter alerts;
 };
 
 enum class View { Main, Separate, FullScreen };
@@ -192,9 +162,7 @@ TEST_F(NoteViewsTest, EveryViewTypesIntoOneTextInEitherOrder)
             switch (view) {
             case View::Main:
                 activate(&w);
-                w.theEditor()->setFocus();
-                w.theEditor()->moveCursor(QTextCursor::End);
-                QTest::keyClicks(w.theEditor(), typed);
+                typeText(typed);
                 break;
             case View::Separate:
                 activate(separate);
@@ -262,9 +230,7 @@ TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
 {
     MainWindow &w = open();
     selectNote("Idea.txt");
-    w.theEditor()->setFocus();
-    w.theEditor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(w.theEditor(), " mine");
+    typeText(" mine");
     rewriteElsewhere(idea(), "First words EXTERNAL");
 
     QuestionBar *bar = w.questionBar();
@@ -370,9 +336,7 @@ TEST_F(NoteViewsTest, AWindowOnAnotherNoteHandsItsEditOverWhenTheMainWindowShows
     EXPECT_EQ(ideaBytes(), "First words from the window");
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words from the window"));
     EXPECT_TRUE(separate->isAttached());
-    w.theEditor()->setFocus();
-    w.theEditor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(w.theEditor(), "!");
+    typeText("!");
     EXPECT_EQ(separate->textView()->toPlainText(), QStringLiteral("First words from the window!"));
 
     selectNote("Other.txt");
@@ -401,16 +365,8 @@ TEST(NoteViewsKill, ChildTypesIntoTheNoteWindow)
     configureNotebook(root);
     ScriptedAlertPresenter alerts;
     auto window = std::make_unique<MainWindow>();
-    window->setApplicationFolders({});
-    window->setUp();
-    window->show();
-    window->activateWindow();
-    QTest::qWaitForWindowActive(window.get());
-    QListView *list = window->noteList().view();
-    const int row = window->noteList().files().indexOf(sameNote ? "Idea.txt" : "Other.txt");
-    list->selectionModel()->select(list->model()->index(row, 0),
-                                   QItemSelectionModel::ClearAndSelect);
-    QCoreApplication::processEvents();
+    TestSupport::showMainWindow(*window);
+    TestSupport::selectNote(*window, sameNote ? "Idea.txt" : "Other.txt");
     NoteWindow *separate = window->noteWindows().openAfterSaving(root + "/Journal/Idea.txt");
     ASSERT_NE(separate, nullptr);
     QTest::qWaitForWindowActive(separate);

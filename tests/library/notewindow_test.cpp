@@ -449,10 +449,12 @@ TEST_F(NoteWindowTest, SavingKeepsAttributesLabelAndCursorPosition)
 {
     ScriptedAlertPresenter alerts;
     writeFile(path, "one");
-    if (!ColorLabel::setLabelForFile(ColorLabel::Green, path))
-        GTEST_SKIP() << "this file system keeps no extended attributes";
+    if (!TestSupport::keepsUserAttributes(QFileInfo(path).absolutePath()))
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    ASSERT_TRUE(ColorLabel::setLabelForFile(ColorLabel::Green, path));
     CursorPositionAttribute::saveCursorPosition(2, path);
-    FileAttributes::write(path, QStringLiteral("org.example.tag"), "kept");
+    ASSERT_EQ(FileAttributes::write(path, QStringLiteral("org.example.tag"), "kept"),
+              FileAttributes::Status::Ok);
     window = std::make_unique<NoteWindow>(UserDefaults::standard());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(window->load(path));

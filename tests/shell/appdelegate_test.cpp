@@ -12,7 +12,9 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
+#include "shell/mainmenu.h"
 #include "shell/traypopover.h"
+#include "support/library/mainwindowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,7 +129,7 @@ TEST_F(AppDelegateTest, TheMarkupMenuHoldsTheEightLanguagesAndTicksTheCurrentOne
     // A menu the window added itself stays behind ours and before Help, also when
     // the menus are installed again.
     window.menuBar()->addMenu(QStringLiteral("Appearance"));
-    delegate.installMainMenu(window.menuBar());
+    MainMenu::install(window.menuBar());
     // Menus replaced on the way are deleted later; that must not take ours along.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -152,11 +154,11 @@ TEST_F(AppDelegateTest, TheMarkupMenuHoldsTheEightLanguagesAndTicksTheCurrentOne
 
     // The tick follows the setting; an index the menu never writes ticks nothing.
     defaults().setInteger(6, EditorSettingKeys::TypographyUseMarkupLanguage);
-    AppDelegate::tickCurrentLanguage(languages);
+    MainMenu::tickCurrentLanguage(languages);
     for (QAction *item : languages->actions())
         EXPECT_EQ(item->isChecked(), ResponderChain::tag(item) == 906);
     defaults().setInteger(12, EditorSettingKeys::TypographyUseMarkupLanguage);
-    AppDelegate::tickCurrentLanguage(languages);
+    MainMenu::tickCurrentLanguage(languages);
     for (QAction *item : languages->actions())
         EXPECT_FALSE(item->isChecked());
 
@@ -545,9 +547,7 @@ TEST_F(AppDelegateTest, TheMainWindowsCommandsHaveMenuItemsAndHelpStaysLast)
     MainWindow window;
     delegate.setWindow(&window);
     delegate.setUp();
-    window.setUp();
-    window.show();
-    QApplication::setActiveWindow(&window);
+    TestSupport::showMainWindow(window);
 
     QStringList titles;
     for (QAction *item : window.menuBar()->actions())

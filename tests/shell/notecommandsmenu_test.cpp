@@ -3,13 +3,16 @@
 #include "editor/responderchain.h"
 #include "library/mainwindow.h"
 #include "library/noteactions.h"
+#include "library/notefilecommands.h"
 #include "library/notelistcontroller.h"
+#include "library/notesharing.h"
 #include "library/renamenotedialog.h"
 #include "platform/alertpresenter.h"
 #include "platform/filemanager.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
+#include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -29,29 +32,24 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-class NoteCommandsMenuTest : public testing::Test
+class NoteCommandsMenuTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::resetStandardForTesting();
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
         records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
         writeFile(journal("Alpha.txt"), "alpha");
         writeFile(journal("Beta.txt"), "beta");
 
+        // The delegate installs its menus on the window before the window sets up.
         delegate = std::make_unique<AppDelegate>();
         window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({});
-        window->resize(1000, 640);
         delegate->setWindow(window.get());
         delegate->setUp();
-        window->setUp();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_NO_FATAL_FAILURE(TestSupport::showMainWindow(*window));
     }
 
     void TearDown() override
@@ -59,17 +57,10 @@ protected:
         window.reset();
         delegate.reset();
         FileManager::removeItem(QDir::cleanPath(AppDelegate::styleSheetFolderPath()));
-        UserDefaults::resetStandardForTesting();
+        MainWindowFixture::TearDown();
     }
 
-    QString journal(const QString &name) const { return dir.filePath("Journal/" + name); }
     QListView *list() const { return window->noteList().view(); }
-    void selectRow(int row)
-    {
-        list()->selectionModel()->select(list()->model()->index(row, 0),
-                                         QItemSelectionModel::ClearAndSelect);
-        QCoreApplication::processEvents();
-    }
     QMenu *fileMenu() const { return window->menuBar()->actions().first()->menu(); }
     QAction *fileItem(const char *key) const
     {
@@ -80,10 +71,7 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir dir;
-    ScriptedAlertPresenter alerts;
     std::unique_ptr<AppDelegate> delegate;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -91,7 +79,7 @@ protected:
 TEST_F(NoteCommandsMenuTest, CtrlPReachesThePrintDialogWithTheShownNote)
 {
     QStringList printed;
-    window->noteActions().setPrintRunner(
+    window->noteActions().sharing().setPrintRunner(
         [&](const PrintPlainText::PrintOperation &operation, QWidget *parent) {
             printed << operation.text;
             EXPECT_EQ(parent, window.get());
@@ -134,7 +122,7 @@ TEST_F(NoteCommandsMenuTest, F2RenamesAndTheNotebookSubmenusOfferOnlyNotebooksWi
     selectRow(0);
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_F2);
-    RenameNoteDialog *sheet = window->noteActions().renameSheet();
+    RenameNoteDialog *sheet = window->noteActions().fileCommands().renameSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->fileName(), "Alpha.txt");
     sheet->reject();
