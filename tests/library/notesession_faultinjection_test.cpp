@@ -228,7 +228,10 @@ TEST_F(WorstTimingTest, AFileChangedUnderneathBetweenEditAndSaveKeepsBothSides)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
     bar->buttons().at(1)->click(); // use the changed file
     EXPECT_EQ(window->theEditor()->string(), "rewritten by a sync client");
-    QTest::qWait(NoteSession::saveDelayMs + 400); // fixed, past the save: nothing writes
+    // The keys' notice, if it has not come yet, comes now; then until the save after
+    // it has run or was called off: nothing writes.
+    window->theEditor()->postPendingTextChangedNotice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->session().savePending(); }, 5000));
     EXPECT_EQ(readFile(note("A.txt")), "rewritten by a sync client");
     EXPECT_TRUE(alerts.requests().isEmpty());
 }

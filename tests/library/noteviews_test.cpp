@@ -17,6 +17,7 @@
 #include "library/notewindows.h"
 #include "markup/conversiondriver.h"
 #include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
@@ -245,7 +246,9 @@ TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
         EXPECT_FALSE(button->autoDefault());
     }
 
-    // The user types on as if nothing came up: every key reaches the note.
+    // The user types on as if nothing came up: every key reaches the note. From here
+    // the pauses before a save run on the test's clock.
+    DelayedPerform::ManualClock clock;
     for (const int key : {int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_Enter)}) {
         QWidget *focus = QApplication::focusWidget();
         ASSERT_EQ(focus, w.theEditor());
@@ -255,8 +258,10 @@ TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words mine \n\non"));
     EXPECT_TRUE(bar->isAsking());
     EXPECT_TRUE(alerts.requests().isEmpty());
-    // Nothing is written while the question waits (a fixed wait: nothing may happen).
-    QTest::qWait(NoteSession::saveDelayMs + 500);
+    // Nothing is written while the question waits: not after the pause of the keys
+    // typed now, nor by a save still due from the keys before the question.
+    clock.advance(NoteSession::saveDelayMs * 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.session().savePending(); }, 5000));
     EXPECT_EQ(ideaBytes(), "First words EXTERNAL");
 
     QTest::mouseClick(bar->suggestedButton(), Qt::LeftButton);
