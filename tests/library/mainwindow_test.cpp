@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, OpensWithItsParts)
 
     if (qEnvironmentVariableIsSet("LOREWICK_SCREENSHOT")) {
         selectRow(0);
-        QTest::qWait(200);
+        QTest::qWait(200); // a picture on request only: nothing is checked
         w.grab().save(qEnvironmentVariable("LOREWICK_SCREENSHOT"));
     }
 }

@@ -136,8 +136,7 @@ TEST(Workspace, AnAddressNoProgramTakesIsReportedWhenTheOpenerGivesUp)
             // Until the opener has ended and is gone; its end is handled by then or in
             // the event loop's next turns.
             EXPECT_TRUE(QTest::qWaitFor([] { return childProcesses("xdg-open") == 0; }, 10000));
-            // Fixed: nothing may be reported after the opener ended well.
-            QTest::qWait(50);
+            QTest::qWait(50); // fixed: nothing may be reported after the opener ended well
             EXPECT_FALSE(reported);
         }
         EXPECT_EQ(TestSupport::readFile(bin.filePath("got")), "mailto:?subject=a%20b");
