@@ -7,7 +7,9 @@
 #include "editor/fullscreensettingspanel.h"
 #include "editor/fullscreenwindow.h"
 #include "editor/noteeditor.h"
+#include "platform/delayedperform.h"
 #include "platform/log.h"
+#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
 #include "shared/appsupportfilepaths.h"
@@ -166,6 +168,12 @@ TEST_F(FullScreenModeTest, LeavingUnchangedKeepsTheReturnViewsTextButTakesTheSel
 
 TEST_F(FullScreenModeTest, ChangedTextGoesBackAndAbandoningLeavesTheReturnViewAlone)
 {
+    DelayedPerform::ManualClock clock;
+    int syncs = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer,
+                                                    QString::fromLatin1(SyncFULLScreenText),
+                                                    [&syncs](const Notification &) { ++syncs; });
     FullScreenMode &m = open({11, 0});
     QTest::keyClicks(m.editor(), QStringLiteral(" again"));
     QSignalSpy back(&m, &FullScreenMode::textHandedBack);
@@ -177,12 +185,17 @@ TEST_F(FullScreenModeTest, ChangedTextGoesBackAndAbandoningLeavesTheReturnViewAl
 
     FullScreenMode &other = open({0, 0});
     QTest::keyClicks(other.editor(), QStringLiteral("Lost "));
+    // The change is reported; its sync would come 0.5 s later.
+    clock.advance(100);
+    ASSERT_TRUE(other.editor()->syncPending());
+    const int syncsBefore = syncs;
     other.closeWithoutHandingBack();
     EXPECT_EQ(returnView->string(), QStringLiteral("Hello world again"));
     EXPECT_EQ(other.state(), FullScreenMode::State::Closed);
     // Nothing is announced after the mode closed.
-    QTest::qWait(700);
     EXPECT_FALSE(other.editor()->syncPending());
+    clock.advance(FullScreenEditor::syncDelayMs * 2);
+    EXPECT_EQ(syncs, syncsBefore);
 }
 
 TEST_F(FullScreenModeTest, AReadOnlyReturnViewGivesAReadOnlyMode)

@@ -2,8 +2,10 @@
 #include "editor/editorview.h"
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
+#include "platform/delayedperform.h"
 #include "platform/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -101,14 +103,19 @@ TEST_F(SpellingHighlighterTest, TheProgramsPlaceholderIsNeverMarkedANoteIs)
     view.setString(message);
     ASSERT_TRUE(QTest::qWaitFor([&] { return underlined(view.document()->firstBlock()); }));
 
-    // ... as the placeholder they are not, and they stay unmarked.
-    view.showPlaceholder(message);
-    EXPECT_TRUE(view.isReadOnly());
-    EXPECT_EQ(view.string(), message);
-    EXPECT_FALSE(underlined(view.document()->firstBlock()));
-    QTest::qWait(400); // fixed: nothing may mark them meanwhile
-    EXPECT_FALSE(underlined(view.document()->firstBlock()));
-    EXPECT_TRUE(view.spellCheckingEnabled());
+    // ... as the placeholder they are not, and they stay unmarked: not after what the
+    // editor does a while later, nor after what waits in the event queue.
+    {
+        DelayedPerform::ManualClock clock;
+        view.showPlaceholder(message);
+        EXPECT_TRUE(view.isReadOnly());
+        EXPECT_EQ(view.string(), message);
+        EXPECT_FALSE(underlined(view.document()->firstBlock()));
+        clock.advance(5000);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(underlined(view.document()->firstBlock()));
+        EXPECT_TRUE(view.spellCheckingEnabled());
+    }
 
     // The next note is checked again.
     view.setString(message + QStringLiteral(" mistaek"));

@@ -85,7 +85,7 @@ TEST_F(TabActionListModelTest, ARefusedRenameIsToldAfterTheEditNotDuringIt)
     QSignalSpy refusals(model.get(), &TabActionListModel::renameRefused);
     EXPECT_FALSE(model->setData(model->index(0, 0), "two words"));
     EXPECT_EQ(refusals.count(), 0);
-    QTest::qWait(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !refusals.isEmpty(); }, 5000));
     QCoreApplication::processEvents();
     ASSERT_EQ(refusals.count(), 1);
     EXPECT_EQ(refusals.first().at(0).toString(), "alpha");

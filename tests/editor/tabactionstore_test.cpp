@@ -5,6 +5,7 @@
 #include "shared/propertylist.h"
 #include "support/testsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -197,9 +198,17 @@ TEST_F(TabActionStoreTest, AFileThatIsNoDictionaryOfTextsIsRefusedAndLeftAlone)
         store->saveStyleCollection();
         EXPECT_EQ(TestSupport::readFile(internalPath()), bytes);
     }
-    // Repaired on disk, it is read again without asking.
-    QTest::qWait(20);
+    // Repaired on disk, it is read again without asking. The repair is dated a
+    // minute back, so that neither its time nor its size can pass for the refused
+    // file's.
+    const QDateTime refusedAt = QFileInfo(internalPath()).lastModified();
     ASSERT_TRUE(TabActions::writeTabActions({{"a", "x"}}, internalPath()));
+    {
+        QFile repaired(internalPath());
+        ASSERT_TRUE(repaired.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            repaired.setFileTime(refusedAt.addSecs(-60), QFileDevice::FileModificationTime));
+    }
     EXPECT_TRUE(store->reloadIfChangedOnDisk());
     EXPECT_EQ(store->names(), QStringList{"a"});
 }

@@ -2,6 +2,7 @@
 #include "editor/editornotifications.h"
 #include "editor/noteeditor.h"
 #include "editor/tabactions.h"
+#include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/pasteboard.h"
 #include "platform/userdefaults.h"
@@ -129,10 +130,16 @@ TEST_F(TypingAutomationViewTest, OneNoticePerEditAndGrammarResultsClearedOnce)
     NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(ClearLTResults),
                                                     [&clears](const Notification &) { ++clears; });
     view->LTResultsRefreshed();
+    DelayedPerform::ManualClock clock;
     QTest::keyClicks(view.get(), QStringLiteral("- a"));
     key(Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return view->notices >= 4; }, 5000));
-    QTest::qWait(150); // a second notice of the same edit would be due by now
+    // Each edit's notice comes 0.1 s after it; a second one of the same edit would
+    // be due another 0.1 s on.
+    clock.advance(99);
+    EXPECT_EQ(view->notices, 0);
+    clock.advance(1);
+    EXPECT_EQ(view->notices, 4);
+    clock.advance(1000);
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(view->notices, 4);
     NotificationCenter::defaultCenter().removeObserver(&observer);

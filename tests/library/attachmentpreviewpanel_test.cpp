@@ -9,6 +9,8 @@
 #include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 #include <gtest/gtest.h>
@@ -158,7 +160,8 @@ TEST(AttachmentPreviewPanelTest, GoingFromAVideoToAPageAndMovingThePanelIsSafe)
     if (!playing || panel.page() != AttachmentPreviewPanel::Page::Media)
         GTEST_SKIP() << "this system plays no Motion-JPEG video, so no video window was shown";
     // The picture is on screen in its own native window.
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel.videoWidget()->videoSink()->videoFrame().isValid(); }, 20000));
 
     panel.showFile(dir.filePath("b.html"));
     ASSERT_EQ(panel.page(), AttachmentPreviewPanel::Page::WebPage);
@@ -168,7 +171,7 @@ TEST(AttachmentPreviewPanelTest, GoingFromAVideoToAPageAndMovingThePanelIsSafe)
         panel.move(40 + step * 10, 40 + step * 5);
         QCoreApplication::processEvents();
     }
-    QTest::qWait(200);
+    QTest::qWait(100); // fixed: what follows the moves may not bring the video back
     EXPECT_EQ(panel.page(), AttachmentPreviewPanel::Page::WebPage);
 
     // A video after the page plays in the same panel again.

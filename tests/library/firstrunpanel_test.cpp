@@ -124,7 +124,7 @@ TEST_F(FirstRunPanelTest, OkFollowsNameAndFolderAndMakesTheOnlyNotebook)
     if (qEnvironmentVariableIsSet("LOREWICK_SCREENSHOT")) {
         window->resize(1000, 640);
         window->show();
-        QTest::qWait(200);
+        QTest::qWait(200); // a picture on request only: nothing is checked
         window->grab().save(qEnvironmentVariable("LOREWICK_SCREENSHOT"));
     }
 }

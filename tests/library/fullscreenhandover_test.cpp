@@ -11,6 +11,7 @@
 #include "library/notesession.h"
 #include "markup/conversiondriver.h"
 #include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
 #include "support/library/mainwindowfixture.h"
@@ -84,11 +85,21 @@ TEST_F(FullScreenHandOverTest, TextTypedInFullScreenReachesTheFileBothWhileOpenA
     EXPECT_EQ(mode.editor()->string(), QStringLiteral("First words"));
     EXPECT_TRUE(w.theEditor()->isReadOnly());
 
-    // While open: pulled 0.6 s after the typing stops, saved a second later.
-    typeInFullScreen(QStringLiteral(", then more"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idea() == "First words, then more"; }, 30000));
-    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words, then more"));
-    EXPECT_TRUE(mode.isOpen());
+    // While open: pulled 0.6 s after the typing stops (the change report 0.1 s after
+    // the key, the sync 0.5 s after the report), saved a second later.
+    {
+        DelayedPerform::ManualClock clock;
+        typeInFullScreen(QStringLiteral(", then more"));
+        clock.advance(100 + FullScreenEditor::syncDelayMs - 1);
+        EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words"));
+        clock.advance(1);
+        EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words, then more"));
+        clock.advance(NoteSession::saveDelayMs - 1);
+        EXPECT_EQ(idea(), "First words");
+        clock.advance(1);
+        EXPECT_EQ(idea(), "First words, then more");
+        EXPECT_TRUE(mode.isOpen());
+    }
 
     // Typed right before leaving, long before any pull.
     typeInFullScreen(QStringLiteral("!"));
@@ -117,6 +128,7 @@ TEST_F(FullScreenHandOverTest, AnotherNoteShownMeanwhileGetsNothingOfTheFullScre
     MainWindow &w = open();
     selectNote("Idea.txt");
     FullScreenMode &mode = toggle();
+    DelayedPerform::ManualClock clock;
     typeInFullScreen(QStringLiteral(" for Idea"));
     // Another note is chosen in the list before the text was pulled.
     selectNote("Other.txt");
@@ -124,8 +136,8 @@ TEST_F(FullScreenHandOverTest, AnotherNoteShownMeanwhileGetsNothingOfTheFullScre
     EXPECT_FALSE(mode.isOpen());
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("Another note"));
     EXPECT_FALSE(w.theEditor()->isReadOnly());
-    // A fixed wait past the pull and the save: no late pull may write into Other.
-    QTest::qWait(1800);
+    // Past the pull and the save: no late pull writes into Other.
+    clock.advance(100 + FullScreenEditor::syncDelayMs + NoteSession::saveDelayMs * 2);
     EXPECT_EQ(readFile(dir.filePath("Journal/Other.txt")), "Another note");
     EXPECT_EQ(idea(), "First words for Idea");
 }
@@ -208,16 +220,21 @@ TEST_F(FullScreenHandOverTest, TheEncodingQuestionComesOnceWhileWritingInFullScr
     QApplication::sendEvent(editor, &snowman);
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 30000));
 
+    DelayedPerform::ManualClock clock;
+    QString typed = QStringLiteral("caf\u00E9\u2603");
     for (const char *more : {" and", " more"}) {
         typeInFullScreen(QString::fromLatin1(more));
+        typed += QString::fromLatin1(more);
         // The pull (0.6 s) and the save (1 s) after the pause: nothing is asked.
-        QTest::qWait(2500);
+        clock.advance(100 + FullScreenEditor::syncDelayMs);
+        EXPECT_EQ(w.theEditor()->string(), typed);
+        clock.advance(NoteSession::saveDelayMs * 2);
         EXPECT_EQ(alerts.requests().size(), 1);
     }
     EXPECT_EQ(readFile(dir.filePath("Journal/Latin.txt")), latin);
     toggle();
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("caf\u00E9\u2603 and more"));
-    QTest::qWait(1500); // fixed, past the save: nothing more is asked
+    clock.advance(NoteSession::saveDelayMs * 2); // past the save: nothing more is asked
     EXPECT_EQ(alerts.requests().size(), 1);
 
     // Leaving the note: asked again, and saved as UTF-8.

@@ -207,7 +207,7 @@ TEST_F(MainWindowPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
     EXPECT_TRUE(w.preview().webView()->isVisible());
 
     if (qEnvironmentVariableIsSet("LOREWICK_PREVIEW_SCREENSHOT")) {
-        QTest::qWait(500);
+        QTest::qWait(500); // a picture on request only: nothing is checked
         w.grab().save(qEnvironmentVariable("LOREWICK_PREVIEW_SCREENSHOT"));
     }
 

@@ -18,6 +18,7 @@
 #include "library/notesession.h"
 #include "library/sidebarbutton.h"
 #include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/fileflags.h"
 #include "platform/notificationcenter.h"
@@ -98,7 +99,7 @@ TEST_F(MainWindowTest, OpensWithItsParts)
 
     if (qEnvironmentVariableIsSet("LOREWICK_SCREENSHOT")) {
         selectRow(0);
-        QTest::qWait(200);
+        QTest::qWait(200); // a picture on request only: nothing is checked
         w.grab().save(qEnvironmentVariable("LOREWICK_SCREENSHOT"));
     }
 }
@@ -572,8 +573,12 @@ TEST_F(MainWindowTest, ANewNotebookWithoutAFolderIsNotSwitchedTo)
     w.showNotebookPreferences();
     NotebooksPane *pane = w.notebookPreferences();
     ASSERT_NE(pane, nullptr);
+    DelayedPerform::ManualClock clock;
     pane->diaryCreateNew();
-    QTest::qWait(1200); // fixed, past the menu's rebuild: the window must not switch
+    // Past anything the window does a while later (a rebuild of the menus comes a
+    // second after a change): it must not switch then either.
+    QCoreApplication::processEvents();
+    clock.advance(5000);
     // The list grew, but the window stays with its notebook and note.
     EXPECT_EQ(defaults().arrayForKey("DiarySaveDestinations").size(), 4);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Journal") + "/");

@@ -10,6 +10,7 @@
 #include "library/notesession.h"
 #include "library/sidebarbutton.h"
 #include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -75,15 +75,14 @@ protected:
     // Waits until `done` holds (or ten seconds have passed).
     static bool waitUntil(const std::function<bool()> &done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 10000)
-            QTest::qWait(5);
-        return done();
+        return QTest::qWaitFor(done, 10000);
     }
-    // Until the typed search ran and its content hits are in.
+    // Until the typed search ran and its content hits are in. Under the test's
+    // clock, the clock is first moved past the longest pause before a search.
     bool waitForSearch()
     {
+        if (clock)
+            clock->advance(NameFieldController::searchActionDelayMs);
         return waitUntil([this] {
             return !nameField().searchPending() && !nameField().contentSearch().isRunning();
         });
@@ -98,6 +97,9 @@ protected:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
+
+    // Made by a test that times the pauses to the millisecond, once the window is open.
+    std::unique_ptr<DelayedPerform::ManualClock> clock;
 };
 
 } // namespace
@@ -105,9 +107,20 @@ protected:
 TEST_F(NameFieldTest, TypingListsTitleAndContentHitsAndAnExactTitleLoadsTheNote)
 {
     MainWindow &w = open();
-    typeInName("Rep");
+    clock = std::make_unique<DelayedPerform::ManualClock>();
+    // A burst of keys, each within the pause after the one before, runs one search,
+    // the pause after the last key.
+    const int pause = NameFieldController::searchDelayMs;
+    for (const char *key : {"R", "e", "p"}) {
+        typeInName(key);
+        clock->advance(pause - 1);
+    }
+    EXPECT_TRUE(nameField().searchPending());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 0);
+    clock->advance(1);
+    EXPECT_FALSE(nameField().searchPending());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
     ASSERT_TRUE(waitForSearch());
-    // A burst of keys runs one search.
     EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
     EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Report.txt", "Weekly.txt"}));
     EXPECT_TRUE(selectedFile().isEmpty());
@@ -218,6 +231,7 @@ TEST_F(NameFieldTest, AnEditTypedJustBeforeTheNameFieldIsSavedToItsOwnNote)
 TEST_F(NameFieldTest, ReturnGoesOnToWriteANewNoteAndRetitlingKeepsWhatWasWritten)
 {
     MainWindow &w = open();
+    clock = std::make_unique<DelayedPerform::ManualClock>();
     // Return before the search had its pause: it runs now, and the keys that
     // follow go into the editor, not into the title.
     typeInName("Fresh");
@@ -234,8 +248,8 @@ TEST_F(NameFieldTest, ReturnGoesOnToWriteANewNoteAndRetitlingKeepsWhatWasWritten
     EXPECT_EQ(field()->text(), "Fresher");
     EXPECT_TRUE(w.theEditor()->string().isEmpty());
     EXPECT_FALSE(w.theEditor()->isReadOnly());
-    // A fixed wait, past the save's pause: nothing may be written.
-    QTest::qWait(1500);
+    // Past the save's pause: nothing is written.
+    clock->advance(NoteSession::saveDelayMs * 2);
     EXPECT_FALSE(QFileInfo::exists(journal("Fresher.txt")));
     EXPECT_EQ(readFile(journal("Fresh.txt")), "draft");
 }
@@ -253,8 +267,7 @@ TEST_F(NameFieldTest, ContentHitsArrivingWhileTheMatchedNoteIsEditedKeepTheEdit)
     EXPECT_EQ(listed(), (QStringList{"Report.txt", "Weekly.txt"}));
     EXPECT_EQ(selectedFile(), "Report.txt");
     EXPECT_EQ(w.theEditor()->string(), "numbers+");
-    QTest::qWaitFor([&] { return readFile(journal("Report.txt")) == "numbers+"; });
-    EXPECT_EQ(readFile(journal("Report.txt")), "numbers+");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(journal("Report.txt")) == "numbers+"; }));
 }
 
 TEST_F(NameFieldTest, AnotherNotebookOrAFullListingDropsASearchStillRunning)
@@ -320,10 +333,16 @@ TEST_F(NameFieldTest, FocusCommandsReachTheFieldTheListAndTheEditor)
 TEST_F(NameFieldTest, TheSearchActionWaitsHalfASecondAfterItsLastUse)
 {
     MainWindow &w = open();
+    clock = std::make_unique<DelayedPerform::ManualClock>();
     field()->setText("Diary");
     nameField().searchForFileWithGrepAction(nullptr);
+    clock->advance(NameFieldController::searchActionDelayMs - 1);
     nameField().searchForFileWithGrepAction2(nullptr);
+    clock->advance(NameFieldController::searchActionDelayMs - 1);
     EXPECT_TRUE(nameField().searchPending());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 0);
+    clock->advance(1);
+    EXPECT_FALSE(nameField().searchPending());
     ASSERT_TRUE(waitForSearch());
     EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
     EXPECT_EQ(selectedFile(), "Diary.txt");
@@ -339,8 +358,12 @@ TEST_F(NameFieldTest, TypingPostsTheTitleForTheAttachmentsOnceItPauses)
         &observer, QLatin1String(SetnewDateNotification), [&titles](const Notification &note) {
             titles << note.userInfo.value("NewDateString").toString();
         });
+    clock = std::make_unique<DelayedPerform::ManualClock>();
     typeInName("Diar");
-    ASSERT_TRUE(waitUntil([&titles] { return titles.contains("Diar"); }));
+    clock->advance(NameFieldController::attachmentNoticeDelayMs - 1);
+    EXPECT_TRUE(titles.isEmpty());
+    clock->advance(1);
+    EXPECT_EQ(titles, QStringList{"Diar"});
     NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 

@@ -17,6 +17,7 @@
 #include "library/renamenotedialog.h"
 #include "library/sidebarbutton.h"
 #include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
 #include "platform/filemanager.h"
 #include "platform/pasteboard.h"
 #include "platform/recordingworkspace.h"
@@ -170,6 +171,7 @@ TEST(NoteActionsRulesTest, SharingTakesTheSelectionFromTwoCharactersAndMailEscap
 TEST_F(NoteActionsTest, DeleteUndoAndRedoMoveTheNoteAndItsFolderAndFollowTheSelectionRules)
 {
     MainWindow &w = open();
+    DelayedPerform::ManualClock clock;
     ASSERT_EQ(listed(), (QStringList{"Note 1.txt", "note 2.txt", "Note 10.txt"}));
     selectRow(0);
     // The last keystroke is not even announced yet when the note goes.
@@ -197,7 +199,8 @@ TEST_F(NoteActionsTest, DeleteUndoAndRedoMoveTheNoteAndItsFolderAndFollowTheSele
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1")));
     EXPECT_EQ(selectedName(), "note 2.txt");
-    QTest::qWait(1300); // longer than the save delay: no late save brings the note back
+    // Past the edit's notice and the save: no late save brings the note back.
+    clock.advance(NoteSession::saveDelayMs * 2);
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
 
     // Undo and redo alternate for as long as the steps last.
@@ -287,6 +290,8 @@ TEST_F(NoteActionsTest, RenameSheetRefusesTakenAndUnsafeTitlesEvenWhileTheListIs
 TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKeepsTheOldTitle)
 {
     MainWindow &w = open();
+    // The edit's notice comes 0.1 s after the key, to the millisecond.
+    DelayedPerform::ManualClock clock;
     selectRow(0);
     typeText("!");
     ASSERT_TRUE(actions().fileCommands().renameNoteTo("Note 1.txt", "First"));
@@ -294,7 +299,8 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     EXPECT_EQ(w.theCurrentFileName()->text(), "First");
     EXPECT_EQ(w.theEditor()->string(), "one!");
     typeText("?");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    clock.advance(100);
+    ASSERT_TRUE(w.session().hasEdits());
     ASSERT_TRUE(w.session().flush());
     EXPECT_EQ(readFile(journal("First.txt")), "one!?");
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
@@ -303,7 +309,7 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     typeText("+");
     actions().fileCommands().renameNote();
     ASSERT_NE(actions().fileCommands().renameSheet(), nullptr);
-    QTest::qWait(150); // fixed: the notice is to fall while the sheet is up
+    clock.advance(100);
     actions().fileCommands().renameSheet()->titleField()->setText("Second");
     actions().fileCommands().renameSheet()->accept();
     QCoreApplication::processEvents();
@@ -316,7 +322,8 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     EXPECT_EQ(w.theCurrentFileName()->text(), "First");
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten");
     typeText("#");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    clock.advance(100);
+    ASSERT_TRUE(w.session().hasEdits());
     ASSERT_TRUE(w.session().flush());
     EXPECT_EQ(readFile(journal("First.txt")), "one!?+#");
     EXPECT_EQ(listed(), (QStringList{"First.txt", "note 2.txt", "Note 10.txt"}));

@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -114,11 +113,12 @@ TEST(NoteSaveFaultInjection, KilledSaverLeavesOneWholeVersion)
             child.setArguments({"--gtest_filter=NoteSaveFaultInjection.ChildSavesInALoop"});
             child.start();
             ASSERT_TRUE(child.waitForStarted());
-            QElapsedTimer waited;
-            waited.start();
-            while (!QFileInfo::exists(dir.filePath("child-saving")) && waited.elapsed() < 20000 &&
-                   child.state() == QProcess::Running)
-                QTest::qWait(2);
+            QTest::qWaitFor(
+                [&] {
+                    return QFileInfo::exists(dir.filePath("child-saving")) ||
+                           child.state() != QProcess::Running;
+                },
+                20000);
             ASSERT_TRUE(QFileInfo::exists(dir.filePath("child-saving")))
                 << child.readAllStandardOutput().toStdString();
             // Somewhere inside one of the next saves, or between two.
@@ -227,7 +227,10 @@ TEST_F(WorstTimingTest, AFileChangedUnderneathBetweenEditAndSaveKeepsBothSides)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
     bar->buttons().at(1)->click(); // use the changed file
     EXPECT_EQ(window->theEditor()->string(), "rewritten by a sync client");
-    QTest::qWait(NoteSession::saveDelayMs + 400); // fixed, past the save: nothing writes
+    // The keys' notice, if it has not come yet, comes now; then until the save after
+    // it has run or was called off: nothing writes.
+    window->theEditor()->postPendingTextChangedNotice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->session().savePending(); }, 5000));
     EXPECT_EQ(readFile(note("A.txt")), "rewritten by a sync client");
     EXPECT_TRUE(alerts.requests().isEmpty());
 }

@@ -73,6 +73,22 @@ protected:
         session->textHasChangedAndShouldBeSaved();
     }
 
+    // Until a file written now is dated after `moment`: the file system's clock
+    // ticks coarsely, and a test that compares file times must let it move on.
+    bool waitForTheFileClockToPass(const QDateTime &moment)
+    {
+        const QString probe = dir.filePath("clock-probe");
+        return QTest::qWaitFor(
+            [&] {
+                QFile file(probe);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("t") != 1)
+                    return false;
+                file.close();
+                return QFileInfo(probe).lastModified() > moment;
+            },
+            5000);
+    }
+
     // Until the save after the pause has run (or was called off): what it does, or
     // declines to do, is done then.
     bool waitForSave()
@@ -282,7 +298,6 @@ TEST_F(NoteSessionTest, ReactivationReloadsAChangedFile)
     write(folder + "A.txt", "mine");
     session->load(folder, "A.txt");
     session->windowDidResignMain();
-    QTest::qWait(20);
     write(folder + "A.txt", "changed elsewhere");
     {
         QFile file(folder + "A.txt");
@@ -344,9 +359,13 @@ TEST_F(NoteSessionTest, ReactivationNoticesAChangedFolder)
     session->load(folder, "A.txt");
     EXPECT_FALSE(session->windowDidBecomeMain().folderChanged);
     session->windowDidResignMain();
-    QTest::qWait(20);
     write(folder + "New.txt", "n");
-    ::utimes(QFile::encodeName(folder).constData(), nullptr);
+    // Dated on, as a clock that ticks coarsely could otherwise give the same moment.
+    timeval later[2] = {};
+    ::gettimeofday(&later[0], nullptr);
+    later[0].tv_sec += 10;
+    later[1] = later[0];
+    ASSERT_EQ(::utimes(QFile::encodeName(folder).constData(), later), 0);
     EXPECT_TRUE(session->windowDidBecomeMain().folderChanged);
     EXPECT_FALSE(session->windowDidBecomeMain().folderChanged);
 }
@@ -584,12 +603,12 @@ TEST_F(NoteSessionTest, CreationDateSurvivesSaves)
     if (!TestSupport::keepsUserAttributes(folder))
         GTEST_SKIP() << "no user attributes on this file system";
     const QDateTime born = QFileInfo(folder + "A.txt").birthTime();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitForTheFileClockToPass(QFileInfo(folder + "A.txt").lastModified()));
     session->load(folder, "A.txt");
     for (const char *text : {"ab", "abc"}) {
         type(text);
         ASSERT_TRUE(session->saveEditedString());
-        QTest::qWait(20);
+        ASSERT_TRUE(waitForTheFileClockToPass(QFileInfo(folder + "A.txt").lastModified()));
     }
     const QDateTime created = NoteFile::creationDate(folder + "A.txt");
     if (born.isValid())
@@ -601,7 +620,7 @@ TEST_F(NoteSessionTest, CreationDateSurvivesSaves)
     type("one");
     ASSERT_TRUE(session->saveEditedString());
     const QDateTime first = NoteFile::creationDate(folder + "Fresh.txt");
-    QTest::qWait(20);
+    ASSERT_TRUE(waitForTheFileClockToPass(QFileInfo(folder + "Fresh.txt").lastModified()));
     type("two");
     ASSERT_TRUE(session->saveEditedString());
     EXPECT_EQ(NoteFile::creationDate(folder + "Fresh.txt"), first);
@@ -763,9 +782,10 @@ TEST_F(NoteSessionTest, AWriteProtectedNoteOpensReadOnlyAndIsNeverReplaced)
     ASSERT_EQ(alerts.requests().size(), 1);
     EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Informational);
     EXPECT_TRUE(alerts.requests()[0].informativeText.contains("Frozen.txt"));
+    DelayedPerform::ManualClock clock;
     type("changed");
     session->flush();
-    QTest::qWait(NoteSession::saveDelayMs + 100); // fixed, past the save: nothing writes
+    clock.advance(NoteSession::saveDelayMs * 2); // past the save: nothing writes
     struct stat after;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

@@ -17,6 +17,7 @@
 #include "library/notewindows.h"
 #include "markup/conversiondriver.h"
 #include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
@@ -245,7 +246,9 @@ TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
         EXPECT_FALSE(button->autoDefault());
     }
 
-    // The user types on as if nothing came up: every key reaches the note.
+    // The user types on as if nothing came up: every key reaches the note. From here
+    // the pauses before a save run on the test's clock.
+    DelayedPerform::ManualClock clock;
     for (const int key : {int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_Enter)}) {
         QWidget *focus = QApplication::focusWidget();
         ASSERT_EQ(focus, w.theEditor());
@@ -255,8 +258,10 @@ TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words mine \n\non"));
     EXPECT_TRUE(bar->isAsking());
     EXPECT_TRUE(alerts.requests().isEmpty());
-    // Nothing is written while the question waits (a fixed wait: nothing may happen).
-    QTest::qWait(NoteSession::saveDelayMs + 500);
+    // Nothing is written while the question waits: not after the pause of the keys
+    // typed now, nor by a save still due from the keys before the question.
+    clock.advance(NoteSession::saveDelayMs * 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.session().savePending(); }, 5000));
     EXPECT_EQ(ideaBytes(), "First words EXTERNAL");
 
     QTest::mouseClick(bar->suggestedButton(), Qt::LeftButton);
@@ -373,8 +378,11 @@ TEST(NoteViewsKill, ChildTypesIntoTheNoteWindow)
     separate->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(separate->textView(), typedBeforeKill);
     writeFile(root + "/typed", "1");
-    // The window stays in front, as for a user who pauses: the kill comes meanwhile.
-    QTest::qWait(60000);
+    // The window stays in front, as for a user who pauses, until the parent kills
+    // this process (once the file holds the text, or when it gave up waiting).
+    // Living to the end of this wait means the parent is gone.
+    QTest::qWait(NoteWindow::saveDelayMs + 30000);
+    ADD_FAILURE() << "never killed";
 }
 
 // The process is killed a moment after typing in the note's window, which stayed

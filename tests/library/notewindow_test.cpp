@@ -257,7 +257,8 @@ TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
     EXPECT_TRUE(window->questionBar()->isAsking());
     // Deactivation, the save's pause and a close write nothing before the answer.
     window->saveChanges(false);
-    QTest::qWait(NoteWindow::saveDelayMs + 300); // fixed: nothing may be written meanwhile
+    // Until the pause after the last key is over (or was called off).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->savePending(); }, 5000));
     EXPECT_FALSE(window->close());
     EXPECT_EQ(readFile(path), "theirs");
     EXPECT_TRUE(alerts.requests().isEmpty());

@@ -98,7 +98,7 @@ protected:
                                        [result](const QVariant &value) { *result = value; });
             if (QTest::qWaitFor([&] { return result->has_value(); }, 500) && **result == expected)
                 return true;
-            QTest::qWait(50);
+            QTest::qWait(50); // between two asks, not instead of one
         }
         return false;
     }
@@ -348,8 +348,10 @@ TEST_F(PreviewViewTest, NoWayBackAndAMenuOfOurOwn)
     ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"a\">first note</p>")));
     ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"b\">second note</p>")));
     EXPECT_FALSE(view.history()->canGoBack());
+    QSignalSpy loads(&view, &QWebEngineView::loadStarted);
     view.triggerPageAction(QWebEnginePage::Back);
-    QTest::qWait(0);
+    QTest::qWait(100); // fixed: no page may start loading
+    EXPECT_EQ(loads.count(), 0);
     EXPECT_EQ(evaluate(QStringLiteral("document.body.innerText")).toString().trimmed(),
               QStringLiteral("second note"));
 
@@ -462,14 +464,18 @@ TEST_F(PreviewViewTest, HostileNotesPeerConnectionReachesNoListener)
     const QString fragment =
         QStringLiteral(
             "<script>"
-            "window.tries = 0;"
+            "window.tries = 0; window.done = 0;"
             "var servers = {iceServers: [{urls: 'stun:127.0.0.1:%1'},"
             " {urls: ['turn:127.0.0.1:%1?transport=udp', 'turn:127.0.0.1:%2?transport=tcp'],"
             "  username: 'SECRET-4000-bytes', credential: 'x'}]};"
+            // Done: refused, or asked every server it was going to ask.
             "function attempt(Maker) {"
             "  try { var pc = new Maker(servers); pc.createDataChannel('out');"
-            "    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); });"
-            "  } catch (e) {}"
+            "    pc.onicegatheringstatechange = function () {"
+            "      if (pc.iceGatheringState === 'complete') window.done++; };"
+            "    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); })"
+            "      .catch(function () { window.done++; });"
+            "  } catch (e) { window.done++; }"
             "  window.tries++; }"
             "attempt(window.RTCPeerConnection); attempt(window.webkitRTCPeerConnection);"
             "var f = document.createElement('iframe'); document.documentElement.appendChild(f);"
@@ -478,8 +484,9 @@ TEST_F(PreviewViewTest, HostileNotesPeerConnectionReachesNoListener)
             .arg(port, tcpPort);
     ASSERT_TRUE(showAndWait(fragment));
     ASSERT_EQ(evaluate(QStringLiteral("window.tries")).toInt(), 3);
-    // Nothing is expected: a bounded wait for the engine's first server requests.
-    QTest::qWait(4000);
+    ASSERT_TRUE(answers(QStringLiteral("window.done"), 3));
+    QTest::qWait(200); // fixed: nothing may reach the listeners
+
     EXPECT_FALSE(udp.hasPendingDatagrams());
     EXPECT_FALSE(server.hasPendingConnections());
 }

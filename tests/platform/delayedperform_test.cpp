@@ -3,9 +3,11 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +31,18 @@ protected:
     {
         return [this, what] { runs.append(what); };
     }
-    // Lets the event loop run for a few delays, for checks that nothing happened.
-    static void settle() { QTest::qWait(kDelay * 4); }
+    // For checks that nothing (more) happened: lets the event loop run until a timer
+    // started now and due after every run the test scheduled has fired. Timers fire
+    // in the order they fall due, so whatever was going to run has run by then.
+    static void settle()
+    {
+        QTimer sentinel;
+        sentinel.setSingleShot(true);
+        sentinel.setTimerType(Qt::PreciseTimer);
+        QSignalSpy fired(&sentinel, &QTimer::timeout);
+        sentinel.start(kDelay * 2);
+        EXPECT_TRUE(fired.wait(kPatience));
+    }
 };
 
 TEST_F(DelayedPerformTest, RunsOnceFromTheEventLoop)
@@ -182,7 +194,8 @@ TEST_F(DelayedPerformTest, AManualClockRunsWhatFallsDueInOrder)
         clock.advance(1);
         EXPECT_EQ(times.last(), "save@1600");
         EXPECT_EQ(DelayedPerform::pendingCount(&target), 0);
-        // Nothing runs from the event loop while the clock holds it.
+        // Nothing runs from the event loop while the clock holds it (the sentinel
+        // timer is not held: this wait is a fixed one, for something not to happen).
         DelayedPerform::perform(&target, "after", 0, record("after"));
         settle();
         EXPECT_TRUE(runs.isEmpty());

@@ -9,6 +9,33 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+namespace {
+
+// How many processes named `command` this one has started that are not reaped yet
+// (zombies count).
+int childProcesses(const QByteArray &command)
+{
+    int count = 0;
+    const QString parent = QString::number(::getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (command) state ppid ...: the command may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const qsizetype open = line.indexOf('(');
+        if (fields.size() > 1 && fields.at(1) == parent.toLatin1() &&
+            line.mid(open + 1, line.lastIndexOf(')') - open - 1) == command)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 TEST(Workspace, RecordingStandInTakesEveryRequestWhileItLives)
 {
     Workspace &desktop = Workspace::shared();
@@ -106,8 +133,10 @@ TEST(Workspace, AnAddressNoProgramTakesIsReportedWhenTheOpenerGivesUp)
             EXPECT_TRUE(QTest::qWaitFor([&] { return reported; }, 10000));
         } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(bin.filePath("got")); }, 10000));
-            // Nothing is reported after the opener ended well.
-            QTest::qWait(300);
+            // Until the opener has ended and is gone; its end is handled by then or in
+            // the event loop's next turns.
+            EXPECT_TRUE(QTest::qWaitFor([] { return childProcesses("xdg-open") == 0; }, 10000));
+            QTest::qWait(50); // fixed: nothing may be reported after the opener ended well
             EXPECT_FALSE(reported);
         }
         EXPECT_EQ(TestSupport::readFile(bin.filePath("got")), "mailto:?subject=a%20b");

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -130,11 +132,14 @@ TEST(SingleInstanceTest, ADialogOpenedForARequestDoesNotLoseTheNextOne)
     ASSERT_TRUE(first.becomePrimary());
     QSignalSpy toggles(&first, &SingleInstance::togglePopoverRequested);
     int urls = 0;
-    QObject::connect(&first, &SingleInstance::urlReceived, &first, [&urls] {
+    qsizetype togglesDuringTheQuestion = -1;
+    QObject::connect(&first, &SingleInstance::urlReceived, &first, [&] {
         ++urls;
         // Stands in for the modal question: an event loop of its own, deleting what
-        // was let go of meanwhile.
-        QTest::qWait(300);
+        // was let go of meanwhile. Fixed: the next request may not be delivered
+        // inside it.
+        QTest::qWait(100);
+        togglesDuringTheQuestion = toggles.count();
     });
     const QList<SingleInstance::Request> requests = SingleInstance::requestsFromArguments(
         {"lorewick://webnote?TabrelImportSeperatortTabrelImportSeperatorhttps%3A%2F%2Fexample.org"
@@ -143,8 +148,9 @@ TEST(SingleInstanceTest, ADialogOpenedForARequestDoesNotLoseTheNextOne)
     ASSERT_EQ(requests.size(), 2);
     SingleInstance second(name);
     EXPECT_FALSE(second.becomePrimary(requests));
-    EXPECT_TRUE(toggles.wait(5000) || toggles.count() == 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggles.count() == 1; }, 5000));
     EXPECT_EQ(urls, 1);
+    EXPECT_EQ(togglesDuringTheQuestion, 0);
     EXPECT_EQ(toggles.count(), 1);
 }
 
@@ -224,6 +230,13 @@ bool sendAll(int fd, const QByteArray &bytes)
 }
 
 // True when the other end hangs up within `timeoutMs`.
+// What was sent on `fd` and is not yet read by the other end; -1 when unknown.
+int unreadBytes(int fd)
+{
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
 bool hungUpWithin(int fd, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -482,7 +495,7 @@ TEST_F(SingleInstanceGuardTest, AClientOfAnotherUserIsNotServed)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return log.contains("refused a connection of user 65534"); }, 5000))
         << log.messages().join('\n').toStdString();
-    QTest::qWait(300);
+    QTest::qWait(100); // fixed: nothing of the refused client may be delivered
     EXPECT_EQ(activations.count(), 0);
     // Our own launches still come through.
     SingleInstance second(path());
@@ -535,7 +548,7 @@ TEST_F(SingleInstanceGuardTest, AFloodIsAnsweredInBoundedMemory)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return urls == SingleInstance::maximumWaitingWebNotes; }, 10000))
         << urls;
-    QTest::qWait(300);
+    QTest::qWait(100); // fixed: no web note beyond the cap may follow
     EXPECT_EQ(urls, SingleInstance::maximumWaitingWebNotes);
     EXPECT_TRUE(log.contains("refused a web-note request"))
         << log.messages().join('\n').toStdString();
@@ -561,7 +574,9 @@ TEST_F(SingleInstanceGuardTest, ALaunchDuringAStalledClientCompletesWithinASecon
     const int stalled = connectTo(path());
     ASSERT_GE(stalled, 0);
     ASSERT_TRUE(sendAll(stalled, "open-url lorewick%3A%2F%2Fweb"));
-    QTest::qWait(100);
+    // Until the running program has taken the half line in: the stalled client is
+    // then one it reads.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unreadBytes(stalled) == 0; }, 5000));
 
     QElapsedTimer clock;
     clock.start();

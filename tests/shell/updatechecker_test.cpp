@@ -13,7 +13,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -126,11 +128,22 @@ protected:
         return checker;
     }
 
-    // Runs a check against the server and waits for its outcome.
+    // Runs a check against the server and waits for its outcome; `requestsMade`
+    // tells how many requests the checker made for it.
+    //
+    // They are counted where the checker makes them, not at the server: over plain
+    // HTTP, as here, Qt's HTTP/1 channel sends a request once more when the answer
+    // to it (one whose end is the closing of the connection) arrived before the
+    // channel had finished its own sending, as a server in this very process can
+    // manage under load. The server then sees two requests for one.
     void runCheck(Check &checker, bool manual)
     {
+        auto *network = checker.findChild<QNetworkAccessManager *>();
+        ASSERT_NE(network, nullptr);
+        const qsizetype before = network->findChildren<QNetworkReply *>().size();
         QSignalSpy finished(&checker, &Check::checkFinished);
         checker.performCheck(manual);
+        requestsMade = int(network->findChildren<QNetworkReply *>().size() - before);
         ASSERT_TRUE(checker.isChecking());
         ASSERT_TRUE(finished.wait(10000));
         EXPECT_FALSE(checker.isChecking());
@@ -144,6 +157,7 @@ protected:
     VersionServer server;
     ScriptedAlertPresenter alerts;
     RecordingWorkspace workspace;
+    int requestsMade = 0;
 };
 
 // --- addresses -------------------------------------------------------------------
@@ -455,7 +469,10 @@ TEST_P(OutcomeTest, OffersOnlyANewerVersion)
     auto checker = makeChecker(QString::fromUtf8(row.current));
     runCheck(*checker, row.manual);
 
-    EXPECT_EQ(server.paths, QStringList{QStringLiteral("/downloads/my-app/my-app.txt")});
+    EXPECT_EQ(requestsMade, 1);
+    ASSERT_FALSE(server.paths.isEmpty());
+    for (const QString &path : std::as_const(server.paths))
+        EXPECT_EQ(path, QStringLiteral("/downloads/my-app/my-app.txt"));
     EXPECT_EQ(windowShown(*checker), row.window);
     ASSERT_EQ(alerts.requests().size(), row.noUpdateAlert ? 1 : 0);
     if (row.noUpdateAlert) {
