@@ -1,5 +1,6 @@
 #include "library/notewindow.h"
 
+#include "editor/changedspan.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/lineendings.h"
 #include "editor/spellchecker.h"
@@ -7,9 +8,9 @@
 #include "library/notefile.h"
 #include "library/notewindowsync.h"
 #include "library/textmirror.h"
+#include "platform/closekeys.h"
 #include "platform/filemanager.h"
 #include "platform/regularfile.h"
-#include "platform/closekeys.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/windowgeometry.h"
@@ -426,16 +427,9 @@ void NoteWindow::conflictAnswered(int index)
 
 void NoteWindow::replaceTextUndoably(const QString &newText)
 {
-    if (textView_->toPlainText() == newText)
-        return;
-    const int position = textView_->textCursor().position();
-    QTextCursor all(textView_->document());
-    all.select(QTextCursor::Document);
-    // One undo step: what the window showed before comes back with Undo.
-    all.insertText(newText);
-    QTextCursor caret = textView_->textCursor();
-    caret.setPosition(std::min(position, int(newText.size())));
-    textView_->setTextCursor(caret);
+    // Only what differs, as one undo step: what the window showed before comes back
+    // with Undo, and the caret and scroll stay with the text around them.
+    ChangedSpan::replace(textView_->document(), newText);
 }
 
 // ---------------------------------------------------------------- coming back
