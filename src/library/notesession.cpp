@@ -341,6 +341,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
         loaded.refused = true;
         return loaded;
     }
+    diskCheck_.cancel(); // a look at the file being left
     folder_ = folderWithSlash;
     extension_ = NoteListing::pathExtension(fileName);
     title_ = NoteListing::deletingPathExtension(fileName);
@@ -428,6 +429,7 @@ bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &ti
 {
     if (!flush())
         return false;
+    diskCheck_.cancel(); // a look at the file being left
     folder_ = folderWithSlash;
     title_ = title;
     extension_ = NoteFile::defaultExtension(defaults_);
@@ -448,6 +450,7 @@ bool NoteSession::close()
 {
     if (!flush())
         return false;
+    diskCheck_.cancel(); // a look at the file being left
     title_.clear();
     hasEdits_ = false;
     changeWaiting_ = false;
@@ -586,6 +589,9 @@ void NoteSession::takeOverWrite(quint64 serial, const BackgroundWrite &write, bo
         else
             saveAfterPause();
     };
+    if (write.written.failure == NoteFile::Failure::Encoding && encodingDeclined_ &&
+        write.afterPause && !waited)
+        return; // the user said "not now" to the encoding: no question until the note is left
     if (write.change != DiskChangeCheck::Change::None || write.needsWindow ||
         write.written.failure == NoteFile::Failure::Encoding) {
         if (waited) {
