@@ -123,6 +123,7 @@ BENCHMARK(pullText)
     ->Arg(10 * 1024)
     ->Arg(100 * 1024)
     ->Arg(1024 * 1024)
+    ->Arg(10 * 1024 * 1024)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

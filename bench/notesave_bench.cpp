@@ -5,12 +5,24 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 QString textOf(qsizetype size)
 {
@@ -63,7 +75,64 @@ void BM_SessionSave(benchmark::State &state)
         benchmark::DoNotOptimize(session.saveEditedString());
     }
 }
-BENCHMARK(BM_SessionSave)->Arg(50 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionSave)
+    ->Arg(50 * 1024)
+    ->Arg(1024 * 1024)
+    ->Arg(10 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond);
+
+// The save after a pause in typing, as the window's thread sees it: the time it is
+// held (the copy of the text, and taking over the outcome), not the write in the
+// background, in CPU time of the window's thread. The longest single hold is
+// reported as well, in CPU and in wall-clock time (which counts a busy machine too).
+void BM_SessionSaveAfterPause(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NoteSession session(defaults);
+    const QString a = textOf(state.range(0));
+    const QString b = QStringLiteral("x") + a.mid(1);
+    QString text = a;
+    session.setTextSource([&] { return text; }, [] { return 0; });
+    session.beginNewNote(folder, QStringLiteral("Note"));
+    session.textHasChangedAndShouldBeSaved();
+    session.saveEditedString();
+    double longest = 0;
+    double longestWall = 0;
+    double longestStart = 0;
+    for (auto _ : state) {
+        text = text == a ? b : a;
+        session.textHasChangedAndShouldBeSaved();
+        QElapsedTimer wall;
+        wall.start();
+        double held = threadSeconds();
+        session.saveAfterPause();
+        double total = threadSeconds() - held;
+        longest = std::max(longest, total);
+        longestStart = std::max(longestStart, total);
+        longestWall = std::max(longestWall, wall.nsecsElapsed() / 1e9);
+        while (session.savePending()) {
+            QThread::usleep(100);
+            wall.restart();
+            held = threadSeconds();
+            QCoreApplication::processEvents();
+            const double part = threadSeconds() - held;
+            total += part;
+            longest = std::max(longest, part);
+            longestWall = std::max(longestWall, wall.nsecsElapsed() / 1e9);
+        }
+        state.SetIterationTime(total);
+    }
+    state.counters["longest_ms"] = longest * 1000;
+    state.counters["longest_wall_ms"] = longestWall * 1000;
+    state.counters["longest_start_ms"] = longestStart * 1000;
+}
+BENCHMARK(BM_SessionSaveAfterPause)
+    ->Arg(1024 * 1024)
+    ->Arg(10 * 1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

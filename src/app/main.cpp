@@ -1,4 +1,5 @@
 #include "library/mainwindow.h"
+#include "library/previewcontroller.h"
 #include "platform/bundle.h"
 #include "platform/stringstable.h"
 #include "platform/urlschemes.h"
@@ -50,6 +51,7 @@ int main(int argc, char *argv[])
     delegate.setUp();
     window->setUp();
     window->show();
+    window->preview().startEngineSoon();
     delegate.applicationDidFinishLaunching();
     // What this first launch itself was started for, once the event loop runs.
     for (const SingleInstance::Request &request : requests) {

@@ -1,5 +1,6 @@
 #include "editor/fullscreenmode.h"
 
+#include "editor/changedspan.h"
 #include "editor/fullscreenclock.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreengeometry.h"
@@ -459,7 +460,7 @@ void FullScreenMode::close(bool handBack)
         const QString text = editor_->string();
         changed = returnView->string() != text;
         if (changed)
-            returnView->setString(text);
+            ChangedSpan::replace(*returnView, text);
         const EditRange selection = editor_->selectedRange();
         returnView->window()->activateWindow();
         returnView->setFocus();

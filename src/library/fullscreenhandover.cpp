@@ -1,5 +1,6 @@
 #include "library/fullscreenhandover.h"
 
+#include "editor/changedspan.h"
 #include "editor/editornotifications.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreenwindow.h"
@@ -189,7 +190,7 @@ bool FullScreenHandOver::takePendingText()
     NoteEditor *editor = parts_.editor;
     if (!data || !editor || data->text == editor->string())
         return false;
-    editor->setString(data->text);
+    ChangedSpan::replace(*editor, data->text);
     EditRange caret;
     caret.location = std::clamp<qsizetype>(data->position, 0, editor->string().size());
     editor->setSelectedRange(caret);
@@ -230,7 +231,7 @@ void FullScreenHandOver::mainTextChanged()
     // The same note, read again from disk at the user's choice: the mode follows.
     const EditRange selection = fullScreen->selectedRange();
     fullScreen->cancelPendingSync();
-    fullScreen->setString(now);
+    ChangedSpan::replace(*fullScreen, now);
     EditRange caret;
     caret.location = std::min<qsizetype>(selection.location, now.size());
     fullScreen->setSelectedRange(caret);

@@ -1,6 +1,7 @@
 #include "library/mainwindow.h"
 
 #include "editor/batchreplacepanel.h"
+#include "editor/changedspan.h"
 #include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/lineendings.h"
@@ -35,7 +36,6 @@
 #include "library/quicknotescontroller.h"
 #include "library/sidebarlayout.h"
 #include "library/swipegesture.h"
-#include "library/textmirror.h"
 #include "markup/enginesettingscheck.h"
 #include "platform/backgroundwork.h"
 #include "platform/bundle.h"
@@ -748,7 +748,7 @@ void MainWindow::showTextFromDisk(const QString &text)
     // Only what differs is replaced, as one step Undo takes back: the caret, the
     // selection and the scroll position stay where they were unless the change
     // covers them. Every other view of the note follows.
-    TextMirror::replaceDifference(editor->document(), lineFeeds);
+    ChangedSpan::replace(*editor, lineFeeds);
     preview_->noteShown();
 }
 
@@ -850,7 +850,8 @@ void MainWindow::fullscreenSync()
     const std::optional<FullScreenTextData> data = fullScreenSource_();
     if (!data)
         return;
-    ui->theEditor->setString(data->text);
+    // Only what was typed in full screen since the last pull goes in.
+    ChangedSpan::replace(*ui->theEditor, data->text);
     EditRange caret;
     caret.location = qBound(qsizetype(0), data->position, ui->theEditor->string().size());
     ui->theEditor->setSelectedRange(caret);

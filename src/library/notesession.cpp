@@ -7,6 +7,7 @@
 #include "library/lockprompt.h"
 #include "library/notefile.h"
 #include "library/notelisting.h"
+#include "platform/backgroundwork.h"
 #include "platform/delayedperform.h"
 #include "platform/filemanager.h"
 #include "platform/regularfile.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QScopedValueRollback>
 
 #include <utility>
@@ -36,19 +39,62 @@ QString text(const char *key)
     return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
 }
 
+QMutex beforeWriteMutex;
+std::function<void()> beforeWriteHook;
+
 } // namespace
+
+// What a background write was given and what came of it.
+struct NoteSession::BackgroundWrite
+{
+    // Given: a copy of everything the write reads.
+    QString content;
+    int caret = 0;
+    QString folder;
+    QString notePath;
+    QString textFile;
+    QByteArray encoding;
+    int label = 0;
+    QString diskText;
+    DiskChangeCheck disk;
+    quint64 editSerial = 0;
+    bool afterPause = true; // else the window stopped being the active one
+    // The outcome.
+    DiskChangeCheck::Change change = DiskChangeCheck::Change::None;
+    bool unchanged = false;   // the file holds the text already
+    bool needsWindow = false; // left to the write on the window's thread
+    NoteFile::WriteResult written;
+};
 
 NoteSession::NoteSession(UserDefaults &defaults, QObject *parent)
     : QObject(parent), defaults_(defaults), watcher_(new QFileSystemWatcher(this))
 {
     const auto changed = [this] {
-        DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs, [this] { checkDisk(); });
+        DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
+                              [this] { checkDiskInBackground(); });
     };
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, changed);
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
 }
 
-NoteSession::~NoteSession() = default;
+NoteSession::~NoteSession()
+{
+    // Quitting waits for the write: the file is never left half replaced.
+    if (runningWrite_ != 0)
+        writing_.waitForFinished();
+}
+
+void NoteSession::setBeforeBackgroundWriteForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&beforeWriteMutex);
+    beforeWriteHook = std::move(hook);
+}
+
+void NoteSession::setColorLabel(int label)
+{
+    settleWrite();
+    label_ = label;
+}
 
 void NoteSession::setTextSource(std::function<QString()> text, std::function<int()> caret)
 {
@@ -82,9 +128,38 @@ void NoteSession::watch()
     watcher_->addPaths(paths);
 }
 
+void NoteSession::checkDiskInBackground()
+{
+    // The file is compared in the background (for a file of the same size that means
+    // reading and hashing all of it); only a change found there is looked at again,
+    // and acted on, here.
+    watch();
+    if (!hasNote() || !writable_ || question_ != Question::None)
+        return;
+    if (runningWrite_ != 0) {
+        // What the watch saw is most likely our own write: looked at once it is done.
+        checkAfterWrite_ = true;
+        return;
+    }
+    const quint64 writes = writeSerial_;
+    diskCheck_.run(
+        [disk = disk_](const BackgroundWork::CancelFlag &) mutable { return disk.check(); },
+        [this, writes](DiskChangeCheck::Change change) {
+            if (writes != writeSerial_ || runningWrite_ != 0) {
+                // Compared with what the file held before a write of ours.
+                DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
+                                      [this] { checkDiskInBackground(); });
+                return;
+            }
+            if (change != DiskChangeCheck::Change::None)
+                checkDisk();
+        });
+}
+
 void NoteSession::checkDisk()
 {
     DelayedPerform::cancel(this, diskCheckKey);
+    settleWrite();
     watch();
     if (!hasNote() || !writable_ || question_ != Question::None)
         return;
@@ -138,6 +213,7 @@ void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
 
 void NoteSession::answerQuestion(int index)
 {
+    settleWrite();
     const Question asked = std::exchange(question_, Question::None);
     if (asked == Question::None)
         return;
@@ -212,7 +288,8 @@ QString NoteSession::textFilePath() const
 
 bool NoteSession::savePending() const
 {
-    return DelayedPerform::isPending(const_cast<NoteSession *>(this), saveKey);
+    return runningWrite_ != 0 ||
+           DelayedPerform::isPending(const_cast<NoteSession *>(this), saveKey);
 }
 
 void NoteSession::checkLock(const QString &path)
@@ -264,6 +341,7 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
         loaded.refused = true;
         return loaded;
     }
+    diskCheck_.cancel(); // a look at the file being left
     folder_ = folderWithSlash;
     extension_ = NoteListing::pathExtension(fileName);
     title_ = NoteListing::deletingPathExtension(fileName);
@@ -351,6 +429,7 @@ bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &ti
 {
     if (!flush())
         return false;
+    diskCheck_.cancel(); // a look at the file being left
     folder_ = folderWithSlash;
     title_ = title;
     extension_ = NoteFile::defaultExtension(defaults_);
@@ -371,6 +450,7 @@ bool NoteSession::close()
 {
     if (!flush())
         return false;
+    diskCheck_.cancel(); // a look at the file being left
     title_.clear();
     hasEdits_ = false;
     changeWaiting_ = false;
@@ -383,14 +463,185 @@ bool NoteSession::close()
 void NoteSession::textHasChangedAndShouldBeSaved()
 {
     hasEdits_ = true;
-    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] {
-        const QScopedValueRollback<bool> afterPause(savingAfterPause_, true);
-        save(active_);
-    });
+    ++editSerial_;
+    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { saveAfterPause(); });
+}
+
+void NoteSession::saveAfterPause()
+{
+    startSave(true);
+}
+
+void NoteSession::startSave(bool afterPause)
+{
+    DelayedPerform::cancel(this, saveKey);
+    if (runningWrite_ != 0) {
+        // The running write took an older copy: the newest text follows it.
+        writeAgain_ = true;
+        return;
+    }
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote()) {
+        hasEdits_ = true;
+        ++editSerial_;
+    }
+    if (!hasEdits_)
+        return;
+    const bool package = NoteFile::isPackageExtension(extension_);
+    const bool inBackground = hasNote() && text_ && writable_ && question_ == Question::None &&
+                              !copiedBeside_ && !(package && !QFileInfo::exists(notePath()));
+    if (!inBackground) {
+        const QScopedValueRollback<bool> pause(savingAfterPause_, afterPause);
+        save(afterPause ? active_ : true);
+        return;
+    }
+    startBackgroundWrite(afterPause);
+}
+
+void NoteSession::startBackgroundWrite(bool afterPause)
+{
+    auto write = std::make_shared<BackgroundWrite>();
+    write->afterPause = afterPause;
+    // The one moment the window waits for: the copy of the text.
+    write->content = text_();
+    write->caret = caret_ ? caret_() : 0;
+    write->folder = folder_;
+    write->notePath = notePath();
+    write->textFile = textFilePath();
+    write->encoding = encoding_;
+    write->label = label_;
+    write->diskText = diskText_;
+    write->disk = disk_;
+    write->editSerial = editSerial_;
+    const quint64 serial = ++writeSerial_;
+    runningWrite_ = serial;
+    writing_ = BackgroundWork::run(
+        this,
+        [write] {
+            using Change = DiskChangeCheck::Change;
+            write->change = write->disk.check();
+            if (write->change == Change::None && !QFileInfo(write->folder).isDir())
+                write->change = Change::Deleted;
+            if (write->change != Change::None)
+                return write; // asked about on the window's thread
+            const bool unchanged = write->disk.knows() && write->content == write->diskText;
+            // Big buffers are let go here, not on the window's thread.
+            write->diskText = QString();
+            if (unchanged) {
+                write->unchanged = true;
+                return write;
+            }
+            if (write->content.isEmpty()) {
+                write->needsWindow = true; // the file goes: the list must hear of it
+                return write;
+            }
+            std::function<void()> hook;
+            {
+                const QMutexLocker lock(&beforeWriteMutex);
+                hook = beforeWriteHook;
+            }
+            if (hook)
+                hook();
+            const bool exists = QFileInfo::exists(write->textFile);
+            write->written = NoteFile::write(write->textFile, write->content,
+                                             exists ? write->encoding : QByteArrayLiteral("UTF-8"));
+            if (!write->written.ok)
+                return write;
+            write->disk.remember(write->textFile, write->written.bytes);
+            write->written.bytes = QByteArray();
+            CursorPositionAttribute::saveCursorPosition(write->caret, write->textFile);
+            ColorLabel::setLabelForFile(write->label, write->notePath);
+            return write;
+        },
+        [this, serial](const std::shared_ptr<BackgroundWrite> &write) {
+            takeOverWrite(serial, *write, false);
+        });
+}
+
+void NoteSession::settleWrite()
+{
+    if (runningWrite_ == 0)
+        return;
+    writing_.waitForFinished();
+    if (writing_.resultCount() > 0)
+        takeOverWrite(runningWrite_, *writing_.result(), true);
+}
+
+void NoteSession::takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited)
+{
+    if (serial != runningWrite_)
+        return; // taken over already, by whoever waited for it
+    runningWrite_ = 0;
+    writing_ = {};
+    if (std::exchange(checkAfterWrite_, false))
+        DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
+                              [this] { checkDiskInBackground(); });
+    const bool again = std::exchange(writeAgain_, false);
+    const auto rearm = [this] {
+        DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { saveAfterPause(); });
+    };
+    // A pause that ended during the write: the newer text is written now, or, when
+    // someone waited for this write, after a pause (whoever waited may write first).
+    const auto writeNewer = [&] {
+        if (!again)
+            return;
+        if (waited)
+            rearm();
+        else
+            saveAfterPause();
+    };
+    if (write.written.failure == NoteFile::Failure::Encoding && encodingDeclined_ &&
+        write.afterPause && !waited)
+        return; // the user said "not now" to the encoding: no question until the note is left
+    if (write.change != DiskChangeCheck::Change::None || write.needsWindow ||
+        write.written.failure == NoteFile::Failure::Encoding) {
+        if (waited) {
+            rearm();
+            return;
+        }
+        // The write on the window's thread asks, as it always did, and writes the
+        // text as it is now.
+        const QScopedValueRollback<bool> afterPause(savingAfterPause_, write.afterPause);
+        save(write.afterPause ? active_ : true);
+        return;
+    }
+    const bool newest = write.editSerial == editSerial_;
+    if (write.unchanged) {
+        disk_ = write.disk;
+        if (newest)
+            hasEdits_ = false;
+        writeNewer();
+        return;
+    }
+    if (!write.written.ok) {
+        // The edit stays pending. Whoever waited writes or tries again itself, and
+        // says why it failed then.
+        if (waited) {
+            rearm();
+            return;
+        }
+        reportFailure(write.written.error);
+        writeNewer();
+        return;
+    }
+    const bool created = write.written.created;
+    if (created)
+        encoding_ = QByteArrayLiteral("UTF-8");
+    lastModified_ = write.written.modified;
+    disk_ = write.disk;
+    diskText_ = write.content;
+    if (newest)
+        hasEdits_ = false;
+    watch();
+    if (created && !NoteFile::isPackageExtension(extension_))
+        Q_EMIT noteCreated(fileName());
+    else
+        Q_EMIT noteSaved(fileName());
+    writeNewer();
 }
 
 bool NoteSession::flush()
 {
+    settleWrite();
     // What the editor changed a moment ago counts, announced or not.
     if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
         hasEdits_ = true;
@@ -505,6 +756,7 @@ bool NoteSession::keepTheirsAsCopy()
 
 bool NoteSession::save(bool mayAsk)
 {
+    settleWrite();
     // What another view holds back (the full-screen mode hands its text over only
     // after a pause of its own) is part of what the pause of a second writes.
     if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
@@ -635,10 +887,11 @@ bool NoteSession::writeNow()
 
 void NoteSession::windowDidResignMain()
 {
+    settleWrite();
     // Another window may take the keyboard now: what was typed here is written
     // (asked in the bar if it must be).
     if (asksInWindow_ && hasEdits_)
-        save(true);
+        startSave(false);
     active_ = false;
     checkForFolderModification_ = true;
     folderLastModDateWhenLeaving_ = NoteFile::modificationDate(folder_);
@@ -646,6 +899,7 @@ void NoteSession::windowDidResignMain()
 
 NoteSession::Reactivation NoteSession::windowDidBecomeMain()
 {
+    settleWrite();
     active_ = true;
     Reactivation result;
     if (hasNote() && writable_ && question_ == Question::None) {

@@ -2,13 +2,16 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
 #include "library/diskchangecheck.h"
+#include "platform/backgroundwork.h"
 #include "shared/questionbar.h"
 
 #include <functional>
+#include <memory>
 
 class QFileSystemWatcher;
 class UserDefaults;
@@ -43,6 +46,17 @@ class UserDefaults;
 //
 // The window gives the session a way to read the editor's text and caret; the
 // session never touches a widget.
+//
+// The save after a pause holds the window only for taking a copy of the text: the
+// check of the file on disk, the encoding and the atomic write run in the
+// background, and their outcome is taken over on the window's thread. One write
+// runs at a time; a pause that ends meanwhile writes the newest text once the
+// running write is done. Everything else the session does (a switch of note, a
+// flush, quitting, a look at the disk, an answer) first waits for a running write
+// and takes over its outcome, so it always works from the file as it is. A write
+// that meets a change on disk, an encoding that cannot hold the text or a note that
+// must be created or removed is left to the write on the window's thread, which
+// asks as it always did.
 class NoteSession : public QObject
 {
     Q_OBJECT
@@ -74,7 +88,8 @@ public:
     QuestionBar::Question question() const { return asked_; }
     // The button of the question at `index` was pressed.
     void answerQuestion(int index);
-    // Looks at the file now (what the watch does a moment after a change).
+    // Looks at the file now. (The watch does the same a moment after a change, once
+    // a comparison in the background found one.)
     void checkDisk();
 
     struct Loaded
@@ -114,12 +129,20 @@ public:
     bool changeWaitingForAnswer() const { return changeWaiting_; }
 
     int colorLabel() const { return label_; }
-    void setColorLabel(int label) { label_ = label; }
+    // Waits for a running write first, which would carry the old label over.
+    void setColorLabel(int label);
 
     // An edit happened: the save runs one second after the last of a burst.
     void textHasChangedAndShouldBeSaved();
     // Writes the pending edit now. True when nothing is pending any more.
     bool saveEditedString();
+    // What the end of a pause does: starts writing the pending edit in the background
+    // (or on the window's thread when it must ask). savePending() stays true until
+    // its outcome is taken over.
+    void saveAfterPause();
+    // Test seam: runs on the background thread between the check of the disk and the
+    // write.
+    static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
     // saveEditedString() when an edit is pending; true when nothing is left unsaved.
     bool flush();
 
@@ -158,6 +181,16 @@ Q_SIGNALS:
 
 private:
     enum class Outcome { Write, Reloaded, LetGo, Failed, Waiting };
+    struct BackgroundWrite;
+    // The save after a pause, or (not `afterPause`) the one when the window stops
+    // being the active one.
+    void startSave(bool afterPause);
+    void startBackgroundWrite(bool afterPause);
+    // What the watch on the file does a moment after it fired.
+    void checkDiskInBackground();
+    // Waits for a running background write and takes over its outcome.
+    void settleWrite();
+    void takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited);
     bool save(bool mayAsk);
     // Asks about a change on disk and carries out the answer short of writing.
     Outcome resolveChange(DiskChangeCheck::Change change, QString *reloadedText);
@@ -206,4 +239,16 @@ private:
     QString lockFileLastPathChecked_ = QStringLiteral("");
     bool checkForFolderModification_ = false;
     QDateTime folderLastModDateWhenLeaving_ = QDateTime::currentDateTime();
+    // Counts the edits announced, so that a write knows whether its copy of the text
+    // is still the newest.
+    quint64 editSerial_ = 0;
+    // The background write running, if any (serial 0: none).
+    quint64 writeSerial_ = 0;
+    quint64 runningWrite_ = 0;
+    QFuture<std::shared_ptr<BackgroundWrite>> writing_;
+    // A pause ended while a write ran: the newest text is written after it.
+    bool writeAgain_ = false;
+    // The watch fired while a write ran: the file is looked at after it.
+    bool checkAfterWrite_ = false;
+    LatestRequest diskCheck_{this};
 };

@@ -1,5 +1,6 @@
 #include "library/notewindow.h"
 
+#include "editor/changedspan.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/lineendings.h"
 #include "editor/spellchecker.h"
@@ -7,6 +8,7 @@
 #include "library/notefile.h"
 #include "library/notewindowsync.h"
 #include "library/textmirror.h"
+#include "platform/backgroundwork.h"
 #include "platform/closekeys.h"
 #include "platform/filemanager.h"
 #include "platform/regularfile.h"
@@ -22,12 +24,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -59,7 +64,29 @@ FileNow readFile(const QString &path, const QByteArray &encoding)
     return now;
 }
 
+QMutex beforeWriteMutex;
+std::function<void()> beforeWriteHook;
+
 } // namespace
+
+void NoteWindow::setBeforeBackgroundWriteForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&beforeWriteMutex);
+    beforeWriteHook = std::move(hook);
+}
+
+// What a background write was given and what came of it.
+struct NoteWindow::BackgroundWrite
+{
+    QString path;
+    QString windowText;
+    QString loadedText;
+    QByteArray encoding;
+    DiskChangeCheck disk;
+    NoteWindowSync::Save decision = NoteWindowSync::Save::Nothing;
+    FileNow file;
+    NoteFile::WriteResult written;
+};
 
 NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent, Qt::Window), defaults_(defaults)
@@ -92,7 +119,7 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(saveDelayMs);
     // A question that needs the user (an encoding) waits for the window to come back.
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveChanges(false); });
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveAfterPause(); });
     connect(textView_->document(), &QTextDocument::contentsChanged, this, &NoteWindow::textEdited);
     watcher_ = new QFileSystemWatcher(this);
     diskTimer_.setSingleShot(true);
@@ -107,7 +134,12 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     });
 }
 
-NoteWindow::~NoteWindow() = default;
+NoteWindow::~NoteWindow()
+{
+    // The file is never left half replaced.
+    if (runningWrite_ != 0)
+        writing_.waitForFinished();
+}
 
 void NoteWindow::textEdited()
 {
@@ -132,6 +164,7 @@ void NoteWindow::watch()
 
 bool NoteWindow::attach(const Owner &owner)
 {
+    settleWrite();
     if (isAttached() || !owner.document)
         return isAttached();
     if (isEdited() || askingUser_)
@@ -150,6 +183,7 @@ bool NoteWindow::attach(const Owner &owner)
 
 void NoteWindow::detach()
 {
+    settleWrite();
     if (!isAttached())
         return;
     delete mirror_;
@@ -188,6 +222,7 @@ QString NoteWindow::titleForPath(const QString &path)
 
 bool NoteWindow::load(const QString &path)
 {
+    settleWrite();
     path_ = path;
     setWindowTitle(titleForPath(path));
     disk_.forget();
@@ -261,6 +296,7 @@ void NoteWindow::recheckSpelling()
 
 bool NoteWindow::saveChanges(bool mayAsk)
 {
+    settleWrite();
     // The main window writes what the two show.
     if (isAttached())
         return true;
@@ -290,6 +326,101 @@ bool NoteWindow::saveChanges(bool mayAsk)
     // Asked in the bar, which takes no key: the user may be typing on.
     askAboutConflict(file.text, file.bytes);
     return !isEdited();
+}
+
+void NoteWindow::saveAfterPause()
+{
+    saveTimer_.stop();
+    if (runningWrite_ != 0) {
+        // An older copy is being written: the newest follows after a pause.
+        saveTimer_.start();
+        return;
+    }
+    if (isAttached() || askingUser_ || readOnly_ || path_.isEmpty())
+        return;
+    auto write = std::make_shared<BackgroundWrite>();
+    // The one moment the window waits for: the copy of the text.
+    write->windowText = textView_->toPlainText();
+    if (write->windowText == loadedText_)
+        return;
+    write->path = path_;
+    write->loadedText = loadedText_;
+    write->encoding = encoding_;
+    write->disk = disk_;
+    const quint64 serial = ++writeSerial_;
+    runningWrite_ = serial;
+    writing_ = BackgroundWork::run(
+        this,
+        [write] {
+            const DiskChangeCheck::Change change = write->disk.check();
+            if (change == DiskChangeCheck::Change::Modified)
+                write->file = readFile(write->path, write->encoding);
+            write->decision = NoteWindowSync::decideSave(write->windowText, write->loadedText,
+                                                         change, write->file.text);
+            write->loadedText = QString();
+            if (write->decision == NoteWindowSync::Save::Adopt)
+                write->disk.remember(write->path, write->file.bytes);
+            if (write->decision != NoteWindowSync::Save::Write)
+                return write;
+            std::function<void()> hook;
+            {
+                const QMutexLocker lock(&beforeWriteMutex);
+                hook = beforeWriteHook;
+            }
+            if (hook)
+                hook();
+            write->written = NoteFile::write(write->path, write->windowText, write->encoding);
+            if (write->written.ok) {
+                write->disk.remember(write->path, write->written.bytes);
+                write->written.bytes = QByteArray();
+            }
+            return write;
+        },
+        [this, serial](const std::shared_ptr<BackgroundWrite> &write) {
+            takeOverWrite(serial, *write, false);
+        });
+}
+
+void NoteWindow::settleWrite()
+{
+    if (runningWrite_ == 0)
+        return;
+    writing_.waitForFinished();
+    if (writing_.resultCount() > 0)
+        takeOverWrite(runningWrite_, *writing_.result(), true);
+}
+
+void NoteWindow::takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited)
+{
+    if (serial != runningWrite_)
+        return; // taken over already, by whoever waited for it
+    runningWrite_ = 0;
+    writing_ = {};
+    switch (write.decision) {
+    case NoteWindowSync::Save::Nothing:
+        return;
+    case NoteWindowSync::Save::Adopt:
+        loadedText_ = write.windowText;
+        disk_ = write.disk;
+        return;
+    case NoteWindowSync::Save::Conflict:
+        // Asked in the bar, which takes no key (whoever waited asks it again).
+        if (!waited)
+            askAboutConflict(write.file.text, write.file.bytes);
+        return;
+    case NoteWindowSync::Save::Write:
+        break;
+    }
+    if (write.written.ok) {
+        questionWaiting_ = false;
+        loadedText_ = write.windowText;
+        disk_ = write.disk;
+        return;
+    }
+    // An encoding to ask about, or a failure to tell: the write here does it, as
+    // it always did (whoever waited writes itself).
+    if (!waited)
+        saveChanges(false);
 }
 
 bool NoteWindow::write(const QString &windowText, bool mayAsk)
@@ -406,6 +537,7 @@ bool NoteWindow::keepTheirsAsCopy()
 
 void NoteWindow::conflictAnswered(int index)
 {
+    settleWrite();
     askingUser_ = false;
     questionWaiting_ = false;
     if (index == 2 && !keepTheirsAsCopy())
@@ -425,22 +557,16 @@ void NoteWindow::conflictAnswered(int index)
 
 void NoteWindow::replaceTextUndoably(const QString &newText)
 {
-    if (textView_->toPlainText() == newText)
-        return;
-    const int position = textView_->textCursor().position();
-    QTextCursor all(textView_->document());
-    all.select(QTextCursor::Document);
-    // One undo step: what the window showed before comes back with Undo.
-    all.insertText(newText);
-    QTextCursor caret = textView_->textCursor();
-    caret.setPosition(std::min(position, int(newText.size())));
-    textView_->setTextCursor(caret);
+    // Only what differs, as one undo step: what the window showed before comes back
+    // with Undo, and the caret and scroll stay with the text around them.
+    ChangedSpan::replace(textView_->document(), newText);
 }
 
 // ---------------------------------------------------------------- coming back
 
 void NoteWindow::checkForOutsideChange()
 {
+    settleWrite();
     if (askingUser_ || readOnly_ || path_.isEmpty())
         return;
     const DiskChangeCheck::Change disk = disk_.check();

@@ -3,12 +3,14 @@
 #include "library/diskchangecheck.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QFileSystemWatcher;
 class QPlainTextEdit;
@@ -38,6 +40,11 @@ class UserDefaults;
 // (the other version as a copy beside the note; the suggested answer).
 // An edit made while the file changed elsewhere is never written over that change
 // before the user answered; while a question is open, nothing is saved.
+//
+// The save one second after the last edit writes a copy of the text in the
+// background (the check of the file, the encoding and the atomic write); whatever
+// else the window does with its file first waits for such a write, and a write
+// that must ask (an encoding, a failure, a change on disk) is done again here.
 class NoteWindow : public QWidget
 {
     Q_OBJECT
@@ -64,7 +71,10 @@ public:
     void detach();
     bool isAttached() const { return mirror_ != nullptr; }
     QuestionBar *questionBar() const { return bar_; }
-    bool savePending() const { return saveTimer_.isActive(); }
+    // Test seam: runs on the background thread just before each background write.
+    static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
+    // A save is due, or being written.
+    bool savePending() const { return saveTimer_.isActive() || runningWrite_ != 0; }
 
     // Loads the note file (for a Textbundle note, the text file in the package).
     // False when the file cannot be read at all.
@@ -97,6 +107,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    struct BackgroundWrite;
+    void saveAfterPause();
+    // Waits for a running background write and takes over its outcome.
+    void settleWrite();
+    void takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited);
     bool write(const QString &text, bool mayAsk);
     void askAboutConflict(const QString &fileText, const QByteArray &fileBytes);
     void conflictAnswered(int index);
@@ -133,4 +148,7 @@ private:
     QFileSystemWatcher *watcher_ = nullptr;
     TextMirror *mirror_ = nullptr;
     Owner owner_;
+    quint64 writeSerial_ = 0;
+    quint64 runningWrite_ = 0; // 0: no background write runs
+    QFuture<std::shared_ptr<BackgroundWrite>> writing_;
 };

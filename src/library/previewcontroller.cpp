@@ -14,6 +14,7 @@
 #include "library/previewview.h"
 #include "library/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
+#include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -27,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 // A page made quickly shows without the updating note ever flashing up.
@@ -77,6 +80,7 @@ PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widg
 
 PreviewController::~PreviewController()
 {
+    delete parkedView_;
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -85,13 +89,33 @@ bool PreviewController::previewIsShown() const
     return widgets_.previewSegment->isChecked();
 }
 
+void PreviewController::startEngineSoon(int delayMilliseconds)
+{
+    DelayedPerform::perform(this, QStringLiteral("startPreviewEngine"), delayMilliseconds, [this] {
+        if (webView_ || parkedView_)
+            return;
+        // Made outside the window, which it joins when the preview is first shown:
+        // a web view in the window would make every repaint of the window a
+        // composition of all of it from now on. The empty page starts its renderer.
+        parkedView_ = new PreviewView(nullptr);
+        parkedView_->showNothing();
+    });
+}
+
 PreviewView *PreviewController::webView()
 {
     if (!webView_) {
-        // Made on first use: a web engine is started only by those who look.
+        DelayedPerform::cancel(this, QStringLiteral("startPreviewEngine"));
+        // Made on first use: a web view in the window makes every repaint of the
+        // window a composition of all of it. The engine may be up already.
         auto *layout = new QVBoxLayout(widgets_.webViewContainer);
         layout->setContentsMargins(0, 0, 0, 0);
-        webView_ = new PreviewView(widgets_.webViewContainer);
+        if (parkedView_) {
+            webView_ = std::exchange(parkedView_, nullptr);
+            webView_->setParent(widgets_.webViewContainer);
+        } else {
+            webView_ = new PreviewView(widgets_.webViewContainer);
+        }
         layout->addWidget(webView_);
         updatingLabel_->raise();
     }

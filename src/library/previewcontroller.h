@@ -60,6 +60,14 @@ public:
     bool previewIsShown() const;
     // The web view, made when first needed.
     PreviewView *webView();
+    // Makes the web view after the delay, outside the window and with an empty
+    // page, unless the preview was shown first: the first switch to the preview
+    // then does not wait for the web engine and a page renderer to start. Called by
+    // the program once its window is up.
+    void startEngineSoon(int delayMilliseconds = defaultEngineStartDelayMs);
+    static constexpr int defaultEngineStartDelayMs = 1500;
+    // The web view made ahead of the preview, while it waits outside the window.
+    PreviewView *parkedView() const { return parkedView_; }
     // The page last rendered (kept even while no web view exists).
     const QString &lastPreviewPage() const { return lastPreviewPage_; }
     // A page is being made.
@@ -104,6 +112,8 @@ private:
     Widgets widgets_;
     std::function<NoteContext()> noteContext_;
     PreviewView *webView_ = nullptr;
+    // Made ahead of the preview, not yet in the window.
+    PreviewView *parkedView_ = nullptr;
     PreviewRenderer *renderer_ = nullptr;
     QLabel *updatingLabel_ = nullptr;
     QTimer *updatingDelay_ = nullptr;

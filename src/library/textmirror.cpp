@@ -1,5 +1,7 @@
 #include "library/textmirror.h"
 
+#include "editor/changedspan.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -26,20 +28,13 @@ QString rangeText(QTextDocument *document, int from, int to)
 // touching only the characters between the common start and end.
 bool replaceMiddle(QTextDocument *target, int from, const QString &old, const QString &text)
 {
-    const qsizetype shorter = std::min(old.size(), text.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && old.at(prefix) == text.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix &&
-           old.at(old.size() - 1 - suffix) == text.at(text.size() - 1 - suffix))
-        ++suffix;
-    if (prefix == old.size() && prefix == text.size())
+    const ChangedSpan span = ChangedSpan::between(old, text);
+    if (span.isEmpty())
         return false;
     QTextCursor cursor(target);
-    cursor.setPosition(int(from + prefix));
-    cursor.setPosition(int(from + old.size() - suffix), QTextCursor::KeepAnchor);
-    cursor.insertText(text.mid(prefix, text.size() - prefix - suffix));
+    cursor.setPosition(int(from + span.start));
+    cursor.setPosition(int(from + span.start + span.removed), QTextCursor::KeepAnchor);
+    cursor.insertText(text.mid(span.start, span.added));
     return true;
 }
 
@@ -66,12 +61,7 @@ TextMirror::~TextMirror() = default;
 
 QString TextMirror::textOf(QTextDocument *document)
 {
-    return rangeText(document, 0, length(document));
-}
-
-void TextMirror::replaceDifference(QTextDocument *target, const QString &text)
-{
-    replaceMiddle(target, 0, textOf(target), text);
+    return ChangedSpan::textOf(document);
 }
 
 void TextMirror::syncViewFromOwner()
@@ -79,7 +69,7 @@ void TextMirror::syncViewFromOwner()
     if (!owner_ || !view_ || busy_)
         return;
     busy_ = true;
-    replaceDifference(view_, textOf(owner_));
+    ChangedSpan::replace(view_, textOf(owner_));
     busy_ = false;
 }
 

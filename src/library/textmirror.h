@@ -25,8 +25,6 @@ public:
 
     // The text of a document position for position (block breaks as "\n").
     static QString textOf(QTextDocument *document);
-    // Makes `target` hold `text`, replacing only the part that differs.
-    static void replaceDifference(QTextDocument *target, const QString &text);
 
 private:
     void forward(QTextDocument *from, QTextDocument *to, int position, int removed, int added);

@@ -25,11 +25,13 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -243,4 +245,48 @@ TEST_F(FullScreenHandOverTest, TheEncodingQuestionComesOnceWhileWritingInFullScr
     EXPECT_EQ(alerts.requests().size(), 2);
     EXPECT_EQ(readFile(dir.filePath("Journal/Latin.txt")),
               QStringLiteral("caf\u00E9\u2603 and more").toUtf8());
+}
+
+TEST_F(FullScreenHandOverTest, EachHandOverReplacesOnlyWhatChanged)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    FullScreenMode &mode = toggle();
+    ASSERT_TRUE(mode.fullscreenIsActive());
+    // The text edits the main editor's text takes (formats alone change nothing).
+    struct Change
+    {
+        int position;
+        int removed;
+        int added;
+    };
+    std::vector<Change> changes;
+    QObject::connect(w.theEditor()->document(), &QTextDocument::contentsChange, w.theEditor(),
+                     [&](int position, int removed, int added) {
+                         if (removed != added)
+                             changes.push_back({position, removed, added});
+                     });
+    // A pull while the mode is open.
+    typeInFullScreen(QStringLiteral(", then more"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.theEditor()->string() == QStringLiteral("First words, then more"); },
+        30000));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].position, 11);
+    EXPECT_EQ(changes[0].removed, 0);
+    EXPECT_EQ(changes[0].added, 11);
+    EXPECT_EQ(w.theEditor()->selectedRange(), (EditRange{22, 0}));
+    // The text handed back when the mode closes.
+    typeInFullScreen(QStringLiteral("!"));
+    toggle();
+    ASSERT_EQ(mode.state(), FullScreenMode::State::Closed);
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words, then more!"));
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].position, 22);
+    EXPECT_EQ(changes[1].removed, 0);
+    EXPECT_EQ(changes[1].added, 1);
+    EXPECT_EQ(w.theEditor()->selectedRange(), (EditRange{23, 0}));
+    // Each came in as a step of its own that Undo takes back.
+    w.theEditor()->undo();
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words, then more"));
 }

@@ -394,3 +394,38 @@ TEST_F(MainWindowPreviewTest, StartUpDoesNotWaitForTheInterpreterTrial)
     EXPECT_TRUE(defaults.boolForKey(QLatin1String(ConversionDriver::useCustomPhpKey)));
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
+
+TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePreviewIsShown)
+{
+    writeFile(dir.filePath("Journal/Ahead.txt"), "# Made ahead\n");
+    MainWindow &w = open();
+    selectNote("Ahead.txt");
+    w.preview().startEngineSoon(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.preview().parkedView() != nullptr; }, 10000));
+    PreviewView *parked = w.preview().parkedView();
+    // Outside the window, which keeps drawing its editor without a web view in it,
+    // with its page renderer started on an empty page.
+    EXPECT_EQ(parked->parentWidget(), nullptr);
+    EXPECT_FALSE(parked->isVisible());
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+    QSignalSpy emptyLoaded(parked, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(emptyLoaded.count() > 0 || emptyLoaded.wait(60000));
+
+    // The first switch puts that very view into the window.
+    QSignalSpy finished(parked, &QWebEngineView::loadFinished);
+    w.previewSegment()->click();
+    EXPECT_EQ(w.preview().webView(), parked);
+    EXPECT_EQ(w.preview().parkedView(), nullptr);
+    EXPECT_EQ(parked->window(), &w);
+    ASSERT_TRUE(finished.wait(60000));
+    std::optional<QString> heading;
+    parked->page()->runJavaScript(QStringLiteral("document.querySelector('h1').textContent"),
+                                  [&](const QVariant &value) { heading = value.toString(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading.has_value(); }, 60000));
+    EXPECT_EQ(*heading, QStringLiteral("Made ahead"));
+    EXPECT_TRUE(parked->isVisible());
+    // Asked again later (or once the preview was shown), nothing more is made.
+    w.preview().startEngineSoon(0);
+    QTest::qWait(50);
+    EXPECT_EQ(w.preview().parkedView(), nullptr);
+}

@@ -178,6 +178,8 @@ TEST_F(MainWindowTest, ANewTitleMakesANoteOnTheFirstSave)
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     typeText("brand new");
     QTest::qWaitFor([&] { return readFile(journal("Fresh idea.txt")) == "brand new"; });
+    // The file is written in the background; the window takes the save over after.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().savePending(); }));
     EXPECT_EQ(readFile(journal("Fresh idea.txt")), "brand new");
     EXPECT_TRUE(listed().contains("Fresh idea.txt"));
     const QModelIndexList selected = w.noteList().view()->selectionModel()->selectedRows();

@@ -14,9 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +31,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <unistd.h>
@@ -138,6 +145,7 @@ TEST_F(NoteSessionTest, ABurstOfEditsWritesOnceAfterTheLast)
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(contents(folder + "Idea.txt"), "start");
     clock.advance(1);
+    ASSERT_TRUE(waitForSave());
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(contents(folder + "Idea.txt"), "start!!!!!");
     EXPECT_FALSE(session->hasEdits());
@@ -846,4 +854,185 @@ TEST_F(NoteSessionTest, TheEncodingQuestionIsAskedOncePerNoteAndEditSession)
     alerts.queueResponse(AlertSecondButtonReturn);
     type(other.text + QStringLiteral(" \u2603"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 3; }, 5000));
+}
+
+// ---------------------------------------------------------------- saving in the background
+
+namespace {
+
+// Holds every background write between its check of the disk and its write until
+// the test opens the gate, and notes the threads the writes ran on.
+class WriteGate
+{
+public:
+    explicit WriteGate(std::function<void()> atGate = {})
+    {
+        NoteSession::setBeforeBackgroundWriteForTesting([this, atGate] {
+            {
+                const QMutexLocker lock(&mutex_);
+                threads_.append(QThread::currentThread());
+            }
+            if (atGate)
+                atGate();
+            arrived_.release();
+            gate_.acquire();
+        });
+    }
+    ~WriteGate()
+    {
+        // No write may stay waiting once the test is over.
+        gate_.release(1000);
+        QThreadPool::globalInstance()->waitForDone();
+        NoteSession::setBeforeBackgroundWriteForTesting({});
+    }
+    void open(int writes = 1) { gate_.release(writes); }
+    // A write reached the gate (the window's thread goes on meanwhile).
+    bool arrived()
+    {
+        return QTest::qWaitFor([this] { return arrived_.tryAcquire(); });
+    }
+    QList<QThread *> threads() const
+    {
+        const QMutexLocker lock(&mutex_);
+        return threads_;
+    }
+
+private:
+    QSemaphore gate_;
+    QSemaphore arrived_;
+    mutable QMutex mutex_;
+    QList<QThread *> threads_;
+};
+
+} // namespace
+
+TEST_F(NoteSessionTest, AnEditDuringABackgroundWriteIsWrittenAfterIt)
+{
+    write(folder + "A.txt", "a");
+    session->load(folder, "A.txt");
+    QSignalSpy saved(session.get(), &NoteSession::noteSaved);
+    WriteGate gate;
+    type("one");
+    session->saveAfterPause();
+    ASSERT_TRUE(gate.arrived());
+    EXPECT_TRUE(session->savePending());
+    // Typed while "one" is being written, and its pause ends before that write does.
+    type("two");
+    session->saveAfterPause();
+    EXPECT_EQ(contents(folder + "A.txt"), "a");
+    gate.open();
+    // The newer text is written after the older, never counted as written by it.
+    ASSERT_TRUE(gate.arrived());
+    EXPECT_EQ(contents(folder + "A.txt"), "one");
+    EXPECT_TRUE(session->hasEdits());
+    EXPECT_TRUE(session->savePending());
+    gate.open();
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(contents(folder + "A.txt"), "two");
+    EXPECT_FALSE(session->hasEdits());
+    EXPECT_EQ(saved.count(), 2);
+    ASSERT_EQ(gate.threads().size(), 2);
+    for (QThread *thread : gate.threads())
+        EXPECT_NE(thread, QThread::currentThread());
+}
+
+TEST_F(NoteSessionTest, WhateverTakesTheNoteWaitsForARunningWrite)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+        QByteArray expected; // what A holds once the act is over
+    };
+    const Case cases[] = {
+        {"flush", [this] { EXPECT_TRUE(session->flush()); }, "two"},
+        {"switch to another note", [this] { EXPECT_FALSE(session->load(folder, "B.txt").refused); },
+         "two"},
+        {"close", [this] { EXPECT_TRUE(session->close()); }, "two"},
+        {"look at the disk", [this] { session->checkDisk(); }, "one"},
+        // Quitting: whatever the window did before, the running write ends whole.
+        {"quit", [this] { session.reset(); }, "one"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        session = std::make_unique<NoteSession>(*defaults);
+        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+        write(folder + "A.txt", "a");
+        write(folder + "B.txt", "b");
+        session->load(folder, "A.txt");
+        {
+            WriteGate gate;
+            type("one");
+            session->saveAfterPause();
+            ASSERT_TRUE(gate.arrived());
+            type("two");
+            // The write is let go while the window's thread waits for it.
+            std::thread opener([&gate] {
+                QThread::msleep(100);
+                gate.open(10);
+            });
+            c.act();
+            opener.join();
+            EXPECT_EQ(contents(folder + "A.txt"), c.expected);
+        }
+        // Nothing written late changes what the act left behind.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contents(folder + "A.txt"), c.expected);
+        EXPECT_EQ(contents(folder + "B.txt"), "b");
+        if (session)
+            EXPECT_TRUE(waitForSave());
+    }
+}
+
+TEST_F(NoteSessionTest, AnOutsideChangeJustAfterABackgroundWriteIsNotOverlooked)
+{
+    write(folder + "A.txt", "a");
+    session->load(folder, "A.txt");
+    QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
+    {
+        WriteGate gate;
+        type("ours");
+        session->saveAfterPause();
+        ASSERT_TRUE(gate.arrived());
+        gate.open();
+        // Written, but not yet taken over by the window's thread, when another
+        // program writes.
+        QThreadPool::globalInstance()->waitForDone();
+        ASSERT_EQ(contents(folder + "A.txt"), "ours");
+        write(folder + "A.txt", "theirs");
+    }
+    ASSERT_TRUE(waitForSave());
+    EXPECT_FALSE(session->hasEdits());
+    // Nothing of ours is unsaved: the other program's text is shown.
+    session->checkDisk();
+    ASSERT_EQ(replaced.count(), 1);
+    EXPECT_EQ(replaced[0][0].toString(), "theirs");
+    EXPECT_EQ(contents(folder + "A.txt"), "theirs");
+}
+
+TEST_F(NoteSessionTest, AFailedBackgroundWriteTellsTheUserAndKeepsTheEdit)
+{
+    write(folder + "A.txt", "a");
+    session->load(folder, "A.txt");
+    {
+        // The note's file becomes a folder after the check: no write replaces it.
+        WriteGate gate([this] {
+            QFile::remove(folder + "A.txt");
+            QDir().mkpath(folder + "A.txt/blocker");
+        });
+        gate.open();
+        type("important");
+        session->saveAfterPause();
+        ASSERT_TRUE(waitForSave());
+    }
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Critical);
+    EXPECT_TRUE(session->hasEdits());
+    // Once the file is back as it was, the edit is written.
+    QDir(folder + "A.txt").removeRecursively();
+    write(folder + "A.txt", "a");
+    EXPECT_TRUE(session->flush());
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(contents(folder + "A.txt"), "important");
 }

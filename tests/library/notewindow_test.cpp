@@ -17,17 +17,22 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -569,4 +574,48 @@ TEST_F(NoteWindowTest, CtrlWClosesTheWindowAndSaves)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(readFile(path), "one two");
+}
+
+TEST_F(NoteWindowTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsForIt)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    QSemaphore gate;
+    QSemaphore arrived;
+    std::atomic<QThread *> writer{nullptr};
+    NoteWindow::setBeforeBackgroundWriteForTesting([&] {
+        writer = QThread::currentThread();
+        arrived.release();
+        gate.acquire();
+    });
+    struct Reset
+    {
+        QSemaphore &gate;
+        ~Reset()
+        {
+            gate.release(100);
+            QThreadPool::globalInstance()->waitForDone();
+            NoteWindow::setBeforeBackgroundWriteForTesting({});
+        }
+    } reset{gate};
+    type(" two");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return arrived.tryAcquire(); }, NoteWindow::saveDelayMs + 5000));
+    // The window goes on while the copy is written elsewhere.
+    EXPECT_NE(writer.load(), QThread::currentThread());
+    EXPECT_TRUE(window->savePending());
+    type(" three");
+    EXPECT_EQ(readFile(path), "one");
+    // Closing waits for that write and then writes the newest text.
+    std::thread opener([&gate] {
+        QThread::msleep(100);
+        gate.release(10);
+    });
+    EXPECT_TRUE(window->close());
+    opener.join();
+    EXPECT_EQ(readFile(path), "one two three");
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(path), "one two three");
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
