@@ -3,6 +3,7 @@
 #include "editor/bracketpairtracker.h"
 #include "editor/caretmetrics.h"
 #include "editor/editabletext.h"
+#include "editor/editorappearance.h"
 #include "editor/editorundomanager.h"
 #include "editor/lineendings.h"
 #include "editor/undoablereplacer.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -119,22 +121,15 @@ public:
     virtual void setupTypography();
     virtual void cursorSetup();
     virtual void setupIBeam();
-    virtual void setBeamColor(const QColor &colour);
-    virtual void setupHighlightLineProperties() {}
     // Fixes the headline start for the typing check from the language current now.
     virtual void setupMarkupFeatures();
-    virtual bool defaults_AutopairBraces() const;
-    virtual bool defaults_UseTypewriterScrolling() const;
     // Inverts the boolean setting, skips this view's next typing refresh and tells
     // every editor.
     virtual void setupNewTypoPrefForKey(const QString &key);
 
-    // --- hooks the application's editors answer
-    virtual void postTextChangedNotice() {}
-    virtual void postTextCountUpdate() {}
+    // --- the markup languages the application's editors offer (none here)
     virtual int selectedMarkupLanguage() const { return 0; }
     virtual QStringList availableMarkupLanguages() const { return {}; }
-    virtual QVariantMap availableTabActions() const { return {}; }
 
     // --- what the set-up decided (for the features built on top, and tests)
     QString openTag() const { return openTag_; }
@@ -155,16 +150,6 @@ public:
     // The box behind the editor whose fill follows the editor background.
     void setBackgroundBox(QWidget *box);
 
-    // Paragraph dimming (the full-screen editor switches it on).
-    bool performTextblendAction = false;
-    float unblendTime = 2.0f;
-    float blendLevel = 0.3f;
-    QColor blendFontColor;
-    bool doLineBreak = false;
-    // How headline lines begin, for the double line break after them.
-    QString markup_HeadlineBreakIdentifier;
-    bool textBlurOn() const { return textBlurOn_; }
-
 public Q_SLOTS:
     void undo();
     void redo();
@@ -179,8 +164,6 @@ public Q_SLOTS:
     // Converted away from the window's thread: the pasteboard changes when it is done
     // (formattedHtmlCopied()), and a newer copy replaces one still converting.
     void copyTextAsFormattedHTML(QObject *sender = nullptr);
-    void performTextBlend();
-    void refreshTextColor();
     void LTResultsRefreshed();
     // Checks the spelling of the text again (the user's words changed).
     void recheckSpelling();
@@ -249,6 +232,15 @@ protected:
     // The context menu; the application editor puts its text actions on top.
     virtual QMenu *createContextMenu();
 
+    // The text-changed notice, 0.1 s after an edit; the application's editors answer it.
+    virtual void postTextChangedNotice() {}
+    // An edit of `range` by `replacement` is about to be offered to the typing rules.
+    virtual void textWillChange(EditRange range, const QString &replacement);
+    // A key that only moved the caret or the selection was handled.
+    virtual void caretMovedByKey(const QKeyEvent *event);
+    // Where typing finds its tab actions; none unless an editor gives a source.
+    void setTabActionSource(std::function<QVariantMap()> source);
+
     // The settings key this view reads for one of the editor settings
     // (EditorSettingKeys): the key itself, unless the view keeps settings of its own.
     // A null string stands for a setting the view does not have, which reads as unset.
@@ -256,26 +248,13 @@ protected:
     // Whether the layout gives the view a line-number ruler.
     virtual bool hasLineNumberRuler() const { return true; }
     // The editor settings as this view reads them (through settingKey).
-    QColor colourSetting(const char *key, const QColor &fallBack) const;
-    bool boolSetting(const char *key) const;
-    qint64 integerSetting(const char *key) const;
+    EditorAppearance appearance() const;
 
 private:
     LatestRequest formattedHtmlCopies_{this};
     // Sets a drop from outside to copy; false (the drop ignored) when it cannot be one.
     bool answerAsCopy(QDropEvent *event);
-    struct TypingOptions
-    {
-        bool checkSpelling = false;
-        bool checkGrammar = false;
-        bool autocorrect = false;
-        bool dataDetection = false;
-        bool smartInsertDelete = false;
-        bool smartQuotes = false;
-        bool smartDashes = false;
-        bool linkDetection = false;
-        bool textReplacement = false;
-    };
+    using TypingOptions = EditorAppearance::TypingOptions;
     void toggle(const char *key, bool TypingOptions::*option);
     bool insertPasted(EditRange range, const QString &text, const QString &undoName);
     void autocorrectBeforeCaret(const QString &typed);
@@ -324,6 +303,9 @@ private:
     LineEndings::Style noteStyle_ = LineEndings::Style::LF;
 
     QTextBlockFormat paragraphFormat_;
+    // How headline lines begin, for the double line break after them.
+    QString headlineBreakIdentifier_;
+    std::function<QVariantMap()> tabActions_;
     TypingOptions options_;
     bool bool_LTResultsNeedsRefresh_ = false;
     bool blockMe_ = false;
@@ -335,7 +317,6 @@ private:
     CaretMetrics caret_;
     QColor caretColour_;
     bool alphanumericList_AutoContinue_ = true;
-    bool textBlurOn_ = false;
     int beeps_ = 0;
     int typingInsertDepth_ = 0;
     // The pairs typing put in, for stepping over their closing marks.

@@ -31,8 +31,7 @@ public:
     QStringList availableMarkupLanguagesDisplay() const;
     int selectedMarkupLanguage() const override;
     int selectedMarkupLanguageQuick() const;
-    QVariantMap availableTabActions() const override;
-    void postTextChangedNotice() override;
+    QVariantMap availableTabActions() const;
 
     void contextActionRemoveMarkup();
     void contextActionTrimLines();
@@ -54,6 +53,7 @@ public Q_SLOTS:
     void contextActionPercentEscapeWhitespace(QObject *sender);
 
 protected:
+    void postTextChangedNotice() override;
     void keyPressEvent(QKeyEvent *event) override;
     QMenu *createContextMenu() override;
 

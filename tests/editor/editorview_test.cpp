@@ -126,8 +126,6 @@ TEST_F(EditorViewTest, TypingPastingAndUndoEachGiveOneNotice)
     // Formatting is no edit.
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(TextViewAttributesChangedNotification));
-    view->performTextBlend();
-    view->refreshTextColor();
     settle();
     EXPECT_EQ(view->notices, 3);
 }
