@@ -3,6 +3,7 @@
 #include "editor/criticmarkuppopover.h"
 #include "editor/editorcommands.h"
 #include "editor/editordefaults.h"
+#include "editor/editordocumentlayout.h"
 #include "editor/editorfindbar.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/markerlinenumberview.h"
@@ -56,35 +57,17 @@ QString undoText(const char *key)
     return StringsTable::text(QStringLiteral("Localizable"), QString::fromLatin1(key));
 }
 
-// Holds the layout back while the text or the formats of every paragraph change.
-// The document is then laid out afresh, a piece at a time from the top in the
-// background: a change to every paragraph would otherwise lay out all of them at
-// once, which takes seconds for a long note.
-class LayoutPause
-{
-public:
-    explicit LayoutPause(QTextDocument *document) : document_(document), page_(document->pageSize())
-    {
-        if (!page_.isNull())
-            document_->setPageSize(QSizeF(0, 0)); // a null size lays nothing out
-    }
-    ~LayoutPause()
-    {
-        if (!page_.isNull())
-            document_->setPageSize(page_);
-    }
-    LayoutPause(const LayoutPause &) = delete;
-    LayoutPause &operator=(const LayoutPause &) = delete;
-
-private:
-    QTextDocument *document_;
-    QSizeF page_;
-};
 } // namespace
 
-EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
+EditorView::EditorView(QWidget *parent) : QPlainTextEdit(parent)
 {
-    setAcceptRichText(false);
+    auto *text = new QTextDocument(this);
+    text->setDocumentLayout(new EditorDocumentLayout(text, [view = QPointer<EditorView>(this)] {
+        return view && view->lineWrapMode() == QPlainTextEdit::WidgetWidth
+                   ? qreal(view->viewport()->width())
+                   : 0;
+    }));
+    setDocument(text);
     document()->setUndoRedoEnabled(false);
     document()->setDocumentMargin(documentMargin);
     setCursorWidth(0); // we draw the caret ourselves
@@ -103,7 +86,7 @@ EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
         caretOn_ = !caretOn_;
         updateCaretArea();
     });
-    connect(this, &QTextEdit::cursorPositionChanged, this, &EditorView::caretMoved);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EditorView::caretMoved);
     // Spelling is checked for what comes into view, once the scrolling settles.
     spellingRangeTimer_.setSingleShot(true);
     spellingRangeTimer_.setInterval(30);
@@ -118,7 +101,7 @@ EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
             [this](int position, int removed, int added) {
                 pairs_.contentsChanged(position, removed, added);
             });
-    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         const EditRange selection = selectedRange();
         pairs_.selectionChanged(selection.location, selection.length);
     });
@@ -287,13 +270,23 @@ void EditorView::setString(const QString &text)
     editing_ = true;
     QString lines = text;
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    std::optional<LayoutPause> pause(document());
-    document()->setPlainText(lines);
-    // A new text comes with a new root frame: the insets go on it again.
-    setTextFieldPadding();
-    applyParagraphFormatToAll();
+    {
+        // One edit for those who follow the document: the empty text in between is
+        // never shown to them.
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        document()->clear();
+        // A new text comes with a new root frame: the insets go on it again, before
+        // the text, as does the paragraph format, which every block then takes from
+        // the one it is split from: a pass over every block would cost a long note
+        // dearly.
+        setTextFieldPadding();
+        cursor.setBlockFormat(paragraphFormat_);
+        cursor.insertText(lines);
+        cursor.endEditBlock();
+    }
     if (text.contains(QChar(QChar::ParagraphSeparator))) {
-        // setPlainText makes both separators block breaks; mark which ones were U+2029.
+        // The insertion makes both separators block breaks; mark which ones were U+2029.
         QTextBlock block = document()->begin();
         for (const QChar c : text) {
             if (c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
@@ -310,10 +303,7 @@ void EditorView::setString(const QString &text)
             }
         }
     }
-    // The caret to the start while nothing is laid out: moving it from the end, where
-    // the insertion left it, would lay out the whole text first.
     setTextCursor(QTextCursor(document()));
-    pause.reset();
     undoManager_.removeAllActions();
     replacer_->breakTypingCoalescing();
     editing_ = false;
@@ -581,13 +571,13 @@ void EditorView::insertFromMimeData(const QMimeData *source)
 
 void EditorView::dragEnterEvent(QDragEnterEvent *event)
 {
-    QTextEdit::dragEnterEvent(event);
+    QPlainTextEdit::dragEnterEvent(event);
     answerAsCopy(event);
 }
 
 void EditorView::dragMoveEvent(QDragMoveEvent *event)
 {
-    QTextEdit::dragMoveEvent(event);
+    QPlainTextEdit::dragMoveEvent(event);
     answerAsCopy(event);
 }
 
@@ -689,7 +679,7 @@ bool EditorView::event(QEvent *event)
             return true;
         }
     }
-    return QTextEdit::event(event);
+    return QPlainTextEdit::event(event);
 }
 
 void EditorView::keyPressEvent(QKeyEvent *event)
@@ -758,7 +748,7 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         }
     } else {
         // Moving and selecting; nothing here changes the text.
-        QTextEdit::keyPressEvent(event);
+        QPlainTextEdit::keyPressEvent(event);
         caretMovedByKey(event);
         return;
     }
@@ -777,7 +767,7 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
     }
     // The composition shown under the caret is not text yet: the base class only draws it.
     QInputMethodEvent preedit(event->preeditString(), event->attributes());
-    QTextEdit::inputMethodEvent(&preedit);
+    QPlainTextEdit::inputMethodEvent(&preedit);
     event->accept();
 }
 
@@ -818,10 +808,26 @@ void EditorView::caretMoved()
     input.selectionEmpty = selection.length == 0;
     input.textLength = document()->characterCount() - 1;
     input.caret = selection.location;
-    input.caretTop = cursorRect().top() + verticalScrollBar()->value();
+    // Finding the caret's line in the whole text lays out what comes before it: only
+    // for a text short enough to be scrolled like this.
+    if (input.enabled && input.selectionEmpty &&
+        input.textLength < TypewriterScrolling::maximumLength)
+        input.caretTop = caretLineDocumentTop();
     input.viewportHeight = viewport()->height();
-    if (const auto top = TypewriterScrolling::adjustedTop(input, typeWriterInteger_))
-        verticalScrollBar()->setValue(int(*top));
+    // The view scrolls by lines: the caret's line goes to the middle.
+    if (TypewriterScrolling::adjustedTop(input, typeWriterInteger_))
+        centerCursor();
+}
+
+qreal EditorView::caretLineDocumentTop()
+{
+    const QTextBlock caretBlock = textCursor().block();
+    qreal top = document()->documentMargin();
+    for (QTextBlock block = document()->begin(); block.isValid() && block != caretBlock;
+         block = block.next())
+        top += blockBoundingRect(block).height();
+    const QRectF block = blockBoundingGeometry(caretBlock).translated(contentOffset());
+    return top + cursorRect().top() - block.top();
 }
 
 // ---------------------------------------------------------------- set-up
@@ -838,8 +844,13 @@ void EditorView::setTextViewLayout()
     document()->setDefaultFont(font);
     setTextviewFontColor();
 
-    paragraphFormat_ = settings.paragraphFormat();
-    applyParagraphFormatToAll();
+    // Every block has the format already when it has not changed; merging it again
+    // would lay out a long note anew.
+    const QTextBlockFormat paragraph = settings.paragraphFormat();
+    if (paragraph != paragraphFormat_) {
+        paragraphFormat_ = paragraph;
+        applyParagraphFormatToAll();
+    }
 
     setTextviewSelectedColor();
     setupIBeam();
@@ -862,7 +873,6 @@ void EditorView::applyParagraphFormatToAll()
 {
     const bool wasEditing = editing_;
     editing_ = true;
-    const LayoutPause pause(document());
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(paragraphFormat_);
@@ -918,14 +928,16 @@ void EditorView::setBackgroundBox(QWidget *box)
 void EditorView::setTextFieldPadding()
 {
     const EditorAppearance::Padding padding = appearance().padding();
-    const bool wasEditing = editing_;
-    editing_ = true;
-    const LayoutPause pause(document());
     QTextFrameFormat format = document()->rootFrame()->frameFormat();
+    const QTextFrameFormat former = format;
     format.setLeftMargin(documentMargin + padding.leftRight);
     format.setRightMargin(documentMargin + padding.leftRight);
     format.setTopMargin(documentMargin + padding.topBottom);
     format.setBottomMargin(documentMargin + padding.topBottom);
+    if (format == former)
+        return; // the same again would lay out the whole text anew
+    const bool wasEditing = editing_;
+    editing_ = true;
     document()->rootFrame()->setFrameFormat(format);
     editing_ = wasEditing;
 }
@@ -1033,7 +1045,7 @@ void EditorView::updateCaretArea()
 
 void EditorView::paintEvent(QPaintEvent *event)
 {
-    QTextEdit::paintEvent(event);
+    QPlainTextEdit::paintEvent(event);
     if (!caretOn_ || !hasFocus() || isReadOnly() || textCursor().hasSelection())
         return;
     QPainter painter(viewport());
@@ -1042,7 +1054,7 @@ void EditorView::paintEvent(QPaintEvent *event)
 
 void EditorView::focusInEvent(QFocusEvent *event)
 {
-    QTextEdit::focusInEvent(event);
+    QPlainTextEdit::focusInEvent(event);
     caretOn_ = true;
     caretBlink_.start();
     updateCaretArea();
@@ -1050,7 +1062,7 @@ void EditorView::focusInEvent(QFocusEvent *event)
 
 void EditorView::focusOutEvent(QFocusEvent *event)
 {
-    QTextEdit::focusOutEvent(event);
+    QPlainTextEdit::focusOutEvent(event);
     caretBlink_.stop();
     updateCaretArea();
 }
@@ -1067,7 +1079,7 @@ void EditorView::setupIBeam()
 
 void EditorView::mouseMoveEvent(QMouseEvent *event)
 {
-    QTextEdit::mouseMoveEvent(event);
+    QPlainTextEdit::mouseMoveEvent(event);
     if (customIBeam_)
         viewport()->setCursor(iBeamColor_);
 }
@@ -1140,7 +1152,7 @@ void EditorView::updateCheckedSpellingRange()
 
 void EditorView::resizeEvent(QResizeEvent *event)
 {
-    QTextEdit::resizeEvent(event);
+    QPlainTextEdit::resizeEvent(event);
     spellingRangeTimer_.start();
     if (findBar_->isVisible())
         layoutFindBar();
@@ -1162,7 +1174,7 @@ QMenu *EditorView::createContextMenu()
     add("MENU_EDIT_COPY", &EditorView::copy, selection);
     add("MENU_EDIT_PASTE", &EditorView::paste, !isReadOnly());
     menu->addSeparator();
-    add("MENU_EDIT_SELECT_ALL", &QTextEdit::selectAll, true);
+    add("MENU_EDIT_SELECT_ALL", &QPlainTextEdit::selectAll, true);
     return menu;
 }
 

@@ -11,9 +11,9 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextBlockFormat>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -49,8 +49,9 @@ inline constexpr char HighlightLine_SetupNotification[] = "HighlightLine_SetupNo
 inline constexpr char LT_Results_Refreshed[] = "LT_Results_Refreshed";
 inline constexpr char ClearLTResults[] = "ClearLTResults";
 
-// The note editor: a QTextEdit used for plain text, with the editor settings
-// applied and followed, and the two mechanisms every editor command relies on.
+// The note editor: a QPlainTextEdit (each block laid out when it is first shown,
+// see EditorDocumentLayout), with the editor settings applied and followed, and
+// the two mechanisms every editor command relies on.
 //
 // The edit gate: every change the user makes (typed keys, Return, Tab, Backspace and
 // Delete, paste, drop, input-method commits, cut) is first offered to
@@ -65,7 +66,7 @@ inline constexpr char ClearLTResults[] = "ClearLTResults";
 // for position what the commands see. Non-breaking spaces, line separators (U+2028)
 // and paragraph separators (U+2029) are kept as they are. setNoteText()/noteText()
 // add the note's line-end rule (see LineEndings).
-class EditorView : public QTextEdit, public EditableText
+class EditorView : public QPlainTextEdit, public EditableText
 {
     Q_OBJECT
 
@@ -273,6 +274,9 @@ private:
     QString textOfDocumentRange(qsizetype start, qsizetype end) const;
     void updateCaretArea();
     QRect caretRect() const;
+    // The top of the caret's line below the start of the text, in pixels; lays out
+    // every block before it.
+    qreal caretLineDocumentTop();
     // Room for the find bar above and the ruler on the left of the text.
     void updateViewportMargins();
     void layoutFindBar();
