@@ -128,6 +128,7 @@ BENCHMARK(openNote)
     ->Arg(1)
     ->Arg(10)
     ->Arg(16)
+    ->Arg(32) // past the editable size: it opens read-only
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -307,8 +307,19 @@ void EditorView::setString(const QString &text)
     undoManager_.removeAllActions();
     replacer_->breakTypingCoalescing();
     editing_ = false;
-    // Read once now, so that a change from outside can be told from the text before it.
+    // The copy of the text is what went in, unless the document made a block break of
+    // a character that is none for us (its frame marks): then it is read back. Either
+    // way it is at hand at once, so that a change from outside can be told from the
+    // text before it, and it has room to grow, so that the first key typed does not
+    // copy all of it.
+    if (!lines.contains(QChar(0xFDD0)) && !lines.contains(QChar(0xFDD1)) &&
+        lines.size() == document()->characterCount() - 1) {
+        cachedString_ = lines;
+        cacheValid_ = true;
+    }
     string();
+    cachedString_.reserve(cachedString_.size() +
+                          std::max<qsizetype>(4096, cachedString_.size() / 64));
     if (placeholderShown_) {
         placeholderShown_ = false;
         applyTypingOptions();
