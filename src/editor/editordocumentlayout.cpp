@@ -129,3 +129,22 @@ QRectF EditorDocumentLayout::blockBoundingRect(const QTextBlock &block) const
     }
     return QRectF(0, 0, width, height);
 }
+
+void EditorDocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    QTextDocument *doc = document();
+    const QTextBlock first = doc->findBlock(from);
+    const QTextBlock last = doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
+    if (first.isValid() && first == last && first.length() > 0 &&
+        doc->blockCount() == knownBlockCount_) {
+        const qreal before = blockBoundingRect(first).height();
+        layOut(first, geometryOf(first));
+        if (blockBoundingRect(first).height() == before)
+            Q_EMIT updateBlock(first);
+        else
+            Q_EMIT update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+        return;
+    }
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    knownBlockCount_ = doc->blockCount();
+}

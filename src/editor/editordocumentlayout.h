@@ -20,6 +20,12 @@ public:
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
+protected:
+    // An edit within one block lays out that block again, and nothing else: the
+    // plain-text layout would, now and then, measure every block of the text to find
+    // its widest line, which costs a long note a frame or more at one key.
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
 private:
     struct Geometry
     {
@@ -34,6 +40,8 @@ private:
     // Whether the block's lines are where this layout puts them (the plain-text
     // layout lays out some blocks itself, without the paragraph formats).
     std::function<qreal()> wrapWidth_;
+    // The block count the plain-text layout last saw; -1 before it saw one.
+    int knownBlockCount_ = -1;
 
     bool laidOutHere(const QTextBlock &block, const Geometry &geometry) const;
     void layOut(const QTextBlock &block, const Geometry &geometry) const;
