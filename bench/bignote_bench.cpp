@@ -3,7 +3,8 @@
 // checking on, as by default) and paints it; a key goes through the editor's whole
 // edit path, and the save writes the file as the window's session does.
 //
-// Sizes: 1, 10 and 16 MB of prose in short paragraphs (16 MB still opens for editing).
+// Sizes: 1, 10 and 16 MB of prose in short paragraphs (16 MB still opens for
+// editing); 32 and 64 MB with the editable size raised, to see where it could stand.
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
@@ -98,6 +99,15 @@ struct Window
     NoteEditor editor;
 };
 
+// Notes past the editable size are measured as if the limit stood above them, to
+// see where it could stand.
+void allowEditing(NoteSession &session, int megabytes)
+{
+    const qint64 bytes = qint64(megabytes) * 1000 * 1000;
+    if (bytes >= NoteSession::defaultMaximumEditableSize)
+        session.setMaximumEditableSize(2 * bytes);
+}
+
 void open(NoteSession &session, NoteEditor &editor, const QString &name)
 {
     const NoteSession::Loaded loaded = session.load(folderWithSlash(), name);
@@ -114,6 +124,7 @@ void openNote(benchmark::State &state)
     const QString name = noteOf(int(state.range(0)));
     Window window;
     NoteSession session(UserDefaults::standard());
+    allowEditing(session, int(state.range(0)));
     for (auto _ : state) {
         open(session, window.editor, name);
         state.PauseTiming();
@@ -128,7 +139,8 @@ BENCHMARK(openNote)
     ->Arg(1)
     ->Arg(10)
     ->Arg(16)
-    ->Arg(32) // past the editable size: it opens read-only
+    ->Arg(32)
+    ->Arg(64)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -190,6 +202,7 @@ void keysInNote(benchmark::State &state, bool laidOut, int percent)
     const QString name = noteOf(int(state.range(0)));
     Window window;
     NoteSession session(UserDefaults::standard());
+    allowEditing(session, int(state.range(0)));
     KeyTime first;
     KeyTime median;
     KeyTime worst;
@@ -256,6 +269,12 @@ BENCHMARK_CAPTURE(keysInNote, end, false, 100)
     ->Arg(10)
     ->Arg(16)
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(keysInNote, startPastTheLimit, false, 0)
+    ->Arg(32)
+    ->Arg(64)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(keysInNote, startLaidOut, true, 0)
