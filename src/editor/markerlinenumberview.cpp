@@ -92,8 +92,9 @@ void MarkerLineNumberView::setClientView(QPlainTextEdit *client)
     if (!client)
         return;
     QTextDocument *document = client->document();
-    clientConnections_ << connect(document, &QTextDocument::contentsChange, this,
-                                  [this](int position, int, int) { textChanged(position); });
+    clientConnections_ << connect(
+        document, &QTextDocument::contentsChange, this,
+        [this](int position, int removed, int added) { textChanged(position, removed, added); });
     // Wrapping changes with the width: the rows move without an edit.
     clientConnections_ << connect(document->documentLayout(), &QAbstractTextDocumentLayout::update,
                                   this, [this] { update(); });
@@ -133,9 +134,14 @@ QString MarkerLineNumberView::clientText() const
 
 // ---------------------------------------------------------------- index
 
-void MarkerLineNumberView::textChanged(int position)
+void MarkerLineNumberView::textChanged(int position, int removed, int added)
 {
-    invalidateLineIndicesFromCharacterIndex(position);
+    // Typing within a line moves the lines after it; only another edit (or a large
+    // one, which is not worth comparing) has the index rebuilt from it on.
+    constexpr int followedEdit = 4096;
+    if (removed + added > followedEdit || !index_.isValid() ||
+        !index_.followEdit(clientText(), position, removed, added))
+        invalidateLineIndicesFromCharacterIndex(position);
     update();
     thicknessTimer_.start();
 }

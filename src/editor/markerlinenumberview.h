@@ -107,7 +107,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void textChanged(int position);
+    void textChanged(int position, int removed, int added);
     void adjustThickness();
     void placeBesideViewport();
     QString clientText() const;
