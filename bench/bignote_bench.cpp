@@ -3,7 +3,8 @@
 // checking on, as by default) and paints it; a key goes through the editor's whole
 // edit path, and the save writes the file as the window's session does.
 //
-// Sizes: 1, 10 and 50 MB of prose in short paragraphs.
+// Sizes: 1, 10 and 16 MB of prose in short paragraphs (16 MB still opens for
+// editing); 32 and 64 MB with the editable size raised, to see where it could stand.
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
@@ -24,8 +25,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -95,6 +99,15 @@ struct Window
     NoteEditor editor;
 };
 
+// Notes past the editable size are measured as if the limit stood above them, to
+// see where it could stand.
+void allowEditing(NoteSession &session, int megabytes)
+{
+    const qint64 bytes = qint64(megabytes) * 1000 * 1000;
+    if (bytes >= NoteSession::defaultMaximumEditableSize)
+        session.setMaximumEditableSize(2 * bytes);
+}
+
 void open(NoteSession &session, NoteEditor &editor, const QString &name)
 {
     const NoteSession::Loaded loaded = session.load(folderWithSlash(), name);
@@ -111,6 +124,7 @@ void openNote(benchmark::State &state)
     const QString name = noteOf(int(state.range(0)));
     Window window;
     NoteSession session(UserDefaults::standard());
+    allowEditing(session, int(state.range(0)));
     for (auto _ : state) {
         open(session, window.editor, name);
         state.PauseTiming();
@@ -121,7 +135,15 @@ void openNote(benchmark::State &state)
     }
     state.counters["MB"] = double(state.range(0));
 }
-BENCHMARK(openNote)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(openNote)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Lets the view lay the text out to its end, as it does in the background after
 // opening a note.
@@ -138,108 +160,128 @@ void finishLayout(NoteEditor &editor)
     }
 }
 
-// One typed key `percent` into the note: the edit, the events it causes and the
-// repaint of the view. `laidOut`: once the view has laid out the whole text; else
-// right after opening, while it does. The view lays out again what follows the
-// caret, so typing at the start is the worst case.
-void typeIntoNote(benchmark::State &state, bool laidOut, int percent)
+// The processor time this thread has used, in ms: on a loaded machine the wall
+// clock also counts the waits for a processor.
+double threadMilliseconds()
 {
-    const QString name = noteOf(int(state.range(0)));
-    Window window;
-    NoteSession session(UserDefaults::standard());
-    open(session, window.editor, name);
-    if (window.editor.isReadOnly()) {
-        state.SkipWithError("the note opened read-only");
-        return;
-    }
-    window.editor.setFocus();
-    const qsizetype at = window.editor.string().size() * percent / 100;
-    window.editor.setSelectedRange({at, 0});
-    window.editor.ensureCursorVisible();
-    QApplication::processEvents();
-    if (laidOut)
-        finishLayout(window.editor);
-    // The first key is timed on its own (firstKeyAfterOpening); here, the keys after it.
-    if (!laidOut) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&window.editor, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&window.editor, &release);
-        QApplication::processEvents();
-        window.editor.viewport()->repaint();
-    }
-    for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&window.editor, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&window.editor, &release);
-        QApplication::processEvents();
-        window.editor.viewport()->repaint();
-    }
-    // Nothing of this is written.
-    session.close();
-    state.counters["MB"] = double(state.range(0));
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
-BENCHMARK_CAPTURE(typeIntoNote, middleAfterFirstKey, false, 50)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(50)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(typeIntoNote, startLaidOut, true, 0)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(50)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(typeIntoNote, endLaidOut, true, 100)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(50)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
-// The first key typed into the middle of a note right after opening it, on its
-// own: the view still lays the text out then, so it costs far more than the keys
-// after it, and averaged with them it would vanish. Each round opens the note again.
-void firstKeyAfterOpening(benchmark::State &state)
+struct KeyTime
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+// One typed key: the edit, the events it causes and the repaint of the view, in ms.
+KeyTime timedKey(NoteEditor &editor)
+{
+    QElapsedTimer timer;
+    const double cpu = threadMilliseconds();
+    timer.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&editor, &release);
+    QApplication::processEvents();
+    editor.viewport()->repaint();
+    return {double(timer.nsecsElapsed()) / 1e6, threadMilliseconds() - cpu};
+}
+
+constexpr int timedKeys = 24;
+
+// Keys typed `percent` into the note right after opening it: the first key on its
+// own (the view may still be laying the text out then, which a mean over many keys
+// would hide), then the median and the worst of the keys after it. `laidOut`: the
+// view first lays out the whole text, so that an edit has every block after it to
+// move. Each round opens the note again; the counters are the rounds' worst.
+void keysInNote(benchmark::State &state, bool laidOut, int percent)
 {
     const QString name = noteOf(int(state.range(0)));
     Window window;
     NoteSession session(UserDefaults::standard());
+    allowEditing(session, int(state.range(0)));
+    KeyTime first;
+    KeyTime median;
+    KeyTime worst;
     for (auto _ : state) {
-        state.PauseTiming();
         open(session, window.editor, name);
         if (window.editor.isReadOnly()) {
             state.SkipWithError("the note opened read-only");
             break;
         }
         window.editor.setFocus();
-        const qsizetype middle = window.editor.string().size() / 2;
-        window.editor.setSelectedRange({middle, 0});
+        const qsizetype at = window.editor.string().size() * percent / 100;
+        window.editor.setSelectedRange({at, 0});
         window.editor.ensureCursorVisible();
         QApplication::processEvents();
-        state.ResumeTiming();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&window.editor, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&window.editor, &release);
-        QApplication::processEvents();
-        window.editor.viewport()->repaint();
-        state.PauseTiming();
+        if (laidOut)
+            finishLayout(window.editor);
+        const KeyTime firstKey = timedKey(window.editor);
+        first.wall = std::max(first.wall, firstKey.wall);
+        first.cpu = std::max(first.cpu, firstKey.cpu);
+        std::vector<double> walls;
+        std::vector<double> cpus;
+        for (int key = 0; key < timedKeys; ++key) {
+            const KeyTime time = timedKey(window.editor);
+            walls.push_back(time.wall);
+            cpus.push_back(time.cpu);
+        }
+        const auto middle = [](std::vector<double> &times) {
+            std::sort(times.begin(), times.end());
+            return (times[timedKeys / 2 - 1] + times[timedKeys / 2]) / 2;
+        };
+        median.wall = std::max(median.wall, middle(walls));
+        median.cpu = std::max(median.cpu, middle(cpus));
+        worst.wall = std::max(worst.wall, walls.back());
+        worst.cpu = std::max(worst.cpu, cpus.back());
         // Nothing of this is written.
         session.close();
         window.editor.setString(QString());
         QApplication::processEvents();
-        state.ResumeTiming();
     }
     state.counters["MB"] = double(state.range(0));
+    state.counters["first_ms"] = first.wall;
+    state.counters["median_ms"] = median.wall;
+    state.counters["worst_ms"] = worst.wall;
+    state.counters["first_cpu_ms"] = first.cpu;
+    state.counters["median_cpu_ms"] = median.cpu;
+    state.counters["worst_cpu_ms"] = worst.cpu;
 }
-BENCHMARK(firstKeyAfterOpening)
+BENCHMARK_CAPTURE(keysInNote, start, false, 0)
     ->Arg(1)
     ->Arg(10)
-    ->Arg(50)
-    ->Iterations(5)
+    ->Arg(16)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(keysInNote, middle, false, 50)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(keysInNote, end, false, 100)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(keysInNote, startPastTheLimit, false, 0)
+    ->Arg(32)
+    ->Arg(64)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(keysInNote, startLaidOut, true, 0)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -268,7 +310,7 @@ void saveNote(benchmark::State &state)
     }
     state.counters["MB"] = double(state.range(0));
 }
-BENCHMARK(saveNote)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(saveNote)->Arg(1)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

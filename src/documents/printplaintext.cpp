@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlockFormat>
@@ -205,6 +206,13 @@ PrintPlainText::PrintOperation PrintPlainText::plainTextPrintOperation(const QSt
 
 PrintPlainText::PrintOperation
 PrintPlainText::plainTextPrintOperationForTextview(const QTextEdit *textView)
+{
+    const QString text = textView ? textView->toPlainText() : QString();
+    return plainTextPrintOperation(text, currentSettings(), printInfo().pageLayout());
+}
+
+PrintPlainText::PrintOperation
+PrintPlainText::plainTextPrintOperationForTextview(const QPlainTextEdit *textView)
 {
     const QString text = textView ? textView->toPlainText() : QString();
     return plainTextPrintOperation(text, currentSettings(), printInfo().pageLayout());

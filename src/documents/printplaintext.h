@@ -8,6 +8,7 @@
 
 class QPrinter;
 class QTextDocument;
+class QPlainTextEdit;
 class QTextEdit;
 class QWidget;
 class UserDefaults;
@@ -79,6 +80,7 @@ public:
     // The printout of a copy of the text view's plain text (none of its formatting)
     // on the paper of printInfo(), with the current settings.
     static PrintOperation plainTextPrintOperationForTextview(const QTextEdit *textView);
+    static PrintOperation plainTextPrintOperationForTextview(const QPlainTextEdit *textView);
 
     // Sends the printout to `printer`. When the printer holds other paper than the
     // printout was laid out for (the user chose it in the print dialog), the text is

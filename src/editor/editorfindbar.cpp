@@ -3,11 +3,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QToolButton>
 
-EditorFindBar::EditorFindBar(QTextEdit *editor) : QWidget(editor), editor_(editor)
+EditorFindBar::EditorFindBar(QPlainTextEdit *editor) : QWidget(editor), editor_(editor)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);

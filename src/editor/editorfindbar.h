@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class QLineEdit;
-class QTextEdit;
+class QPlainTextEdit;
 
 // The find bar of an editor: searches as the user types, Return for the next hit,
 // Shift+Return for the previous one, Escape closes it.
@@ -12,7 +12,7 @@ class EditorFindBar : public QWidget
     Q_OBJECT
 
 public:
-    explicit EditorFindBar(QTextEdit *editor);
+    explicit EditorFindBar(QPlainTextEdit *editor);
 
     void open();
     QString searchText() const;
@@ -30,6 +30,6 @@ protected:
 private:
     bool findFrom(int position, bool backwards);
 
-    QTextEdit *editor_;
+    QPlainTextEdit *editor_;
     QLineEdit *field_;
 };

@@ -3,6 +3,7 @@
 #include "editor/criticmarkuppopover.h"
 #include "editor/editorcommands.h"
 #include "editor/editordefaults.h"
+#include "editor/editordocumentlayout.h"
 #include "editor/editorfindbar.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/markerlinenumberview.h"
@@ -27,7 +28,6 @@
 #include "platform/pasteboard.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -52,55 +52,22 @@ constexpr int paragraphSeparatorProperty = QTextFormat::UserProperty + 1;
 constexpr int documentMargin = 4;
 const QString noticeKey = QStringLiteral("postTextChangedNotice");
 
-Qt::Alignment alignmentForSetting(qint64 value)
-{
-    // Our own codes: 0 left, 1 centre, 2 right, 3 justified; anything else left.
-    switch (value) {
-    case 1:
-        return Qt::AlignHCenter;
-    case 2:
-        return Qt::AlignRight;
-    case 3:
-        return Qt::AlignJustify;
-    default:
-        return Qt::AlignLeft;
-    }
-}
-
 QString undoText(const char *key)
 {
     return StringsTable::text(QStringLiteral("Localizable"), QString::fromLatin1(key));
 }
 
-// Holds the layout back while the text or the formats of every paragraph change.
-// The document is then laid out afresh, a piece at a time from the top in the
-// background: a change to every paragraph would otherwise lay out all of them at
-// once, which takes seconds for a long note.
-class LayoutPause
-{
-public:
-    explicit LayoutPause(QTextDocument *document) : document_(document), page_(document->pageSize())
-    {
-        if (!page_.isNull())
-            document_->setPageSize(QSizeF(0, 0)); // a null size lays nothing out
-    }
-    ~LayoutPause()
-    {
-        if (!page_.isNull())
-            document_->setPageSize(page_);
-    }
-    LayoutPause(const LayoutPause &) = delete;
-    LayoutPause &operator=(const LayoutPause &) = delete;
-
-private:
-    QTextDocument *document_;
-    QSizeF page_;
-};
 } // namespace
 
-EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
+EditorView::EditorView(QWidget *parent) : QPlainTextEdit(parent)
 {
-    setAcceptRichText(false);
+    auto *text = new QTextDocument(this);
+    text->setDocumentLayout(new EditorDocumentLayout(text, [view = QPointer<EditorView>(this)] {
+        return view && view->lineWrapMode() == QPlainTextEdit::WidgetWidth
+                   ? qreal(view->viewport()->width())
+                   : 0;
+    }));
+    setDocument(text);
     document()->setUndoRedoEnabled(false);
     document()->setDocumentMargin(documentMargin);
     setCursorWidth(0); // we draw the caret ourselves
@@ -119,7 +86,7 @@ EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
         caretOn_ = !caretOn_;
         updateCaretArea();
     });
-    connect(this, &QTextEdit::cursorPositionChanged, this, &EditorView::caretMoved);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EditorView::caretMoved);
     // Spelling is checked for what comes into view, once the scrolling settles.
     spellingRangeTimer_.setSingleShot(true);
     spellingRangeTimer_.setInterval(30);
@@ -134,7 +101,7 @@ EditorView::EditorView(QWidget *parent) : QTextEdit(parent)
             [this](int position, int removed, int added) {
                 pairs_.contentsChanged(position, removed, added);
             });
-    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         const EditRange selection = selectedRange();
         pairs_.selectionChanged(selection.location, selection.length);
     });
@@ -155,22 +122,15 @@ QString EditorView::settingKey(const char *editorKey) const
     return QString::fromLatin1(editorKey);
 }
 
-QColor EditorView::colourSetting(const char *key, const QColor &fallBack) const
+EditorAppearance EditorView::appearance() const
 {
-    const QByteArray data = UserDefaults::standard().dataForKey(settingKey(key));
-    if (const auto colour = ArchivedValues::unarchiveColor(data))
-        return *colour;
-    return fallBack;
+    return EditorAppearance(UserDefaults::standard(),
+                            [this](const char *editorKey) { return settingKey(editorKey); });
 }
 
-bool EditorView::boolSetting(const char *key) const
+void EditorView::setTabActionSource(std::function<QVariantMap()> source)
 {
-    return UserDefaults::standard().boolForKey(settingKey(key));
-}
-
-qint64 EditorView::integerSetting(const char *key) const
-{
-    return UserDefaults::standard().integerForKey(settingKey(key));
+    tabActions_ = std::move(source);
 }
 
 void EditorView::setUp()
@@ -194,7 +154,6 @@ void EditorView::setUp()
     observe(CursorPrefs_Changed_Notification, &EditorView::cursorSetup);
     observe(IBeamChanged_Notification, &EditorView::setupIBeam);
     observe(TypographyPrefs_Changed_Notification, &EditorView::setupTypography);
-    observe(HighlightLine_SetupNotification, &EditorView::setupHighlightLineProperties);
     observe(LT_Results_Refreshed, &EditorView::LTResultsRefreshed);
 
     // Applied at once, so that the first paint is already right, and again once the
@@ -202,7 +161,6 @@ void EditorView::setUp()
     setTextViewLayout();
     DelayedPerform::perform(this, QStringLiteral("setTextViewLayout"), 100,
                             [this] { setTextViewLayout(); });
-    setupHighlightLineProperties();
     DelayedPerform::perform(this, QStringLiteral("setTextFieldPadding"), 100,
                             [this] { setTextFieldPadding(); });
     setupMarkupFeatures();
@@ -312,13 +270,23 @@ void EditorView::setString(const QString &text)
     editing_ = true;
     QString lines = text;
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    std::optional<LayoutPause> pause(document());
-    document()->setPlainText(lines);
-    // A new text comes with a new root frame: the insets go on it again.
-    setTextFieldPadding();
-    applyParagraphFormatToAll();
+    {
+        // One edit for those who follow the document: the empty text in between is
+        // never shown to them.
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        document()->clear();
+        // A new text comes with a new root frame: the insets go on it again, before
+        // the text, as does the paragraph format, which every block then takes from
+        // the one it is split from: a pass over every block would cost a long note
+        // dearly.
+        setTextFieldPadding();
+        cursor.setBlockFormat(paragraphFormat_);
+        cursor.insertText(lines);
+        cursor.endEditBlock();
+    }
     if (text.contains(QChar(QChar::ParagraphSeparator))) {
-        // setPlainText makes both separators block breaks; mark which ones were U+2029.
+        // The insertion makes both separators block breaks; mark which ones were U+2029.
         QTextBlock block = document()->begin();
         for (const QChar c : text) {
             if (c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
@@ -335,15 +303,23 @@ void EditorView::setString(const QString &text)
             }
         }
     }
-    // The caret to the start while nothing is laid out: moving it from the end, where
-    // the insertion left it, would lay out the whole text first.
     setTextCursor(QTextCursor(document()));
-    pause.reset();
     undoManager_.removeAllActions();
     replacer_->breakTypingCoalescing();
     editing_ = false;
-    // Read once now, so that a change from outside can be told from the text before it.
+    // The copy of the text is what went in, unless the document made a block break of
+    // a character that is none for us (its frame marks): then it is read back. Either
+    // way it is at hand at once, so that a change from outside can be told from the
+    // text before it, and it has room to grow, so that the first key typed does not
+    // copy all of it.
+    if (!lines.contains(QChar(0xFDD0)) && !lines.contains(QChar(0xFDD1)) &&
+        lines.size() == document()->characterCount() - 1) {
+        cachedString_ = lines;
+        cacheValid_ = true;
+    }
     string();
+    cachedString_.reserve(cachedString_.size() +
+                          std::max<qsizetype>(4096, cachedString_.size() / 64));
     if (placeholderShown_) {
         placeholderShown_ = false;
         applyTypingOptions();
@@ -390,62 +366,39 @@ QString typingLanguage(const EditorView &view)
 
 void EditorView::setupMarkupFeatures()
 {
-    markup_HeadlineBreakIdentifier =
-        TypingAutomation::headlineBreakIdentifier(typingLanguage(*this));
+    headlineBreakIdentifier_ = TypingAutomation::headlineBreakIdentifier(typingLanguage(*this));
 }
 
 bool EditorView::shouldChangeTextInRange(EditRange range, const QString &replacementString)
 {
     // The text-changed notice of an accepted change is scheduled by the gate, and our
     // own changes schedule theirs through the undoable replacement.
-    const auto rearmUnblend = [this] {
-        DelayedPerform::rearm(this, QStringLiteral("refreshTextColor"), int(unblendTime * 1000),
-                              [this] { refreshTextColor(); });
-    };
-    if (replacementString.size() >= 2) {
-        if (textBlurOn_ && performTextblendAction)
-            rearmUnblend();
+    textWillChange(range, replacementString);
+    if (replacementString.size() >= 2)
         return true;
-    }
     if (bool_LTResultsNeedsRefresh_) {
         NotificationCenter::defaultCenter().post(QString::fromLatin1(ClearLTResults));
         bool_LTResultsNeedsRefresh_ = false;
-    }
-    if (performTextblendAction) {
-        if (textBlurOn_) {
-            rearmUnblend();
-        } else if (range.length == 0) {
-            performTextBlend();
-            rearmUnblend();
-        }
-        if (replacementString.contains(QLatin1Char('\n'))) {
-            doLineBreak = true;
-            performTextBlend();
-        }
     }
 
     TypingAutomation::Context context;
     context.language = typingLanguage(*this);
     context.alphanumericListAutoContinue = alphanumericList_AutoContinue_;
-    context.autoPairBraces = defaults_AutopairBraces();
+    context.autoPairBraces = appearance().autoPairBraces();
     context.headlineDoubleBreak =
         UserDefaults::standard().boolForKey(QStringLiteral("markup_HeadlineDoubleBreak"));
-    context.headlineBreakIdentifier = markup_HeadlineBreakIdentifier;
+    context.headlineBreakIdentifier = headlineBreakIdentifier_;
     context.openTag = openTag_;
     context.closeTag = closeTag_;
-    context.tabActions = [this] { return availableTabActions(); };
+    context.tabActions = [this] { return tabActions_ ? tabActions_() : QVariantMap(); };
     context.spellOut = &TypingAutomation::spelledOutNumber;
     using Kind = TypingAutomation::Decision::Kind;
     const TypingAutomation::Decision decision = TypingAutomation::decide(
         string(), range.location, range.length, replacementString, context);
     // A typing insertion is let in when it meets the check again.
     if (decision.kind == Kind::Accept ||
-        (decision.kind == Kind::TypingInsert && typingInsertDepth_ > 0)) {
-        if (decision.countUpdate)
-            DelayedPerform::perform(this, QStringLiteral("textCountUpdate"), 100,
-                                    [this] { postTextCountUpdate(); });
+        (decision.kind == Kind::TypingInsert && typingInsertDepth_ > 0))
         return true;
-    }
     const EditRange before = selectedRange();
     if (decision.kind == Kind::TypingInsert) {
         // Typed like a key, so that it joins the typing undo and meets this check again.
@@ -629,13 +582,13 @@ void EditorView::insertFromMimeData(const QMimeData *source)
 
 void EditorView::dragEnterEvent(QDragEnterEvent *event)
 {
-    QTextEdit::dragEnterEvent(event);
+    QPlainTextEdit::dragEnterEvent(event);
     answerAsCopy(event);
 }
 
 void EditorView::dragMoveEvent(QDragMoveEvent *event)
 {
-    QTextEdit::dragMoveEvent(event);
+    QPlainTextEdit::dragMoveEvent(event);
     answerAsCopy(event);
 }
 
@@ -737,7 +690,7 @@ bool EditorView::event(QEvent *event)
             return true;
         }
     }
-    return QTextEdit::event(event);
+    return QPlainTextEdit::event(event);
 }
 
 void EditorView::keyPressEvent(QKeyEvent *event)
@@ -806,14 +759,8 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         }
     } else {
         // Moving and selecting; nothing here changes the text.
-        QTextEdit::keyPressEvent(event);
-        if (performTextblendAction &&
-            (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-            DelayedPerform::perform(this, QStringLiteral("performTextBlend"), 200,
-                                    [this] { performTextBlend(); });
-            DelayedPerform::rearm(this, QStringLiteral("refreshTextColor"), int(unblendTime * 1000),
-                                  [this] { refreshTextColor(); });
-        }
+        QPlainTextEdit::keyPressEvent(event);
+        caretMovedByKey(event);
         return;
     }
     event->accept();
@@ -831,7 +778,7 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
     }
     // The composition shown under the caret is not text yet: the base class only draws it.
     QInputMethodEvent preedit(event->preeditString(), event->attributes());
-    QTextEdit::inputMethodEvent(&preedit);
+    QPlainTextEdit::inputMethodEvent(&preedit);
     event->accept();
 }
 
@@ -868,43 +815,53 @@ void EditorView::caretMoved()
     // Typewriter scrolling: keep the caret's line in the middle.
     const EditRange selection = selectedRange();
     TypewriterScrolling::Input input;
-    input.enabled = defaults_UseTypewriterScrolling();
+    input.enabled = appearance().typewriterScrolling();
     input.selectionEmpty = selection.length == 0;
     input.textLength = document()->characterCount() - 1;
     input.caret = selection.location;
-    input.caretTop = cursorRect().top() + verticalScrollBar()->value();
+    // Finding the caret's line in the whole text lays out what comes before it: only
+    // for a text short enough to be scrolled like this.
+    if (input.enabled && input.selectionEmpty &&
+        input.textLength < TypewriterScrolling::maximumLength)
+        input.caretTop = caretLineDocumentTop();
     input.viewportHeight = viewport()->height();
-    if (const auto top = TypewriterScrolling::adjustedTop(input, typeWriterInteger_))
-        verticalScrollBar()->setValue(int(*top));
+    // The view scrolls by lines: the caret's line goes to the middle.
+    if (TypewriterScrolling::adjustedTop(input, typeWriterInteger_))
+        centerCursor();
+}
+
+qreal EditorView::caretLineDocumentTop()
+{
+    const QTextBlock caretBlock = textCursor().block();
+    qreal top = document()->documentMargin();
+    for (QTextBlock block = document()->begin(); block.isValid() && block != caretBlock;
+         block = block.next())
+        top += blockBoundingRect(block).height();
+    const QRectF block = blockBoundingGeometry(caretBlock).translated(contentOffset());
+    return top + cursorRect().top() - block.top();
 }
 
 // ---------------------------------------------------------------- set-up
 
 void EditorView::setTextViewLayout()
 {
-    const QuoteStylePairs::Pair quotes =
-        QuoteStylePairs::pairForStyle(integerSetting(K::TypographyUseQuoteStyle));
+    const EditorAppearance settings = appearance();
+    const QuoteStylePairs::Pair quotes = settings.quotes();
     openTag_ = quotes.openTag;
     closeTag_ = quotes.closeTag;
 
-    const UserDefaults &defaults = UserDefaults::standard();
-    const QFont font =
-        EditorDefaults::fontForSettings(defaults.stringForKey(settingKey(K::TextViewFontStyle)),
-                                        defaults.doubleForKey(settingKey(K::TextViewFontSize)));
+    const QFont font = settings.font();
     setFont(font);
     document()->setDefaultFont(font);
     setTextviewFontColor();
 
-    paragraphFormat_ = QTextBlockFormat();
-    paragraphFormat_.setLineHeight(
-        EditorDefaults::pixelsForPoints(qreal(integerSetting(K::TextViewLineSpacing))),
-        QTextBlockFormat::LineDistanceHeight);
-    paragraphFormat_.setTextIndent(
-        EditorDefaults::pixelsForPoints(qreal(integerSetting(K::TextViewHeadlineIndention))));
-    paragraphFormat_.setTopMargin(
-        EditorDefaults::pixelsForPoints(qreal(integerSetting(K::TextViewParagraphSpacing))));
-    paragraphFormat_.setAlignment(alignmentForSetting(integerSetting(K::TextViewTextAlignment)));
-    applyParagraphFormatToAll();
+    // Every block has the format already when it has not changed; merging it again
+    // would lay out a long note anew.
+    const QTextBlockFormat paragraph = settings.paragraphFormat();
+    if (paragraph != paragraphFormat_) {
+        paragraphFormat_ = paragraph;
+        applyParagraphFormatToAll();
+    }
 
     setTextviewSelectedColor();
     setupIBeam();
@@ -921,14 +878,12 @@ void EditorView::setTextViewLayout()
 
     setTextFieldPadding();
     setupTypography();
-    setupHighlightLineProperties();
 }
 
 void EditorView::applyParagraphFormatToAll()
 {
     const bool wasEditing = editing_;
     editing_ = true;
-    const LayoutPause pause(document());
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(paragraphFormat_);
@@ -937,24 +892,21 @@ void EditorView::applyParagraphFormatToAll()
 
 void EditorView::setTextviewFontColor()
 {
+    const QColor colour = appearance().textColour(QApplication::palette().color(QPalette::Text));
     QPalette p = palette();
-    const QColor colour =
-        colourSetting(K::TextViewFontColor, QApplication::palette().color(QPalette::Text));
     p.setColor(QPalette::Active, QPalette::Text, colour);
     p.setColor(QPalette::Inactive, QPalette::Text, colour);
     setPalette(p);
-    if (!blendFontColor.isValid() || !performTextblendAction)
-        blendFontColor = colour;
-    setupHighlightLineProperties();
 }
 
 void EditorView::setTextviewSelectedColor()
 {
+    const EditorAppearance settings = appearance();
+    const QColor background =
+        settings.selectionBackground(QApplication::palette().color(QPalette::Highlight));
+    const QColor text =
+        settings.selectionText(QApplication::palette().color(QPalette::HighlightedText));
     QPalette p = palette();
-    const QColor background = colourSetting(K::EditorSelectedTextColorBackground,
-                                            QApplication::palette().color(QPalette::Highlight));
-    const QColor text = colourSetting(K::TextViewSelectedColor,
-                                      QApplication::palette().color(QPalette::HighlightedText));
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Highlight, background);
         p.setColor(group, QPalette::HighlightedText, text);
@@ -964,10 +916,7 @@ void EditorView::setTextviewSelectedColor()
 
 void EditorView::setTextviewBackgroundColor()
 {
-    const QColor system = QApplication::palette().color(QPalette::Base);
-    const QColor colour = boolSetting(K::TextPref_UseCustomEditorBackgroundColor)
-                              ? colourSetting(K::TextViewBackgroundColor, system)
-                              : system;
+    const QColor colour = appearance().background(QApplication::palette().color(QPalette::Base));
     QPalette p = palette();
     p.setColor(QPalette::Base, colour);
     setPalette(p);
@@ -989,19 +938,17 @@ void EditorView::setBackgroundBox(QWidget *box)
 
 void EditorView::setTextFieldPadding()
 {
-    const UserDefaults &defaults = UserDefaults::standard();
-    const qreal leftRight = EditorDefaults::pixelsForPoints(
-        CaretMetrics::insetForSetting(defaults.stringForKey(settingKey(K::TextPrefs_Padding_LR))));
-    const qreal topBottom = EditorDefaults::pixelsForPoints(
-        CaretMetrics::insetForSetting(defaults.stringForKey(settingKey(K::TextPrefs_Padding_TB))));
+    const EditorAppearance::Padding padding = appearance().padding();
+    QTextFrameFormat format = document()->rootFrame()->frameFormat();
+    const QTextFrameFormat former = format;
+    format.setLeftMargin(documentMargin + padding.leftRight);
+    format.setRightMargin(documentMargin + padding.leftRight);
+    format.setTopMargin(documentMargin + padding.topBottom);
+    format.setBottomMargin(documentMargin + padding.topBottom);
+    if (format == former)
+        return; // the same again would lay out the whole text anew
     const bool wasEditing = editing_;
     editing_ = true;
-    const LayoutPause pause(document());
-    QTextFrameFormat format = document()->rootFrame()->frameFormat();
-    format.setLeftMargin(documentMargin + leftRight);
-    format.setRightMargin(documentMargin + leftRight);
-    format.setTopMargin(documentMargin + topBottom);
-    format.setBottomMargin(documentMargin + topBottom);
     document()->rootFrame()->setFrameFormat(format);
     editing_ = wasEditing;
 }
@@ -1012,16 +959,9 @@ void EditorView::setupTypography()
         blockMe_ = false;
         return;
     }
-    alphanumericList_AutoContinue_ = boolSetting(K::TextViewAlphaNumericListsAutoContinue);
-    options_.checkSpelling = boolSetting(K::TextViewCheckSpelling);
-    options_.checkGrammar = boolSetting(K::TextViewCheckGrammar);
-    options_.autocorrect = boolSetting(K::TextViewAutocorrectSpelling);
-    options_.dataDetection = boolSetting(K::TextViewDataDetection);
-    options_.smartInsertDelete = boolSetting(K::Typo_Smart_CopyPaste);
-    options_.smartQuotes = boolSetting(K::TextViewQuoteSubstitution);
-    options_.smartDashes = boolSetting(K::TextViewDashSubstitution);
-    options_.linkDetection = boolSetting(K::TextViewLinkDetection);
-    options_.textReplacement = boolSetting(K::TextViewPerformTextReplacement);
+    const EditorAppearance settings = appearance();
+    alphanumericList_AutoContinue_ = settings.alphanumericListsAutoContinue();
+    options_ = settings.typingOptions();
     applyTypingOptions();
 }
 
@@ -1088,28 +1028,14 @@ void EditorView::toggleAutomaticTextReplacement()
     toggle(K::TextViewPerformTextReplacement, &TypingOptions::textReplacement);
 }
 
-bool EditorView::defaults_AutopairBraces() const
-{
-    return boolSetting(K::TypographyAutoPairBraces);
-}
-
-bool EditorView::defaults_UseTypewriterScrolling() const
-{
-    return boolSetting(K::TextViewUseTypeWriterScrolling);
-}
-
 // ---------------------------------------------------------------- caret and pointer
 
 void EditorView::cursorSetup()
 {
     updateCaretArea();
-    caret_ = CaretMetrics::forSettings(
-        integerSetting(K::TextPref_CursorWidth), integerSetting(K::TextPref_CursorHeight),
-        boolSetting(K::TextPref_CursorAddOffset), integerSetting(K::TextViewFontSize));
-    const QColor text = QApplication::palette().color(QPalette::Text);
-    caretColour_ = boolSetting(K::TextPref_CursorUseCustomColor)
-                       ? colourSetting(K::TextPref_CursorColor, text)
-                       : colourSetting(K::TextViewFontColor, text);
+    const EditorAppearance settings = appearance();
+    caret_ = settings.caret();
+    caretColour_ = settings.caretColour(QApplication::palette().color(QPalette::Text));
     updateCaretArea();
 }
 
@@ -1130,7 +1056,7 @@ void EditorView::updateCaretArea()
 
 void EditorView::paintEvent(QPaintEvent *event)
 {
-    QTextEdit::paintEvent(event);
+    QPlainTextEdit::paintEvent(event);
     if (!caretOn_ || !hasFocus() || isReadOnly() || textCursor().hasSelection())
         return;
     QPainter painter(viewport());
@@ -1139,7 +1065,7 @@ void EditorView::paintEvent(QPaintEvent *event)
 
 void EditorView::focusInEvent(QFocusEvent *event)
 {
-    QTextEdit::focusInEvent(event);
+    QPlainTextEdit::focusInEvent(event);
     caretOn_ = true;
     caretBlink_.start();
     updateCaretArea();
@@ -1147,50 +1073,24 @@ void EditorView::focusInEvent(QFocusEvent *event)
 
 void EditorView::focusOutEvent(QFocusEvent *event)
 {
-    QTextEdit::focusOutEvent(event);
+    QPlainTextEdit::focusOutEvent(event);
     caretBlink_.stop();
     updateCaretArea();
 }
 
 void EditorView::setupIBeam()
 {
-    const qint64 choice = integerSetting(K::TextPref_IBeamColorSelection);
-    if (choice == 0) {
-        customIBeam_ = false;
-        viewport()->setCursor(Qt::IBeamCursor);
-        return;
-    }
-    const QColor text = QApplication::palette().color(QPalette::Text);
-    setBeamColor(choice == 1 ? colourSetting(K::TextViewFontColor, text)
-                             : colourSetting(K::TextPref_CursorColor, text));
-    customIBeam_ = true;
-    viewport()->setCursor(iBeamColor_);
-}
-
-void EditorView::setBeamColor(const QColor &colour)
-{
-    // The desktop's I-beam cannot be tinted, so we draw one: a stem with serifs, with
-    // a light outline that keeps it visible on any background.
-    QPixmap image(16, 24);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    const QColor outline =
-        colour.lightness() < 128 ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 200);
-    for (const auto &[pen, width] : {std::pair{outline, 3}, std::pair{colour, 1}}) {
-        painter.setPen(QPen(pen, width));
-        painter.drawLine(8, 3, 8, 20);
-        painter.drawLine(5, 2, 7, 2);
-        painter.drawLine(9, 2, 11, 2);
-        painter.drawLine(5, 21, 7, 21);
-        painter.drawLine(9, 21, 11, 21);
-    }
-    painter.end();
-    iBeamColor_ = QCursor(image, 8, 12);
+    const std::optional<QColor> tint =
+        appearance().iBeamColour(QApplication::palette().color(QPalette::Text));
+    customIBeam_ = tint.has_value();
+    if (tint)
+        iBeamColor_ = EditorAppearance::iBeamCursor(*tint);
+    viewport()->setCursor(tint ? iBeamColor_ : QCursor(Qt::IBeamCursor));
 }
 
 void EditorView::mouseMoveEvent(QMouseEvent *event)
 {
-    QTextEdit::mouseMoveEvent(event);
+    QPlainTextEdit::mouseMoveEvent(event);
     if (customIBeam_)
         viewport()->setCursor(iBeamColor_);
 }
@@ -1263,7 +1163,7 @@ void EditorView::updateCheckedSpellingRange()
 
 void EditorView::resizeEvent(QResizeEvent *event)
 {
-    QTextEdit::resizeEvent(event);
+    QPlainTextEdit::resizeEvent(event);
     spellingRangeTimer_.start();
     if (findBar_->isVisible())
         layoutFindBar();
@@ -1285,7 +1185,7 @@ QMenu *EditorView::createContextMenu()
     add("MENU_EDIT_COPY", &EditorView::copy, selection);
     add("MENU_EDIT_PASTE", &EditorView::paste, !isReadOnly());
     menu->addSeparator();
-    add("MENU_EDIT_SELECT_ALL", &QTextEdit::selectAll, true);
+    add("MENU_EDIT_SELECT_ALL", &QPlainTextEdit::selectAll, true);
     return menu;
 }
 
@@ -1310,36 +1210,9 @@ void EditorView::recheckSpelling()
     highlighter_->setEnabled(true);
 }
 
-void EditorView::performTextBlend()
-{
-    if (!blendFontColor.isValid())
-        blendFontColor = palette().color(QPalette::Text);
-    QColor dim = blendFontColor;
-    dim.setAlphaF(blendLevel);
-    const ParagraphDimming::Ranges ranges =
-        ParagraphDimming::rangesForCaret(string(), textCursor().position(), doLineBreak);
-    doLineBreak = false;
-    QList<QTextEdit::ExtraSelection> selections;
-    for (const EditRange &range : {ranges.dimmedBefore, ranges.dimmedAfter}) {
-        if (range.length == 0)
-            continue;
-        QTextEdit::ExtraSelection selection;
-        selection.cursor = QTextCursor(document());
-        selection.cursor.setPosition(int(range.location));
-        selection.cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
-        selection.format.setForeground(dim);
-        selections << selection;
-    }
-    // Extra selections colour the text without touching it: no edit, no undo, no save.
-    setExtraSelections(selections);
-    textBlurOn_ = true;
-}
+void EditorView::textWillChange(EditRange, const QString &) {}
 
-void EditorView::refreshTextColor()
-{
-    setExtraSelections({});
-    textBlurOn_ = false;
-}
+void EditorView::caretMovedByKey(const QKeyEvent *) {}
 
 void EditorView::LTResultsRefreshed()
 {

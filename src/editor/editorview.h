@@ -4,6 +4,7 @@
 #include "editor/caretmetrics.h"
 #include "editor/editabletext.h"
 #include "editor/editornotifications.h"
+#include "editor/editorappearance.h"
 #include "editor/editorundomanager.h"
 #include "editor/lineendings.h"
 #include "editor/undoablereplacer.h"
@@ -11,12 +12,13 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextBlockFormat>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,8 +30,9 @@ class MarkerLineNumberView;
 class QMenu;
 class SpellingHighlighter;
 
-// The note editor: a QTextEdit used for plain text, with the editor settings
-// applied and followed, and the two mechanisms every editor command relies on.
+// The note editor: a QPlainTextEdit (each block laid out when it is first shown,
+// see EditorDocumentLayout), with the editor settings applied and followed, and
+// the two mechanisms every editor command relies on.
 //
 // The edit gate: every change the user makes (typed keys, Return, Tab, Backspace and
 // Delete, paste, drop, input-method commits, cut) is first offered to
@@ -44,7 +47,7 @@ class SpellingHighlighter;
 // for position what the commands see. Non-breaking spaces, line separators (U+2028)
 // and paragraph separators (U+2029) are kept as they are. setNoteText()/noteText()
 // add the note's line-end rule (see LineEndings).
-class EditorView : public QTextEdit, public EditableText
+class EditorView : public QPlainTextEdit, public EditableText
 {
     Q_OBJECT
 
@@ -100,22 +103,15 @@ public:
     virtual void setupTypography();
     virtual void cursorSetup();
     virtual void setupIBeam();
-    virtual void setBeamColor(const QColor &colour);
-    virtual void setupHighlightLineProperties() {}
     // Fixes the headline start for the typing check from the language current now.
     virtual void setupMarkupFeatures();
-    virtual bool defaults_AutopairBraces() const;
-    virtual bool defaults_UseTypewriterScrolling() const;
     // Inverts the boolean setting, skips this view's next typing refresh and tells
     // every editor.
     virtual void setupNewTypoPrefForKey(const QString &key);
 
-    // --- hooks the application's editors answer
-    virtual void postTextChangedNotice() {}
-    virtual void postTextCountUpdate() {}
+    // --- the markup languages the application's editors offer (none here)
     virtual int selectedMarkupLanguage() const { return 0; }
     virtual QStringList availableMarkupLanguages() const { return {}; }
-    virtual QVariantMap availableTabActions() const { return {}; }
 
     // --- what the set-up decided (for the features built on top, and tests)
     QString openTag() const { return openTag_; }
@@ -136,16 +132,6 @@ public:
     // The box behind the editor whose fill follows the editor background.
     void setBackgroundBox(QWidget *box);
 
-    // Paragraph dimming (the full-screen editor switches it on).
-    bool performTextblendAction = false;
-    float unblendTime = 2.0f;
-    float blendLevel = 0.3f;
-    QColor blendFontColor;
-    bool doLineBreak = false;
-    // How headline lines begin, for the double line break after them.
-    QString markup_HeadlineBreakIdentifier;
-    bool textBlurOn() const { return textBlurOn_; }
-
 public Q_SLOTS:
     void undo();
     void redo();
@@ -160,8 +146,6 @@ public Q_SLOTS:
     // Converted away from the window's thread: the pasteboard changes when it is done
     // (formattedHtmlCopied()), and a newer copy replaces one still converting.
     void copyTextAsFormattedHTML(QObject *sender = nullptr);
-    void performTextBlend();
-    void refreshTextColor();
     void LTResultsRefreshed();
     // Checks the spelling of the text again (the user's words changed).
     void recheckSpelling();
@@ -230,6 +214,15 @@ protected:
     // The context menu; the application editor puts its text actions on top.
     virtual QMenu *createContextMenu();
 
+    // The text-changed notice, 0.1 s after an edit; the application's editors answer it.
+    virtual void postTextChangedNotice() {}
+    // An edit of `range` by `replacement` is about to be offered to the typing rules.
+    virtual void textWillChange(EditRange range, const QString &replacement);
+    // A key that only moved the caret or the selection was handled.
+    virtual void caretMovedByKey(const QKeyEvent *event);
+    // Where typing finds its tab actions; none unless an editor gives a source.
+    void setTabActionSource(std::function<QVariantMap()> source);
+
     // The settings key this view reads for one of the editor settings
     // (EditorSettingKeys): the key itself, unless the view keeps settings of its own.
     // A null string stands for a setting the view does not have, which reads as unset.
@@ -237,26 +230,13 @@ protected:
     // Whether the layout gives the view a line-number ruler.
     virtual bool hasLineNumberRuler() const { return true; }
     // The editor settings as this view reads them (through settingKey).
-    QColor colourSetting(const char *key, const QColor &fallBack) const;
-    bool boolSetting(const char *key) const;
-    qint64 integerSetting(const char *key) const;
+    EditorAppearance appearance() const;
 
 private:
     LatestRequest formattedHtmlCopies_{this};
     // Sets a drop from outside to copy; false (the drop ignored) when it cannot be one.
     bool answerAsCopy(QDropEvent *event);
-    struct TypingOptions
-    {
-        bool checkSpelling = false;
-        bool checkGrammar = false;
-        bool autocorrect = false;
-        bool dataDetection = false;
-        bool smartInsertDelete = false;
-        bool smartQuotes = false;
-        bool smartDashes = false;
-        bool linkDetection = false;
-        bool textReplacement = false;
-    };
+    using TypingOptions = EditorAppearance::TypingOptions;
     void toggle(const char *key, bool TypingOptions::*option);
     bool insertPasted(EditRange range, const QString &text, const QString &undoName);
     void autocorrectBeforeCaret(const QString &typed);
@@ -275,6 +255,9 @@ private:
     QString textOfDocumentRange(qsizetype start, qsizetype end) const;
     void updateCaretArea();
     QRect caretRect() const;
+    // The top of the caret's line below the start of the text, in pixels; lays out
+    // every block before it.
+    qreal caretLineDocumentTop();
     // Room for the find bar above and the ruler on the left of the text.
     void updateViewportMargins();
     void layoutFindBar();
@@ -305,6 +288,9 @@ private:
     LineEndings::Style noteStyle_ = LineEndings::Style::LF;
 
     QTextBlockFormat paragraphFormat_;
+    // How headline lines begin, for the double line break after them.
+    QString headlineBreakIdentifier_;
+    std::function<QVariantMap()> tabActions_;
     TypingOptions options_;
     bool bool_LTResultsNeedsRefresh_ = false;
     bool blockMe_ = false;
@@ -316,7 +302,6 @@ private:
     CaretMetrics caret_;
     QColor caretColour_;
     bool alphanumericList_AutoContinue_ = true;
-    bool textBlurOn_ = false;
     int beeps_ = 0;
     int typingInsertDepth_ = 0;
     // The pairs typing put in, for stepping over their closing marks.

@@ -22,8 +22,6 @@ public:
     // the view up from them; no observers, no delayed layout.
     void setUp() override;
 
-    // Re-arms the sync: one SyncFULLScreenText, syncDelayMs after the last report.
-    void postTextChangedNotice() override;
     void synchronizeTexts();
     // Drops a sync still to come (the text went back to the main window already).
     void cancelPendingSync();
@@ -34,10 +32,43 @@ public:
     // Flips the full-screen setting and nothing else: no notification, and the main
     // editor's setting stays as it is.
     void setupNewTypoPrefForKey(const QString &key) override;
-    void setupHighlightLineProperties() override;
+    void setTextViewLayout() override;
+    void setTextviewFontColor() override;
+
+    // Paragraph dimming: while the user types, every paragraph but the caret's is
+    // dimmed, and shown in full again after a pause.
+    void setupHighlightLineProperties();
+    bool dimmingOn() const { return dimming_.on; }
+    float unblendTime() const { return dimming_.unblendSeconds; }
+    float blendLevel() const { return dimming_.level; }
+    QColor blendFontColor() const { return dimming_.fontColour; }
+    bool textBlurOn() const { return textBlurOn_; }
+
+public Q_SLOTS:
+    void performTextBlend();
+    void refreshTextColor();
 
 protected:
+    // Re-arms the sync: one SyncFULLScreenText, syncDelayMs after the last report.
+    void postTextChangedNotice() override;
+    void textWillChange(EditRange range, const QString &replacement) override;
+    void caretMovedByKey(const QKeyEvent *event) override;
     QString settingKey(const char *editorKey) const override;
     bool hasLineNumberRuler() const override { return false; }
     QMenu *createContextMenu() override;
+
+private:
+    void rearmUnblend();
+
+    struct Dimming
+    {
+        bool on = false;
+        float unblendSeconds = 2.0f;
+        float level = 0.3f;
+        QColor fontColour;
+    };
+    Dimming dimming_;
+    bool textBlurOn_ = false;
+    // A line break was typed: the paragraph the caret leaves is dimmed too.
+    bool lineBreak_ = false;
 };

@@ -73,6 +73,40 @@ void LineIndex::calculateLines(const QString &text)
     invalidCharacterIndex_ = valid;
 }
 
+bool LineIndex::followEdit(const QString &text, qsizetype position, qsizetype removed,
+                           qsizetype added)
+{
+    if (!isValid() || lineIndices_.isEmpty() || position < 0 || removed < 0 || added < 0 ||
+        position + added > text.size())
+        return false;
+    // A carriage return next to the edit may join with a line feed or part from it.
+    if (position > 0 && text.at(position - 1) == u'\r')
+        return false;
+    // Where lines started inside the replaced span, and where they start inside the
+    // new one, both from the edit's position: the edit is followed only when they
+    // are the same.
+    qsizetype after = std::upper_bound(lineIndices_.cbegin(), lineIndices_.cend(), position) -
+                      lineIndices_.cbegin();
+    QList<qsizetype> before;
+    for (; after < lineIndices_.size() && lineIndices_.at(after) <= position + removed; ++after)
+        before.append(lineIndices_.at(after) - position);
+    QList<qsizetype> now;
+    for (qsizetype i = position; i < position + added; ++i) {
+        if (text.at(i) == u'\r')
+            return false;
+        if (isLineBreak(text.at(i)))
+            now.append(i + 1 - position);
+    }
+    if (before != now)
+        return false;
+    const qsizetype shift = added - removed;
+    if (shift != 0) {
+        for (qsizetype i = after; i < lineIndices_.size(); ++i)
+            lineIndices_[i] += shift;
+    }
+    return true;
+}
+
 qsizetype LineIndex::lineNumberForCharacterIndex(qsizetype characterIndex) const
 {
     return lineNumberForCharacterIndex(lineIndices_, characterIndex);

@@ -26,6 +26,14 @@ public:
     void invalidateAll() { invalidateLineIndicesFromCharacterIndex(0); }
     bool isValid() const { return invalidCharacterIndex_ == valid; }
 
+    // Follows an edit that replaced `removed` characters at `position` by `added`
+    // ones; `text` is the text after it. An edit that makes and removes no line
+    // break (typing within a line) only moves the lines after it, which is done here
+    // at once: rebuilding from the edit on would read the rest of a long text at
+    // every key. False, the index untouched, for any other edit or an index not
+    // valid: the caller invalidates from `position`.
+    bool followEdit(const QString &text, qsizetype position, qsizetype removed, qsizetype added);
+
     // Rebuilds from `text` if needed, then gives the index.
     const QList<qsizetype> &lineIndices(const QString &text);
     // Rebuilds from the first out-of-date line on.

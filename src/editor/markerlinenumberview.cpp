@@ -13,10 +13,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextLayout>
 
 #include <cmath>
@@ -63,7 +63,7 @@ void drawMarker(QPainter &painter, const QRectF &image)
 }
 } // namespace
 
-MarkerLineNumberView::MarkerLineNumberView(QTextEdit *client) : QWidget(client)
+MarkerLineNumberView::MarkerLineNumberView(QPlainTextEdit *client) : QWidget(client)
 {
     linegutterMargins_ = LineNumberLayout::marginForThinGutters(
         UserDefaults::standard().boolForKey(QString::fromLatin1(prefsThinThickLineGutters)));
@@ -78,7 +78,7 @@ MarkerLineNumberView::MarkerLineNumberView(QTextEdit *client) : QWidget(client)
 // Qt drops the event filter of a deleted object by itself.
 MarkerLineNumberView::~MarkerLineNumberView() = default;
 
-void MarkerLineNumberView::setClientView(QTextEdit *client)
+void MarkerLineNumberView::setClientView(QPlainTextEdit *client)
 {
     if (client == client_ && !clientConnections_.isEmpty())
         return;
@@ -92,8 +92,9 @@ void MarkerLineNumberView::setClientView(QTextEdit *client)
     if (!client)
         return;
     QTextDocument *document = client->document();
-    clientConnections_ << connect(document, &QTextDocument::contentsChange, this,
-                                  [this](int position, int, int) { textChanged(position); });
+    clientConnections_ << connect(
+        document, &QTextDocument::contentsChange, this,
+        [this](int position, int removed, int added) { textChanged(position, removed, added); });
     // Wrapping changes with the width: the rows move without an edit.
     clientConnections_ << connect(document->documentLayout(), &QAbstractTextDocumentLayout::update,
                                   this, [this] { update(); });
@@ -133,9 +134,14 @@ QString MarkerLineNumberView::clientText() const
 
 // ---------------------------------------------------------------- index
 
-void MarkerLineNumberView::textChanged(int position)
+void MarkerLineNumberView::textChanged(int position, int removed, int added)
 {
-    invalidateLineIndicesFromCharacterIndex(position);
+    // Typing within a line moves the lines after it; only another edit (or a large
+    // one, which is not worth comparing) has the index rebuilt from it on.
+    constexpr int followedEdit = 4096;
+    if (removed + added > followedEdit || !index_.isValid() ||
+        !index_.followEdit(clientText(), position, removed, added))
+        invalidateLineIndicesFromCharacterIndex(position);
     update();
     thicknessTimer_.start();
 }
@@ -295,13 +301,12 @@ std::pair<qsizetype, qsizetype> MarkerLineNumberView::visibleCharacterRange() co
 {
     if (!client_)
         return {0, 0};
+    // The view lays out only what it shows: it is asked, in its own coordinates.
     QTextDocument *document = client_->document();
-    QAbstractTextDocumentLayout *layout = document->documentLayout();
-    const qreal top = client_->verticalScrollBar()->value();
     const QSize size = client_->viewport()->size();
     const qsizetype last = document->characterCount() - 1;
     qsizetype first =
-        std::clamp<qsizetype>(layout->hitTest(QPointF(0, top), Qt::FuzzyHit), 0, last);
+        std::clamp<qsizetype>(client_->cursorForPosition(QPoint(0, 0)).position(), 0, last);
     // From the start of the row the hit falls in.
     const QTextBlock block = document->findBlock(int(first));
     if (block.isValid() && block.layout() && block.layout()->lineCount() > 0) {
@@ -310,7 +315,7 @@ std::pair<qsizetype, qsizetype> MarkerLineNumberView::visibleCharacterRange() co
             first = block.position() + line.textStart();
     }
     const qsizetype end = std::clamp<qsizetype>(
-        layout->hitTest(QPointF(size.width(), top + size.height()), Qt::FuzzyHit), first, last);
+        client_->cursorForPosition(QPoint(size.width(), size.height())).position(), first, last);
     return {first, end + 1};
 }
 
@@ -319,14 +324,15 @@ std::optional<QRectF> MarkerLineNumberView::rowOfCharacter(qsizetype characterIn
     if (!client_)
         return std::nullopt;
     const QTextBlock block = client_->document()->findBlock(int(characterIndex));
-    if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0)
+    if (!block.isValid())
         return std::nullopt;
-    const QTextLayout *layout = block.layout();
-    QTextLine line = layout->lineForTextPosition(int(characterIndex - block.position()));
-    if (!line.isValid())
-        line = layout->lineAt(0);
-    const qreal y = layout->position().y() + line.y() - client_->verticalScrollBar()->value();
-    return QRectF(0, y, width(), line.height());
+    QTextCursor at(block);
+    at.setPosition(int(characterIndex));
+    // The caret's rectangle there is the row's, in the view's coordinates.
+    const QRect caret = client_->cursorRect(at);
+    if (caret.height() <= 0)
+        return std::nullopt;
+    return QRectF(0, caret.top(), width(), caret.height());
 }
 
 void MarkerLineNumberView::paintEvent(QPaintEvent *)

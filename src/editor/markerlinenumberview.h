@@ -13,7 +13,7 @@
 
 #include <optional>
 
-class QTextEdit;
+class QPlainTextEdit;
 
 // Not registered and written by nothing of ours; a missing value means NO.
 inline constexpr char prefsThinThickLineGutters[] = "prefsThinThickLineGutters";
@@ -31,11 +31,11 @@ class MarkerLineNumberView : public QWidget
     Q_OBJECT
 
 public:
-    explicit MarkerLineNumberView(QTextEdit *client);
+    explicit MarkerLineNumberView(QPlainTextEdit *client);
     ~MarkerLineNumberView() override;
 
-    QTextEdit *clientView() const { return client_; }
-    void setClientView(QTextEdit *client);
+    QPlainTextEdit *clientView() const { return client_; }
+    void setClientView(QPlainTextEdit *client);
 
     // What the editor's layout step asks of its ruler: the dark background when the
     // appearance is dark, shown when EditorShowLineGutters is set, and a width that
@@ -107,12 +107,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void textChanged(int position);
+    void textChanged(int position, int removed, int added);
     void adjustThickness();
     void placeBesideViewport();
     QString clientText() const;
 
-    QPointer<QTextEdit> client_;
+    QPointer<QPlainTextEdit> client_;
     QList<QMetaObject::Connection> clientConnections_;
     LineIndex index_;
     QMap<int, LineNumberMarker> linesToMarkers_; // 0-based line -> marker

@@ -37,6 +37,7 @@ NoteEditor::NoteEditor(QWidget *parent) : EditorView(parent)
     connect(popup_, &CompletionPopup::finished, this, [this](const QString &item, bool cancelled) {
         insertCompletion(item, true, cancelled);
     });
+    setTabActionSource([this] { return availableTabActions(); });
 }
 
 NoteEditor::~NoteEditor() = default;

@@ -26,8 +26,7 @@ public:
     QStringList availableMarkupLanguagesDisplay() const;
     int selectedMarkupLanguage() const override;
     int selectedMarkupLanguageQuick() const;
-    QVariantMap availableTabActions() const override;
-    void postTextChangedNotice() override;
+    QVariantMap availableTabActions() const;
 
     void contextActionRemoveMarkup();
     void contextActionTrimLines();
@@ -49,6 +48,7 @@ public Q_SLOTS:
     void contextActionPercentEscapeWhitespace(QObject *sender);
 
 protected:
+    void postTextChangedNotice() override;
     void keyPressEvent(QKeyEvent *event) override;
     QMenu *createContextMenu() override;
 

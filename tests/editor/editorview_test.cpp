@@ -13,7 +13,9 @@
 #include <QFontInfo>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -127,8 +129,6 @@ TEST_F(EditorViewTest, TypingPastingAndUndoEachGiveOneNotice)
     // Formatting is no edit.
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(TextViewAttributesChangedNotification));
-    view->performTextBlend();
-    view->refreshTextColor();
     settle();
     EXPECT_EQ(view->notices, 3);
 }
@@ -543,4 +543,75 @@ TEST_F(EditorViewTest, TheTextFollowsEveryKindOfChange)
     auto fresh = makeView();
     fresh->setString(view->string());
     EXPECT_EQ(fresh->string(), expected);
+}
+
+TEST_F(EditorViewTest, AKeyLaysOutOnlyTheLinesOnScreen)
+{
+    auto view = makeView();
+    view->show();
+    view->setFocus();
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("line %1 of a long note\n").arg(i);
+    view->setString(text);
+    QTest::keyClick(view.get(), Qt::Key_A);
+    EXPECT_EQ(view->string().left(5), QStringLiteral("aline"));
+    // Whatever the view might lay out in the background has had time for it.
+    QTest::qWait(300);
+    const QTextDocument *document = view->document();
+    EXPECT_GT(document->firstBlock().layout()->lineCount(), 0);
+    // (The last screenful may be laid out: the scroll range is measured on it.)
+    for (const int number : {1000, 10000, 19000})
+        EXPECT_EQ(document->findBlockByNumber(number).layout()->lineCount(), 0) << number;
+}
+
+TEST_F(EditorViewTest, LineAndParagraphSpacingIndentAndInsetsShowOnScreen)
+{
+    struct Rows
+    {
+        qreal firstTop = 0;
+        qreal secondTop = 0;
+        qreal firstLeft = 0;
+        qreal wrappedLeft = 0;
+        qreal wrappedStep = 0;
+    };
+    const auto measure = [this](qint64 lineSpacing, qint64 paragraphSpacing, qint64 indent,
+                                const QString &padding) {
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setInteger(lineSpacing, K::TextViewLineSpacing);
+        defaults.setInteger(paragraphSpacing, K::TextViewParagraphSpacing);
+        defaults.setInteger(indent, K::TextViewHeadlineIndention);
+        defaults.setString(padding, K::TextPrefs_Padding_LR);
+        auto view = makeView();
+        view->show();
+        const QString wrapping = QStringLiteral("word ").repeated(200);
+        view->setString(QStringLiteral("first\n") + wrapping);
+        const auto rectAt = [&](int position) {
+            QTextCursor cursor(view->document());
+            cursor.setPosition(position);
+            return view->cursorRect(cursor);
+        };
+        Rows rows;
+        rows.firstTop = rectAt(0).top();
+        rows.firstLeft = rectAt(0).left();
+        const int second = 6;
+        rows.secondTop = rectAt(second).top();
+        // The first position of the paragraph's second row.
+        int position = second;
+        while (rectAt(position).top() == rows.secondTop)
+            ++position;
+        rows.wrappedLeft = rectAt(position).left();
+        rows.wrappedStep = rectAt(position).top() - rows.secondTop;
+        return rows;
+    };
+    const Rows plain = measure(0, 0, 0, QStringLiteral(" - "));
+    const Rows spaced = measure(4, 8, 10, QStringLiteral("20"));
+    const auto px = [](qreal points) { return EditorDefaults::pixelsForPoints(points); };
+    // Line spacing after every row, paragraph spacing before every paragraph.
+    EXPECT_NEAR((spaced.secondTop - spaced.firstTop) - (plain.secondTop - plain.firstTop),
+                px(4) + px(8), 1.0);
+    EXPECT_NEAR(spaced.wrappedStep - plain.wrappedStep, px(4), 1.0);
+    // The first row of a paragraph is indented, its other rows only inset.
+    EXPECT_NEAR(spaced.firstLeft - plain.firstLeft, px(10) + px(20), 1.0);
+    EXPECT_NEAR(spaced.wrappedLeft - plain.wrappedLeft, px(20), 1.0);
 }

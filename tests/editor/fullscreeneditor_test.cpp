@@ -189,9 +189,9 @@ TEST_F(FullScreenEditorTest, DimmingFollowsItsSettings)
     // Never stored a refresh time: the first layout stores 3 s and level 1.
     defaults().setInteger(3, QString::fromLatin1(D::FULLSCREEN_HighlighLine_DimLevel));
     makeFullScreen();
-    EXPECT_FALSE(fullScreen->performTextblendAction);
-    EXPECT_FLOAT_EQ(fullScreen->unblendTime, 3.0f);
-    EXPECT_FLOAT_EQ(fullScreen->blendLevel, 0.6f);
+    EXPECT_FALSE(fullScreen->dimmingOn());
+    EXPECT_FLOAT_EQ(fullScreen->unblendTime(), 3.0f);
+    EXPECT_FLOAT_EQ(fullScreen->blendLevel(), 0.6f);
     EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(D::FULLSCREEN_HighlighLine_DimLevel)),
               1);
 
@@ -199,14 +199,20 @@ TEST_F(FullScreenEditorTest, DimmingFollowsItsSettings)
     defaults().setInteger(2, QString::fromLatin1(D::FULLSCREEN_HighlighLine_DimLevel));
     defaults().setDouble(1.5, QString::fromLatin1(D::FULLSCREEN_HighlighLine_RefreshTime));
     fullScreen->setupHighlightLineProperties();
-    EXPECT_TRUE(fullScreen->performTextblendAction);
-    EXPECT_FLOAT_EQ(fullScreen->blendLevel, 0.4f);
-    EXPECT_FLOAT_EQ(fullScreen->unblendTime, 1.5f);
-    EXPECT_EQ(fullScreen->blendFontColor, ink);
+    EXPECT_TRUE(fullScreen->dimmingOn());
+    EXPECT_FLOAT_EQ(fullScreen->blendLevel(), 0.4f);
+    EXPECT_FLOAT_EQ(fullScreen->unblendTime(), 1.5f);
+    EXPECT_EQ(fullScreen->blendFontColor(), ink);
 
     defaults().setInteger(9, QString::fromLatin1(D::FULLSCREEN_HighlighLine_DimLevel));
     fullScreen->setupHighlightLineProperties();
-    EXPECT_FLOAT_EQ(fullScreen->blendLevel, 0.6f);
+    EXPECT_FLOAT_EQ(fullScreen->blendLevel(), 0.6f);
+
+    // Dimming is no edit: no sync, nothing to undo.
+    fullScreen->performTextBlend();
+    fullScreen->refreshTextColor();
+    EXPECT_FALSE(fullScreen->syncPending());
+    EXPECT_FALSE(fullScreen->undoManager().canUndo());
 
     // Typing dims the other paragraphs; switching it off shows them in full again.
     fullScreen->show();

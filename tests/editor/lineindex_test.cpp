@@ -120,3 +120,47 @@ TEST(LineIndexTest, ShrinkingToNothingLeavesTheSingleFirstLine)
     index.invalidateLineIndicesFromCharacterIndex(0);
     EXPECT_EQ(index.lineIndices(text), (QList<qsizetype>{0}));
 }
+
+TEST(LineIndexTest, EditsFollowedInPlaceMatchFullRebuilds)
+{
+    // As the ruler does: an edit is followed in place when it can be, else the
+    // index is rebuilt from it; either way it must match a full rebuild.
+    const QString pieces[] = {QStringLiteral("\n"),     QStringLiteral("\r"),
+                              QStringLiteral("\r\n"),   QStringLiteral("\u2028"),
+                              QStringLiteral("\u2029"), QStringLiteral("x"),
+                              QStringLiteral("word "),  QStringLiteral(""),
+                              QStringLiteral("ab\ncd"), QStringLiteral("\u0085")};
+    QRandomGenerator random(20261215);
+    QString text = QStringLiteral("start\nof the\r\ntext\n");
+    LineIndex index;
+    index.lineIndices(text);
+    int followed = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const qsizetype at = random.bounded(int(text.size() + 1));
+        const qsizetype removed = std::min<qsizetype>(random.bounded(4), text.size() - at);
+        const QString inserted = pieces[random.bounded(int(std::size(pieces)))];
+        text.replace(at, removed, inserted);
+        if (index.followEdit(text, at, removed, inserted.size()))
+            ++followed;
+        else
+            index.invalidateLineIndicesFromCharacterIndex(at);
+        ASSERT_EQ(index.lineIndices(text), fullIndex(text))
+            << "step " << step << ": " << text.toStdString();
+    }
+    EXPECT_GT(followed, 500) << "the in-place path is taken for the plain edits";
+}
+
+TEST(LineIndexTest, TypingWithinALineKeepsTheIndexWithoutARebuild)
+{
+    LineIndex index;
+    QString text = QStringLiteral("one\ntwo\nthree\n");
+    index.lineIndices(text);
+    text.insert(1, QStringLiteral("xy"));
+    ASSERT_TRUE(index.followEdit(text, 1, 0, 2));
+    EXPECT_TRUE(index.isValid());
+    EXPECT_EQ(index.lineIndices(QString()), (QList<qsizetype>{0, 6, 10, 16}));
+    // A typed line break is no such edit: the caller rebuilds.
+    text.insert(7, QStringLiteral("\n"));
+    EXPECT_FALSE(index.followEdit(text, 7, 0, 1));
+    EXPECT_EQ(index.lineIndices(QString()), (QList<qsizetype>{0, 6, 10, 16})) << "untouched";
+}

@@ -1,5 +1,7 @@
 #include "editor/editordefaults.h"
 #include "editor/editornotifications.h"
+#include "editor/fullscreeneditor.h"
+#include "editor/fullscreeneditorsettings.h"
 #include "editor/noteeditor.h"
 #include "editor/tabactions.h"
 #include "platform/delayedperform.h"
@@ -147,11 +149,21 @@ TEST_F(TypingAutomationViewTest, OneNoticePerEditAndGrammarResultsClearedOnce)
 
 TEST_F(TypingAutomationViewTest, TypingDimsTheTextAndLightsItAgainAfterThePause)
 {
-    view->performTextblendAction = true;
-    view->unblendTime = 0.1f;
-    QTest::keyClicks(view.get(), QStringLiteral("a"));
-    EXPECT_TRUE(view->textBlurOn());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !view->textBlurOn(); }, 5000));
+    // Dimming is the full-screen editor's.
+    UserDefaults::standard().setBool(
+        true, QString::fromLatin1(FullScreenEditorSettings::FULLSCREEN_HighlighLine_USE));
+    UserDefaults::standard().setDouble(
+        0.1, QString::fromLatin1(FullScreenEditorSettings::FULLSCREEN_HighlighLine_RefreshTime));
+    FullScreenEditor dimmed;
+    dimmed.resize(400, 300);
+    dimmed.setUp();
+    dimmed.show();
+    dimmed.activateWindow();
+    dimmed.setFocus();
+    ASSERT_TRUE(dimmed.dimmingOn());
+    QTest::keyClicks(&dimmed, QStringLiteral("a"));
+    EXPECT_TRUE(dimmed.textBlurOn());
+    EXPECT_TRUE(QTest::qWaitFor([&dimmed] { return !dimmed.textBlurOn(); }, 5000));
 }
 
 TEST_F(TypingAutomationViewTest, PastedTextIsLetInUnchanged)
