@@ -99,7 +99,9 @@ TEST_F(FullScreenHandOverTest, TextTypedInFullScreenReachesTheFileBothWhileOpenA
         clock.advance(NoteSession::saveDelayMs - 1);
         EXPECT_EQ(idea(), "First words");
         clock.advance(1);
-        EXPECT_EQ(idea(), "First words, then more");
+        // The save writes its copy of the text beside the window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return idea() == "First words, then more"; }, 5000))
+            << idea().toStdString();
         EXPECT_TRUE(mode.isOpen());
     }
 
@@ -140,6 +142,7 @@ TEST_F(FullScreenHandOverTest, AnotherNoteShownMeanwhileGetsNothingOfTheFullScre
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     // Past the pull and the save: no late pull writes into Other.
     clock.advance(100 + FullScreenEditor::syncDelayMs + NoteSession::saveDelayMs * 2);
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
     EXPECT_EQ(readFile(dir.filePath("Journal/Other.txt")), "Another note");
     EXPECT_EQ(idea(), "First words for Idea");
 }

@@ -250,6 +250,7 @@ TEST_F(NameFieldTest, ReturnGoesOnToWriteANewNoteAndRetitlingKeepsWhatWasWritten
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     // Past the save's pause: nothing is written.
     clock->advance(NoteSession::saveDelayMs * 2);
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
     EXPECT_FALSE(QFileInfo::exists(journal("Fresher.txt")));
     EXPECT_EQ(readFile(journal("Fresh.txt")), "draft");
 }

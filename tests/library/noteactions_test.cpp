@@ -201,6 +201,7 @@ TEST_F(NoteActionsTest, DeleteUndoAndRedoMoveTheNoteAndItsFolderAndFollowTheSele
     EXPECT_EQ(selectedName(), "note 2.txt");
     // Past the edit's notice and the save: no late save brings the note back.
     clock.advance(NoteSession::saveDelayMs * 2);
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
 
     // Undo and redo alternate for as long as the steps last.

@@ -794,6 +794,7 @@ TEST_F(NoteSessionTest, AWriteProtectedNoteOpensReadOnlyAndIsNeverReplaced)
     type("changed");
     session->flush();
     clock.advance(NoteSession::saveDelayMs * 2); // past the save: nothing writes
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
     struct stat after;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariantList>
 
 // Shared by every test executable: main() starts a QApplication on the offscreen
@@ -26,4 +28,16 @@ namespace TestSupport {
 // and overlay file systems keep none): a scratch file there is given one, and it
 // must read back.
 bool keepsUserAttributes(const QString &folder);
+} // namespace TestSupport
+
+namespace TestSupport {
+// Lets every piece of work running beside the window (a save's write among them)
+// finish and hands its outcome over, so that a check that something was NOT
+// written cannot pass only because the write had not happened yet.
+inline bool finishBackgroundWork(int timeoutMs = 30000)
+{
+    const bool done = QThreadPool::globalInstance()->waitForDone(timeoutMs);
+    QCoreApplication::processEvents();
+    return done;
+}
 } // namespace TestSupport
