@@ -7,6 +7,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -167,6 +168,8 @@ struct LinearRegex::Program
     // text lacks is over after one search.
     char16_t requiredPair[2] = {0, 0};
     bool startsAtLineStart = false;
+    // Every match starts at the start of the text ("^" without (?m), "\\A").
+    bool startsAtTextStart = false;
     // The sets one of which every match's first character is in; empty when a match
     // may be empty or the pattern's start is not read that far.
     std::vector<int> firstSets;
@@ -715,7 +718,7 @@ public:
 
     bool compile(const Node &root)
     {
-        emit(root);
+        emit(root, {Follow::Match});
         add({Op::Match});
         return ok_;
     }
@@ -731,7 +734,113 @@ private:
     int here() const { return int(program_.code.size()); }
     Instruction &at(int index) { return program_.code[index]; }
 
-    void emit(const Node &node)
+    // What a node is followed by, as far as a repetition before it needs to know:
+    // the set the next character taken must lie in, an end-of-line or end-of-text
+    // test, or the end of the pattern.
+    struct Follow
+    {
+        enum Kind { Unknown, Set, LineEnd, TextEnd, AbsoluteEnd, Match };
+        Follow(Kind kind = Unknown, int set = -1) : kind(kind), set(set) {}
+        Kind kind;
+        int set;
+    };
+
+    // What every path through the node meets first, when that is one thing.
+    static Follow firstOf(const Node &node)
+    {
+        switch (node.kind) {
+        case Node::Set:
+            return {Follow::Set, node.set};
+        case Node::Group:
+            return firstOf(*node.children.front());
+        case Node::Concat:
+            for (const auto &child : node.children) {
+                if (child->kind != Node::Empty)
+                    return firstOf(*child);
+            }
+            return {};
+        case Node::Repeat:
+            return node.min >= 1 ? firstOf(*node.children.front()) : Follow();
+        case Node::LineEnd:
+            return {Follow::LineEnd};
+        case Node::TextEnd:
+            return {Follow::TextEnd};
+        case Node::AbsoluteEnd:
+            return {Follow::AbsoluteEnd};
+        default:
+            return {};
+        }
+    }
+
+    // The characters of a set that is a short list of ranges, or nothing.
+    static bool members(const CharSet &set, std::vector<char32_t> *out)
+    {
+        if (set.negated || set.space || set.notSpace || set.digit || set.vertical || set.letter ||
+            set.number || set.mark || set.anyButLineEnd || set.any)
+            return false;
+        std::size_t count = 0;
+        for (const auto &[low, high] : set.ranges) {
+            count += std::size_t(high - low) + 1;
+            if (count > 4096)
+                return false;
+        }
+        for (const auto &[low, high] : set.ranges) {
+            for (char32_t c = low; c <= high; ++c)
+                out->push_back(c);
+        }
+        return true;
+    }
+
+    bool disjoint(int a, int b) const
+    {
+        const CharSet &first = program_.sets[std::size_t(a)];
+        const CharSet &second = program_.sets[std::size_t(b)];
+        std::vector<char32_t> listed;
+        if (members(first, &listed)) {
+            return std::none_of(listed.begin(), listed.end(),
+                                [&second](char32_t c) { return second.contains(c); });
+        }
+        if (members(second, &listed)) {
+            return std::none_of(listed.begin(), listed.end(),
+                                [&first](char32_t c) { return first.contains(c); });
+        }
+        return false;
+    }
+
+    // Whether a repetition of one set, followed by `follow`, can match only by
+    // taking all the characters of the set it may take: then giving characters back
+    // (greedy) or taking them one by one (lazy) finds nothing that the possessive
+    // run does not, and the run costs no backtracking state per character.
+    //   "X*c", c not in X: before any character of X the "c" fails.
+    //   "X*$", X without line ends: before a character of X there is no line end.
+    //   "X*\z": only the end of the text will do.
+    //   "X*" greedy at the end of the pattern: the longest run matches at once.
+    bool runSuffices(const Node &repeat, const Follow &follow) const
+    {
+        const int set = repeat.children.front()->set;
+        switch (follow.kind) {
+        case Follow::Set:
+            return disjoint(set, follow.set);
+        case Follow::LineEnd:
+        case Follow::TextEnd: {
+            const CharSet &charSet = program_.sets[std::size_t(set)];
+            for (const char32_t end : {0x0A, 0x0B, 0x0C, 0x0D, 0x85, 0x2028, 0x2029}) {
+                if (charSet.contains(end))
+                    return false;
+            }
+            return true;
+        }
+        case Follow::AbsoluteEnd:
+            return true;
+        case Follow::Match:
+            return repeat.mode == Node::Greedy;
+        case Follow::Unknown:
+            break;
+        }
+        return false;
+    }
+
+    void emit(const Node &node, Follow follow = Follow())
     {
         if (program_.code.size() > 4000) {
             ok_ = false;
@@ -744,8 +853,16 @@ private:
             add({Op::Char, 0, 0, node.set});
             break;
         case Node::Concat:
-            for (const auto &child : node.children)
-                emit(*child);
+            for (std::size_t i = 0; i < node.children.size(); ++i) {
+                Follow next = follow;
+                for (std::size_t j = i + 1; j < node.children.size(); ++j) {
+                    if (node.children[j]->kind != Node::Empty) {
+                        next = firstOf(*node.children[j]);
+                        break;
+                    }
+                }
+                emit(*node.children[i], next);
+            }
             break;
         case Node::Alternation: {
             std::vector<int> jumps;
@@ -753,11 +870,11 @@ private:
                 if (i + 1 < node.children.size()) {
                     const int split = add({Op::Split});
                     at(split).x = here();
-                    emit(*node.children[i]);
+                    emit(*node.children[i], follow);
                     jumps.push_back(add({Op::Jump}));
                     at(split).y = here();
                 } else {
-                    emit(*node.children[i]);
+                    emit(*node.children[i], follow);
                 }
             }
             for (const int jump : jumps)
@@ -767,12 +884,12 @@ private:
         case Node::Group:
             if (node.capture >= 0)
                 add({Op::Save, 2 * node.capture});
-            emit(*node.children.front());
+            emit(*node.children.front(), follow);
             if (node.capture >= 0)
                 add({Op::Save, 2 * node.capture + 1});
             break;
         case Node::Repeat:
-            repeat(node);
+            repeat(node, follow);
             break;
         case Node::LineStart:
             add({Op::LineStart});
@@ -802,7 +919,7 @@ private:
         }
     }
 
-    void repeat(const Node &node)
+    void repeat(const Node &node, const Follow &follow)
     {
         const Node &body = *node.children.front();
         if (node.mode == Node::Possessive) {
@@ -816,6 +933,10 @@ private:
         }
         if (node.min > 16 || (node.max > 16)) {
             ok_ = false;
+            return;
+        }
+        if (body.kind == Node::Set && runSuffices(node, follow)) {
+            add({Op::Run, node.min, node.max, body.set});
             return;
         }
         for (int i = 0; i < node.min; ++i)
@@ -880,6 +1001,47 @@ void findStart(LinearRegex::Program &program)
         }
         break;
     }
+}
+
+// Whether every path from the start meets a "^" (or "\\A") before it takes a
+// character, in every branch of an alternation too: then only line starts (or the
+// start of the text) need to be tried.
+void findAnchors(LinearRegex::Program &program)
+{
+    bool onlyText = true;
+    std::vector<bool> seen(program.code.size(), false);
+    std::vector<int> pending = {0};
+    while (!pending.empty()) {
+        const int pc = pending.back();
+        pending.pop_back();
+        if (pc < 0 || std::size_t(pc) >= program.code.size())
+            return;
+        if (seen[std::size_t(pc)])
+            continue;
+        seen[std::size_t(pc)] = true;
+        const Instruction &instruction = program.code[std::size_t(pc)];
+        switch (instruction.op) {
+        case Op::Split:
+            pending.push_back(instruction.x);
+            pending.push_back(instruction.y);
+            break;
+        case Op::Jump:
+            pending.push_back(instruction.x);
+            break;
+        case Op::Save:
+            pending.push_back(pc + 1);
+            break;
+        case Op::LineStart:
+            onlyText = false;
+            break;
+        case Op::TextStart:
+            break;
+        default:
+            return; // a path that may take a character first
+        }
+    }
+    program.startsAtLineStart = true;
+    program.startsAtTextStart = onlyText;
 }
 
 // The sets a match's first character must lie in: every path from the start to the
@@ -1053,6 +1215,8 @@ public:
     bool find(qsizetype from, QList<TextRange> *ranges)
     {
         qsizetype start = from;
+        if (program_.startsAtTextStart && start > 0)
+            return false;
         while (start <= n_) {
             if (program_.requiredUnit && requiredAt_ < start) {
                 requiredAt_ = QStringView(text_, n_).indexOf(QChar(program_.requiredUnit), start);
@@ -1123,7 +1287,7 @@ public:
                 visited_.forget((*ranges)[0].end());
                 return true;
             }
-            if (start >= n_)
+            if (start >= n_ || program_.startsAtTextStart)
                 break;
             int units = 1;
             codePointAt(text_, n_, start, &units);
@@ -1406,6 +1570,7 @@ std::shared_ptr<const LinearRegex::Program> compileProgram(const QString &patter
         program->groups = parser.groups();
         if (Compiler(*program).compile(*root)) {
             findStart(*program);
+            findAnchors(*program);
             findFirstSets(*program);
             findRequiredUnit(*program);
             findRequiredPair(*program);
