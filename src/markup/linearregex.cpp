@@ -146,6 +146,11 @@ struct Instruction
     std::vector<int> sets; // look-arounds
     int runSet = -1;       // look-ahead: a possessive run before `sets`
     int runMin = 0;
+    // A lazy loop over one set whose way out must take this one character first
+    // ("(.*?)\\]"): while the text holds neither that character nor one outside the
+    // set, going on is the only way, so the loop strides there at once.
+    char16_t lazyStop = 0;
+    int lazySet = -1;
 };
 
 } // namespace
@@ -160,6 +165,9 @@ struct LinearRegex::Program
     char16_t firstUnit = 0;
     // A character every match has right after its first character (0 if not).
     char16_t secondUnit = 0;
+    // The literal text every match starts with, when it is longer than firstUnit:
+    // a start is tried only where the whole of it stands.
+    std::vector<char16_t> prefix;
     // A character every match holds (0 if none is known): after its last
     // occurrence no match can start.
     char16_t requiredUnit = 0;
@@ -173,6 +181,16 @@ struct LinearRegex::Program
     // The sets one of which every match's first character is in; empty when a match
     // may be empty or the pattern's start is not read that far.
     std::vector<int> firstSets;
+    // For each way a match may take its first character: the set of that character
+    // and the sets one of which its second character is in (`anySecond` when that
+    // is not known). Empty when the first step is not read that far.
+    struct FirstStep
+    {
+        int set = -1;
+        std::vector<int> secondSets;
+        bool anySecond = false;
+    };
+    std::vector<FirstStep> firstSteps;
 };
 
 namespace {
@@ -944,6 +962,13 @@ private:
         const bool lazy = node.mode == Node::Lazy;
         if (node.max < 0) {
             const int loop = add({Op::Split});
+            if (lazy && body.kind == Node::Set && follow.kind == Follow::Set) {
+                const char32_t stop = program_.sets[std::size_t(follow.set)].single();
+                if (stop && stop <= 0xFFFF && !QChar::isSurrogate(stop)) {
+                    at(loop).lazyStop = char16_t(stop);
+                    at(loop).lazySet = body.set;
+                }
+            }
             const int bodyStart = here();
             emit(body);
             add({Op::Jump, loop});
@@ -972,6 +997,35 @@ private:
     bool ok_ = true;
 };
 
+// The literal characters that follow the first one at `first` on every path: no
+// jump leads into them, and only capture marks stand between them.
+void findPrefix(LinearRegex::Program &program, std::size_t first)
+{
+    std::vector<bool> target(program.code.size() + 1, false);
+    for (const Instruction &instruction : program.code) {
+        if (instruction.op == Op::Split || instruction.op == Op::Jump) {
+            for (const int to : {instruction.x, instruction.op == Op::Split ? instruction.y : -1}) {
+                if (to >= 0 && std::size_t(to) < target.size())
+                    target[std::size_t(to)] = true;
+            }
+        }
+    }
+    std::vector<char16_t> prefix = {program.firstUnit};
+    for (std::size_t next = first + 1; next < program.code.size() && !target[next]; ++next) {
+        const Instruction &instruction = program.code[next];
+        if (instruction.op == Op::Save)
+            continue;
+        if (instruction.op != Op::Char)
+            break;
+        const char32_t single = program.sets[std::size_t(instruction.set)].single();
+        if (!single || single > 0xFFFF || QChar::isSurrogate(single))
+            break;
+        prefix.push_back(char16_t(single));
+    }
+    if (prefix.size() >= 2)
+        program.prefix = std::move(prefix);
+}
+
 // What every match starts with, for a quick skip over the text.
 void findStart(LinearRegex::Program &program)
 {
@@ -982,10 +1036,17 @@ void findStart(LinearRegex::Program &program)
             program.startsAtLineStart = true;
             continue;
         }
-        if (instruction.op == Op::Char) {
+        if (instruction.op == Op::Run && instruction.x >= 1) {
+            // A run of one character that must take at least one ("[ ]{1,}" before a
+            // character it cannot continue into).
+            const char32_t single = program.sets[instruction.set].single();
+            if (single && single <= 0xFFFF && !QChar::isSurrogate(single))
+                program.firstUnit = char16_t(single);
+        } else if (instruction.op == Op::Char) {
             const char32_t single = program.sets[instruction.set].single();
             if (single && single <= 0xFFFF && !QChar::isSurrogate(single)) {
                 program.firstUnit = char16_t(single);
+                findPrefix(program, std::size_t(&instruction - program.code.data()));
             } else if (!program.startsAtLineStart) {
                 // A class, then (after group marks) a literal: the literal is looked
                 // for instead of trying every character the class takes.
@@ -1089,6 +1150,65 @@ void findFirstSets(LinearRegex::Program &program)
         }
     }
     program.firstSets = std::move(sets);
+}
+
+// The first steps of a match (see Program::firstSteps): every one-character step
+// reached from the start through splits, jumps and capture marks, and what the
+// next step from each may take. Anything else on the way leaves them unknown.
+void findFirstSteps(LinearRegex::Program &program)
+{
+    const auto reach = [&program](int from, std::vector<int> *chars) {
+        std::vector<bool> seen(program.code.size(), false);
+        std::vector<int> pending = {from};
+        while (!pending.empty()) {
+            const int pc = pending.back();
+            pending.pop_back();
+            if (pc < 0 || std::size_t(pc) >= program.code.size())
+                return false;
+            if (seen[std::size_t(pc)])
+                continue;
+            seen[std::size_t(pc)] = true;
+            const Instruction &instruction = program.code[std::size_t(pc)];
+            switch (instruction.op) {
+            case Op::Char:
+                chars->push_back(pc);
+                break;
+            case Op::Split:
+                pending.push_back(instruction.x);
+                pending.push_back(instruction.y);
+                break;
+            case Op::Jump:
+                pending.push_back(instruction.x);
+                break;
+            case Op::Save:
+                pending.push_back(pc + 1);
+                break;
+            default:
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<int> first;
+    if (!reach(0, &first) || first.empty())
+        return;
+    std::vector<LinearRegex::Program::FirstStep> steps;
+    for (const int pc : first) {
+        LinearRegex::Program::FirstStep step;
+        step.set = program.code[std::size_t(pc)].set;
+        // A dot-all "." may take a CR LF pair as its first character.
+        if (program.sets[std::size_t(step.set)].any)
+            return;
+        std::vector<int> second;
+        if (reach(pc + 1, &second)) {
+            for (const int next : second)
+                step.secondSets.push_back(program.code[std::size_t(next)].set);
+        } else {
+            step.anySecond = true;
+        }
+        steps.push_back(std::move(step));
+    }
+    program.firstSteps = std::move(steps);
 }
 
 // A literal character on every path through the pattern: one that no jump before it
@@ -1234,8 +1354,9 @@ public:
                     return false;
             }
             if (program_.firstUnit) {
-                const qsizetype next =
-                    QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
+                qsizetype next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
+                while (next >= 0 && !prefixAt(next))
+                    next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), next + 1);
                 if (next < 0)
                     return false;
                 start = next;
@@ -1270,8 +1391,11 @@ public:
                     return false;
                 start = next;
             }
-            if (start < n_ && !mayStartWith(text_[start])) {
+            if (start < n_ && (!mayStartWith(text_[start]) || !mayStartAt(start))) {
+                // On to the next character a match may begin with, in a tight loop.
                 ++start;
+                while (start < n_ && !mayStartWith(text_[start]))
+                    ++start;
                 continue;
             }
             if (runAt(start)) {
@@ -1297,6 +1421,20 @@ public:
     }
 
 private:
+    bool prefixAt(qsizetype pos) const
+    {
+        const std::vector<char16_t> &prefix = program_.prefix;
+        if (prefix.empty())
+            return true;
+        if (pos + qsizetype(prefix.size()) > n_)
+            return false;
+        for (std::size_t k = 1; k < prefix.size(); ++k) {
+            if (text_[pos + qsizetype(k)] != prefix[k])
+                return false;
+        }
+        return true;
+    }
+
     // Whether a match may begin with the code unit, from the program's first sets;
     // decided once per code unit and search. Surrogates are always tried.
     bool mayStartWith(char16_t unit)
@@ -1316,6 +1454,29 @@ private:
             }
         }
         return known == 1;
+    }
+
+    // Whether the first two characters at `pos` can be a match's first two steps.
+    // Only plain code units are judged; anything else is tried.
+    bool mayStartAt(qsizetype pos) const
+    {
+        if (program_.firstSteps.empty() || pos + 1 >= n_)
+            return true;
+        const char16_t first = text_[pos];
+        const char16_t second = text_[pos + 1];
+        if (QChar::isSurrogate(first) || QChar::isSurrogate(second))
+            return true;
+        for (const LinearRegex::Program::FirstStep &step : program_.firstSteps) {
+            if (!program_.sets[std::size_t(step.set)].contains(first))
+                continue;
+            if (step.anySecond)
+                return true;
+            for (const int set : step.secondSets) {
+                if (program_.sets[std::size_t(set)].contains(second))
+                    return true;
+            }
+        }
+        return false;
     }
 
     struct RunMemo
@@ -1356,6 +1517,24 @@ private:
         qsizetype at = pos;
         int units = 1;
         while (setHolds(instruction.runSet, at, &units))
+            at += units;
+        memo = {pos, at};
+        return at;
+    }
+
+    // Where a lazy loop with a stop character gets to from `pos` before its way out
+    // may hold: the next stop character, or the first character outside its set.
+    // From any position inside the stretch the last stride of this loop covered it
+    // gets where that one got, so the loop walks each stretch once.
+    qsizetype lazyStride(const Instruction &instruction, int pc, qsizetype pos)
+    {
+        RunMemo &memo = runs_[std::size_t(pc)];
+        if (memo.start >= 0 && pos >= memo.start && pos <= memo.end)
+            return memo.end;
+        qsizetype at = pos;
+        int units = 1;
+        while (at < n_ && text_[at] != instruction.lazyStop &&
+               setHolds(instruction.lazySet, at, &units))
             at += units;
         memo = {pos, at};
         return at;
@@ -1449,6 +1628,8 @@ private:
                 break;
             }
             case Op::Split:
+                if (instruction.lazyStop)
+                    pos = lazyStride(instruction, pc, pos);
                 if (!visited_.visit(instruction.split, pos))
                     return false;
                 jobs_.push_back({instruction.y, pos, 0});
@@ -1526,11 +1707,24 @@ private:
 
     qsizetype findLastPair() const
     {
-        const QStringView text(text_, n_);
-        for (qsizetype second = text.lastIndexOf(QChar(program_.requiredPair[1])); second > 0;
-             second = text.lastIndexOf(QChar(program_.requiredPair[1]), second - 1)) {
-            if (text_[second - 1] == program_.requiredPair[0])
-                return second - 1;
+        // Blocks from the end: a whole block is tested for the pair at once (a loop
+        // the compiler makes wide), and only a block holding it is searched.
+        const char16_t first = program_.requiredPair[0];
+        const char16_t second = program_.requiredPair[1];
+        constexpr qsizetype block = 64;
+        qsizetype high = n_ - 1; // pairs start below it
+        while (high > 0) {
+            const qsizetype low = std::max<qsizetype>(0, high - block);
+            bool any = false;
+            for (qsizetype i = low; i < high; ++i)
+                any |= (text_[i] == first) & (text_[i + 1] == second);
+            if (any) {
+                for (qsizetype i = high - 1; i >= low; --i) {
+                    if (text_[i] == first && text_[i + 1] == second)
+                        return i;
+                }
+            }
+            high = low;
         }
         return -1;
     }
@@ -1572,6 +1766,7 @@ std::shared_ptr<const LinearRegex::Program> compileProgram(const QString &patter
             findStart(*program);
             findAnchors(*program);
             findFirstSets(*program);
+            findFirstSteps(*program);
             findRequiredUnit(*program);
             findRequiredPair(*program);
             result = program;

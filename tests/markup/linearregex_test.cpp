@@ -179,9 +179,11 @@ TEST(LinearRegexTest, GivesWhatICUGivesOnItsCorners)
 }
 
 // A repetition of one set that can only match by taking every character of the set
-// it may take (what follows it cannot begin with one) runs without backtracking, and
-// patterns all of whose branches begin at a line start are tried at line starts
-// only: each such shape against ICU, on its own text and on random ones.
+// it may take (what follows it cannot begin with one) runs without backtracking, a
+// lazy one strides to where its way out may hold, patterns all of whose branches
+// begin at a line start are tried at line starts only, and those that begin with a
+// literal text only where it stands: each such shape against ICU, on its own text
+// and on random ones.
 TEST(LinearRegexTest, RunsAndAnchoredStartsGiveWhatICUGives)
 {
     const struct
@@ -214,6 +216,16 @@ TEST(LinearRegexTest, RunsAndAnchoredStartsGiveWhatICUGives)
         {u"^a|\\Ab", u"ab\nb"},
         {u"(?:^a|^b)+", u"ab\nb"},
         {u"(?m)(?:^|x)y", u"xy\ny"},
+        // lazy loops striding to their way out
+        {u"(?s)a(.*?)\n", u"a\r\nb\n a\n"},
+        {u"\\[(.*?)\\]", u"[a\U0001F4A9]] [b\n]"},
+        {u"(?s)<p(.*?)</p>", u"<p>a<p>b</p>\r\n</p>"},
+        {u"x(.+?)x", u"xx xax\nx"},
+        // starts tried only where the whole literal beginning stands
+        {u"table\\((.*?)\\)\\.\n<table>", u"table(a).\n<table> tab table(b)\n<table>"},
+        {u"ab(c)d", u"abcd abd aabcd"},
+        {u"(?<=x)ab", u"xab ab xaab"},
+        {u"(?m)^ab", u"ab\naab\r\nab"},
     };
     quint32 seed = 7;
     for (const auto &c : cases) {
