@@ -288,7 +288,12 @@ void printPassesOf(const QString &language, const QString &title, const QString 
         sorted.emplace_back(nanoseconds, step);
     std::sort(sorted.rbegin(), sorted.rend());
     std::printf("%s: %.2f ms\n", qPrintable(title), total / 1e6 / runs);
-    for (std::size_t k = 0; k < std::min<std::size_t>(sorted.size(), 12); ++k)
+    for (std::size_t k = 0;
+         k < std::min<std::size_t>(sorted.size(),
+                                   std::size_t(qEnvironmentVariableIntValue("PASSES_SHOWN") > 0
+                                                   ? qEnvironmentVariableIntValue("PASSES_SHOWN")
+                                                   : 12));
+         ++k)
         std::printf("  %7.2f ms  %s\n", sorted[k].first / 1e6 / runs,
                     qPrintable(sorted[k].second.left(100)));
 }
