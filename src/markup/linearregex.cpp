@@ -1350,8 +1350,14 @@ public:
             if (program_.requiredPair[0]) {
                 if (lastPair_ == unknown)
                     lastPair_ = findLastPair();
-                if (start > lastPair_)
+                if (lastPair_ == following) {
+                    if (pairAt_ < start)
+                        pairAt_ = nextPair(start);
+                    if (pairAt_ < 0)
+                        return false;
+                } else if (start > lastPair_) {
                     return false;
+                }
             }
             if (program_.firstUnit) {
                 qsizetype next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
@@ -1700,31 +1706,34 @@ private:
     std::vector<signed char> startCache_;
     qsizetype requiredAt_ = -1; // the next required character at or after a start
     // Where the last required pair starts (-1 if nowhere): no match starts after it.
-    // Found once, from the end; following it occurrence by occurrence costs more
-    // than it saves where the pair is common ("\n\n").
+    // Looked for in the end of the text first, where a common pair ("\n\n") stands;
+    // when it is not there, the pair is followed from start to start instead
+    // (`following`), by a vectorised search for its first character, so that a text
+    // without it is over after one quick search and not one slow scan per pattern.
     static constexpr qsizetype unknown = -2;
+    static constexpr qsizetype following = -3;
     qsizetype lastPair_ = unknown;
+    qsizetype pairAt_ = -1; // while following: the next pair at or after a start
 
     qsizetype findLastPair() const
     {
-        // Blocks from the end: a whole block is tested for the pair at once (a loop
-        // the compiler makes wide), and only a block holding it is searched.
         const char16_t first = program_.requiredPair[0];
         const char16_t second = program_.requiredPair[1];
-        constexpr qsizetype block = 64;
-        qsizetype high = n_ - 1; // pairs start below it
-        while (high > 0) {
-            const qsizetype low = std::max<qsizetype>(0, high - block);
-            bool any = false;
-            for (qsizetype i = low; i < high; ++i)
-                any |= (text_[i] == first) & (text_[i + 1] == second);
-            if (any) {
-                for (qsizetype i = high - 1; i >= low; --i) {
-                    if (text_[i] == first && text_[i + 1] == second)
-                        return i;
-                }
-            }
-            high = low;
+        const qsizetype low = std::max<qsizetype>(0, n_ - 4096);
+        for (qsizetype i = n_ - 2; i >= low; --i) {
+            if (text_[i] == first && text_[i + 1] == second)
+                return i;
+        }
+        return low == 0 ? -1 : following;
+    }
+
+    qsizetype nextPair(qsizetype from) const
+    {
+        const QStringView text(text_, n_);
+        for (qsizetype at = text.indexOf(QChar(program_.requiredPair[0]), from);
+             at >= 0 && at + 1 < n_; at = text.indexOf(QChar(program_.requiredPair[0]), at + 1)) {
+            if (text_[at + 1] == program_.requiredPair[1])
+                return at;
         }
         return -1;
     }

@@ -235,6 +235,15 @@ TEST(LinearRegexTest, RunsAndAnchoredStartsGiveWhatICUGives)
         texts.prepend(QString::fromUtf16(c.text));
         EXPECT_EQ(differences(pattern, {}, texts), 0);
     }
+    // Two characters every match holds side by side, standing only far from the end
+    // of a long text: they are followed from start to start there.
+    const QString filler = u"x\n-"_qs.repeated(1500);
+    EXPECT_EQ(differences(u"(x+)\n="_qs, {},
+                          {u"xx\n="_qs + filler + u"xx\n=x"_qs + filler + filler, filler + filler,
+                           u"x\n="_qs + filler + u"\n=x"_qs + filler}),
+              0);
+    EXPECT_EQ(
+        LinearRegex(u"(x+)\n="_qs).matches(u"xx\n="_qs + filler + u"xx\n="_qs + filler).size(), 2);
 }
 
 // Every pattern the converters hand to the linear matcher, held against ICU on
