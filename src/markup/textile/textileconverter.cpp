@@ -644,17 +644,37 @@ void TextileConverter::performNoteLists()
             anchorCounter += 1;
         }
 
-        const QString openLink = links ? QStringLiteral("<a href=\"%1note-%2-%3%4\">")
-                                             .arg(start, name, QString::number(found->mainID), end)
-                                       : QString();
-        const QString closeLink = links ? QStringLiteral("</a>") : QString();
-        const QString classAttribute =
-            cssClass.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(cssClass);
-        const QString html =
-            QStringLiteral("<sup") + classAttribute + QStringLiteral(">") + openLink +
-            QStringLiteral("<span id=\"note-%1-%2\">%3</span>")
-                .arg(name, QString::number(ownNumber), QString::number(found->displayID)) +
-            closeLink + QStringLiteral("</sup>");
+        // Written piece by piece: the same text the templates gave, without a
+        // string made for every piece.
+        QString html;
+        html.reserve(96 + 2 * name.size() + cssClass.size() + start.size() + end.size());
+        html += QLatin1String("<sup");
+        if (!cssClass.isEmpty()) {
+            html += QLatin1String(" class=\"");
+            html += cssClass;
+            html += u'"';
+        }
+        html += u'>';
+        if (links) {
+            html += QLatin1String("<a href=\"");
+            html += start;
+            html += QLatin1String("note-");
+            html += name;
+            html += u'-';
+            html += QString::number(found->mainID);
+            html += end;
+            html += QLatin1String("\">");
+        }
+        html += QLatin1String("<span id=\"note-");
+        html += name;
+        html += u'-';
+        html += QString::number(ownNumber);
+        html += QLatin1String("\">");
+        html += QString::number(found->displayID);
+        html += QLatin1String("</span>");
+        if (links)
+            html += QLatin1String("</a>");
+        html += QLatin1String("</sup>");
         // Written where the reference stands.
         marks.append({TextRange{reference.position, r.size()}, html});
     }
