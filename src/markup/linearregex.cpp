@@ -1447,6 +1447,15 @@ private:
     {
         if (program_.firstSets.empty() || QChar::isSurrogate(unit))
             return true;
+        // A short text is judged character by character: filling the table would
+        // cost more than the whole search (a block signature is a few characters).
+        if (n_ < 4096) {
+            for (const int set : program_.firstSets) {
+                if (program_.sets[std::size_t(set)].contains(char32_t(unit)))
+                    return true;
+            }
+            return false;
+        }
         if (startCache_.empty())
             startCache_.assign(0x10000, -1);
         signed char &known = startCache_[unit];
