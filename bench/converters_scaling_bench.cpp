@@ -15,6 +15,8 @@
 //   build/bin/bench_converters_scaling_bench --benchmark_filter=Prose
 //   build/bin/bench_converters_scaling_bench --passes   (the prose at 100 KiB, pass by pass)
 //   build/bin/bench_converters_scaling_bench --benchmark_filter='Hostile/textile'
+//   build/bin/bench_converters_scaling_bench --hostile-passes textile 'run of "|"'
+//       (those families at 100 KiB, pass by pass)
 
 #include "../tests/markup/hostiletexts.h"
 #include "../tests/markup/largenotes.h"
@@ -269,29 +271,51 @@ void registerAll()
     }
 }
 
-// The processor time of each pass on the 100 KiB prose note of every language, the
-// costliest first (passes nest: a rule is counted inside its pass too).
+// The processor time of each pass of converting `note`, the costliest first (passes
+// nest: a rule is counted inside its pass too).
+void printPassesOf(const QString &language, const QString &title, const QString &note, int runs)
+{
+    std::map<QString, qint64> spent;
+    ConversionProfile::setObserver(
+        [&spent](const QString &step, qint64 nanoseconds) { spent[step] += nanoseconds; });
+    const qint64 start = ConversionProfile::threadTime();
+    for (int run = 0; run < runs; ++run)
+        benchmark::DoNotOptimize(ConversionDriver::builtinConversion(note, language));
+    const qint64 total = ConversionProfile::threadTime() - start;
+    ConversionProfile::setObserver({});
+    std::vector<std::pair<qint64, QString>> sorted;
+    for (const auto &[step, nanoseconds] : spent)
+        sorted.emplace_back(nanoseconds, step);
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::printf("%s: %.2f ms\n", qPrintable(title), total / 1e6 / runs);
+    for (std::size_t k = 0;
+         k < std::min<std::size_t>(sorted.size(),
+                                   std::size_t(qEnvironmentVariableIntValue("PASSES_SHOWN") > 0
+                                                   ? qEnvironmentVariableIntValue("PASSES_SHOWN")
+                                                   : 12));
+         ++k)
+        std::printf("  %7.2f ms  %s\n", sorted[k].first / 1e6 / runs,
+                    qPrintable(sorted[k].second.left(100)));
+}
+
+// The passes on the 100 KiB prose note of every language.
 void printPasses()
 {
-    constexpr int runs = 10;
-    for (const QString &language : languages) {
-        const QString note = proseNote(language, 100 << 10);
-        std::map<QString, qint64> spent;
-        ConversionProfile::setObserver(
-            [&spent](const QString &step, qint64 nanoseconds) { spent[step] += nanoseconds; });
-        const qint64 start = ConversionProfile::threadTime();
-        for (int run = 0; run < runs; ++run)
-            benchmark::DoNotOptimize(ConversionDriver::builtinConversion(note, language));
-        const qint64 total = ConversionProfile::threadTime() - start;
-        ConversionProfile::setObserver({});
-        std::vector<std::pair<qint64, QString>> sorted;
-        for (const auto &[step, nanoseconds] : spent)
-            sorted.emplace_back(nanoseconds, step);
-        std::sort(sorted.rbegin(), sorted.rend());
-        std::printf("%s: %.2f ms\n", qPrintable(language), total / 1e6 / runs);
-        for (std::size_t k = 0; k < std::min<std::size_t>(sorted.size(), 12); ++k)
-            std::printf("  %7.2f ms  %s\n", sorted[k].first / 1e6 / runs,
-                        qPrintable(sorted[k].second.left(100)));
+    for (const QString &language : languages)
+        printPassesOf(language, language, proseNote(language, 100 << 10), 10);
+}
+
+// The passes on the hostile families whose names hold `name`, at 100 KiB, in the
+// languages whose names hold `language`.
+void printHostilePasses(const QString &language, const QString &name)
+{
+    for (const QString &each : languages) {
+        if (!each.contains(language))
+            continue;
+        for (const HostileTexts::Family &family : HostileTexts::families()) {
+            if (family.name.contains(name))
+                printPassesOf(each, each + u" / "_qs + family.name, family.make(100 << 10), 3);
+        }
     }
 }
 
@@ -306,6 +330,10 @@ int main(int argc, char **argv)
     UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
     if (argc > 1 && std::strcmp(argv[1], "--passes") == 0) {
         printPasses();
+        return 0;
+    }
+    if (argc > 3 && std::strcmp(argv[1], "--hostile-passes") == 0) {
+        printHostilePasses(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
         return 0;
     }
     registerAll();

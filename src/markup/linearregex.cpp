@@ -7,6 +7,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -145,6 +146,11 @@ struct Instruction
     std::vector<int> sets; // look-arounds
     int runSet = -1;       // look-ahead: a possessive run before `sets`
     int runMin = 0;
+    // A lazy loop over one set whose way out must take this one character first
+    // ("(.*?)\\]"): while the text holds neither that character nor one outside the
+    // set, going on is the only way, so the loop strides there at once.
+    char16_t lazyStop = 0;
+    int lazySet = -1;
 };
 
 } // namespace
@@ -159,6 +165,9 @@ struct LinearRegex::Program
     char16_t firstUnit = 0;
     // A character every match has right after its first character (0 if not).
     char16_t secondUnit = 0;
+    // The literal text every match starts with, when it is longer than firstUnit:
+    // a start is tried only where the whole of it stands.
+    std::vector<char16_t> prefix;
     // A character every match holds (0 if none is known): after its last
     // occurrence no match can start.
     char16_t requiredUnit = 0;
@@ -167,9 +176,21 @@ struct LinearRegex::Program
     // text lacks is over after one search.
     char16_t requiredPair[2] = {0, 0};
     bool startsAtLineStart = false;
+    // Every match starts at the start of the text ("^" without (?m), "\\A").
+    bool startsAtTextStart = false;
     // The sets one of which every match's first character is in; empty when a match
     // may be empty or the pattern's start is not read that far.
     std::vector<int> firstSets;
+    // For each way a match may take its first character: the set of that character
+    // and the sets one of which its second character is in (`anySecond` when that
+    // is not known). Empty when the first step is not read that far.
+    struct FirstStep
+    {
+        int set = -1;
+        std::vector<int> secondSets;
+        bool anySecond = false;
+    };
+    std::vector<FirstStep> firstSteps;
 };
 
 namespace {
@@ -715,7 +736,7 @@ public:
 
     bool compile(const Node &root)
     {
-        emit(root);
+        emit(root, {Follow::Match});
         add({Op::Match});
         return ok_;
     }
@@ -731,7 +752,113 @@ private:
     int here() const { return int(program_.code.size()); }
     Instruction &at(int index) { return program_.code[index]; }
 
-    void emit(const Node &node)
+    // What a node is followed by, as far as a repetition before it needs to know:
+    // the set the next character taken must lie in, an end-of-line or end-of-text
+    // test, or the end of the pattern.
+    struct Follow
+    {
+        enum Kind { Unknown, Set, LineEnd, TextEnd, AbsoluteEnd, Match };
+        Follow(Kind kind = Unknown, int set = -1) : kind(kind), set(set) {}
+        Kind kind;
+        int set;
+    };
+
+    // What every path through the node meets first, when that is one thing.
+    static Follow firstOf(const Node &node)
+    {
+        switch (node.kind) {
+        case Node::Set:
+            return {Follow::Set, node.set};
+        case Node::Group:
+            return firstOf(*node.children.front());
+        case Node::Concat:
+            for (const auto &child : node.children) {
+                if (child->kind != Node::Empty)
+                    return firstOf(*child);
+            }
+            return {};
+        case Node::Repeat:
+            return node.min >= 1 ? firstOf(*node.children.front()) : Follow();
+        case Node::LineEnd:
+            return {Follow::LineEnd};
+        case Node::TextEnd:
+            return {Follow::TextEnd};
+        case Node::AbsoluteEnd:
+            return {Follow::AbsoluteEnd};
+        default:
+            return {};
+        }
+    }
+
+    // The characters of a set that is a short list of ranges, or nothing.
+    static bool members(const CharSet &set, std::vector<char32_t> *out)
+    {
+        if (set.negated || set.space || set.notSpace || set.digit || set.vertical || set.letter ||
+            set.number || set.mark || set.anyButLineEnd || set.any)
+            return false;
+        std::size_t count = 0;
+        for (const auto &[low, high] : set.ranges) {
+            count += std::size_t(high - low) + 1;
+            if (count > 4096)
+                return false;
+        }
+        for (const auto &[low, high] : set.ranges) {
+            for (char32_t c = low; c <= high; ++c)
+                out->push_back(c);
+        }
+        return true;
+    }
+
+    bool disjoint(int a, int b) const
+    {
+        const CharSet &first = program_.sets[std::size_t(a)];
+        const CharSet &second = program_.sets[std::size_t(b)];
+        std::vector<char32_t> listed;
+        if (members(first, &listed)) {
+            return std::none_of(listed.begin(), listed.end(),
+                                [&second](char32_t c) { return second.contains(c); });
+        }
+        if (members(second, &listed)) {
+            return std::none_of(listed.begin(), listed.end(),
+                                [&first](char32_t c) { return first.contains(c); });
+        }
+        return false;
+    }
+
+    // Whether a repetition of one set, followed by `follow`, can match only by
+    // taking all the characters of the set it may take: then giving characters back
+    // (greedy) or taking them one by one (lazy) finds nothing that the possessive
+    // run does not, and the run costs no backtracking state per character.
+    //   "X*c", c not in X: before any character of X the "c" fails.
+    //   "X*$", X without line ends: before a character of X there is no line end.
+    //   "X*\z": only the end of the text will do.
+    //   "X*" greedy at the end of the pattern: the longest run matches at once.
+    bool runSuffices(const Node &repeat, const Follow &follow) const
+    {
+        const int set = repeat.children.front()->set;
+        switch (follow.kind) {
+        case Follow::Set:
+            return disjoint(set, follow.set);
+        case Follow::LineEnd:
+        case Follow::TextEnd: {
+            const CharSet &charSet = program_.sets[std::size_t(set)];
+            for (const char32_t end : {0x0A, 0x0B, 0x0C, 0x0D, 0x85, 0x2028, 0x2029}) {
+                if (charSet.contains(end))
+                    return false;
+            }
+            return true;
+        }
+        case Follow::AbsoluteEnd:
+            return true;
+        case Follow::Match:
+            return repeat.mode == Node::Greedy;
+        case Follow::Unknown:
+            break;
+        }
+        return false;
+    }
+
+    void emit(const Node &node, Follow follow = Follow())
     {
         if (program_.code.size() > 4000) {
             ok_ = false;
@@ -744,8 +871,16 @@ private:
             add({Op::Char, 0, 0, node.set});
             break;
         case Node::Concat:
-            for (const auto &child : node.children)
-                emit(*child);
+            for (std::size_t i = 0; i < node.children.size(); ++i) {
+                Follow next = follow;
+                for (std::size_t j = i + 1; j < node.children.size(); ++j) {
+                    if (node.children[j]->kind != Node::Empty) {
+                        next = firstOf(*node.children[j]);
+                        break;
+                    }
+                }
+                emit(*node.children[i], next);
+            }
             break;
         case Node::Alternation: {
             std::vector<int> jumps;
@@ -753,11 +888,11 @@ private:
                 if (i + 1 < node.children.size()) {
                     const int split = add({Op::Split});
                     at(split).x = here();
-                    emit(*node.children[i]);
+                    emit(*node.children[i], follow);
                     jumps.push_back(add({Op::Jump}));
                     at(split).y = here();
                 } else {
-                    emit(*node.children[i]);
+                    emit(*node.children[i], follow);
                 }
             }
             for (const int jump : jumps)
@@ -767,12 +902,12 @@ private:
         case Node::Group:
             if (node.capture >= 0)
                 add({Op::Save, 2 * node.capture});
-            emit(*node.children.front());
+            emit(*node.children.front(), follow);
             if (node.capture >= 0)
                 add({Op::Save, 2 * node.capture + 1});
             break;
         case Node::Repeat:
-            repeat(node);
+            repeat(node, follow);
             break;
         case Node::LineStart:
             add({Op::LineStart});
@@ -802,7 +937,7 @@ private:
         }
     }
 
-    void repeat(const Node &node)
+    void repeat(const Node &node, const Follow &follow)
     {
         const Node &body = *node.children.front();
         if (node.mode == Node::Possessive) {
@@ -818,11 +953,22 @@ private:
             ok_ = false;
             return;
         }
+        if (body.kind == Node::Set && runSuffices(node, follow)) {
+            add({Op::Run, node.min, node.max, body.set});
+            return;
+        }
         for (int i = 0; i < node.min; ++i)
             emit(body);
         const bool lazy = node.mode == Node::Lazy;
         if (node.max < 0) {
             const int loop = add({Op::Split});
+            if (lazy && body.kind == Node::Set && follow.kind == Follow::Set) {
+                const char32_t stop = program_.sets[std::size_t(follow.set)].single();
+                if (stop && stop <= 0xFFFF && !QChar::isSurrogate(stop)) {
+                    at(loop).lazyStop = char16_t(stop);
+                    at(loop).lazySet = body.set;
+                }
+            }
             const int bodyStart = here();
             emit(body);
             add({Op::Jump, loop});
@@ -851,6 +997,35 @@ private:
     bool ok_ = true;
 };
 
+// The literal characters that follow the first one at `first` on every path: no
+// jump leads into them, and only capture marks stand between them.
+void findPrefix(LinearRegex::Program &program, std::size_t first)
+{
+    std::vector<bool> target(program.code.size() + 1, false);
+    for (const Instruction &instruction : program.code) {
+        if (instruction.op == Op::Split || instruction.op == Op::Jump) {
+            for (const int to : {instruction.x, instruction.op == Op::Split ? instruction.y : -1}) {
+                if (to >= 0 && std::size_t(to) < target.size())
+                    target[std::size_t(to)] = true;
+            }
+        }
+    }
+    std::vector<char16_t> prefix = {program.firstUnit};
+    for (std::size_t next = first + 1; next < program.code.size() && !target[next]; ++next) {
+        const Instruction &instruction = program.code[next];
+        if (instruction.op == Op::Save)
+            continue;
+        if (instruction.op != Op::Char)
+            break;
+        const char32_t single = program.sets[std::size_t(instruction.set)].single();
+        if (!single || single > 0xFFFF || QChar::isSurrogate(single))
+            break;
+        prefix.push_back(char16_t(single));
+    }
+    if (prefix.size() >= 2)
+        program.prefix = std::move(prefix);
+}
+
 // What every match starts with, for a quick skip over the text.
 void findStart(LinearRegex::Program &program)
 {
@@ -861,10 +1036,17 @@ void findStart(LinearRegex::Program &program)
             program.startsAtLineStart = true;
             continue;
         }
-        if (instruction.op == Op::Char) {
+        if (instruction.op == Op::Run && instruction.x >= 1) {
+            // A run of one character that must take at least one ("[ ]{1,}" before a
+            // character it cannot continue into).
+            const char32_t single = program.sets[instruction.set].single();
+            if (single && single <= 0xFFFF && !QChar::isSurrogate(single))
+                program.firstUnit = char16_t(single);
+        } else if (instruction.op == Op::Char) {
             const char32_t single = program.sets[instruction.set].single();
             if (single && single <= 0xFFFF && !QChar::isSurrogate(single)) {
                 program.firstUnit = char16_t(single);
+                findPrefix(program, std::size_t(&instruction - program.code.data()));
             } else if (!program.startsAtLineStart) {
                 // A class, then (after group marks) a literal: the literal is looked
                 // for instead of trying every character the class takes.
@@ -880,6 +1062,47 @@ void findStart(LinearRegex::Program &program)
         }
         break;
     }
+}
+
+// Whether every path from the start meets a "^" (or "\\A") before it takes a
+// character, in every branch of an alternation too: then only line starts (or the
+// start of the text) need to be tried.
+void findAnchors(LinearRegex::Program &program)
+{
+    bool onlyText = true;
+    std::vector<bool> seen(program.code.size(), false);
+    std::vector<int> pending = {0};
+    while (!pending.empty()) {
+        const int pc = pending.back();
+        pending.pop_back();
+        if (pc < 0 || std::size_t(pc) >= program.code.size())
+            return;
+        if (seen[std::size_t(pc)])
+            continue;
+        seen[std::size_t(pc)] = true;
+        const Instruction &instruction = program.code[std::size_t(pc)];
+        switch (instruction.op) {
+        case Op::Split:
+            pending.push_back(instruction.x);
+            pending.push_back(instruction.y);
+            break;
+        case Op::Jump:
+            pending.push_back(instruction.x);
+            break;
+        case Op::Save:
+            pending.push_back(pc + 1);
+            break;
+        case Op::LineStart:
+            onlyText = false;
+            break;
+        case Op::TextStart:
+            break;
+        default:
+            return; // a path that may take a character first
+        }
+    }
+    program.startsAtLineStart = true;
+    program.startsAtTextStart = onlyText;
 }
 
 // The sets a match's first character must lie in: every path from the start to the
@@ -927,6 +1150,65 @@ void findFirstSets(LinearRegex::Program &program)
         }
     }
     program.firstSets = std::move(sets);
+}
+
+// The first steps of a match (see Program::firstSteps): every one-character step
+// reached from the start through splits, jumps and capture marks, and what the
+// next step from each may take. Anything else on the way leaves them unknown.
+void findFirstSteps(LinearRegex::Program &program)
+{
+    const auto reach = [&program](int from, std::vector<int> *chars) {
+        std::vector<bool> seen(program.code.size(), false);
+        std::vector<int> pending = {from};
+        while (!pending.empty()) {
+            const int pc = pending.back();
+            pending.pop_back();
+            if (pc < 0 || std::size_t(pc) >= program.code.size())
+                return false;
+            if (seen[std::size_t(pc)])
+                continue;
+            seen[std::size_t(pc)] = true;
+            const Instruction &instruction = program.code[std::size_t(pc)];
+            switch (instruction.op) {
+            case Op::Char:
+                chars->push_back(pc);
+                break;
+            case Op::Split:
+                pending.push_back(instruction.x);
+                pending.push_back(instruction.y);
+                break;
+            case Op::Jump:
+                pending.push_back(instruction.x);
+                break;
+            case Op::Save:
+                pending.push_back(pc + 1);
+                break;
+            default:
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<int> first;
+    if (!reach(0, &first) || first.empty())
+        return;
+    std::vector<LinearRegex::Program::FirstStep> steps;
+    for (const int pc : first) {
+        LinearRegex::Program::FirstStep step;
+        step.set = program.code[std::size_t(pc)].set;
+        // A dot-all "." may take a CR LF pair as its first character.
+        if (program.sets[std::size_t(step.set)].any)
+            return;
+        std::vector<int> second;
+        if (reach(pc + 1, &second)) {
+            for (const int next : second)
+                step.secondSets.push_back(program.code[std::size_t(next)].set);
+        } else {
+            step.anySecond = true;
+        }
+        steps.push_back(std::move(step));
+    }
+    program.firstSteps = std::move(steps);
 }
 
 // A literal character on every path through the pattern: one that no jump before it
@@ -1053,6 +1335,8 @@ public:
     bool find(qsizetype from, QList<TextRange> *ranges)
     {
         qsizetype start = from;
+        if (program_.startsAtTextStart && start > 0)
+            return false;
         while (start <= n_) {
             if (program_.requiredUnit && requiredAt_ < start) {
                 requiredAt_ = QStringView(text_, n_).indexOf(QChar(program_.requiredUnit), start);
@@ -1066,12 +1350,19 @@ public:
             if (program_.requiredPair[0]) {
                 if (lastPair_ == unknown)
                     lastPair_ = findLastPair();
-                if (start > lastPair_)
+                if (lastPair_ == following) {
+                    if (pairAt_ < start)
+                        pairAt_ = nextPair(start);
+                    if (pairAt_ < 0)
+                        return false;
+                } else if (start > lastPair_) {
                     return false;
+                }
             }
             if (program_.firstUnit) {
-                const qsizetype next =
-                    QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
+                qsizetype next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
+                while (next >= 0 && !prefixAt(next))
+                    next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), next + 1);
                 if (next < 0)
                     return false;
                 start = next;
@@ -1106,8 +1397,11 @@ public:
                     return false;
                 start = next;
             }
-            if (start < n_ && !mayStartWith(text_[start])) {
+            if (start < n_ && (!mayStartWith(text_[start]) || !mayStartAt(start))) {
+                // On to the next character a match may begin with, in a tight loop.
                 ++start;
+                while (start < n_ && !mayStartWith(text_[start]))
+                    ++start;
                 continue;
             }
             if (runAt(start)) {
@@ -1123,7 +1417,7 @@ public:
                 visited_.forget((*ranges)[0].end());
                 return true;
             }
-            if (start >= n_)
+            if (start >= n_ || program_.startsAtTextStart)
                 break;
             int units = 1;
             codePointAt(text_, n_, start, &units);
@@ -1133,12 +1427,35 @@ public:
     }
 
 private:
+    bool prefixAt(qsizetype pos) const
+    {
+        const std::vector<char16_t> &prefix = program_.prefix;
+        if (prefix.empty())
+            return true;
+        if (pos + qsizetype(prefix.size()) > n_)
+            return false;
+        for (std::size_t k = 1; k < prefix.size(); ++k) {
+            if (text_[pos + qsizetype(k)] != prefix[k])
+                return false;
+        }
+        return true;
+    }
+
     // Whether a match may begin with the code unit, from the program's first sets;
     // decided once per code unit and search. Surrogates are always tried.
     bool mayStartWith(char16_t unit)
     {
         if (program_.firstSets.empty() || QChar::isSurrogate(unit))
             return true;
+        // A short text is judged character by character: filling the table would
+        // cost more than the whole search (a block signature is a few characters).
+        if (n_ < 4096) {
+            for (const int set : program_.firstSets) {
+                if (program_.sets[std::size_t(set)].contains(char32_t(unit)))
+                    return true;
+            }
+            return false;
+        }
         if (startCache_.empty())
             startCache_.assign(0x10000, -1);
         signed char &known = startCache_[unit];
@@ -1152,6 +1469,29 @@ private:
             }
         }
         return known == 1;
+    }
+
+    // Whether the first two characters at `pos` can be a match's first two steps.
+    // Only plain code units are judged; anything else is tried.
+    bool mayStartAt(qsizetype pos) const
+    {
+        if (program_.firstSteps.empty() || pos + 1 >= n_)
+            return true;
+        const char16_t first = text_[pos];
+        const char16_t second = text_[pos + 1];
+        if (QChar::isSurrogate(first) || QChar::isSurrogate(second))
+            return true;
+        for (const LinearRegex::Program::FirstStep &step : program_.firstSteps) {
+            if (!program_.sets[std::size_t(step.set)].contains(first))
+                continue;
+            if (step.anySecond)
+                return true;
+            for (const int set : step.secondSets) {
+                if (program_.sets[std::size_t(set)].contains(second))
+                    return true;
+            }
+        }
+        return false;
     }
 
     struct RunMemo
@@ -1192,6 +1532,24 @@ private:
         qsizetype at = pos;
         int units = 1;
         while (setHolds(instruction.runSet, at, &units))
+            at += units;
+        memo = {pos, at};
+        return at;
+    }
+
+    // Where a lazy loop with a stop character gets to from `pos` before its way out
+    // may hold: the next stop character, or the first character outside its set.
+    // From any position inside the stretch the last stride of this loop covered it
+    // gets where that one got, so the loop walks each stretch once.
+    qsizetype lazyStride(const Instruction &instruction, int pc, qsizetype pos)
+    {
+        RunMemo &memo = runs_[std::size_t(pc)];
+        if (memo.start >= 0 && pos >= memo.start && pos <= memo.end)
+            return memo.end;
+        qsizetype at = pos;
+        int units = 1;
+        while (at < n_ && text_[at] != instruction.lazyStop &&
+               setHolds(instruction.lazySet, at, &units))
             at += units;
         memo = {pos, at};
         return at;
@@ -1285,6 +1643,8 @@ private:
                 break;
             }
             case Op::Split:
+                if (instruction.lazyStop)
+                    pos = lazyStride(instruction, pc, pos);
                 if (!visited_.visit(instruction.split, pos))
                     return false;
                 jobs_.push_back({instruction.y, pos, 0});
@@ -1355,18 +1715,34 @@ private:
     std::vector<signed char> startCache_;
     qsizetype requiredAt_ = -1; // the next required character at or after a start
     // Where the last required pair starts (-1 if nowhere): no match starts after it.
-    // Found once, from the end; following it occurrence by occurrence costs more
-    // than it saves where the pair is common ("\n\n").
+    // Looked for in the end of the text first, where a common pair ("\n\n") stands;
+    // when it is not there, the pair is followed from start to start instead
+    // (`following`), by a vectorised search for its first character, so that a text
+    // without it is over after one quick search and not one slow scan per pattern.
     static constexpr qsizetype unknown = -2;
+    static constexpr qsizetype following = -3;
     qsizetype lastPair_ = unknown;
+    qsizetype pairAt_ = -1; // while following: the next pair at or after a start
 
     qsizetype findLastPair() const
     {
+        const char16_t first = program_.requiredPair[0];
+        const char16_t second = program_.requiredPair[1];
+        const qsizetype low = std::max<qsizetype>(0, n_ - 4096);
+        for (qsizetype i = n_ - 2; i >= low; --i) {
+            if (text_[i] == first && text_[i + 1] == second)
+                return i;
+        }
+        return low == 0 ? -1 : following;
+    }
+
+    qsizetype nextPair(qsizetype from) const
+    {
         const QStringView text(text_, n_);
-        for (qsizetype second = text.lastIndexOf(QChar(program_.requiredPair[1])); second > 0;
-             second = text.lastIndexOf(QChar(program_.requiredPair[1]), second - 1)) {
-            if (text_[second - 1] == program_.requiredPair[0])
-                return second - 1;
+        for (qsizetype at = text.indexOf(QChar(program_.requiredPair[0]), from);
+             at >= 0 && at + 1 < n_; at = text.indexOf(QChar(program_.requiredPair[0]), at + 1)) {
+            if (text_[at + 1] == program_.requiredPair[1])
+                return at;
         }
         return -1;
     }
@@ -1406,7 +1782,9 @@ std::shared_ptr<const LinearRegex::Program> compileProgram(const QString &patter
         program->groups = parser.groups();
         if (Compiler(*program).compile(*root)) {
             findStart(*program);
+            findAnchors(*program);
             findFirstSets(*program);
+            findFirstSteps(*program);
             findRequiredUnit(*program);
             findRequiredPair(*program);
             result = program;

@@ -79,13 +79,10 @@ struct Allowance
     const char *family;
     double cap;
 };
-// Zephyl's list and definition-list passes grow a little faster than linearly on
-// headings written as "= a =" runs (x7-8 for four times the text), which takes the
-// whole conversion near the limit.
-const std::vector<Allowance> allowances = {
-    {"zephyl", "listTransform", "run of \"= a =\"", 16.0},
-    {"zephyl", "definitionListTransform", "run of \"= a =\"", 16.0},
-};
+// None at present: Zephyl's list and definition-list passes, which grew faster than
+// linearly on headings written as "= a =" runs, now pass over a text that holds no
+// block's end or mark at once.
+const std::vector<Allowance> allowances = {};
 
 const Allowance *allowanceFor(const QString &language, const QString &pass, const QString &family)
 {

@@ -178,6 +178,74 @@ TEST(LinearRegexTest, GivesWhatICUGivesOnItsCorners)
     }
 }
 
+// A repetition of one set that can only match by taking every character of the set
+// it may take (what follows it cannot begin with one) runs without backtracking, a
+// lazy one strides to where its way out may hold, patterns all of whose branches
+// begin at a line start are tried at line starts only, and those that begin with a
+// literal text only where it stands: each such shape against ICU, on its own text
+// and on random ones.
+TEST(LinearRegexTest, RunsAndAnchoredStartsGiveWhatICUGives)
+{
+    const struct
+    {
+        const char16_t *pattern;
+        const char16_t *text;
+    } cases[] = {
+        {u"(.+)\n", u"ab\ncd\r\n\n\U0001F4A9\n"},
+        {u"([a ]*?)b", u"aa b a a ab"},
+        {u"(x{0,2})y", u"xxxy xy y"},
+        {u"(x{2,})y", u"xy xxy xxxxy"},
+        {u"([^x]*)x", u"\U0001F4A9\U0001F4A9x ax x"},
+        {u"(?m)^([ \t]*)$", u"a\n \t\n\u2028 \r\n"},
+        {u"([ ]*?)$", u"a  \n  "},
+        {u"([^\n]*)\\z", u"a\nbc"},
+        {u"a([b]*)", u"abbb ab a"},
+        {u"a([b]*?)", u"abbb ab a"},
+        {u"(?s)(.*)", u"a\r\nb"},
+        {u"([ ]*)(>)", u"  > >>"},
+        // and where what follows may begin with a character of the set
+        {u"(x*)x", u"xxx x"},
+        {u"([ab]*)b", u"abab ba"},
+        {u"(.*?)a", u"bbaba"},
+        {u"([^a]*)[^b]", u"bbc cb"},
+        {u"(\\s*)\n", u" \n \n\n x"},
+        {u"(?m)^(\\s*)$", u"a\n \n\n"},
+        {u"([ ]*)(?:>|<)", u"  > <"},
+        {u"(?m)^[ ]*>[ ]?|^[ ]+$", u"> a\n  \n >b\n>\n\r\n> "},
+        {u"(?m)^a|^b", u"ab\nba\r\nb"},
+        {u"^a|\\Ab", u"ab\nb"},
+        {u"(?:^a|^b)+", u"ab\nb"},
+        {u"(?m)(?:^|x)y", u"xy\ny"},
+        // lazy loops striding to their way out
+        {u"(?s)a(.*?)\n", u"a\r\nb\n a\n"},
+        {u"\\[(.*?)\\]", u"[a\U0001F4A9]] [b\n]"},
+        {u"(?s)<p(.*?)</p>", u"<p>a<p>b</p>\r\n</p>"},
+        {u"x(.+?)x", u"xx xax\nx"},
+        // starts tried only where the whole literal beginning stands
+        {u"table\\((.*?)\\)\\.\n<table>", u"table(a).\n<table> tab table(b)\n<table>"},
+        {u"ab(c)d", u"abcd abd aabcd"},
+        {u"(?<=x)ab", u"xab ab xaab"},
+        {u"(?m)^ab", u"ab\naab\r\nab"},
+    };
+    quint32 seed = 7;
+    for (const auto &c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        ASSERT_TRUE(LinearRegex(pattern).isValid()) << shown(pattern);
+        QStringList texts = randomTexts(pattern, seed++, 300);
+        texts.prepend(QString::fromUtf16(c.text));
+        EXPECT_EQ(differences(pattern, {}, texts), 0);
+    }
+    // Two characters every match holds side by side, standing only far from the end
+    // of a long text: they are followed from start to start there.
+    const QString filler = u"x\n-"_qs.repeated(1500);
+    EXPECT_EQ(differences(u"(x+)\n="_qs, {},
+                          {u"xx\n="_qs + filler + u"xx\n=x"_qs + filler + filler, filler + filler,
+                           u"x\n="_qs + filler + u"\n=x"_qs + filler}),
+              0);
+    EXPECT_EQ(
+        LinearRegex(u"(x+)\n="_qs).matches(u"xx\n="_qs + filler + u"xx\n="_qs + filler).size(), 2);
+}
+
 // Every pattern the converters hand to the linear matcher, held against ICU on
 // random texts made of its own characters: the rewrite must not change a single
 // match of any of them.

@@ -151,7 +151,8 @@ void appendExpanded(QString &out, QStringView text, const PlaceholderStore &stor
         if (end == at + marker.size() || end >= text.size() || text.at(end) != u'%')
             continue;
         const QStringView token = text.mid(at, end + 1 - at);
-        const auto piece = store.constFind(token.toString());
+        // Looked up in place: no copy of the token for every one met.
+        const auto piece = store.constFind(QString::fromRawData(token.data(), token.size()));
         if (piece == store.cend() || active.contains(token))
             continue;
         out += text.mid(copied, at - copied);
@@ -704,8 +705,12 @@ void MarkdownConverter::codeBlockSave()
     // 3. Single-backtick spans.
     {
         QList<RangeReplacement> replacements;
-        for (const RegexMatch &m :
-             matchesForDotMatchedPattern(QStringLiteral("(?s)[`]{1,1}(.*?)[`]{1,1}"))) {
+        const QList<RegexMatch> spans =
+            matchesForDotMatchedPattern(QStringLiteral("(?s)[`]{1,1}(.*?)[`]{1,1}"));
+        // Room for all of them at once: the store is only ever looked up by token.
+        codeBlocksEscaped.reserve(codeBlocksEscaped.size() + spans.size());
+        replacements.reserve(spans.size());
+        for (const RegexMatch &m : spans) {
             const QString token = nextCodeToken();
             QString code = literalCode(m.captured(0));
             code.remove(u'`');
@@ -766,6 +771,10 @@ void MarkdownConverter::codeBlockReturn()
         return;
     const QSet<QString> restored =
         restoreAll(str, codeBlocksEscaped, QStringLiteral("%SavedCodeBlock"));
+    if (restored.size() == codeBlocksEscaped.size()) {
+        codeBlocksEscaped.clear(); // all of them: no need to take them out one by one
+        return;
+    }
     for (const QString &token : restored)
         codeBlocksEscaped.remove(token);
 }

@@ -86,9 +86,11 @@ struct NoteEntry
     QList<qsizetype> backLinks;
 };
 
+// A note of the list: its back links are written only when a list shows them.
 struct NoteListItem
 {
-    QStringList backlinks;
+    QString name;
+    QList<qsizetype> backLinkIds;
     QString main;
 };
 
@@ -642,30 +644,45 @@ void TextileConverter::performNoteLists()
             anchorCounter += 1;
         }
 
-        const QString openLink = links ? QStringLiteral("<a href=\"%1note-%2-%3%4\">")
-                                             .arg(start, name, QString::number(found->mainID), end)
-                                       : QString();
-        const QString closeLink = links ? QStringLiteral("</a>") : QString();
-        const QString classAttribute =
-            cssClass.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(cssClass);
-        const QString html =
-            QStringLiteral("<sup") + classAttribute + QStringLiteral(">") + openLink +
-            QStringLiteral("<span id=\"note-%1-%2\">%3</span>")
-                .arg(name, QString::number(ownNumber), QString::number(found->displayID)) +
-            closeLink + QStringLiteral("</sup>");
+        // Written piece by piece: the same text the templates gave, without a
+        // string made for every piece.
+        QString html;
+        html.reserve(96 + 2 * name.size() + cssClass.size() + start.size() + end.size());
+        html += QLatin1String("<sup");
+        if (!cssClass.isEmpty()) {
+            html += QLatin1String(" class=\"");
+            html += cssClass;
+            html += u'"';
+        }
+        html += u'>';
+        if (links) {
+            html += QLatin1String("<a href=\"");
+            html += start;
+            html += QLatin1String("note-");
+            html += name;
+            html += u'-';
+            html += QString::number(found->mainID);
+            html += end;
+            html += QLatin1String("\">");
+        }
+        html += QLatin1String("<span id=\"note-");
+        html += name;
+        html += u'-';
+        html += QString::number(ownNumber);
+        html += QLatin1String("\">");
+        html += QString::number(found->displayID);
+        html += QLatin1String("</span>");
+        if (links)
+            html += QLatin1String("</a>");
+        html += QLatin1String("</sup>");
         // Written where the reference stands.
         marks.append({TextRange{reference.position, r.size()}, html});
     }
     replaceRangesInWorkingText(std::move(marks));
 
-    const auto anchorsFor = [&](const QString &name, const NoteEntry &entry) {
-        QStringList anchors;
-        for (qsizetype k = 0; k < entry.backLinks.size(); ++k) {
-            anchors.append(QStringLiteral("<a href=\"%1note-%2-%3%4\">%5</a>")
-                               .arg(start, name, QString::number(entry.backLinks.at(k)), end,
-                                    backLinkLabel(k)));
-        }
-        return anchors;
+    const auto anchor = [&](const NoteListItem &item, qsizetype k) {
+        return QStringLiteral("<a href=\"%1note-%2-%3%4\">%5</a>")
+            .arg(start, item.name, QString::number(item.backLinkIds.at(k)), end, backLinkLabel(k));
     };
 
     QMap<qsizetype, NoteListItem> items;
@@ -680,7 +697,7 @@ void TextileConverter::performNoteLists()
         const auto entry = entries.constFind(name);
         if (entry != entries.cend()) {
             items.insert(entry->displayID,
-                         {anchorsFor(name, *entry),
+                         {name, entry->backLinks,
                           QStringLiteral("<span id=\"note-%1-%2\"> </span>%3</li>")
                               .arg(name, QString::number(entry->mainID), noteText)});
             entries.erase(entry);
@@ -692,7 +709,7 @@ void TextileConverter::performNoteLists()
     replaceRangesInWorkingText(std::move(removals));
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         items.insert(it->displayID,
-                     {anchorsFor(it.key(), *it),
+                     {it.key(), it->backLinks,
                       QStringLiteral(" Undefined Note [#%1].</li>").arg(it->displayID)});
     }
 
@@ -713,13 +730,12 @@ void TextileConverter::performNoteLists()
         QString list = QStringLiteral("<ol>\n");
         for (auto it = items.cbegin(); it != items.cend(); ++it) {
             QString superscript;
-            if (variant->backLinks && variant->firstBackLinkOnly && !it->backlinks.isEmpty()) {
-                superscript =
-                    QStringLiteral("<sup>") + it->backlinks.first() + QStringLiteral("</sup>");
+            if (variant->backLinks && variant->firstBackLinkOnly && !it->backLinkIds.isEmpty()) {
+                superscript = QStringLiteral("<sup>") + anchor(*it, 0) + QStringLiteral("</sup>");
             } else if (variant->backLinks) {
                 superscript = QStringLiteral("<sup>");
-                for (const QString &anchor : it->backlinks)
-                    superscript += anchor + QStringLiteral(" ");
+                for (qsizetype k = 0; k < it->backLinkIds.size(); ++k)
+                    superscript += anchor(*it, k) + QStringLiteral(" ");
                 superscript += QStringLiteral("</sup>");
             }
             list += QStringLiteral("\t<li>") + superscript + it->main + QStringLiteral("\n");
@@ -1152,34 +1168,47 @@ void TextileConverter::performPBlocking()
     static const QString blockLetters = QStringLiteral("ptbhloucd/§");
     static const QString lookFurther = QStringLiteral("bdc");
 
-    QStringList lines = str.split(u'\n');
+    // Line by line, written into a new text as it goes: a paragraph closes at the
+    // end of the line before the empty one, which is the end of what is written.
+    const QStringView text(str);
+    QString out;
+    out.reserve(str.size() + str.size() / 8 + 16);
     bool paragraphOpen = false;
     bool openingAllowed = true;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString trimmed = lines.at(i).trimmed();
+    for (qsizetype from = 0, i = 0;; ++i) {
+        const qsizetype lineEnd = text.indexOf(u'\n', from);
+        const QStringView line =
+            lineEnd < 0 ? text.sliced(from) : text.sliced(from, lineEnd - from);
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty()) {
             openingAllowed = true;
             if (paragraphOpen) {
-                lines[i - 1] += QStringLiteral("</p>");
+                out += QLatin1String("</p>");
                 paragraphOpen = false;
             }
-            continue;
+        } else {
+            if (openers.contains(trimmed.at(0))) {
+                QChar looked = trimmed.size() > 1 ? trimmed.at(1) : QChar();
+                if (!looked.isNull() && lookFurther.contains(looked))
+                    looked = trimmed.size() > 2 ? trimmed.at(2) : QChar();
+                if (!looked.isNull() && blockLetters.contains(looked))
+                    openingAllowed = false;
+            }
         }
-        if (openers.contains(trimmed.at(0))) {
-            QChar looked = trimmed.size() > 1 ? trimmed.at(1) : QChar();
-            if (!looked.isNull() && lookFurther.contains(looked))
-                looked = trimmed.size() > 2 ? trimmed.at(2) : QChar();
-            if (!looked.isNull() && blockLetters.contains(looked))
-                openingAllowed = false;
-        }
-        if (!paragraphOpen && openingAllowed) {
-            lines[i] = QStringLiteral("<p>") + lines.at(i);
+        if (i > 0)
+            out += u'\n';
+        if (!trimmed.isEmpty() && !paragraphOpen && openingAllowed) {
+            out += QLatin1String("<p>");
             paragraphOpen = true;
         }
+        out += line;
+        if (lineEnd < 0)
+            break;
+        from = lineEnd + 1;
     }
-    str = lines.join(u'\n');
     if (paragraphOpen)
-        str += QStringLiteral("</p>");
+        out += QLatin1String("</p>");
+    str = std::move(out);
 }
 
 void TextileConverter::performAddBRs()
@@ -1201,6 +1230,9 @@ void TextileConverter::performAddBRs()
     breakLines(QStringLiteral("<p(.*?)</p>"), true);
     breakLines(QStringLiteral("<h[1-6{1,1}](.*?)</h[1-6{1,1}]>"), false);
 
+    // Every text below ends in a line break: without one there is nothing to take.
+    if (!str.contains(QStringLiteral("<br") + HTML_close, Qt::CaseInsensitive))
+        return;
     for (const QString &tag :
          {QStringLiteral("table"), QStringLiteral("td"), QStringLiteral("tr"), QStringLiteral("th"),
           QStringLiteral("thead"), QStringLiteral("tfoot"), QStringLiteral("tbody")}) {

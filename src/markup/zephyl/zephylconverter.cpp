@@ -68,20 +68,31 @@ QString trimBlanks(const QString &text)
 // trimmed), for a scan that finds them wherever they stand.
 struct TokenIndex
 {
-    QHash<QString, QString> keyOf;  // trimmed token -> store key
-    std::vector<qsizetype> lengths; // longest first
+    std::vector<QString> trimmed; // owns the texts the views show
+    struct Entry
+    {
+        const QString *key;
+        const QString *piece;
+    };
+    QHash<QStringView, Entry> keyOf; // trimmed token -> store key and piece
+    std::vector<qsizetype> lengths;  // longest first
     std::vector<bool> firstUnits = std::vector<bool>(0x10000, false);
+    std::vector<bool> lastUnits = std::vector<bool>(0x10000, false);
 
     explicit TokenIndex(const PlaceholderStore &store)
     {
+        trimmed.reserve(std::size_t(store.size()));
+        keyOf.reserve(store.size());
         for (auto it = store.cbegin(); it != store.cend(); ++it) {
-            const QString token = it.key().trimmed();
+            trimmed.push_back(it.key().trimmed());
+            const QString &token = trimmed.back();
             if (token.isEmpty())
                 continue;
-            keyOf.insert(token, it.key());
+            keyOf.insert(QStringView(token), {&it.key(), &it.value()});
             if (std::find(lengths.begin(), lengths.end(), token.size()) == lengths.end())
                 lengths.push_back(token.size());
-            firstUnits[token.at(0).unicode()] = true;
+            firstUnits[token.front().unicode()] = true;
+            lastUnits[token.back().unicode()] = true;
         }
         std::sort(lengths.begin(), lengths.end(), std::greater<>());
     }
@@ -91,7 +102,7 @@ struct TokenIndex
 // piece, and the tokens inside that piece by theirs: what sweeping the text again
 // and again until no token is left gives, in one pass over the text and the pieces.
 void appendRestored(QString &out, QStringView text, const PlaceholderStore &store,
-                    const TokenIndex &index, QSet<QString> &used)
+                    const TokenIndex &index, QSet<const QString *> &used)
 {
     qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size();) {
@@ -101,14 +112,14 @@ void appendRestored(QString &out, QStringView text, const PlaceholderStore &stor
         }
         qsizetype matched = 0;
         for (const qsizetype length : index.lengths) {
-            if (i + length > text.size())
+            if (i + length > text.size() || !index.lastUnits[text.at(i + length - 1).unicode()])
                 continue;
-            const auto found = index.keyOf.constFind(text.mid(i, length).toString());
-            if (found == index.keyOf.cend() || used.contains(found.value()))
+            const auto found = index.keyOf.constFind(text.mid(i, length));
+            if (found == index.keyOf.cend() || used.contains(found->key))
                 continue;
             out += text.mid(copied, i - copied);
-            used.insert(found.value());
-            appendRestored(out, store.value(found.value()), store, index, used);
+            used.insert(found->key);
+            appendRestored(out, *found->piece, store, index, used);
             matched = length;
             break;
         }
@@ -128,15 +139,25 @@ void putBackAll(QString &text, PlaceholderStore &store)
 {
     if (store.isEmpty() || text.isEmpty())
         return;
-    const TokenIndex index(store);
-    QSet<QString> used;
-    QString out;
-    out.reserve(text.size() * 2);
-    appendRestored(out, text, store, index, used);
-    if (used.isEmpty())
-        return;
-    text = out;
-    for (const QString &key : std::as_const(used))
+    QStringList usedKeys;
+    {
+        const TokenIndex index(store);
+        QSet<const QString *> used;
+        QString out;
+        out.reserve(text.size() * 2);
+        appendRestored(out, text, store, index, used);
+        if (used.isEmpty())
+            return;
+        text = out;
+        if (used.size() == store.size()) {
+            store.clear();
+            return;
+        }
+        usedKeys.reserve(used.size());
+        for (const QString *key : std::as_const(used))
+            usedKeys.append(*key);
+    }
+    for (const QString &key : std::as_const(usedKeys))
         store.remove(key);
 }
 
@@ -736,27 +757,51 @@ void ZephylConverter::advancedReferences()
 {
     const QList<RegexMatch> references =
         matchesForDotMatchedPattern(QStringLiteral("\\=\\=(.*?)\\=\\="));
-    QString list = QStringLiteral("<ol class=\"references\">\n");
+    if (references.isEmpty()) {
+        replaceFirstOccurrenceOfString(str, QStringLiteral("+showreferences+"), QString());
+        return;
+    }
+    // Each reference becomes its mark where it stands, written straight into the
+    // new text.
+    QString out;
+    out.reserve(str.size() + references.size() * (120 + javaScriptHashStart.size()));
+    qsizetype copied = 0;
     qsizetype number = 1;
-    QList<RangeReplacement> marks;
+    for (const RegexMatch &reference : references) {
+        const TextRange range = reference.range(0);
+        const QString n = QString::number(number++);
+        out += QStringView(str).mid(copied, range.location - copied);
+        out += QLatin1String("<sup id=\"cite_ref-");
+        out += n;
+        out += QLatin1String("\"><a href=\"");
+        out += javaScriptHashStart;
+        out += QLatin1String("cite_note-");
+        out += n;
+        out += javaScriptHashEnd;
+        out += QLatin1String("\">[");
+        out += n;
+        out += QLatin1String("]</a></sup>");
+        copied = range.end();
+    }
+    out += QStringView(str).mid(copied);
+    str = std::move(out);
+    // The list is written only where a note asks for it.
+    static const QString listMark = QStringLiteral("+showreferences+");
+    if (!str.contains(listMark))
+        return;
+    QString list = QStringLiteral("<ol class=\"references\">\n");
+    number = 1;
     for (const RegexMatch &reference : references) {
         const QString whole = reference.captured(0);
         const QString text = whole.mid(2, whole.size() - 4);
         const QString n = QString::number(number++);
-        marks.append({reference.range(0), QStringLiteral("<sup id=\"cite_ref-") + n +
-                                              QStringLiteral("\"><a href=\"") +
-                                              javaScriptHashStart + QStringLiteral("cite_note-") +
-                                              n + javaScriptHashEnd + QStringLiteral("\">[") + n +
-                                              QStringLiteral("]</a></sup>")});
         list += QStringLiteral("<li id=\"cite_note-") + n + QStringLiteral("\"> <a href=\"") +
                 javaScriptHashStart + QStringLiteral("cite_ref-") + n + javaScriptHashEnd +
                 QStringLiteral("\">&#x2191;</a> <small>") + text +
                 QStringLiteral("</small></li>\n");
     }
     list += QStringLiteral("</ol>\n");
-    replaceRangesInWorkingText(std::move(marks));
-    replaceFirstOccurrenceOfString(str, QStringLiteral("+showreferences+"),
-                                   references.isEmpty() ? QString() : list);
+    replaceFirstOccurrenceOfString(str, listMark, list);
 }
 
 // ---- tables --------------------------------------------------------------------------
@@ -1037,6 +1082,50 @@ QString ZephylConverter::definitionListFromBlock(const QString &block) const
 
 // ---- paragraphs and line breaks ------------------------------------------------------
 
+namespace {
+
+// Whether any of the marks stands in the text. A mark that begins with "<" is looked
+// for at each "<" only, and one that ends with ">" at each ">": one walk over those
+// characters instead of a search of the whole text per mark.
+bool containsAnyMark(QStringView text, const QStringList &marks)
+{
+    bool opening = false;
+    bool closing = false;
+    for (const QString &mark : marks) {
+        if (mark.startsWith(u'<'))
+            opening = true;
+        else if (mark.endsWith(u'>'))
+            closing = true;
+        else if (text.contains(mark))
+            return true;
+    }
+    if (opening) {
+        for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+            const QStringView rest = text.sliced(i);
+            for (const QString &mark : marks) {
+                // The second character first: most "<" begin none of the marks.
+                if (mark.startsWith(u'<') && rest.size() >= mark.size() &&
+                    (mark.size() < 2 || rest[1] == mark[1]) && rest.startsWith(mark))
+                    return true;
+            }
+        }
+    }
+    if (closing) {
+        for (qsizetype i = text.indexOf(u'>'); i >= 0; i = text.indexOf(u'>', i + 1)) {
+            const QStringView upTo = text.first(i + 1);
+            for (const QString &mark : marks) {
+                if (!mark.startsWith(u'<') && mark.endsWith(u'>') && upTo.size() >= mark.size() &&
+                    (mark.size() < 2 || upTo[upTo.size() - 2] == mark[mark.size() - 2]) &&
+                    upTo.endsWith(mark))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void ZephylConverter::makeParagraphs()
 {
     static const QStringList marks{
@@ -1044,45 +1133,142 @@ void ZephylConverter::makeParagraphs()
         QStringLiteral("</ol>"),  QStringLiteral("</ul>"), QStringLiteral("<li>"),
         QStringLiteral("<table"), QStringLiteral("<p"),    QStringLiteral("<code"),
         QStringLiteral("</code"), QStringLiteral("<!--"),  QStringLiteral("-->")};
-    QStringList blocks = str.split(QStringLiteral("\n\n"));
-    for (QString &block : blocks) {
-        const bool marked =
-            std::any_of(marks.cbegin(), marks.cend(),
-                        [&block](const QString &mark) { return block.contains(mark); });
-        if (!marked && !block.trimmed().isEmpty())
-            block = QStringLiteral("<p>") + block + QStringLiteral("</p>");
+    // What splitting at every "\n\n" and joining again gives, written in one pass.
+    const QStringView text(str);
+    const auto nextSeparator = [&text](qsizetype from) {
+        qsizetype at = text.indexOf(u'\n', from);
+        while (at >= 0 && (at + 1 >= text.size() || text[at + 1] != u'\n'))
+            at = text.indexOf(u'\n', at + 1);
+        return at;
+    };
+    QString out;
+    out.reserve(str.size() + str.size() / 16 + 16);
+    for (qsizetype from = 0;;) {
+        const qsizetype separator = nextSeparator(from);
+        const QStringView block =
+            separator < 0 ? text.sliced(from) : text.sliced(from, separator - from);
+        const bool blank =
+            std::all_of(block.cbegin(), block.cend(), [](QChar c) { return c.isSpace(); });
+        if (!blank && !containsAnyMark(block, marks)) {
+            out += QLatin1String("<p>");
+            out += block;
+            out += QLatin1String("</p>");
+        } else {
+            out += block;
+        }
+        if (separator < 0)
+            break;
+        out += QLatin1String("\n\n");
+        from = separator + 2;
     }
-    str = blocks.join(QStringLiteral("\n\n"));
+    str = std::move(out);
 }
+
+namespace {
+
+// What autoLineBreaks() asks of a line, found in one walk over its "<" and ">".
+struct LineTags
+{
+    bool tableStart = false; // "<table"
+    bool tableEnd = false;   // "</table>"
+    bool codeStart = false;  // "<pre><code>" or "<pre><code "
+    bool codeEnd = false;    // "</code></pre>"
+    // "<h", "ol>", "ul>", "<ol", "<ul", "li>", "</p>", "<!--", "-->"
+    bool blockMark = false;
+    bool dTag = false;   // "<d", in any case
+    bool delTag = false; // "<del", in any case
+
+    explicit LineTags(QStringView line)
+    {
+        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+            const QStringView rest = line.sliced(i);
+            if (rest.size() < 2)
+                break;
+            // Sorted by the character after the "<": most tags begin none of these.
+            switch (rest[1].unicode()) {
+            case 't':
+                tableStart = tableStart || rest.startsWith(u"<table");
+                break;
+            case '/':
+                tableEnd = tableEnd || rest.startsWith(u"</table>");
+                codeEnd = codeEnd || rest.startsWith(u"</code></pre>");
+                blockMark = blockMark || rest.startsWith(u"</p>");
+                break;
+            case 'p':
+                codeStart =
+                    codeStart || rest.startsWith(u"<pre><code>") || rest.startsWith(u"<pre><code ");
+                break;
+            case 'h':
+                blockMark = true;
+                break;
+            case 'o':
+            case 'u':
+                blockMark = blockMark || rest.startsWith(u"<ol") || rest.startsWith(u"<ul");
+                break;
+            case '!':
+                blockMark = blockMark || rest.startsWith(u"<!--");
+                break;
+            default:
+                break;
+            }
+            dTag = dTag || rest.sliced(1).startsWith(u'd', Qt::CaseInsensitive);
+            delTag = delTag || (dTag && rest.sliced(1).startsWith(u"del", Qt::CaseInsensitive));
+        }
+        for (qsizetype i = line.indexOf(u'>'); !blockMark && i >= 0;
+             i = line.indexOf(u'>', i + 1)) {
+            if (i < 2)
+                continue;
+            const QStringView upTo = line.first(i + 1);
+            switch (upTo[i - 1].unicode()) {
+            case 'l':
+            case 'i':
+                blockMark = upTo.endsWith(u"ol>") || upTo.endsWith(u"ul>") || upTo.endsWith(u"li>");
+                break;
+            case '-':
+                blockMark = upTo.endsWith(u"-->");
+                break;
+            default:
+                break;
+            }
+        }
+    }
+};
+
+} // namespace
 
 void ZephylConverter::autoLineBreaks()
 {
-    static const QStringList marks{
-        QStringLiteral("<h"),   QStringLiteral("ol>"),  QStringLiteral("ul>"),
-        QStringLiteral("<ol"),  QStringLiteral("<ul"),  QStringLiteral("li>"),
-        QStringLiteral("</p>"), QStringLiteral("<!--"), QStringLiteral("-->")};
-    QStringList lines = str.trimmed().split(u'\n');
+    // What trimming, splitting into lines and joining again gives, in one pass.
+    const QString lineBreak = QStringLiteral("<br") + HTML_close;
+    const QStringView all = QStringView(str).trimmed();
+    QString out;
+    out.reserve(all.size() + all.size() / 8 + 16);
     bool inTable = false;
     bool inCode = false;
-    for (QString &line : lines) {
-        if (line.contains(QLatin1String("<table"))) {
+    for (qsizetype from = 0;;) {
+        const qsizetype lineEnd = all.indexOf(u'\n', from);
+        const QStringView line = lineEnd < 0 ? all.sliced(from) : all.sliced(from, lineEnd - from);
+        out += line;
+        const LineTags tags(line);
+        if (tags.tableStart) {
             inTable = true;
-        } else if (line.contains(QLatin1String("</table>"))) {
+        } else if (tags.tableEnd) {
             inTable = false;
-        } else if (line.contains(QLatin1String("<pre><code>")) ||
-                   line.contains(QLatin1String("<pre><code "))) {
+        } else if (tags.codeStart) {
             inCode = true;
-        } else if (line.contains(QLatin1String("</code></pre>"))) {
+        } else if (tags.codeEnd) {
             inCode = false;
-        } else if (std::any_of(marks.cbegin(), marks.cend(),
-                               [&line](const QString &mark) { return line.contains(mark); })) {
-        } else if (line.contains(QLatin1String("<d"), Qt::CaseInsensitive) &&
-                   !line.contains(QLatin1String("<del"), Qt::CaseInsensitive)) {
-        } else if (!trimBlanks(line).isEmpty() && !inTable && !inCode) {
-            line += QStringLiteral("<br") + HTML_close;
+        } else if (tags.blockMark) {
+        } else if (tags.dTag && !tags.delTag) {
+        } else if (!std::all_of(line.cbegin(), line.cend(), isBlank) && !inTable && !inCode) {
+            out += lineBreak;
         }
+        if (lineEnd < 0)
+            break;
+        out += u'\n';
+        from = lineEnd + 1;
     }
-    str = lines.join(u'\n');
+    str = std::move(out);
 }
 
 // ---- script-form anchors -------------------------------------------------------------

@@ -276,11 +276,32 @@ QList<TextRange> ZephylScanner::alignedImagePaths(const QString &text)
     return imagePathMatches(text, true);
 }
 
+namespace {
+
+// Whether the text holds a list item's mark ("[0-9]\.[ \t]" or "[*\-+][ \t]"):
+// without one the tables below need not be made.
+bool holdsListMark(const QString &text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (!isBlank(text.at(i)))
+            continue;
+        const QChar before = text.at(i - 1);
+        if (before == u'*' || before == u'-' || before == u'+')
+            return true;
+        if (before == u'.' && i >= 2 && isAsciiDigit(text.at(i - 2)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QList<TextRange> ZephylScanner::listBlocks(const QString &text)
 {
     const qsizetype n = text.size();
     QList<TextRange> found;
-    if (n == 0)
+    // Every block ends at an empty line and holds a mark.
+    if (n == 0 || !text.contains(u"\n\n") || !holdsListMark(text))
         return found;
     const BlockTables tables(text);
 
@@ -345,7 +366,8 @@ QList<TextRange> ZephylScanner::definitionBlocks(const QString &text)
 {
     const qsizetype n = text.size();
     QList<TextRange> found;
-    if (n == 0)
+    // Every block ends at an empty line and holds its "::".
+    if (n == 0 || !text.contains(u"\n\n") || !text.contains(u"::"))
         return found;
     const BlockTables tables(text);
 
