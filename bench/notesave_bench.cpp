@@ -1,3 +1,4 @@
+#include "editor/lineendings.h"
 #include "library/diskchangecheck.h"
 #include "library/notefile.h"
 #include "library/notesession.h"
@@ -85,6 +86,8 @@ BENCHMARK(BM_SessionSave)
 // held (the copy of the text, and taking over the outcome), not the write in the
 // background, in CPU time of the window's thread. The longest single hold is
 // reported as well, in CPU and in wall-clock time (which counts a busy machine too).
+// The second argument 1 makes it a note with CR LF line ends: the editor holds line
+// feeds, and its text source gives the CR LF text back, as the main window's does.
 void BM_SessionSaveAfterPause(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -94,7 +97,11 @@ void BM_SessionSaveAfterPause(benchmark::State &state)
     const QString a = textOf(state.range(0));
     const QString b = QStringLiteral("x") + a.mid(1);
     QString text = a;
-    session.setTextSource([&] { return text; }, [] { return 0; });
+    const LineEndings::Style style =
+        state.range(1) != 0 ? LineEndings::Style::CRLF : LineEndings::Style::LF;
+    session.setTextSource([&] { return LineEndings::fromLineFeeds(text, style); },
+                          [] { return 0; });
+    session.setBackgroundTextSource([&] { return LineEndings::Text{text, style}; });
     session.beginNewNote(folder, QStringLiteral("Note"));
     session.textHasChangedAndShouldBeSaved();
     session.saveEditedString();
@@ -129,8 +136,9 @@ void BM_SessionSaveAfterPause(benchmark::State &state)
     state.counters["longest_start_ms"] = longestStart * 1000;
 }
 BENCHMARK(BM_SessionSaveAfterPause)
-    ->Arg(1024 * 1024)
-    ->Arg(10 * 1024 * 1024)
+    ->Args({1024 * 1024, 0})
+    ->Args({10 * 1024 * 1024, 0})
+    ->Args({10 * 1024 * 1024, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -345,9 +345,15 @@ void EditorView::setNoteText(const QString &text)
 
 QString EditorView::noteText() const
 {
+    return noteTextParts().noteText();
+}
+
+LineEndings::Text EditorView::noteTextParts() const
+{
+    // Unedited, the note goes back exactly as it came, mixed line ends included.
     if (noteRevision_ == document()->revision())
-        return noteOriginal_;
-    return LineEndings::fromLineFeeds(string(), noteStyle_);
+        return {noteOriginal_, LineEndings::Style::LF};
+    return {string(), noteStyle_};
 }
 
 // ---------------------------------------------------------------- edit gate

@@ -73,6 +73,8 @@ public:
     // A note's text, any line ends; noteText() gives it back in the same form.
     void setNoteText(const QString &text);
     QString noteText() const;
+    // noteText() before its line ends are put back: taking it costs no conversion.
+    LineEndings::Text noteTextParts() const;
 
     // --- the edit gate
     // Decides on a change before it happens: the typing automation (lists, tabs,

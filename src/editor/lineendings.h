@@ -16,4 +16,13 @@ public:
     static QString toLineFeeds(const QString &text);
     // Line feeds back to the style (Mixed and LF leave them).
     static QString fromLineFeeds(const QString &text, Style style);
+
+    // A note's text in the two parts the editor holds: cheap to take (the line-feed
+    // text is shared, not copied), converted later, where it costs nobody a wait.
+    struct Text
+    {
+        QString lineFeeds;
+        Style style = Style::LF;
+        QString noteText() const { return fromLineFeeds(lineFeeds, style); }
+    };
 };

@@ -165,6 +165,7 @@ void MainWindow::init()
 
     session_->setTextSource([this] { return ui->theEditor->noteText(); },
                             [this] { return int(ui->theEditor->selectedRange().location); });
+    session_->setBackgroundTextSource([this] { return ui->theEditor->noteTextParts(); });
     session_->setUnannouncedEditSource([this] {
         const bool typed = ui->theEditor->postPendingTextChangedNotice();
         return fullScreen_->takePendingText() || typed;

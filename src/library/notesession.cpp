@@ -47,7 +47,8 @@ std::function<void()> beforeWriteHook;
 // What a background write was given and what came of it.
 struct NoteSession::BackgroundWrite
 {
-    // Given: a copy of everything the write reads.
+    // Given: a copy of everything the write reads (the text itself is made from the
+    // editor's parts as the write starts).
     QString content;
     int caret = 0;
     QString folder;
@@ -100,6 +101,11 @@ void NoteSession::setTextSource(std::function<QString()> text, std::function<int
 {
     text_ = std::move(text);
     caret_ = std::move(caret);
+}
+
+void NoteSession::setBackgroundTextSource(std::function<LineEndings::Text()> text)
+{
+    backgroundText_ = std::move(text);
 }
 
 void NoteSession::setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit)
@@ -501,8 +507,13 @@ void NoteSession::startBackgroundWrite(bool afterPause)
 {
     auto write = std::make_shared<BackgroundWrite>();
     write->afterPause = afterPause;
-    // The one moment the window waits for: the copy of the text.
-    write->content = text_();
+    // The one moment the window waits for: the copy of the text (its line ends are
+    // put back in the background, which for a big note is the longer part).
+    LineEndings::Text parts;
+    if (backgroundText_)
+        parts = backgroundText_();
+    else
+        parts.lineFeeds = text_();
     write->caret = caret_ ? caret_() : 0;
     write->folder = folder_;
     write->notePath = notePath();
@@ -516,7 +527,9 @@ void NoteSession::startBackgroundWrite(bool afterPause)
     runningWrite_ = serial;
     writing_ = BackgroundWork::run(
         this,
-        [write] {
+        [write, parts = std::move(parts)]() mutable {
+            write->content = parts.noteText();
+            parts = {};
             using Change = DiskChangeCheck::Change;
             write->change = write->disk.check();
             if (write->change == Change::None && !QFileInfo(write->folder).isDir())

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include "editor/lineendings.h"
 #include "library/diskchangecheck.h"
 #include "platform/backgroundwork.h"
 #include "shared/questionbar.h"
@@ -74,6 +75,9 @@ public:
 
     // Where the text to save comes from (the editor).
     void setTextSource(std::function<QString()> text, std::function<int()> caret);
+    // Where the save in the background takes its text from instead, when set: the
+    // same text, its line ends put back on the background thread.
+    void setBackgroundTextSource(std::function<LineEndings::Text()> text);
     // Asked before every flush: true when the editor holds a change it has not
     // announced yet (its notice comes a moment after the change), which then counts
     // as an edit. The editor forgets the notice it owed.
@@ -207,6 +211,7 @@ private:
 
     UserDefaults &defaults_;
     std::function<QString()> text_;
+    std::function<LineEndings::Text()> backgroundText_;
     std::function<int()> caret_;
     std::function<bool()> takeUnannouncedEdit_;
     std::function<void(const QString &)> beforeReading_;

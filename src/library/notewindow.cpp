@@ -119,7 +119,7 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(saveDelayMs);
     // A question that needs the user (an encoding) waits for the window to come back.
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveAfterPause(); });
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
     connect(textView_->document(), &QTextDocument::contentsChanged, this, &NoteWindow::textEdited);
     watcher_ = new QFileSystemWatcher(this);
     diskTimer_.setSingleShot(true);
@@ -328,7 +328,7 @@ bool NoteWindow::saveChanges(bool mayAsk)
     return !isEdited();
 }
 
-void NoteWindow::saveAfterPause()
+void NoteWindow::saveInBackground()
 {
     saveTimer_.stop();
     if (runningWrite_ != 0) {
@@ -620,7 +620,7 @@ void NoteWindow::changeEvent(QEvent *event)
     if (isActiveWindow())
         checkForOutsideChange();
     else
-        saveChanges(false);
+        saveInBackground(); // another window takes the keys: this one must not hold them up
 }
 
 void NoteWindow::closeEvent(QCloseEvent *event)

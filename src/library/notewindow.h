@@ -41,10 +41,11 @@ class UserDefaults;
 // An edit made while the file changed elsewhere is never written over that change
 // before the user answered; while a question is open, nothing is saved.
 //
-// The save one second after the last edit writes a copy of the text in the
-// background (the check of the file, the encoding and the atomic write); whatever
-// else the window does with its file first waits for such a write, and a write
-// that must ask (an encoding, a failure, a change on disk) is done again here.
+// The save one second after the last edit, and the one when the window stops being
+// the active window, write a copy of the text in the background (the check of the
+// file, the encoding and the atomic write); whatever else the window does with its
+// file (closing too) first waits for such a write, and a write that must ask (an
+// encoding, a failure, a change on disk) is done again here.
 class NoteWindow : public QWidget
 {
     Q_OBJECT
@@ -108,7 +109,8 @@ protected:
 
 private:
     struct BackgroundWrite;
-    void saveAfterPause();
+    // The save after a pause, and when the window stops being the active one.
+    void saveInBackground();
     // Waits for a running background write and takes over its outcome.
     void settleWrite();
     void takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited);

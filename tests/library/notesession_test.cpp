@@ -907,6 +907,51 @@ private:
 
 } // namespace
 
+// The editor's text comes with line feeds alone; a note with other line ends gets
+// them back on the writer's thread, never in a conversion that holds the window.
+TEST_F(NoteSessionTest, TheSaveInTheBackgroundPutsTheLineEndsBackAsItWrites)
+{
+    using Style = LineEndings::Style;
+    struct Case
+    {
+        const char *file;
+        Style style;
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"a\r\nb", Style::CRLF, "a\r\nb\r\nc\r\n"},
+        {"a\rb", Style::CR, "a\rb\rc\r"},
+        {"a\nb", Style::LF, "a\nb\nc\n"},
+        {"a\r\nb\n", Style::Mixed, "a\nb\nc\n"},
+    };
+    int convertedOnTheWindowsThread = 0;
+    LineEndings::Text parts;
+    session->setTextSource(
+        [&] {
+            ++convertedOnTheWindowsThread;
+            return parts.noteText();
+        },
+        [] { return 0; });
+    session->setBackgroundTextSource([&] { return parts; });
+    WriteGate gate;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        write(folder + "A.txt", c.file);
+        session->load(folder, "A.txt");
+        parts = {QStringLiteral("a\nb\nc\n"), c.style};
+        session->textHasChangedAndShouldBeSaved();
+        session->saveAfterPause();
+        ASSERT_TRUE(gate.arrived());
+        EXPECT_NE(gate.threads().last(), QThread::currentThread());
+        gate.open();
+        ASSERT_TRUE(waitForSave());
+        EXPECT_EQ(contents(folder + "A.txt"), c.saved);
+        EXPECT_FALSE(session->hasEdits());
+    }
+    EXPECT_EQ(convertedOnTheWindowsThread, 0);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
 TEST_F(NoteSessionTest, AnEditDuringABackgroundWriteIsWrittenAfterIt)
 {
     write(folder + "A.txt", "a");

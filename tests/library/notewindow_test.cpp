@@ -576,6 +576,53 @@ TEST_F(NoteWindowTest, CtrlWClosesTheWindowAndSaves)
     EXPECT_EQ(readFile(path), "one two");
 }
 
+TEST_F(NoteWindowTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    QSemaphore gate;
+    QSemaphore arrived;
+    std::atomic<QThread *> writer{nullptr};
+    NoteWindow::setBeforeBackgroundWriteForTesting([&] {
+        writer = QThread::currentThread();
+        arrived.release();
+        gate.acquire();
+    });
+    struct Reset
+    {
+        QSemaphore &gate;
+        ~Reset()
+        {
+            gate.release(100);
+            QThreadPool::globalInstance()->waitForDone();
+            NoteWindow::setBeforeBackgroundWriteForTesting({});
+        }
+    } reset{gate};
+    type(" two");
+    // The window is not the active one: the change tells it it stopped being so.
+    ASSERT_FALSE(window->isActiveWindow());
+    QEvent deactivated(QEvent::ActivationChange);
+    QApplication::sendEvent(window.get(), &deactivated);
+    // The window's thread wrote nothing; the write waits at the gate elsewhere.
+    EXPECT_EQ(readFile(path), "one");
+    EXPECT_TRUE(window->savePending());
+    ASSERT_TRUE(arrived.tryAcquire(1, 10000));
+    EXPECT_NE(writer.load(), QThread::currentThread());
+    type(" three");
+    // Closing waits for that write and then writes the newest text.
+    std::thread opener([&gate] {
+        QThread::msleep(100);
+        gate.release(10);
+    });
+    EXPECT_TRUE(window->close());
+    opener.join();
+    EXPECT_EQ(readFile(path), "one two three");
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(path), "one two three");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
 TEST_F(NoteWindowTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsForIt)
 {
     ScriptedAlertPresenter alerts;
