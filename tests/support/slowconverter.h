@@ -9,6 +9,9 @@
 #include <QSemaphore>
 #include <QStringList>
 #include <QThreadPool>
+#include <QVariant>
+
+#include <utility>
 
 // An external engine that takes as long as the test wants: every conversion waits at
 // the gate until the test opens it (or the conversion is cancelled), and what it was
@@ -19,6 +22,12 @@ public:
     SlowConverter()
     {
         UserDefaults &defaults = UserDefaults::standard();
+        // The engine settings go back to what they were, so that no later test in
+        // the same process converts through the stand-in.
+        const QVariantMap persistent = defaults.persistentDomain();
+        for (const char *key : {ConversionDriver::useBuiltinKey, ConversionDriver::useCustomPhpKey,
+                                ConversionDriver::customPhpPathKey})
+            saved_.append({QLatin1String(key), persistent.value(QLatin1String(key))});
         defaults.setBool(false, QLatin1String(ConversionDriver::useBuiltinKey));
         defaults.setBool(true, QLatin1String(ConversionDriver::useCustomPhpKey));
         defaults.setString(QStringLiteral("/bin/true"),
@@ -49,6 +58,13 @@ public:
         gate_.release(1000);
         QThreadPool::globalInstance()->waitForDone();
         ConversionDriver::setRunnerForTesting({});
+        UserDefaults &defaults = UserDefaults::standard();
+        for (const auto &[key, value] : saved_) {
+            if (value.isValid())
+                defaults.setObject(value, key);
+            else
+                defaults.removeObject(key);
+        }
     }
 
     QStringList inputs() const
@@ -62,4 +78,5 @@ private:
     mutable QMutex mutex_;
     QStringList inputs_;
     QSemaphore gate_;
+    QList<std::pair<QString, QVariant>> saved_;
 };
