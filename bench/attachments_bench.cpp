@@ -1,5 +1,5 @@
-#include "library/attachmentfolder.h"
-#include "library/attachmentthumbnail.h"
+#include "library/attachments/attachmentfolder.h"
+#include "library/attachments/attachmentthumbnail.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/notesession.h"
+#include "library/notes/notesession.h"
 #include "platform/alertpresenter.h"
 #include "platform/userdefaults.h"
 

@@ -1,5 +1,5 @@
-#include "library/notelisting.h"
-#include "library/noterowbuilder.h"
+#include "library/notelist/notelisting.h"
+#include "library/notelist/noterowbuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>

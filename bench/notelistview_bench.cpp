@@ -3,12 +3,12 @@
 // the notebook until its list is painted, for a notebook of one note and of 10,000.
 
 #include "editor/editordefaults.h"
-#include "library/mainwindow.h"
-#include "library/notebookswitcher.h"
-#include "library/notelistcontroller.h"
-#include "library/notelistdelegate.h"
-#include "library/notelisting.h"
-#include "library/notelistmodel.h"
+#include "library/notebooks/notebookswitcher.h"
+#include "library/notelist/notelistcontroller.h"
+#include "library/notelist/notelistdelegate.h"
+#include "library/notelist/notelisting.h"
+#include "library/notelist/notelistmodel.h"
+#include "library/windows/mainwindow.h"
 #include "platform/userdefaults.h"
 
 #include "benchenvironment.h"

@@ -1,4 +1,4 @@
-#include "library/notefileoperations.h"
+#include "library/notes/notefileoperations.h"
 #include "platform/filemanager.h"
 
 #include <QDir>

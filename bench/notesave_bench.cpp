@@ -1,7 +1,7 @@
 #include "editor/lineendings.h"
-#include "library/diskchangecheck.h"
-#include "library/notefile.h"
-#include "library/notesession.h"
+#include "library/notes/diskchangecheck.h"
+#include "library/notes/notefile.h"
+#include "library/notes/notesession.h"
 #include "platform/userdefaults.h"
 
 #include <QCoreApplication>

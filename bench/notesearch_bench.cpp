@@ -1,5 +1,5 @@
-#include "library/contentsearch.h"
-#include "library/notesearch.h"
+#include "library/notelist/contentsearch.h"
+#include "library/notelist/notesearch.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,10 +15,10 @@
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/mainwindow.h"
-#include "library/notelistcontroller.h"
-#include "library/previewcontroller.h"
-#include "library/previewview.h"
+#include "library/notelist/notelistcontroller.h"
+#include "library/preview/previewcontroller.h"
+#include "library/preview/previewview.h"
+#include "library/windows/mainwindow.h"
 #include "platform/urlschemes.h"
 #include "platform/userdefaults.h"
 

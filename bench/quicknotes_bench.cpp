@@ -1,7 +1,7 @@
-#include "library/quicknoterecord.h"
-#include "library/quicknotesfile.h"
-#include "library/quicknotesmodel.h"
-#include "library/webnoterequest.h"
+#include "library/quicknotes/quicknoterecord.h"
+#include "library/quicknotes/quicknotesfile.h"
+#include "library/quicknotes/quicknotesmodel.h"
+#include "library/quicknotes/webnoterequest.h"
 #include "shared/propertylist.h"
 #include "shell/traynotesearch.h"
 

@@ -33,10 +33,10 @@ import tempfile
 # Hub header -> (its class, the files under src/ that may include it). A file
 # belongs here only when it uses the class itself, not a name defined beside it.
 HUBS = {
-    "library/mainwindow.h": (
+    "library/windows/mainwindow.h": (
         "MainWindow",
         {
-            "src/library/mainwindow.cpp",
+            "src/library/windows/mainwindow.cpp",
             "src/app/main.cpp",
             "src/shell/appdelegate.cpp",
         },
@@ -212,31 +212,31 @@ def self_test():
         return folder
 
     hubs = {
-        "library/mainwindow.h": ("MainWindow", {"src/library/mainwindow.cpp", "src/app/main.cpp"}),
+        "library/windows/mainwindow.h": ("MainWindow", {"src/library/windows/mainwindow.cpp", "src/app/main.cpp"}),
         "shell/appdelegate.h": ("AppDelegate", {"src/shell/appdelegate.cpp", "src/app/main.cpp"}),
     }
     coincidences = {"multimarkdown": "a program's name and a converter id"}
     hub = "#pragma once\nclass MainWindow {};\n"
     delegate = "#pragma once\nclass AppDelegate {};\n"
     clean = {
-        "src/library/mainwindow.h": hub,
-        "src/library/mainwindow.cpp": '#include "library/mainwindow.h"\nMainWindow w;\n',
+        "src/library/windows/mainwindow.h": hub,
+        "src/library/windows/mainwindow.cpp": '#include "library/windows/mainwindow.h"\nMainWindow w;\n',
         "src/shell/appdelegate.h": delegate,
         "src/shell/appdelegate.cpp": '#include "shell/appdelegate.h"\nAppDelegate d;\n',
-        "src/app/main.cpp": '#include "library/mainwindow.h"\n#include "shell/appdelegate.h"\n'
+        "src/app/main.cpp": '#include "library/windows/mainwindow.h"\n#include "shell/appdelegate.h"\n'
         "MainWindow w; AppDelegate d;\n",
         "src/library/librarynotifications.h": 'inline constexpr char Saved[] = "Saved";\n',
         "src/library/poster.cpp": '#include "library/librarynotifications.h"\n'
         '// "Saved" is posted here; constexpr char Saved[] = "Saved"; in a comment is no definition\n'
         'const char *text = "constexpr char Saved[] = \\"Saved\\";";\n',
-        "tests/library/window_test.cpp": '#include "library/mainwindow.h"\nMainWindow *w;\n',
+        "tests/library/window_test.cpp": '#include "library/windows/mainwindow.h"\nMainWindow *w;\n',
     }
     cases = [
         ("a clean tree", {}, []),
         (
             "a library file including the window for a name",
-            {"src/library/poster.cpp": '#include "library/mainwindow.h"\nconst char *n = Saved;\n'},
-            ["src/library/poster.cpp: includes library/mainwindow.h, which only"],
+            {"src/library/poster.cpp": '#include "library/windows/mainwindow.h"\nconst char *n = Saved;\n'},
+            ["src/library/poster.cpp: includes library/windows/mainwindow.h, which only"],
         ),
         (
             "a test including the delegate for a name",
@@ -247,7 +247,7 @@ def self_test():
         (
             "a listed file that dropped its include",
             {"src/app/main.cpp": '#include "shell/appdelegate.h"\nAppDelegate d;\n'},
-            ["src/app/main.cpp: listed as a user of library/mainwindow.h"],
+            ["src/app/main.cpp: listed as a user of library/windows/mainwindow.h"],
         ),
         (
             "a name defined twice, once over two lines",

@@ -1,5 +1,5 @@
-#include "library/mainwindow.h"
-#include "library/previewcontroller.h"
+#include "library/preview/previewcontroller.h"
+#include "library/windows/mainwindow.h"
 #include "platform/bundle.h"
 #include "platform/stringstable.h"
 #include "platform/urlschemes.h"

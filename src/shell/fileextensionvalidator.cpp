@@ -1,6 +1,6 @@
 #include "shell/fileextensionvalidator.h"
 
-#include "library/notefile.h"
+#include "library/notes/notefile.h"
 
 FileExtensionValidator::FileExtensionValidator(QObject *parent) : QValidator(parent) {}
 

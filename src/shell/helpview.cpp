@@ -1,6 +1,6 @@
 #include "shell/helpview.h"
 
-#include "library/previewschemehandler.h"
+#include "library/preview/previewschemehandler.h"
 #include "platform/urlschemes.h"
 
 #include <QWebEnginePage>

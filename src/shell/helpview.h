@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/previewview.h"
+#include "library/preview/previewview.h"
 
 // The help window's web view: the preview's closed view, served under the help
 // scheme from the bundle's help book and nothing else. The frame page stays in the

@@ -1,9 +1,9 @@
 #include "shell/notecommandsmenu.h"
 
 #include "editor/responderchain.h"
-#include "library/colorlabelmenuview.h"
-#include "library/notebookrecord.h"
-#include "library/notefilecommands.h"
+#include "library/notebooks/notebookrecord.h"
+#include "library/notes/colorlabelmenuview.h"
+#include "library/notes/notefilecommands.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 

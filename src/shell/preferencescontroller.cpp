@@ -6,7 +6,7 @@
 #include "documents/stylesheetpanel.h"
 #include "editor/editornotifications.h"
 #include "editor/responderchain.h"
-#include "library/notebookspane.h"
+#include "library/notebooks/notebookspane.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"

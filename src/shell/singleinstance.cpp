@@ -1,6 +1,6 @@
 #include "shell/singleinstance.h"
 
-#include "library/webnoterequest.h"
+#include "library/quicknotes/webnoterequest.h"
 #include "platform/bundle.h"
 #include "platform/log.h"
 

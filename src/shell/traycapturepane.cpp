@@ -1,6 +1,6 @@
 #include "shell/traycapturepane.h"
 
-#include "library/notebookicon.h"
+#include "library/notebooks/notebookicon.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"

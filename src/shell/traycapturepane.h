@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/notebookrecord.h"
-#include "library/quicknoterecord.h"
+#include "library/notebooks/notebookrecord.h"
+#include "library/quicknotes/quicknoterecord.h"
 
 #include <QDateTime>
 #include <QList>

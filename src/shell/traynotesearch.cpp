@@ -1,6 +1,6 @@
 #include "shell/traynotesearch.h"
 
-#include "library/notelisting.h"
+#include "library/notelist/notelisting.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "documents/noteextension.h"
 #include "library/librarynotifications.h"
-#include "library/notebookicon.h"
+#include "library/notebooks/notebookicon.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/notebookrecord.h"
+#include "library/notebooks/notebookrecord.h"
 #include "platform/backgroundwork.h"
 
 #include <QList>

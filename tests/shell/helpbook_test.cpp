@@ -1,4 +1,4 @@
-#include "library/previewschemehandler.h"
+#include "library/preview/previewschemehandler.h"
 #include "platform/bundle.h"
 #include "platform/urlschemes.h"
 #include "shared/quickhelp.h"

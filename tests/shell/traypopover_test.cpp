@@ -1,5 +1,5 @@
-#include "library/notebookrecord.h"
-#include "library/quicknoterecord.h"
+#include "library/notebooks/notebookrecord.h"
+#include "library/quicknotes/quicknoterecord.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"

@@ -1,7 +1,7 @@
 // The hot key on a real X server. The test in this file that runs in the suite
 // starts the others in a child process of this executable under a display of its
 // own (xvfb-run), where Qt runs on X11 and xdotool presses the keys.
-#include "library/notebookrecord.h"
+#include "library/notebooks/notebookrecord.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/mainwindow.h"
+#include "library/windows/mainwindow.h"
 #include "platform/alertpresenter.h"
 
 #include <QString>

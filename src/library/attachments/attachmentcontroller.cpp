@@ -1,0 +1,333 @@
+#include "library/attachments/attachmentcontroller.h"
+
+#include "editor/responderchain.h"
+#include "library/attachments/attachmentfoldermodel.h"
+#include "library/attachments/attachmentpane.h"
+#include "library/attachments/attachmentpreviewpanel.h"
+#include "library/librarynotifications.h"
+#include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
+#include "platform/workspace.h"
+#include "shared/appsupportfilepaths.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListView>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+}
+
+QStringList chooseFilesWithDialog(QWidget *parent)
+{
+    QFileDialog dialog(parent, localized("SELECT_FILE_FOLDER_SHEET_TITLE"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets &widgets,
+                                           std::function<QString()> notebookFolder, QObject *parent)
+    : QObject(parent), defaults_(defaults), widgets_(widgets), beep_([] { QApplication::beep(); }),
+      chooser_(&chooseFilesWithDialog)
+{
+    model_ = new AttachmentFolderModel(defaults_, std::move(notebookFolder), this);
+    pane_ = new AttachmentPane(*model_, defaults_);
+    pane_->setFixedWidth(AttachmentPane::paneWidth);
+    pane_->hide();
+    if (widgets_.splitter)
+        widgets_.splitter->addWidget(pane_);
+    else
+        pane_->setParent(widgets_.window);
+
+    if (QAbstractButton *button = widgets_.toggleButton) {
+        button->setCheckable(true);
+        button->setChecked(false);
+        connect(button, &QAbstractButton::clicked, this, [this] { toggleAdditionalViews(); });
+        // The count of attachments beside the button; a click on it opens the pane too.
+        if (auto *bar = qobject_cast<QBoxLayout *>(
+                button->parentWidget() ? button->parentWidget()->layout() : nullptr)) {
+            counter_ = new QToolButton(button->parentWidget());
+            counter_->setObjectName(QStringLiteral("attachmentCounter"));
+            counter_->setAutoRaise(true);
+            counter_->setToolTip(StringsTable::text(QStringLiteral("Attachments"),
+                                                    QStringLiteral("ATTACHMENT_COUNTER_TOOLTIP")));
+            counter_->hide();
+            bar->insertWidget(bar->indexOf(button) + 1, counter_);
+            connect(counter_, &QToolButton::clicked, this, [this] { toggleAdditionalViews(); });
+        }
+    }
+
+    connect(pane_, &AttachmentPane::addRequested, this, [this] { addNewAttachments(); });
+    connect(pane_, &AttachmentPane::removeRequested, this,
+            [this](int row) { removeAttachmentAtIndex(row); });
+    connect(pane_, &AttachmentPane::previewRequested, this,
+            [this](int row) { quicklookAttachmentAtIndex(row); });
+    connect(pane_, &AttachmentPane::revealRequested, this,
+            [this](int row) { showInFileManagerAttachmentWithIndex(row); });
+    connect(pane_, &AttachmentPane::openRequested, this,
+            [this](int row) { openWithDefaultApplicationAttachmentWithIndex(row); });
+    connect(model_, &AttachmentFolderModel::listed, this, [this] { updateCounter(); });
+    connect(model_, &AttachmentFolderModel::selectedRowChanged, this,
+            [this] { pseudoquicklookItemDidChange(); });
+    connect(model_, &AttachmentFolderModel::attachmentsModified, this,
+            [this] { Q_EMIT attachmentsChanged(); });
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QLatin1String(SetnewDateNotification), [this](const Notification &n) {
+        receiveNewDate(n.userInfo.value(QStringLiteral("NewDateString")).toString());
+    });
+    center.addObserver(this, QLatin1String(AutoOpenAttachmentViewNotification),
+                       [this](const Notification &) { autoOpenAttachmentView(); });
+    center.addObserver(this, QLatin1String(AutoCloseAttachmentViewNotification),
+                       [this](const Notification &) { autoCloseAttachmentView(); });
+    center.addObserver(
+        this, QLatin1String(CopyNewAttachmentFileNotification), [this](const Notification &n) {
+            model_->addFiles(n.userInfo.value(QStringLiteral("FilesToAdd")).toStringList(), false);
+        });
+    // The list and the panel speak up through notifications; only this window's own
+    // are heard here.
+    center.addObserver(this, QLatin1String(PseudoQuicklookNotification), pane_->listView(),
+                       [this](const Notification &) { showAndDisplayPseudoQuicklook(); });
+
+    if (widgets_.window)
+        ResponderChain::addWindowResponder(widgets_.window, this);
+    updateCounter();
+}
+
+AttachmentController::~AttachmentController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    delete panel_;
+}
+
+AttachmentPreviewPanel *AttachmentController::previewPanel() const
+{
+    return panel_;
+}
+
+bool AttachmentController::paneIsOpen() const
+{
+    return !pane_->isHidden();
+}
+
+void AttachmentController::beep()
+{
+    if (beep_)
+        beep_();
+}
+
+// ---------------------------------------------------------------- the pane
+
+void AttachmentController::setPaneOpen(bool open)
+{
+    pane_->setVisible(open);
+    if (widgets_.toggleButton)
+        widgets_.toggleButton->setChecked(open);
+}
+
+void AttachmentController::attachmentViewPerform(const QString &mode)
+{
+    const bool open = paneIsOpen();
+    if (!open && (mode == QLatin1String("toggle") || mode == QLatin1String("autoOpen")))
+        setPaneOpen(true);
+    else if (open && (mode == QLatin1String("toggle") || mode == QLatin1String("autoClose")))
+        setPaneOpen(false);
+    else if (widgets_.toggleButton)
+        // A click on the checkable button flipped it; it shows the pane's state.
+        widgets_.toggleButton->setChecked(open);
+}
+
+void AttachmentController::toggleAdditionalViews(QObject *)
+{
+    attachmentViewPerform(QStringLiteral("toggle"));
+}
+
+void AttachmentController::autoOpenAttachmentView()
+{
+    attachmentViewPerform(QStringLiteral("autoOpen"));
+}
+
+void AttachmentController::autoCloseAttachmentView()
+{
+    attachmentViewPerform(QStringLiteral("autoClose"));
+}
+
+void AttachmentController::updateCounter()
+{
+    if (!counter_)
+        return;
+    const qsizetype count = model_->attachments().size();
+    counter_->setText(QString::number(count));
+    counter_->setVisible(count > 0);
+}
+
+// ---------------------------------------------------------------- following the note
+
+void AttachmentController::receiveNewDate(const QString &title)
+{
+    model_->setNoteTitle(title);
+}
+
+void AttachmentController::reloadTheAttachments()
+{
+    model_->reload();
+}
+
+// ---------------------------------------------------------------- commands
+
+void AttachmentController::addNewAttachments(QObject *)
+{
+    if (!model_->hasFolder()) {
+        model_->showNoNoteAlert();
+        return;
+    }
+    const QStringList files = chooser_ ? chooser_(widgets_.window) : QStringList();
+    if (!files.isEmpty())
+        model_->addFiles(files, false);
+}
+
+void AttachmentController::removeSelectedAttachment(QObject *)
+{
+    removeAttachmentAtIndex(model_->selectedRow());
+}
+
+void AttachmentController::quickLookSelectedAttachment(QObject *)
+{
+    quicklookAttachmentAtIndex(model_->selectedRow());
+}
+
+void AttachmentController::revealSelectedAttachment(QObject *)
+{
+    showInFileManagerAttachmentWithIndex(model_->selectedRow());
+}
+
+void AttachmentController::openSelectedAttachmentWithDefaultApplication(QObject *)
+{
+    openWithDefaultApplicationAttachmentWithIndex(model_->selectedRow());
+}
+
+void AttachmentController::removeAttachmentAtIndex(int row)
+{
+    if (row < 0 || row >= model_->attachments().size()) {
+        beep();
+        return;
+    }
+    if (!model_->removeAttachment(row))
+        beep();
+}
+
+void AttachmentController::quicklookAttachmentAtIndex(int row)
+{
+    if (row < 0 || row >= model_->attachments().size()) {
+        beep();
+        return;
+    }
+    model_->setSelectedRow(row);
+    // The panel always shows the selected row: it opens on it, or shows it already.
+    if (!panel_ || !panel_->isVisible())
+        showAndDisplayPseudoQuicklook();
+}
+
+void AttachmentController::showInFileManagerAttachmentWithIndex(int row)
+{
+    if (row < 0 || row >= model_->attachments().size()) {
+        // No row: the folder itself, when there is one.
+        const QString folder = model_->folderPath();
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            Workspace::shared().openFile(folder.chopped(1));
+        else
+            beep();
+        return;
+    }
+    Workspace::shared().revealFile(model_->filePath(row));
+}
+
+void AttachmentController::openWithDefaultApplicationAttachmentWithIndex(int row)
+{
+    if (row < 0 || row >= model_->attachments().size()) {
+        beep();
+        return;
+    }
+    Workspace::shared().openFile(model_->filePath(row));
+}
+
+// ---------------------------------------------------------------- the preview panel
+
+AttachmentPreviewPanel *AttachmentController::ensurePanel()
+{
+    if (!panel_) {
+        panel_ = new AttachmentPreviewPanel(widgets_.window);
+        NotificationCenter &center = NotificationCenter::defaultCenter();
+        center.addObserver(this, QLatin1String(PseudoQuicklookNotificationGoingDown), panel_,
+                           [this](const Notification &) { goItemDown(); });
+        center.addObserver(this, QLatin1String(PseudoQuicklookNotificationGoingUp), panel_,
+                           [this](const Notification &) { goItemUp(); });
+        // Closing by key gives the keys back to the list.
+        center.addObserver(this, QLatin1String(PseudoQuicklookNotificationCloseThePanel), panel_,
+                           [this](const Notification &) {
+                               if (pane_->isVisible()) {
+                                   pane_->window()->activateWindow();
+                                   pane_->listView()->setFocus();
+                               }
+                           });
+        connect(panel_, &AttachmentPreviewPanel::openWithDefaultApplicationRequested, this,
+                [](const QString &path) {
+                    if (!path.isEmpty())
+                        Workspace::shared().openFile(path);
+                });
+    }
+    return panel_;
+}
+
+void AttachmentController::showAndDisplayPseudoQuicklook()
+{
+    if (panel_ && panel_->isVisible()) {
+        panel_->hide();
+        panel_->clear();
+        return;
+    }
+    AttachmentPreviewPanel *panel = ensurePanel();
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    pseudoquicklookItemDidChange();
+}
+
+void AttachmentController::pseudoquicklookItemDidChange()
+{
+    if (!panel_ || !panel_->isVisible())
+        return;
+    if (!model_->hasValidSelection()) {
+        panel_->clear();
+        return;
+    }
+    const QString path = model_->filePath(model_->selectedRow());
+    if (path == panel_->filePath())
+        return;
+    panel_->showFile(path);
+}
+
+void AttachmentController::goItemUp()
+{
+    if (!model_->selectRowAbove())
+        beep();
+}
+
+void AttachmentController::goItemDown()
+{
+    if (!model_->selectRowBelow())
+        beep();
+}

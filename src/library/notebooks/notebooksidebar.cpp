@@ -1,0 +1,245 @@
+#include "library/notebooks/notebooksidebar.h"
+
+#include "library/notebooks/sidebarbutton.h"
+#include "library/notebooks/sidebarlayout.h"
+#include "platform/userdefaults.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPropertyAnimation>
+
+NotebookSidebar::NotebookSidebar(QWidget *parent) : QWidget(parent)
+{
+    backgroundColor_ = QColor::fromRgbF(60.0f / 255, 60.0f / 255, 60.0f / 255);
+    matrix_ = new QWidget(this);
+    matrix_->setAutoFillBackground(true);
+    QPalette palette = matrix_->palette();
+    palette.setColor(QPalette::Window, backgroundColor_);
+    matrix_->setPalette(palette);
+    setButtonsHeight(SidebarLayout::buttonsHeightFor(
+        UserDefaults::standard().boolForKey(QStringLiteral("Sidebar_IsSlim"))));
+}
+
+NotebookSidebar::~NotebookSidebar() = default;
+
+SidebarButton *NotebookSidebar::addButton()
+{
+    auto *cell = new SidebarButton(matrix_);
+    cells_.append(cell);
+    connect(cell, &QAbstractButton::clicked, this, [this, cell] {
+        // A radio column: the click turns this one on and keeps it on.
+        for (SidebarButton *other : std::as_const(cells_))
+            other->setChecked(other == cell);
+        buttonClicked(cell);
+    });
+    if (cells_.size() == 1)
+        cell->setChecked(true);
+    cell->show();
+    resizeMatrix();
+    return cell;
+}
+
+SidebarButton *NotebookSidebar::addButtonWithTitle(const QString &title)
+{
+    SidebarButton *cell = addButton();
+    cell->setText(title);
+    return cell;
+}
+
+SidebarButton *NotebookSidebar::addButtonWithTitle(const QString &title, const QPixmap &image)
+{
+    SidebarButton *cell = addButtonWithTitle(title);
+    cell->setImage(image);
+    return cell;
+}
+
+SidebarButton *NotebookSidebar::addButtonWithTitle(const QString &title, const QPixmap &image,
+                                                   const QPixmap &alternateImage)
+{
+    SidebarButton *cell = addButtonWithTitle(title, image);
+    cell->setToolTip(title);
+    cell->setAlternateImage(alternateImage);
+    return cell;
+}
+
+void NotebookSidebar::changeButtonAtRow(int row, const QString &newTitle, const QPixmap &newImage,
+                                        const QPixmap &newAlternateImage)
+{
+    SidebarButton *cell = cellForItem(row);
+    if (!cell)
+        return;
+    cell->setText(newTitle);
+    cell->setToolTip(newTitle);
+    cell->setImage(newImage);
+    cell->setAlternateImage(newAlternateImage);
+}
+
+QString NotebookSidebar::toolTipForButtonAtRow(int row) const
+{
+    SidebarButton *cell = cellForItem(row);
+    return cell ? cell->toolTip() : QString();
+}
+
+void NotebookSidebar::removeItemAtRow(int row)
+{
+    SidebarButton *cell = cellForItem(row);
+    if (!cell)
+        return;
+    const bool wasOn = cell->isChecked();
+    cells_.removeAt(row);
+    delete cell;
+    if (wasOn && !cells_.isEmpty())
+        cells_.first()->setChecked(true);
+    resizeMatrix();
+}
+
+SidebarButton *NotebookSidebar::cellForItem(int row) const
+{
+    return row >= 0 && row < cells_.size() ? cells_.at(row) : nullptr;
+}
+
+void NotebookSidebar::selectButtonAtRow(int row)
+{
+    if (cells_.isEmpty())
+        return;
+    if (row < 0 || row >= cells_.size())
+        row = 0;
+    for (int i = 0; i < cells_.size(); ++i)
+        cells_.at(i)->setChecked(i == row);
+    moveSelectionImage();
+}
+
+int NotebookSidebar::selectedIndex() const
+{
+    for (int i = 0; i < cells_.size(); ++i) {
+        if (cells_.at(i)->isChecked())
+            return i;
+    }
+    return -1;
+}
+
+void NotebookSidebar::selectNext()
+{
+    const int row = selectedIndex() + 1;
+    if (row <= 0 || row >= cells_.size())
+        return;
+    selectButtonAtRow(row);
+    buttonClicked(this);
+}
+
+void NotebookSidebar::selectPrev()
+{
+    const int row = selectedIndex();
+    if (row <= 0)
+        return;
+    selectButtonAtRow(row - 1);
+    buttonClicked(this);
+}
+
+void NotebookSidebar::setTarget(QObject *target, const QByteArray &withSelector, int atIndex)
+{
+    if (SidebarButton *cell = cellForItem(atIndex)) {
+        cell->setRealTarget(target);
+        cell->setRealAction(withSelector);
+    }
+}
+
+void NotebookSidebar::setLayoutMode(unsigned mode)
+{
+    layoutMode_ = mode;
+    resizeMatrix();
+}
+
+void NotebookSidebar::setButtonsHeight(double height)
+{
+    buttonsHeight_ = height;
+    resizeMatrix();
+}
+
+void NotebookSidebar::setBackgroundColor(const QColor &color)
+{
+    // Like the original strip, only the view's own colour changes, not the column's.
+    backgroundColor_ = color;
+    update();
+}
+
+void NotebookSidebar::setSelectionImage(const QPixmap &image)
+{
+    if (!selectorImageView_) {
+        selectorImageView_ = new QLabel(matrix_);
+        selectorImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        selectorImageView_->setGeometry(width() - image.width(), 0, image.width(), image.height());
+    }
+    selectorImageView_->setPixmap(image);
+    selectorImageView_->resize(image.size());
+    selectorImageView_->raise();
+    selectorImageView_->show();
+    moveSelectionImage();
+}
+
+void NotebookSidebar::buttonClicked(QObject *)
+{
+    moveSelectionImage();
+    const int row = selectedIndex();
+    SidebarButton *cell = cellForItem(row);
+    if (cell && cell->realTarget() && !cell->realAction().isEmpty()) {
+        QObject *target = cell->realTarget();
+        const QByteArray action = cell->realAction();
+        const QMetaObject *meta = target->metaObject();
+        const QByteArray signature = action + "(NotebookSidebar*)";
+        if (meta->indexOfMethod(QMetaObject::normalizedSignature(signature.constData())) >= 0) {
+            QMetaObject::invokeMethod(target, action.constData(), Q_ARG(NotebookSidebar *, this));
+            return;
+        }
+    }
+    if (delegate_ && row >= 0)
+        delegate_->sideBarDidSelectButton(this, row);
+}
+
+QRect NotebookSidebar::matrixGeometry() const
+{
+    return matrix_->geometry();
+}
+
+void NotebookSidebar::resizeMatrix()
+{
+    const QRectF frame = SidebarLayout::matrixFrame(QSizeF(size()), int(cells_.size()),
+                                                    buttonsHeight_, layoutMode_, matrix_->y());
+    matrix_->setGeometry(frame.toRect());
+    for (int i = 0; i < cells_.size(); ++i)
+        cells_.at(i)->setGeometry(0, int(i * buttonsHeight_), width(), int(buttonsHeight_));
+    moveSelectionImage();
+}
+
+void NotebookSidebar::moveSelectionImage()
+{
+    SidebarButton *cell = cellForItem(selectedIndex());
+    if (!selectorImageView_ || !cell)
+        return;
+    const QRect target = SidebarLayout::selectionImageFrame(QRectF(cell->geometry()),
+                                                            QSizeF(selectorImageView_->size()))
+                             .toRect();
+    if (animateSelection_ && animationDuration_ > 0) {
+        auto *animation = new QPropertyAnimation(selectorImageView_, "geometry", this);
+        animation->setDuration(int(animationDuration_ * 1000));
+        animation->setEndValue(target);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        selectorImageView_->setGeometry(target);
+    }
+}
+
+void NotebookSidebar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    resizeMatrix();
+}
+
+void NotebookSidebar::paintEvent(QPaintEvent *)
+{
+    // The strip's own background; the original draws nothing here either, the
+    // column and the window behind it give the colour.
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColor_);
+}

@@ -1,0 +1,486 @@
+#include "library/notebooks/notebookspane.h"
+
+#include "library/librarynotifications.h"
+#include "library/notebooks/iconwell.h"
+#include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebooklisteditor.h"
+#include "library/notebooks/notebookstore.h"
+#include "library/windows/firstrunsetup.h"
+#include "platform/bundle.h"
+#include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
+#include "shared/alerthelper.h"
+#include "shared/helprequest.h"
+#include "ui_notebookspane.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QString paneText(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Folders-Preferences-Shared"), QLatin1String(key));
+}
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+}
+enum Column { TitleColumn = 0, PathColumn = 1 };
+} // namespace
+
+NotebooksPane::NotebooksPane(QObject *parent) : NotebooksPane(UserDefaults::standard(), parent) {}
+
+NotebooksPane::NotebooksPane(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), ui(std::make_unique<Ui::NotebooksPane>()), defaults_(defaults),
+      folderChooser_(&NotebooksPane::chooseFolderWithDialog),
+      imageChooser_(&NotebooksPane::chooseImageWithDialog)
+{
+    editor_ = new NotebookListEditor(defaults, this, this);
+    // Owned here until a window embeds it; the destructor takes it along.
+    preferenceView_ = new QWidget;
+    ui->setupUi(preferenceView_);
+    setUp();
+}
+
+NotebooksPane::~NotebooksPane()
+{
+    delete preferenceView_.data();
+}
+
+QTableWidget *NotebooksPane::diaryDisplayOrder() const
+{
+    return ui->diaryDisplayOrder;
+}
+
+IconWell *NotebooksPane::diaryDisplayIcon() const
+{
+    return ui->diaryDisplayIcon;
+}
+
+void NotebooksPane::setUp()
+{
+    ui->listLabel->setText(paneText("NOTEBOOKS_LABEL"));
+    ui->iconLabel->setText(paneText("ICON_LABEL"));
+    ui->iconHint->setText(paneText("ICON_HINT"));
+    ui->chooseFolderButton->setText(paneText("CHOOSE_FOLDER"));
+    ui->chooseIconButton->setText(paneText("CHOOSE_IMAGE"));
+    ui->resetIconButton->setText(paneText("RESET_ICON"));
+    ui->showIconBrowserButton->setText(paneText("ICON_BROWSER"));
+    ui->addButton->setToolTip(paneText("ADD_TOOLTIP"));
+    ui->removeButton->setToolTip(paneText("REMOVE_TOOLTIP"));
+    ui->bookHelpButton->setToolTip(paneText("HELP_TOOLTIP"));
+    ui->iconHelpButton->setToolTip(paneText("HELP_TOOLTIP"));
+    QTableWidget *table = ui->diaryDisplayOrder;
+    // The columns keep their identifiers; the headers show the localized names.
+    table->horizontalHeaderItem(TitleColumn)->setData(Qt::UserRole, QStringLiteral("title"));
+    table->horizontalHeaderItem(PathColumn)->setData(Qt::UserRole, QStringLiteral("path"));
+    table->horizontalHeaderItem(TitleColumn)->setText(paneText("COLUMN_TITLE"));
+    table->horizontalHeaderItem(PathColumn)->setText(paneText("COLUMN_PATH"));
+    table->horizontalHeader()->resizeSection(TitleColumn, 170);
+    table->viewport()->installEventFilter(this);
+
+    // Another notebook pane (the preferences' or the main window's "+") changed the
+    // list: show it as it is now, so that no one edits a notebook already changed.
+    for (const char *name :
+         {DiaryCollectionUpdatedNotification, DiaryCollectionOrderUpdatedNotification})
+        NotificationCenter::defaultCenter().addObserver(this, QLatin1String(name),
+                                                        [this](const Notification &notification) {
+                                                            if (notification.object != this)
+                                                                followOtherChange();
+                                                        });
+    // A rename being typed is not thrown away: the list follows once it is done.
+    connect(table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (reloadPending_)
+            QTimer::singleShot(0, this, [this] { followOtherChange(); });
+    });
+    NotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(DragDropIconAdded), ui->diaryDisplayIcon,
+        [this](const Notification &) { dragDropIconAdded(); });
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (!filling_ && selectedRow() >= 0)
+            setDiarySelectedWithIndex(selectedRow());
+    });
+    connect(table, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (!filling_)
+            renameFromTable(row, column);
+    });
+    connect(ui->addButton, &QPushButton::clicked, this, &NotebooksPane::diaryCreateNew);
+    connect(ui->removeButton, &QPushButton::clicked, this, &NotebooksPane::diaryDeleteSelected);
+    connect(ui->chooseFolderButton, &QPushButton::clicked, this,
+            &NotebooksPane::diaryChangeLocation);
+    connect(ui->chooseIconButton, &QPushButton::clicked, this, &NotebooksPane::diaryChangeIcon);
+    connect(ui->resetIconButton, &QPushButton::clicked, this, &NotebooksPane::resetDiaryIcon);
+    connect(ui->showIconBrowserButton, &QPushButton::clicked, this,
+            &NotebooksPane::showIconBrowser);
+    connect(ui->bookHelpButton, &QToolButton::clicked, this, &NotebooksPane::showBookHelp);
+    connect(ui->iconHelpButton, &QToolButton::clicked, this, &NotebooksPane::showIconHelp);
+    sortAutomatically_ = new QCheckBox(paneText("SORT_AUTOMATICALLY"), preferenceView_);
+    sortAutomatically_->setChecked(
+        defaults_.boolForKey(QLatin1String(NotebookStore::SortBooksAutomatically)));
+    ui->listLayout->addWidget(sortAutomatically_);
+    connect(sortAutomatically_, &QCheckBox::clicked, this, [this](bool on) {
+        defaults_.setBool(on, QLatin1String(NotebookStore::SortBooksAutomatically));
+    });
+    loadDiaries();
+
+    // The icon browser: made with the pane, shown on demand.
+    loaded_ = false;
+    filePath_ = Bundle::resourcesPath() + QStringLiteral("/icons");
+    iconBrowserWindow_ = new QWidget(preferenceView_, Qt::Window);
+    iconBrowserWindow_->setWindowTitle(paneText("ICON_BROWSER_TITLE"));
+    WindowGeometry::manage(iconBrowserWindow_, QStringLiteral("NotebookIcons"), QSize(560, 420),
+                           preferenceView_, defaults_);
+    iconBrowserWindow_->installEventFilter(this);
+    auto *layout = new QVBoxLayout(iconBrowserWindow_);
+    collectionView_Main_ = new QListWidget(iconBrowserWindow_);
+    collectionView_Main_->setViewMode(QListView::IconMode);
+    collectionView_Main_->setIconSize(QSize(120, 120));
+    collectionView_Main_->setGridSize(QSize(140, 140));
+    collectionView_Main_->setResizeMode(QListView::Adjust);
+    collectionView_Main_->setMovement(QListView::Static);
+    collectionView_Main_->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(collectionView_Main_);
+    loadPluginsForSelection();
+    collectionView_Main_->clearSelection();
+    connect(collectionView_Main_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> picked = collectionView_Main_->selectedItems();
+        if (!loaded_ || picked.isEmpty())
+            return;
+        NotificationCenter::defaultCenter().post(
+            QLatin1String(SelectedIconNotification), collectionView_Main_,
+            {{QStringLiteral("path"),
+              filePath_ + QLatin1Char('/') + picked.first()->data(Qt::UserRole).toString()}});
+    });
+    // Only our own browser's picks: another open pane shows another notebook.
+    NotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(SelectedIconNotification), collectionView_Main_,
+        [this](const Notification &n) {
+            loadIcon(n.userInfo.value(QStringLiteral("path")).toString());
+        });
+}
+
+void NotebooksPane::loadPluginsForSelection()
+{
+    collectionView_Main_->clear();
+    for (const QString &name : NotebookIcon::builtInIconNames(filePath_)) {
+        const QImage image(filePath_ + QLatin1Char('/') + name);
+        auto *item =
+            new QListWidgetItem(QIcon(QPixmap::fromImage(image.scaled(120, 120, Qt::KeepAspectRatio,
+                                                                      Qt::SmoothTransformation))),
+                                QString(), collectionView_Main_);
+        item->setData(Qt::UserRole, name);
+        item->setToolTip(QFileInfo(name).completeBaseName());
+    }
+}
+
+void NotebooksPane::showIconBrowser()
+{
+    iconBrowserWindow_->show();
+    iconBrowserWindow_->raise();
+    iconBrowserWindow_->activateWindow();
+}
+
+void NotebooksPane::windowDidBecomeMain()
+{
+    loaded_ = true;
+    collectionView_Main_->scrollToTop();
+}
+
+void NotebooksPane::loadIcon(const QString &path)
+{
+    ui->diaryDisplayIcon->setImage(QImage(path));
+    saveCurrentIcon();
+}
+
+QString NotebooksPane::chooseFolderWithDialog(QWidget *parent, const QString &title,
+                                              const QString &message)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setToolTip(message);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString NotebooksPane::chooseImageWithDialog(QWidget *parent, const QString &title,
+                                             const QString &message)
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(title, patterns.join(QLatin1Char(' '))));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setToolTip(message);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+int NotebooksPane::selectedRow() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = ui->diaryDisplayOrder->selectedRanges();
+    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+}
+
+void NotebooksPane::loadDiaries()
+{
+    QTableWidget *table = ui->diaryDisplayOrder;
+    const QList<NotebookRecord> records = editor_->records();
+    shownNames_.clear();
+    for (const NotebookRecord &record : records)
+        shownNames_.append(record.name);
+    filling_ = true;
+    table->clearSelection();
+    table->setRowCount(int(records.size()));
+    for (int row = 0; row < records.size(); ++row) {
+        auto *title = new QTableWidgetItem(records.at(row).name);
+        title->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
+                        Qt::ItemIsDragEnabled);
+        auto *path = new QTableWidgetItem(records.at(row).documentPath);
+        path->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+        path->setToolTip(records.at(row).documentPath);
+        table->setItem(row, TitleColumn, title);
+        table->setItem(row, PathColumn, path);
+    }
+    filling_ = false;
+    // Delete, folder choice and the icon act on the selected row: one always is.
+    if (!records.isEmpty()) {
+        table->selectRow(0);
+        setDiarySelectedWithIndex(0);
+    } else {
+        ui->diaryDisplayIcon->setImage(QImage());
+    }
+}
+
+void NotebooksPane::followOtherChange()
+{
+    QTableWidget *table = ui->diaryDisplayOrder;
+    // An open editor is the only widget the table puts at its current cell.
+    if (table->indexWidget(table->currentIndex())) {
+        reloadPending_ = true;
+        return;
+    }
+    reloadPending_ = false;
+    const int selected = selectedRow();
+    const QTableWidgetItem *item = selected >= 0 ? table->item(selected, TitleColumn) : nullptr;
+    const QString name = item ? item->text() : QString();
+    loadDiaries();
+    const QList<NotebookRecord> records = editor_->records();
+    for (int row = 0; row < records.size(); ++row) {
+        if (records.at(row).name == name) {
+            setDiarySelectedWithIndex(row);
+            break;
+        }
+    }
+}
+
+void NotebooksPane::setDiarySelectedWithIndex(int row)
+{
+    const QList<NotebookRecord> records = editor_->records();
+    if (row < 0 || row >= records.size())
+        return;
+    if (selectedRow() != row) {
+        filling_ = true;
+        ui->diaryDisplayOrder->selectRow(row);
+        filling_ = false;
+    }
+    ui->diaryDisplayIcon->setImage(NotebookIcon::load(records.at(row)));
+}
+
+void NotebooksPane::diaryCreateNew()
+{
+    const int row = editor_->diaryCreateNew(localized("PREFERENCES_NEW_UNNAMED_BOOK"));
+    loadDiaries();
+    setDiarySelectedWithIndex(row);
+    QTableWidget *table = ui->diaryDisplayOrder;
+    if (QTableWidgetItem *item = table->item(row, TitleColumn)) {
+        table->scrollToItem(item);
+        table->editItem(item);
+    }
+}
+
+void NotebooksPane::renameFromTable(int row, int column)
+{
+    if (column != TitleColumn)
+        return;
+    QTableWidgetItem *item = ui->diaryDisplayOrder->item(row, column);
+    if (!item)
+        return;
+    const QString name = item->text();
+    if (reloadPending_) {
+        // The list changed elsewhere while this name was typed: the rename goes to
+        // the notebook that row showed, wherever it is now, and to none if it is gone.
+        const QString before = shownNames_.value(row);
+        row = -1;
+        const QList<NotebookRecord> records = editor_->records();
+        for (int i = 0; i < records.size(); ++i)
+            if (records.at(i).name == before)
+                row = i;
+        if (row < 0)
+            return;
+    }
+    const NotebookListEditor::RenameResult result = editor_->rename(row, name);
+    switch (result) {
+    case NotebookListEditor::RenameResult::Renamed:
+        return;
+    case NotebookListEditor::RenameResult::NeedsFolder:
+        // After the edit has closed: the chooser is a dialog of its own.
+        QTimer::singleShot(0, this, [this, row] {
+            setDiarySelectedWithIndex(row);
+            diaryChangeLocation();
+        });
+        return;
+    case NotebookListEditor::RenameResult::NameTaken:
+        AlertHelper::warningWithTitle(localized("NAME_ALREADY_EXISTS_TITLE"),
+                                      localized("NAME_ALREADY_EXISTS_MESSAGE"));
+        break;
+    case NotebookListEditor::RenameResult::Refused:
+        break;
+    }
+    // Show the name that stayed.
+    filling_ = true;
+    item->setText(editor_->records().value(row).name);
+    filling_ = false;
+}
+
+void NotebooksPane::diaryDeleteSelected()
+{
+    if (editor_->records().size() < 2) {
+        AlertHelper::warningWithTitle(localized("LAST_DIARY_CANT_BE_DELETED_TITLE"),
+                                      localized("LAST_DIARY_CANT_BE_DELETED_MESSAGE"));
+        return;
+    }
+    if (!editor_->diaryDeleteSelected(selectedRow()))
+        return;
+    loadDiaries();
+}
+
+void NotebooksPane::diaryChangeLocation()
+{
+    const int row = selectedRow();
+    if (row < 0 || !folderChooser_)
+        return;
+    const QString folder = folderChooser_(
+        preferenceView_, localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_TITLE"),
+        localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_MESSAGE"));
+    if (folder.isEmpty())
+        return;
+    if (FirstRunSetup::isNotSuggestedFolder(folder)) {
+        AlertHelper::warningWithTitle(localized("CRIT_FOLDER_NOT_SUGGESTED_TITLE"),
+                                      localized("CRIT_FOLDER_NOT_SUGGESTED_MESSAGE"));
+    }
+    if (editor_->diaryChangeLocation(row, folder) != NotebookListEditor::FolderResult::Chosen) {
+        AlertHelper::warningWithTitle(localized("FOLDER_NOT_RECORDED_TITLE"),
+                                      localized("FOLDER_NOT_RECORDED_MESSAGE"));
+        return;
+    }
+    const NotebookRecord record = editor_->records().value(row);
+    const QImage icon = NotebookIcon::load(record);
+    if (!icon.isNull())
+        ui->diaryDisplayIcon->setImage(icon);
+    filling_ = true;
+    if (QTableWidgetItem *path = ui->diaryDisplayOrder->item(row, PathColumn)) {
+        path->setText(record.documentPath);
+        path->setToolTip(record.documentPath);
+    }
+    filling_ = false;
+}
+
+void NotebooksPane::diaryChangeIcon()
+{
+    if (!imageChooser_)
+        return;
+    const QString file =
+        imageChooser_(preferenceView_, localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_TITLE"),
+                      localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_MESSAGE"));
+    if (file.isEmpty())
+        return;
+    ui->diaryDisplayIcon->setImage(QImage(file));
+    saveCurrentIcon();
+}
+
+void NotebooksPane::saveCurrentIcon()
+{
+    QImage image = ui->diaryDisplayIcon->image();
+    if (!image.isNull()) {
+        image = NotebookIcon::imageForStoring(image);
+        ui->diaryDisplayIcon->setImage(image);
+        // A notebook without a folder has nowhere to keep it: nothing is written.
+        NotebookIcon::save(image, editor_->records().value(selectedRow()));
+    }
+    editor_->announceIconChange(false);
+}
+
+void NotebooksPane::resetDiaryIcon()
+{
+    ui->diaryDisplayIcon->setImage(QImage());
+    NotebookIcon::reset(editor_->records().value(selectedRow()));
+    editor_->announceIconChange(true);
+}
+
+void NotebooksPane::dragDropIconAdded()
+{
+    saveCurrentIcon();
+}
+
+void NotebooksPane::showBookHelp()
+{
+    NotificationCenter::defaultCenter().post(
+        QLatin1String(helpRequestNotification), nullptr,
+        {{QStringLiteral("helpfile"), QStringLiteral("BooksOrganize")}});
+}
+
+void NotebooksPane::showIconHelp()
+{
+    NotificationCenter::defaultCenter().post(
+        QLatin1String(helpRequestNotification), nullptr,
+        {{QStringLiteral("helpfile"), QStringLiteral("BooksIcons")}});
+}
+
+void NotebooksPane::dropRow(int from, int to)
+{
+    const int landed = editor_->moveRow(from, to);
+    loadDiaries();
+    if (landed >= 0 && from >= to)
+        setDiarySelectedWithIndex(selectedRow());
+}
+
+bool NotebooksPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == iconBrowserWindow_ && event->type() == QEvent::WindowActivate)
+        windowDidBecomeMain();
+    QTableWidget *table = ui->diaryDisplayOrder;
+    if (watched != table->viewport() || event->type() != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+    auto *drop = static_cast<QDropEvent *>(event);
+    if (drop->source() != table)
+        return true;
+    const int from = selectedRow();
+    const QPoint at = drop->position().toPoint();
+    int to = table->rowAt(at.y());
+    if (to < 0)
+        to = table->rowCount();
+    else if (at.y() > table->visualItemRect(table->item(to, TitleColumn)).center().y())
+        ++to;
+    // Not a move for the view: it would take the dragged row out of the table itself.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    QTimer::singleShot(0, this, [this, from, to] { dropRow(from, to); });
+    return true;
+}

@@ -1,0 +1,952 @@
+#include "library/notes/notesession.h"
+
+#include "documents/textbundle.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/markuplanguages.h"
+#include "library/notelist/notelisting.h"
+#include "library/notes/colorlabel.h"
+#include "library/notes/lockprompt.h"
+#include "library/notes/notefile.h"
+#include "platform/backgroundwork.h"
+#include "platform/delayedperform.h"
+#include "platform/filemanager.h"
+#include "platform/regularfile.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shared/alerthelper.h"
+#include "shared/cursorpositionattribute.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QScopedValueRollback>
+
+#include <utility>
+
+namespace {
+
+const QString saveKey = QStringLiteral("saveEditedString");
+const QString diskCheckKey = QStringLiteral("checkDisk");
+// A writer's burst of changes (a sync client writes, renames, sets the date) is
+// looked at once, a moment after its last step.
+constexpr int diskCheckDelayMs = 100;
+
+QString text(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+}
+
+QMutex beforeWriteMutex;
+std::function<void()> beforeWriteHook;
+
+} // namespace
+
+// What a background write was given and what came of it.
+struct NoteSession::BackgroundWrite
+{
+    // Given: a copy of everything the write reads (the text itself is made from the
+    // editor's parts as the write starts).
+    QString content;
+    int caret = 0;
+    QString folder;
+    QString notePath;
+    QString textFile;
+    QByteArray encoding;
+    int label = 0;
+    QString diskText;
+    DiskChangeCheck disk;
+    quint64 editSerial = 0;
+    bool afterPause = true; // else the window stopped being the active one
+    // The outcome.
+    DiskChangeCheck::Change change = DiskChangeCheck::Change::None;
+    bool unchanged = false;   // the file holds the text already
+    bool needsWindow = false; // left to the write on the window's thread
+    NoteFile::WriteResult written;
+};
+
+NoteSession::NoteSession(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), defaults_(defaults), watcher_(new QFileSystemWatcher(this))
+{
+    const auto changed = [this] {
+        DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
+                              [this] { checkDiskInBackground(); });
+    };
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+}
+
+NoteSession::~NoteSession()
+{
+    // Quitting waits for the write: the file is never left half replaced.
+    if (runningWrite_ != 0)
+        writing_.waitForFinished();
+}
+
+void NoteSession::setBeforeBackgroundWriteForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&beforeWriteMutex);
+    beforeWriteHook = std::move(hook);
+}
+
+void NoteSession::setColorLabel(int label)
+{
+    settleWrite();
+    label_ = label;
+}
+
+void NoteSession::setTextSource(std::function<QString()> text, std::function<int()> caret)
+{
+    text_ = std::move(text);
+    caret_ = std::move(caret);
+}
+
+void NoteSession::setBackgroundTextSource(std::function<LineEndings::Text()> text)
+{
+    backgroundText_ = std::move(text);
+}
+
+void NoteSession::setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit)
+{
+    takeUnannouncedEdit_ = std::move(takeUnannouncedEdit);
+}
+
+void NoteSession::setBeforeReading(std::function<void(const QString &)> beforeReading)
+{
+    beforeReading_ = std::move(beforeReading);
+}
+
+void NoteSession::watch()
+{
+    // An atomic replace (ours or a sync client's) puts a new file under the name:
+    // the watch follows the name, and the folder tells of files renamed into it.
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    if (!hasNote())
+        return;
+    const QString textFile = textFilePath();
+    QStringList paths{QFileInfo(textFile).absolutePath()};
+    if (QFileInfo::exists(textFile))
+        paths.append(textFile);
+    watcher_->addPaths(paths);
+}
+
+void NoteSession::checkDiskInBackground()
+{
+    // The file is compared in the background (for a file of the same size that means
+    // reading and hashing all of it); only a change found there is looked at again,
+    // and acted on, here.
+    watch();
+    if (!hasNote() || !writable_ || question_ != Question::None)
+        return;
+    if (runningWrite_ != 0) {
+        // What the watch saw is most likely our own write: looked at once it is done.
+        checkAfterWrite_ = true;
+        return;
+    }
+    const quint64 writes = writeSerial_;
+    diskCheck_.run(
+        [disk = disk_](const BackgroundWork::CancelFlag &) mutable { return disk.check(); },
+        [this, writes](DiskChangeCheck::Change change) {
+            if (writes != writeSerial_ || runningWrite_ != 0) {
+                // Compared with what the file held before a write of ours.
+                DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
+                                      [this] { checkDiskInBackground(); });
+                return;
+            }
+            if (change != DiskChangeCheck::Change::None)
+                checkDisk();
+        });
+}
+
+void NoteSession::checkDisk()
+{
+    DelayedPerform::cancel(this, diskCheckKey);
+    settleWrite();
+    watch();
+    if (!hasNote() || !writable_ || question_ != Question::None)
+        return;
+    const DiskChangeCheck::Change change = disk_.check();
+    if (change == DiskChangeCheck::Change::None)
+        return; // another file of the folder, or our own write
+    // What a view typed a moment ago counts, announced or not.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
+        hasEdits_ = true;
+    if (hasEdits_ && text_ && text_() == diskText_)
+        hasEdits_ = false; // typed and taken back: nothing of the user's is at stake
+    if (!hasEdits_) {
+        // Nothing of the user's is lost by showing the file as it is now.
+        QString reloaded;
+        if (change == DiskChangeCheck::Change::Modified && reloadFromDisk(&reloaded, true))
+            Q_EMIT textReplacedFromDisk(reloaded);
+        return;
+    }
+    if (asksInWindow_)
+        raiseQuestion(change);
+}
+
+void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
+{
+    QuestionBar::Question question;
+    if (change == DiskChangeCheck::Change::Deleted) {
+        question_ = Question::Deleted;
+        const bool folderGone = !QFileInfo(folder_).isDir();
+        question.title =
+            text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_TITLE" : "ENTRY_DELETED_ELSEWHERE_TITLE");
+        question.message = text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_MESSAGE"
+                                           : "ENTRY_DELETED_ELSEWHERE_MESSAGE")
+                               .arg(title_, QDir::toNativeSeparators(folder_));
+        question.buttons = {text("ENTRY_DELETED_ELSEWHERE_LET_GO"),
+                            text("ENTRY_DELETED_ELSEWHERE_KEEP")};
+        question.suggested = 1;
+    } else {
+        question_ = Question::Modified;
+        question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
+        question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title_);
+        question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
+                            text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
+                            text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
+        // Keeping both loses nothing of either side.
+        question.suggested = 2;
+    }
+    DelayedPerform::cancel(this, saveKey);
+    asked_ = question;
+    Q_EMIT questionRaised(question);
+}
+
+void NoteSession::answerQuestion(int index)
+{
+    settleWrite();
+    const Question asked = std::exchange(question_, Question::None);
+    if (asked == Question::None)
+        return;
+    Q_EMIT questionSettled();
+    if (!hasNote())
+        return;
+    // What was typed while the question was open is part of the edit.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
+        hasEdits_ = true;
+    if (asked == Question::Deleted) {
+        if (index == 0) {
+            letGo();
+            return;
+        }
+        // Kept: written as a new file (and folder) of the user's choosing.
+        disk_.rememberAbsent(textFilePath());
+        writeNow();
+        return;
+    }
+    switch (index) {
+    case 1: {
+        QString reloaded;
+        if (reloadFromDisk(&reloaded))
+            Q_EMIT textReplacedFromDisk(reloaded);
+        return;
+    }
+    case 2:
+        if (!keepTheirsAsCopy())
+            return;
+        [[fallthrough]];
+    default:
+        writeNow();
+        return;
+    }
+}
+
+void NoteSession::letGo()
+{
+    const QString name = fileName();
+    DelayedPerform::cancel(this, saveKey);
+    hasEdits_ = false;
+    changeWaiting_ = false;
+    title_.clear();
+    disk_.forget();
+    watch();
+    Q_EMIT noteLetGo(name);
+}
+
+QString NoteSession::currentMarkupLanguageID(const UserDefaults &defaults)
+{
+    const QString key = QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage);
+    return MarkupLanguages::markupLanguageIDForIndex(
+        defaults.contains(key) ? defaults.integerForKey(key) : 1);
+}
+
+QString NoteSession::notePath() const
+{
+    return NoteFile::pathForTitle(folder_, title_, extension_);
+}
+
+QString NoteSession::textFilePath() const
+{
+    const QString path = notePath();
+    if (!NoteFile::isPackageExtension(extension_))
+        return path;
+    const QString found = NoteFile::textFileInPackage(path);
+    if (!found.isEmpty())
+        return found;
+    return path + QStringLiteral("/text.") +
+           Textbundle::markupExtension(currentMarkupLanguageID(defaults_));
+}
+
+bool NoteSession::savePending() const
+{
+    return runningWrite_ != 0 ||
+           DelayedPerform::isPending(const_cast<NoteSession *>(this), saveKey);
+}
+
+void NoteSession::checkLock(const QString &path)
+{
+    if (path == lockFileLastPathChecked_)
+        return;
+    lockFileLastPathChecked_ = path;
+    LockPrompt::askToUnlockIfLocked(path, LockPrompt::Kind::File);
+}
+
+void NoteSession::warnAboutMixedMarkups(const QString &packagePath)
+{
+    const std::optional<QVariantMap> package = Textbundle::readTextbundleFromPath(packagePath);
+    if (!package)
+        return;
+    const QString unknownType =
+        package->value(QLatin1String(TextbundleReadResult::UnknownType_String)).toString();
+    if (!unknownType.isEmpty()) {
+        AlertHelper::criticalWithTitle(
+            QStringLiteral("Unknown Markup-Indentifier"),
+            QStringLiteral("The Markup-Identifier for this document is set to %1. The "
+                           "default-markup-language for this document has been set to "
+                           "Markdown.")
+                .arg(unknownType));
+        return;
+    }
+    const QString language =
+        package->value(QLatin1String(TextbundleReadResult::Markuplang_String)).toString().toLower();
+    // A language outside our list (a dialect only an external converter knows)
+    // names nothing to switch to, so there is nothing useful to warn about.
+    if (MarkupLanguages::indexForMarkupLanguageID(language) == 0)
+        return;
+    const QString current = currentMarkupLanguageID(defaults_);
+    if (language == current)
+        return;
+    AlertHelper::warningWithTitle(text("TEXTBUNDLE_MIXED_MARKUPS_TITLE"),
+                                  text("TEXTBUNDLE_MIXED_MARKUPS_MESSAGE").arg(language, current));
+}
+
+void NoteSession::tellReadOnly(const char *titleKey, const char *messageKey)
+{
+    AlertHelper::informalWithTitle(text(titleKey), text(messageKey).arg(fileName()));
+}
+
+NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QString &fileName)
+{
+    Loaded loaded;
+    if (!flush()) {
+        loaded.refused = true;
+        return loaded;
+    }
+    diskCheck_.cancel(); // a look at the file being left
+    folder_ = folderWithSlash;
+    extension_ = NoteListing::pathExtension(fileName);
+    title_ = NoteListing::deletingPathExtension(fileName);
+    hasEdits_ = false;
+    changeWaiting_ = false;
+    writable_ = true;
+    encodingDeclined_ = false;
+    disk_.forget();
+    diskText_.clear();
+    loaded.title = title_;
+
+    const QString path = notePath();
+    label_ = ColorLabel::labelForFile(path);
+    loaded.label = label_;
+    const bool package = NoteFile::isPackageExtension(extension_);
+    if (package)
+        warnAboutMixedMarkups(path);
+    const QString textFile = textFilePath();
+    watch();
+    if (beforeReading_)
+        beforeReading_(textFile);
+    if (NoteFile::isBrokenLink(path) || NoteFile::isBrokenLink(textFile)) {
+        // Typing would make a file (and folders) wherever the link points.
+        writable_ = loaded.editable = false;
+        tellReadOnly("NOTE_BROKEN_LINK_TITLE", "NOTE_BROKEN_LINK_MESSAGE");
+        return loaded;
+    }
+    if (package && FileManager::leadsOutside(textFile, path)) {
+        // A package is one folder: its text is never read through a link out of it.
+        writable_ = loaded.editable = false;
+        tellReadOnly("NOTE_LINK_OUTSIDE_TITLE", "NOTE_LINK_OUTSIDE_MESSAGE");
+        return loaded;
+    }
+    if (!QFileInfo::exists(textFile)) {
+        disk_.rememberAbsent(textFile);
+        return loaded;
+    }
+
+    checkLock(textFile);
+    // Read up to the limit whatever size the file reports: a device reports 0 and
+    // never ends.
+    const qint64 size = QFileInfo(textFile).size();
+    const NoteFile::ReadResult read = NoteFile::readBeginning(textFile, maximumEditableSize_);
+    if (!read.ok) {
+        // Typing into the editor must not end in an empty file over the real one.
+        writable_ = loaded.editable = false;
+        return loaded;
+    }
+    if (!read.complete) {
+        // Shown in part, never written: a save could only write back that part.
+        writable_ = loaded.editable = false;
+        encoding_ = read.encoding;
+        lastModified_ = read.modified;
+        loaded.text = read.text;
+        const QLocale locale;
+        AlertHelper::informalWithTitle(
+            text("NOTE_TOO_LARGE_TITLE"),
+            text("NOTE_TOO_LARGE_MESSAGE")
+                .arg(this->fileName(),
+                     locale.formattedDataSize(qMax(size, maximumEditableSize_ + 1), 1,
+                                              QLocale::DataSizeSIFormat),
+                     locale.formattedDataSize(maximumEditableSize_, 0, QLocale::DataSizeSIFormat)));
+        return loaded;
+    }
+    encoding_ = read.encoding;
+    lastModified_ = read.modified;
+    disk_.remember(textFile, read.bytes);
+    diskText_ = read.text;
+    loaded.text = read.text;
+    loaded.caret = qBound(0, CursorPositionAttribute::getCursorPositionForDocument(textFile),
+                          int(read.text.size()));
+    if (read.notText) {
+        // Shown, never written: one typed character would rewrite every byte.
+        writable_ = loaded.editable = false;
+        tellReadOnly("NOTE_NOT_TEXT_TITLE", "NOTE_NOT_TEXT_MESSAGE");
+    } else if (NoteFile::isWriteProtected(textFile)) {
+        // Someone made the file read-only; the atomic save would replace it anyway.
+        writable_ = loaded.editable = false;
+        tellReadOnly("NOTE_READ_ONLY_TITLE", "NOTE_READ_ONLY_MESSAGE");
+    }
+    return loaded;
+}
+
+bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &title)
+{
+    if (!flush())
+        return false;
+    diskCheck_.cancel(); // a look at the file being left
+    folder_ = folderWithSlash;
+    title_ = title;
+    extension_ = NoteFile::defaultExtension(defaults_);
+    encoding_ = QByteArrayLiteral("UTF-8");
+    lastModified_ = QDateTime();
+    hasEdits_ = false;
+    changeWaiting_ = false;
+    writable_ = true;
+    encodingDeclined_ = false;
+    label_ = 0;
+    diskText_.clear();
+    disk_.rememberAbsent(textFilePath());
+    watch();
+    return true;
+}
+
+bool NoteSession::close()
+{
+    if (!flush())
+        return false;
+    diskCheck_.cancel(); // a look at the file being left
+    title_.clear();
+    hasEdits_ = false;
+    changeWaiting_ = false;
+    encodingDeclined_ = false;
+    disk_.forget();
+    watch();
+    return true;
+}
+
+void NoteSession::textHasChangedAndShouldBeSaved()
+{
+    hasEdits_ = true;
+    ++editSerial_;
+    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { saveAfterPause(); });
+}
+
+void NoteSession::saveAfterPause()
+{
+    startSave(true);
+}
+
+void NoteSession::startSave(bool afterPause)
+{
+    DelayedPerform::cancel(this, saveKey);
+    if (runningWrite_ != 0) {
+        // The running write took an older copy: the newest text follows it.
+        writeAgain_ = true;
+        return;
+    }
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote()) {
+        hasEdits_ = true;
+        ++editSerial_;
+    }
+    if (!hasEdits_)
+        return;
+    const bool package = NoteFile::isPackageExtension(extension_);
+    const bool inBackground = hasNote() && text_ && writable_ && question_ == Question::None &&
+                              !copiedBeside_ && !(package && !QFileInfo::exists(notePath()));
+    if (!inBackground) {
+        const QScopedValueRollback<bool> pause(savingAfterPause_, afterPause);
+        save(afterPause ? active_ : true);
+        return;
+    }
+    startBackgroundWrite(afterPause);
+}
+
+void NoteSession::startBackgroundWrite(bool afterPause)
+{
+    auto write = std::make_shared<BackgroundWrite>();
+    write->afterPause = afterPause;
+    // The one moment the window waits for: the copy of the text (its line ends are
+    // put back in the background, which for a big note is the longer part).
+    LineEndings::Text parts;
+    if (backgroundText_)
+        parts = backgroundText_();
+    else
+        parts.lineFeeds = text_();
+    write->caret = caret_ ? caret_() : 0;
+    write->folder = folder_;
+    write->notePath = notePath();
+    write->textFile = textFilePath();
+    write->encoding = encoding_;
+    write->label = label_;
+    write->diskText = diskText_;
+    write->disk = disk_;
+    write->editSerial = editSerial_;
+    const quint64 serial = ++writeSerial_;
+    runningWrite_ = serial;
+    writing_ = BackgroundWork::run(
+        this,
+        [write, parts = std::move(parts)]() mutable {
+            write->content = parts.noteText();
+            parts = {};
+            using Change = DiskChangeCheck::Change;
+            write->change = write->disk.check();
+            if (write->change == Change::None && !QFileInfo(write->folder).isDir())
+                write->change = Change::Deleted;
+            if (write->change != Change::None)
+                return write; // asked about on the window's thread
+            const bool unchanged = write->disk.knows() && write->content == write->diskText;
+            // Big buffers are let go here, not on the window's thread.
+            write->diskText = QString();
+            if (unchanged) {
+                write->unchanged = true;
+                return write;
+            }
+            if (write->content.isEmpty()) {
+                write->needsWindow = true; // the file goes: the list must hear of it
+                return write;
+            }
+            std::function<void()> hook;
+            {
+                const QMutexLocker lock(&beforeWriteMutex);
+                hook = beforeWriteHook;
+            }
+            if (hook)
+                hook();
+            const bool exists = QFileInfo::exists(write->textFile);
+            write->written = NoteFile::write(write->textFile, write->content,
+                                             exists ? write->encoding : QByteArrayLiteral("UTF-8"));
+            if (!write->written.ok)
+                return write;
+            write->disk.remember(write->textFile, write->written.bytes);
+            write->written.bytes = QByteArray();
+            CursorPositionAttribute::saveCursorPosition(write->caret, write->textFile);
+            ColorLabel::setLabelForFile(write->label, write->notePath);
+            return write;
+        },
+        [this, serial](const std::shared_ptr<BackgroundWrite> &write) {
+            takeOverWrite(serial, *write, false);
+        });
+}
+
+void NoteSession::settleWrite()
+{
+    if (runningWrite_ == 0)
+        return;
+    writing_.waitForFinished();
+    if (writing_.resultCount() > 0)
+        takeOverWrite(runningWrite_, *writing_.result(), true);
+}
+
+void NoteSession::takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited)
+{
+    if (serial != runningWrite_)
+        return; // taken over already, by whoever waited for it
+    runningWrite_ = 0;
+    writing_ = {};
+    if (std::exchange(checkAfterWrite_, false))
+        DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
+                              [this] { checkDiskInBackground(); });
+    const bool again = std::exchange(writeAgain_, false);
+    const auto rearm = [this] {
+        DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { saveAfterPause(); });
+    };
+    // A pause that ended during the write: the newer text is written now, or, when
+    // someone waited for this write, after a pause (whoever waited may write first).
+    const auto writeNewer = [&] {
+        if (!again)
+            return;
+        if (waited)
+            rearm();
+        else
+            saveAfterPause();
+    };
+    if (write.written.failure == NoteFile::Failure::Encoding && encodingDeclined_ &&
+        write.afterPause && !waited)
+        return; // the user said "not now" to the encoding: no question until the note is left
+    if (write.change != DiskChangeCheck::Change::None || write.needsWindow ||
+        write.written.failure == NoteFile::Failure::Encoding) {
+        if (waited) {
+            rearm();
+            return;
+        }
+        // The write on the window's thread asks, as it always did, and writes the
+        // text as it is now.
+        const QScopedValueRollback<bool> afterPause(savingAfterPause_, write.afterPause);
+        save(write.afterPause ? active_ : true);
+        return;
+    }
+    const bool newest = write.editSerial == editSerial_;
+    if (write.unchanged) {
+        disk_ = write.disk;
+        if (newest)
+            hasEdits_ = false;
+        writeNewer();
+        return;
+    }
+    if (!write.written.ok) {
+        // The edit stays pending. Whoever waited writes or tries again itself, and
+        // says why it failed then.
+        if (waited) {
+            rearm();
+            return;
+        }
+        reportFailure(write.written.error);
+        writeNewer();
+        return;
+    }
+    const bool created = write.written.created;
+    if (created)
+        encoding_ = QByteArrayLiteral("UTF-8");
+    lastModified_ = write.written.modified;
+    disk_ = write.disk;
+    diskText_ = write.content;
+    if (newest)
+        hasEdits_ = false;
+    watch();
+    if (created && !NoteFile::isPackageExtension(extension_))
+        Q_EMIT noteCreated(fileName());
+    else
+        Q_EMIT noteSaved(fileName());
+    writeNewer();
+}
+
+bool NoteSession::flush()
+{
+    settleWrite();
+    // What the editor changed a moment ago counts, announced or not.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
+        hasEdits_ = true;
+    if (!hasEdits_) {
+        DelayedPerform::cancel(this, saveKey);
+        return true;
+    }
+    return saveEditedString();
+}
+
+void NoteSession::reportFailure(const QString &error)
+{
+    AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"), error);
+}
+
+bool NoteSession::saveEditedString()
+{
+    return save(true);
+}
+
+NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
+                                                QString *reloadedText)
+{
+    using Change = DiskChangeCheck::Change;
+    if (asksInWindow_) {
+        // Asked in the window; the edit waits for the answer.
+        if (question_ == Question::None)
+            raiseQuestion(change);
+        return Outcome::Waiting;
+    }
+    if (change == Change::Deleted) {
+        const bool folderGone = !QFileInfo(folder_).isDir();
+        const int answer = AlertHelper::warningWithTitle(
+            text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_TITLE" : "ENTRY_DELETED_ELSEWHERE_TITLE"),
+            text(folderGone ? "NOTEBOOK_REMOVED_ELSEWHERE_MESSAGE"
+                            : "ENTRY_DELETED_ELSEWHERE_MESSAGE")
+                .arg(title_, QDir::toNativeSeparators(folder_)),
+            text("ENTRY_DELETED_ELSEWHERE_LET_GO"), text("ENTRY_DELETED_ELSEWHERE_KEEP"));
+        if (answer == AlertFirstButtonReturn) {
+            letGo();
+            return Outcome::LetGo;
+        }
+        // Kept: written as a new file (and folder) of the user's choosing.
+        disk_.rememberAbsent(textFilePath());
+        return Outcome::Write;
+    }
+    const int answer = AlertHelper::warningWithTitle(
+        text("ENTRY_CHANGED_ON_DISK_TITLE"), text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title_),
+        text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"), text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
+        text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH"));
+    if (answer == AlertSecondButtonReturn) {
+        if (!reloadFromDisk(reloadedText))
+            return Outcome::Failed;
+        return Outcome::Reloaded;
+    }
+    if (answer != AlertFirstButtonReturn && !keepTheirsAsCopy())
+        return Outcome::Failed;
+    return Outcome::Write;
+}
+
+bool NoteSession::reloadFromDisk(QString *text, bool quiet)
+{
+    const QString textFile = textFilePath();
+    RegularFile::Contents contents = RegularFile::read(textFile, NoteFile::largestReadableFile);
+    if (!contents.ok || !contents.complete) {
+        if (!quiet)
+            reportFailure(contents.ok ? QStringLiteral("%1: larger than %2 bytes")
+                                            .arg(textFile)
+                                            .arg(NoteFile::largestReadableFile)
+                                      : contents.error);
+        return false;
+    }
+    const QByteArray bytes = std::move(contents.bytes);
+    std::optional<QString> decoded = NoteFile::decode(bytes, encoding_);
+    if (!decoded) {
+        auto [encoding, detected] = NoteFile::detect(bytes);
+        encoding_ = encoding;
+        decoded = detected;
+    }
+    DelayedPerform::cancel(this, saveKey);
+    hasEdits_ = false;
+    changeWaiting_ = false;
+    lastModified_ = NoteFile::modificationDate(textFile);
+    disk_.remember(textFile, bytes);
+    diskText_ = *decoded;
+    *text = *decoded;
+    return true;
+}
+
+bool NoteSession::keepTheirsAsCopy()
+{
+    // The other version stays beside the note under a name of its own; the note's
+    // own file then takes the edit.
+    const QString path = notePath();
+    const QString pattern = text("ENTRY_CONFLICT_COPY_NAME");
+    QString copy;
+    for (int n = 1; n < 1000; ++n) {
+        const QString title = n == 1 ? pattern.arg(title_)
+                                     : pattern.arg(title_) + QLatin1Char(' ') + QString::number(n);
+        copy = NoteFile::pathForTitle(folder_, title, extension_);
+        if (!FileManager::fileExists(copy))
+            break;
+    }
+    QString error;
+    if (!FileManager::copyItem(path, copy, &error)) {
+        reportFailure(error);
+        return false;
+    }
+    copiedBeside_ = true;
+    return true;
+}
+
+bool NoteSession::save(bool mayAsk)
+{
+    settleWrite();
+    // What another view holds back (the full-screen mode hands its text over only
+    // after a pause of its own) is part of what the pause of a second writes.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
+        hasEdits_ = true;
+    DelayedPerform::cancel(this, saveKey);
+    if (!hasEdits_)
+        return true;
+    if (!hasNote() || !text_ || !writable_) {
+        hasEdits_ = false;
+        return true;
+    }
+    if (question_ != Question::None)
+        return false; // the answer decides what is written
+    DiskChangeCheck::Change change = disk_.check();
+    if (change == DiskChangeCheck::Change::None && !QFileInfo(folder_).isDir())
+        change = DiskChangeCheck::Change::Deleted; // the notebook folder went away
+    if (change == DiskChangeCheck::Change::None && disk_.knows() && text_() == diskText_) {
+        // The text is the file's again (typed and undone, or taken over): no write.
+        hasEdits_ = false;
+        return true;
+    }
+    if (change != DiskChangeCheck::Change::None) {
+        if (!mayAsk && !asksInWindow_) {
+            // Nobody to ask: nothing is written, and the edit waits for the window.
+            changeWaiting_ = true;
+            return false;
+        }
+        changeWaiting_ = false;
+        QString reloaded;
+        switch (resolveChange(change, &reloaded)) {
+        case Outcome::Reloaded:
+            Q_EMIT textReplacedFromDisk(reloaded);
+            return true;
+        case Outcome::LetGo:
+            return true;
+        case Outcome::Failed:
+        case Outcome::Waiting:
+            return false;
+        case Outcome::Write:
+            break;
+        }
+    }
+    return writeNow();
+}
+
+bool NoteSession::writeNow()
+{
+    const QString content = text_();
+    const int caret = caret_ ? caret_() : 0;
+    const QString path = notePath();
+    const bool package = NoteFile::isPackageExtension(extension_);
+    const QString textFile = textFilePath();
+    const bool announceCopy = std::exchange(copiedBeside_, false);
+
+    if (content.isEmpty()) {
+        if (QFileInfo::exists(textFile)) {
+            QString error;
+            if (!FileManager::removeItem(textFile, &error)) {
+                reportFailure(error);
+                return false;
+            }
+            Q_EMIT noteRemoved(fileName());
+        }
+        disk_.rememberAbsent(textFile);
+        diskText_.clear();
+        hasEdits_ = false;
+        watch();
+        if (announceCopy)
+            Q_EMIT noteCreated(fileName());
+        return true;
+    }
+
+    bool created = false;
+    if (package && !QFileInfo::exists(path)) {
+        if (!Textbundle::writeTextbundleForString(content, path, {},
+                                                  currentMarkupLanguageID(defaults_))) {
+            reportFailure(path);
+            return false;
+        }
+        created = true;
+        encoding_ = QByteArrayLiteral("UTF-8");
+        lastModified_ = NoteFile::modificationDate(textFilePath());
+        disk_.remember(textFilePath(), content.toUtf8());
+    } else {
+        const bool exists = QFileInfo::exists(textFile);
+        QByteArray encoding = exists ? encoding_ : QByteArrayLiteral("UTF-8");
+        NoteFile::WriteResult written = NoteFile::write(textFile, content, encoding);
+        if (written.failure == NoteFile::Failure::Encoding) {
+            // Asked once: the user who said "not now" keeps typing undisturbed.
+            if (encodingDeclined_ && savingAfterPause_)
+                return false;
+            // The note's old encoding cannot hold a character the user typed: offer
+            // the one that holds every character, in the same alert.
+            const int answer = AlertHelper::criticalWithTitle(
+                text("ENTRY_COULDNT_SAVED"),
+                text("ENTRY_ENCODING_CANNOT_HOLD_MESSAGE").arg(QString::fromLatin1(encoding)),
+                text("ENTRY_SAVE_AS_UTF8"), text("ENTRY_DONT_SAVE_NOW"));
+            if (answer != AlertFirstButtonReturn) {
+                encodingDeclined_ = true;
+                return false;
+            }
+            encoding = QByteArrayLiteral("UTF-8");
+            written = NoteFile::write(textFile, content, encoding);
+            if (written.ok)
+                encoding_ = encoding;
+        }
+        if (!written.ok) {
+            reportFailure(written.error);
+            return false;
+        }
+        created = written.created && !package;
+        if (written.created)
+            encoding_ = QByteArrayLiteral("UTF-8");
+        lastModified_ = written.modified;
+        disk_.remember(textFile, written.bytes);
+    }
+    CursorPositionAttribute::saveCursorPosition(caret, textFilePath());
+    ColorLabel::setLabelForFile(label_, path);
+    diskText_ = content;
+    hasEdits_ = false;
+    watch();
+    if (created || announceCopy)
+        Q_EMIT noteCreated(fileName());
+    else
+        Q_EMIT noteSaved(fileName());
+    return true;
+}
+
+void NoteSession::windowDidResignMain()
+{
+    settleWrite();
+    // Another window may take the keyboard now: what was typed here is written
+    // (asked in the bar if it must be).
+    if (asksInWindow_ && hasEdits_)
+        startSave(false);
+    active_ = false;
+    checkForFolderModification_ = true;
+    folderLastModDateWhenLeaving_ = NoteFile::modificationDate(folder_);
+}
+
+NoteSession::Reactivation NoteSession::windowDidBecomeMain()
+{
+    settleWrite();
+    active_ = true;
+    Reactivation result;
+    if (hasNote() && writable_ && question_ == Question::None) {
+        const DiskChangeCheck::Change change = disk_.check();
+        if (hasEdits_ || changeWaiting_) {
+            if (change != DiskChangeCheck::Change::None || changeWaiting_) {
+                // Both sides changed: the user decides which one survives.
+                changeWaiting_ = false;
+                QString reloaded;
+                switch (change == DiskChangeCheck::Change::None
+                            ? Outcome::Write
+                            : resolveChange(change, &reloaded)) {
+                case Outcome::Reloaded:
+                    result.reloaded = true;
+                    result.text = reloaded;
+                    break;
+                case Outcome::Write:
+                    writeNow();
+                    break;
+                default:
+                    break;
+                }
+            }
+        } else if (change == DiskChangeCheck::Change::Modified) {
+            QString reloaded;
+            if (reloadFromDisk(&reloaded)) {
+                result.reloaded = true;
+                result.text = reloaded;
+            }
+        }
+    }
+    if (checkForFolderModification_) {
+        checkForFolderModification_ = false;
+        result.folderChanged = NoteFile::modificationDate(folder_) != folderLastModDateWhenLeaving_;
+    }
+    return result;
+}

@@ -1,0 +1,259 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include "editor/lineendings.h"
+#include "library/notes/diskchangecheck.h"
+#include "platform/backgroundwork.h"
+#include "shared/questionbar.h"
+
+#include <functional>
+#include <memory>
+
+class QFileSystemWatcher;
+class UserDefaults;
+
+// The note shown in the editor: which file it is, the encoding it was read in, and
+// the edit waiting to be written. Each edit re-arms a save one second later; a
+// pending edit is also written at once before anything else takes the editor (a
+// switch of note or notebook, a search, quitting), with the title and text of the
+// note being left. A save that fails keeps the edit pending and tells the user.
+//
+// No save writes over another program's change: before writing, the file on disk is
+// compared with what was read or last written. When it changed, the user chooses
+// (keep mine / use the changed file / keep both, the other version as a copy beside
+// the note); when it was deleted, or the notebook folder removed, the user chooses
+// between keeping the note and letting it go. Asked in modal alerts, a save that
+// comes due while the window is in the background asks nothing and writes nothing:
+// the edit waits for the window to come back.
+//
+// The session is the one owner of the note's file: every view of the note (the
+// main editor, the full-screen mode, a separate window on the same note) hands its
+// edits to the session's text source, and only the session reads, writes and
+// watches the file. A change another program makes is noticed at once (a watch on
+// the file and its folder): without an unsaved edit the new text is taken over
+// (textReplacedFromDisk); with one, the user is asked.
+//
+// With setAsksInWindow() the questions about a change on disk are asked without
+// taking the keyboard, at once and whether the window is in front or not
+// (questionRaised, shown in a bar of the window; the user answers through
+// answerQuestion()); nothing is written while such a question is open, and the edit
+// stays pending (a switch to another note waits for the answer). Keeping both is
+// the suggested answer. Without it (tests, tools) they are modal alerts.
+//
+// The window gives the session a way to read the editor's text and caret; the
+// session never touches a widget.
+//
+// The save after a pause holds the window only for taking a copy of the text: the
+// check of the file on disk, the encoding and the atomic write run in the
+// background, and their outcome is taken over on the window's thread. One write
+// runs at a time; a pause that ends meanwhile writes the newest text once the
+// running write is done. Everything else the session does (a switch of note, a
+// flush, quitting, a look at the disk, an answer) first waits for a running write
+// and takes over its outcome, so it always works from the file as it is. A write
+// that meets a change on disk, an encoding that cannot hold the text or a note that
+// must be created or removed is left to the write on the window's thread, which
+// asks as it always did.
+class NoteSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int saveDelayMs = 1000;
+    // A note file larger than this opens read-only, showing its first part of this
+    // size: the editor takes every character into memory several times over and
+    // would grow too slow to type in (and the save, which writes the whole file at
+    // every pause, too slow to keep up).
+    static constexpr qint64 defaultMaximumEditableSize = 16 * 1024 * 1024;
+
+    explicit NoteSession(UserDefaults &defaults, QObject *parent = nullptr);
+    ~NoteSession() override;
+
+    // Where the text to save comes from (the editor).
+    void setTextSource(std::function<QString()> text, std::function<int()> caret);
+    // Where the save in the background takes its text from instead, when set: the
+    // same text, its line ends put back on the background thread.
+    void setBackgroundTextSource(std::function<LineEndings::Text()> text);
+    // Asked before every flush: true when the editor holds a change it has not
+    // announced yet (its notice comes a moment after the change), which then counts
+    // as an edit. The editor forgets the notice it owed.
+    void setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit);
+    // Called with the text file's path before a note is read (a separate window on
+    // that note writes its own pending edit first).
+    void setBeforeReading(std::function<void(const QString &textFile)> beforeReading);
+    // Asks about changes on disk in a bar of the window instead of modal alerts.
+    void setAsksInWindow(bool inWindow) { asksInWindow_ = inWindow; }
+    // A question of the bar is open: the edit waits for its answer.
+    bool isAsking() const { return question_ != Question::None; }
+    QuestionBar::Question question() const { return asked_; }
+    // The button of the question at `index` was pressed.
+    void answerQuestion(int index);
+    // Looks at the file now. (The watch does the same a moment after a change, once
+    // a comparison in the background found one.)
+    void checkDisk();
+
+    struct Loaded
+    {
+        bool refused = false; // the pending edit of the current note could not be saved
+        bool editable = true; // false when the file exists but cannot be read
+        QString text;
+        int caret = 0; // clamped to the text
+        int label = 0;
+        QString title;
+    };
+    // Saves a pending edit, then makes `fileName` inside the notebook folder the
+    // current note and reads it (alerts: lock prompt, mixed markups).
+    Loaded load(const QString &folderWithSlash, const QString &fileName);
+    // Saves a pending edit, then starts a note that has no file yet; the first save
+    // creates it. False when the pending edit could not be saved.
+    bool beginNewNote(const QString &folderWithSlash, const QString &title);
+    // Saves a pending edit and forgets the note. False when the edit could not be
+    // saved (the note stays current then).
+    bool close();
+
+    bool hasNote() const { return !title_.isEmpty() && !folder_.isEmpty(); }
+    QString folder() const { return folder_; }
+    QString title() const { return title_; }
+    QString extension() const { return extension_; }
+    QString fileName() const { return title_ + QLatin1Char('.') + extension_; }
+    // The note's file or package.
+    QString notePath() const;
+    // The file that holds the text (the note's file, or the package's text file).
+    QString textFilePath() const;
+    QByteArray encoding() const { return encoding_; }
+    QDateTime lastModificationDate() const { return lastModified_; }
+    bool hasEdits() const { return hasEdits_; }
+    bool savePending() const;
+    // A save found the file changed while the window was in the background; the
+    // question waits for windowDidBecomeMain().
+    bool changeWaitingForAnswer() const { return changeWaiting_; }
+
+    int colorLabel() const { return label_; }
+    // Waits for a running write first, which would carry the old label over.
+    void setColorLabel(int label);
+
+    // An edit happened: the save runs one second after the last of a burst.
+    void textHasChangedAndShouldBeSaved();
+    // Writes the pending edit now. True when nothing is pending any more.
+    bool saveEditedString();
+    // What the end of a pause does: starts writing the pending edit in the background
+    // (or on the window's thread when it must ask). savePending() stays true until
+    // its outcome is taken over.
+    void saveAfterPause();
+    // Test seam: runs on the background thread between the check of the disk and the
+    // write.
+    static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
+    // saveEditedString() when an edit is pending; true when nothing is left unsaved.
+    bool flush();
+
+    // Reactivation of the window.
+    void windowDidResignMain();
+    struct Reactivation
+    {
+        bool reloaded = false; // `text` replaces the editor's text
+        QString text;
+        bool folderChanged = false; // the notebook must be listed again
+    };
+    Reactivation windowDidBecomeMain();
+
+    // The size above which a note opens read-only (tests make it small).
+    void setMaximumEditableSize(qint64 bytes) { maximumEditableSize_ = bytes; }
+    qint64 maximumEditableSize() const { return maximumEditableSize_; }
+
+    // Test seam: the markup language of the program (a MarkupLanguageID).
+    static QString currentMarkupLanguageID(const UserDefaults &defaults);
+
+Q_SIGNALS:
+    // The user chose the changed file over the edit: `text` replaces the editor's.
+    void textReplacedFromDisk(const QString &text);
+    // The note was deleted elsewhere and the user let it go: nothing is current.
+    void noteLetGo(const QString &fileName);
+    // A save made the file (the list must show it and select it).
+    void noteCreated(const QString &fileName);
+    // A save wrote an existing file (the rows' dates change).
+    void noteSaved(const QString &fileName);
+    // An empty text removed the file.
+    void noteRemoved(const QString &fileName);
+    // A question about a change on disk is to be shown (setAsksInWindow).
+    void questionRaised(const QuestionBar::Question &question);
+    // It was answered (or the note went away): the bars hide.
+    void questionSettled();
+
+private:
+    enum class Outcome { Write, Reloaded, LetGo, Failed, Waiting };
+    struct BackgroundWrite;
+    // The save after a pause, or (not `afterPause`) the one when the window stops
+    // being the active one.
+    void startSave(bool afterPause);
+    void startBackgroundWrite(bool afterPause);
+    // What the watch on the file does a moment after it fired.
+    void checkDiskInBackground();
+    // Waits for a running background write and takes over its outcome.
+    void settleWrite();
+    void takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited);
+    bool save(bool mayAsk);
+    // Asks about a change on disk and carries out the answer short of writing.
+    Outcome resolveChange(DiskChangeCheck::Change change, QString *reloadedText);
+    bool writeNow();
+    bool reloadFromDisk(QString *text, bool quiet = false);
+    void raiseQuestion(DiskChangeCheck::Change change);
+    void letGo();
+    void watch();
+    bool keepTheirsAsCopy();
+    void reportFailure(const QString &error);
+    void checkLock(const QString &path);
+    void warnAboutMixedMarkups(const QString &packagePath);
+    void tellReadOnly(const char *titleKey, const char *messageKey);
+
+    UserDefaults &defaults_;
+    std::function<QString()> text_;
+    std::function<LineEndings::Text()> backgroundText_;
+    std::function<int()> caret_;
+    std::function<bool()> takeUnannouncedEdit_;
+    std::function<void(const QString &)> beforeReading_;
+    enum class Question { None, Modified, Deleted };
+    Question question_ = Question::None;
+    QuestionBar::Question asked_;
+    bool asksInWindow_ = false;
+    QFileSystemWatcher *watcher_ = nullptr;
+    // The text as the file holds it (last read or written): a save of the same
+    // text writes nothing.
+    QString diskText_;
+    DiskChangeCheck disk_;
+    bool active_ = true;
+    bool changeWaiting_ = false;
+    bool writable_ = true;
+    qint64 maximumEditableSize_ = defaultMaximumEditableSize;
+    bool copiedBeside_ = false; // the next write announces the copy made beside the note
+    // The user answered "Don't Save Now" to the note's encoding: saves after a pause
+    // in typing ask no more until the note is left (which asks again, or the edit
+    // would be lost).
+    bool encodingDeclined_ = false;
+    bool savingAfterPause_ = false;
+    QString folder_;
+    QString title_;
+    QString extension_;
+    QByteArray encoding_ = QByteArrayLiteral("UTF-8");
+    QDateTime lastModified_;
+    bool hasEdits_ = false;
+    int label_ = 0;
+    QString lockFileLastPathChecked_ = QStringLiteral("");
+    bool checkForFolderModification_ = false;
+    QDateTime folderLastModDateWhenLeaving_ = QDateTime::currentDateTime();
+    // Counts the edits announced, so that a write knows whether its copy of the text
+    // is still the newest.
+    quint64 editSerial_ = 0;
+    // The background write running, if any (serial 0: none).
+    quint64 writeSerial_ = 0;
+    quint64 runningWrite_ = 0;
+    QFuture<std::shared_ptr<BackgroundWrite>> writing_;
+    // A pause ended while a write ran: the newest text is written after it.
+    bool writeAgain_ = false;
+    // The watch fired while a write ran: the file is looked at after it.
+    bool checkAfterWrite_ = false;
+    LatestRequest diskCheck_{this};
+};

@@ -1,0 +1,316 @@
+#include "library/preview/previewcontroller.h"
+
+#include "documents/documentnotifications.h"
+#include "documents/stylesheetcontroller.h"
+#include "documents/stylesheetpanel.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/markuplanguages.h"
+#include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+#include "editor/textstatistic.h"
+#include "library/attachments/attachmentfolder.h"
+#include "library/notes/notefile.h"
+#include "library/preview/previewpage.h"
+#include "library/preview/previewview.h"
+#include "library/windows/textstatisticspopover.h"
+#include "markup/conversiondriver.h"
+#include "platform/delayedperform.h"
+#include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
+#include "shared/appsupportfilepaths.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+// A page made quickly shows without the updating note ever flashing up.
+constexpr int updatingNoteDelayMilliseconds = 300;
+} // namespace
+
+PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widgets,
+                                     std::function<NoteContext()> noteContext, QObject *parent)
+    : QObject(parent), defaults_(defaults), widgets_(widgets), noteContext_(std::move(noteContext))
+{
+    connect(widgets_.editSegment, &QToolButton::clicked, this,
+            [this] { toggleContentViews(widgets_.editSegment); });
+    connect(widgets_.previewSegment, &QToolButton::clicked, this,
+            [this] { toggleContentViews(widgets_.previewSegment); });
+    widgets_.counter->installEventFilter(this);
+    widgets_.webViewContainer->installEventFilter(this);
+
+    renderer_ = new PreviewRenderer(this);
+    connect(renderer_, &PreviewRenderer::pageReady, this, &PreviewController::showRenderedPage);
+    connect(renderer_, &PreviewRenderer::busyChanged, this, [this] { updateBusyState(); });
+    updatingLabel_ = new QLabel(
+        StringsTable::text(QStringLiteral("Preview"), QStringLiteral("PREVIEW_UPDATING")),
+        widgets_.webViewContainer);
+    updatingLabel_->setObjectName(QStringLiteral("previewUpdatingLabel"));
+    updatingLabel_->setStyleSheet(
+        QStringLiteral("QLabel { color: palette(window-text); background: palette(window); "
+                       "border-radius: 4px; padding: 2px 8px; }"));
+    QFont small = updatingLabel_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    updatingLabel_->setFont(small);
+    updatingLabel_->hide();
+    updatingDelay_ = new QTimer(this);
+    updatingDelay_->setSingleShot(true);
+    updatingDelay_->setInterval(updatingNoteDelayMilliseconds);
+    connect(updatingDelay_, &QTimer::timeout, this, [this] {
+        if (!renderer_->isBusy() || !previewIsShown())
+            return;
+        placeUpdatingLabel();
+        updatingLabel_->show();
+        updatingLabel_->raise();
+    });
+
+    NotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(CSSStyleChangePerformReload),
+        [this](const Notification &) { reloadPreviewWithNewCSSStyle(); });
+    ResponderChain::addWindowResponder(widgets_.window, this);
+}
+
+PreviewController::~PreviewController()
+{
+    delete parkedView_;
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool PreviewController::previewIsShown() const
+{
+    return widgets_.previewSegment->isChecked();
+}
+
+void PreviewController::startEngineSoon(int delayMilliseconds)
+{
+    DelayedPerform::perform(this, QStringLiteral("startPreviewEngine"), delayMilliseconds, [this] {
+        if (webView_ || parkedView_)
+            return;
+        // Made outside the window, which it joins when the preview is first shown:
+        // a web view in the window would make every repaint of the window a
+        // composition of all of it from now on. The empty page starts its renderer.
+        parkedView_ = new PreviewView(nullptr);
+        parkedView_->showNothing();
+    });
+}
+
+PreviewView *PreviewController::webView()
+{
+    if (!webView_) {
+        DelayedPerform::cancel(this, QStringLiteral("startPreviewEngine"));
+        // Made on first use: a web view in the window makes every repaint of the
+        // window a composition of all of it. The engine may be up already.
+        auto *layout = new QVBoxLayout(widgets_.webViewContainer);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (parkedView_) {
+            webView_ = std::exchange(parkedView_, nullptr);
+            webView_->setParent(widgets_.webViewContainer);
+        } else {
+            webView_ = new PreviewView(widgets_.webViewContainer);
+        }
+        layout->addWidget(webView_);
+        updatingLabel_->raise();
+    }
+    return webView_;
+}
+
+void PreviewController::noteShown()
+{
+    updateWordAndCharCounter();
+    if (previewIsShown())
+        reloadPreviewWithNewCSSStyle();
+}
+
+bool PreviewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widgets_.counter && event->type() == QEvent::MouseButtonRelease)
+        popover_ShowTextStatistics(widgets_.counter);
+    if (watched == widgets_.webViewContainer && event->type() == QEvent::Resize)
+        placeUpdatingLabel();
+    return QObject::eventFilter(watched, event);
+}
+
+void PreviewController::placeUpdatingLabel()
+{
+    updatingLabel_->adjustSize();
+    const int margin = 8;
+    updatingLabel_->move(widgets_.webViewContainer->width() - updatingLabel_->width() - margin,
+                         margin);
+}
+
+void PreviewController::updateBusyState()
+{
+    if (renderer_->isBusy() && previewIsShown()) {
+        if (!updatingLabel_->isVisible() && !updatingDelay_->isActive())
+            updatingDelay_->start();
+        return;
+    }
+    updatingDelay_->stop();
+    updatingLabel_->hide();
+}
+
+QString PreviewController::currentLanguage() const
+{
+    return MarkupLanguages::markupLanguageIDForIndex(
+        defaults_.integerForKey(QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage)));
+}
+
+void PreviewController::updateWordAndCharCounter()
+{
+    const PreviewPage::Counts counts = PreviewPage::count(
+        widgets_.editor->string(),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Whitespaces")),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Newlines")),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Threat_Chars_As_Words")));
+    widgets_.counter->setText(PreviewPage::counterText(counts));
+}
+
+void PreviewController::popover_ShowTextStatistics(QObject *)
+{
+    if (!statisticsPopover_)
+        statisticsPopover_ = new TextStatisticsPopover(widgets_.window);
+    const QString text = widgets_.editor->string();
+    const QVariantMap written = TextStatistic::textStatsForString(text);
+    // The rendered column needs a conversion: it is filled when that is done, away
+    // from the window's thread, and only if no newer count was asked for meanwhile.
+    statisticsPopover_->fill(written, QVariantMap());
+    statisticsPopover_->showRelativeTo(widgets_.counter);
+    renderedStatistics_.run(
+        [text, language = currentLanguage()](const BackgroundWork::CancelFlag &cancel) {
+            const ConversionDriver::CancellationScope scope(cancel);
+            return TextStatistic::textStatsForString(text, language);
+        },
+        [this, written](const QVariantMap &rendered) {
+            statisticsPopover_->fill(written, rendered);
+            Q_EMIT renderedStatisticsReady();
+        });
+}
+
+void PreviewController::toggleContentViews(QObject *sender)
+{
+    if (sender != widgets_.editSegment && sender != widgets_.previewSegment) {
+        if (previewIsShown())
+            widgets_.editSegment->setChecked(true);
+        else
+            widgets_.previewSegment->setChecked(true);
+    }
+    if (!previewIsShown()) {
+        widgets_.contentStack->setCurrentWidget(widgets_.editor);
+        widgets_.editor->setFocus();
+        widgets_.editor->ensureCursorVisible();
+        updateBusyState();
+        return;
+    }
+    // Rendered whether or not a row is selected: a note begun in the name field
+    // has no row yet, and the preview must not go on showing the previous note.
+    reloadPreviewWithNewCSSStyle();
+    widgets_.contentStack->setCurrentWidget(widgets_.webViewContainer);
+    updateBusyState();
+}
+
+QString PreviewController::styleSheetText() const
+{
+    return PreviewPage::styleSheetText(AppSupportFilePaths::appSupportFilePath(),
+                                       defaults_.stringForKey(QStringLiteral("SelectedCSSStyle")));
+}
+
+void PreviewController::reloadPreviewWithNewCSSStyle()
+{
+    const NoteContext note = noteContext_();
+    if (note.title.isEmpty()) {
+        // No note: the preview shows nothing, and a page still being made for the
+        // note before is dropped when it comes.
+        latestSerial_ = 0;
+        lastPreviewPage_.clear();
+        if (webView_ && !shownNote_.isNull()) {
+            webView_->showNothing();
+            shownNote_ = QString();
+        }
+        return;
+    }
+    const QString extension = NoteFile::defaultExtension(defaults_);
+    const bool packageMode = NoteFile::isPackageExtension(extension);
+    PreviewRenderer::Request request;
+    request.text = widgets_.editor->string();
+    request.language = currentLanguage();
+    request.doCriticMarkup = defaults_.boolForKey(QStringLiteral("UseCriticsMarkup"));
+    request.supportFolder = AppSupportFilePaths::appSupportFilePath();
+    request.styleName = defaults_.stringForKey(QStringLiteral("SelectedCSSStyle"));
+    request.packageMode = packageMode;
+    // Only a folder that really is the note's: a link named like the note serves
+    // nothing of what it leads to.
+    request.attachmentFolder =
+        AttachmentFolder::checkedPathForNote(note.notebookFolder, note.title, extension);
+    request.notebookFolder = note.notebookFolder;
+    // A package's page refers to its pictures as "assets/<name>", a plain note's by
+    // their bare names.
+    request.baseFolder =
+        packageMode && !request.attachmentFolder.isEmpty()
+            ? note.notebookFolder + QLatin1Char('/') + note.title + QStringLiteral(".textbundle")
+            : request.attachmentFolder;
+    request.noteIdentity = note.notebookFolder + QLatin1Char('/') + note.title;
+    // Another note's page goes at once; the same note's stays until the new one is
+    // made, under the updating note.
+    if (webView_ && !shownNote_.isNull() && shownNote_ != request.noteIdentity) {
+        webView_->showNothing();
+        shownNote_ = QString();
+    }
+    latestSerial_ = renderer_->render(std::move(request));
+}
+
+void PreviewController::showRenderedPage(const PreviewRenderer::Request &request,
+                                         const QString &page)
+{
+    if (request.serial != latestSerial_)
+        return;
+    lastPreviewPage_ = page;
+    // The web view is started once the preview is first shown; until then the page
+    // waits here and is rendered afresh when the switch turns.
+    if (webView_ || previewIsShown()) {
+        webView()->showPage(page, request.baseFolder, request.attachmentFolder,
+                            request.notebookFolder);
+        shownNote_ = request.noteIdentity;
+    }
+    Q_EMIT previewRendered();
+}
+
+void PreviewController::selectMarkupLanguage(QObject *sender)
+{
+    const int index = ResponderChain::tag(sender) - MarkupLanguages::menuTagBase;
+    if (index < 1 || index > MarkupLanguages::count)
+        return;
+    // The item's own menu is the language list.
+    if (auto *languages = qobject_cast<QMenu *>(sender->parent())) {
+        for (QAction *item : languages->actions()) {
+            const int tag = ResponderChain::tag(item);
+            if (tag > MarkupLanguages::menuTagBase &&
+                tag <= MarkupLanguages::menuTagBase + MarkupLanguages::count)
+                item->setChecked(false);
+        }
+    }
+    defaults_.setInteger(index, QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage));
+    reloadPreviewWithNewCSSStyle();
+    if (auto *item = qobject_cast<QAction *>(sender))
+        item->setChecked(true);
+}
+
+void PreviewController::showCSSStyleSelectorHudPanel(QObject *)
+{
+    if (!styleSheetPanel_) {
+        styleSheetPanel_ = new StyleSheetPanel(QString(), widgets_.window);
+        styleSheetPanel_->setWindowFlags(Qt::Tool);
+        WindowGeometry::manage(styleSheetPanel_, QStringLiteral("StyleSheets"), QSize(),
+                               widgets_.window, defaults_);
+    }
+    styleSheetPanel_->show();
+    styleSheetPanel_->raise();
+    styleSheetPanel_->activateWindow();
+}

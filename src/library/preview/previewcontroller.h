@@ -1,0 +1,128 @@
+#pragma once
+
+#include "library/preview/previewrenderer.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class NoteEditor;
+class PreviewView;
+class QLabel;
+class QTimer;
+class QStackedWidget;
+class QToolButton;
+class QWidget;
+class TextStatisticsPopover;
+class UserDefaults;
+
+// The main window's preview side: the Edit/Preview switch, the page rendered from
+// the editor's text, the web view that shows it, the word and character counter
+// with its statistics popover, the markup-language choice and the style-sheet
+// panel. The window hands over its widgets and tells it when a note was shown; it
+// answers the menu commands of the preview itself, as a responder of the window.
+//
+// Pages are made by a PreviewRenderer away from the window's thread: the editor
+// goes on taking keys whatever the converter does, and the preview says quietly
+// that it is updating meanwhile. It shows the current note or nothing: a page of
+// another note is cleared as soon as the note changes.
+class PreviewController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Where the shown note lives: its notebook folder and title (empty when the
+    // editor shows no note).
+    struct NoteContext
+    {
+        QString notebookFolder;
+        QString title;
+    };
+
+    struct Widgets
+    {
+        QWidget *window = nullptr;
+        NoteEditor *editor = nullptr;
+        QToolButton *editSegment = nullptr;
+        QToolButton *previewSegment = nullptr;
+        QStackedWidget *contentStack = nullptr;
+        QWidget *webViewContainer = nullptr;
+        QLabel *counter = nullptr;
+    };
+
+    PreviewController(UserDefaults &defaults, const Widgets &widgets,
+                      std::function<NoteContext()> noteContext, QObject *parent = nullptr);
+    ~PreviewController() override;
+
+    // Whether the preview rather than the editor is shown.
+    bool previewIsShown() const;
+    // The web view, made when first needed.
+    PreviewView *webView();
+    // Makes the web view after the delay, outside the window and with an empty
+    // page, unless the preview was shown first: the first switch to the preview
+    // then does not wait for the web engine and a page renderer to start. Called by
+    // the program once its window is up.
+    void startEngineSoon(int delayMilliseconds = defaultEngineStartDelayMs);
+    static constexpr int defaultEngineStartDelayMs = 1500;
+    // The web view made ahead of the preview, while it waits outside the window.
+    PreviewView *parkedView() const { return parkedView_; }
+    // The page last rendered (kept even while no web view exists).
+    const QString &lastPreviewPage() const { return lastPreviewPage_; }
+    // A page is being made.
+    bool isRendering() const { return renderer_->isBusy(); }
+    // The quiet note shown over the preview while a page is made.
+    QLabel *updatingLabel() const { return updatingLabel_; }
+    TextStatisticsPopover *statisticsPopover() const { return statisticsPopover_; }
+    QWidget *styleSheetPanel() const { return styleSheetPanel_; }
+    QString styleSheetText() const;
+
+    // A note (or nothing) was put into the editor: the counter follows, and the
+    // preview shows it when it is up.
+    void noteShown();
+    // The editor's text changed.
+    void textChanged() { updateWordAndCharCounter(); }
+
+public Q_SLOTS:
+    void updateWordAndCharCounter();
+    void popover_ShowTextStatistics(QObject *sender = nullptr);
+    void toggleContentViews(QObject *sender = nullptr);
+    void reloadPreviewWithNewCSSStyle();
+    void selectMarkupLanguage(QObject *sender);
+    // The style-sheet panel as a tool window in front; made on first use.
+    void showCSSStyleSelectorHudPanel(QObject *sender = nullptr);
+
+Q_SIGNALS:
+    // A page was made (and shown, when the preview is up).
+    void previewRendered();
+    // The statistics popover's rendered column was filled.
+    void renderedStatisticsReady();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString currentLanguage() const;
+    void showRenderedPage(const PreviewRenderer::Request &request, const QString &page);
+    void updateBusyState();
+    void placeUpdatingLabel();
+
+    UserDefaults &defaults_;
+    Widgets widgets_;
+    std::function<NoteContext()> noteContext_;
+    PreviewView *webView_ = nullptr;
+    // Made ahead of the preview, not yet in the window.
+    PreviewView *parkedView_ = nullptr;
+    PreviewRenderer *renderer_ = nullptr;
+    QLabel *updatingLabel_ = nullptr;
+    QTimer *updatingDelay_ = nullptr;
+    // The note whose page the web view shows (or is about to show).
+    QString shownNote_;
+    QString lastPreviewPage_;
+    quint64 latestSerial_ = 0;
+    // The rendered column of the statistics: only the newest count is shown.
+    LatestRequest renderedStatistics_{this};
+    TextStatisticsPopover *statisticsPopover_ = nullptr;
+    QWidget *styleSheetPanel_ = nullptr;
+};

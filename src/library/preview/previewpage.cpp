@@ -1,0 +1,99 @@
+#include "library/preview/previewpage.h"
+
+#include "library/attachments/attachmentfolder.h"
+#include "markup/conversiondriver.h"
+
+#include <QFile>
+
+QString PreviewPage::pageWithStyle(const QString &style, const QString &fragment)
+{
+    return QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                          "charset=utf-8\" /><style type=\"text/css\"><!-- img{width:100%; "
+                          "height:auto;}  ") +
+           style + QStringLiteral("--></style></head>") + fragment + QStringLiteral("</html>");
+}
+
+QString PreviewPage::replaceImageReferences(const QString &page,
+                                            const QMap<QString, QString> &images,
+                                            bool packageMode)
+{
+    const QString opening = QStringLiteral("src=\"");
+    const QString prefix = packageMode ? QStringLiteral("assets/") : QString();
+    QString result = page;
+    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        // With the closing quote in the match, "a.png" cannot eat the start of
+        // "a.png.jpg"; the quote is put back unchanged.
+        const QString replacement = opening + it.value() + QLatin1Char('"');
+        result.replace(opening + prefix + it.key() + QLatin1Char('"'), replacement);
+        const QString encoded = AttachmentFolder::referenceName(it.key());
+        if (encoded != it.key())
+            result.replace(opening + prefix + encoded + QLatin1Char('"'), replacement);
+    }
+    return result;
+}
+
+QString PreviewPage::styleSheetText(const QString &supportFolder, const QString &styleName)
+{
+    QFile file(QStringLiteral("%1/CSSStyles/%2").arg(supportFolder, styleName));
+    if (styleName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString PreviewPage::render(const QString &text, const QString &language, bool doCriticMarkup,
+                            const QString &style, const QMap<QString, QString> &images,
+                            bool packageMode)
+{
+    const QString fragment = ConversionDriver::transformString(text, language, doCriticMarkup);
+    return replaceImageReferences(pageWithStyle(style, fragment), images, packageMode);
+}
+
+namespace {
+
+// The platform's blanks: tab and the space separators.
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
+PreviewPage::Counts PreviewPage::count(const QString &text, bool countWhitespaces,
+                                       bool countNewlines, bool charsAsWords)
+{
+    Counts counts;
+    qsizetype characters = 0;
+    qsizetype piece = 0;
+    auto endPiece = [&] {
+        if (piece > 1 || (piece == 1 && charsAsWords))
+            ++counts.words;
+        piece = 0;
+    };
+    for (QChar c : text) {
+        const bool blank = isBlank(c);
+        const bool lineBreak = isLineBreak(c);
+        if (blank || lineBreak)
+            endPiece();
+        else
+            ++piece;
+        if ((blank && !countWhitespaces) || (lineBreak && !countNewlines))
+            continue;
+        ++characters;
+    }
+    endPiece();
+    counts.characters = characters;
+    if (characters == 0)
+        counts.words = 0;
+    return counts;
+}
+
+QString PreviewPage::counterText(const Counts &counts)
+{
+    return QStringLiteral("%1:%2").arg(counts.words).arg(counts.characters);
+}

@@ -1,0 +1,46 @@
+#include "library/preview/previewrenderer.h"
+
+#include "documents/exportreferences.h"
+#include "library/attachments/attachmentfolder.h"
+#include "library/preview/previewpage.h"
+#include "markup/conversiondriver.h"
+
+PreviewRenderer::PreviewRenderer(QObject *parent) : QObject(parent) {}
+
+// A page still being made when the renderer goes is no longer wanted: an external
+// engine making it stops, and the page goes nowhere.
+PreviewRenderer::~PreviewRenderer() = default;
+
+QString PreviewRenderer::makePage(const Request &request)
+{
+    const QString page = PreviewPage::render(
+        request.text, request.language, request.doCriticMarkup,
+        PreviewPage::styleSheetText(request.supportFolder, request.styleName),
+        AttachmentFolder::base64ImagesDictionary(request.attachmentFolder), request.packageMode);
+    // Only attachments are read: any other picture the note names shows as in the
+    // exported documents, by its description, instead of as an empty frame.
+    return ExportReferences::withOutsidePicturesReplaced(page, request.baseFolder,
+                                                         request.attachmentFolder);
+}
+
+quint64 PreviewRenderer::render(Request request)
+{
+    request.serial = ++serial_;
+    if (!busy_) {
+        busy_ = true;
+        Q_EMIT busyChanged(true);
+    }
+    // A page being made for older text stops (an external engine making it is ended)
+    // and is dropped; the newest text is converted when it has stopped.
+    pages_.run(
+        [request](const BackgroundWork::CancelFlag &cancel) {
+            const ConversionDriver::CancellationScope scope(cancel);
+            return makePage(request);
+        },
+        [this, request](const QString &page) {
+            busy_ = false;
+            Q_EMIT pageReady(request, page);
+            Q_EMIT busyChanged(false);
+        });
+    return serial_;
+}

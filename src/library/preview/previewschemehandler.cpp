@@ -1,0 +1,239 @@
+#include "library/preview/previewschemehandler.h"
+
+#include "platform/urlschemes.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QMutexLocker>
+#include <QStringDecoder>
+#include <QWebEngineUrlRequestJob>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// An attachment bigger than this is not handed to the page (a film in the folder
+// would otherwise be read whole into memory).
+constexpr qint64 largestServedFile = 256 * 1024 * 1024;
+// An HTML attachment is read whole to be put under the page's policy.
+constexpr qint64 largestServedPage = 32 * 1024 * 1024;
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Opens a file to be served, when it is (still) a regular file inside `folder`: a
+// name swapped meanwhile for a link, a pipe or a device serves nothing, and the
+// open itself never waits.
+QFile *openServedFile(const QString &path, const QString &folder, qint64 largest, QObject *parent)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > largest ||
+        !opened.startsWith(withSlash(folder))) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto *file = new QFile(parent);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+bool isPagePath(const QString &path)
+{
+    return path.isEmpty() || path == QLatin1String("/");
+}
+
+} // namespace
+
+PreviewSchemeHandler::PreviewSchemeHandler(QObject *parent)
+    : PreviewSchemeHandler(QLatin1String(UrlSchemes::previewScheme),
+                           QLatin1String(UrlSchemes::previewHost), parent)
+{
+}
+
+PreviewSchemeHandler::PreviewSchemeHandler(const QString &scheme, const QString &host,
+                                           QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent), scheme_(scheme), host_(host)
+{
+}
+
+QUrl PreviewSchemeHandler::pageUrl()
+{
+    QUrl url;
+    url.setScheme(QLatin1String(UrlSchemes::previewScheme));
+    url.setHost(QLatin1String(UrlSchemes::previewHost));
+    url.setPath(QStringLiteral("/"));
+    return url;
+}
+
+QByteArray PreviewSchemeHandler::securityPolicy()
+{
+    // Scripts and styles of the note run inline (the converters' in-page anchors
+    // need scripts); everything it loads comes from its attachments or its own data.
+    // No connections, no forms, no plugins, no <base> that would send its relative
+    // references elsewhere. A policy can only be tightened later in the page, so the
+    // note cannot undo this.
+    return QByteArrayLiteral(
+        "<meta http-equiv=\"Content-Security-Policy\" content=\""
+        "default-src 'none'; "
+        "script-src 'unsafe-inline' 'unsafe-eval'; "
+        "style-src 'unsafe-inline' lorewick-preview: data:; "
+        "img-src lorewick-preview: data: blob:; "
+        "media-src lorewick-preview: data: blob:; "
+        "font-src lorewick-preview: data:; "
+        "frame-src lorewick-preview:; "
+        "connect-src 'none'; object-src 'none'; form-action 'none'; base-uri 'none'\">");
+}
+
+void PreviewSchemeHandler::setPage(const QString &page, const QString &baseFolder,
+                                   const QString &attachmentFolder, const QString &rootFolder)
+{
+    QMutexLocker lock(&mutex_);
+    page_ = securityPolicy() + page.toUtf8();
+    baseFolder_ = baseFolder;
+    attachmentFolder_ = attachmentFolder;
+    rootFolder_ = rootFolder;
+}
+
+QByteArray PreviewSchemeHandler::pageWithPolicy(const QByteArray &html)
+{
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringConverter::Utf8);
+    const QString text = decoder.decode(html);
+    // After a doctype, so that the page keeps its rendering mode.
+    qsizetype at = 0;
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    if (QStringView(text).mid(at, 9).compare(QLatin1String("<!doctype"), Qt::CaseInsensitive) ==
+        0) {
+        const qsizetype end = text.indexOf(QLatin1Char('>'), at);
+        at = end < 0 ? text.size() : end + 1;
+    } else {
+        at = 0;
+    }
+    return text.left(at).toUtf8() + QByteArrayLiteral("<meta charset=\"utf-8\">") +
+           securityPolicy() + QStringView(text).mid(at).toUtf8();
+}
+
+QString PreviewSchemeHandler::fileForUrl(const QUrl &url, const QString &baseFolder,
+                                         const QString &attachmentFolder, const QString &rootFolder)
+{
+    return fileForUrl(url, QLatin1String(UrlSchemes::previewScheme),
+                      QLatin1String(UrlSchemes::previewHost), baseFolder, attachmentFolder,
+                      rootFolder);
+}
+
+QString PreviewSchemeHandler::realFolderInside(const QString &attachmentFolder,
+                                               const QString &rootFolder)
+{
+    if (attachmentFolder.isEmpty())
+        return QString();
+    const QString folder = QDir::cleanPath(attachmentFolder);
+    const QString root = rootFolder.isEmpty() ? folder : QDir::cleanPath(rootFolder);
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    if (realFolder.isEmpty() || realRoot.isEmpty() || !QFileInfo(realFolder).isDir())
+        return QString();
+    if (folder == root)
+        return realFolder;
+    // The notebook itself may be reached through a link; within it, every step to
+    // the attachment folder must be a real folder.
+    if (!folder.startsWith(withSlash(root)))
+        return QString();
+    const QString relative = folder.mid(withSlash(root).size());
+    return realFolder == withSlash(realRoot) + relative ? realFolder : QString();
+}
+
+QString PreviewSchemeHandler::fileForUrl(const QUrl &url, const QString &scheme,
+                                         const QString &host, const QString &baseFolder,
+                                         const QString &attachmentFolder, const QString &rootFolder)
+{
+    if (url.scheme() != scheme || url.host() != host || baseFolder.isEmpty() ||
+        attachmentFolder.isEmpty())
+        return QString();
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (isPagePath(path) || path.contains(QChar(0)))
+        return QString();
+    const QString candidate = QDir::cleanPath(baseFolder + QLatin1Char('/') + path);
+    // Links are followed before the comparison: one in the folder that points out of
+    // it serves nothing.
+    const QFileInfo file(candidate);
+    const QString real = file.canonicalFilePath();
+    const QString folder = realFolderInside(attachmentFolder, rootFolder);
+    if (real.isEmpty() || folder.isEmpty() || !real.startsWith(withSlash(folder)) ||
+        !QFileInfo(real).isFile())
+        return QString();
+    return real;
+}
+
+QStringList PreviewSchemeHandler::servedFiles() const
+{
+    QMutexLocker lock(&mutex_);
+    return served_;
+}
+
+QStringList PreviewSchemeHandler::refusedUrls() const
+{
+    QMutexLocker lock(&mutex_);
+    return refused_;
+}
+
+void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const QUrl url = job->requestUrl();
+    QMutexLocker lock(&mutex_);
+    if (job->requestMethod() != QByteArrayLiteral("GET")) {
+        refused_.append(url.toString());
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    if (url.host() == host_ && isPagePath(url.path())) {
+        auto *buffer = new QBuffer(job);
+        buffer->setData(page_);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/html"), buffer);
+        return;
+    }
+    const QString path =
+        fileForUrl(url, scheme_, host_, baseFolder_, attachmentFolder_, rootFolder_);
+    static const QMimeDatabase mimeTypes;
+    const QMimeType type = mimeTypes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    // An HTML attachment shown in a frame is held to the same policy as the page.
+    const bool asPage = scheme_ == QLatin1String(UrlSchemes::previewScheme) &&
+                        type.inherits(QStringLiteral("text/html"));
+    QFile *file = path.isEmpty()
+                      ? nullptr
+                      : openServedFile(path, realFolderInside(attachmentFolder_, rootFolder_),
+                                       asPage ? largestServedPage : largestServedFile, job);
+    if (!file) {
+        refused_.append(url.toString());
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    served_.append(path);
+    if (asPage) {
+        auto *buffer = new QBuffer(job);
+        buffer->setData(pageWithPolicy(file->readAll()));
+        buffer->open(QIODevice::ReadOnly);
+        delete file;
+        job->reply(QByteArrayLiteral("text/html; charset=utf-8"), buffer);
+        return;
+    }
+    job->reply(type.name().toUtf8(), file);
+}

@@ -1,0 +1,870 @@
+#include "library/windows/mainwindow.h"
+
+#include "editor/batchreplacepanel.h"
+#include "editor/changedspan.h"
+#include "editor/editornotifications.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/lineendings.h"
+#include "editor/markerjumpcontrol.h"
+#include "editor/markuplanguages.h"
+#include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+
+#include "documents/documentnotifications.h"
+#include "library/attachments/attachmentcontroller.h"
+#include "library/librarynotifications.h"
+#include "library/notebooks/notebookfolderwatcher.h"
+#include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebookspane.h"
+#include "library/notebooks/notebookstore.h"
+#include "library/notebooks/notebookswitcher.h"
+#include "library/notebooks/sidebarlayout.h"
+#include "library/notelist/notelistcontroller.h"
+#include "library/notelist/notelistmodel.h"
+#include "library/notes/colorlabel.h"
+#include "library/notes/namefieldcontroller.h"
+#include "library/notes/noteactions.h"
+#include "library/notes/notefile.h"
+#include "library/notes/notefilecommands.h"
+#include "library/notes/notefileoperations.h"
+#include "library/notes/notesession.h"
+#include "library/notes/notesharing.h"
+#include "library/preview/previewcontroller.h"
+#include "library/quicknotes/quicknotescontroller.h"
+#include "library/windows/firstrunsetup.h"
+#include "library/windows/fullscreenhandover.h"
+#include "library/windows/laststate.h"
+#include "library/windows/notewindows.h"
+#include "library/windows/swipegesture.h"
+#include "markup/enginesettingscheck.h"
+#include "platform/backgroundwork.h"
+#include "platform/bundle.h"
+#include "platform/delayedperform.h"
+#include "platform/log.h"
+#include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "platform/windowgeometry.h"
+#include "shared/alerthelper.h"
+#include "shared/appsupportfilepaths.h"
+#include "shared/questionbar.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+}
+
+QString key(const char *name)
+{
+    return QLatin1String(name);
+}
+
+// The colour-label pop-up's items: label order none, red, orange, yellow, green,
+// blue, purple, gray, carrying their ColorLabelID as tag.
+constexpr int labelPopupTags[] = {0, 6, 7, 5, 2, 4, 3, 1};
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : MainWindow(UserDefaults::standard(), parent) {}
+
+MainWindow::MainWindow(UserDefaults &defaults, QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), defaults_(defaults),
+      folderChooser_(&FirstRunPanel::chooseFolderWithDialog),
+      // At once, like the panel promises: nothing is stored and nobody is told.
+      quit_([](int status) { std::exit(status); })
+{
+    init();
+}
+
+MainWindow::~MainWindow()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+NotebookSidebar *MainWindow::navigationView() const
+{
+    return ui->navigationView;
+}
+NoteEditor *MainWindow::theEditor() const
+{
+    return ui->theEditor;
+}
+QLineEdit *MainWindow::theCurrentFileName() const
+{
+    return ui->theCurrentFileName;
+}
+QComboBox *MainWindow::notebookPopup() const
+{
+    return ui->notebookPopup;
+}
+QComboBox *MainWindow::colorLabelTagPopupButton() const
+{
+    return ui->colorLabelTagPopupButton;
+}
+QToolButton *MainWindow::editInButton() const
+{
+    return ui->editInButton;
+}
+void MainWindow::init()
+{
+    ui->setupUi(this);
+    // Size, place and maximised state as the user left them.
+    WindowGeometry::manage(this, QStringLiteral("MainWindow"), QSize(1020, 660), nullptr,
+                           defaults_);
+    ui->mainSplitter->setStretchFactor(0, 0);
+    ui->mainSplitter->setStretchFactor(1, 1);
+    ui->mainSplitter->setSizes({280, 740});
+    applicationFolders_ = EditInApplications::applicationFolders();
+
+    store_ = new NotebookStore(defaults_, this);
+    session_ = new NoteSession(defaults_, this);
+    noteList_ = new NoteListController(defaults_, *store_, *session_, ui->noteListView, this);
+    noteList_->setNoteLetGo([this] {
+        ui->theCurrentFileName->clear();
+        showNoEntrySelected();
+        postSetnewDate();
+    });
+    connect(noteList_, &NoteListController::rowChosen, this,
+            [this](int row) { showNoteOfRow(row); });
+    // The Next/Previous Entry commands reach the list.
+    ResponderChain::addWindowResponder(this, noteList_);
+    NotebookSwitcher::Hooks switchHooks;
+    switchHooks.leaveNote = [this] { return session_->flush(); };
+    switchHooks.rememberSelection = [this] { rememberLastSelection(); };
+    switchHooks.showNotebook = [this](int index) {
+        session_->close();
+        ui->theCurrentFileName->clear();
+        showNoEntrySelected();
+        diaryMenuInit();
+        setupNotebookWindowTitleForSelection(index);
+        noteList_->clearSelection();
+    };
+    switchHooks.restoreSelection = [this] { loadRememberedLastSelection(); };
+    switcher_ = new NotebookSwitcher(*store_, ui->notebookPopup, ui->navigationView,
+                                     std::move(switchHooks), this);
+
+    session_->setTextSource([this] { return ui->theEditor->noteText(); },
+                            [this] { return int(ui->theEditor->selectedRange().location); });
+    session_->setBackgroundTextSource([this] { return ui->theEditor->noteTextParts(); });
+    session_->setUnannouncedEditSource([this] {
+        const bool typed = ui->theEditor->postPendingTextChangedNotice();
+        return fullScreen_->takePendingText() || typed;
+    });
+    connect(session_, &NoteSession::textReplacedFromDisk, this,
+            [this](const QString &text) { showTextFromDisk(text); });
+    // Questions about the note's file are asked in a bar above the text: typing goes
+    // on into the note while the question waits.
+    session_->setAsksInWindow(true);
+    questionBar_ = new QuestionBar(ui->contentBox);
+    ui->contentLayout->insertWidget(0, questionBar_);
+    connect(questionBar_, &QuestionBar::answered, session_, &NoteSession::answerQuestion);
+    connect(session_, &NoteSession::questionRaised, this,
+            [this](const QuestionBar::Question &question) {
+                questionBar_->ask(question);
+                if (noteWindows_)
+                    noteWindows_->showQuestion(question);
+            });
+    connect(session_, &NoteSession::questionSettled, this, [this] {
+        questionBar_->dismiss();
+        if (noteWindows_)
+            noteWindows_->settleQuestion();
+    });
+    session_->setBeforeReading([this](const QString &textFile) {
+        if (noteWindows_)
+            noteWindows_->saveWindowFor(textFile);
+    });
+    connect(session_, &NoteSession::noteLetGo, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (session_->hasNote())
+                    noteList_->listNotebookSelecting(session_->fileName());
+                else
+                    noteList_->listNotebook();
+            },
+            Qt::QueuedConnection);
+    });
+
+    connect(session_, &NoteSession::noteCreated, noteList_,
+            [this](const QString &name) { noteList_->listNotebookSelecting(name); });
+    connect(session_, &NoteSession::noteSaved, noteList_, &NoteListController::reformatLater);
+    connect(session_, &NoteSession::noteRemoved, noteList_, &NoteListController::reformatLater);
+    connect(ui->notebookPopup, &QComboBox::activated, switcher_,
+            [this] { switcher_->selectFromPopup(ui->notebookPopup); });
+    connect(ui->addNoteBookButton, &QToolButton::clicked, this,
+            [this] { showNotebookPreferences(); });
+    PreviewController::Widgets previewWidgets;
+    previewWidgets.window = this;
+    previewWidgets.editor = ui->theEditor;
+    previewWidgets.editSegment = ui->editSegment;
+    previewWidgets.previewSegment = ui->previewSegment;
+    previewWidgets.contentStack = ui->box_TextBackgroundHack;
+    previewWidgets.webViewContainer = ui->webViewContainer;
+    previewWidgets.counter = ui->wordAndCharCounter;
+    preview_ = new PreviewController(
+        defaults_, previewWidgets,
+        [this] {
+            return PreviewController::NoteContext{
+                store_->savePath(), session_->hasNote() ? session_->title() : QString()};
+        },
+        this);
+    connect(session_, &NoteSession::noteSaved, preview_,
+            [this] { preview_->updateWordAndCharCounter(); });
+    NameFieldController::Hooks nameHooks;
+    nameHooks.notebookFolder = [this] { return store_->savePath(); };
+    nameHooks.listNotebook = [this] { noteList_->listNotebook(); };
+    nameHooks.listNotebookSelecting = [this](const QString &fileName) {
+        noteList_->listNotebookSelecting(fileName);
+    };
+    nameHooks.listFiles = [this](const QStringList &files) { noteList_->listFiles(files); };
+    nameHooks.showEmptyEditor = [this](bool editable) {
+        noteList_->setShownRow(-1);
+        showNote(QString(), 0, editable);
+        ui->colorLabelTagPopupButton->setCurrentIndex(0);
+    };
+    nameField_ =
+        new NameFieldController(defaults_, *session_, noteList_->model(),
+                                {this, ui->theCurrentFileName, ui->theEditor, ui->noteListView},
+                                std::move(nameHooks), this);
+    attachments_ = new AttachmentController(
+        defaults_, {this, ui->mainSplitter, ui->toggleAttachmentButton},
+        [this] { return store_->savePath(); }, this);
+    connect(attachments_, &AttachmentController::attachmentsChanged, this, [this] {
+        noteList_->reformatLater();
+        preview_->noteShown();
+    });
+    quickNotes_ = new QuickNotesController(
+        defaults_,
+        {this, ui->noteListView, ui->toolbarLayout, ui->wordAndCharCounter, ui->theEditor},
+        [this] { return store_->savePath(); }, this);
+    quickNotes_->setShowWindow([this] { ResponderChain::sendAction("showMainWindow", this); });
+    // A page's note is asked about above the text, where it takes no key from it.
+    ui->contentLayout->insertWidget(1, quickNotes_->webNoteBar());
+    // A note's first save makes its package, which its attachments live in.
+    connect(session_, &NoteSession::noteCreated, attachments_,
+            [this] { attachments_->reloadTheAttachments(); });
+
+    NotebookFolderWatcher::Hooks watchHooks;
+    watchHooks.folder = [this] { return store_->savePath(); };
+    watchHooks.listing = [this](const QString &folder) { return noteList_->notesIn(folder); };
+    watchHooks.showsSearchHits = [this] { return nameField_->showsSearchHits(); };
+    watchHooks.relist = [this](const QStringList &files) {
+        noteList_->relistKeepingShownNote(files);
+    };
+    folderWatcher_ = new NotebookFolderWatcher(noteList_->model(), std::move(watchHooks), this);
+    // The title counts what the list shows: the hits of a search, a notebook just
+    // switched to, a note added or removed.
+    const auto retitle = [this] {
+        setupNotebookWindowTitleForSelection(ui->notebookPopup->currentIndex());
+    };
+    connect(&noteList_->model(), &QAbstractItemModel::modelReset, this, retitle);
+    connect(&noteList_->model(), &QAbstractItemModel::rowsInserted, this, retitle);
+    connect(&noteList_->model(), &QAbstractItemModel::rowsRemoved, this, retitle);
+
+    editInMenu_ = new QMenu(this);
+    ui->editInButton->setMenu(editInMenu_);
+
+    NoteActions::Parts noteParts;
+    noteParts.target = {this, noteList_, ui->theEditor, store_, session_};
+    noteParts.labelPopup = ui->colorLabelTagPopupButton;
+    noteParts.toolbar = ui->toolbarLayout;
+    noteParts.toolbarAnchor = ui->colorLabelTagPopupButton;
+    noteActions_ = new NoteActions(defaults_, noteParts, this);
+    new SwipeGesture(this);
+
+    batchReplacer_ = new BatchReplacePanel(defaults_, this);
+    batchReplacer_->setTextView(ui->theEditor);
+    auto *batchButton = new QToolButton(ui->toolbarContent);
+    batchButton->setObjectName(QStringLiteral("toolbar_batch"));
+    batchButton->setText(
+        StringsTable::text(QStringLiteral("FastBatchReplace"), QStringLiteral("toolbar_batch")));
+    ui->toolbarLayout->insertWidget(ui->toolbarLayout->indexOf(ui->wordAndCharCounter),
+                                    batchButton);
+    connect(batchButton, &QToolButton::clicked, batchReplacer_,
+            [this] { batchReplacer_->showPanel(); });
+    ui->toolbarLayout->insertWidget(ui->toolbarLayout->indexOf(ui->editSegment),
+                                    new MarkerJumpControl(ui->theEditor, ui->toolbarContent));
+    fullScreen_ = new FullScreenHandOver(
+        defaults_, {this, ui->theEditor, session_, ui->toolbarLayout, ui->wordAndCharCounter},
+        this);
+    setFullScreenSource([this]() -> std::optional<FullScreenTextData> {
+        if (const std::optional<FullScreenMode::TextData> data = fullScreen_->textData())
+            return FullScreenTextData{data->text, data->position};
+        return std::nullopt;
+    });
+    NoteWindows::Hooks windowHooks;
+    windowHooks.shownNotePath = [this] {
+        return session_->hasNote() ? session_->textFilePath() : QString();
+    };
+    windowHooks.saveShownNote = [this] { session_->flush(); };
+    windowHooks.shownDocument = [this] { return ui->theEditor->document(); };
+    windowHooks.shownEdited = [this] {
+        // Typed in the note's own window: saved as if typed here (the editor may be
+        // read-only while the full-screen mode holds the text, which follows it).
+        preview_->textChanged();
+        if (session_->hasNote())
+            session_->textHasChangedAndShouldBeSaved();
+    };
+    windowHooks.handOver = [this] {
+        ui->theEditor->postPendingTextChangedNotice();
+        if (fullScreen_->takePendingText() && session_->hasNote())
+            session_->textHasChangedAndShouldBeSaved();
+    };
+    windowHooks.answer = [this](int index) { session_->answerQuestion(index); };
+    noteWindows_ = new NoteWindows(defaults_, std::move(windowHooks), this);
+    ResponderChain::addWindowResponder(this, noteWindows_);
+    noteActions_->fileCommands().setSeparateWindowOpener(
+        [this](const QString &path) { noteWindows_->openAfterSaving(path); });
+
+    appearanceMenu_ = new QMenu(
+        StringsTable::text(QStringLiteral("MainMenu"), QStringLiteral("MENU_APPEARANCE")), this);
+    appearanceMenu_->setProperty("tag", 1111);
+    titlebarItem_ = appearanceMenu_->addAction(QString());
+    titlebarItem_->setProperty("tag", 111102);
+    connect(titlebarItem_, &QAction::triggered, this,
+            [this] { toggleWindowTitlebar(titlebarItem_); });
+    // The setting may have changed elsewhere (the preferences) since the last showing.
+    connect(appearanceMenu_, &QMenu::aboutToShow, this, [this] {
+        titlebarItem_->setText(localized(
+            defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR")) ? "MENU_HIDE_TITLEBAR"
+                                                                         : "MENU_SHOW_TITLEBAR"));
+    });
+}
+
+void MainWindow::setUp()
+{
+    // The toolbar sizes of the current system; the label colour of "none" follows
+    // the appearance, which follows the desktop (there is no theme item to offer).
+    ui->addNoteBookButton->setFixedSize(42, 25);
+    ui->editInButton->setText(localized("TOOLBAR_EDIT_IN"));
+    ui->toggleAttachmentButton->setText(localized("TOOLBAR_ATTACHMENTS"));
+    ui->editSegment->setText(localized("TOOLBAR_EDIT"));
+    ui->previewSegment->setText(localized("TOOLBAR_PREVIEW"));
+    ui->addNoteBookButton->setToolTip(localized("TOOLBAR_NOTEBOOKS_TOOLTIP"));
+    ui->editInButton->setFixedHeight(25);
+    ui->toggleAttachmentButton->setFixedHeight(25);
+    ui->wordAndCharCounter->setMinimumWidth(100);
+
+    if (defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"))) {
+        titlebarItem_->setText(localized("MENU_HIDE_TITLEBAR"));
+    } else {
+        titlebarItem_->setText(localized("MENU_SHOW_TITLEBAR"));
+    }
+    setUpColorLabelPopup();
+    updateEditInPulldownWithExternalApp();
+
+    ui->theCurrentFileName->setPlaceholderText(localized("THE_CURRENT_FILENAME_PLACEHOLDER"));
+    QFont nameFont = ui->theCurrentFileName->font();
+    nameFont.setPointSize(18);
+    ui->theCurrentFileName->setFont(nameFont);
+    showNoEntrySelected();
+    ui->theEditor->setUp();
+
+    // Nothing else of the window starts before there is a notebook to show.
+    if (store_->records().isEmpty() && !runFirstRunPanel()) {
+        if (quit_)
+            quit_(0);
+        return;
+    }
+
+    if (menuBar() && !menuBar()->actions().contains(appearanceMenu_->menuAction())) {
+        // Before Help, which stays last.
+        QAction *help = nullptr;
+        for (QAction *item : menuBar()->actions())
+            if (item->menu() && item->menu()->objectName() == QLatin1String("menu_help"))
+                help = item;
+        menuBar()->insertMenu(help, appearanceMenu_);
+    }
+
+    registerObservers();
+    // A chosen interpreter is tried in the background: the window does not wait.
+    EngineSettingsCheck::performCheckInBackground(this);
+    // A copy of a note stopped midway (the program killed during a move) is cleared
+    // out of the hidden folder it was staged in; that folder is never listed, so the
+    // window need not wait for it either.
+    QStringList notebookFolders;
+    for (const NotebookRecord &record : store_->records())
+        notebookFolders.append(record.savePath());
+    BackgroundWork::run(
+        this,
+        [notebookFolders] {
+            for (const QString &folder : notebookFolders) {
+                if (!folder.isEmpty() && NoteFileOperations::removeIncompleteCopies(folder) > 0)
+                    Log::message(
+                        QStringLiteral("Cleared an unfinished copy of a note in %1").arg(folder));
+            }
+        },
+        [] {});
+    restoreLastNotebookAndNote();
+}
+
+void MainWindow::setFolderChooser(FirstRunPanel::FolderChooser chooser)
+{
+    folderChooser_ = std::move(chooser);
+}
+
+void MainWindow::setQuitHandler(std::function<void(int)> quit)
+{
+    quit_ = std::move(quit);
+}
+
+bool MainWindow::runFirstRunPanel()
+{
+    FirstRunSetup setup(defaults_);
+    FirstRunPanel panel(setup, isVisible() ? this : nullptr);
+    panel.setFolderChooser(folderChooser_);
+    firstRunPanel_ = &panel;
+    const bool created = panel.exec() == QDialog::Accepted;
+    firstRunPanel_ = nullptr;
+    setup.setPathSelected(false);
+    return created;
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    if (visible && firstRunPanel_) {
+        firstRunPanel_->raise();
+        firstRunPanel_->activateWindow();
+        return;
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::registerObservers()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    auto on = [&](const char *name, std::function<void()> handler) {
+        center.addObserver(this, key(name), [handler](const Notification &) { handler(); });
+    };
+    on(DiaryCollectionUpdatedNotification, [this] { diaryMenuInitFromNotification(); });
+    on(DiaryCollectionOrderUpdatedNotification, [this] { diaryMenuInitOrderFromNotification(); });
+    on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
+    on(ExportWillReadNotesNotification, [this] { session_->flush(); });
+    on(SelectNextNotification, [this] { noteList_->selectNextItemInTable(); });
+    on(SelectPreviousNotification, [this] { noteList_->selectPreviousItemInTable(); });
+    on(ReloadFilesForSelectedNoticeBlockNotification, [this] { noteList_->listNotebook(); });
+    on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
+    on(PREF_SAVA_LAST_STATE, [this] { saveLastState(); });
+    on(Notification_Hide_Window_Title, [this] { hideWindowTitleBar(); });
+    on(Notification_Show_Window_Title, [this] { showWindowTitlebar(); });
+    on(SyncFULLScreenText, [this] { fullscreenSync(); });
+    center.addObserver(this, key(setupSidebarNotification),
+                       [this](const Notification &) { switcher_->selectFromPopup(nullptr); });
+}
+
+void MainWindow::setUpColorLabelPopup()
+{
+    QComboBox *popup = ui->colorLabelTagPopupButton;
+    popup->clear();
+    const bool dark = isDarkMode();
+    for (int tag : labelPopupTags) {
+        popup->addItem(QStringLiteral("\u25C9 "), tag);
+        popup->setItemData(popup->count() - 1, ColorLabel::color(tag, dark), Qt::ForegroundRole);
+    }
+    connect(popup, &QComboBox::activated, this, [this, popup](int index) {
+        const int label = popup->itemData(index).toInt();
+        session_->setColorLabel(label);
+        if (session_->hasNote() && QFileInfo::exists(session_->notePath()))
+            ColorLabel::setLabelForFile(label, session_->notePath());
+        noteList_->reformatLater();
+    });
+}
+
+bool MainWindow::isDarkMode() const
+{
+    return palette().color(QPalette::Window).lightness() < 128;
+}
+
+// ---------------------------------------------------------------- window state
+
+void MainWindow::setupSidebar()
+{
+    sidebarHidden_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsNOTVisible"));
+    sideBar_IsSlim_ = defaults_.boolForKey(QStringLiteral("Sidebar_IsSlim"));
+    switcher_->setSidebarLayout(SidebarLayout::imageSizeFor(sideBar_IsSlim_).toSize(),
+                                NotebookStore::sidebarItemCount(sideBar_IsSlim_));
+    ui->navigationView->setButtonsHeight(SidebarLayout::buttonsHeightFor(sideBar_IsSlim_));
+    const SidebarLayout::ModeChange change = SidebarLayout::setupSidebar(
+        sidebarHidden_, sideBar_IsSlim_, ui->scrollViewNavigationBar->isVisibleTo(this),
+        ui->scrollViewNavigationBar->maximumWidth());
+    // The splitter moves the views beside the strip: only its width and presence count.
+    ui->scrollViewNavigationBar->setFixedWidth(int(change.width));
+    ui->scrollViewNavigationBar->setVisible(change.shown);
+}
+
+void MainWindow::showNotebookPreferences()
+{
+    if (!notebookPrefs_) {
+        notebookPrefs_ = new NotebooksPane(defaults_, this);
+        QWidget *view = notebookPrefs_->preferenceView();
+        view->setParent(this, Qt::Window);
+        view->setWindowTitle(localized("PREFERENCES_Folders_TITLE"));
+        WindowGeometry::manage(view, QStringLiteral("Notebooks"), QSize(680, 400), this, defaults_);
+    }
+    QWidget *view = notebookPrefs_->preferenceView();
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
+
+void MainWindow::toggleWindowTitlebar(QObject *sender)
+{
+    const bool shown = defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"));
+    auto *item = qobject_cast<QAction *>(sender);
+    // Stored first: the observers of the notifications read it.
+    defaults_.setBool(!shown, QStringLiteral("WINDOW_SHOW_TITLEBAR"));
+    if (!shown) {
+        NotificationCenter::defaultCenter().post(key(Notification_Show_Window_Title));
+        if (item)
+            item->setText(localized("MENU_HIDE_TITLEBAR"));
+    } else {
+        NotificationCenter::defaultCenter().post(key(Notification_Hide_Window_Title));
+        if (item)
+            item->setText(localized("MENU_SHOW_TITLEBAR"));
+    }
+}
+
+void MainWindow::showWindowTitlebar()
+{
+    setupNotebookWindowTitleForSelection(ui->notebookPopup->currentIndex());
+}
+
+void MainWindow::hideWindowTitleBar()
+{
+    // The desktop draws the title bar; hiding the title leaves the program's name.
+    setWindowTitle(QString());
+}
+
+void MainWindow::saveLastState()
+{
+    session_->flush();
+    LastState::save(defaults_, ui->notebookPopup->currentIndex(), ui->theCurrentFileName->text());
+}
+
+void MainWindow::rememberLastSelection()
+{
+    store_->rememberLastSelection(ui->theCurrentFileName->text());
+}
+
+void MainWindow::loadRememberedLastSelection()
+{
+    const QString title = store_->rememberedLastSelection();
+    if (title.isEmpty())
+        return;
+    noteList_->selectFile(title + QLatin1Char('.') + NoteFile::defaultExtension(defaults_));
+}
+
+void MainWindow::updateEditInPulldownWithExternalApp()
+{
+    const QList<EditInApplications::Application> all =
+        EditInApplications::allApplications(applicationFolders_);
+    editInApps_ =
+        EditInApplications::applicationsForTypes(all, EditInApplications::noteMimeTypes());
+    const std::optional<QString> custom =
+        defaults_.optionalString(QStringLiteral("previewInCustomAppName"));
+    if (custom && !custom->isEmpty()) {
+        if (std::optional<EditInApplications::Application> app =
+                EditInApplications::applicationNamed(all, *custom))
+            editInApps_.append(*app);
+    }
+    editInMenu_->clear();
+    for (int i = 0; i < editInApps_.size(); ++i) {
+        const EditInApplications::Application &app = editInApps_.at(i);
+        QAction *item = editInMenu_->addAction(QIcon::fromTheme(app.icon), app.name);
+        connect(item, &QAction::triggered, this, [this, i] { editInChosen(i); });
+    }
+}
+
+void MainWindow::editInChosen(int index)
+{
+    if (index >= 0 && index < editInApps_.size())
+        noteActions_->sharing().editInApplication(editInApps_.at(index));
+}
+
+// ---------------------------------------------------------------- notebooks
+
+void MainWindow::restoreLastNotebookAndNote()
+{
+    ui->navigationView->setSidebarDelegate(switcher_);
+    diaryMenuInit();
+    ui->navigationView->selectButtonAtRow(-1);
+    const int index = LastState::notebookToRestore(defaults_, ui->notebookPopup->count());
+    if (index < 0)
+        return;
+    ui->notebookPopup->setCurrentIndex(index);
+    switcher_->selectFromPopup(nullptr);
+    const QString file = LastState::fileToRestore(defaults_, noteList_->files(),
+                                                  NoteFile::defaultExtension(defaults_));
+    if (!file.isNull())
+        noteList_->selectRow(noteList_->model().rowOf(file), false);
+}
+
+void MainWindow::diaryMenuInit()
+{
+    QComboBox *popup = ui->notebookPopup;
+    const int remembered = popup->count() ? popup->currentIndex() : -1;
+    setupSidebar();
+    NotebookSidebar *sideBar = ui->navigationView;
+    const int itemCount = switcher_->sidebarItemCount();
+    if (sideBar->getNumberOfRows() >= 2 && sideBar->getNumberOfRows() != itemCount &&
+        sideBar->getNumberOfRows() != itemCount + 1) {
+        while (sideBar->getNumberOfRows() > 1)
+            sideBar->removeItemAtRow(sideBar->getNumberOfRows() - 1);
+    }
+    const QList<NotebookRecord> records = store_->records();
+    int selection = remembered >= 0 && remembered < records.size() ? remembered : 0;
+
+    const QSignalBlocker blocker(popup);
+    popup->clear();
+    for (int i = 0; i < records.size(); ++i) {
+        const NotebookRecord &record = records.at(i);
+        const QPixmap icon = NotebookIcon::forFolder(record.documentPath,
+                                                     switcher_->sidebarImageSize(), record.name);
+        const QPixmap grey = QPixmap::fromImage(NotebookIcon::grayScale(icon.toImage()));
+        const QIcon small(icon.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        popup->addItem(small, record.name);
+        if (i < itemCount) {
+            if (sideBar->cellForItem(i))
+                sideBar->changeButtonAtRow(i, record.name, icon, grey);
+            else
+                sideBar->addButtonWithTitle(record.name, icon, grey);
+        }
+    }
+    sideBar->selectButtonAtRow(NotebookStore::sidebarRow(selection, itemCount));
+    while (sideBar->getNumberOfRows() > records.size())
+        sideBar->removeItemAtRow(sideBar->getNumberOfRows() - 1);
+
+    store_->setCurrentIndexWithoutSorting(selection);
+    if (store_->currentIndex() >= 0)
+        selection = store_->currentIndex();
+    popup->setCurrentIndex(records.isEmpty() ? -1 : selection);
+    NotificationCenter::defaultCenter().post(key(DiaryNewSelectedReloadNotesNotification), this);
+    setupNotebookWindowTitleForSelection(selection);
+    NotificationCenter::defaultCenter().post(key(ReloadFilesForSelectedNoticeBlockNotification),
+                                             this);
+    ui->scrollViewNavigationBar->update();
+}
+
+void MainWindow::diaryMenuInitFromNotification()
+{
+    if (ui->notebookPopup->count() > store_->count())
+        switcher_->selectFromPopup(nullptr);
+    DelayedPerform::perform(this, QStringLiteral("diaryMenuInit"), 1000,
+                            [this] { diaryMenuInit(); });
+}
+
+void MainWindow::diaryMenuInitOrderFromNotification()
+{
+    QComboBox *popup = ui->notebookPopup;
+    const int index = NotebookStore::indexAfterReorder(store_->records(), popup->currentText(),
+                                                       popup->currentIndex());
+    popup->setCurrentIndex(index);
+    switcher_->showInSidebar(index);
+    DelayedPerform::perform(this, QStringLiteral("diaryMenuInit"), 1000,
+                            [this] { diaryMenuInit(); });
+}
+
+void MainWindow::setupNotebookWindowTitleForSelection(int index)
+{
+    // The title is shown exactly when the title-bar item says so; the count is a
+    // part of it.
+    if (!defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"))) {
+        setWindowTitle(QString());
+        return;
+    }
+    setWindowTitle(store_->windowTitle(index, noteList_->files().size()));
+}
+
+// ---------------------------------------------------------------- note list
+
+void MainWindow::postSetnewDate()
+{
+    NotificationCenter::defaultCenter().post(
+        key(SetnewDateNotification), this,
+        {{QStringLiteral("NewDateString"), ui->theCurrentFileName->text()}});
+}
+
+void MainWindow::showNoEntrySelected()
+{
+    ui->theEditor->showPlaceholder(localized("NO_ENTRY_SELECTED"));
+    noteList_->setShownRow(-1);
+    preview_->noteShown();
+}
+
+// ---------------------------------------------------------------- loading and saving
+
+void MainWindow::showNote(const QString &text, int caret, bool editable)
+{
+    // A window on the note being left owns its file again; one on the note shown
+    // now becomes a view of this text once it is in (one on it already follows).
+    if (noteWindows_)
+        noteWindows_->detachOthers();
+    // The editor keeps the note's line ends and sends no save notice for this.
+    ui->theEditor->setNoteText(text);
+    const qsizetype length = ui->theEditor->string().size();
+    EditRange selection;
+    selection.location = qBound(qsizetype(0), qsizetype(caret), length);
+    ui->theEditor->setSelectedRange(selection);
+    ui->theEditor->ensureCursorVisible();
+    ui->theEditor->setReadOnly(!editable);
+    batchReplacer_->findMatches();
+    preview_->noteShown();
+    if (noteWindows_)
+        noteWindows_->relink();
+}
+
+void MainWindow::showTextFromDisk(const QString &text)
+{
+    NoteEditor *editor = ui->theEditor;
+    const QString lineFeeds = LineEndings::toLineFeeds(text);
+    const LineEndings::Style style = LineEndings::detect(editor->noteText());
+    if (LineEndings::fromLineFeeds(lineFeeds, style) != text) {
+        // Other line ends than the note had: the text is shown anew.
+        QScrollBar *bar = editor->verticalScrollBar();
+        const int scrolled = bar->value();
+        showNote(text, int(editor->selectedRange().location), !editor->isReadOnly());
+        bar->setValue(scrolled);
+        return;
+    }
+    // Only what differs is replaced, as one step Undo takes back: the caret, the
+    // selection and the scroll position stay where they were unless the change
+    // covers them. Every other view of the note follows.
+    ChangedSpan::replace(*editor, lineFeeds);
+    preview_->noteShown();
+}
+
+void MainWindow::showNoteOfRow(int row)
+{
+    const QString fileName = noteList_->files().value(row);
+    if (session_->hasNote() && session_->folder() == store_->savePath() &&
+        session_->fileName() == fileName) {
+        // The note shown already (a relist selected it again): keep the editor as it is.
+        noteList_->setShownRow(row);
+        return;
+    }
+    const NoteSession::Loaded loaded = session_->load(store_->savePath(), fileName);
+    if (loaded.refused) {
+        // The edit of the note being left could not be written: stay with it.
+        noteList_->selectQuietly(noteList_->shownRow());
+        return;
+    }
+    noteList_->setShownRow(row);
+    ui->theCurrentFileName->setText(loaded.title);
+    showNote(loaded.text, loaded.caret, loaded.editable);
+    const int popupIndex = ui->colorLabelTagPopupButton->findData(loaded.label);
+    ui->colorLabelTagPopupButton->setCurrentIndex(popupIndex < 0 ? 0 : popupIndex);
+    postSetnewDate();
+}
+
+void MainWindow::textHasChangedAndShouldBeSaved()
+{
+    preview_->textChanged();
+    // The editor is read-only while the full-screen mode holds the text; what that
+    // mode hands back is the note's all the same.
+    if (!session_->hasNote() || (ui->theEditor->isReadOnly() && !handingOverFullScreenText_))
+        return;
+    session_->textHasChangedAndShouldBeSaved();
+}
+
+void MainWindow::windowDidResignMain()
+{
+    session_->windowDidResignMain();
+    folderWatcher_->windowResigned();
+}
+
+void MainWindow::windowDidBecomeMain()
+{
+    const NoteSession::Reactivation back = session_->windowDidBecomeMain();
+    if (back.reloaded)
+        showTextFromDisk(back.text);
+    if (back.folderChanged && session_->hasNote())
+        noteList_->listNotebookSelecting(session_->fileName());
+    else if (back.folderChanged)
+        noteList_->listNotebookSelecting(QString());
+    else
+        noteList_->reformat();
+    folderWatcher_->windowBecameActive();
+    postSetnewDate();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        windowDidBecomeMain();
+    else
+        windowDidResignMain();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!session_->flush()) {
+        // The user was told why; closing now would throw the edit away.
+        event->ignore();
+        return;
+    }
+    saveLastState();
+    event->accept();
+}
+
+// ---------------------------------------------------------------- counter and preview
+
+QToolButton *MainWindow::editSegment() const
+{
+    return ui->editSegment;
+}
+QToolButton *MainWindow::previewSegment() const
+{
+    return ui->previewSegment;
+}
+QLabel *MainWindow::wordAndCharCounter() const
+{
+    return ui->wordAndCharCounter;
+}
+
+void MainWindow::fullscreenSync()
+{
+    if (!fullScreenSource_)
+        return;
+    const std::optional<FullScreenTextData> data = fullScreenSource_();
+    if (!data)
+        return;
+    // Only what was typed in full screen since the last pull goes in.
+    ChangedSpan::replace(*ui->theEditor, data->text);
+    EditRange caret;
+    caret.location = qBound(qsizetype(0), data->position, ui->theEditor->string().size());
+    ui->theEditor->setSelectedRange(caret);
+    handingOverFullScreenText_ = true;
+    NotificationCenter::defaultCenter().post(QLatin1String(TextChangedShouldBeSavedNotification));
+    handingOverFullScreenText_ = false;
+}
+
+void MainWindow::toggleFullscreen(QObject *)
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}

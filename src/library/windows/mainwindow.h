@@ -1,0 +1,193 @@
+#pragma once
+
+#include "library/notebooks/notebooksidebar.h"
+#include "library/windows/editinapplications.h"
+#include "library/windows/firstrunpanel.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class MainWindow;
+}
+class NameFieldController;
+class AttachmentController;
+class NotebooksPane;
+class NoteListController;
+class NotebookSwitcher;
+class NoteSession;
+class NotebookStore;
+class PreviewController;
+class QuickNotesController;
+class QLabel;
+class QMenu;
+class UserDefaults;
+
+// The main window and the hub of the note library. It is a coordinator: the
+// notebooks live in NotebookStore and are switched by NotebookSwitcher, the note
+// list in NoteListController, the loaded note and its saving in NoteSession; this
+// class connects them to the widgets of its form and to the notifications of the
+// rest of the program.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    MainWindow(UserDefaults &defaults, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The set-up after the form is loaded; ends by restoring the last notebook and note.
+    // Without any notebook it first runs the first-run panel; cancelling that ends
+    // the program (through the quit handler) and leaves the window unset.
+    void setUp();
+
+    // The first-run panel's folder chooser (a file dialog unless replaced) and what
+    // its Cancel does (ends the process with the status unless replaced).
+    void setFolderChooser(FirstRunPanel::FolderChooser chooser);
+    void setQuitHandler(std::function<void(int status)> quit);
+    // Runs the panel modally; false when the user cancelled it.
+    bool runFirstRunPanel();
+
+    // The form's parts, for the application and for tests.
+    NotebookSidebar *navigationView() const;
+    class NoteEditor *theEditor() const;
+    class QLineEdit *theCurrentFileName() const;
+    class QComboBox *notebookPopup() const;
+    class QComboBox *colorLabelTagPopupButton() const;
+    class QToolButton *editInButton() const;
+    // The commands on one note: the note list's context menu, the File menu's note
+    // items, the share button.
+    class NoteActions &noteActions() const { return *noteActions_; }
+    // The window appearance submenu (tag 1111) with the title-bar item (111102).
+    QMenu *appearanceMenu() const { return appearanceMenu_; }
+
+    // The preview side: the Edit/Preview switch, the rendered page, the counter.
+    PreviewController &preview() const { return *preview_; }
+    // The name field: search, new notes and the focus commands.
+    NameFieldController &nameField() const { return *nameField_; }
+    class QToolButton *editSegment() const;
+    class QToolButton *previewSegment() const;
+    QLabel *wordAndCharCounter() const;
+
+    // The full-screen writing mode's text and caret while it is open; nothing when
+    // it is closed. The mode installs this when it opens.
+    struct FullScreenTextData
+    {
+        QString text;
+        qsizetype position = 0;
+    };
+    void setFullScreenSource(std::function<std::optional<FullScreenTextData>()> source)
+    {
+        fullScreenSource_ = std::move(source);
+    }
+    // The full-screen writing mode's side of the window, and the notes open in
+    // windows of their own.
+    class FullScreenHandOver &fullScreen() const { return *fullScreen_; }
+    class NoteWindows &noteWindows() const { return *noteWindows_; }
+
+    NotebookStore &notebooks() const { return *store_; }
+    // The notebook preferences opened from the add-notebook button; null until then.
+    NotebooksPane *notebookPreferences() const { return notebookPrefs_; }
+    // The floating batch-replace panel on the editor; searches whenever a note is shown.
+    class BatchReplacePanel *batchReplacer() const { return batchReplacer_; }
+    NoteSession &session() const { return *session_; }
+    // The bar in which questions about the shown note's file are asked.
+    class QuestionBar *questionBar() const { return questionBar_; }
+    // The attachment pane beside the editor and its preview panel.
+    AttachmentController &attachments() const { return *attachments_; }
+    // The quick-notes pane below the note list.
+    QuickNotesController &quickNotes() const { return *quickNotes_; }
+    // The note list: its model, its selection and its relisting.
+    NoteListController &noteList() const { return *noteList_; }
+    // Switching notebooks from the pop-up and the sidebar.
+    NotebookSwitcher &notebookSwitcher() const { return *switcher_; }
+    class NotebookFolderWatcher &folderWatcher() const { return *folderWatcher_; }
+
+    // The folders the Edit-in pull-down reads application entries from.
+    void setApplicationFolders(const QStringList &folders) { applicationFolders_ = folders; }
+
+public Q_SLOTS:
+    // Lays the notebook strip out as the settings say (shown, slim).
+    void setupSidebar();
+    // Shows the notebook preferences in a window of their own (made on first use).
+    void showNotebookPreferences();
+    void toggleWindowTitlebar(QObject *sender = nullptr);
+    void toggleFullscreen(QObject *sender = nullptr);
+    // The window became active again: what changed on disk meanwhile is taken in.
+    void windowDidBecomeMain();
+    void windowDidResignMain();
+    // The full-screen mode hands its text back.
+    void fullscreenSync();
+
+    // While the first-run panel is up the window has nothing to show: a request to
+    // show it (a later launch asking us forward) brings the panel forward instead.
+    void setVisible(bool visible) override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void init();
+    void showWindowTitlebar();
+    void hideWindowTitleBar();
+    bool isDarkMode() const;
+    void saveLastState();
+    void rememberLastSelection();
+    void loadRememberedLastSelection();
+    void updateEditInPulldownWithExternalApp();
+    void restoreLastNotebookAndNote();
+    void diaryMenuInit();
+    void diaryMenuInitFromNotification();
+    void diaryMenuInitOrderFromNotification();
+    void setupNotebookWindowTitleForSelection(int index);
+    void showNoteOfRow(int row);
+    void textHasChangedAndShouldBeSaved();
+    void registerObservers();
+    void setUpColorLabelPopup();
+    void showNoEntrySelected();
+    void showNote(const QString &text, int caret, bool editable);
+    // The note's file changed on disk and its text is taken over.
+    void showTextFromDisk(const QString &text);
+    void editInChosen(int index);
+    void postSetnewDate();
+
+    std::unique_ptr<Ui::MainWindow> ui;
+    UserDefaults &defaults_;
+    FirstRunPanel::FolderChooser folderChooser_;
+    std::function<void(int)> quit_;
+    NotebookStore *store_ = nullptr;
+    NoteSession *session_ = nullptr;
+    NoteListController *noteList_ = nullptr;
+    NotebookSwitcher *switcher_ = nullptr;
+    class NoteActions *noteActions_ = nullptr;
+    QMenu *editInMenu_ = nullptr;
+    QMenu *appearanceMenu_ = nullptr;
+    NotebooksPane *notebookPrefs_ = nullptr;
+    class BatchReplacePanel *batchReplacer_ = nullptr;
+    QPointer<FirstRunPanel> firstRunPanel_;
+    QAction *titlebarItem_ = nullptr;
+    QPointer<QAction> customEditInItem_;
+    QList<EditInApplications::Application> editInApps_;
+    QStringList applicationFolders_;
+
+    bool sidebarHidden_ = false;
+    bool sideBar_IsSlim_ = false;
+
+    PreviewController *preview_ = nullptr;
+    NameFieldController *nameField_ = nullptr;
+    AttachmentController *attachments_ = nullptr;
+    class NotebookFolderWatcher *folderWatcher_ = nullptr;
+    QuickNotesController *quickNotes_ = nullptr;
+    std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
+    bool handingOverFullScreenText_ = false;
+    class FullScreenHandOver *fullScreen_ = nullptr;
+    class NoteWindows *noteWindows_ = nullptr;
+    class QuestionBar *questionBar_ = nullptr;
+};

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "library/notes/diskchangecheck.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QFileSystemWatcher;
+class QPlainTextEdit;
+class QTextDocument;
+class QuestionBar;
+class SpellingHighlighter;
+class TextMirror;
+class UserDefaults;
+
+// One note in a window of its own, beside the main window.
+//
+// While the main window shows the same note, the window is a second view of the
+// main window's text (attach()): each edit made in either is in the other at once,
+// and the main window's session alone reads, writes and watches the file; its
+// questions show in this window's bar too. Otherwise the window owns the file
+// itself: the text is read as the main window reads notes (its encoding detected;
+// a file that is no text, or a link that leads nowhere, opens read-only) and
+// written back as the main window writes (one second after the last edit, when the
+// window stops being the active window, and when it closes), atomically and in the
+// same encoding, keeping the file's attributes, colour label and cursor position,
+// and only when the text differs from the file.
+//
+// When another program changes the file (the window watches it), the window shows
+// the file's text without asking if nothing was edited here, and otherwise asks, in
+// a bar that leaves the keyboard to the text, whether to keep the window's text,
+// load the file's (one undoable step, so a wrong answer loses nothing) or keep both
+// (the other version as a copy beside the note; the suggested answer).
+// An edit made while the file changed elsewhere is never written over that change
+// before the user answered; while a question is open, nothing is saved.
+//
+// The save one second after the last edit, and the one when the window stops being
+// the active window, write a copy of the text in the background (the check of the
+// file, the encoding and the atomic write); whatever else the window does with its
+// file (closing too) first waits for such a write, and a write that must ask (an
+// encoding, a failure, a change on disk) is done again here.
+class NoteWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int saveDelayMs = 1000;
+
+    explicit NoteWindow(UserDefaults &defaults, QWidget *parent = nullptr);
+    ~NoteWindow() override;
+
+    // The main window's side of a note it shows too.
+    struct Owner
+    {
+        QTextDocument *document = nullptr; // the owner's text, mirrored both ways
+        std::function<void()> edited;      // an edit made here reached the owner's text
+        std::function<void()> handOver;    // before this window takes input: the owner's
+                                           // other views hand over what they hold
+        std::function<void(int)> answer;   // a button of the owner's question was pressed
+    };
+    // Becomes a view of the owner's text (false when this window holds an edit it
+    // could not write, which must not be dropped).
+    bool attach(const Owner &owner);
+    // Owns the file again, starting from what it holds now.
+    void detach();
+    bool isAttached() const { return mirror_ != nullptr; }
+    QuestionBar *questionBar() const { return bar_; }
+    // Test seam: runs on the background thread just before each background write.
+    static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
+    // A save is due, or being written.
+    bool savePending() const { return saveTimer_.isActive() || runningWrite_ != 0; }
+
+    // Loads the note file (for a Textbundle note, the text file in the package).
+    // False when the file cannot be read at all.
+    bool load(const QString &path);
+
+    QString path() const { return path_; }
+    QPlainTextEdit *textView() const { return textView_; }
+    QString loadedText() const { return loadedText_; }
+    QByteArray encoding() const { return encoding_; }
+    bool isEdited() const;
+    bool isReadOnly() const { return readOnly_; }
+    // A question that takes the keyboard (an encoding, a failed write) waits for the
+    // window to come back.
+    bool questionWaiting() const { return questionWaiting_; }
+
+    // "MINI-EDITOR: " and the file's name, or the package's name for the text file
+    // of a Textbundle package.
+    static QString titleForPath(const QString &path);
+
+public Q_SLOTS:
+    // Writes the edit when one is due. A change on disk is asked about in the bar;
+    // without `mayAsk` no alert comes up: its question waits. False when an edit
+    // remains unsaved.
+    bool saveChanges(bool mayAsk = true);
+    // Takes over, or asks about, a change another program made to the file.
+    void checkForOutsideChange();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct BackgroundWrite;
+    // The save after a pause, and when the window stops being the active one.
+    void saveInBackground();
+    // Waits for a running background write and takes over its outcome.
+    void settleWrite();
+    void takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited);
+    bool write(const QString &text, bool mayAsk);
+    void askAboutConflict(const QString &fileText, const QByteArray &fileBytes);
+    void conflictAnswered(int index);
+    // The note's file or package, and its title.
+    QString notePath() const;
+    QString noteTitle() const;
+    // The other version stays beside the note under a name of its own.
+    bool keepTheirsAsCopy();
+    void textEdited();
+    void watch();
+    void replaceTextUndoably(const QString &text);
+    void recheckSpelling();
+
+    UserDefaults &defaults_;
+    QPlainTextEdit *textView_ = nullptr;
+    SpellingHighlighter *highlighter_ = nullptr;
+    QString path_;
+    QString loadedText_;
+    QByteArray encoding_ = QByteArrayLiteral("UTF-8");
+    DiskChangeCheck disk_;
+    bool readOnly_ = false;
+    bool askingUser_ = false;
+    bool questionWaiting_ = false;
+    // "Don't Save Now" to the note's encoding: asked once while the window stays
+    // open; closing asks again, with Discard as a way out.
+    bool encodingDeclined_ = false;
+    bool closing_ = false;
+    bool loading_ = false;
+    QuestionBar *bar_ = nullptr;
+    QString conflictText_;
+    QByteArray conflictBytes_;
+    QTimer saveTimer_;
+    QTimer diskTimer_;
+    QFileSystemWatcher *watcher_ = nullptr;
+    TextMirror *mirror_ = nullptr;
+    Owner owner_;
+    quint64 writeSerial_ = 0;
+    quint64 runningWrite_ = 0; // 0: no background write runs
+    QFuture<std::shared_ptr<BackgroundWrite>> writing_;
+};

@@ -1,0 +1,384 @@
+#include "editor/editordefaults.h"
+#include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+#include "library/librarynotifications.h"
+#include "library/notebooks/notebooksidebar.h"
+#include "library/notebooks/sidebarbutton.h"
+#include "library/notelist/contentsearch.h"
+#include "library/notelist/notelistcontroller.h"
+#include "library/notes/namefieldcontroller.h"
+#include "library/notes/notesession.h"
+#include "library/windows/mainwindow.h"
+#include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+class NameFieldTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        useNotebooks({"Journal", "Work"});
+        writeFile(journal("Report.txt"), "numbers");
+        writeFile(journal("Diary.txt"), "we rep the team");
+        writeFile(journal("Weekly.txt"), "see the report");
+        writeFile(journal("Other.txt"), "nothing");
+        writeFile(journal("_notes.stfn"), "rep rep");
+        writeFile(dir.filePath("Work/Plan.txt"), "plan");
+    }
+
+    NameFieldController &nameField() const { return window->nameField(); }
+    QLineEdit *field() const { return window->theCurrentFileName(); }
+    QStringList journalEntries() const
+    {
+        return QDir(dir.filePath("Journal")).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QString selectedFile() const
+    {
+        const QModelIndexList rows = window->noteList().view()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : listed().value(rows.first().row());
+    }
+
+    // Keys into the name field, as the user types them.
+    void typeInName(const QString &text)
+    {
+        field()->setFocus();
+        QTest::keyClicks(field(), text);
+    }
+
+    // Waits until `done` holds (or ten seconds have passed).
+    static bool waitUntil(const std::function<bool()> &done)
+    {
+        return QTest::qWaitFor(done, 10000);
+    }
+    // Until the typed search ran and its content hits are in. Under the test's
+    // clock, the clock is first moved past the longest pause before a search.
+    bool waitForSearch()
+    {
+        if (clock)
+            clock->advance(NameFieldController::searchActionDelayMs);
+        return waitUntil([this] {
+            return !nameField().searchPending() && !nameField().contentSearch().isRunning();
+        });
+    }
+
+    // A grep that answers only after `delay` seconds; "hang" never answers.
+    QString slowGrep(const QByteArray &delay)
+    {
+        const QString path = dir.filePath("slow-grep-" + QString::fromLatin1(delay));
+        writeFile(path, delay == "hang" ? QByteArray("#!/bin/sh\nexec sleep 60\n")
+                                        : "#!/bin/sh\nsleep " + delay + "\nexec grep \"$@\"\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    // Made by a test that times the pauses to the millisecond, once the window is open.
+    std::unique_ptr<DelayedPerform::ManualClock> clock;
+};
+
+} // namespace
+
+TEST_F(NameFieldTest, TypingListsTitleAndContentHitsAndAnExactTitleLoadsTheNote)
+{
+    MainWindow &w = open();
+    clock = std::make_unique<DelayedPerform::ManualClock>();
+    // A burst of keys, each within the pause after the one before, runs one search,
+    // the pause after the last key.
+    const int pause = NameFieldController::searchDelayMs;
+    for (const char *key : {"R", "e", "p"}) {
+        typeInName(key);
+        clock->advance(pause - 1);
+    }
+    EXPECT_TRUE(nameField().searchPending());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 0);
+    clock->advance(1);
+    EXPECT_FALSE(nameField().searchPending());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
+    EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Report.txt", "Weekly.txt"}));
+    EXPECT_TRUE(selectedFile().isEmpty());
+    EXPECT_TRUE(w.theEditor()->string().isEmpty());
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+
+    // "report" names Report, whatever the case: it is selected and loaded.
+    field()->selectAll();
+    typeInName("report");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(selectedFile(), "Report.txt");
+    EXPECT_EQ(w.theEditor()->string(), "numbers");
+    EXPECT_EQ(w.session().title(), "Report");
+    EXPECT_EQ(field()->text(), "Report");
+    EXPECT_EQ(listed(), (QStringList{"Report.txt", "Weekly.txt"}));
+
+    // Characters that mean something to grep or a shell are searched for as typed.
+    field()->selectAll();
+    typeInName(".");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_TRUE(listed().isEmpty());
+    field()->selectAll();
+    typeInName("$(touch made)");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(journalEntries(),
+              (QStringList{"_notes.stfn", "Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
+}
+
+TEST_F(NameFieldTest, EmptyingTheFieldListsTheWholeNotebookWithNothingSelected)
+{
+    MainWindow &w = open();
+    typeInName("Report");
+    ASSERT_TRUE(waitForSearch());
+    ASSERT_EQ(selectedFile(), "Report.txt");
+    field()->selectAll();
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
+    EXPECT_TRUE(selectedFile().isEmpty());
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+    EXPECT_EQ(w.theEditor()->string(), "No note selected");
+    EXPECT_FALSE(nameField().searchPending());
+    EXPECT_TRUE(nameField().searchedText().isEmpty());
+}
+
+// A character a title cannot hold is taken out and said beside the field; no
+// alert takes the keyboard, so every key typed after it stays in the title.
+TEST_F(NameFieldTest, ForbiddenCharactersAreTakenOutWithANoticeAndTypingGoesOn)
+{
+    MainWindow &w = open();
+    QLabel *notice = nameField().noticeLabel();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isHidden());
+    typeInName("Plans 2026/2027");
+    EXPECT_EQ(field()->text(), "Plans 20262027");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(
+        notice->text(),
+        "A note's title cannot contain / \\ ? % * | \" < or >. They were removed from the name.");
+    EXPECT_TRUE(field()->hasFocus());
+    // What remains is a title like any other: it is searched for and can be written.
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(nameField().searchedText(), "Plans 20262027");
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    // The notice goes away by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isHidden(); },
+                                NameFieldController::forbiddenNoticeMs + 2000));
+
+    // Pasted: the same.
+    field()->clear();
+    QApplication::clipboard()->setText("a/b");
+    field()->setFocus();
+    QTest::keyClick(field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field()->text(), "ab");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    // All nine, typed anywhere in the text; the caret stays among what remains.
+    field()->setText("xy");
+    field()->setCursorPosition(1);
+    QTest::keyClicks(field(), "/\\?%*|\"<>");
+    EXPECT_EQ(field()->text(), "xy");
+    EXPECT_EQ(field()->cursorPosition(), 1);
+    EXPECT_EQ(NameFieldController::removingForbiddenCharacters("a/b\\c?d%e*f|g\"h<i>j"),
+              "abcdefghij");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NameFieldTest, AnEditTypedJustBeforeTheNameFieldIsSavedToItsOwnNote)
+{
+    MainWindow &w = open();
+    typeInName("Other");
+    ASSERT_TRUE(waitForSearch());
+    ASSERT_EQ(w.session().title(), "Other");
+    // No pause at all: the editor has not even reported the edit yet.
+    typeText("!");
+    field()->setFocus();
+    field()->end(false);
+    QTest::keyClicks(field(), "s");
+    EXPECT_EQ(readFile(journal("Other.txt")), "nothing!");
+    EXPECT_TRUE(w.theEditor()->string().isEmpty());
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(readFile(journal("Other.txt")), "nothing!");
+    EXPECT_FALSE(QFileInfo::exists(journal("Others.txt")));
+}
+
+TEST_F(NameFieldTest, ReturnGoesOnToWriteANewNoteAndRetitlingKeepsWhatWasWritten)
+{
+    MainWindow &w = open();
+    clock = std::make_unique<DelayedPerform::ManualClock>();
+    // Return before the search had its pause: it runs now, and the keys that
+    // follow go into the editor, not into the title.
+    typeInName("Fresh");
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.theEditor());
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    QTest::keyClicks(w.theEditor(), "draft");
+    // And straight back to the title: what was written is the note "Fresh".
+    field()->setFocus();
+    field()->end(false);
+    QTest::keyClicks(field(), "er");
+    EXPECT_EQ(readFile(journal("Fresh.txt")), "draft");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(field()->text(), "Fresher");
+    EXPECT_TRUE(w.theEditor()->string().isEmpty());
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    // Past the save's pause: nothing is written.
+    clock->advance(NoteSession::saveDelayMs * 2);
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_FALSE(QFileInfo::exists(journal("Fresher.txt")));
+    EXPECT_EQ(readFile(journal("Fresh.txt")), "draft");
+}
+
+TEST_F(NameFieldTest, ContentHitsArrivingWhileTheMatchedNoteIsEditedKeepTheEdit)
+{
+    MainWindow &w = open();
+    nameField().contentSearch().setProgram(slowGrep("0.5"));
+    typeInName("Report");
+    ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
+    ASSERT_EQ(w.theEditor()->string(), "numbers");
+    ASSERT_TRUE(nameField().contentSearch().isRunning());
+    typeText("+");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(listed(), (QStringList{"Report.txt", "Weekly.txt"}));
+    EXPECT_EQ(selectedFile(), "Report.txt");
+    EXPECT_EQ(w.theEditor()->string(), "numbers+");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(journal("Report.txt")) == "numbers+"; }));
+}
+
+TEST_F(NameFieldTest, AnotherNotebookOrAFullListingDropsASearchStillRunning)
+{
+    MainWindow &w = open();
+    nameField().contentSearch().setProgram(slowGrep("hang"));
+    typeInName("Rep");
+    ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
+    ASSERT_TRUE(nameField().contentSearch().isRunning());
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    EXPECT_FALSE(nameField().contentSearch().isRunning());
+    EXPECT_EQ(listed(), QStringList{"Plan.txt"});
+    EXPECT_TRUE(field()->text().isEmpty());
+
+    // Hits that come in for a list that was replaced are not put over it.
+    QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+    nameField().contentSearch().setProgram(slowGrep("0.3"));
+    typeInName("Rep");
+    ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
+    w.noteList().listNotebookSelecting(QString());
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
+}
+
+TEST_F(NameFieldTest, EscapeLeavesTheHitsKeepingTheNote)
+{
+    MainWindow &w = open();
+    typeInName("Report");
+    ASSERT_TRUE(waitForSearch());
+    ASSERT_EQ(listed().size(), 2);
+    QTest::keyClick(field(), Qt::Key_Escape);
+    EXPECT_EQ(listed().size(), 4);
+    EXPECT_EQ(selectedFile(), "Report.txt");
+    EXPECT_EQ(w.theEditor()->string(), "numbers");
+    EXPECT_TRUE(nameField().searchedText().isEmpty());
+}
+
+TEST_F(NameFieldTest, FocusCommandsReachTheFieldTheListAndTheEditor)
+{
+    MainWindow &w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(ResponderChain::windowResponders(&w).contains(&nameField()));
+    w.theEditor()->setFocus();
+
+    field()->setText("Other");
+    ResponderChain::sendAction("activateSearchbar", nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field());
+    EXPECT_EQ(field()->selectedText(), "Other");
+
+    // The list takes the keys, and its first note is selected when none was.
+    ResponderChain::sendAction("activateNotesTable", nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.noteList().view());
+    EXPECT_EQ(selectedFile(), "Diary.txt");
+    EXPECT_EQ(w.theEditor()->string(), "we rep the team");
+    w.noteList().selectNextItemInTable();
+    ResponderChain::sendAction("activateNotesTable", nullptr);
+    EXPECT_EQ(selectedFile(), "Other.txt");
+
+    ResponderChain::sendAction("activateTexteditor", nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.theEditor());
+}
+
+TEST_F(NameFieldTest, TheSearchActionWaitsHalfASecondAfterItsLastUse)
+{
+    MainWindow &w = open();
+    clock = std::make_unique<DelayedPerform::ManualClock>();
+    field()->setText("Diary");
+    nameField().searchForFileWithGrepAction(nullptr);
+    clock->advance(NameFieldController::searchActionDelayMs - 1);
+    nameField().searchForFileWithGrepAction2(nullptr);
+    clock->advance(NameFieldController::searchActionDelayMs - 1);
+    EXPECT_TRUE(nameField().searchPending());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 0);
+    clock->advance(1);
+    EXPECT_FALSE(nameField().searchPending());
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
+    EXPECT_EQ(selectedFile(), "Diary.txt");
+    EXPECT_EQ(w.theEditor()->string(), "we rep the team");
+}
+
+TEST_F(NameFieldTest, TypingPostsTheTitleForTheAttachmentsOnceItPauses)
+{
+    open();
+    QStringList titles;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, QLatin1String(SetnewDateNotification), [&titles](const Notification &note) {
+            titles << note.userInfo.value("NewDateString").toString();
+        });
+    clock = std::make_unique<DelayedPerform::ManualClock>();
+    typeInName("Diar");
+    clock->advance(NameFieldController::attachmentNoticeDelayMs - 1);
+    EXPECT_TRUE(titles.isEmpty());
+    clock->advance(1);
+    EXPECT_EQ(titles, QStringList{"Diar"});
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+TEST_F(NameFieldTest, PackagesAreFoundByTitleAndByAnyFileInside)
+{
+    UserDefaults::standard().setString("textbundle", "defaultFileExtensionForEntries");
+    writeFile(journal("Trip.textbundle/text.md"), "sea and sand");
+    writeFile(journal("Trip.textbundle/info.json"), "{\"version\": 2}");
+    writeFile(journal("Home.textbundle/text.md"), "a trip plan");
+    writeFile(journal("Home.textbundle/assets/list.txt"), "trip list");
+    MainWindow &w = open();
+    typeInName("trip");
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(listed(), (QStringList{"Home.textbundle", "Trip.textbundle"}));
+    EXPECT_EQ(selectedFile(), "Trip.textbundle");
+    EXPECT_EQ(w.theEditor()->string(), "sea and sand");
+}

@@ -1,0 +1,1084 @@
+#include "documents/textbundle.h"
+#include "library/notes/colorlabel.h"
+#include "library/notes/notefile.h"
+#include "library/notes/notesession.h"
+#include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
+#include "platform/fileattributes.h"
+#include "platform/fileflags.h"
+#include "platform/userdefaults.h"
+#include "shared/cursorpositionattribute.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// Stands in for the editor: the text and caret a save reads.
+struct FakeEditor
+{
+    QString text;
+    int caret = 0;
+};
+
+class NoteSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + "/book/";
+        QDir().mkpath(folder);
+        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.json"));
+        session = std::make_unique<NoteSession>(*defaults);
+        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+    }
+
+    void type(const QString &text)
+    {
+        editor.text = text;
+        session->textHasChangedAndShouldBeSaved();
+    }
+
+    // Until a file written now is dated after `moment`: the file system's clock
+    // ticks coarsely, and a test that compares file times must let it move on.
+    bool waitForTheFileClockToPass(const QDateTime &moment)
+    {
+        const QString probe = dir.filePath("clock-probe");
+        return QTest::qWaitFor(
+            [&] {
+                QFile file(probe);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("t") != 1)
+                    return false;
+                file.close();
+                return QFileInfo(probe).lastModified() > moment;
+            },
+            5000);
+    }
+
+    // Until the save after the pause has run (or was called off): what it does, or
+    // declines to do, is done then.
+    bool waitForSave()
+    {
+        return QTest::qWaitFor([this] { return !session->savePending(); });
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<NoteSession> session;
+    FakeEditor editor;
+    ScriptedAlertPresenter alerts;
+};
+
+} // namespace
+
+TEST_F(NoteSessionTest, LoadRestoresTheCaretClampedToTheText)
+{
+    write(folder + "Idea.txt", "short");
+    CursorPositionAttribute::saveCursorPosition(3, folder + "Idea.txt");
+    NoteSession::Loaded loaded = session->load(folder, "Idea.txt");
+    EXPECT_EQ(loaded.text, "short");
+    EXPECT_EQ(loaded.title, "Idea");
+    if (FileAttributes::read(folder + "Idea.txt",
+                             CursorPositionAttribute::DocumentCursorPositionAttribute))
+        EXPECT_EQ(loaded.caret, 3);
+
+    CursorPositionAttribute::saveCursorPosition(500, folder + "Idea.txt");
+    loaded = session->load(folder, "Idea.txt");
+    EXPECT_EQ(loaded.caret, 5);
+    EXPECT_FALSE(session->hasEdits());
+}
+
+TEST_F(NoteSessionTest, ABurstOfEditsWritesOnceAfterTheLast)
+{
+    write(folder + "Idea.txt", "start");
+    session->load(folder, "Idea.txt");
+    QSignalSpy saved(session.get(), &NoteSession::noteSaved);
+    DelayedPerform::ManualClock clock;
+    // Five edits 100 ms apart; the last at 400 ms.
+    for (int i = 1; i <= 5; ++i) {
+        type(QStringLiteral("start").append(QString(i, QLatin1Char('!'))));
+        clock.advance(100);
+    }
+    clock.advance(400 + NoteSession::saveDelayMs - 1 - 500);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(contents(folder + "Idea.txt"), "start");
+    clock.advance(1);
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(contents(folder + "Idea.txt"), "start!!!!!");
+    EXPECT_FALSE(session->hasEdits());
+}
+
+TEST_F(NoteSessionTest, SwitchingWithinTheDelayLosesNothing)
+{
+    write(folder + "A.txt", "a");
+    write(folder + "B.txt", "b");
+    session->load(folder, "A.txt");
+    type("a edited");
+    editor.caret = 4;
+    // The window loads the next note before the second is up.
+    const NoteSession::Loaded next = session->load(folder, "B.txt");
+    EXPECT_FALSE(next.refused);
+    EXPECT_EQ(contents(folder + "A.txt"), "a edited");
+    if (TestSupport::keepsUserAttributes(folder))
+        EXPECT_EQ(CursorPositionAttribute::getCursorPositionForDocument(folder + "A.txt"), 4);
+    // The timer armed for A must not write B's text into anything later.
+    editor.text = "b";
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(contents(folder + "A.txt"), "a edited");
+    EXPECT_EQ(contents(folder + "B.txt"), "b");
+}
+
+TEST_F(NoteSessionTest, CloseAndQuitSaveThePendingEdit)
+{
+    write(folder + "A.txt", "a");
+    session->load(folder, "A.txt");
+    type("last second of typing");
+    EXPECT_TRUE(session->close());
+    EXPECT_EQ(contents(folder + "A.txt"), "last second of typing");
+    EXPECT_FALSE(session->hasNote());
+}
+
+TEST_F(NoteSessionTest, AFailedWriteKeepsTheEditAndTellsTheUser)
+{
+    write(folder + "A.txt", "a");
+    session->load(folder, "A.txt");
+    type("important");
+    // The notebook folder becomes unwritable: the atomic write cannot make its file.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const bool rootCanWriteAnyway = QFile(folder + "probe").open(QIODevice::WriteOnly);
+    if (rootCanWriteAnyway) {
+        QFile::remove(folder + "probe");
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Root ignores permissions: make the target a folder, which no write replaces.
+        QFile::remove(folder + "A.txt");
+        QDir().mkpath(folder + "A.txt/blocker");
+    }
+    EXPECT_FALSE(session->saveEditedString());
+    EXPECT_TRUE(session->hasEdits());
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Critical);
+
+    // Switching away is refused while the edit cannot be written.
+    write(folder + "B.txt", "b");
+    EXPECT_TRUE(session->load(folder, "B.txt").refused);
+    EXPECT_EQ(session->title(), "A");
+
+    // Once the folder can take it again, the next attempt writes the edit.
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (rootCanWriteAnyway)
+        QDir(folder + "A.txt").removeRecursively();
+    EXPECT_TRUE(session->flush());
+    EXPECT_EQ(contents(folder + "A.txt"), "important");
+    EXPECT_FALSE(session->hasEdits());
+}
+
+TEST_F(NoteSessionTest, UnrepresentableCharacterFailsInsteadOfBeingReplaced)
+{
+    write(folder + "Latin.txt", "caf\xE9 cr\xE8me br\xFBl\xE9e");
+    const NoteSession::Loaded loaded = session->load(folder, "Latin.txt");
+    ASSERT_NE(session->encoding(), "UTF-8");
+    type(loaded.text + QStringLiteral(" \u2603"));
+    alerts.queueResponse(AlertSecondButtonReturn); // not as UTF-8 either
+    EXPECT_FALSE(session->saveEditedString());
+    EXPECT_TRUE(session->hasEdits());
+    EXPECT_EQ(contents(folder + "Latin.txt"), "caf\xE9 cr\xE8me br\xFBl\xE9e");
+    EXPECT_EQ(alerts.requests().size(), 1);
+
+    // What the encoding can hold is written back in it.
+    type(loaded.text + QStringLiteral(" \u00E0 point"));
+    EXPECT_TRUE(session->saveEditedString());
+    EXPECT_EQ(contents(folder + "Latin.txt"), "caf\xE9 cr\xE8me br\xFBl\xE9e \xE0 point");
+}
+
+TEST_F(NoteSessionTest, NewNoteIsCreatedInUtf8AndAnnounced)
+{
+    ASSERT_TRUE(session->beginNewNote(folder, "Fresh"));
+    QSignalSpy created(session.get(), &NoteSession::noteCreated);
+    type("Grüße");
+    EXPECT_TRUE(session->saveEditedString());
+    EXPECT_EQ(contents(folder + "Fresh.txt"), QStringLiteral("Grüße").toUtf8());
+    ASSERT_EQ(created.count(), 1);
+    EXPECT_EQ(created[0][0].toString(), "Fresh.txt");
+    EXPECT_EQ(session->encoding(), "UTF-8");
+}
+
+TEST_F(NoteSessionTest, NewNoteUsesTheExtensionSetting)
+{
+    defaults->setString("md", "defaultFileExtensionForEntries");
+    session->beginNewNote(folder, "Doc");
+    type("text");
+    ASSERT_TRUE(session->saveEditedString());
+    EXPECT_TRUE(QFileInfo::exists(folder + "Doc.md"));
+}
+
+TEST_F(NoteSessionTest, EmptyTextDeletesTheFile)
+{
+    write(folder + "A.txt", "a");
+    QDir().mkpath(folder + "A");
+    write(folder + "A/photo.png", "png");
+    session->load(folder, "A.txt");
+    QSignalSpy removed(session.get(), &NoteSession::noteRemoved);
+    type("");
+    ASSERT_TRUE(session->saveEditedString());
+    EXPECT_FALSE(QFileInfo::exists(folder + "A.txt"));
+    EXPECT_EQ(removed.count(), 1);
+    // The attachments are the user's files: they stay.
+    EXPECT_TRUE(QFileInfo::exists(folder + "A/photo.png"));
+}
+
+TEST_F(NoteSessionTest, EmptyTextOfAPackageKeepsThePackage)
+{
+    defaults->setString("textbundle", "defaultFileExtensionForEntries");
+    ASSERT_TRUE(session->beginNewNote(folder, "Pack"));
+    QSignalSpy created(session.get(), &NoteSession::noteCreated);
+    type("packaged text");
+    ASSERT_TRUE(session->saveEditedString());
+    EXPECT_EQ(created.count(), 1);
+    const QString textFile = session->textFilePath();
+    EXPECT_TRUE(textFile.startsWith(folder + "Pack.textbundle/text."));
+    EXPECT_EQ(contents(textFile), "packaged text");
+
+    type("");
+    ASSERT_TRUE(session->saveEditedString());
+    EXPECT_FALSE(QFileInfo::exists(textFile));
+    EXPECT_TRUE(QFileInfo(folder + "Pack.textbundle").isDir());
+}
+
+TEST_F(NoteSessionTest, MixedMarkupsWarnOncePerLoad)
+{
+    defaults->setInteger(1, "TypographyUseMarkupLanguage"); // Markdown
+    ASSERT_TRUE(
+        Textbundle::writeTextbundleForString("h1. T", folder + "T.textbundle", {}, "textile"));
+    ASSERT_TRUE(
+        Textbundle::writeTextbundleForString("# M", folder + "M.textbundle", {}, "markdown"));
+    const NoteSession::Loaded textile = session->load(folder, "T.textbundle");
+    EXPECT_EQ(textile.text, "h1. T");
+    EXPECT_EQ(alerts.requests().size(), 1);
+    session->load(folder, "M.textbundle");
+    EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+TEST_F(NoteSessionTest, ReactivationReloadsAChangedFile)
+{
+    write(folder + "A.txt", "mine");
+    session->load(folder, "A.txt");
+    session->windowDidResignMain();
+    write(folder + "A.txt", "changed elsewhere");
+    {
+        QFile file(folder + "A.txt");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                         QFileDevice::FileModificationTime);
+    }
+    const NoteSession::Reactivation back = session->windowDidBecomeMain();
+    EXPECT_TRUE(back.reloaded);
+    EXPECT_EQ(back.text, "changed elsewhere");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    // Nothing changed since: the next activation reloads nothing.
+    EXPECT_FALSE(session->windowDidBecomeMain().reloaded);
+}
+
+TEST_F(NoteSessionTest, ReactivationNeverReloadsOverUnsavedEdits)
+{
+    write(folder + "A.txt", "base");
+    session->load(folder, "A.txt");
+    type("my unsaved edit");
+    {
+        QFile file(folder + "A.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("their edit");
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                         QFileDevice::FileModificationTime);
+    }
+    // First answer: keep mine, which is written over theirs.
+    alerts.queueResponse(AlertFirstButtonReturn);
+    NoteSession::Reactivation back = session->windowDidBecomeMain();
+    EXPECT_FALSE(back.reloaded);
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(contents(folder + "A.txt"), "my unsaved edit");
+    EXPECT_FALSE(session->hasEdits());
+
+    // Again, now taking theirs: the edit is dropped on purpose and no save follows.
+    type("another edit");
+    {
+        QFile file(folder + "A.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("theirs again");
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(10),
+                         QFileDevice::FileModificationTime);
+    }
+    alerts.queueResponse(AlertSecondButtonReturn);
+    back = session->windowDidBecomeMain();
+    EXPECT_TRUE(back.reloaded);
+    EXPECT_EQ(back.text, "theirs again");
+    EXPECT_FALSE(session->hasEdits());
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(contents(folder + "A.txt"), "theirs again");
+}
+
+TEST_F(NoteSessionTest, ReactivationNoticesAChangedFolder)
+{
+    write(folder + "A.txt", "a");
+    session->load(folder, "A.txt");
+    EXPECT_FALSE(session->windowDidBecomeMain().folderChanged);
+    session->windowDidResignMain();
+    write(folder + "New.txt", "n");
+    // Dated on, as a clock that ticks coarsely could otherwise give the same moment.
+    timeval later[2] = {};
+    ::gettimeofday(&later[0], nullptr);
+    later[0].tv_sec += 10;
+    later[1] = later[0];
+    ASSERT_EQ(::utimes(QFile::encodeName(folder).constData(), later), 0);
+    EXPECT_TRUE(session->windowDidBecomeMain().folderChanged);
+    EXPECT_FALSE(session->windowDidBecomeMain().folderChanged);
+}
+
+TEST_F(NoteSessionTest, SaveKeepsTheLabelAndCursorOnTheFile)
+{
+    write(folder + "A.txt", "a");
+    if (!TestSupport::keepsUserAttributes(folder))
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    ASSERT_EQ(FileAttributes::write(folder + "A.txt", "probe", "1"), FileAttributes::Status::Ok);
+    ColorLabel::setLabelForFile(ColorLabel::Green, folder + "A.txt");
+    const NoteSession::Loaded loaded = session->load(folder, "A.txt");
+    EXPECT_EQ(loaded.label, int(ColorLabel::Green));
+    editor.caret = 2;
+    type("ab");
+    ASSERT_TRUE(session->saveEditedString());
+    EXPECT_EQ(ColorLabel::labelForFile(folder + "A.txt"), int(ColorLabel::Green));
+    EXPECT_EQ(CursorPositionAttribute::getCursorPositionForDocument(folder + "A.txt"), 2);
+    EXPECT_EQ(FileAttributes::read(folder + "A.txt", "probe").value_or("-"), "1");
+}
+
+TEST_F(NoteSessionTest, ALockedNoteIsOfferedForUnlockingOncePerFile)
+{
+    write(folder + "Locked.txt", "x");
+    if (!FileFlags::setImmutable(folder + "Locked.txt", true))
+        GTEST_SKIP() << "setting the immutable flag needs privileges this run does not have";
+    alerts.queueResponse(AlertSecondButtonReturn); // keep it locked
+    session->load(folder, "Locked.txt");
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_TRUE(FileFlags::isImmutable(folder + "Locked.txt"));
+    session->load(folder, "Locked.txt");
+    EXPECT_EQ(alerts.requests().size(), 1);
+
+    // A save into the locked file fails and says so; the edit stays pending.
+    type("y");
+    EXPECT_FALSE(session->saveEditedString());
+    EXPECT_EQ(alerts.requests().size(), 2);
+
+    write(folder + "Other.txt", "o");
+    FileFlags::setImmutable(folder + "Other.txt", true);
+    alerts.queueResponse(AlertFirstButtonReturn); // unlock
+    FileFlags::setImmutable(folder + "Locked.txt", false);
+    session->flush();
+    session->load(folder, "Other.txt");
+    EXPECT_FALSE(FileFlags::isImmutable(folder + "Other.txt"));
+}
+
+// ---------------------------------------------------------------- changes made elsewhere
+
+namespace {
+
+void appendTo(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(bytes);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+TEST_F(NoteSessionTest, AChangeOnDiskIsNeverOverwrittenBySave)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<int> answer; // nullopt: the alert's window is closed
+        QByteArray note;           // what the note's file holds afterwards
+        QByteArray copy;           // what the copy beside it holds ("" for none)
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"keep mine", AlertFirstButtonReturn, "base typed", "", false},
+        {"use the changed file", AlertSecondButtonReturn, "base\nEXTERNAL\n", "", true},
+        {"keep both", AlertThirdButtonReturn, "base typed", "base\nEXTERNAL\n", false},
+        {"window closed", std::nullopt, "base typed", "base\nEXTERNAL\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ScriptedAlertPresenter answers;
+        write(folder + "A.txt", "base");
+        session->load(folder, "A.txt");
+        QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
+        QSignalSpy created(session.get(), &NoteSession::noteCreated);
+        type("base typed");
+        // A sync client appends while the save waits for its second.
+        appendTo(folder + "A.txt", "\nEXTERNAL\n");
+        if (c.answer)
+            answers.queueResponse(*c.answer);
+        else
+            answers.queueWindowClosed();
+        ASSERT_TRUE(waitForSave());
+        ASSERT_EQ(answers.requests().size(), 1);
+        EXPECT_EQ(answers.requests()[0].buttonTitles.size(), 3);
+        EXPECT_EQ(contents(folder + "A.txt"), c.note);
+        const QString copy = folder + "A (changed elsewhere).txt";
+        EXPECT_EQ(QFileInfo::exists(copy), !c.copy.isEmpty());
+        if (!c.copy.isEmpty()) {
+            EXPECT_EQ(contents(copy), c.copy);
+            ASSERT_EQ(created.count(), 1); // the list shows the copy
+        }
+        EXPECT_EQ(replaced.count(), c.reloaded ? 1 : 0);
+        if (c.reloaded)
+            EXPECT_EQ(replaced[0][0].toString(), "base\nEXTERNAL\n");
+        EXPECT_FALSE(session->hasEdits());
+        // Nothing is left to ask about: the next save writes without a question.
+        type(c.reloaded ? "base\nEXTERNAL\nmore" : "base typed more");
+        EXPECT_TRUE(session->saveEditedString());
+        EXPECT_EQ(answers.requests().size(), 1);
+    }
+}
+
+TEST_F(NoteSessionTest, ASaveDueInTheBackgroundWaitsForTheWindow)
+{
+    write(folder + "A.txt", "base");
+    session->load(folder, "A.txt");
+    type("base typed");
+    session->windowDidResignMain();
+    write(folder + "A.txt", "rewritten by a sync client");
+    ASSERT_TRUE(waitForSave());
+    // Nobody was asked and nothing was written: both versions are intact.
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_EQ(contents(folder + "A.txt"), "rewritten by a sync client");
+    EXPECT_TRUE(session->hasEdits());
+    EXPECT_TRUE(session->changeWaitingForAnswer());
+
+    alerts.queueResponse(AlertThirdButtonReturn); // keep both
+    const NoteSession::Reactivation back = session->windowDidBecomeMain();
+    EXPECT_FALSE(back.reloaded);
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(contents(folder + "A.txt"), "base typed");
+    EXPECT_EQ(contents(folder + "A (changed elsewhere).txt"), "rewritten by a sync client");
+    EXPECT_FALSE(session->hasEdits());
+    EXPECT_FALSE(session->changeWaitingForAnswer());
+}
+
+TEST_F(NoteSessionTest, ASaveInTheBackgroundWithoutAChangeOnDiskStillWrites)
+{
+    write(folder + "A.txt", "base");
+    session->load(folder, "A.txt");
+    type("base typed");
+    session->windowDidResignMain();
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(contents(folder + "A.txt"), "base typed");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteSessionTest, ANewNoteWhoseFileAnotherProgramMadeIsNotOverwritten)
+{
+    ASSERT_TRUE(session->beginNewNote(folder, "Fresh"));
+    type("mine");
+    write(folder + "Fresh.txt", "theirs");
+    alerts.queueResponse(AlertThirdButtonReturn);
+    EXPECT_TRUE(session->saveEditedString());
+    EXPECT_EQ(contents(folder + "Fresh.txt"), "mine");
+    EXPECT_EQ(contents(folder + "Fresh (changed elsewhere).txt"), "theirs");
+}
+
+TEST_F(NoteSessionTest, ANoteDeletedElsewhereIsNotRecreatedUnasked)
+{
+    struct Case
+    {
+        const char *what;
+        bool removeFolder;
+        std::optional<int> answer;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"let it go", false, AlertFirstButtonReturn, false},
+        {"keep it", false, AlertSecondButtonReturn, true},
+        {"closed: kept", false, std::nullopt, true},
+        {"folder removed, let go", true, AlertFirstButtonReturn, false},
+        {"folder removed, kept", true, AlertSecondButtonReturn, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ScriptedAlertPresenter answers;
+        write(folder + "A.txt", "base");
+        session->load(folder, "A.txt");
+        QSignalSpy letGo(session.get(), &NoteSession::noteLetGo);
+        type("base typed");
+        if (c.removeFolder)
+            QDir(folder).removeRecursively();
+        else
+            QFile::remove(folder + "A.txt");
+        if (c.answer)
+            answers.queueResponse(*c.answer);
+        else
+            answers.queueWindowClosed();
+        EXPECT_TRUE(session->flush());
+        ASSERT_EQ(answers.requests().size(), 1);
+        EXPECT_EQ(answers.requests()[0].buttonTitles.size(), 2);
+        EXPECT_EQ(QFileInfo::exists(folder + "A.txt"), c.kept);
+        EXPECT_EQ(QFileInfo::exists(folder), c.kept || !c.removeFolder);
+        if (c.kept) {
+            EXPECT_EQ(contents(folder + "A.txt"), "base typed");
+            EXPECT_TRUE(session->hasNote());
+        } else {
+            EXPECT_EQ(letGo.count(), 1);
+            EXPECT_FALSE(session->hasNote());
+        }
+        EXPECT_FALSE(session->hasEdits());
+        QDir().mkpath(folder);
+    }
+}
+
+TEST_F(NoteSessionTest, AnEditTheEditorHasNotAnnouncedIsSavedByAFlush)
+{
+    write(folder + "A.txt", "a");
+    write(folder + "B.txt", "b");
+    bool unannounced = false;
+    session->setUnannouncedEditSource([&] { return std::exchange(unannounced, false); });
+    session->load(folder, "A.txt");
+    // The keystroke is in the editor; its notice would come 0.1 s later.
+    editor.text = "a!";
+    unannounced = true;
+    EXPECT_FALSE(session->load(folder, "B.txt").refused);
+    EXPECT_EQ(contents(folder + "A.txt"), "a!");
+    EXPECT_EQ(contents(folder + "B.txt"), "b");
+}
+
+// ---------------------------------------------------------------- files that are not plain notes
+
+TEST_F(NoteSessionTest, CreationDateSurvivesSaves)
+{
+    write(folder + "A.txt", "a");
+    if (!TestSupport::keepsUserAttributes(folder))
+        GTEST_SKIP() << "no user attributes on this file system";
+    const QDateTime born = QFileInfo(folder + "A.txt").birthTime();
+    ASSERT_TRUE(waitForTheFileClockToPass(QFileInfo(folder + "A.txt").lastModified()));
+    session->load(folder, "A.txt");
+    for (const char *text : {"ab", "abc"}) {
+        type(text);
+        ASSERT_TRUE(session->saveEditedString());
+        ASSERT_TRUE(waitForTheFileClockToPass(QFileInfo(folder + "A.txt").lastModified()));
+    }
+    const QDateTime created = NoteFile::creationDate(folder + "A.txt");
+    if (born.isValid())
+        EXPECT_EQ(created, born);
+    EXPECT_LT(created, QFileInfo(folder + "A.txt").lastModified());
+
+    // A note made here keeps the moment of its first save.
+    ASSERT_TRUE(session->beginNewNote(folder, "Fresh"));
+    type("one");
+    ASSERT_TRUE(session->saveEditedString());
+    const QDateTime first = NoteFile::creationDate(folder + "Fresh.txt");
+    ASSERT_TRUE(waitForTheFileClockToPass(QFileInfo(folder + "Fresh.txt").lastModified()));
+    type("two");
+    ASSERT_TRUE(session->saveEditedString());
+    EXPECT_EQ(NoteFile::creationDate(folder + "Fresh.txt"), first);
+}
+
+TEST_F(NoteSessionTest, ABinaryFileOpensReadOnlyAndIsNeverWritten)
+{
+    QByteArray bytes(4096, '\0');
+    quint32 seed = 23;
+    for (char &b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = char(seed >> 24);
+    }
+    bytes[100] = '\0';
+    bytes[200] = '\r';
+    write(folder + "Blob.txt", bytes);
+    const NoteSession::Loaded loaded = session->load(folder, "Blob.txt");
+    EXPECT_FALSE(loaded.editable);
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Informational);
+    type(loaded.text + "x");
+    session->flush();
+    EXPECT_EQ(contents(folder + "Blob.txt"), bytes);
+
+    // Text files stay text, whatever their encoding.
+    write(folder + "Latin.txt", "cr\xE8me");
+    EXPECT_TRUE(session->load(folder, "Latin.txt").editable);
+    EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+TEST_F(NoteSessionTest, LinksThatLeadNowhereOpenReadOnlyAndCreateNothing)
+{
+    const QString outside = dir.path() + "/outside/";
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside + "newdir/x.txt", folder + "d.txt"));
+    ASSERT_TRUE(QFile::link(folder + "loop2.txt", folder + "loop1.txt"));
+    ASSERT_TRUE(QFile::link(folder + "loop1.txt", folder + "loop2.txt"));
+    for (const char *name : {"d.txt", "loop1.txt"}) {
+        SCOPED_TRACE(name);
+        const NoteSession::Loaded loaded = session->load(folder, name);
+        EXPECT_FALSE(loaded.editable);
+        type("typed anyway");
+        session->flush();
+        EXPECT_TRUE(QFileInfo(folder + name).isSymLink());
+    }
+    EXPECT_FALSE(QFileInfo::exists(outside + "newdir"));
+    EXPECT_EQ(alerts.requests().size(), 2);
+
+    // A link to a real file is the user's way of filing a note twice: it is written.
+    write(outside + "real.txt", "real");
+    ASSERT_TRUE(QFile::link(outside + "real.txt", folder + "r.txt"));
+    EXPECT_TRUE(session->load(folder, "r.txt").editable);
+    type("real edited");
+    ASSERT_TRUE(session->saveEditedString());
+    EXPECT_TRUE(QFileInfo(folder + "r.txt").isSymLink());
+    EXPECT_EQ(contents(outside + "real.txt"), "real edited");
+}
+
+TEST_F(NoteSessionTest, APackageWhoseTextLinksOutsideIsNotReadThroughTheLink)
+{
+    const QString secret = dir.path() + "/secret.md";
+    write(secret, "private text elsewhere");
+    QDir().mkpath(folder + "P.textbundle");
+    ASSERT_TRUE(QFile::link(secret, folder + "P.textbundle/text.md"));
+    const NoteSession::Loaded loaded = session->load(folder, "P.textbundle");
+    EXPECT_FALSE(loaded.editable);
+    EXPECT_TRUE(loaded.text.isEmpty());
+    type("over it");
+    session->flush();
+    EXPECT_EQ(contents(secret), "private text elsewhere");
+}
+
+TEST_F(NoteSessionTest, ShortLegacyTextsReadAsWesternAndCanBeSavedAsUtf8)
+{
+    write(folder + "Old.txt", "cr\xE8me br\xFBl\xE9"
+                              "e");
+    const NoteSession::Loaded loaded = session->load(folder, "Old.txt");
+    EXPECT_EQ(loaded.text, QStringLiteral("crème brûlée"));
+    EXPECT_EQ(session->encoding(), "windows-1252");
+
+    type(loaded.text + QStringLiteral(" \u2713"));
+    alerts.queueResponse(AlertFirstButtonReturn); // save as UTF-8
+    ASSERT_TRUE(session->saveEditedString());
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].buttonTitles.size(), 2);
+    EXPECT_EQ(contents(folder + "Old.txt"), QStringLiteral("crème brûlée \u2713").toUtf8());
+    EXPECT_EQ(session->encoding(), "UTF-8");
+}
+
+TEST_F(NoteSessionTest, AFullDiskSaysSo)
+{
+    const QString small = dir.path() + "/small";
+    QDir().mkpath(small);
+    const QByteArray target = QFile::encodeName(small);
+    const QString command =
+        QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1' 2>/dev/null").arg(small);
+    if (geteuid() != 0 || std::system(command.toLocal8Bit().constData()) != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { std::system(("umount '" + path + "'").constData()); }
+    } unmount{target};
+    const QString book = small + "/";
+    write(book + "A.txt", "a");
+    session->load(book, "A.txt");
+    type(QString(200 * 1024, QLatin1Char('x')));
+    EXPECT_FALSE(session->saveEditedString());
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_TRUE(alerts.requests()[0].informativeText.contains(
+        QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << alerts.requests()[0].informativeText.toStdString();
+    EXPECT_EQ(contents(book + "A.txt"), "a");
+    EXPECT_TRUE(session->hasEdits());
+    // Nothing half-written is left behind.
+    EXPECT_EQ(filesIn(book), QStringList{"A.txt"});
+}
+
+TEST_F(NoteSessionTest, ANoteTooLargeToEditOpensReadOnlyShowingItsBeginning)
+{
+    session->setMaximumEditableSize(1000);
+    // A character of two bytes straddles the cut at byte 1000.
+    QByteArray big = QByteArray(999, 'a') + "\xC3\xA9" + QByteArray(2000, 'b');
+    write(folder + "Big.txt", big);
+    const NoteSession::Loaded loaded = session->load(folder, "Big.txt");
+    EXPECT_FALSE(loaded.editable);
+    EXPECT_EQ(loaded.text, QString(999, QLatin1Char('a')));
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Informational);
+    EXPECT_TRUE(alerts.requests()[0].informativeText.contains("Big.txt"));
+    // Nothing typed into it reaches the file.
+    type(loaded.text + "x");
+    session->flush();
+    EXPECT_EQ(contents(folder + "Big.txt"), big);
+
+    // Up to the limit a note is edited as ever, in its own encoding.
+    write(folder + "Latin.txt", QByteArray(990, 'c') + "r\xE8me");
+    const NoteSession::Loaded small = session->load(folder, "Latin.txt");
+    EXPECT_TRUE(small.editable);
+    EXPECT_TRUE(small.text.endsWith(QStringLiteral("rème")));
+    EXPECT_EQ(alerts.requests().size(), 1);
+}
+
+// A note file made read-only (mode 0444) in a folder we may write: the atomic save
+// would replace it, since a rename asks only the folder. It opens read-only with a
+// notice and stays as it is, also for the superuser, whom access() lets write
+// anything.
+TEST_F(NoteSessionTest, AWriteProtectedNoteOpensReadOnlyAndIsNeverReplaced)
+{
+    const QString path = folder + "Frozen.txt";
+    write(path, "keep me");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    const NoteSession::Loaded loaded = session->load(folder, "Frozen.txt");
+    EXPECT_FALSE(loaded.editable);
+    EXPECT_EQ(loaded.text, "keep me");
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Informational);
+    EXPECT_TRUE(alerts.requests()[0].informativeText.contains("Frozen.txt"));
+    DelayedPerform::ManualClock clock;
+    type("changed");
+    session->flush();
+    clock.advance(NoteSession::saveDelayMs * 2); // past the save: nothing writes
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    EXPECT_EQ(contents(path), "keep me");
+
+    // The write itself refuses such a file, whoever asks for it.
+    const NoteFile::WriteResult written = NoteFile::write(path, "forced", "UTF-8");
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, NoteFile::Failure::ReadOnly);
+    EXPECT_EQ(contents(path), "keep me");
+
+    // What decides is the write bits: any of them makes the file writable for us.
+    const struct
+    {
+        mode_t mode;
+        bool writeProtected;
+    } modes[] = {{0444, true}, {0400, true}, {0555, true}, {0644, false}, {0600, false}};
+    for (const auto &m : modes) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), m.mode), 0);
+        EXPECT_EQ(NoteFile::isWriteProtected(path), m.writeProtected) << std::oct << m.mode;
+    }
+    EXPECT_FALSE(NoteFile::isWriteProtected(folder + "Missing.txt"));
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_TRUE(session->load(folder, "Frozen.txt").editable);
+}
+
+// "Don't Save Now" for a character the note's encoding cannot hold is asked once:
+// the saves after the next pauses in typing (full screen hands its text over the
+// same way) keep the edit and ask nothing. Leaving the note asks again, since the
+// edit would be lost otherwise; a note loaded afresh asks afresh.
+TEST_F(NoteSessionTest, TheEncodingQuestionIsAskedOncePerNoteAndEditSession)
+{
+    const QByteArray latin = "caf\xE9";
+    write(folder + "Latin.txt", latin);
+    const NoteSession::Loaded loaded = session->load(folder, "Latin.txt");
+    ASSERT_NE(session->encoding(), "UTF-8");
+    alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now
+    type(loaded.text + QStringLiteral(" \u2603"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 5000));
+    for (const char *more : {" a", " b", " c"}) {
+        type(editor.text + more);
+        ASSERT_TRUE(waitForSave());
+    }
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_TRUE(session->hasEdits());
+    EXPECT_EQ(contents(folder + "Latin.txt"), latin);
+
+    // Leaving the note: asked again, and this time saved as UTF-8.
+    alerts.queueResponse(AlertFirstButtonReturn);
+    EXPECT_TRUE(session->flush());
+    EXPECT_EQ(alerts.requests().size(), 2);
+    EXPECT_EQ(contents(folder + "Latin.txt"), QStringLiteral("caf\u00E9 \u2603 a b c").toUtf8());
+
+    // Another note (or the same one loaded again) is a new edit session.
+    write(folder + "Other.txt", latin);
+    const NoteSession::Loaded other = session->load(folder, "Other.txt");
+    alerts.queueResponse(AlertSecondButtonReturn);
+    type(other.text + QStringLiteral(" \u2603"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 3; }, 5000));
+}
+
+// ---------------------------------------------------------------- saving in the background
+
+namespace {
+
+// Holds every background write between its check of the disk and its write until
+// the test opens the gate, and notes the threads the writes ran on.
+class WriteGate
+{
+public:
+    explicit WriteGate(std::function<void()> atGate = {})
+    {
+        NoteSession::setBeforeBackgroundWriteForTesting([this, atGate] {
+            {
+                const QMutexLocker lock(&mutex_);
+                threads_.append(QThread::currentThread());
+            }
+            if (atGate)
+                atGate();
+            arrived_.release();
+            gate_.acquire();
+        });
+    }
+    ~WriteGate()
+    {
+        // No write may stay waiting once the test is over.
+        gate_.release(1000);
+        QThreadPool::globalInstance()->waitForDone();
+        NoteSession::setBeforeBackgroundWriteForTesting({});
+    }
+    void open(int writes = 1) { gate_.release(writes); }
+    // A write reached the gate (the window's thread goes on meanwhile).
+    bool arrived()
+    {
+        return QTest::qWaitFor([this] { return arrived_.tryAcquire(); });
+    }
+    QList<QThread *> threads() const
+    {
+        const QMutexLocker lock(&mutex_);
+        return threads_;
+    }
+
+private:
+    QSemaphore gate_;
+    QSemaphore arrived_;
+    mutable QMutex mutex_;
+    QList<QThread *> threads_;
+};
+
+} // namespace
+
+// The editor's text comes with line feeds alone; a note with other line ends gets
+// them back on the writer's thread, never in a conversion that holds the window.
+TEST_F(NoteSessionTest, TheSaveInTheBackgroundPutsTheLineEndsBackAsItWrites)
+{
+    using Style = LineEndings::Style;
+    struct Case
+    {
+        const char *file;
+        Style style;
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"a\r\nb", Style::CRLF, "a\r\nb\r\nc\r\n"},
+        {"a\rb", Style::CR, "a\rb\rc\r"},
+        {"a\nb", Style::LF, "a\nb\nc\n"},
+        {"a\r\nb\n", Style::Mixed, "a\nb\nc\n"},
+    };
+    int convertedOnTheWindowsThread = 0;
+    LineEndings::Text parts;
+    session->setTextSource(
+        [&] {
+            ++convertedOnTheWindowsThread;
+            return parts.noteText();
+        },
+        [] { return 0; });
+    session->setBackgroundTextSource([&] { return parts; });
+    WriteGate gate;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        write(folder + "A.txt", c.file);
+        session->load(folder, "A.txt");
+        parts = {QStringLiteral("a\nb\nc\n"), c.style};
+        session->textHasChangedAndShouldBeSaved();
+        session->saveAfterPause();
+        ASSERT_TRUE(gate.arrived());
+        EXPECT_NE(gate.threads().last(), QThread::currentThread());
+        gate.open();
+        ASSERT_TRUE(waitForSave());
+        EXPECT_EQ(contents(folder + "A.txt"), c.saved);
+        EXPECT_FALSE(session->hasEdits());
+    }
+    EXPECT_EQ(convertedOnTheWindowsThread, 0);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteSessionTest, AnEditDuringABackgroundWriteIsWrittenAfterIt)
+{
+    write(folder + "A.txt", "a");
+    session->load(folder, "A.txt");
+    QSignalSpy saved(session.get(), &NoteSession::noteSaved);
+    WriteGate gate;
+    type("one");
+    session->saveAfterPause();
+    ASSERT_TRUE(gate.arrived());
+    EXPECT_TRUE(session->savePending());
+    // Typed while "one" is being written, and its pause ends before that write does.
+    type("two");
+    session->saveAfterPause();
+    EXPECT_EQ(contents(folder + "A.txt"), "a");
+    gate.open();
+    // The newer text is written after the older, never counted as written by it.
+    ASSERT_TRUE(gate.arrived());
+    EXPECT_EQ(contents(folder + "A.txt"), "one");
+    EXPECT_TRUE(session->hasEdits());
+    EXPECT_TRUE(session->savePending());
+    gate.open();
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(contents(folder + "A.txt"), "two");
+    EXPECT_FALSE(session->hasEdits());
+    EXPECT_EQ(saved.count(), 2);
+    ASSERT_EQ(gate.threads().size(), 2);
+    for (QThread *thread : gate.threads())
+        EXPECT_NE(thread, QThread::currentThread());
+}
+
+TEST_F(NoteSessionTest, WhateverTakesTheNoteWaitsForARunningWrite)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+        QByteArray expected; // what A holds once the act is over
+    };
+    const Case cases[] = {
+        {"flush", [this] { EXPECT_TRUE(session->flush()); }, "two"},
+        {"switch to another note", [this] { EXPECT_FALSE(session->load(folder, "B.txt").refused); },
+         "two"},
+        {"close", [this] { EXPECT_TRUE(session->close()); }, "two"},
+        {"look at the disk", [this] { session->checkDisk(); }, "one"},
+        // Quitting: whatever the window did before, the running write ends whole.
+        {"quit", [this] { session.reset(); }, "one"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        session = std::make_unique<NoteSession>(*defaults);
+        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+        write(folder + "A.txt", "a");
+        write(folder + "B.txt", "b");
+        session->load(folder, "A.txt");
+        {
+            WriteGate gate;
+            type("one");
+            session->saveAfterPause();
+            ASSERT_TRUE(gate.arrived());
+            type("two");
+            // The write is let go while the window's thread waits for it.
+            std::thread opener([&gate] {
+                QThread::msleep(100);
+                gate.open(10);
+            });
+            c.act();
+            opener.join();
+            EXPECT_EQ(contents(folder + "A.txt"), c.expected);
+        }
+        // Nothing written late changes what the act left behind.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contents(folder + "A.txt"), c.expected);
+        EXPECT_EQ(contents(folder + "B.txt"), "b");
+        if (session)
+            EXPECT_TRUE(waitForSave());
+    }
+}
+
+TEST_F(NoteSessionTest, AnOutsideChangeJustAfterABackgroundWriteIsNotOverlooked)
+{
+    write(folder + "A.txt", "a");
+    session->load(folder, "A.txt");
+    QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
+    {
+        WriteGate gate;
+        type("ours");
+        session->saveAfterPause();
+        ASSERT_TRUE(gate.arrived());
+        gate.open();
+        // Written, but not yet taken over by the window's thread, when another
+        // program writes.
+        QThreadPool::globalInstance()->waitForDone();
+        ASSERT_EQ(contents(folder + "A.txt"), "ours");
+        write(folder + "A.txt", "theirs");
+    }
+    ASSERT_TRUE(waitForSave());
+    EXPECT_FALSE(session->hasEdits());
+    // Nothing of ours is unsaved: the other program's text is shown.
+    session->checkDisk();
+    ASSERT_EQ(replaced.count(), 1);
+    EXPECT_EQ(replaced[0][0].toString(), "theirs");
+    EXPECT_EQ(contents(folder + "A.txt"), "theirs");
+}
+
+TEST_F(NoteSessionTest, AFailedBackgroundWriteTellsTheUserAndKeepsTheEdit)
+{
+    write(folder + "A.txt", "a");
+    session->load(folder, "A.txt");
+    {
+        // The note's file becomes a folder after the check: no write replaces it.
+        WriteGate gate([this] {
+            QFile::remove(folder + "A.txt");
+            QDir().mkpath(folder + "A.txt/blocker");
+        });
+        gate.open();
+        type("important");
+        session->saveAfterPause();
+        ASSERT_TRUE(waitForSave());
+    }
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].style, AlertStyle::Critical);
+    EXPECT_TRUE(session->hasEdits());
+    // Once the file is back as it was, the edit is written.
+    QDir(folder + "A.txt").removeRecursively();
+    write(folder + "A.txt", "a");
+    EXPECT_TRUE(session->flush());
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(contents(folder + "A.txt"), "important");
+}

@@ -1,0 +1,107 @@
+#include "editor/editordefaults.h"
+#include "library/attachments/attachmentcontroller.h"
+#include "library/attachments/attachmentfoldermodel.h"
+#include "library/attachments/attachmentpane.h"
+#include "library/librarynotifications.h"
+#include "library/notelist/notelistcontroller.h"
+#include "library/notelist/notelistmodel.h"
+#include "library/windows/mainwindow.h"
+#include "platform/alertpresenter.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using TestSupport::writeFile;
+
+// The attachment pane in the main window: it follows the selected note, and the
+// note list's paperclip follows what is added and removed.
+class MainWindowAttachmentsTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        useNotebooks({"Journal"});
+        writeFile(journal("Idea.txt"), "an idea");
+        writeFile(journal("Trip.txt"), "a trip");
+        writeFile(journal("Trip/map.png"), "png");
+        writeFile(dir.filePath("outside.png"), "png");
+    }
+
+    bool hasPaperclip(const QString &fileName) const
+    {
+        const NoteListModel &list = window->noteList().model();
+        const int row = list.rowOf(fileName);
+        return list.data(list.index(row), NoteListModel::DisplayTitleRole)
+            .toString()
+            .contains(NoteRowBuilder::paperclipMark());
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowAttachmentsTest, ThePaneFollowsTheSelectedNoteAndThePaperclipFollowsThePane)
+{
+    MainWindow &w = open();
+    AttachmentController &attachments = w.attachments();
+    AttachmentFolderModel &model = attachments.model();
+    EXPECT_FALSE(attachments.paneIsOpen());
+    QToolButton *toggle = w.findChild<QToolButton *>("toggleAttachmentButton");
+    ASSERT_NE(toggle, nullptr);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(attachments.paneIsOpen());
+
+    selectNote("Trip.txt");
+    EXPECT_EQ(model.attachments(), QStringList{"map.png"});
+    EXPECT_TRUE(hasPaperclip("Trip.txt"));
+
+    selectNote("Idea.txt");
+    EXPECT_TRUE(model.attachments().isEmpty());
+    EXPECT_TRUE(model.hasFolder());
+    EXPECT_FALSE(hasPaperclip("Idea.txt"));
+    ASSERT_TRUE(model.addFiles({dir.filePath("outside.png")}, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.pendingCopies() == 0; }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.attachments(), QStringList{"outside.png"});
+    EXPECT_TRUE(hasPaperclip("Idea.txt"));
+
+    ASSERT_TRUE(model.removeAttachment(0));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Journal/Idea")));
+    EXPECT_FALSE(hasPaperclip("Idea.txt"));
+}
+
+TEST_F(MainWindowAttachmentsTest, ATypedTitleThatLeavesTheNotebookEmptiesAndDisablesThePane)
+{
+    MainWindow &w = open();
+    selectNote("Trip.txt");
+    AttachmentFolderModel &model = w.attachments().model();
+    ASSERT_EQ(model.attachments(), QStringList{"map.png"});
+
+    // What the name field posts when typing pauses.
+    for (const char *typed : {"..", "."}) {
+        NotificationCenter::defaultCenter().post(SetnewDateNotification, &w,
+                                                 {{"NewDateString", typed}});
+        EXPECT_FALSE(model.hasFolder()) << typed;
+        EXPECT_TRUE(model.attachments().isEmpty()) << typed;
+        EXPECT_FALSE(w.attachments().pane()->listView()->isEnabled()) << typed;
+        EXPECT_FALSE(model.removeAttachment(0)) << typed;
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("outside.png")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Journal/Trip.txt")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Journal/Idea.txt")));
+}

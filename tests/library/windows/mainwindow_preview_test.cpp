@@ -1,0 +1,431 @@
+#include "documents/documentnotifications.h"
+#include "editor/editordefaults.h"
+#include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+#include "library/notebooks/notebookstore.h"
+#include "library/notebooks/notebookswitcher.h"
+#include "library/notelist/notelistcontroller.h"
+#include "library/preview/previewcontroller.h"
+#include "library/preview/previewpage.h"
+#include "library/preview/previewschemehandler.h"
+#include "library/preview/previewview.h"
+#include "library/windows/mainwindow.h"
+#include "library/windows/textstatisticspopover.h"
+#include "markup/conversiondriver.h"
+#include "platform/alertpresenter.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
+#include "support/slowconverter.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+// The window's side of the preview, without starting a web view: the page it
+// renders is kept and can be read back.
+class MainWindowPreviewTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.registerDefaults({{"Text_Stats_Count_Whitespaces", true},
+                                   {"Text_Stats_Count_Newlines", true},
+                                   {"SelectedCSSStyle", "Standard_Light.css"}});
+        defaults.setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+        useNotebooks({"Journal"});
+        writeFile(journal("Idea.txt"), "ab cd\nx");
+        writeFile(journal("Plain.txt"), "h1. Head\n\n!pic.png!");
+    }
+
+    // Until the page asked for last is made.
+    void waitForRendering()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->preview().isRendering(); }, 60000));
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowPreviewTest, CounterFollowsLoadingAndSettings)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:7"));
+    UserDefaults::standard().setBool(true, "Text_Stats_Threat_Chars_As_Words");
+    UserDefaults::standard().setBool(false, "Text_Stats_Count_Newlines");
+    typeText(" y");
+    // The counter follows the editor's change notice.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w.wordAndCharCounter()->text() == QStringLiteral("4:8"); }, 30000))
+        << w.wordAndCharCounter()->text().toStdString();
+}
+
+TEST_F(MainWindowPreviewTest, ClickOnCounterShowsBothColumns)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    QSignalSpy rendered(&w.preview(), &PreviewController::renderedStatisticsReady);
+    QTest::mouseClick(w.wordAndCharCounter(), Qt::LeftButton);
+    TextStatisticsPopover *popover = w.preview().statisticsPopover();
+    ASSERT_NE(popover, nullptr);
+    // The rendered column comes when its conversion is done.
+    ASSERT_TRUE(rendered.count() > 0 || rendered.wait(60000));
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->writtenField(0)->objectName(), QStringLiteral("textStat_reg_Char_All"));
+    EXPECT_EQ(popover->writtenField(0)->text(), QStringLiteral("7"));
+    EXPECT_EQ(popover->writtenField(2)->text(), QStringLiteral("3"));
+    EXPECT_EQ(popover->renderedField(6)->objectName(), QStringLiteral("textStat_mark_Paragraphs"));
+    EXPECT_FALSE(popover->renderedField(0)->text().isEmpty());
+    popover->hide();
+}
+
+TEST_F(MainWindowPreviewTest, LanguageFromTheMenuIsStoredTickedAndRenderedWhileEditing)
+{
+    MainWindow &w = open();
+    selectNote("Plain.txt");
+    QMenu languages;
+    QList<QAction *> items;
+    for (int i = 1; i <= 8; ++i) {
+        QAction *item = ResponderChain::makeAction(QString::number(i), "selectMarkupLanguage",
+                                                   &languages, 900 + i);
+        item->setCheckable(true);
+        item->setChecked(i == 1);
+        languages.addAction(item);
+        items.append(item);
+    }
+    // The window's preview answers the menu command.
+    ASSERT_TRUE(ResponderChain::windowResponders(&w).contains(&w.preview()));
+    ASSERT_TRUE(ResponderChain::respondsToAction(&w.preview(), "selectMarkupLanguage"));
+    w.preview().selectMarkupLanguage(items.at(1));
+    EXPECT_EQ(UserDefaults::standard().integerForKey("TypographyUseMarkupLanguage"), 2);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(items.at(i)->isChecked(), i == 1) << i;
+    EXPECT_FALSE(w.preview().previewIsShown());
+    waitForRendering();
+    EXPECT_TRUE(w.preview().lastPreviewPage().contains(QStringLiteral("<h1")))
+        << w.preview().lastPreviewPage().toStdString();
+
+    // An item that is no language changes nothing.
+    QAction stray;
+    ResponderChain::setTag(&stray, 909);
+    w.preview().selectMarkupLanguage(&stray);
+    EXPECT_EQ(UserDefaults::standard().integerForKey("TypographyUseMarkupLanguage"), 2);
+}
+
+TEST_F(MainWindowPreviewTest, PreviewPageCarriesStyleAndAttachedImages)
+{
+    const QString support = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("lorewick");
+    writeFile(support + "/CSSStyles/Standard_Light.css", "h1{color:teal}");
+    writeFile(dir.filePath("Journal/Plain/pic.png"), "abc");
+    UserDefaults::standard().setInteger(2, "TypographyUseMarkupLanguage");
+    MainWindow &w = open();
+    selectNote("Plain.txt");
+    // The style list announces a new choice; the window renders again.
+    NotificationCenter::defaultCenter().post(QStringLiteral("CSSStyleChangePerformReload"));
+    waitForRendering();
+    const QString page = w.preview().lastPreviewPage();
+    EXPECT_TRUE(page.contains(QStringLiteral("height:auto;}  h1{color:teal}--></style>")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("src=\"data:image/png;base64, YWJj\"")))
+        << page.toStdString();
+}
+
+TEST_F(MainWindowPreviewTest, FullScreenTextReachesTheEditorAndTheFile)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    // Nothing is handed over while the mode is closed.
+    w.fullscreenSync();
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx"));
+
+    bool active = true;
+    w.setFullScreenSource([&]() -> std::optional<MainWindow::FullScreenTextData> {
+        if (!active)
+            return std::nullopt;
+        return MainWindow::FullScreenTextData{QStringLiteral("written in full screen"), 999};
+    });
+    // The editor is read-only while the mode holds the text.
+    w.theEditor()->setReadOnly(true);
+    w.fullscreenSync();
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("written in full screen"));
+    EXPECT_EQ(w.theEditor()->selectedRange().location, 22);
+    EXPECT_EQ(w.theEditor()->selectedRange().length, 0);
+    // Saved by the usual debounce after the hand-over.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return readFile(dir.filePath("Journal/Idea.txt")) == "written in full screen"; },
+        30000));
+    active = false;
+}
+
+TEST_F(MainWindowPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
+{
+    writeFile(dir.filePath("Journal/Markdown.txt"),
+              "# Preview\n\nSome *emphasis* and a [link](https://example.org/).\n\n"
+              "- one\n- two\n");
+    MainWindow &w = open();
+    selectNote("Markdown.txt");
+    QSignalSpy finished(w.preview().webView(), &QWebEngineView::loadFinished);
+    w.previewSegment()->click();
+    EXPECT_TRUE(w.preview().previewIsShown());
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.constLast().value(0).toBool());
+    std::optional<QString> heading;
+    w.preview().webView()->page()->runJavaScript(
+        QStringLiteral("document.querySelector('h1').textContent"),
+        [&](const QVariant &value) { heading = value.toString(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading.has_value(); }, 60000));
+    EXPECT_EQ(*heading, QStringLiteral("Preview"));
+    EXPECT_FALSE(w.theEditor()->isVisible());
+    EXPECT_TRUE(w.preview().webView()->isVisible());
+
+    if (qEnvironmentVariableIsSet("LOREWICK_PREVIEW_SCREENSHOT")) {
+        QTest::qWait(500); // a picture on request only: nothing is checked
+        w.grab().save(qEnvironmentVariable("LOREWICK_PREVIEW_SCREENSHOT"));
+    }
+
+    // A menu item is not the switch: it flips it.
+    QAction item;
+    w.preview().toggleContentViews(&item);
+    EXPECT_FALSE(w.preview().previewIsShown());
+    EXPECT_TRUE(w.editSegment()->isChecked());
+    EXPECT_TRUE(w.theEditor()->isVisible());
+}
+
+TEST_F(MainWindowPreviewTest, AFolderNamedLikeTheNoteThatLeadsOutsideServesNothing)
+{
+    // As reported: the notebook holds "Note.txt" and "Note", a link to a folder of
+    // secrets elsewhere.
+    QTemporaryDir secrets;
+    ASSERT_TRUE(secrets.isValid());
+    writeFile(secrets.filePath("secret.png"), "abc");
+    writeFile(secrets.filePath("id_rsa"), "PRIVATE KEY");
+    ASSERT_TRUE(QFile::link(secrets.path(), dir.filePath("Journal/Note")));
+    writeFile(dir.filePath("Journal/Note.txt"),
+              "![x](secret.png)\n\n<iframe src=\"id_rsa\"></iframe>\n");
+    UserDefaults::standard().setInteger(1, "TypographyUseMarkupLanguage");
+    MainWindow &w = open();
+    selectNote("Note.txt");
+    QSignalSpy finished(w.preview().webView(), &QWebEngineView::loadFinished);
+    w.previewSegment()->click();
+    ASSERT_TRUE(finished.wait(60000));
+    waitForRendering();
+    const QString page = w.preview().lastPreviewPage();
+    ASSERT_TRUE(page.contains(QLatin1String("id_rsa"))) << page.toStdString();
+    // No picture of the folder went into the page, and the view served nothing of it.
+    EXPECT_FALSE(page.contains(QLatin1String("YWJj"))) << page.toStdString();
+    // The picture is no attachment, so the page names it instead of loading it; the
+    // frame's request is refused.
+    EXPECT_TRUE(page.contains(QLatin1String("picture-not-attached"))) << page.toStdString();
+    const PreviewSchemeHandler *handler = w.preview().webView()->schemeHandler();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->refusedUrls().size() >= 1; }, 60000))
+        << handler->refusedUrls().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(handler->servedFiles().isEmpty())
+        << handler->servedFiles().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(MainWindowPreviewTest, StylePanelComesToTheFrontOnceMade)
+{
+    MainWindow &w = open();
+    EXPECT_EQ(w.preview().styleSheetPanel(), nullptr);
+    // The window's preview answers the menu command.
+    ASSERT_TRUE(ResponderChain::windowResponders(&w).contains(&w.preview()));
+    ASSERT_TRUE(ResponderChain::respondsToAction(&w.preview(), "showCSSStyleSelectorHudPanel"));
+    w.preview().showCSSStyleSelectorHudPanel();
+    QWidget *panel = w.preview().styleSheetPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isWindow());
+    panel->hide();
+    w.preview().showCSSStyleSelectorHudPanel();
+    EXPECT_EQ(w.preview().styleSheetPanel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTextWins)
+{
+    // The conversion goes to an external engine, which the test holds up.
+    SlowConverter converter;
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    QSignalSpy rendered(&w.preview(), &PreviewController::previewRendered);
+
+    // The preview asks for the page; the conversion hangs.
+    w.previewSegment()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return converter.inputs().size() == 1; }, 60000));
+    EXPECT_TRUE(w.preview().isRendering());
+    // The preview says quietly that it is updating.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.preview().updatingLabel()->isVisible(); }, 60000));
+
+    // Back in the editor the keys arrive at once, whatever the converter does.
+    w.editSegment()->click();
+    EXPECT_FALSE(w.preview().updatingLabel()->isVisible());
+    typeText(" typed");
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx typed"));
+    // A new page is asked for while the first is still being made (the style sheet
+    // changes), then again with more text: only the newest waits.
+    NotificationCenter::defaultCenter().post(QStringLiteral("CSSStyleChangePerformReload"));
+    QTest::keyClicks(w.theEditor(), " on");
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx typed on"));
+    w.previewSegment()->click();
+    EXPECT_EQ(converter.inputs().size(), 1);
+
+    converter.open(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return converter.inputs().size() == 2; }, 60000));
+    // The first page was overtaken: it never reached the preview.
+    EXPECT_EQ(rendered.count(), 0);
+    EXPECT_EQ(converter.inputs().at(1), QStringLiteral("ab cd\nx typed on"));
+    converter.open(1);
+    waitForRendering();
+    EXPECT_EQ(rendered.count(), 1);
+    EXPECT_EQ(converter.inputs().size(), 2);
+    EXPECT_TRUE(w.preview().lastPreviewPage().contains(QStringLiteral("x typed on</p>")))
+        << w.preview().lastPreviewPage().toStdString();
+    EXPECT_FALSE(w.preview().updatingLabel()->isVisible());
+
+    // The page the view shows is the newest.
+    QWebEnginePage *page = w.preview().webView()->page();
+    std::optional<QString> shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown.reset();
+            page->runJavaScript(
+                QStringLiteral("(function(){var e=document.getElementById('converted');"
+                               "return e ? e.textContent : '';})()"),
+                [&](const QVariant &value) { shown = value.toString(); });
+            QTest::qWaitFor([&] { return shown.has_value(); }, 60000);
+            return shown && shown->endsWith(QStringLiteral("typed on"));
+        },
+        60000));
+}
+
+TEST_F(MainWindowPreviewTest, PreviewShowsTheCurrentNoteOrNothingAfterANotebookSwitch)
+{
+    QDir().mkpath(dir.filePath("Work"));
+    writeFile(dir.filePath("Work/Plan.txt"), "# Work plan");
+    writeFile(dir.filePath("Journal/Diary.txt"), "# Journal entry");
+    UserDefaults::standard().setObject(
+        QVariantList{
+            QVariantMap{{"DiaryName", "Journal"}, {"DiaryDocumentPath", dir.filePath("Journal")}},
+            QVariantMap{{"DiaryName", "Work"}, {"DiaryDocumentPath", dir.filePath("Work")}}},
+        "DiarySaveDestinations");
+    MainWindow &w = open();
+    selectNote("Diary.txt");
+    PreviewView *view = w.preview().webView();
+    const auto bodyText = [&] {
+        std::optional<QString> text;
+        view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                    [&](const QVariant &value) { text = value.toString(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, 60000));
+        return text.value_or(QString()).trimmed();
+    };
+    w.previewSegment()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bodyText() == QStringLiteral("Journal entry"); }, 60000));
+
+    // Another notebook: its notes are listed, none is shown, and neither is the old one.
+    w.notebookPopup()->setCurrentIndex(1);
+    w.notebookSwitcher().selectFromPopup(w.notebookPopup());
+    ASSERT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText().isEmpty(); }, 60000))
+        << bodyText().toStdString();
+    EXPECT_TRUE(w.preview().lastPreviewPage().isEmpty());
+    // There is no way back to it either, once the empty page is in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->history()->canGoBack(); }, 60000));
+
+    selectNote("Plan.txt");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText() == QStringLiteral("Work plan"); }, 60000))
+        << bodyText().toStdString();
+}
+
+TEST_F(MainWindowPreviewTest, StartUpDoesNotWaitForTheInterpreterTrial)
+{
+    // The chosen interpreter answers only when the test lets it: a start-up that
+    // waited for it would hang here until the trial's time limit.
+    const QString fifo = dir.filePath("gate");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString php = dir.filePath("slow-php");
+    writeFile(php, "#!/bin/sh\nread line < '" + fifo.toUtf8() + "'\necho 'PHP 8.2'\n");
+    QFile::setPermissions(php, QFile::permissions(php) | QFileDevice::ExeOwner);
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setBool(false, QLatin1String(ConversionDriver::useBuiltinKey));
+    defaults.setBool(true, QLatin1String(ConversionDriver::useCustomPhpKey));
+    defaults.setString(php, QLatin1String(ConversionDriver::customPhpPathKey));
+
+    MainWindow &w = open();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(defaults.boolForKey(QLatin1String(ConversionDriver::useCustomPhpKey)));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    // The interpreter answers: it works, so the choice stays and nobody is alerted.
+    QFile gate(fifo);
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.write("go\n");
+    gate.close();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(defaults.boolForKey(QLatin1String(ConversionDriver::useCustomPhpKey)));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePreviewIsShown)
+{
+    writeFile(dir.filePath("Journal/Ahead.txt"), "# Made ahead\n");
+    MainWindow &w = open();
+    selectNote("Ahead.txt");
+    w.preview().startEngineSoon(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.preview().parkedView() != nullptr; }, 10000));
+    PreviewView *parked = w.preview().parkedView();
+    // Outside the window, which keeps drawing its editor without a web view in it,
+    // with its page renderer started on an empty page.
+    EXPECT_EQ(parked->parentWidget(), nullptr);
+    EXPECT_FALSE(parked->isVisible());
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+    QSignalSpy emptyLoaded(parked, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(emptyLoaded.count() > 0 || emptyLoaded.wait(60000));
+
+    // The first switch puts that very view into the window.
+    QSignalSpy finished(parked, &QWebEngineView::loadFinished);
+    w.previewSegment()->click();
+    EXPECT_EQ(w.preview().webView(), parked);
+    EXPECT_EQ(w.preview().parkedView(), nullptr);
+    EXPECT_EQ(parked->window(), &w);
+    ASSERT_TRUE(finished.wait(60000));
+    std::optional<QString> heading;
+    parked->page()->runJavaScript(QStringLiteral("document.querySelector('h1').textContent"),
+                                  [&](const QVariant &value) { heading = value.toString(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading.has_value(); }, 60000));
+    EXPECT_EQ(*heading, QStringLiteral("Made ahead"));
+    EXPECT_TRUE(parked->isVisible());
+    // Asked again later (or once the preview was shown), nothing more is made.
+    w.preview().startEngineSoon(0);
+    QTest::qWait(50);
+    EXPECT_EQ(w.preview().parkedView(), nullptr);
+}

@@ -1,0 +1,426 @@
+// One note shown in several places at once (the main editor, the note's own window,
+// the full-screen mode): typed into in turn, changed by another program meanwhile,
+// and the process killed right after typing. The file ends up with every edit, and
+// no question ever takes a key the user meant for the note.
+
+#include "editor/editordefaults.h"
+#include "editor/fullscreeneditor.h"
+#include "editor/fullscreenmode.h"
+#include "editor/fullscreenwindow.h"
+#include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notesession.h"
+#include "library/windows/fullscreenhandover.h"
+#include "library/windows/mainwindow.h"
+#include "library/windows/notewindow.h"
+#include "library/windows/notewindows.h"
+#include "markup/conversiondriver.h"
+#include "platform/alertpresenter.h"
+#include "platform/delayedperform.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "platform/windoweffects.h"
+#include "shared/questionbar.h"
+#include "support/library/mainwindowfixture.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+using TestSupport::activate;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+constexpr char killFolderVariable[] = "LOREWICK_NOTE_VIEWS_KILL_FOLDER";
+constexpr char killModeVariable[] = "LOREWICK_NOTE_VIEWS_KILL_MODE";
+const QString typedBeforeKill = QStringLiteral(" typed in its own window");
+
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+}
+
+// As a sync client writes: the whole file under a temporary name, renamed over it.
+void rewriteElsewhere(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary = path + ".sync-tmp";
+    writeFile(temporary, bytes);
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::rename(temporary, path));
+}
+
+// The settings of a notebook "Journal" in `root` (in this process).
+void configureNotebook(const QString &root)
+{
+    UserDefaults::resetStandardForTesting();
+    EditorDefaults::registerStandardEditorDefaults();
+    WindowEffects::setCompositedForTesting(false);
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    QDir().mkpath(root + "/Journal");
+    defaults.setObject(QVariantList{QVariantMap{{"DiaryName", "Journal"},
+                                                {"DiaryDocumentPath", root + "/Journal"}}},
+                       "DiarySaveDestinations");
+}
+
+void writeNotes(const QString &root)
+{
+    writeFile(root + "/Journal/Idea.txt", "First words");
+    writeFile(root + "/Journal/Other.txt", "Another note");
+}
+
+class NoteViewsTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        configureNotebook(dir.path());
+        writeNotes(dir.path());
+    }
+
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        WindowEffects::setCompositedForTesting(std::nullopt);
+    }
+
+    NoteWindow *openSeparateWindow()
+    {
+        window->noteWindows().openCurrentNoteInSeparateWindow();
+        NoteWindow *separate = window->noteWindows().windowFor(idea());
+        EXPECT_NE(separate, nullptr);
+        if (separate)
+            separate->setAttribute(Qt::WA_DeleteOnClose, false);
+        return separate;
+    }
+
+    QString idea() const { return dir.filePath("Journal/Idea.txt"); }
+    QByteArray ideaBytes() const { return readFile(idea()); }
+    bool questionShown() const
+    {
+        if (window->questionBar()->isAsking())
+            return true;
+        for (NoteWindow *separate : window->noteWindows().windows()) {
+            if (separate->questionBar()->isAsking())
+                return true;
+        }
+        QuestionBar *full = window->fullScreen().questionBar();
+        return full && full->isAsking();
+    }
+};
+
+enum class View { Main, Separate, FullScreen };
+
+} // namespace
+
+// Typed into each view in turn, without a pause, in two orders of activation: every
+// view shows every edit, the file ends up holding all of them, and the program's
+// own windows never ask about each other's changes.
+TEST_F(NoteViewsTest, EveryViewTypesIntoOneTextInEitherOrder)
+{
+    const QList<QList<View>> orders = {
+        {View::Main, View::Separate, View::Main, View::FullScreen, View::Separate, View::FullScreen,
+         View::Main, View::Separate},
+        {View::Separate, View::Main, View::Separate, View::FullScreen, View::Separate, View::Main,
+         View::FullScreen, View::Main},
+    };
+    for (int o = 0; o < orders.size(); ++o) {
+        SCOPED_TRACE(o);
+        writeFile(idea(), "First words");
+        MainWindow &w = open();
+        selectNote("Idea.txt");
+        NoteWindow *separate = openSeparateWindow();
+        ASSERT_NE(separate, nullptr);
+        ASSERT_TRUE(separate->isAttached());
+        QString expected = QStringLiteral("First words");
+        int step = 0;
+        for (const View view : orders.at(o)) {
+            const QString typed = QStringLiteral(" %1%2")
+                                      .arg(view == View::Main       ? "main"
+                                           : view == View::Separate ? "separate"
+                                                                    : "full")
+                                      .arg(++step);
+            FullScreenMode *mode = w.fullScreen().mode();
+            const bool fullScreenOpen = mode && mode->isOpen();
+            switch (view) {
+            case View::Main:
+                activate(&w);
+                typeText(typed);
+                break;
+            case View::Separate:
+                activate(separate);
+                separate->textView()->moveCursor(QTextCursor::End);
+                QTest::keyClicks(separate->textView(), typed);
+                break;
+            case View::FullScreen:
+                if (!fullScreenOpen) {
+                    activate(&w);
+                    w.theEditor()->setFocus();
+                    ASSERT_TRUE(ResponderChain::sendAction("toggleFullScreenWritingMode", nullptr));
+                    mode = w.fullScreen().mode();
+                }
+                ASSERT_TRUE(mode && mode->isOpen());
+                activate(mode->window());
+                mode->editor()->moveCursor(QTextCursor::End);
+                QTest::keyClicks(mode->editor(), typed);
+                break;
+            }
+            expected += typed;
+        }
+        activate(&w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ideaBytes() == expected.toUtf8(); }, 10000))
+            << ideaBytes().toStdString() << " instead of " << expected.toStdString();
+        EXPECT_EQ(w.theEditor()->string(), expected);
+        EXPECT_EQ(separate->textView()->toPlainText(), expected);
+        EXPECT_TRUE(alerts.requests().isEmpty())
+            << alerts.requests().first().messageText.toStdString();
+        EXPECT_FALSE(questionShown());
+        separate->close();
+        window.reset();
+    }
+}
+
+// Another program rewrites the open note while nothing is unsaved: every view
+// shows the new text at once, nothing is asked, the caret stays, and Undo brings
+// the old text back.
+TEST_F(NoteViewsTest, AnOutsideChangeWithoutAnEditIsShownAtOnce)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    NoteWindow *separate = openSeparateWindow();
+    ASSERT_NE(separate, nullptr);
+    activate(&w);
+    w.theEditor()->setSelectedRange({5, 0});
+    const QString changed = QStringLiteral("First words, and a line from the sync client");
+    rewriteElsewhere(idea(), changed.toUtf8());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.theEditor()->string() == changed; }, 1000));
+    EXPECT_EQ(separate->textView()->toPlainText(), changed);
+    EXPECT_EQ(w.theEditor()->selectedRange().location, 5);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_FALSE(questionShown());
+    EXPECT_EQ(ideaBytes(), changed.toUtf8());
+
+    w.theEditor()->undo();
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words"));
+    EXPECT_EQ(separate->textView()->toPlainText(), QStringLiteral("First words"));
+    separate->close();
+}
+
+// With an unsaved edit the user is asked, in a bar: Keep Both is the suggested
+// answer, no button takes the focus or a key, and the keys typed on (letters,
+// Space, Return) go into the note while nothing is written over either side.
+TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    typeText(" mine");
+    rewriteElsewhere(idea(), "First words EXTERNAL");
+
+    QuestionBar *bar = w.questionBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->question().title, localized("ENTRY_CHANGED_ON_DISK_TITLE"));
+    ASSERT_NE(bar->suggestedButton(), nullptr);
+    EXPECT_EQ(bar->suggestedButton()->text(), localized("ENTRY_CHANGED_ON_DISK_KEEP_BOTH"));
+    ASSERT_EQ(bar->buttons().size(), 3);
+    for (QPushButton *button : bar->buttons()) {
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        EXPECT_FALSE(button->autoDefault());
+    }
+
+    // The user types on as if nothing came up: every key reaches the note. From here
+    // the pauses before a save run on the test's clock.
+    DelayedPerform::ManualClock clock;
+    for (const int key : {int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, w.theEditor());
+        QTest::keyClick(focus, Qt::Key(key));
+    }
+    QTest::keyClicks(QApplication::focusWidget(), "on");
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words mine \n\non"));
+    EXPECT_TRUE(bar->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    // Nothing is written while the question waits: not after the pause of the keys
+    // typed now, nor by a save still due from the keys before the question.
+    clock.advance(NoteSession::saveDelayMs * 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.session().savePending(); }, 5000));
+    EXPECT_EQ(ideaBytes(), "First words EXTERNAL");
+
+    QTest::mouseClick(bar->suggestedButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar->isAsking());
+    EXPECT_EQ(ideaBytes(), "First words mine \n\non");
+    const QString copy =
+        dir.filePath("Journal/" + localized("ENTRY_CONFLICT_COPY_NAME").arg("Idea") + ".txt");
+    EXPECT_EQ(readFile(copy), "First words EXTERNAL");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// In full screen the question shows over the full-screen text, the typing goes on
+// into it, and the answer keeps what was typed there.
+TEST_F(NoteViewsTest, AnOutsideChangeInFullScreenIsAskedThereAndKeepsTheTyping)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    w.theEditor()->setFocus();
+    ASSERT_TRUE(ResponderChain::sendAction("toggleFullScreenWritingMode", nullptr));
+    FullScreenMode *mode = w.fullScreen().mode();
+    ASSERT_TRUE(mode && mode->isOpen());
+    activate(mode->window());
+    mode->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(mode->editor(), " in full screen");
+    rewriteElsewhere(idea(), "First words EXTERNAL");
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.fullScreen().questionBar() && w.fullScreen().questionBar()->isAsking(); },
+        5000));
+    QuestionBar *bar = w.fullScreen().questionBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->window(), mode->window());
+    QTest::keyClicks(mode->editor(), " and on");
+    EXPECT_EQ(mode->editor()->string(), QStringLiteral("First words in full screen and on"));
+    EXPECT_EQ(ideaBytes(), "First words EXTERNAL");
+
+    QTest::mouseClick(bar->buttons().at(0), Qt::LeftButton); // keep my edits
+    EXPECT_FALSE(w.questionBar()->isAsking());
+    EXPECT_EQ(ideaBytes(), "First words in full screen and on");
+
+    // Rewritten again while nothing is unsaved: the full-screen text follows at once,
+    // and what is typed then goes into the new text and reaches the file.
+    rewriteElsewhere(idea(), "Rewritten while full screen was open");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return mode->editor()->string() ==
+                   QStringLiteral("Rewritten while full screen was open");
+        },
+        1000));
+    mode->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(mode->editor(), ", then typed into");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ideaBytes() == "Rewritten while full screen was open, then typed into"; },
+        10000));
+    EXPECT_FALSE(questionShown());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// A window on a note the main window does not show owns its file; when the main
+// window then shows that note, what the window typed is written first and the two
+// become views of one text; when the main window moves on, the window owns the
+// file again, starting from what the main window wrote.
+TEST_F(NoteViewsTest, AWindowOnAnotherNoteHandsItsEditOverWhenTheMainWindowShowsIt)
+{
+    MainWindow &w = open();
+    selectNote("Other.txt");
+    NoteWindow *separate = w.noteWindows().openAfterSaving(idea());
+    ASSERT_NE(separate, nullptr);
+    separate->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_FALSE(separate->isAttached());
+    activate(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), " from the window");
+
+    activate(&w);
+    selectNote("Idea.txt");
+    EXPECT_EQ(ideaBytes(), "First words from the window");
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words from the window"));
+    EXPECT_TRUE(separate->isAttached());
+    typeText("!");
+    EXPECT_EQ(separate->textView()->toPlainText(), QStringLiteral("First words from the window!"));
+
+    selectNote("Other.txt");
+    EXPECT_FALSE(separate->isAttached());
+    EXPECT_EQ(ideaBytes(), "First words from the window!");
+    EXPECT_FALSE(separate->isEdited());
+    activate(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), ".");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ideaBytes() == "First words from the window!."; }, 5000));
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("Another note"));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_FALSE(questionShown());
+    separate->close();
+}
+
+// Run by the kill test as a child process, never on its own: types into the note's
+// own window (on the note the main window shows, or on another one) and waits.
+TEST(NoteViewsKill, ChildTypesIntoTheNoteWindow)
+{
+    const QString root = qEnvironmentVariable(killFolderVariable);
+    if (root.isEmpty())
+        GTEST_SKIP() << "started only by TypingInTheNoteWindowSurvivesAKill";
+    const bool sameNote = qEnvironmentVariable(killModeVariable) == "same";
+    configureNotebook(root);
+    ScriptedAlertPresenter alerts;
+    auto window = std::make_unique<MainWindow>();
+    TestSupport::showMainWindow(*window);
+    TestSupport::selectNote(*window, sameNote ? "Idea.txt" : "Other.txt");
+    NoteWindow *separate = window->noteWindows().openAfterSaving(root + "/Journal/Idea.txt");
+    ASSERT_NE(separate, nullptr);
+    QTest::qWaitForWindowActive(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), typedBeforeKill);
+    writeFile(root + "/typed", "1");
+    // The window stays in front, as for a user who pauses, until the parent kills
+    // this process (once the file holds the text, or when it gave up waiting).
+    // Living to the end of this wait means the parent is gone.
+    QTest::qWait(NoteWindow::saveDelayMs + 30000);
+    ADD_FAILURE() << "never killed";
+}
+
+// The process is killed a moment after typing in the note's window, which stayed
+// in front all along: the file holds what was typed (saved as the main window
+// saves, a second after the typing), whole.
+TEST(NoteViewsKill, TypingInTheNoteWindowSurvivesAKill)
+{
+    for (const char *mode : {"same", "other"}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString root = dir.path();
+        QDir().mkpath(root + "/tmp");
+        writeNotes(root);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(killFolderVariable, root);
+        environment.insert(killModeVariable, mode);
+        environment.insert("TMPDIR", root + "/tmp");
+        child.setProcessEnvironment(environment);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({"--gtest_filter=NoteViewsKill.ChildTypesIntoTheNoteWindow"});
+        child.start();
+        ASSERT_TRUE(child.waitForStarted());
+        const QString typedMark = root + "/typed";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QFileInfo::exists(typedMark) || child.state() != QProcess::Running; },
+            30000));
+        ASSERT_TRUE(QFileInfo::exists(typedMark)) << child.readAllStandardOutput().toStdString();
+        QElapsedTimer sinceTyping;
+        sinceTyping.start();
+        const QByteArray expected = ("First words" + typedBeforeKill).toUtf8();
+        const bool saved =
+            QTest::qWaitFor([&] { return readFile(root + "/Journal/Idea.txt") == expected; },
+                            NoteWindow::saveDelayMs + 2000);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished());
+        EXPECT_TRUE(saved) << "not written " << sinceTyping.elapsed() << " ms after the typing";
+        EXPECT_EQ(readFile(root + "/Journal/Idea.txt"), expected);
+    }
+}

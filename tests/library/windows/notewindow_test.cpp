@@ -1,0 +1,668 @@
+#include "library/notes/colorlabel.h"
+#include "library/windows/notewindow.h"
+#include "library/windows/notewindows.h"
+#include "platform/alertpresenter.h"
+#include "platform/fileattributes.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shared/cursorpositionattribute.h"
+#include "shared/questionbar.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+class NoteWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("Idea.txt");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UserDefaults::resetStandardForTesting();
+    }
+
+    NoteWindow &open(const QByteArray &bytes)
+    {
+        writeFile(path, bytes);
+        window = std::make_unique<NoteWindow>(UserDefaults::standard());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_TRUE(window->load(path));
+        return *window;
+    }
+    void type(const QString &text)
+    {
+        window->textView()->moveCursor(QTextCursor::End);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(window->textView(), char(c.unicode()));
+                continue;
+            }
+            // The test library maps only ASCII to keys; a letter like "à" comes as
+            // the text of a key event, as a keyboard layout delivers it.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(window->textView(), &press);
+        }
+    }
+    // Another program writes the file: other bytes, a later date.
+    void writeElsewhere(const QByteArray &bytes)
+    {
+        writeFile(path, bytes);
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                         QFileDevice::FileModificationTime);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<NoteWindow> window;
+};
+
+} // namespace
+
+TEST_F(NoteWindowTest, TitleNamesTheFileOrThePackage)
+{
+    EXPECT_EQ(NoteWindow::titleForPath(QStringLiteral("/notes/Idea.txt")),
+              QStringLiteral("MINI-EDITOR: Idea.txt"));
+    EXPECT_EQ(NoteWindow::titleForPath(QStringLiteral("/notes/Idea.textbundle/text.md")),
+              QStringLiteral("MINI-EDITOR: Idea.textbundle"));
+    open("x");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("MINI-EDITOR: Idea.txt"));
+}
+
+TEST_F(NoteWindowTest, ClosingWithoutEditingWritesNothingEvenAfterAnOutsideChange)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    writeElsewhere("two");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), "two");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, AnEditIsSavedWhenTheWindowGoesToTheBackAndNoConflictFollows)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" two");
+    // Edited, but not written while the window is in front.
+    EXPECT_EQ(readFile(path), "one");
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "one two");
+    window->checkForOutsideChange();
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one two"));
+
+    // Saving again with nothing new writes nothing.
+    writeElsewhere("changed");
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "changed");
+}
+
+TEST_F(NoteWindowTest, RealActivationChangesSaveAndCheck)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    QWidget other;
+    other.show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    type(" two");
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == "one two"; }, 30000));
+    writeElsewhere("from elsewhere");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->textView()->toPlainText() == QStringLiteral("from elsewhere"); },
+        30000));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, AnOutsideChangeIsTakenOverSilentlyWhenNothingWasEdited)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    writeElsewhere("two");
+    window->checkForOutsideChange();
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("two"));
+    EXPECT_EQ(window->loadedText(), QStringLiteral("two"));
+    // A second return finds nothing new to load.
+    const int revision = window->textView()->document()->revision();
+    window->checkForOutsideChange();
+    EXPECT_EQ(window->textView()->document()->revision(), revision);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_FALSE(window->isEdited());
+}
+
+TEST_F(NoteWindowTest, AConflictIsAskedOnceAndLoadingTheFileCanBeUndone)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" mine");
+    writeElsewhere("theirs");
+    // Nothing is written over their version: the question shows in the window's bar.
+    EXPECT_FALSE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "theirs");
+    QuestionBar *bar = window->questionBar();
+    ASSERT_TRUE(bar->isAsking());
+    ASSERT_EQ(bar->buttons().size(), 3);
+    window->checkForOutsideChange();
+    EXPECT_FALSE(window->saveChanges(true));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    bar->buttons().at(1)->click();
+    EXPECT_FALSE(bar->isAsking());
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("theirs"));
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_EQ(readFile(path), "theirs");
+    window->checkForOutsideChange();
+    EXPECT_FALSE(bar->isAsking());
+
+    // The user's text comes back with Undo, and then counts as an edit again.
+    window->textView()->undo();
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one mine"));
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "one mine");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, KeepingTheTextWritesItOverTheOtherVersion)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" mine");
+    writeElsewhere("theirs");
+    window->checkForOutsideChange();
+    ASSERT_TRUE(window->questionBar()->isAsking());
+    window->questionBar()->buttons().at(0)->click();
+    EXPECT_EQ(readFile(path), "one mine");
+    EXPECT_FALSE(window->isEdited());
+    window->checkForOutsideChange();
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, KeepingBothIsSuggestedAndKeepsTheOtherVersionBesideTheNote)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" mine");
+    writeElsewhere("theirs");
+    window->checkForOutsideChange();
+    QuestionBar *bar = window->questionBar();
+    ASSERT_TRUE(bar->isAsking());
+    EXPECT_EQ(bar->question().title,
+              StringsTable::text("Localizable", "ENTRY_CHANGED_ON_DISK_TITLE"));
+    ASSERT_NE(bar->suggestedButton(), nullptr);
+    EXPECT_EQ(bar->suggestedButton()->text(),
+              StringsTable::text("Localizable", "ENTRY_CHANGED_ON_DISK_KEEP_BOTH"));
+    bar->suggestedButton()->click();
+    EXPECT_EQ(readFile(path), "one mine");
+    EXPECT_EQ(readFile(dir.filePath("Idea (changed elsewhere).txt")), "theirs");
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->textView()->setFocus();
+    type(" mine");
+    writeElsewhere("theirs");
+    // Noticed without the window going away and coming back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->questionBar()->isAsking(); }, 5000));
+    // Every key goes on into the text: no button of the bar takes the focus or a key.
+    for (QPushButton *button : window->questionBar()->buttons()) {
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        EXPECT_FALSE(button->autoDefault());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), window->textView());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "on");
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one mine \non"));
+    EXPECT_TRUE(window->questionBar()->isAsking());
+    // Deactivation, the save's pause and a close write nothing before the answer.
+    window->saveChanges(false);
+    // Until the pause after the last key is over (or was called off).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->savePending(); }, 5000));
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(readFile(path), "theirs");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    window->questionBar()->buttons().at(0)->click();
+    EXPECT_EQ(readFile(path), "one mine \non");
+}
+
+TEST_F(NoteWindowTest, AnEditIsSavedASecondAfterTypingWhileTheWindowStaysInFront)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    type(" two");
+    EXPECT_TRUE(window->savePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == "one two"; },
+                                NoteWindow::saveDelayMs + 2000));
+    EXPECT_TRUE(window->isActiveWindow());
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, AnOutsideChangeIsShownAtOnceWhenNothingWasEdited)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    writeElsewhere("from a sync client");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->textView()->toPlainText() == QStringLiteral("from a sync client"); },
+        1000));
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, ALatinOneNoteRoundTripsByteForByte)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("Caf\xe9 cr\xe8me br\xfbl\xe9\x65\n", 18);
+    open(latin1);
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("Café crème brûlée\n"));
+    EXPECT_FALSE(window->textView()->toPlainText().contains(QChar(QChar::ReplacementCharacter)));
+    // Untouched, the file is never rewritten.
+    EXPECT_TRUE(window->saveChanges(true));
+    EXPECT_EQ(readFile(path), latin1);
+
+    type(QStringLiteral("voilà"));
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), latin1 + QByteArray("voil\xe0", 5));
+    // Deleting what was typed gives the very bytes read at first.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(window->textView(), Qt::Key_Backspace);
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("na\xefve\n", 6);
+    open(latin1);
+    type(QStringLiteral("→"));
+    // In the background the question waits, and nothing is written.
+    EXPECT_FALSE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    // Closing asks; "not now" keeps the window open with its edit.
+    alerts.queueResponse(AlertThirdButtonReturn);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_TRUE(window->isEdited());
+
+    alerts.queueResponse(AlertFirstButtonReturn);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), QStringLiteral("naïve\n→").toUtf8());
+    EXPECT_EQ(window->encoding(), QByteArray("UTF-8"));
+}
+
+// After "Don't Save Now" the window asks no more while it stays open, however
+// often it goes to the back and comes forward; closing asks once more and offers
+// to discard the edit, so the window (and a quit) is never stuck on it.
+TEST_F(NoteWindowTest, TheEncodingQuestionIsAskedOnceAndClosingCanDiscard)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("na\xefve\n", 6);
+    open(latin1);
+    type(QStringLiteral("→"));
+    EXPECT_FALSE(window->saveChanges(false));
+    alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now
+    window->checkForOutsideChange();
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].buttonTitles.size(), 2);
+    for (const char *more : {"a", "b"}) {
+        type(QString::fromLatin1(more));
+        EXPECT_FALSE(window->saveChanges(false));
+        window->checkForOutsideChange();
+        EXPECT_FALSE(window->saveChanges(true));
+    }
+    EXPECT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(readFile(path), latin1);
+
+    alerts.queueResponse(AlertSecondButtonReturn); // Discard Changes
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(alerts.requests().size(), 2);
+    EXPECT_EQ(alerts.requests()[1].buttonTitles,
+              (QStringList{"Save as UTF-8", "Discard Changes", "Don’t Save Now"}));
+    EXPECT_EQ(readFile(path), latin1);
+}
+
+// Quitting closes the separate windows first: one stuck on the encoding question
+// can be discarded, and the program then ends; one the user keeps stops the quit
+// with every window, the main window too, still open.
+TEST_F(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray latin1("na\xefve\n", 6);
+    writeFile(path, latin1);
+    QWidget mainWindow;
+    mainWindow.show();
+    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+    QPointer<NoteWindow> shown = windows.open(path);
+    ASSERT_TRUE(shown);
+    shown->textView()->moveCursor(QTextCursor::End);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("→"));
+    QApplication::sendEvent(shown->textView(), &press);
+    alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now, while writing
+    EXPECT_FALSE(shown->saveChanges(true));
+
+    const auto quit = [&](int answer) {
+        alerts.queueResponse(answer);
+        QObject context; // the timers go with the quit
+        QTimer::singleShot(0, &context, [] { QCoreApplication::quit(); });
+        // A refused quit leaves the loop running: it is ended after a look.
+        QTimer::singleShot(1000, &context, [] { QCoreApplication::exit(1); });
+        return QApplication::exec();
+    };
+    EXPECT_EQ(quit(AlertThirdButtonReturn), 1); // Don't Save Now: kept
+    EXPECT_TRUE(shown && shown->isVisible());
+    EXPECT_TRUE(mainWindow.isVisible());
+
+    EXPECT_EQ(quit(AlertSecondButtonReturn), 0); // Discard Changes
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_EQ(alerts.requests().size(), 3);
+}
+
+TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray binary("\x7f"
+                            "ELF"
+                            "\x00\x01\x02\x00\x00"
+                            "binary",
+                            15);
+    open(binary);
+    EXPECT_TRUE(window->isReadOnly());
+    EXPECT_EQ(alerts.requests().size(), 1);
+    QTest::keyClicks(window->textView(), QStringLiteral("typed"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), binary);
+}
+
+// A write-protected file opens read-only with a notice, also for the superuser,
+// and closing after typing leaves it as it was.
+TEST_F(NoteWindowTest, AWriteProtectedFileOpensReadOnly)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "frozen");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    window = std::make_unique<NoteWindow>(UserDefaults::standard());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window->load(path));
+    EXPECT_TRUE(window->isReadOnly());
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests()[0].messageText, "This note is read-only");
+    QTest::keyClicks(window->textView(), QStringLiteral("typed"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), "frozen");
+    EXPECT_EQ(QFileInfo(path).permissions() & QFileDevice::WriteOwner, 0);
+}
+
+TEST_F(NoteWindowTest, SavingKeepsAttributesLabelAndCursorPosition)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "one");
+    if (!TestSupport::keepsUserAttributes(QFileInfo(path).absolutePath()))
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    ASSERT_TRUE(ColorLabel::setLabelForFile(ColorLabel::Green, path));
+    CursorPositionAttribute::saveCursorPosition(2, path);
+    ASSERT_EQ(FileAttributes::write(path, QStringLiteral("org.example.tag"), "kept"),
+              FileAttributes::Status::Ok);
+    window = std::make_unique<NoteWindow>(UserDefaults::standard());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window->load(path));
+    // The caret starts where it was saved.
+    EXPECT_EQ(window->textView()->textCursor().position(), 2);
+    type(" two");
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "one two");
+    EXPECT_EQ(ColorLabel::labelForFile(path), ColorLabel::Green);
+    EXPECT_EQ(CursorPositionAttribute::getCursorPositionForDocument(path), 2);
+    EXPECT_EQ(FileAttributes::read(path, QStringLiteral("org.example.tag")), QByteArray("kept"));
+}
+
+TEST_F(NoteWindowTest, AFileDeletedMeanwhileIsWrittenAnewWhenEdited)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    QFile::remove(path);
+    window->checkForOutsideChange();
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one"));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(QFile::exists(path));
+
+    open("one");
+    QFile::remove(path);
+    type("!");
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "one!");
+}
+
+TEST_F(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "one");
+    const QString second = dir.filePath("Other.txt");
+    writeFile(second, "other");
+    int saved = 0;
+    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [&] { ++saved; }});
+    NoteWindow *first = windows.open(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(windows.open(QDir(dir.path()).filePath("./Idea.txt")), first);
+    windows.openCurrentNoteInSeparateWindow();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(windows.windows().size(), 1);
+    NoteWindow *other = windows.open(second);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(windows.open(dir.filePath("missing/none.txt"))->textView()->toPlainText(), QString());
+
+    first->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(first->textView(), QStringLiteral(" two"));
+    other->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(other->textView(), QStringLiteral(" three"));
+    EXPECT_TRUE(windows.saveAll());
+    EXPECT_EQ(readFile(path), "one two");
+    EXPECT_EQ(readFile(second), "other three");
+
+    // A closed window leaves the list.
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(windows.windows().size(), 2);
+    EXPECT_EQ(windows.windowFor(path), nullptr);
+}
+
+// The window opens like every other window of the program: centred on the window
+// the user works in, and whole on the screen (left to the window manager, it was
+// put below the main window and reached past the screen's bottom).
+TEST_F(NoteWindowTest, TheWindowOpensCentredOnTheWindowInUseAndOnTheScreen)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "one");
+    QWidget owner;
+    const QRect available = owner.screen()->availableGeometry();
+    owner.setGeometry(QRect(available.topLeft() + QPoint(120, 60), QSize(640, 700)));
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+
+    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+    NoteWindow *shown = windows.open(path);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    const QRect frame = shown->frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << "frame at " << frame.y() << ", " << frame.height() << " high, on a screen "
+        << available.height() << " high";
+    EXPECT_LE((frame.center() - owner.frameGeometry().center()).manhattanLength(), 2)
+        << "centred at " << frame.center().x() << "," << frame.center().y();
+    shown->close();
+}
+
+// Ctrl+W closes the window, as it closes any window of the desktop; what was typed
+// is saved on the way.
+TEST_F(NoteWindowTest, CtrlWClosesTheWindowAndSaves)
+{
+    ScriptedAlertPresenter alerts;
+    writeFile(path, "one");
+    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+    QPointer<NoteWindow> shown = windows.open(path);
+    ASSERT_NE(shown, nullptr);
+    QApplication::setActiveWindow(shown);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    shown->textView()->setFocus();
+    shown->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(shown->textView(), QStringLiteral(" two"));
+    // Escape is no key of a window: it stays open.
+    QTest::keyClick(shown->textView(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown && shown->isVisible());
+    QTest::keyClick(shown->textView(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(readFile(path), "one two");
+}
+
+TEST_F(NoteWindowTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    QSemaphore gate;
+    QSemaphore arrived;
+    std::atomic<QThread *> writer{nullptr};
+    NoteWindow::setBeforeBackgroundWriteForTesting([&] {
+        writer = QThread::currentThread();
+        arrived.release();
+        gate.acquire();
+    });
+    struct Reset
+    {
+        QSemaphore &gate;
+        ~Reset()
+        {
+            gate.release(100);
+            QThreadPool::globalInstance()->waitForDone();
+            NoteWindow::setBeforeBackgroundWriteForTesting({});
+        }
+    } reset{gate};
+    type(" two");
+    // The window is not the active one: the change tells it it stopped being so.
+    ASSERT_FALSE(window->isActiveWindow());
+    QEvent deactivated(QEvent::ActivationChange);
+    QApplication::sendEvent(window.get(), &deactivated);
+    // The window's thread wrote nothing; the write waits at the gate elsewhere.
+    EXPECT_EQ(readFile(path), "one");
+    EXPECT_TRUE(window->savePending());
+    ASSERT_TRUE(arrived.tryAcquire(1, 10000));
+    EXPECT_NE(writer.load(), QThread::currentThread());
+    type(" three");
+    // Closing waits for that write and then writes the newest text.
+    std::thread opener([&gate] {
+        QThread::msleep(100);
+        gate.release(10);
+    });
+    EXPECT_TRUE(window->close());
+    opener.join();
+    EXPECT_EQ(readFile(path), "one two three");
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(path), "one two three");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_F(NoteWindowTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsForIt)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    QSemaphore gate;
+    QSemaphore arrived;
+    std::atomic<QThread *> writer{nullptr};
+    NoteWindow::setBeforeBackgroundWriteForTesting([&] {
+        writer = QThread::currentThread();
+        arrived.release();
+        gate.acquire();
+    });
+    struct Reset
+    {
+        QSemaphore &gate;
+        ~Reset()
+        {
+            gate.release(100);
+            QThreadPool::globalInstance()->waitForDone();
+            NoteWindow::setBeforeBackgroundWriteForTesting({});
+        }
+    } reset{gate};
+    type(" two");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return arrived.tryAcquire(); }, NoteWindow::saveDelayMs + 5000));
+    // The window goes on while the copy is written elsewhere.
+    EXPECT_NE(writer.load(), QThread::currentThread());
+    EXPECT_TRUE(window->savePending());
+    type(" three");
+    EXPECT_EQ(readFile(path), "one");
+    // Closing waits for that write and then writes the newest text.
+    std::thread opener([&gate] {
+        QThread::msleep(100);
+        gate.release(10);
+    });
+    EXPECT_TRUE(window->close());
+    opener.join();
+    EXPECT_EQ(readFile(path), "one two three");
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(path), "one two three");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}

@@ -1,0 +1,38 @@
+#include "library/windows/textstatisticspopover.h"
+#include "platform/stringstable.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+// The popover's labels follow the interface language.
+TEST(TextStatisticsPopover, ItsLabelsSpeakTheInterfaceLanguage)
+{
+    const QString language = StringsTable::language();
+    struct Case
+    {
+        const char *language;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {"en",
+         {"Written", "Rendered", "Characters", "Without white space", "Words", "Sentences",
+          "Words per sentence", "Lines", "Paragraphs"}},
+        {"de",
+         {"Geschrieben", "Dargestellt", "Zeichen", "Ohne Leerraum", "Wörter", "Sätze",
+          "Wörter pro Satz", "Zeilen", "Absätze"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        StringsTable::setLanguage(QString::fromLatin1(c.language));
+        TextStatisticsPopover popover;
+        QStringList shown;
+        // The labels with texts of their own, in the order they were made; the
+        // counts' labels have object names and start empty.
+        for (QLabel *label : popover.findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (label->objectName().isEmpty() && !label->text().isEmpty())
+                shown << label->text();
+        EXPECT_EQ(shown, c.labels);
+    }
+    StringsTable::setLanguage(language);
+}
