@@ -52,7 +52,9 @@ bool startsAnyMarkAtAngle(QStringView text, const QStringList &marks)
     for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
         const QStringView rest = text.sliced(i);
         for (const QString &mark : marks) {
-            if (rest.startsWith(mark))
+            // The second character first: most "<" begin none of the marks.
+            if (rest.size() >= mark.size() && (mark.size() < 2 || rest[1] == mark[1]) &&
+                rest.startsWith(mark))
                 return true;
         }
     }
@@ -73,13 +75,34 @@ struct LineTags
     {
         for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
             const QStringView rest = line.sliced(i);
-            tableStart = tableStart || rest.startsWith(u"<table");
-            tableEnd = tableEnd || rest.startsWith(u"</table>");
-            unbroken = unbroken || rest.startsWith(u"<h") || rest.startsWith(u"<ol") ||
-                       rest.startsWith(u"<ul") || rest.startsWith(u"</p>");
-            const QStringView afterAngle = rest.sliced(1);
-            dTag = dTag || afterAngle.startsWith(u"d", Qt::CaseInsensitive);
-            delTag = delTag || afterAngle.startsWith(u"del", Qt::CaseInsensitive);
+            if (rest.size() < 2)
+                break;
+            // Sorted by the character after the "<": most tags begin none of these.
+            const char16_t second = rest[1].unicode();
+            switch (second) {
+            case 't':
+                tableStart = tableStart || rest.startsWith(u"<table");
+                break;
+            case '/':
+                tableEnd = tableEnd || rest.startsWith(u"</table>");
+                unbroken = unbroken || rest.startsWith(u"</p>");
+                break;
+            case 'h':
+                unbroken = true;
+                break;
+            case 'o':
+            case 'u':
+                unbroken = unbroken || rest.startsWith(u"<ol") || rest.startsWith(u"<ul");
+                break;
+            default:
+                break;
+            }
+            // Case-insensitive: left to Qt's folding for all but plain ASCII.
+            if (second == u'd' || second == u'D' || second >= 0x80) {
+                const QStringView afterAngle = rest.sliced(1);
+                dTag = dTag || afterAngle.startsWith(u"d", Qt::CaseInsensitive);
+                delTag = delTag || afterAngle.startsWith(u"del", Qt::CaseInsensitive);
+            }
         }
         for (qsizetype i = line.indexOf(u'>'); !unbroken && i >= 0; i = line.indexOf(u'>', i + 1)) {
             const QStringView upTo = line.first(i + 1);
