@@ -364,13 +364,43 @@ QString Regex::replaceFirst(const QString &text, const QString &replacementTempl
 
 QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMatch &match)
 {
-    QList<TextRange> ranges;
-    ranges.reserve(match.groupCount() + 1);
-    for (qsizetype g = 0; g <= match.groupCount(); ++g)
-        ranges.append(match.range(g));
+    // Callers expand one template for every match of a pass, tens of thousands of
+    // times in a row: the template is parsed once and kept for as long as the same
+    // one comes back.
+    struct Parsed
+    {
+        QString source;
+        qsizetype groupCount = -1;
+        QList<TemplatePart> parts;
+        qsizetype literalSize = 0;
+    };
+    thread_local Parsed last;
+    const qsizetype groupCount = match.groupCount();
+    if (last.groupCount != groupCount || last.source != replacementTemplate) {
+        last.parts = parseTemplate(replacementTemplate, groupCount);
+        last.source = replacementTemplate;
+        last.groupCount = groupCount;
+        last.literalSize = 0;
+        for (const TemplatePart &part : std::as_const(last.parts))
+            last.literalSize += part.literal.size();
+    }
+    qsizetype size = last.literalSize;
+    for (const TemplatePart &part : std::as_const(last.parts)) {
+        if (part.group >= 0)
+            size += match.range(part.group).length;
+    }
     QString out;
-    appendExpanded(out, parseTemplate(replacementTemplate, match.groupCount()), match.subject(),
-                   ranges);
+    out.reserve(size);
+    const QStringView subject(match.subject());
+    for (const TemplatePart &part : std::as_const(last.parts)) {
+        if (part.group < 0) {
+            out.append(part.literal);
+        } else {
+            const TextRange r = match.range(part.group);
+            if (r.isFound())
+                out.append(subject.mid(r.location, r.length));
+        }
+    }
     return out;
 }
 

@@ -95,6 +95,25 @@ TEST(Regex, ExpandTemplateWorksOnAMatchBuiltByHand)
               QStringLiteral("value:key[]$"));
 }
 
+// The parsed template is kept between calls; how "$12" reads depends on the
+// match's group count, so the same template must read anew for another count,
+// and a new template must never expand as the one before it.
+TEST(Regex, ExpandTemplateReadsEachTemplateForTheMatchAtHand)
+{
+    QList<TextRange> twelve{TextRange{0, 12}};
+    for (qsizetype g = 0; g < 12; ++g)
+        twelve.append(TextRange{g, 1});
+    const RegexMatch manyGroups(QStringLiteral("abcdefghijkl"), twelve);
+    const RegexMatch oneGroup(QStringLiteral("xy"), {TextRange{0, 2}, TextRange{1, 1}});
+    const QString tmpl = QStringLiteral("<$12>");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Regex::expandTemplate(tmpl, manyGroups), QStringLiteral("<l>"));
+        EXPECT_EQ(Regex::expandTemplate(tmpl, oneGroup), QStringLiteral("<y2>"));
+        EXPECT_EQ(Regex::expandTemplate(QStringLiteral("[$1]"), oneGroup), QStringLiteral("[y]"));
+        EXPECT_EQ(Regex::expandTemplate(QStringLiteral("[$1]"), manyGroups), QStringLiteral("[a]"));
+    }
+}
+
 TEST(Regex, RangesAreUtf16CodeUnitsAcrossSurrogatePairs)
 {
     const QString text = QString::fromUtf16(u"\U0001F600a\U0001F600b");

@@ -39,6 +39,78 @@ QString anchor(const QString &target, const QString &altAndTitle, const QString 
            QStringLiteral("</a>");
 }
 
+bool isBlankOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Whether one of the marks, each beginning with "<", stands in the text: one walk
+// over the "<" of the text rather than a search of all of it per mark (a line of
+// thirty thousand links is megabytes long).
+bool startsAnyMarkAtAngle(QStringView text, const QStringList &marks)
+{
+    for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+        const QStringView rest = text.sliced(i);
+        for (const QString &mark : marks) {
+            // The second character first: most "<" begin none of the marks.
+            if (rest.size() >= mark.size() && (mark.size() < 2 || rest[1] == mark[1]) &&
+                rest.startsWith(mark))
+                return true;
+        }
+    }
+    return false;
+}
+
+// What autoLineBreaks() asks of a line, found in one walk over its "<" and ">".
+struct LineTags
+{
+    bool tableStart = false; // "<table"
+    bool tableEnd = false;   // "</table>"
+    // "<h", "ol>", "ul>", "<ol", "<ul", "li>", "</p>"
+    bool unbroken = false;
+    bool dTag = false;   // "<d", in any case
+    bool delTag = false; // "<del", in any case
+
+    explicit LineTags(QStringView line)
+    {
+        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+            const QStringView rest = line.sliced(i);
+            if (rest.size() < 2)
+                break;
+            // Sorted by the character after the "<": most tags begin none of these.
+            const char16_t second = rest[1].unicode();
+            switch (second) {
+            case 't':
+                tableStart = tableStart || rest.startsWith(u"<table");
+                break;
+            case '/':
+                tableEnd = tableEnd || rest.startsWith(u"</table>");
+                unbroken = unbroken || rest.startsWith(u"</p>");
+                break;
+            case 'h':
+                unbroken = true;
+                break;
+            case 'o':
+            case 'u':
+                unbroken = unbroken || rest.startsWith(u"<ol") || rest.startsWith(u"<ul");
+                break;
+            default:
+                break;
+            }
+            // Case-insensitive: left to Qt's folding for all but plain ASCII.
+            if (second == u'd' || second == u'D' || second >= 0x80) {
+                const QStringView afterAngle = rest.sliced(1);
+                dTag = dTag || afterAngle.startsWith(u"d", Qt::CaseInsensitive);
+                delTag = delTag || afterAngle.startsWith(u"del", Qt::CaseInsensitive);
+            }
+        }
+        for (qsizetype i = line.indexOf(u'>'); !unbroken && i >= 0; i = line.indexOf(u'>', i + 1)) {
+            const QStringView upTo = line.first(i + 1);
+            unbroken = upTo.endsWith(u"ol>") || upTo.endsWith(u"ul>") || upTo.endsWith(u"li>");
+        }
+    }
+};
+
 } // namespace
 
 WikitextConverter::WikitextConverter(const QString &text, const QString &langCode,
@@ -125,9 +197,8 @@ RegexRules WikitextConverter::regexWikiText() const
         QStringLiteral("<a href=\\\"$1\\\" alt=\\\"$1\\\" title=\\\"$1\\\">$1</a>")));
     rules.append(RegexRule::regex(
         QStringLiteral("hyperlinkUnNamedBadStyle"),
-        QStringLiteral(
-            "(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
-            "[a-zA-Z0-9-\\.\\/\\_\\?\\%\\#\\&amp;\\=\\;\\~\\!\\(\\)]+)"),
+        QStringLiteral("(?<!=\\\")(http[s]{0,1}:\\/\\/[a-zA-Z0-9-]*+\\.)(([a-zA-Z0-9-]+\\.)*"
+                       "[a-zA-Z0-9-\\.\\/\\_\\?\\%\\#\\&amp;\\=\\;\\~\\!\\(\\)]+)"),
         QStringLiteral("<a href=\\\"$1$2\\\">$1$2</a>")));
     rules.append(RegexRule::regex(QStringLiteral("boldItalic"),
                                   QStringLiteral("\\'\\'\\'\\'\\'(.*?)\\'\\'\\'\\'\\'"),
@@ -346,8 +417,8 @@ void WikitextConverter::performTables()
             }
             const bool data = line.at(0) == u'|';
             const QString tag = data ? QStringLiteral("td") : QStringLiteral("th");
-            const QStringList cells =
-                withoutFirstCharacter(line).split(data ? QStringLiteral("||") : QStringLiteral("!!"));
+            const QStringList cells = withoutFirstCharacter(line).split(
+                data ? QStringLiteral("||") : QStringLiteral("!!"));
             for (const QString &cell : cells)
                 html += QStringLiteral("\t\t\t<%1>%2</%1>\n").arg(tag, cell.trimmed());
         }
@@ -463,9 +534,7 @@ void WikitextConverter::makeParagraphs()
         if (start > 0)
             out += QLatin1String("\n\n");
         const bool holdsBlock =
-            piece.trimmed().isEmpty() ||
-            std::any_of(blockMarks.cbegin(), blockMarks.cend(),
-                        [&piece](const QString &mark) { return piece.contains(mark); });
+            piece.trimmed().isEmpty() || startsAnyMarkAtAngle(piece, blockMarks);
         if (holdsBlock) {
             out += piece;
         } else {
@@ -482,10 +551,6 @@ void WikitextConverter::makeParagraphs()
 
 void WikitextConverter::autoLineBreaks()
 {
-    static const QStringList unbrokenMarks = {
-        QStringLiteral("<h"),  QStringLiteral("ol>"), QStringLiteral("ul>"),  QStringLiteral("<ol"),
-        QStringLiteral("<ul"), QStringLiteral("li>"), QStringLiteral("</p>"),
-    };
     // Written line by line into one text, without a list of lines.
     const QString text = str.trimmed();
     const QString lineBreak = QStringLiteral("<br") + HTML_close;
@@ -499,15 +564,14 @@ void WikitextConverter::autoLineBreaks()
         if (start > 0)
             out += u'\n';
         out += line;
-        if (line.contains(u"<table")) {
+        const LineTags tags(line);
+        if (tags.tableStart) {
             inTable = true;
-        } else if (line.contains(u"</table>")) {
+        } else if (tags.tableEnd) {
             inTable = false;
-        } else if (std::any_of(unbrokenMarks.cbegin(), unbrokenMarks.cend(),
-                               [&line](const QString &mark) { return line.contains(mark); })) {
-        } else if (line.contains(u"<d", Qt::CaseInsensitive) &&
-                   !line.contains(u"<del", Qt::CaseInsensitive)) {
-        } else if (!trimBlanksAndTabs(line.toString()).isEmpty() && !inTable) {
+        } else if (tags.unbroken) {
+        } else if (tags.dTag && !tags.delTag) {
+        } else if (!std::all_of(line.cbegin(), line.cend(), isBlankOrTab) && !inTable) {
             out += lineBreak;
         }
         if (end < 0)

@@ -68,7 +68,6 @@ QString trimBlanks(const QString &text)
 // trimmed), for a scan that finds them wherever they stand.
 struct TokenIndex
 {
-    std::vector<QString> trimmed; // owns the texts the views show
     struct Entry
     {
         const QString *key;
@@ -81,14 +80,14 @@ struct TokenIndex
 
     explicit TokenIndex(const PlaceholderStore &store)
     {
-        trimmed.reserve(std::size_t(store.size()));
         keyOf.reserve(store.size());
+        // Views into the store's keys: the store does not change while an index
+        // of it is in use.
         for (auto it = store.cbegin(); it != store.cend(); ++it) {
-            trimmed.push_back(it.key().trimmed());
-            const QString &token = trimmed.back();
+            const QStringView token = QStringView(it.key()).trimmed();
             if (token.isEmpty())
                 continue;
-            keyOf.insert(QStringView(token), {&it.key(), &it.value()});
+            keyOf.insert(token, {&it.key(), &it.value()});
             if (std::find(lengths.begin(), lengths.end(), token.size()) == lengths.end())
                 lengths.push_back(token.size());
             firstUnits[token.front().unicode()] = true;
@@ -143,6 +142,7 @@ void putBackAll(QString &text, PlaceholderStore &store)
     {
         const TokenIndex index(store);
         QSet<const QString *> used;
+        used.reserve(store.size());
         QString out;
         out.reserve(text.size() * 2);
         appendRestored(out, text, store, index, used);
@@ -952,10 +952,15 @@ void ZephylConverter::listTransform()
 {
     // Each block is replaced where it was found: the same text standing earlier
     // (a paragraph that ends in "- milk") must not receive the list.
+    const QList<TextRange> blocks = ZephylScanner::listBlocks(str);
     QList<RangeReplacement> replacements;
+    replacements.reserve(blocks.size());
+    saveForLaterReturn.reserve(saveForLaterReturn.size() + blocks.size());
     qsizetype number = 1;
-    for (const TextRange &range : ZephylScanner::listBlocks(str)) {
-        const QString token = QStringLiteral("%%SAVED-LIST-%1%%\n\n").arg(number++);
+    for (const TextRange &range : blocks) {
+        // Built by hand: QString::arg costs more than the rest of a short block.
+        const QString token =
+            QLatin1String("%%SAVED-LIST-") + QString::number(number++) + QLatin1String("%%\n\n");
         saveForLaterReturn.insert(token, listFromBlock(str.mid(range.location, range.length)));
         replacements.append({range, token});
     }
@@ -964,8 +969,7 @@ void ZephylConverter::listTransform()
 
 QString ZephylConverter::listFromBlock(const QString &block) const
 {
-    QStringList lines = block.split(u'\n');
-    lines.removeAll(QString());
+    const QStringList lines = block.split(u'\n', Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return QStringLiteral("\n");
 
@@ -980,8 +984,9 @@ QString ZephylConverter::listFromBlock(const QString &block) const
     qsizetype items = 0;
     QString outerClosing;
     QString out;
+    out.reserve(block.size() + 32);
 
-    for (const QString &sourceLine : std::as_const(lines)) {
+    for (const QString &sourceLine : lines) {
         QString line = trimRight(sourceLine);
         const qsizetype depth = line.count(u'\t');
         line.remove(u'\t');
@@ -989,14 +994,14 @@ QString ZephylConverter::listFromBlock(const QString &block) const
             continue;
 
         bool numbered = false;
-        QString text;
+        QStringView text;
         if (line.at(0).isDigit() && line.contains(QLatin1String(". "))) {
             numbered = true;
-            text = line.mid(line.indexOf(u'.') + 2);
+            text = QStringView(line).mid(line.indexOf(u'.') + 2);
         } else if (line.at(0) == u'*' || line.at(0) == u'+' || line.at(0) == u'-') {
             if (line.size() <= 2)
                 continue;
-            text = line.mid(2);
+            text = QStringView(line).mid(2);
         } else {
             out += QStringLiteral("<br") + HTML_close + line;
             continue;
@@ -1005,13 +1010,17 @@ QString ZephylConverter::listFromBlock(const QString &block) const
         ++items;
         if (!opened) {
             opened = true;
-            out += (numbered ? QStringLiteral("<ol>") : QStringLiteral("<ul>")) +
-                   QStringLiteral("\n\t<li>") + text;
+            out += QLatin1String(numbered ? "<ol>" : "<ul>");
+            out += QLatin1String("\n\t<li>");
+            out += text;
             outerClosing = numbered ? QStringLiteral("</ol>") : QStringLiteral("</ul>");
             continue;
         }
         if (depth == currentDepth) {
-            out += QStringLiteral("</li>\n") + tabs(currentDepth) + QStringLiteral("<li>") + text;
+            out += QLatin1String("</li>\n");
+            out += tabs(currentDepth);
+            out += QLatin1String("<li>");
+            out += text;
         } else if (depth > currentDepth) {
             if (numbered) {
                 out += u'\n' + tabs(currentDepth) + QStringLiteral("<ol>\n");
@@ -1020,7 +1029,9 @@ QString ZephylConverter::listFromBlock(const QString &block) const
                 out += u'\n' + tabs(currentDepth + 1) + QStringLiteral("<ul>\n");
                 stack.push_back({depth, tabs(currentDepth + 1) + QStringLiteral("</ul>\n</li>")});
             }
-            out += tabs(currentDepth + 1) + QStringLiteral("<li>") + text;
+            out += tabs(currentDepth + 1);
+            out += QLatin1String("<li>");
+            out += text;
             currentDepth = depth;
         } else {
             // Only the lists whose items stand deeper than this item close: after
@@ -1034,7 +1045,9 @@ QString ZephylConverter::listFromBlock(const QString &block) const
                 }
                 out += closedAny ? QStringLiteral("\n") : QStringLiteral("</li>\n");
             }
-            out += tabs(depth) + QStringLiteral("<li>") + text;
+            out += tabs(depth);
+            out += QLatin1String("<li>");
+            out += text;
             currentDepth = depth;
         }
     }
@@ -1051,10 +1064,14 @@ QString ZephylConverter::listFromBlock(const QString &block) const
 
 void ZephylConverter::definitionListTransform()
 {
+    const QList<TextRange> blocks = ZephylScanner::definitionBlocks(str);
     QList<RangeReplacement> replacements;
+    replacements.reserve(blocks.size());
+    saveForLaterReturn.reserve(saveForLaterReturn.size() + blocks.size());
     qsizetype number = 1;
-    for (const TextRange &range : ZephylScanner::definitionBlocks(str)) {
-        const QString token = QStringLiteral("%SAVED-DEFLIST-%1%\n\n").arg(number++);
+    for (const TextRange &range : blocks) {
+        const QString token =
+            QLatin1String("%SAVED-DEFLIST-") + QString::number(number++) + QLatin1String("%\n\n");
         saveForLaterReturn.insert(token,
                                   definitionListFromBlock(str.mid(range.location, range.length)));
         replacements.append({range, token});
@@ -1064,19 +1081,29 @@ void ZephylConverter::definitionListTransform()
 
 QString ZephylConverter::definitionListFromBlock(const QString &block) const
 {
-    QStringList entries = trimBlanks(block).split(QStringLiteral("::"));
-    entries.removeFirst();
-    QString out = QStringLiteral("<dl>\n");
-    for (const QString &entry : std::as_const(entries)) {
-        const QStringList fields = entry.split(u':');
-        out += QStringLiteral("\t<dt>") + fields.first().trimmed() + QStringLiteral("</dt>\n");
+    // Views and appends only: a note of short blocks has tens of thousands of them.
+    const QString trimmedBlock = trimBlanks(block);
+    const QList<QStringView> entries = QStringView(trimmedBlock).split(u"::");
+    const QString lineBreak = QStringLiteral("<br") + HTML_close;
+    QString out;
+    out.reserve(trimmedBlock.size() + 32);
+    out += QLatin1String("<dl>\n");
+    for (qsizetype e = 1; e < entries.size(); ++e) {
+        const QList<QStringView> fields = entries.at(e).split(u':');
+        out += QLatin1String("\t<dt>");
+        out += fields.first().trimmed();
+        out += QLatin1String("</dt>\n");
         for (qsizetype i = 1; i < fields.size(); ++i) {
-            const QString definition =
-                fields.at(i).trimmed().replace(u'\n', QStringLiteral("<br") + HTML_close);
-            out += QStringLiteral("\t<dd>") + definition + QStringLiteral("</dd>\n");
+            const QStringView definition = fields.at(i).trimmed();
+            out += QLatin1String("\t<dd>");
+            if (definition.contains(u'\n'))
+                out += definition.toString().replace(u'\n', lineBreak);
+            else
+                out += definition;
+            out += QLatin1String("</dd>\n");
         }
     }
-    out += QStringLiteral("</dl>");
+    out += QLatin1String("</dl>");
     return out;
 }
 
