@@ -88,6 +88,74 @@ QFuture<Result> stream(QObject *context, Work work, Each each, Finished finished
     return future;
 }
 
+// Work of which one piece runs at a time and whose outcome is taken over exactly once,
+// on the owner's thread: when the piece comes back, or earlier by whoever cannot go on
+// without it (a switch of note that must see the file as the running save leaves it).
+// Every start is counted, so that the owner can tell whether a piece started since it
+// last looked. Going away waits for a running piece and drops its outcome: nothing the
+// owner started is left half done. Lives on the owner's thread.
+template <typename Result> class SingleJob
+{
+public:
+    using TakeOver = std::function<void(const Result &, bool waited)>;
+
+    SingleJob() = default;
+    SingleJob(const SingleJob &) = delete;
+    SingleJob &operator=(const SingleJob &) = delete;
+    ~SingleJob()
+    {
+        if (running_ != 0)
+            future_.waitForFinished();
+    }
+
+    bool isRunning() const { return running_ != 0; }
+    // How many pieces were started so far.
+    quint64 started() const { return started_; }
+
+    // Runs `work()` on the pool; `takeOver(result, false)` follows on the thread of
+    // `context` unless settle() took the result over first. Only while none runs.
+    template <typename Work> void start(QObject *context, Work work, TakeOver takeOver)
+    {
+        const quint64 serial = ++started_;
+        running_ = serial;
+        takeOver_ = std::move(takeOver);
+        future_ = run(context, std::move(work),
+                      [this, alive = std::weak_ptr<char>(alive_), serial](const Result &result) {
+                          if (alive.lock())
+                              finish(serial, result, false);
+                      });
+    }
+
+    // Waits for the running piece, if any, and takes its outcome over now
+    // (`takeOver(result, true)`).
+    void settle()
+    {
+        if (running_ == 0)
+            return;
+        future_.waitForFinished();
+        if (future_.resultCount() > 0)
+            finish(running_, future_.result(), true);
+    }
+
+private:
+    void finish(quint64 serial, const Result &result, bool waited)
+    {
+        if (serial != running_)
+            return; // taken over already, by whoever waited for it
+        running_ = 0;
+        future_ = {};
+        const TakeOver takeOver = std::exchange(takeOver_, {});
+        takeOver(result, waited);
+    }
+
+    // Gone with the job: a return that arrives later finds nobody to take it over.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    quint64 started_ = 0;
+    quint64 running_ = 0; // 0: none runs
+    QFuture<Result> future_;
+    TakeOver takeOver_;
+};
+
 } // namespace BackgroundWork
 
 // Requests of one kind of which only the newest counts: the preview of the text as it

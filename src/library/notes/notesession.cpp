@@ -78,12 +78,9 @@ NoteSession::NoteSession(UserDefaults &defaults, QObject *parent)
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
 }
 
-NoteSession::~NoteSession()
-{
-    // Quitting waits for the write: the file is never left half replaced.
-    if (runningWrite_ != 0)
-        writing_.waitForFinished();
-}
+// Quitting waits for a running write (writes_ does): the file is never left half
+// replaced.
+NoteSession::~NoteSession() = default;
 
 void NoteSession::setBeforeBackgroundWriteForTesting(std::function<void()> hook)
 {
@@ -93,7 +90,7 @@ void NoteSession::setBeforeBackgroundWriteForTesting(std::function<void()> hook)
 
 void NoteSession::setColorLabel(int label)
 {
-    settleWrite();
+    writes_.settle();
     label_ = label;
 }
 
@@ -142,16 +139,16 @@ void NoteSession::checkDiskInBackground()
     watch();
     if (!hasNote() || !writable_ || question_ != Question::None)
         return;
-    if (runningWrite_ != 0) {
+    if (writes_.isRunning()) {
         // What the watch saw is most likely our own write: looked at once it is done.
         checkAfterWrite_ = true;
         return;
     }
-    const quint64 writes = writeSerial_;
+    const quint64 writes = writes_.started();
     diskCheck_.run(
         [disk = disk_](const BackgroundWork::CancelFlag &) mutable { return disk.check(); },
         [this, writes](DiskChangeCheck::Change change) {
-            if (writes != writeSerial_ || runningWrite_ != 0) {
+            if (writes != writes_.started() || writes_.isRunning()) {
                 // Compared with what the file held before a write of ours.
                 DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
                                       [this] { checkDiskInBackground(); });
@@ -165,7 +162,7 @@ void NoteSession::checkDiskInBackground()
 void NoteSession::checkDisk()
 {
     DelayedPerform::cancel(this, diskCheckKey);
-    settleWrite();
+    writes_.settle();
     watch();
     if (!hasNote() || !writable_ || question_ != Question::None)
         return;
@@ -219,7 +216,7 @@ void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
 
 void NoteSession::answerQuestion(int index)
 {
-    settleWrite();
+    writes_.settle();
     const Question asked = std::exchange(question_, Question::None);
     if (asked == Question::None)
         return;
@@ -294,7 +291,7 @@ QString NoteSession::textFilePath() const
 
 bool NoteSession::savePending() const
 {
-    return runningWrite_ != 0 ||
+    return writes_.isRunning() ||
            DelayedPerform::isPending(const_cast<NoteSession *>(this), saveKey);
 }
 
@@ -481,7 +478,7 @@ void NoteSession::saveAfterPause()
 void NoteSession::startSave(bool afterPause)
 {
     DelayedPerform::cancel(this, saveKey);
-    if (runningWrite_ != 0) {
+    if (writes_.isRunning()) {
         // The running write took an older copy: the newest text follows it.
         writeAgain_ = true;
         return;
@@ -523,9 +520,7 @@ void NoteSession::startBackgroundWrite(bool afterPause)
     write->diskText = diskText_;
     write->disk = disk_;
     write->editSerial = editSerial_;
-    const quint64 serial = ++writeSerial_;
-    runningWrite_ = serial;
-    writing_ = BackgroundWork::run(
+    writes_.start(
         this,
         [write, parts = std::move(parts)]() mutable {
             write->content = parts.noteText();
@@ -565,26 +560,13 @@ void NoteSession::startBackgroundWrite(bool afterPause)
             ColorLabel::setLabelForFile(write->label, write->notePath);
             return write;
         },
-        [this, serial](const std::shared_ptr<BackgroundWrite> &write) {
-            takeOverWrite(serial, *write, false);
+        [this](const std::shared_ptr<BackgroundWrite> &write, bool waited) {
+            takeOverWrite(*write, waited);
         });
 }
 
-void NoteSession::settleWrite()
+void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
 {
-    if (runningWrite_ == 0)
-        return;
-    writing_.waitForFinished();
-    if (writing_.resultCount() > 0)
-        takeOverWrite(runningWrite_, *writing_.result(), true);
-}
-
-void NoteSession::takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited)
-{
-    if (serial != runningWrite_)
-        return; // taken over already, by whoever waited for it
-    runningWrite_ = 0;
-    writing_ = {};
     if (std::exchange(checkAfterWrite_, false))
         DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
                               [this] { checkDiskInBackground(); });
@@ -654,7 +636,7 @@ void NoteSession::takeOverWrite(quint64 serial, const BackgroundWrite &write, bo
 
 bool NoteSession::flush()
 {
-    settleWrite();
+    writes_.settle();
     // What the editor changed a moment ago counts, announced or not.
     if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
         hasEdits_ = true;
@@ -769,7 +751,7 @@ bool NoteSession::keepTheirsAsCopy()
 
 bool NoteSession::save(bool mayAsk)
 {
-    settleWrite();
+    writes_.settle();
     // What another view holds back (the full-screen mode hands its text over only
     // after a pause of its own) is part of what the pause of a second writes.
     if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
@@ -900,7 +882,7 @@ bool NoteSession::writeNow()
 
 void NoteSession::windowDidResignMain()
 {
-    settleWrite();
+    writes_.settle();
     // Another window may take the keyboard now: what was typed here is written
     // (asked in the bar if it must be).
     if (asksInWindow_ && hasEdits_)
@@ -912,7 +894,7 @@ void NoteSession::windowDidResignMain()
 
 NoteSession::Reactivation NoteSession::windowDidBecomeMain()
 {
-    settleWrite();
+    writes_.settle();
     active_ = true;
     Reactivation result;
     if (hasNote() && writable_ && question_ == Question::None) {

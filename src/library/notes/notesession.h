@@ -192,9 +192,9 @@ private:
     void startBackgroundWrite(bool afterPause);
     // What the watch on the file does a moment after it fired.
     void checkDiskInBackground();
-    // Waits for a running background write and takes over its outcome.
-    void settleWrite();
-    void takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited);
+    // The outcome of a background write, when it comes back or when waited for
+    // (writes_.settle(), before anything else touches the note).
+    void takeOverWrite(const BackgroundWrite &write, bool waited);
     bool save(bool mayAsk);
     // Asks about a change on disk and carries out the answer short of writing.
     Outcome resolveChange(DiskChangeCheck::Change change, QString *reloadedText);
@@ -247,10 +247,8 @@ private:
     // Counts the edits announced, so that a write knows whether its copy of the text
     // is still the newest.
     quint64 editSerial_ = 0;
-    // The background write running, if any (serial 0: none).
-    quint64 writeSerial_ = 0;
-    quint64 runningWrite_ = 0;
-    QFuture<std::shared_ptr<BackgroundWrite>> writing_;
+    // The background write running, if any.
+    BackgroundWork::SingleJob<std::shared_ptr<BackgroundWrite>> writes_;
     // A pause ended while a write ran: the newest text is written after it.
     bool writeAgain_ = false;
     // The watch fired while a write ran: the file is looked at after it.

@@ -134,12 +134,8 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     });
 }
 
-NoteWindow::~NoteWindow()
-{
-    // The file is never left half replaced.
-    if (runningWrite_ != 0)
-        writing_.waitForFinished();
-}
+// A running write is waited for (writes_ does): the file is never left half replaced.
+NoteWindow::~NoteWindow() = default;
 
 void NoteWindow::textEdited()
 {
@@ -164,7 +160,7 @@ void NoteWindow::watch()
 
 bool NoteWindow::attach(const Owner &owner)
 {
-    settleWrite();
+    writes_.settle();
     if (isAttached() || !owner.document)
         return isAttached();
     if (isEdited() || askingUser_)
@@ -183,7 +179,7 @@ bool NoteWindow::attach(const Owner &owner)
 
 void NoteWindow::detach()
 {
-    settleWrite();
+    writes_.settle();
     if (!isAttached())
         return;
     delete mirror_;
@@ -222,7 +218,7 @@ QString NoteWindow::titleForPath(const QString &path)
 
 bool NoteWindow::load(const QString &path)
 {
-    settleWrite();
+    writes_.settle();
     path_ = path;
     setWindowTitle(titleForPath(path));
     disk_.forget();
@@ -296,7 +292,7 @@ void NoteWindow::recheckSpelling()
 
 bool NoteWindow::saveChanges(bool mayAsk)
 {
-    settleWrite();
+    writes_.settle();
     // The main window writes what the two show.
     if (isAttached())
         return true;
@@ -331,7 +327,7 @@ bool NoteWindow::saveChanges(bool mayAsk)
 void NoteWindow::saveInBackground()
 {
     saveTimer_.stop();
-    if (runningWrite_ != 0) {
+    if (writes_.isRunning()) {
         // An older copy is being written: the newest follows after a pause.
         saveTimer_.start();
         return;
@@ -347,9 +343,7 @@ void NoteWindow::saveInBackground()
     write->loadedText = loadedText_;
     write->encoding = encoding_;
     write->disk = disk_;
-    const quint64 serial = ++writeSerial_;
-    runningWrite_ = serial;
-    writing_ = BackgroundWork::run(
+    writes_.start(
         this,
         [write] {
             const DiskChangeCheck::Change change = write->disk.check();
@@ -376,26 +370,13 @@ void NoteWindow::saveInBackground()
             }
             return write;
         },
-        [this, serial](const std::shared_ptr<BackgroundWrite> &write) {
-            takeOverWrite(serial, *write, false);
+        [this](const std::shared_ptr<BackgroundWrite> &write, bool waited) {
+            takeOverWrite(*write, waited);
         });
 }
 
-void NoteWindow::settleWrite()
+void NoteWindow::takeOverWrite(const BackgroundWrite &write, bool waited)
 {
-    if (runningWrite_ == 0)
-        return;
-    writing_.waitForFinished();
-    if (writing_.resultCount() > 0)
-        takeOverWrite(runningWrite_, *writing_.result(), true);
-}
-
-void NoteWindow::takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited)
-{
-    if (serial != runningWrite_)
-        return; // taken over already, by whoever waited for it
-    runningWrite_ = 0;
-    writing_ = {};
     switch (write.decision) {
     case NoteWindowSync::Save::Nothing:
         return;
@@ -537,7 +518,7 @@ bool NoteWindow::keepTheirsAsCopy()
 
 void NoteWindow::conflictAnswered(int index)
 {
-    settleWrite();
+    writes_.settle();
     askingUser_ = false;
     questionWaiting_ = false;
     if (index == 2 && !keepTheirsAsCopy())
@@ -566,7 +547,7 @@ void NoteWindow::replaceTextUndoably(const QString &newText)
 
 void NoteWindow::checkForOutsideChange()
 {
-    settleWrite();
+    writes_.settle();
     if (askingUser_ || readOnly_ || path_.isEmpty())
         return;
     const DiskChangeCheck::Change disk = disk_.check();

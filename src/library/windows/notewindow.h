@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/notes/diskchangecheck.h"
+#include "platform/backgroundwork.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -75,7 +76,7 @@ public:
     // Test seam: runs on the background thread just before each background write.
     static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
     // A save is due, or being written.
-    bool savePending() const { return saveTimer_.isActive() || runningWrite_ != 0; }
+    bool savePending() const { return saveTimer_.isActive() || writes_.isRunning(); }
 
     // Loads the note file (for a Textbundle note, the text file in the package).
     // False when the file cannot be read at all.
@@ -111,9 +112,9 @@ private:
     struct BackgroundWrite;
     // The save after a pause, and when the window stops being the active one.
     void saveInBackground();
-    // Waits for a running background write and takes over its outcome.
-    void settleWrite();
-    void takeOverWrite(quint64 serial, const BackgroundWrite &write, bool waited);
+    // The outcome of a background write, when it comes back or when waited for
+    // (writes_.settle(), before anything else touches the file).
+    void takeOverWrite(const BackgroundWrite &write, bool waited);
     bool write(const QString &text, bool mayAsk);
     void askAboutConflict(const QString &fileText, const QByteArray &fileBytes);
     void conflictAnswered(int index);
@@ -150,7 +151,6 @@ private:
     QFileSystemWatcher *watcher_ = nullptr;
     TextMirror *mirror_ = nullptr;
     Owner owner_;
-    quint64 writeSerial_ = 0;
-    quint64 runningWrite_ = 0; // 0: no background write runs
-    QFuture<std::shared_ptr<BackgroundWrite>> writing_;
+    // The background write running, if any.
+    BackgroundWork::SingleJob<std::shared_ptr<BackgroundWrite>> writes_;
 };
