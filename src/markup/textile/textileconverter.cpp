@@ -224,8 +224,17 @@ QList<TextRange> phraseStretches(QStringView text, QLatin1StringView mark)
     const qsizetype n = text.size();
     const qsizetype m = mark.size();
     qsizetype openedAt = -1; // the first usable opening mark of the line
+    // Found by its first character: the marks are one or two characters, and a
+    // search for a whole string costs more to set up than it saves here.
+    const QChar first = QChar(mark.front());
+    const auto nextMark = [&text, &mark, first, n, m](qsizetype from) {
+        qsizetype found = text.indexOf(first, from);
+        while (found >= 0 && m > 1 && !(found + m <= n && text.sliced(found, m) == mark))
+            found = text.indexOf(first, found + 1);
+        return found;
+    };
     qsizetype previous = 0;
-    qsizetype at = text.indexOf(mark, 1);
+    qsizetype at = nextMark(1);
     while (at >= 0) {
         if (openedAt >= 0 && text.sliced(previous, at - previous).contains(u'\n'))
             openedAt = -1;
@@ -245,13 +254,13 @@ QList<TextRange> phraseStretches(QStringView text, QLatin1StringView mark)
                 break;
             openedAt = -1;
             previous = lineFeedAfter + 1;
-            at = text.indexOf(mark, previous);
+            at = nextMark(previous);
             continue;
         }
         if (openedAt < 0 && (text[at - 1] == u'>' || mayBeBlank(text[at - 1])) && after < n &&
             !surelyBlank(text[after]))
             openedAt = at;
-        at = text.indexOf(mark, at + 1);
+        at = nextMark(at + 1);
     }
     return stretches;
 }
