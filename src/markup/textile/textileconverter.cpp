@@ -202,13 +202,153 @@ QString TextileConverter::transform()
     return str;
 }
 
+namespace {
+
+// The stretches of the text where a phrase row
+// ("([\\s]|<[a-z]{1,}>)M((?!\\s).{0,}[^\\s])M([\\s]|<\\/[a-z]{1,}>)") may match. Its
+// marks stand on one line ("." and "[^\\s]" take no line feed), the opening one
+// after a blank or ">" and before a character that is not a blank, the closing one
+// before a blank or "<"; a match takes at most the line feed on each side of that
+// line. Only lines with such a pair are given to the matcher, runs of neighbouring
+// ones together: most lines of a note, and long runs of generated tags, have none,
+// and the matcher would try every blank and "<" of them for nothing. Only what
+// surely is a blank or a line end counts as one here, so no line the row would
+// change is left out. The stretches are in order and do not overlap.
+QList<TextRange> phraseStretches(QStringView text, QLatin1StringView mark)
+{
+    const auto mayBeBlank = [](QChar c) { return c.unicode() >= 0x80 || c.isSpace(); };
+    const auto surelyBlank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+    };
+    QList<TextRange> stretches;
+    const qsizetype n = text.size();
+    const qsizetype m = mark.size();
+    qsizetype openedAt = -1; // the first usable opening mark of the line
+    // Found by its first character: the marks are one or two characters, and a
+    // search for a whole string costs more to set up than it saves here.
+    const QChar first = QChar(mark.front());
+    const auto nextMark = [&text, &mark, first, n, m](qsizetype from) {
+        qsizetype found = text.indexOf(first, from);
+        while (found >= 0 && m > 1 && !(found + m <= n && text.sliced(found, m) == mark))
+            found = text.indexOf(first, found + 1);
+        return found;
+    };
+    qsizetype previous = 0;
+    qsizetype at = nextMark(1);
+    while (at >= 0) {
+        if (openedAt >= 0 && text.sliced(previous, at - previous).contains(u'\n'))
+            openedAt = -1;
+        previous = at;
+        const qsizetype after = at + m;
+        if (openedAt >= 0 && at > openedAt + m && after < n &&
+            (text[after] == u'<' || mayBeBlank(text[after]))) {
+            const qsizetype lineFeedBefore = text.lastIndexOf(u'\n', openedAt);
+            const qsizetype from = lineFeedBefore < 0 ? 0 : lineFeedBefore;
+            const qsizetype lineFeedAfter = text.indexOf(u'\n', after);
+            const qsizetype to = lineFeedAfter < 0 ? n : lineFeedAfter + 1;
+            if (!stretches.isEmpty() && from < stretches.last().end())
+                stretches.last().length = to - stretches.last().location;
+            else
+                stretches.append(TextRange{from, to - from});
+            if (lineFeedAfter < 0)
+                break;
+            openedAt = -1;
+            previous = lineFeedAfter + 1;
+            at = nextMark(previous);
+            continue;
+        }
+        if (openedAt < 0 && (text[at - 1] == u'>' || mayBeBlank(text[at - 1])) && after < n &&
+            !surelyBlank(text[after]))
+            openedAt = at;
+        at = nextMark(at + 1);
+    }
+    return stretches;
+}
+
+// The singleDash row ("([ ]{1,})-([ ]{1,})" to "$1&#8211;$2") in one scan: a match
+// is a dash with blanks on both sides, from the first blank of the run before it
+// (not before the end of the match before) to the last blank of the run after it.
+void singleDashRow(QString &text)
+{
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype dash = view.indexOf(u'-', 1); dash >= 0 && dash + 1 < n;
+         dash = view.indexOf(u'-', dash + 1)) {
+        if (dash - 1 < copied || view[dash - 1] != u' ' || view[dash + 1] != u' ')
+            continue;
+        qsizetype from = dash - 1;
+        while (from > copied && view[from - 1] == u' ')
+            --from;
+        qsizetype to = dash + 1;
+        while (to < n && view[to] == u' ')
+            ++to;
+        if (out.isEmpty())
+            out.reserve(n + 64);
+        out += view.sliced(copied, dash - copied);
+        out += QLatin1StringView("&#8211;");
+        out += view.sliced(dash + 1, to - dash - 1);
+        copied = to;
+        dash = to - 1;
+    }
+    if (copied == 0)
+        return;
+    out += view.sliced(copied);
+    text = std::move(out);
+}
+
+} // namespace
+
 void TextileConverter::runMainTable()
 {
+    static const QHash<QString, QLatin1StringView> phraseMarks = {
+        {QStringLiteral("bold"), QLatin1StringView("**")},
+        {QStringLiteral("strong"), QLatin1StringView("*")},
+        {QStringLiteral("italic"), QLatin1StringView("__")},
+        {QStringLiteral("inverse"), QLatin1StringView("_")},
+        {QStringLiteral("underlined"), QLatin1StringView("+")},
+        {QStringLiteral("deleted"), QLatin1StringView("-")},
+        {QStringLiteral("supertext"), QLatin1StringView("^")},
+        {QStringLiteral("subtext"), QLatin1StringView("~")},
+    };
     for (const RegexRule &rule : std::as_const(regexes)) {
-        if (rule.extra.value(QStringLiteral("capitalsRow")).toBool())
+        if (rule.extra.value(QStringLiteral("capitalsRow")).toBool()) {
             capitalsRow(str);
-        else
+            continue;
+        }
+        if (rule.name == QLatin1StringView("singleDash")) {
+            const ConversionProfile::Step step(rule.name);
+            singleDashRow(str);
+            continue;
+        }
+        const auto mark = phraseMarks.constFind(rule.name);
+        if (mark == phraseMarks.cend()) {
             applyRule(str, rule);
+            continue;
+        }
+        const QList<TextRange> stretches = phraseStretches(str, *mark);
+        if (stretches.isEmpty())
+            continue;
+        if (stretches.size() == 1 && stretches.first().length == str.size()) {
+            applyRule(str, rule);
+            continue;
+        }
+        // A match never reaches past its stretch, and the pattern looks neither
+        // behind nor at the ends of the text: each stretch alone gives the matches
+        // the whole text has there.
+        QString out;
+        out.reserve(str.size() + str.size() / 8);
+        qsizetype copied = 0;
+        for (const TextRange &stretch : stretches) {
+            out += QStringView(str).sliced(copied, stretch.location - copied);
+            QString piece = str.sliced(stretch.location, stretch.length);
+            applyRule(piece, rule);
+            out += piece;
+            copied = stretch.end();
+        }
+        out += QStringView(str).sliced(copied);
+        str = std::move(out);
     }
 }
 
@@ -577,13 +717,54 @@ void TextileConverter::performLinks()
 
 void TextileConverter::simpleReplace()
 {
-    static const std::pair<const char16_t *, const char16_t *> glyphs[] = {
-        {u"(tm)", u"&#8482;"}, {u"(R)", u"&#174;"},   {u"(C)", u"&#169;"},
-        {u"(1/4)", u"&#188;"}, {u"(1/2)", u"&#189;"}, {u"(3/4)", u"&#190;"},
-        {u"(o)", u"&#176;"},   {u"(+/-)", u"&#177;"}, {u"...", u"&#8230;"},
+    // One scan instead of one copy of the text per glyph. No two of the marks can
+    // overlap (each bracketed one holds a single "(" and ")", and no replacement
+    // holds a mark), so this writes what replacing them one after another wrote.
+    static const std::pair<QLatin1StringView, QLatin1StringView> glyphs[] = {
+        {QLatin1StringView("(tm)"), QLatin1StringView("&#8482;")},
+        {QLatin1StringView("(R)"), QLatin1StringView("&#174;")},
+        {QLatin1StringView("(C)"), QLatin1StringView("&#169;")},
+        {QLatin1StringView("(1/4)"), QLatin1StringView("&#188;")},
+        {QLatin1StringView("(1/2)"), QLatin1StringView("&#189;")},
+        {QLatin1StringView("(3/4)"), QLatin1StringView("&#190;")},
+        {QLatin1StringView("(o)"), QLatin1StringView("&#176;")},
+        {QLatin1StringView("(+/-)"), QLatin1StringView("&#177;")},
     };
-    for (const auto &[text, replacement] : glyphs)
-        str = Regex::replaceLiteral(str, QString::fromUtf16(text), QString::fromUtf16(replacement));
+    const QStringView text(str);
+    const qsizetype n = text.size();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        qsizetype length = 0;
+        QLatin1StringView replacement;
+        if (c == u'.') {
+            if (i + 2 < n && text[i + 1] == u'.' && text[i + 2] == u'.') {
+                length = 3;
+                replacement = QLatin1StringView("&#8230;");
+            }
+        } else if (c == u'(') {
+            for (const auto &[mark, glyph] : glyphs) {
+                if (text.sliced(i).startsWith(mark)) {
+                    length = mark.size();
+                    replacement = glyph;
+                    break;
+                }
+            }
+        }
+        if (length == 0)
+            continue;
+        if (out.isEmpty())
+            out.reserve(n + 64);
+        out.append(text.sliced(copied, i - copied));
+        out.append(replacement);
+        copied = i + length;
+        i = copied - 1;
+    }
+    if (copied == 0)
+        return;
+    out.append(text.sliced(copied));
+    str = std::move(out);
 }
 
 // ---- note lists -------------------------------------------------------------------------
@@ -855,7 +1036,16 @@ QString TextileConverter::formattedTableRowsFromArray(const QList<QStringList> &
                 cell = attrForTableCell(cellText.left(split));
                 text = cellText.mid(split + 2);
             }
-            html += QStringLiteral("\t\t<%1%2>%3</%1>\n").arg(cell.tag, cell.attributes, text);
+            // Appended piece by piece: a row of a hundred thousand cells formatted
+            // each one through a template.
+            html += QLatin1StringView("\t\t<");
+            html += cell.tag;
+            html += cell.attributes;
+            html += u'>';
+            html += text;
+            html += QLatin1StringView("</");
+            html += cell.tag;
+            html += QLatin1StringView(">\n");
         }
         html += QStringLiteral("\t</tr>\n");
     }
@@ -1132,8 +1322,37 @@ void TextileConverter::preBlockTransform()
 
 void TextileConverter::blockTransform()
 {
-    for (const RegexRule &row : std::as_const(blockTransformRegex))
+    // Every block but a footnote begins with a line feed, its signature and a dot:
+    // the line starts are read once for the signatures they hold, and a row whose
+    // signature stands nowhere is left out (the matcher would still try every line
+    // feed of the text for it).
+    QSet<QString> signatures;
+    const QStringView text(str);
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
+        const QStringView line = text.sliced(at + 1, std::min<qsizetype>(4, text.size() - at - 1));
+        const qsizetype dot = line.indexOf(u'.');
+        if (dot > 0)
+            signatures.insert(line.first(dot).toString());
+    }
+    for (const RegexRule &row : std::as_const(blockTransformRegex)) {
+        const QString &name = row.name;
+        QString needed;
+        if (name.startsWith(u"Headline"))
+            needed = QStringLiteral("h") + name.back();
+        else if (name == u"InternalComment")
+            needed = QStringLiteral("###");
+        else if (name == u"Paragraph")
+            needed = QStringLiteral("p");
+        else if (name.startsWith(u"Blockquote"))
+            needed = QStringLiteral("bq");
+        else if (name == u"Code")
+            needed = QStringLiteral("bc");
+        else if (name == u"Preformatted")
+            needed = QStringLiteral("pre");
+        if (!needed.isEmpty() && !signatures.contains(needed))
+            continue;
         replaceMatchesWithPattern(row.pattern, row.templateText, row.dotMatch);
+    }
 }
 
 void TextileConverter::performAddAttributesToBlocks()
@@ -1214,24 +1433,55 @@ void TextileConverter::performPBlocking()
 void TextileConverter::performAddBRs()
 {
     const QString lineBreak = QStringLiteral("<br") + HTML_close + QStringLiteral("\n");
-    const auto breakLines = [this, &lineBreak](const QString &pattern, bool skipPre) {
+    // The blocks are found by plain searches: what "<p(.*?)</p>" and
+    // "<h[1-6{1,1}](.*?)</h[1-6{1,1}]>" (dot matching line ends) find, the leftmost
+    // opening with the nearest closing after it, without a matcher walking every
+    // character. Once no closing follows an opening, none follows a later one.
+    const auto headingDigit = [](QChar c) {
+        return (c >= u'1' && c <= u'6') || c == u'{' || c == u',' || c == u'}';
+    };
+    const auto breakLines = [this, &lineBreak, &headingDigit](bool paragraphs) {
+        const QStringView text(str);
+        const qsizetype n = text.size();
         // Each block gets its breaks where it stands.
         QList<RangeReplacement> records;
-        for (const RegexMatch &match : matchesForDotMatchedPattern(pattern)) {
-            const QString found = match.captured();
-            if (skipPre && found.startsWith(QStringLiteral("<pre"), Qt::CaseInsensitive))
+        qsizetype from = 0;
+        while (true) {
+            qsizetype open = text.indexOf(QLatin1StringView(paragraphs ? "<p" : "<h"), from);
+            if (!paragraphs) {
+                while (open >= 0 && !(open + 2 < n && headingDigit(text[open + 2])))
+                    open = text.indexOf(QLatin1StringView("<h"), open + 1);
+            }
+            if (open < 0)
+                break;
+            const qsizetype bodyFrom = open + (paragraphs ? 2 : 3);
+            qsizetype close =
+                text.indexOf(QLatin1StringView(paragraphs ? "</p>" : "</h"), bodyFrom);
+            if (!paragraphs) {
+                while (close >= 0 &&
+                       !(close + 4 < n && headingDigit(text[close + 3]) && text[close + 4] == u'>'))
+                    close = text.indexOf(QLatin1StringView("</h"), close + 1);
+            }
+            if (close < 0)
+                break;
+            const qsizetype end = close + (paragraphs ? 4 : 5);
+            from = end;
+            const QStringView found = text.sliced(open, end - open);
+            if (paragraphs && found.startsWith(QLatin1StringView("<pre"), Qt::CaseInsensitive))
                 continue;
             if (!found.contains(u'\n'))
                 continue;
-            records.append({match.range(), QString(found).replace(u'\n', lineBreak)});
+            records.append(
+                {TextRange{open, end - open}, found.toString().replace(u'\n', lineBreak)});
         }
         replaceRangesInWorkingText(std::move(records));
     };
-    breakLines(QStringLiteral("<p(.*?)</p>"), true);
-    breakLines(QStringLiteral("<h[1-6{1,1}](.*?)</h[1-6{1,1}]>"), false);
+    breakLines(true);
+    breakLines(false);
 
-    // Every text below ends in a line break: without one there is nothing to take.
-    if (!str.contains(QStringLiteral("<br") + HTML_close, Qt::CaseInsensitive))
+    // Every text below ends in a line break after a tag: without one there is
+    // nothing to take.
+    if (!str.contains(QStringLiteral("><br") + HTML_close, Qt::CaseInsensitive))
         return;
     for (const QString &tag :
          {QStringLiteral("table"), QStringLiteral("td"), QStringLiteral("tr"), QStringLiteral("th"),
