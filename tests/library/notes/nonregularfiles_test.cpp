@@ -60,7 +60,7 @@ bool blocksOn(const QString &fifo, const std::function<void()> &read)
     return blocked;
 }
 
-class SpecialFilesTest : public testing::Test
+class NonRegularFilesTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -83,7 +83,7 @@ protected:
 
 } // namespace
 
-TEST_F(SpecialFilesTest, AFifoNamedLikeANoteFailsTheReadWithoutBlocking)
+TEST_F(NonRegularFilesTest, AFifoNamedLikeANoteFailsTheReadWithoutBlocking)
 {
     const QString fifo = makeFifo("b.txt");
     NoteFile::ReadResult whole;
@@ -113,7 +113,7 @@ TEST_F(SpecialFilesTest, AFifoNamedLikeANoteFailsTheReadWithoutBlocking)
 // ours. A FIFO in the file's place is never read; nor is one that takes the place
 // between the look and the read (here it swaps places with the file again and again,
 // to hit that moment).
-TEST_F(SpecialFilesTest, AFifoInPlaceOfTheNoteNeverHoldsTheCheckBeforeASave)
+TEST_F(NonRegularFilesTest, AFifoInPlaceOfTheNoteNeverHoldsTheCheckBeforeASave)
 {
     const QString note = folder + "Note.txt";
     const QByteArray text = "the note as it was saved";
@@ -182,7 +182,7 @@ TEST_F(SpecialFilesTest, AFifoInPlaceOfTheNoteNeverHoldsTheCheckBeforeASave)
     EXPECT_GT(checks.load(), 100);
 }
 
-TEST_F(SpecialFilesTest, AFifoInPlaceOfTheQuickNotesListLeavesItUnreadable)
+TEST_F(NonRegularFilesTest, AFifoInPlaceOfTheQuickNotesListLeavesItUnreadable)
 {
     const QString fifo = makeFifo(QString::fromLatin1(QuickNotesFile::fileName));
     QuickNotesFile::Content content;
@@ -200,7 +200,7 @@ TEST_F(SpecialFilesTest, AFifoInPlaceOfTheQuickNotesListLeavesItUnreadable)
 }
 
 // /dev/zero reports the size 0 and never ends: no read may follow it to its end.
-TEST_F(SpecialFilesTest, ALinkToAnEndlessDeviceIsNotReadAsANote)
+TEST_F(NonRegularFilesTest, ALinkToAnEndlessDeviceIsNotReadAsANote)
 {
     const QString zero = folder + "z.txt";
     ASSERT_TRUE(QFile::link("/dev/zero", zero));
@@ -222,7 +222,7 @@ TEST_F(SpecialFilesTest, ALinkToAnEndlessDeviceIsNotReadAsANote)
 
 // A regular file that grows while it is read (or lies about its size, as files
 // under /proc do) is read only up to the limit.
-TEST_F(SpecialFilesTest, ARegularFileIsReadNoFurtherThanTheLimit)
+TEST_F(NonRegularFilesTest, ARegularFileIsReadNoFurtherThanTheLimit)
 {
     const QString path = folder + "Long.txt";
     QFile file(path);
