@@ -146,9 +146,9 @@ QString realNote(const QString &language, qsizetype bytes)
     return QString::fromUtf8(utf8);
 }
 
-void realNoteBenchmark(benchmark::State &state, const QString &language)
+// Converts `note` with the built-in converter of `language`, over and over.
+void conversionBenchmark(benchmark::State &state, const QString &language, const QString &note)
 {
-    const QString note = realNote(language, state.range(0));
     for (auto _ : state) {
         QString html = ConversionDriver::builtinConversion(note, language);
         benchmark::DoNotOptimize(html);
@@ -157,9 +157,10 @@ void realNoteBenchmark(benchmark::State &state, const QString &language)
 }
 
 #ifdef LOREWICK_HAVE_CMARK
-void cmarkBenchmark(benchmark::State &state)
+// The same for libcmark on a Markdown note.
+void cmarkBenchmark(benchmark::State &state, const QString &markdown)
 {
-    const QByteArray note = realNote(u"markdown"_qs, state.range(0)).toUtf8();
+    const QByteArray note = markdown.toUtf8();
     for (auto _ : state) {
         char *html = cmark_markdown_to_html(note.constData(), note.size(), CMARK_OPT_DEFAULT);
         benchmark::DoNotOptimize(html);
@@ -183,29 +184,6 @@ QString proseNote(const QString &language, qsizetype bytes)
     return cache[{language, bytes}] = QString::fromUtf8(utf8);
 }
 
-void proseBenchmark(benchmark::State &state, const QString &language)
-{
-    const QString note = proseNote(language, state.range(0));
-    for (auto _ : state) {
-        QString html = ConversionDriver::builtinConversion(note, language);
-        benchmark::DoNotOptimize(html);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * note.toUtf8().size());
-}
-
-#ifdef LOREWICK_HAVE_CMARK
-void cmarkProseBenchmark(benchmark::State &state)
-{
-    const QByteArray note = proseNote(u"markdown"_qs, state.range(0)).toUtf8();
-    for (auto _ : state) {
-        char *html = cmark_markdown_to_html(note.constData(), note.size(), CMARK_OPT_DEFAULT);
-        benchmark::DoNotOptimize(html);
-        std::free(html);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * note.size());
-}
-#endif
-
 void hostileBenchmark(benchmark::State &state, const QString &language,
                       const HostileTexts::Family &family)
 {
@@ -221,14 +199,17 @@ void registerAll()
     const std::vector<int64_t> realSizes = {100 << 10, 1 << 20, 2 << 20, 4 << 20, 8 << 20};
     for (const QString &language : languages) {
         auto *b = benchmark::RegisterBenchmark(
-            ("Real/" + language.toStdString()).c_str(),
-            [language](benchmark::State &state) { realNoteBenchmark(state, language); });
+            ("Real/" + language.toStdString()).c_str(), [language](benchmark::State &state) {
+                conversionBenchmark(state, language, realNote(language, state.range(0)));
+            });
         for (const int64_t size : realSizes)
             b->Arg(size);
         b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     }
 #ifdef LOREWICK_HAVE_CMARK
-    auto *c = benchmark::RegisterBenchmark("Real/cmark", cmarkBenchmark);
+    auto *c = benchmark::RegisterBenchmark("Real/cmark", [](benchmark::State &state) {
+        cmarkBenchmark(state, realNote(u"markdown"_qs, state.range(0)));
+    });
     for (const int64_t size : realSizes)
         c->Arg(size);
     c->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -238,8 +219,9 @@ void registerAll()
     const std::vector<int64_t> proseSizes = {100 << 10, 1 << 20, 4 << 20, 8 << 20};
     for (const QString &language : languages) {
         auto *b = benchmark::RegisterBenchmark(
-            ("Prose/" + language.toStdString()).c_str(),
-            [language](benchmark::State &state) { proseBenchmark(state, language); });
+            ("Prose/" + language.toStdString()).c_str(), [language](benchmark::State &state) {
+                conversionBenchmark(state, language, proseNote(language, state.range(0)));
+            });
         if (language.contains(u"markdown"_qs)) {
             for (const int64_t size : proseSizes)
                 b->Arg(size);
@@ -249,7 +231,9 @@ void registerAll()
         b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     }
 #ifdef LOREWICK_HAVE_CMARK
-    auto *cp = benchmark::RegisterBenchmark("Prose/cmark", cmarkProseBenchmark);
+    auto *cp = benchmark::RegisterBenchmark("Prose/cmark", [](benchmark::State &state) {
+        cmarkBenchmark(state, proseNote(u"markdown"_qs, state.range(0)));
+    });
     for (const int64_t size : proseSizes)
         cp->Arg(size);
     cp->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
