@@ -8,6 +8,7 @@
 #include "platform/fileflags.h"
 #include "platform/userdefaults.h"
 #include "shared/cursorpositionattribute.h"
+#include "support/library/writegate.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -859,54 +860,6 @@ TEST_F(NoteSessionTest, TheEncodingQuestionIsAskedOncePerNoteAndEditSession)
 
 // ---------------------------------------------------------------- saving in the background
 
-namespace {
-
-// Holds every background write between its check of the disk and its write until
-// the test opens the gate, and notes the threads the writes ran on.
-class WriteGate
-{
-public:
-    explicit WriteGate(std::function<void()> atGate = {})
-    {
-        NoteSession::setBeforeBackgroundWriteForTesting([this, atGate] {
-            {
-                const QMutexLocker lock(&mutex_);
-                threads_.append(QThread::currentThread());
-            }
-            if (atGate)
-                atGate();
-            arrived_.release();
-            gate_.acquire();
-        });
-    }
-    ~WriteGate()
-    {
-        // No write may stay waiting once the test is over.
-        gate_.release(1000);
-        QThreadPool::globalInstance()->waitForDone();
-        NoteSession::setBeforeBackgroundWriteForTesting({});
-    }
-    void open(int writes = 1) { gate_.release(writes); }
-    // A write reached the gate (the window's thread goes on meanwhile).
-    bool arrived()
-    {
-        return QTest::qWaitFor([this] { return arrived_.tryAcquire(); });
-    }
-    QList<QThread *> threads() const
-    {
-        const QMutexLocker lock(&mutex_);
-        return threads_;
-    }
-
-private:
-    QSemaphore gate_;
-    QSemaphore arrived_;
-    mutable QMutex mutex_;
-    QList<QThread *> threads_;
-};
-
-} // namespace
-
 // The editor's text comes with line feeds alone; a note with other line ends gets
 // them back on the writer's thread, never in a conversion that holds the window.
 TEST_F(NoteSessionTest, TheSaveInTheBackgroundPutsTheLineEndsBackAsItWrites)
@@ -933,7 +886,7 @@ TEST_F(NoteSessionTest, TheSaveInTheBackgroundPutsTheLineEndsBackAsItWrites)
         },
         [] { return 0; });
     session->setBackgroundTextSource([&] { return parts; });
-    WriteGate gate;
+    WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         write(folder + "A.txt", c.file);
@@ -957,7 +910,7 @@ TEST_F(NoteSessionTest, AnEditDuringABackgroundWriteIsWrittenAfterIt)
     write(folder + "A.txt", "a");
     session->load(folder, "A.txt");
     QSignalSpy saved(session.get(), &NoteSession::noteSaved);
-    WriteGate gate;
+    WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
     type("one");
     session->saveAfterPause();
     ASSERT_TRUE(gate.arrived());
@@ -1007,7 +960,7 @@ TEST_F(NoteSessionTest, WhateverTakesTheNoteWaitsForARunningWrite)
         write(folder + "B.txt", "b");
         session->load(folder, "A.txt");
         {
-            WriteGate gate;
+            WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
             type("one");
             session->saveAfterPause();
             ASSERT_TRUE(gate.arrived());
@@ -1037,7 +990,7 @@ TEST_F(NoteSessionTest, AnOutsideChangeJustAfterABackgroundWriteIsNotOverlooked)
     session->load(folder, "A.txt");
     QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
     {
-        WriteGate gate;
+        WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
         type("ours");
         session->saveAfterPause();
         ASSERT_TRUE(gate.arrived());
@@ -1063,7 +1016,7 @@ TEST_F(NoteSessionTest, AFailedBackgroundWriteTellsTheUserAndKeepsTheEdit)
     session->load(folder, "A.txt");
     {
         // The note's file becomes a folder after the check: no write replaces it.
-        WriteGate gate([this] {
+        WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting, [this] {
             QFile::remove(folder + "A.txt");
             QDir().mkpath(folder + "A.txt/blocker");
         });

@@ -7,6 +7,7 @@
 #include "platform/userdefaults.h"
 #include "shared/cursorpositionattribute.h"
 #include "shared/questionbar.h"
+#include "support/library/writegate.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -580,24 +581,7 @@ TEST_F(NoteWindowTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground
 {
     ScriptedAlertPresenter alerts;
     open("one");
-    QSemaphore gate;
-    QSemaphore arrived;
-    std::atomic<QThread *> writer{nullptr};
-    NoteWindow::setBeforeBackgroundWriteForTesting([&] {
-        writer = QThread::currentThread();
-        arrived.release();
-        gate.acquire();
-    });
-    struct Reset
-    {
-        QSemaphore &gate;
-        ~Reset()
-        {
-            gate.release(100);
-            QThreadPool::globalInstance()->waitForDone();
-            NoteWindow::setBeforeBackgroundWriteForTesting({});
-        }
-    } reset{gate};
+    WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
     type(" two");
     // The window is not the active one: the change tells it it stopped being so.
     ASSERT_FALSE(window->isActiveWindow());
@@ -606,13 +590,13 @@ TEST_F(NoteWindowTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground
     // The window's thread wrote nothing; the write waits at the gate elsewhere.
     EXPECT_EQ(readFile(path), "one");
     EXPECT_TRUE(window->savePending());
-    ASSERT_TRUE(arrived.tryAcquire(1, 10000));
-    EXPECT_NE(writer.load(), QThread::currentThread());
+    ASSERT_TRUE(gate.arrived(10000));
+    EXPECT_NE(gate.threads().last(), QThread::currentThread());
     type(" three");
     // Closing waits for that write and then writes the newest text.
     std::thread opener([&gate] {
         QThread::msleep(100);
-        gate.release(10);
+        gate.open(10);
     });
     EXPECT_TRUE(window->close());
     opener.join();
@@ -627,36 +611,18 @@ TEST_F(NoteWindowTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsFor
 {
     ScriptedAlertPresenter alerts;
     open("one");
-    QSemaphore gate;
-    QSemaphore arrived;
-    std::atomic<QThread *> writer{nullptr};
-    NoteWindow::setBeforeBackgroundWriteForTesting([&] {
-        writer = QThread::currentThread();
-        arrived.release();
-        gate.acquire();
-    });
-    struct Reset
-    {
-        QSemaphore &gate;
-        ~Reset()
-        {
-            gate.release(100);
-            QThreadPool::globalInstance()->waitForDone();
-            NoteWindow::setBeforeBackgroundWriteForTesting({});
-        }
-    } reset{gate};
+    WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
     type(" two");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return arrived.tryAcquire(); }, NoteWindow::saveDelayMs + 5000));
+    ASSERT_TRUE(gate.arrived(NoteWindow::saveDelayMs + 5000));
     // The window goes on while the copy is written elsewhere.
-    EXPECT_NE(writer.load(), QThread::currentThread());
+    EXPECT_NE(gate.threads().last(), QThread::currentThread());
     EXPECT_TRUE(window->savePending());
     type(" three");
     EXPECT_EQ(readFile(path), "one");
     // Closing waits for that write and then writes the newest text.
     std::thread opener([&gate] {
         QThread::msleep(100);
-        gate.release(10);
+        gate.open(10);
     });
     EXPECT_TRUE(window->close());
     opener.join();
