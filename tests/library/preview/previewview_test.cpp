@@ -386,7 +386,10 @@ TEST_F(PreviewViewTest, NoWayBackAndAMenuOfOurOwn)
 
 TEST_F(PreviewViewTest, BigPageShowsWhole)
 {
-    // Beyond the 2 MB that a page handed over inline may have.
+    // Beyond the 2 MB that a page handed over inline may have. Laying out 3 MB can
+    // outlast the deadline for a page that does not finish on a loaded machine; that
+    // deadline is not what this test is about.
+    view.setPageDeadline(loadTimeout);
     const QString filler =
         QStringLiteral("<p>%1</p>").arg(QStringLiteral("word ").repeated(3 * 1024 * 1024 / 5));
     ASSERT_TRUE(showAndWait(QStringLiteral("<h1 id=\"t\">Big</h1>") + filler +
