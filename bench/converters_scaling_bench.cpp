@@ -214,20 +214,16 @@ void registerAll()
         c->Arg(size);
     c->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 #endif
-    // Each language at 100 KiB, and the Markdown flavours up to 8 MiB, paired with
-    // libcmark on the same note.
-    const std::vector<int64_t> proseSizes = {100 << 10, 1 << 20, 4 << 20, 8 << 20};
+    // Every language from 100 KiB to 8 MiB (each doubling from 1 MiB shows how it
+    // grows), the Markdown flavours paired with libcmark on the same note.
+    const std::vector<int64_t> proseSizes = {100 << 10, 1 << 20, 2 << 20, 4 << 20, 8 << 20};
     for (const QString &language : languages) {
         auto *b = benchmark::RegisterBenchmark(
             ("Prose/" + language.toStdString()).c_str(), [language](benchmark::State &state) {
                 conversionBenchmark(state, language, proseNote(language, state.range(0)));
             });
-        if (language.contains(u"markdown"_qs)) {
-            for (const int64_t size : proseSizes)
-                b->Arg(size);
-        } else {
-            b->Arg(100 << 10)->Arg(1 << 20);
-        }
+        for (const int64_t size : proseSizes)
+            b->Arg(size);
         b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     }
 #ifdef LOREWICK_HAVE_CMARK

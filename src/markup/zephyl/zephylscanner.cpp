@@ -112,23 +112,23 @@ bool isTriedLineStart(const QString &text, qsizetype p)
 }
 
 // The shared work of the two block patterns: the prefix class runs over line
-// ends, so every line start inside one long run would rescan the same run. All
-// the answers a start needs are precomputed right to left instead.
+// ends, so every line start inside one long run would rescan the same run. The
+// line starts are tried left to right, and each question below is answered by a
+// walk over ground no earlier walk covered, so the whole scan stays linear; no
+// table as long as the text is made (six of them, four bytes a character each,
+// cost more than the scan itself on a note of megabytes).
 struct BlockTables
 {
     const QString &text;
-    std::vector<int> nextCleanBlankLine; // first q >= i with "\n\n" at q, not after a CR
-    std::vector<int> blanksEnd;          // end of the [ \t] run starting at i
+    qsizetype lastCleanBlankLine = -1; // greatest q with "\n\n" at q, not after a CR
 
     explicit BlockTables(const QString &subject) : text(subject)
     {
-        const qsizetype n = text.size();
-        nextCleanBlankLine.assign(n + 2, -1);
-        blanksEnd.assign(n + 1, int(n));
-        for (qsizetype i = n - 1; i >= 0; --i) {
-            const bool clean = isBlankLineAt(i) && (i == 0 || text.at(i - 1) != u'\r');
-            nextCleanBlankLine[i] = clean ? int(i) : nextCleanBlankLine[i + 1];
-            blanksEnd[i] = isBlank(text.at(i)) ? blanksEnd[i + 1] : int(i);
+        for (qsizetype q = text.size() - 2; q >= 0; --q) {
+            if (isBlankLineAt(q) && (q == 0 || text.at(q - 1) != u'\r')) {
+                lastCleanBlankLine = q;
+                break;
+            }
         }
     }
 
@@ -137,36 +137,84 @@ struct BlockTables
         return i + 1 < text.size() && text.at(i) == u'\n' && text.at(i + 1) == u'\n';
     }
 
+    // The end of the [ \t] run starting at i.
+    qsizetype blanksEnd(qsizetype i) const
+    {
+        while (i < text.size() && isBlank(text.at(i)))
+            ++i;
+        return i;
+    }
+
     // Where "(.*?)\n\n" (dot matching line ends) starting at `from` finds its
     // "\n\n", or -1. ICU's dot takes a CR LF pair as one character, so the lazy
     // scan never stops on the LF of a pair: a "\n\n" right after a CR counts
     // only where the scan begins.
-    int blankLineFrom(qsizetype from) const
+    qsizetype blankLineFrom(qsizetype from) const
     {
         if (isBlankLineAt(from))
-            return int(from);
-        return nextCleanBlankLine[std::min<qsizetype>(from + 1, text.size())];
+            return from;
+        for (qsizetype q = std::min<qsizetype>(from + 1, text.size());; ++q) {
+            q = text.indexOf(u"\n\n", q);
+            if (q < 0 || q == 0 || text.at(q - 1) != u'\r')
+                return q;
+        }
+    }
+
+    // Whether blankLineFrom(from) finds one, without walking to it.
+    bool hasBlankLineFrom(qsizetype from) const
+    {
+        return isBlankLineAt(from) || std::min<qsizetype>(from + 1, text.size()) <= lastCleanBlankLine;
     }
 };
 
-// For a pattern of the form ^PREFIX* MARKER BLANKS (.*?)\n\n: `result[i]` is the
-// greatest marker position j <= i whose block can still be closed by a blank line
-// (the prefix is greedy, so the engine settles on the last such marker of the
-// run), or -1. `bodyStart(j)` is where "(.*?)" begins for the marker at j.
-template <typename IsMarker, typename BodyStart>
-std::vector<int> lastUsableMarker(const QString &text, const BlockTables &tables, IsMarker isMarker,
-                                  BodyStart bodyStart)
+// For a pattern of the form ^PREFIX* MARKER BLANKS (.*?)\n\n, asked at line starts
+// from left to right: the greatest marker position j in [p, runEnd(p) - span] whose
+// block can still be closed by a blank line (the prefix is greedy, so the engine
+// settles on the last such marker of the run), or -1. `span` is how far the
+// marker reaches into the run. All line starts inside one run share its end and so
+// its answer: each run is walked once.
+template <typename InPrefix, typename IsMarker, typename BodyStart>
+class LastUsableMarker
 {
-    const qsizetype n = text.size();
-    std::vector<int> last(n + 1, -1);
-    int current = -1;
-    for (qsizetype j = 0; j < n; ++j) {
-        if (isMarker(j) && tables.blankLineFrom(bodyStart(j)) >= 0)
-            current = int(j);
-        last[j] = current;
+public:
+    LastUsableMarker(const BlockTables &tables, qsizetype span, InPrefix inPrefix,
+                     IsMarker isMarker, BodyStart bodyStart)
+        : tables_(tables), span_(span), inPrefix_(inPrefix), isMarker_(isMarker),
+          bodyStart_(bodyStart)
+    {
     }
-    return last;
-}
+
+    qsizetype at(qsizetype p)
+    {
+        const QString &text = tables_.text;
+        if (p < runStart_ || p >= runEnd_) {
+            if (!inPrefix_(text.at(p)))
+                return -1; // the run ends at p: no marker fits in it
+            runStart_ = p;
+            runEnd_ = p;
+            while (runEnd_ < text.size() && inPrefix_(text.at(runEnd_)))
+                ++runEnd_;
+            answer_ = -1;
+            for (qsizetype j = runEnd_ - span_; j >= p; --j) {
+                if (isMarker_(j) && tables_.hasBlankLineFrom(bodyStart_(j))) {
+                    answer_ = j;
+                    break;
+                }
+            }
+        }
+        return answer_ >= p ? answer_ : -1;
+    }
+
+private:
+    const BlockTables &tables_;
+    qsizetype span_;
+    InPrefix inPrefix_;
+    IsMarker isMarker_;
+    BodyStart bodyStart_;
+    qsizetype runStart_ = -1;
+    qsizetype runEnd_ = -1;
+    qsizetype answer_ = -1;
+};
 
 } // namespace
 
@@ -311,28 +359,24 @@ QList<TextRange> ZephylScanner::listBlocks(const QString &text)
     const auto inBulletPrefix = [](QChar c) {
         return !isAsciiLetter(c) && !isAsciiDigit(c) && c != u' ';
     };
-    std::vector<int> numberedRunEnd(n + 1, int(n)), bulletRunEnd(n + 1, int(n));
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        numberedRunEnd[i] = inNumberedPrefix(text.at(i)) ? numberedRunEnd[i + 1] : int(i);
-        bulletRunEnd[i] = inBulletPrefix(text.at(i)) ? bulletRunEnd[i + 1] : int(i);
-    }
 
     // "[0-9]\.[ \t]{1,}" at j; the body starts after the blanks.
     const auto numberedMarker = [&](qsizetype j) {
         return j + 2 < n && isAsciiDigit(text.at(j)) && text.at(j + 1) == u'.' &&
                isBlank(text.at(j + 2));
     };
-    const auto numberedBody = [&](qsizetype j) { return tables.blanksEnd[j + 2]; };
+    const auto numberedBody = [&](qsizetype j) { return tables.blanksEnd(j + 2); };
     // "[*\-+][ \t]{1,}" at j.
     const auto bulletMarker = [&](qsizetype j) {
         const QChar c = text.at(j);
         return j + 1 < n && (c == u'*' || c == u'-' || c == u'+') && isBlank(text.at(j + 1));
     };
-    const auto bulletBody = [&](qsizetype j) { return tables.blanksEnd[j + 1]; };
+    const auto bulletBody = [&](qsizetype j) { return tables.blanksEnd(j + 1); };
 
-    const std::vector<int> lastNumbered =
-        lastUsableMarker(text, tables, numberedMarker, numberedBody);
-    const std::vector<int> lastBullet = lastUsableMarker(text, tables, bulletMarker, bulletBody);
+    // The digit and its full stop lie inside the prefix run; the blank after them
+    // may be its end. The bullet mark lies inside its run.
+    LastUsableMarker lastNumbered(tables, 2, inNumberedPrefix, numberedMarker, numberedBody);
+    LastUsableMarker lastBullet(tables, 1, inBulletPrefix, bulletMarker, bulletBody);
 
     qsizetype pos = 0;
     while (pos < n) {
@@ -340,16 +384,12 @@ QList<TextRange> ZephylScanner::listBlocks(const QString &text)
         ++pos;
         if (!isLineStart(text, p))
             continue;
-        // The digit and its full stop lie inside the prefix run; the blank after
-        // them may be its end. The bullet mark lies inside its run.
-        const qsizetype numberedLimit = numberedRunEnd[p] - 2;
-        int j = numberedLimit >= p ? lastNumbered[numberedLimit] : -1;
+        qsizetype j = lastNumbered.at(p);
         qsizetype bodyStart = -1;
         if (j >= p) {
             bodyStart = numberedBody(j);
         } else {
-            const qsizetype bulletLimit = bulletRunEnd[p] - 1;
-            j = bulletLimit >= p ? lastBullet[bulletLimit] : -1;
+            j = lastBullet.at(p);
             if (j >= p)
                 bodyStart = bulletBody(j);
         }
@@ -372,17 +412,13 @@ QList<TextRange> ZephylScanner::definitionBlocks(const QString &text)
     const BlockTables tables(text);
 
     // [^A-Za-z\t ]: takes line ends, colons and every non-ASCII character.
-    std::vector<int> prefixRunEnd(n + 1, int(n));
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        const QChar c = text.at(i);
-        const bool inPrefix = !isAsciiLetter(c) && c != u'\t' && c != u' ';
-        prefixRunEnd[i] = inPrefix ? prefixRunEnd[i + 1] : int(i);
-    }
+    const auto inPrefix = [](QChar c) { return !isAsciiLetter(c) && c != u'\t' && c != u' '; };
     const auto marker = [&](qsizetype j) {
         return j + 1 < n && text.at(j) == u':' && text.at(j + 1) == u':';
     };
-    const auto body = [&](qsizetype j) { return tables.blanksEnd[j + 2]; };
-    const std::vector<int> lastMarker = lastUsableMarker(text, tables, marker, body);
+    const auto body = [&](qsizetype j) { return tables.blanksEnd(j + 2); };
+    // Both colons lie inside the prefix run.
+    LastUsableMarker lastMarker(tables, 2, inPrefix, marker, body);
 
     qsizetype pos = 0;
     while (pos < n) {
@@ -390,9 +426,7 @@ QList<TextRange> ZephylScanner::definitionBlocks(const QString &text)
         ++pos;
         if (!isTriedLineStart(text, p))
             continue;
-        // Both colons lie inside the prefix run.
-        const qsizetype limit = prefixRunEnd[p] - 2;
-        const int j = limit >= p ? lastMarker[limit] : -1;
+        const qsizetype j = lastMarker.at(p);
         if (j < p)
             continue;
         const qsizetype end = tables.blankLineFrom(body(j)) + 2;
