@@ -43,6 +43,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QThread>
 
 namespace K = EditorSettingKeys;
@@ -566,7 +567,15 @@ void EditorView::openNoteText(const QString &text, qsizetype caret, std::functio
                 start = end;
             }
             markParagraphSeparators(document, lines);
+            // Each block's layout object is made here: the view, taking the
+            // document over, clears every block's layout, and would otherwise make
+            // them all on the window's thread.
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                block.layout();
             built->readsBack = readsBackAsItWentIn(lines, document);
+            // Room for the first keys, made here rather than by a copy of the
+            // whole text at the first key.
+            built->lines.reserve(lines.size() + std::max<qsizetype>(4096, lines.size() / 64));
             built->paragraph = settings.paragraph;
             document->moveToThread(home);
             built->document.reset(document);
@@ -633,7 +642,7 @@ void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltTe
     undoManager_.removeAllActions();
     replacer_->breakTypingCoalescing();
     if (built->readsBack) {
-        cachedString_ = built->lines;
+        cachedString_ = std::move(built->lines);
         cacheValid_ = true;
     } else {
         cacheValid_ = false;
