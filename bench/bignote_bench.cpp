@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -108,34 +109,77 @@ void allowEditing(NoteSession &session, int megabytes)
         session.setMaximumEditableSize(2 * bytes);
 }
 
+// Opens the note as the main window does: the first screenful of a long note is
+// painted at once, the whole text follows from the background.
 void open(NoteSession &session, NoteEditor &editor, const QString &name)
 {
     const NoteSession::Loaded loaded = session.load(folderWithSlash(), name);
-    editor.setNoteText(loaded.text);
-    editor.setSelectedRange({qsizetype(loaded.caret), 0});
-    editor.ensureCursorVisible();
-    editor.setReadOnly(!loaded.editable);
+    editor.openNoteText(loaded.text, loaded.caret,
+                        [&editor, editable = loaded.editable] { editor.setReadOnly(!editable); });
     editor.viewport()->repaint();
 }
 
-// From choosing the note to its first paint.
-void openNote(benchmark::State &state)
+// Runs the window's events until the whole text is in and painted. Answers the
+// longest time one turn of the event loop held the thread, in ms.
+double finishOpening(NoteEditor &editor)
+{
+    double longest = 0;
+    QElapsedTimer turn;
+    while (editor.isOpening()) {
+        turn.start();
+        QApplication::processEvents();
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        QThread::usleep(200);
+    }
+    turn.start();
+    editor.viewport()->repaint();
+    return std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+}
+
+void openAndFinish(NoteSession &session, NoteEditor &editor, const QString &name)
+{
+    open(session, editor, name);
+    finishOpening(editor);
+}
+
+// From choosing the note to its first paint (`full`: to the paint of the whole
+// text); the counter `hold_ms` is the longest the window's thread was held at one
+// time on the way, the choice and the first paint counted as one.
+void openNote(benchmark::State &state, bool full)
 {
     const QString name = noteOf(int(state.range(0)));
     Window window;
     NoteSession session(UserDefaults::standard());
     allowEditing(session, int(state.range(0)));
+    double hold = 0;
     for (auto _ : state) {
+        QElapsedTimer first;
+        first.start();
         open(session, window.editor, name);
+        hold = std::max(hold, double(first.nsecsElapsed()) / 1e6);
+        if (full)
+            hold = std::max(hold, finishOpening(window.editor));
         state.PauseTiming();
+        if (!full)
+            hold = std::max(hold, finishOpening(window.editor));
         session.close();
         window.editor.setString(QString());
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["MB"] = double(state.range(0));
+    state.counters["hold_ms"] = hold;
 }
-BENCHMARK(openNote)
+BENCHMARK_CAPTURE(openNote, firstPaint, false)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(openNote, wholeText, true)
     ->Arg(1)
     ->Arg(10)
     ->Arg(16)
@@ -207,7 +251,7 @@ void keysInNote(benchmark::State &state, bool laidOut, int percent)
     KeyTime median;
     KeyTime worst;
     for (auto _ : state) {
-        open(session, window.editor, name);
+        openAndFinish(session, window.editor, name);
         if (window.editor.isReadOnly()) {
             state.SkipWithError("the note opened read-only");
             break;
@@ -254,6 +298,7 @@ BENCHMARK_CAPTURE(keysInNote, start, false, 0)
     ->Arg(1)
     ->Arg(10)
     ->Arg(16)
+    ->Arg(32)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -261,6 +306,7 @@ BENCHMARK_CAPTURE(keysInNote, middle, false, 50)
     ->Arg(1)
     ->Arg(10)
     ->Arg(16)
+    ->Arg(32)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -268,11 +314,11 @@ BENCHMARK_CAPTURE(keysInNote, end, false, 100)
     ->Arg(1)
     ->Arg(10)
     ->Arg(16)
+    ->Arg(32)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(keysInNote, startPastTheLimit, false, 0)
-    ->Arg(32)
     ->Arg(64)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
@@ -294,7 +340,7 @@ void saveNote(benchmark::State &state)
     NoteSession session(UserDefaults::standard());
     session.setTextSource([&] { return window.editor.noteText(); },
                           [&] { return int(window.editor.selectedRange().location); });
-    open(session, window.editor, name);
+    openAndFinish(session, window.editor, name);
     if (window.editor.isReadOnly()) {
         state.SkipWithError("the note opened read-only");
         return;

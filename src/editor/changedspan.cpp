@@ -59,6 +59,9 @@ qsizetype ChangedSpan::map(qsizetype position) const
 
 bool ChangedSpan::replace(EditorView &view, const QString &text)
 {
+    // The span is found in the whole text, never in the first screenful of one
+    // still being put in.
+    view.finishOpening();
     const ChangedSpan span = between(view.string(), text);
     if (span.isEmpty())
         return false;

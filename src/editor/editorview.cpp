@@ -37,11 +37,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMutex>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
+#include <QThread>
 
 namespace K = EditorSettingKeys;
 
@@ -59,14 +62,55 @@ QString undoText(const char *key)
 
 } // namespace
 
-EditorView::EditorView(QWidget *parent) : QPlainTextEdit(parent)
+// A document built away from the window's thread, and the text it holds.
+struct EditorView::BuiltText
 {
-    auto *text = new QTextDocument(this);
-    text->setDocumentLayout(new EditorDocumentLayout(text, [view = QPointer<EditorView>(this)] {
+    // The document belongs to the window's thread once built: whoever lets go of it
+    // last, on whichever thread, has it deleted there.
+    struct Deleter
+    {
+        void operator()(QTextDocument *text) const
+        {
+            if (text->thread() == QThread::currentThread())
+                delete text;
+            else
+                text->deleteLater();
+        }
+    };
+    std::unique_ptr<QTextDocument, Deleter> document;
+    QString lines; // the text, line feeds as line ends
+    LineEndings::Style style = LineEndings::Style::LF;
+    bool readsBack = false;     // readsBackAsItWentIn()
+    QTextBlockFormat paragraph; // the format every block was given
+};
+
+// The long text being put in: the build, and what waits for it.
+struct EditorView::Opening
+{
+    quint64 serial = 0;
+    BackgroundWork::CancelFlag cancel;
+    QFuture<std::shared_ptr<BuiltText>> future;
+    qsizetype caret = 0;
+    bool wasReadOnly = false;
+    bool caretMovedByUser = false;
+    std::function<void()> ready;
+    // The keys typed meanwhile, in order.
+    std::vector<std::unique_ptr<QEvent>> typed;
+};
+
+std::function<qreal()> EditorView::wrapWidthSource()
+{
+    return [view = QPointer<EditorView>(this)] {
         return view && view->lineWrapMode() == QPlainTextEdit::WidgetWidth
                    ? qreal(view->viewport()->width())
                    : 0;
-    }));
+    };
+}
+
+EditorView::EditorView(QWidget *parent) : QPlainTextEdit(parent)
+{
+    auto *text = new QTextDocument(this);
+    text->setDocumentLayout(new EditorDocumentLayout(text, wrapWidthSource()));
     setDocument(text);
     document()->setUndoRedoEnabled(false);
     document()->setDocumentMargin(documentMargin);
@@ -76,7 +120,6 @@ EditorView::EditorView(QWidget *parent) : QPlainTextEdit(parent)
     replacer_->setTextActionName(undoText("UNDO_TEXT_ACTION"));
     commands_ = new EditorCommands(*this);
     ResponderChain::addWindowResponder(this, commands_);
-    highlighter_ = new SpellingHighlighter(document(), SpellChecker::shared());
     findBar_ = new EditorFindBar(this);
     connect(findBar_, &EditorFindBar::closed, this, [this] { updateViewportMargins(); });
 
@@ -93,14 +136,7 @@ EditorView::EditorView(QWidget *parent) : QPlainTextEdit(parent)
     connect(&spellingRangeTimer_, &QTimer::timeout, this, [this] { updateCheckedSpellingRange(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, &spellingRangeTimer_,
             qOverload<>(&QTimer::start));
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int added) {
-                documentContentsChanged(position, removed, added);
-            });
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int added) {
-                pairs_.contentsChanged(position, removed, added);
-            });
+    followDocument(document());
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         const EditRange selection = selectedRange();
         pairs_.selectionChanged(selection.location, selection.length);
@@ -115,6 +151,27 @@ EditorView::~EditorView()
     // The observers and delayed runs belong to this object and end with it.
     NotificationCenter::defaultCenter().removeObserver(this);
     DelayedPerform::cancelAll(this);
+    // A build still running stops at its next piece; nothing of it outlives the view.
+    if (opening_) {
+        opening_->cancel->store(true);
+        opening_->future.waitForFinished();
+        opening_.reset();
+    }
+}
+
+void EditorView::followDocument(QTextDocument *text)
+{
+    // The marks of the spelling live in the document's layout: a new document
+    // comes with a highlighter of its own (the former one goes with its document).
+    highlighter_ = new SpellingHighlighter(text, SpellChecker::shared());
+    connect(text, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                documentContentsChanged(position, removed, added);
+            });
+    connect(text, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                pairs_.contentsChanged(position, removed, added);
+            });
 }
 
 QString EditorView::settingKey(const char *editorKey) const
@@ -265,7 +322,105 @@ void EditorView::setSelectedRange(EditRange range)
     editing_ = wasEditing;
 }
 
+namespace {
+// The insertion makes both line feeds and paragraph separators block breaks; marks
+// the blocks that follow a U+2029, as string() gives it back.
+void markParagraphSeparators(QTextDocument *document, const QString &text)
+{
+    if (!text.contains(QChar(QChar::ParagraphSeparator)))
+        return;
+    QTextBlock block = document->begin();
+    for (const QChar c : text) {
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
+            c != QChar(QChar::ParagraphSeparator))
+            continue;
+        block = block.next();
+        if (!block.isValid())
+            break;
+        if (c == QChar(QChar::ParagraphSeparator)) {
+            QTextCursor cursor(block);
+            QTextBlockFormat format;
+            format.setProperty(paragraphSeparatorProperty, true);
+            cursor.mergeBlockFormat(format);
+        }
+    }
+}
+
+// Whether string() can take the text as it went in: the document makes a block
+// break of no character but ours (its frame marks would be).
+bool readsBackAsItWentIn(const QString &lines, const QTextDocument *document)
+{
+    return !lines.contains(QChar(0xFDD0)) && !lines.contains(QChar(0xFDD1)) &&
+           lines.size() == document->characterCount() - 1;
+}
+
+// Where the first screenful of a long note ends: at the last line end within its
+// first 64 KiB (the line end itself left out), or, for a line longer than that,
+// at 64 KiB between two characters.
+qsizetype firstScreenfulEnd(const QString &text)
+{
+    constexpr qsizetype limit = 64 * 1024;
+    if (text.size() <= limit)
+        return text.size();
+    for (qsizetype i = limit; i > 0; --i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+            c == QChar(QChar::ParagraphSeparator))
+            return c == QLatin1Char('\n') && text.at(i - 1) == QLatin1Char('\r') ? i - 1 : i;
+    }
+    return text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+}
+
+// Keys that change the text: typed while a long note is still being put in, they
+// wait for it.
+bool keyEdits(const QKeyEvent *event)
+{
+    static const QKeySequence::StandardKey edits[] = {QKeySequence::Paste,
+                                                      QKeySequence::Cut,
+                                                      QKeySequence::Undo,
+                                                      QKeySequence::Redo,
+                                                      QKeySequence::DeleteStartOfWord,
+                                                      QKeySequence::DeleteEndOfWord,
+                                                      QKeySequence::DeleteEndOfLine};
+    for (const QKeySequence::StandardKey edit : edits) {
+        if (event->matches(edit))
+            return true;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        break;
+    }
+    return !event->text().isEmpty() &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+           event->text().at(0).isPrint();
+}
+} // namespace
+
+namespace {
+QMutex beforeBuildMutex;
+std::function<void()> beforeBuildHook;
+} // namespace
+
+void EditorView::setBeforeBuildForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&beforeBuildMutex);
+    beforeBuildHook = std::move(hook);
+}
+
 void EditorView::setString(const QString &text)
+{
+    dropOpening();
+    showText(text);
+}
+
+void EditorView::showText(const QString &text)
 {
     editing_ = true;
     QString lines = text;
@@ -285,24 +440,7 @@ void EditorView::setString(const QString &text)
         cursor.insertText(lines);
         cursor.endEditBlock();
     }
-    if (text.contains(QChar(QChar::ParagraphSeparator))) {
-        // The insertion makes both separators block breaks; mark which ones were U+2029.
-        QTextBlock block = document()->begin();
-        for (const QChar c : text) {
-            if (c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
-                c != QChar(QChar::ParagraphSeparator))
-                continue;
-            block = block.next();
-            if (!block.isValid())
-                break;
-            if (c == QChar(QChar::ParagraphSeparator)) {
-                QTextCursor cursor(block);
-                QTextBlockFormat format;
-                format.setProperty(paragraphSeparatorProperty, true);
-                cursor.mergeBlockFormat(format);
-            }
-        }
-    }
+    markParagraphSeparators(document(), text);
     setTextCursor(QTextCursor(document()));
     undoManager_.removeAllActions();
     replacer_->breakTypingCoalescing();
@@ -312,8 +450,7 @@ void EditorView::setString(const QString &text)
     // way it is at hand at once, so that a change from outside can be told from the
     // text before it, and it has room to grow, so that the first key typed does not
     // copy all of it.
-    if (!lines.contains(QChar(0xFDD0)) && !lines.contains(QChar(0xFDD1)) &&
-        lines.size() == document()->characterCount() - 1) {
+    if (readsBackAsItWentIn(lines, document())) {
         cachedString_ = lines;
         cacheValid_ = true;
     }
@@ -337,10 +474,202 @@ void EditorView::showPlaceholder(const QString &text)
 
 void EditorView::setNoteText(const QString &text)
 {
+    dropOpening();
     noteStyle_ = LineEndings::detect(text);
     noteOriginal_ = text;
-    setString(LineEndings::toLineFeeds(text));
+    showText(LineEndings::toLineFeeds(text));
     noteRevision_ = document()->revision();
+}
+
+void EditorView::openNoteText(const QString &text, qsizetype caret, std::function<void()> ready)
+{
+    if (text.size() < backgroundOpeningLength_) {
+        setNoteText(text);
+        setSelectedRange({caret, 0});
+        ensureCursorVisible();
+        if (ready)
+            ready();
+        return;
+    }
+    dropOpening();
+    auto opening = std::make_unique<Opening>();
+    opening->serial = ++openings_;
+    opening->cancel = BackgroundWork::newCancelFlag();
+    opening->caret = std::max<qsizetype>(0, caret);
+    opening->wasReadOnly = isReadOnly();
+    opening->ready = std::move(ready);
+
+    // The first screenful at once; it is the start of the whole text, position for
+    // position, so the caret and the scroll position stay where they are when the
+    // whole text takes its place.
+    const QString first = LineEndings::toLineFeeds(text.left(firstScreenfulEnd(text)));
+    showText(first);
+    noteOriginal_ = text;
+    noteRevision_ = -1;
+    setReadOnly(true);
+    setSelectedRange({opening->caret <= first.size() ? opening->caret : 0, 0});
+    ensureCursorVisible();
+
+    // The build gets copies of what the document shown is set up with.
+    struct Settings
+    {
+        QFont font;
+        QTextOption option;
+        qreal margin = 0;
+        bool designMetrics = false;
+        QTextFrameFormat frame;
+        QTextBlockFormat paragraph;
+    };
+    Settings settings;
+    settings.font = document()->defaultFont();
+    settings.option = document()->defaultTextOption();
+    settings.margin = document()->documentMargin();
+    settings.designMetrics = document()->useDesignMetrics();
+    settings.frame = document()->rootFrame()->frameFormat();
+    settings.paragraph = paragraphFormat_;
+    const quint64 serial = opening->serial;
+    opening->future = BackgroundWork::run(
+        this,
+        [text, settings, cancel = opening->cancel,
+         home = thread()]() -> std::shared_ptr<BuiltText> {
+            std::function<void()> hook;
+            {
+                const QMutexLocker lock(&beforeBuildMutex);
+                hook = beforeBuildHook;
+            }
+            if (hook)
+                hook();
+            auto built = std::make_shared<BuiltText>();
+            built->style = LineEndings::detect(text);
+            built->lines = LineEndings::toLineFeeds(text);
+            const QString &lines = built->lines;
+            auto *document = new QTextDocument;
+            document->setUndoRedoEnabled(false);
+            document->setDocumentMargin(settings.margin);
+            document->setDefaultFont(settings.font);
+            document->setDefaultTextOption(settings.option);
+            document->setUseDesignMetrics(settings.designMetrics);
+            document->rootFrame()->setFrameFormat(settings.frame);
+            // No layout yet: the text goes in without being measured, in pieces, so
+            // that a build no longer wanted stops soon.
+            QTextCursor cursor(document);
+            cursor.setBlockFormat(settings.paragraph);
+            constexpr qsizetype piece = 256 * 1024;
+            for (qsizetype start = 0; start < lines.size();) {
+                if (cancel->load()) {
+                    delete document;
+                    return {};
+                }
+                qsizetype end = std::min(lines.size(), start + piece);
+                while (end < lines.size() && lines.at(end - 1) != QLatin1Char('\n'))
+                    ++end;
+                cursor.insertText(lines.mid(start, end - start));
+                start = end;
+            }
+            markParagraphSeparators(document, lines);
+            // Each block's layout object is made here: the view, taking the
+            // document over, clears every block's layout, and would otherwise make
+            // them all on the window's thread.
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                block.layout();
+            built->readsBack = readsBackAsItWentIn(lines, document);
+            // Room for the first keys, made here rather than by a copy of the
+            // whole text at the first key.
+            built->lines.reserve(lines.size() + std::max<qsizetype>(4096, lines.size() / 64));
+            built->paragraph = settings.paragraph;
+            document->moveToThread(home);
+            built->document.reset(document);
+            return built;
+        },
+        [this, serial](const std::shared_ptr<BuiltText> &built) {
+            takeOverBuiltText(serial, built);
+        });
+    opening_ = std::move(opening);
+}
+
+void EditorView::finishOpening()
+{
+    if (!opening_)
+        return;
+    const quint64 serial = opening_->serial;
+    QFuture<std::shared_ptr<BuiltText>> future = opening_->future;
+    future.waitForFinished();
+    if (future.resultCount() > 0)
+        takeOverBuiltText(serial, future.result());
+}
+
+void EditorView::dropOpening()
+{
+    if (!opening_)
+        return;
+    opening_->cancel->store(true);
+    const bool wasReadOnly = opening_->wasReadOnly;
+    opening_.reset();
+    setReadOnly(wasReadOnly);
+}
+
+void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built)
+{
+    if (!opening_ || opening_->serial != serial || !built || !built->document)
+        return;
+    const std::unique_ptr<Opening> opening = std::move(opening_);
+    QTextDocument *text = built->document.release();
+    QTextDocument *former = document();
+    // What the settings changed while the text was being built, the built document
+    // takes over before it has a layout, which costs nothing then.
+    text->setDefaultFont(former->defaultFont());
+    text->setDefaultTextOption(former->defaultTextOption());
+    text->setDocumentMargin(former->documentMargin());
+    if (text->rootFrame()->frameFormat() != former->rootFrame()->frameFormat())
+        text->rootFrame()->setFrameFormat(former->rootFrame()->frameFormat());
+
+    const EditRange selection = selectedRange();
+    const int scrolled = verticalScrollBar()->value();
+    editing_ = true;
+    text->setParent(this);
+    text->setDocumentLayout(new EditorDocumentLayout(text, wrapWidthSource()));
+    const QPointer<QTextDocument> formerText = former;
+    setDocument(text);
+    delete formerText.data(); // with its highlighter
+    followDocument(text);
+    if (lineNumberView_) {
+        lineNumberView_->setClientView(nullptr);
+        lineNumberView_->setClientView(this);
+    }
+    if (built->paragraph != paragraphFormat_)
+        applyParagraphFormatToAll();
+    pairs_.clear();
+    undoManager_.removeAllActions();
+    replacer_->breakTypingCoalescing();
+    if (built->readsBack) {
+        cachedString_ = std::move(built->lines);
+        cacheValid_ = true;
+    } else {
+        cacheValid_ = false;
+    }
+    string();
+    cachedString_.reserve(cachedString_.size() +
+                          std::max<qsizetype>(4096, cachedString_.size() / 64));
+    noteStyle_ = built->style;
+    noteRevision_ = text->revision();
+    applyTypingOptions();
+    setReadOnly(opening->wasReadOnly);
+    if (opening->caretMovedByUser) {
+        setSelectedRange(selection);
+        verticalScrollBar()->setValue(scrolled);
+    } else {
+        setSelectedRange({opening->caret, 0});
+        if (opening->caret > 0)
+            ensureCursorVisible();
+        else
+            verticalScrollBar()->setValue(scrolled);
+    }
+    editing_ = false;
+    spellingRangeTimer_.start();
+    if (opening->ready)
+        opening->ready();
+    for (const std::unique_ptr<QEvent> &typed : opening->typed)
+        QCoreApplication::sendEvent(this, typed.get());
 }
 
 QString EditorView::noteText() const
@@ -350,6 +679,9 @@ QString EditorView::noteText() const
 
 LineEndings::Text EditorView::noteTextParts() const
 {
+    // Until the whole text is in, nothing can have been edited: the note is as it came.
+    if (opening_)
+        return {noteOriginal_, LineEndings::Style::LF};
     // Unedited, the note goes back exactly as it came, mixed line ends included.
     if (noteRevision_ == document()->revision())
         return {noteOriginal_, LineEndings::Style::LF};
@@ -436,8 +768,12 @@ bool EditorView::shouldChangeTextInRange(EditRange range, const QString &replace
 bool EditorView::performUserEdit(EditRange range, const QString &replacement, bool typing,
                                  const QString &undoName)
 {
-    if (isReadOnly())
+    if (isReadOnly()) {
+        // The text is on its way in: an edit made now (not typed) is refused audibly.
+        if (opening_)
+            beep();
         return false;
+    }
     if (!shouldChangeTextInRange(range, replacement))
         return false;
     replacer_->replaceTyped(range, replacement,
@@ -680,6 +1016,23 @@ bool isRedoKey(const QKeyEvent *event)
 
 bool EditorView::event(QEvent *event)
 {
+    if (opening_ &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        // While a long note is being put in, a key that edits waits for the whole
+        // text, and so does every key after it, to keep their order; the keys
+        // before it only move about the first screenful.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool waits = !opening_->typed.empty() || keyEdits(key);
+        if (waits && event->type() == QEvent::ShortcutOverride) {
+            event->accept(); // the key comes here, not to a menu's shortcut
+            return true;
+        }
+        if (waits) {
+            opening_->typed.push_back(std::unique_ptr<QEvent>(key->clone()));
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         // Ours before any menu's: a shortcut elsewhere must not take these keys away.
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -812,6 +1165,8 @@ void EditorView::autocorrectBeforeCaret(const QString &typed)
 
 void EditorView::caretMoved()
 {
+    if (opening_ && !editing_)
+        opening_->caretMovedByUser = true;
     caretOn_ = true;
     if (hasFocus())
         caretBlink_.start();

@@ -72,6 +72,29 @@ public:
     bool showsPlaceholder() const { return placeholderShown_; }
     // A note's text, any line ends; noteText() gives it back in the same form.
     void setNoteText(const QString &text);
+    // Shows a note's text as setNoteText() does, with the caret at `caret`, and runs
+    // `ready` once the whole text is in. A text longer than backgroundOpeningLength()
+    // is put into a document of its own away from the window's thread, which would
+    // otherwise stop for the whole of it: until that document takes the place of the
+    // one shown, the view shows the text's first screenful, read-only, and
+    // noteText() gives the whole note, so a save meanwhile writes nothing new. Keys
+    // typed meanwhile wait and are typed into the whole text once it is in; other
+    // edits are refused as in any read-only text. A shorter text goes in at once,
+    // and `ready` runs before this returns. Any newer text (this, setString(),
+    // setNoteText(), showPlaceholder()) drops a build still running: its text is
+    // never shown and its `ready` never runs.
+    void openNoteText(const QString &text, qsizetype caret, std::function<void()> ready);
+    // A long text is being put in (the view shows its first screenful).
+    bool isOpening() const { return opening_ != nullptr; }
+    // Waits for the text being put in, if any, and shows it now: for whoever cannot
+    // go on with the first screenful (a hand-over of the whole text).
+    void finishOpening();
+    // From how many characters on a text is put in away from the window's thread.
+    static constexpr qsizetype defaultBackgroundOpeningLength = 512 * 1024;
+    qsizetype backgroundOpeningLength() const { return backgroundOpeningLength_; }
+    void setBackgroundOpeningLength(qsizetype length) { backgroundOpeningLength_ = length; }
+    // Test seam: runs on the background thread before a long text is built.
+    static void setBeforeBuildForTesting(std::function<void()> hook);
     QString noteText() const;
     // noteText() before its line ends are put back: taking it costs no conversion.
     LineEndings::Text noteTextParts() const;
@@ -235,7 +258,19 @@ protected:
     EditorAppearance appearance() const;
 
 private:
+    struct Opening;
+    struct BuiltText;
     LatestRequest formattedHtmlCopies_{this};
+    // The text shown when no long text is being put in; setString() without
+    // dropping a build.
+    void showText(const QString &text);
+    // Drops the build of a long text still running (a newer text comes).
+    void dropOpening();
+    // The built document of the opening `serial` takes the place of the one shown.
+    void takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built);
+    // Follows the changes of the document shown (the constructor's and a built one's).
+    void followDocument(QTextDocument *text);
+    std::function<qreal()> wrapWidthSource();
     // Sets a drop from outside to copy; false (the drop ignored) when it cannot be one.
     bool answerAsCopy(QDropEvent *event);
     using TypingOptions = EditorAppearance::TypingOptions;
@@ -278,6 +313,11 @@ private:
     QTimer caretBlink_;
     QTimer spellingRangeTimer_;
     bool caretOn_ = true;
+
+    // The long text being put in, if any.
+    std::unique_ptr<Opening> opening_;
+    quint64 openings_ = 0;
+    qsizetype backgroundOpeningLength_ = defaultBackgroundOpeningLength;
 
     // Bookkeeping of the text.
     bool editing_ = false;

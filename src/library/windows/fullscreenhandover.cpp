@@ -59,7 +59,9 @@ FullScreenHandOver::FullScreenHandOver(UserDefaults &defaults, const Parts &part
         parts_.window->installEventFilter(this);
     }
     if (parts_.editor) {
-        connect(parts_.editor->document(), &QTextDocument::contentsChanged, this,
+        // The editor's signal, not its document's: a long note comes in a document
+        // of its own.
+        connect(parts_.editor, &QPlainTextEdit::textChanged, this,
                 &FullScreenHandOver::mainTextChanged);
     }
     if (parts_.session) {
@@ -138,7 +140,9 @@ void FullScreenHandOver::open()
     hadNote_ = parts_.session && parts_.session->hasNote();
     folder_ = hadNote_ ? parts_.session->folder() : QString();
     fileName_ = hadNote_ ? parts_.session->fileName() : QString();
-    // What the editor has not announced yet is part of the text handed over.
+    // The whole text goes over, never the first screenful of a long note still
+    // being put in; what the editor has not announced yet is part of it.
+    editor->finishOpening();
     editor->postPendingTextChangedNotice();
     editorWasReadOnly_ = editor->isReadOnly();
     lastMainText_ = editor->string();

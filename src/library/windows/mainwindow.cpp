@@ -719,23 +719,23 @@ void MainWindow::showNote(const QString &text, int caret, bool editable)
     // now becomes a view of this text once it is in (one on it already follows).
     if (noteWindows_)
         noteWindows_->detachOthers();
-    // The editor keeps the note's line ends and sends no save notice for this.
-    ui->theEditor->setNoteText(text);
-    const qsizetype length = ui->theEditor->string().size();
-    EditRange selection;
-    selection.location = qBound(qsizetype(0), qsizetype(caret), length);
-    ui->theEditor->setSelectedRange(selection);
-    ui->theEditor->ensureCursorVisible();
-    ui->theEditor->setReadOnly(!editable);
-    batchReplacer_->findMatches();
-    preview_->noteShown();
-    if (noteWindows_)
-        noteWindows_->relink();
+    // The editor keeps the note's line ends and sends no save notice for this. A
+    // long note shows its first screenful at once, read-only; the rest follows
+    // once the whole text is in.
+    ui->theEditor->openNoteText(text, caret, [this, editable] {
+        ui->theEditor->setReadOnly(!editable);
+        batchReplacer_->findMatches();
+        preview_->noteShown();
+        if (noteWindows_)
+            noteWindows_->relink();
+    });
 }
 
 void MainWindow::showTextFromDisk(const QString &text)
 {
     NoteEditor *editor = ui->theEditor;
+    // The keys typed into a long note still being put in go in before the change.
+    editor->finishOpening();
     const QString lineFeeds = LineEndings::toLineFeeds(text);
     const LineEndings::Style style = LineEndings::detect(editor->noteText());
     if (LineEndings::fromLineFeeds(lineFeeds, style) != text) {

@@ -1,0 +1,267 @@
+// Opening a long note: the text is put into a document of its own away from the
+// window's thread while the view shows its first screenful.
+
+#include "editor/editordefaults.h"
+#include "editor/editorview.h"
+#include "editor/markerlinenumberview.h"
+#include "editor/spellinghighlighter.h"
+#include "platform/userdefaults.h"
+
+#include "support/library/writegate.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class OpeningView : public EditorView
+{
+public:
+    int notices = 0;
+    void postTextChangedNotice() override { ++notices; }
+};
+
+// Lines of prose, `lines` of them, each numbered so that a text cut anywhere shows.
+QString longNote(int lines, const QString &lineEnd = QStringLiteral("\n"))
+{
+    QString text;
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("line %1 of a long note, with words tehm to check").arg(i) + lineEnd;
+    return text;
+}
+
+class EditorViewOpeningTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        EditorDefaults::registerStandardEditorDefaults();
+    }
+    void TearDown() override
+    {
+        TestSupport::finishBackgroundWork();
+        UserDefaults::resetStandardForTesting();
+    }
+    std::unique_ptr<OpeningView> makeView()
+    {
+        auto view = std::make_unique<OpeningView>();
+        view->resize(400, 300);
+        view->show();
+        view->setUp();
+        // Texts of a few thousand lines are opened as the longest notes are.
+        view->setBackgroundOpeningLength(1000);
+        return view;
+    }
+};
+
+} // namespace
+
+TEST_F(EditorViewOpeningTest, ALongNoteShowsItsFirstScreenfulThenTheWholeText)
+{
+    auto view = makeView();
+    const QString first = QStringLiteral("first\r\n");
+    // CR LF line ends, a paragraph separator and a line separator past the first
+    // screenful: each must be what it was once the whole text is in.
+    const QString note = first + longNote(3000, QStringLiteral("\r\n")) +
+                         QStringLiteral("after\u2029para\u2028graph end");
+    const QString lines = QString(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    int readies = 0;
+    view->openNoteText(note, 5000, [&] {
+        ++readies;
+        EXPECT_EQ(view->string(), lines) << "the whole text is in when ready runs";
+    });
+    ASSERT_TRUE(view->isOpening());
+    EXPECT_EQ(readies, 0);
+    EXPECT_TRUE(view->isReadOnly());
+    // The first screenful, cut at a line end, and the whole note for a save meanwhile.
+    EXPECT_TRUE(lines.startsWith(view->string()));
+    EXPECT_GT(view->string().size(), 32 * 1024);
+    EXPECT_LE(view->string().size(), 64 * 1024);
+    EXPECT_FALSE(view->string().endsWith(QLatin1Char('\n')));
+    EXPECT_EQ(view->noteText(), note);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isOpening(); }, 10000));
+    EXPECT_EQ(readies, 1);
+    EXPECT_EQ(view->string(), lines);
+    EXPECT_FALSE(view->isReadOnly());
+    EXPECT_EQ(view->selectedRange().location, 5000);
+    EXPECT_EQ(view->selectedRange().length, 0);
+    EXPECT_FALSE(view->undoManager().canUndo());
+    EXPECT_EQ(view->noteText(), note);
+    EXPECT_EQ(view->notices, 0);
+    // The separators: U+2029 is a block break of its own kind, U+2028 no break.
+    const QTextBlock para = view->document()->lastBlock();
+    EXPECT_EQ(para.text(), QStringLiteral("para\u2028graph end"));
+    view->setSelectedRange({lines.size(), 0});
+    QTest::keyClick(view.get(), Qt::Key_X);
+    EXPECT_EQ(view->string(), lines + QLatin1Char('x'));
+    // Edited, the note keeps its CR LF line ends.
+    EXPECT_EQ(view->noteText(), note + QLatin1Char('x'));
+}
+
+TEST_F(EditorViewOpeningTest, TheWholeTextKeepsTheRulerTheSpellingAndTheSettings)
+{
+    auto view = makeView();
+    UserDefaults::standard().setBool(true, QStringLiteral("EditorShowLineGutters"));
+    view->setTextViewLayout();
+    const QString note = longNote(4000);
+    view->openNoteText(note, 0, {});
+    // A setting changed while the text is built reaches the whole text too.
+    UserDefaults::standard().setInteger(22, QStringLiteral("TextViewFontSize"));
+    view->setTextViewLayout();
+    const QFont font = view->document()->defaultFont();
+    view->finishOpening();
+    ASSERT_FALSE(view->isOpening());
+    EXPECT_EQ(view->document()->defaultFont(), font);
+    ASSERT_NE(view->lineNumberView(), nullptr);
+    EXPECT_EQ(view->lineNumberView()->lineIndices().size(), 4001);
+    // The spelling is checked on the new document, for the lines on screen.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return SpellingHighlighter::isChecked(view->document()->firstBlock()); }));
+    EXPECT_FALSE(SpellingHighlighter::isChecked(view->document()->findBlockByNumber(3900)));
+    // Typing lays out the new document.
+    QTest::keyClick(view.get(), Qt::Key_A);
+    EXPECT_EQ(view->string(), QLatin1Char('a') + note);
+    EXPECT_TRUE(view->undoManager().canUndo());
+}
+
+TEST_F(EditorViewOpeningTest, TheNewestTextWinsAndAStaleBuildIsNeverShown)
+{
+    auto view = makeView();
+    const QString a = QStringLiteral("A ") + longNote(3000);
+    const QString b = QStringLiteral("B ") + longNote(2500);
+    struct Case
+    {
+        const char *what;
+        std::function<void()> overtake;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a longer note", [&] { view->openNoteText(b, 0, {}); }, b},
+        {"a short note", [&] { view->openNoteText(QStringLiteral("short"), 0, {}); },
+         QStringLiteral("short")},
+        {"a note set at once", [&] { view->setNoteText(QStringLiteral("set")); },
+         QStringLiteral("set")},
+        {"the placeholder", [&] { view->showPlaceholder(QStringLiteral("No note")); },
+         QStringLiteral("No note")},
+    };
+    for (const Case &step : cases) {
+        SCOPED_TRACE(step.what);
+        view->setNoteText(QString());
+        view->setReadOnly(false);
+        {
+            // The build of A is held until B has taken its place.
+            WriteGate gate(EditorView::setBeforeBuildForTesting);
+            bool readyA = false;
+            view->openNoteText(a, 0, [&] { readyA = true; });
+            ASSERT_TRUE(gate.arrived());
+            step.overtake();
+            gate.open(2);
+            ASSERT_TRUE(TestSupport::finishBackgroundWork());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isOpening(); }, 10000));
+            QApplication::processEvents();
+            EXPECT_FALSE(readyA);
+        }
+        EXPECT_EQ(view->string(), step.shown);
+        EXPECT_EQ(view->isReadOnly(), view->showsPlaceholder());
+    }
+}
+
+TEST_F(EditorViewOpeningTest, KeysTypedMeanwhileGoIntoTheWholeTextInOrder)
+{
+    auto view = makeView();
+    view->setFocus();
+    const QString note = longNote(3000);
+    {
+        WriteGate gate(EditorView::setBeforeBuildForTesting);
+        view->openNoteText(note, 0, {});
+        ASSERT_TRUE(gate.arrived());
+        // A click places the caret in the first screenful at once.
+        QTextCursor second(view->document());
+        second.setPosition(1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(second).center());
+        ASSERT_EQ(view->selectedRange().location, 1);
+        QTest::keyClicks(view.get(), QStringLiteral("xy"));
+        // Once a key waits, every key after it waits with it.
+        QTest::keyClick(view.get(), Qt::Key_Left);
+        QTest::keyClick(view.get(), Qt::Key_Z);
+        EXPECT_EQ(view->string(), note.left(view->string().size()));
+        EXPECT_EQ(view->selectedRange().location, 1);
+        gate.open();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isOpening(); }, 10000));
+    // The caret the user moved stays, and the keys go in after the whole text.
+    EXPECT_EQ(view->string(), note.left(1) + QStringLiteral("xzy") + note.mid(1));
+    EXPECT_EQ(view->selectedRange().location, 3);
+    // They are edits like any other: announced, and undone as typing.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->notices > 0; }));
+    while (view->undoManager().canUndo())
+        view->undo();
+    EXPECT_EQ(view->string(), note);
+}
+
+TEST_F(EditorViewOpeningTest, EditsOtherThanKeysAreRefusedAudiblyUntilTheTextIsIn)
+{
+    auto view = makeView();
+    const QString note = longNote(3000);
+    WriteGate gate(EditorView::setBeforeBuildForTesting);
+    view->openNoteText(note, 0, {});
+    ASSERT_TRUE(gate.arrived());
+    const int beeps = view->beeps();
+    EXPECT_FALSE(view->performUserEdit({0, 0}, QStringLiteral("pasted"), false));
+    EXPECT_EQ(view->beeps(), beeps + 1);
+    EXPECT_EQ(view->noteText(), note);
+    gate.open();
+    view->finishOpening();
+    EXPECT_EQ(view->string(), note);
+    EXPECT_TRUE(view->performUserEdit({0, 0}, QStringLiteral("pasted"), false));
+}
+
+TEST_F(EditorViewOpeningTest, FinishingWaitsForTheBuildAndAShortNoteOpensAtOnce)
+{
+    auto view = makeView();
+    const QString note = longNote(3000);
+    bool ready = false;
+    view->openNoteText(note, 20, [&] { ready = true; });
+    view->finishOpening();
+    EXPECT_TRUE(ready);
+    EXPECT_FALSE(view->isOpening());
+    EXPECT_EQ(view->string(), note);
+    EXPECT_EQ(view->selectedRange().location, 20);
+    // Under the length, the whole text is in before the call returns.
+    ready = false;
+    view->openNoteText(QStringLiteral("short\r\nnote"), 3, [&] { ready = true; });
+    EXPECT_TRUE(ready);
+    EXPECT_FALSE(view->isOpening());
+    EXPECT_EQ(view->string(), QStringLiteral("short\nnote"));
+    EXPECT_EQ(view->noteText(), QStringLiteral("short\r\nnote"));
+    EXPECT_EQ(view->selectedRange().location, 3);
+}
+
+TEST_F(EditorViewOpeningTest, AViewClosedWhileItsTextIsBuiltLeavesNothingBehind)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "build held, then let go as the view closes" : "build running");
+        auto view = makeView();
+        std::unique_ptr<WriteGate> gate;
+        if (held)
+            gate = std::make_unique<WriteGate>(EditorView::setBeforeBuildForTesting);
+        bool ready = false;
+        view->openNoteText(longNote(20000), 0, [&] { ready = true; });
+        if (gate) {
+            ASSERT_TRUE(gate->arrived());
+            gate->open();
+        }
+        view.reset();
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        QApplication::processEvents();
+        EXPECT_FALSE(ready);
+    }
+}

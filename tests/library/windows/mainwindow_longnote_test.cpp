@@ -1,0 +1,178 @@
+// The main window opening a long note: the editor shows its first screenful while
+// the whole text is built away from the window's thread.
+
+#include "editor/editorview.h"
+#include "editor/noteeditor.h"
+#include "library/notes/notesession.h"
+#include "library/windows/mainwindow.h"
+#include "platform/userdefaults.h"
+#include "support/library/mainwindowfixture.h"
+#include "support/library/writegate.h"
+#include "support/testsupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+// A note of `lines` numbered lines with CR LF line ends: a save of anything but
+// the note as it came would show in its bytes.
+QByteArray longNoteBytes(const QByteArray &first, int lines)
+{
+    QByteArray text = first + "\r\n";
+    for (int i = 0; i < lines; ++i)
+        text += "line " + QByteArray::number(i) + " of a note too long to build at once\r\n";
+    return text;
+}
+
+class MainWindowLongNoteTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        UserDefaults::standard().setObject(TestSupport::notebookRecords(dir.path(), {"Journal"}),
+                                           "DiarySaveDestinations");
+        writeFile(journal("Long A.txt"), longA);
+        writeFile(journal("Long B.txt"), longB);
+        writeFile(journal("Short.txt"), "short");
+    }
+    MainWindow &openWindow()
+    {
+        MainWindow &w = open();
+        // Notes of a few thousand lines are opened as the longest notes are.
+        w.theEditor()->setBackgroundOpeningLength(1000);
+        return w;
+    }
+    QString text(const QByteArray &bytes) const
+    {
+        return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+
+    const QByteArray longA = longNoteBytes("A", 3000);
+    const QByteArray longB = longNoteBytes("B", 2500);
+};
+
+} // namespace
+
+TEST_F(MainWindowLongNoteTest, ALongNoteOpensWithItsFirstScreenfulThenEditable)
+{
+    MainWindow &w = openWindow();
+    {
+        WriteGate gate(EditorView::setBeforeBuildForTesting);
+        selectNote("Long A.txt");
+        ASSERT_TRUE(gate.arrived());
+        EXPECT_EQ(w.theCurrentFileName()->text(), "Long A");
+        EXPECT_TRUE(w.theEditor()->isOpening());
+        EXPECT_TRUE(w.theEditor()->isReadOnly());
+        EXPECT_TRUE(text(longA).startsWith(w.theEditor()->string()));
+        EXPECT_LT(w.theEditor()->string().size(), text(longA).size());
+        gate.open();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+    EXPECT_EQ(w.theEditor()->string(), text(longA));
+    EXPECT_FALSE(w.theEditor()->isReadOnly());
+    typeText("!");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(w.session().flush());
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_EQ(readFile(journal("Long A.txt")), longA + "!");
+}
+
+TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsBuiltShowsOnlyTheNewest)
+{
+    MainWindow &w = openWindow();
+    for (const QString next : {QStringLiteral("Long B.txt"), QStringLiteral("Short.txt")}) {
+        SCOPED_TRACE(next.toStdString());
+        selectNote("Short.txt");
+        {
+            WriteGate gate(EditorView::setBeforeBuildForTesting);
+            selectNote("Long A.txt");
+            ASSERT_TRUE(gate.arrived());
+            selectNote(next);
+            gate.open(2);
+            ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.theCurrentFileName()->text(), QFileInfo(next).completeBaseName());
+        EXPECT_EQ(w.theEditor()->string(),
+                  next == "Short.txt" ? QStringLiteral("short") : text(longB));
+        EXPECT_FALSE(w.theEditor()->isReadOnly());
+    }
+    // Nothing was written: no note was edited.
+    EXPECT_EQ(readFile(journal("Long A.txt")), longA);
+    EXPECT_EQ(readFile(journal("Long B.txt")), longB);
+}
+
+TEST_F(MainWindowLongNoteTest, ASaveOrAQuitWhileTheNoteIsBuiltWritesNothing)
+{
+    MainWindow &w = openWindow();
+    selectNote("Short.txt");
+    typeText(" edited");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    {
+        WriteGate gate(EditorView::setBeforeBuildForTesting);
+        // Leaving the edited note writes it; the long one is then built.
+        selectNote("Long A.txt");
+        ASSERT_TRUE(gate.arrived());
+        EXPECT_EQ(readFile(journal("Short.txt")), "short edited");
+        // A save, the last-state save and the window's close while it is built.
+        EXPECT_TRUE(w.session().flush());
+        w.session().saveEditedString();
+        EXPECT_EQ(w.session().hasEdits(), false);
+        EXPECT_TRUE(w.close());
+        gate.open();
+        // Gone while its text may still be built.
+        window.reset();
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(journal("Long A.txt")), longA);
+    EXPECT_EQ(readFile(journal("Short.txt")), "short edited");
+}
+
+TEST_F(MainWindowLongNoteTest, AChangeOnDiskWhileTheNoteIsBuiltShowsTheChangedFile)
+{
+    for (const bool sameLineEnds : {true, false}) {
+        SCOPED_TRACE(sameLineEnds ? "CR LF kept" : "line feeds now");
+        MainWindow &w = openWindow();
+        selectNote("Short.txt");
+        const QByteArray changed = sameLineEnds ? longA + "changed elsewhere\r\n"
+                                                : QByteArray(longA).replace("\r\n", "\n");
+        {
+            WriteGate gate(EditorView::setBeforeBuildForTesting);
+            selectNote("Long A.txt");
+            ASSERT_TRUE(gate.arrived());
+            w.windowDidResignMain();
+            {
+                QFile file(journal("Long A.txt"));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(changed);
+                file.flush();
+                file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                 QFileDevice::FileModificationTime);
+            }
+            // The build goes on, its outcome not yet taken over, when the window comes
+            // back and finds the file changed.
+            gate.open();
+            w.windowDidBecomeMain();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+        EXPECT_EQ(w.theEditor()->string(), text(changed));
+        EXPECT_FALSE(w.theEditor()->isReadOnly());
+        ASSERT_TRUE(w.session().flush());
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(readFile(journal("Long A.txt")), changed);
+        window->close();
+        window.reset();
+        writeFile(journal("Long A.txt"), longA);
+    }
+}
