@@ -13,7 +13,8 @@
 //
 //   build/bin/bench_converters_scaling_bench --benchmark_filter=Real
 //   build/bin/bench_converters_scaling_bench --benchmark_filter=Prose
-//   build/bin/bench_converters_scaling_bench --passes   (the prose at 100 KiB, pass by pass)
+//   build/bin/bench_converters_scaling_bench --passes [KiB]   (the prose, 100 KiB unless
+//                                                              given, pass by pass)
 //   build/bin/bench_converters_scaling_bench --benchmark_filter='Hostile/textile'
 //   build/bin/bench_converters_scaling_bench --hostile-passes textile 'run of "|"'
 //       (those families at 100 KiB, pass by pass)
@@ -278,11 +279,13 @@ void printPassesOf(const QString &language, const QString &title, const QString 
                     qPrintable(sorted[k].second.left(100)));
 }
 
-// The passes on the 100 KiB prose note of every language.
-void printPasses()
+// The passes on the prose note of every language, 100 KiB unless `kibibytes` says
+// otherwise (growth between two large sizes is read off two such lists).
+void printPasses(qsizetype kibibytes)
 {
+    const int runs = kibibytes > 1024 ? 2 : 10;
     for (const QString &language : languages)
-        printPassesOf(language, language, proseNote(language, 100 << 10), 10);
+        printPassesOf(language, language, proseNote(language, kibibytes << 10), runs);
 }
 
 // The passes on the hostile families whose names hold `name`, at 100 KiB, in the
@@ -309,7 +312,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
     if (argc > 1 && std::strcmp(argv[1], "--passes") == 0) {
-        printPasses();
+        printPasses(argc > 2 ? std::atoll(argv[2]) : 100);
         return 0;
     }
     if (argc > 3 && std::strcmp(argv[1], "--hostile-passes") == 0) {
