@@ -13,6 +13,7 @@
 #include "platform/userdefaults.h"
 
 #include "benchenvironment.h"
+#include "platform/memoryallocator.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -362,6 +363,8 @@ BENCHMARK(saveNote)->Arg(1)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char **argv)
 {
+    // As the application runs.
+    MemoryAllocator::keepLargeBlocksAtHand();
     BenchEnvironment environment;
     scratch = &environment.scratch();
     QApplication app(argc, argv);

@@ -25,6 +25,7 @@
 #include "markup/conversionprofile.h"
 #include "markup/markdown/markdownconverter.h"
 #include "platform/userdefaults.h"
+#include "platform/memoryallocator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -306,6 +307,8 @@ void printHostilePasses(const QString &language, const QString &name)
 
 int main(int argc, char **argv)
 {
+    // As the application runs.
+    MemoryAllocator::keepLargeBlocksAtHand();
     // The converters read their settings; keep them away from the user's store.
     QTemporaryDir settings;
     qputenv("LOREWICK_DEFAULTS_DIR", settings.path().toUtf8());

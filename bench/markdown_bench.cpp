@@ -1,6 +1,7 @@
 #include "markup/conversiondriver.h"
 #include "markup/markdown/markdownconverter.h"
 #include "platform/userdefaults.h"
+#include "platform/memoryallocator.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -96,6 +97,8 @@ BENCHMARK(BM_Cmark) SIZES;
 
 int main(int argc, char **argv)
 {
+    // As the application runs.
+    MemoryAllocator::keepLargeBlocksAtHand();
     // The converters read their settings; keep them away from the user's store.
     QTemporaryDir settings;
     qputenv("LOREWICK_DEFAULTS_DIR", settings.path().toUtf8());

@@ -3,6 +3,7 @@
 // scripts use it for the languages that only this program converts.
 #include "markup/conversiondriver.h"
 #include "platform/bundle.h"
+#include "platform/memoryallocator.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    MemoryAllocator::keepLargeBlocksAtHand();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(Bundle::executableName());
     QCoreApplication::setApplicationVersion(Bundle::version());

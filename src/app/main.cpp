@@ -6,6 +6,7 @@
 #include "shared/language.h"
 #include "shell/appdelegate.h"
 #include "shell/singleinstance.h"
+#include "platform/memoryallocator.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 
 int main(int argc, char *argv[])
 {
+    MemoryAllocator::keepLargeBlocksAtHand();
     // The preview's web view shares its GL contexts with the widgets, and serves its
     // page through a scheme of our own; both must be said before the application
     // object exists.
