@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStringMatcher>
 
 #include <algorithm>
 #include <exception>
@@ -53,6 +54,17 @@ QString trimWhite(QStringView text)
     return trimmedBy(text, isWhite);
 }
 
+QStringView trimmedWhiteView(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isWhite(text.at(start)))
+        ++start;
+    while (end > start && isWhite(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
 QString trimBlanks(QStringView text)
 {
     return trimmedBy(text, isBlank);
@@ -81,17 +93,42 @@ bool isAllDigits(QStringView text)
     return true;
 }
 
-// A search for a short literal that goes from one occurrence of its first
+// Whether a character is common in notes and in the HTML written from them.
+bool isCommonCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u' ' || c == u'\n' || c == u'<' || c == u'>' || c == u'"' ||
+           c == u'/' || c == u'=' || c == u'.' || c == u',' || c == u'\t';
+}
+
+// A search for a short literal that goes from one occurrence of its least common
 // character to the next (a vectorised character search), which is much faster on
-// long notes than the general substring search when that character is rare.
+// long notes than the general substring search when that character is rare. A
+// literal made of common characters only is searched for with skips instead.
 qsizetype findShort(QStringView text, QStringView needle, qsizetype from = 0)
 {
     if (needle.isEmpty())
         return from <= text.size() ? from : -1;
-    const QChar first = needle.at(0);
-    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1)) {
-        if (text.mid(at).startsWith(needle))
-            return at;
+    qsizetype key = 0;
+    while (key < needle.size() && isCommonCharacter(needle.at(key)))
+        ++key;
+    if (key == needle.size()) {
+        if (needle.size() >= 3)
+            return QStringMatcher(needle).indexIn(text, std::max<qsizetype>(from, 0));
+        key = 0;
+    }
+    const QChar keyChar = needle.at(key);
+    const qsizetype m = needle.size();
+    const qsizetype n = text.size();
+    for (qsizetype at = text.indexOf(keyChar, from + key); at >= 0;
+         at = text.indexOf(keyChar, at + 1)) {
+        const qsizetype start = at - key;
+        if (start + m > n)
+            return -1;
+        bool same = true;
+        for (qsizetype k = 0; k < m && same; ++k)
+            same = text.at(start + k) == needle.at(k);
+        if (same)
+            return start;
     }
     return -1;
 }
@@ -225,6 +262,56 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern
         at = findShort(all, needle, end + 1);
     }
     return found;
+}
+
+// The first line break in [from, to), or -1.
+qsizetype lineBreakIn(QStringView text, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        if (isLineBreak(text.at(i)))
+            return i;
+    }
+    return -1;
+}
+
+// The matches of "\\[(.*?)\\]\\(((.*?))\\)" (opener "[") or the same after "!"
+// (opener "!["), as a search of the text gives them: from an opener, the first "]("
+// after it on the line, then the first ")" after that on the line. When an opener
+// finds none, no later opener on the same line can.
+QList<FoundMatch> inlineLinks(const QString &text, QStringView opener)
+{
+    QList<FoundMatch> found;
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    for (qsizetype at = findShort(all, opener); at >= 0;) {
+        const qsizetype from = at + opener.size();
+        const qsizetype middle = findShort(all, u"](", from);
+        if (middle < 0)
+            break;
+        qsizetype lineBreak = lineBreakIn(all, from, middle);
+        if (lineBreak < 0) {
+            const qsizetype close = all.indexOf(u')', middle + 2);
+            lineBreak = lineBreakIn(all, middle + 2, close < 0 ? n : close);
+            if (lineBreak < 0 && close >= 0) {
+                const TextRange whole{at, close + 1 - at};
+                const TextRange target{middle + 2, close - middle - 2};
+                found.append(
+                    {whole, RegexMatch(text, {whole, {from, middle - from}, target, target})});
+                at = findShort(all, opener, close + 1);
+                continue;
+            }
+            if (lineBreak < 0)
+                break;
+        }
+        at = findShort(all, opener, lineBreak + 1);
+    }
+    return found;
+}
+
+bool isInlineLinkRow(const RegexRule &row)
+{
+    return (row.name == u"image" && row.pattern == u"!\\[(.*?)\\]\\(((.*?))\\)") ||
+           (row.name == u"hyperlinkNamed" && row.pattern == u"\\[(.*?)\\]\\(((.*?))\\)");
 }
 
 QList<FoundMatch> findMatches(const QString &text, const QString &pattern, bool titledRow)
@@ -457,24 +544,25 @@ void MarkdownConverter::normalise()
 
     // Replacing three line feeds by two until none are left leaves every run of
     // three or more as two.
+    // (Copied a stretch at a time: only the line feeds past the second of a run go.)
     QString collapsed;
     collapsed.reserve(joined.size());
-    qsizetype run = 0;
-    for (const QChar c : std::as_const(joined)) {
-        if (c == u'\n') {
-            if (++run > 2)
-                continue;
-        } else {
-            run = 0;
-        }
-        collapsed += c;
+    const QStringView all(joined);
+    qsizetype copied = 0;
+    for (qsizetype at = findShort(all, u"\n\n\n"); at >= 0; at = findShort(all, u"\n\n\n", at)) {
+        collapsed += all.mid(copied, at + 2 - copied);
+        at += 2;
+        while (at < all.size() && all.at(at) == u'\n')
+            ++at;
+        copied = at;
     }
+    collapsed += all.mid(copied);
     str = collapsed;
 }
 
 QString MarkdownConverter::transform()
 {
-    if (trimWhite(str).isEmpty())
+    if (trimmedWhiteView(str).isEmpty())
         return str;
     normalise();
 
@@ -562,17 +650,58 @@ bool hasUnderline(const QString &text, QChar mark)
     return false;
 }
 
+// What the three rule rows ("(?m)^[ ]{0,3}([-]++)[ -]*+$" and the same with "*" and
+// "_") give together: a line of at most three spaces, then the mark, then nothing
+// but that mark and spaces becomes `rule`. A line the one row writes cannot match
+// another, so one scan does what the three do one after the other.
+QString horizontalRules(const QString &text, const QString &rule)
+{
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    QString out;
+    qsizetype copied = 0;
+    qsizetype lineStart = 0;
+    while (lineStart < n) {
+        qsizetype i = lineStart;
+        while (i < n && i - lineStart < 3 && all.at(i) == u' ')
+            ++i;
+        qsizetype lineEnd = i;
+        bool isRule = false;
+        if (i < n && (all.at(i) == u'-' || all.at(i) == u'*' || all.at(i) == u'_')) {
+            const QChar mark = all.at(i);
+            while (lineEnd < n && (all.at(lineEnd) == mark || all.at(lineEnd) == u' '))
+                ++lineEnd;
+            isRule = lineEnd == n || isLineBreak(all.at(lineEnd));
+        }
+        while (lineEnd < n && !isLineBreak(all.at(lineEnd)))
+            ++lineEnd;
+        if (isRule) {
+            if (out.isNull())
+                out.reserve(text.size());
+            out += all.mid(copied, lineStart - copied);
+            out += rule;
+            copied = lineEnd;
+        }
+        lineStart = lineEnd + 1;
+    }
+    if (out.isNull())
+        return text;
+    out += all.mid(copied);
+    return out;
+}
+
 } // namespace
 
 void MarkdownConverter::firstSimpleTransform()
 {
     const RegexRules rows = firstRegexMarkdown();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
+    for (qsizetype i = 0; i < 2; ++i) {
         // The heading rows walk every line; most notes have no underline at all.
         if ((i == 0 && !hasUnderline(str, u'=')) || (i == 1 && !hasUnderline(str, u'-')))
             continue;
         replaceMatchesWithPattern(rows.at(i).pattern, rows.at(i).templateText, rows.at(i).dotMatch);
     }
+    str = horizontalRules(str, QStringLiteral("<hr") + HTML_close);
 }
 
 namespace {
@@ -609,9 +738,115 @@ QStringView linkRowNeedle(const RegexRule &row)
 
 } // namespace
 
+namespace {
+
+// What replacing every match of "d(.*?)d" (dot-all, d a literal delimiter) by
+// `open`, the text between and `close` gives: a match begins at the first
+// delimiter after the last one and ends at the next delimiter after it; once no
+// delimiter follows, no later one can begin a match either.
+QString wrapBetweenDelimiters(const QString &text, QStringView delimiter, QLatin1String open,
+                              QLatin1String close)
+{
+    const qsizetype d = delimiter.size();
+    qsizetype first = findShort(text, delimiter);
+    qsizetype second = first < 0 ? -1 : findShort(text, delimiter, first + d);
+    if (second < 0)
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    const QStringView all(text);
+    qsizetype copied = 0;
+    while (second >= 0) {
+        out += all.mid(copied, first - copied);
+        out += open;
+        out += all.mid(first + d, second - first - d);
+        out += close;
+        copied = second + d;
+        first = findShort(all, delimiter, copied);
+        second = first < 0 ? -1 : findShort(all, delimiter, first + d);
+    }
+    out += all.mid(copied);
+    return out;
+}
+
+// What the ATX heading rows ("(?m)^[#]{n,n}[ ](.+?)[ ]*\#*$", n from 6 down to 1,
+// each to "<hn>$1</hn>") give together: a line that begins with one to six "#" and
+// a blank becomes a heading of that depth, its text running up to the blanks and
+// "#" that end the line (at least one character of it). No row can match a line
+// another row wrote, so one scan does what the six do one after the other.
+QString atxHeadings(const QString &text)
+{
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = all.indexOf(u'#'); at >= 0 && at < n;) {
+        qsizetype runEnd = at;
+        while (runEnd < n && all.at(runEnd) == u'#')
+            ++runEnd;
+        const qsizetype depth = runEnd - at;
+        const bool atLineStart = at == 0 || isLineBreak(all.at(at - 1));
+        if (!atLineStart || depth > 6 || runEnd >= n || all.at(runEnd) != u' ') {
+            at = all.indexOf(u'#', runEnd);
+            continue;
+        }
+        const qsizetype textStart = runEnd + 1;
+        qsizetype lineEnd = textStart;
+        while (lineEnd < n && !isLineBreak(all.at(lineEnd)))
+            ++lineEnd;
+        if (lineEnd == textStart) {
+            at = all.indexOf(u'#', lineEnd);
+            continue;
+        }
+        // The closing blanks and "#" may begin anywhere after the first character.
+        qsizetype tail = lineEnd;
+        while (tail > textStart && all.at(tail - 1) == u'#')
+            --tail;
+        while (tail > textStart && all.at(tail - 1) == u' ')
+            --tail;
+        const qsizetype firstUnits = all.at(textStart).isHighSurrogate() && textStart + 1 < n &&
+                                             all.at(textStart + 1).isLowSurrogate()
+                                         ? 2
+                                         : 1;
+        const qsizetype titleEnd = std::max(tail, textStart + firstUnits);
+        if (out.isNull())
+            out.reserve(text.size() + text.size() / 8);
+        out += all.mid(copied, at - copied);
+        const QChar digit(char16_t(u'0' + depth));
+        out += QLatin1String("<h");
+        out += digit;
+        out += u'>';
+        out += all.mid(textStart, titleEnd - textStart);
+        out += QLatin1String("</h");
+        out += digit;
+        out += u'>';
+        copied = lineEnd;
+        at = all.indexOf(u'#', lineEnd);
+    }
+    if (out.isNull())
+        return text;
+    out += all.mid(copied);
+    return out;
+}
+
+} // namespace
+
 void MarkdownConverter::runSimpleTransform()
 {
     protectListBullets();
+    if (regexes == regexMarkdown()) {
+        // The table's rows written out as scans of their own: the same text comes
+        // out without a search of the whole note per row.
+        str = wrapBetweenDelimiters(str, u"__", QLatin1String("<strong>"),
+                                    QLatin1String("</strong>"));
+        str = wrapBetweenDelimiters(str, u"**", QLatin1String("<strong>"),
+                                    QLatin1String("</strong>"));
+        str = wrapBetweenDelimiters(str, u"_", QLatin1String("<em>"), QLatin1String("</em>"));
+        str = wrapBetweenDelimiters(str, u"*", QLatin1String("<em>"), QLatin1String("</em>"));
+        str = atxHeadings(str);
+        restoreListBullets();
+        return;
+    }
     // Heading rows whose depth stands at no line start are left out: the same text
     // comes out without a search of the whole note per row.
     const QSet<int> depths = headingDepths(str);
@@ -633,11 +868,16 @@ void MarkdownConverter::runSimpleTransform()
 // line (after blanks) and is followed by a blank is a list marker, never emphasis.
 void MarkdownConverter::protectListBullets()
 {
-    if (!str.contains(u'*'))
-        return;
-    str =
-        MarkupRegex::replaceAll(str, QStringLiteral("(?m)^([ \\t]*)\\*(?=[ \\t])"), {},
-                                [](const RegexMatch &m) { return m.captured(1) + bulletStandIn; });
+    const qsizetype n = str.size();
+    for (qsizetype at = str.indexOf(u'*'); at >= 0; at = str.indexOf(u'*', at + 1)) {
+        if (at + 1 >= n || (str.at(at + 1) != u' ' && str.at(at + 1) != u'\t'))
+            continue;
+        qsizetype lineStart = at;
+        while (lineStart > 0 && (str.at(lineStart - 1) == u' ' || str.at(lineStart - 1) == u'\t'))
+            --lineStart;
+        if (lineStart == 0 || isLineBreak(str.at(lineStart - 1)))
+            str[at] = bulletStandIn;
+    }
 }
 
 void MarkdownConverter::restoreListBullets()
@@ -686,7 +926,7 @@ void MarkdownConverter::codeBlockSave()
     };
 
     // 1. Double-backtick spans.
-    {
+    if (holdsShort(str, u"``")) {
         QList<RangeReplacement> replacements;
         for (const RegexMatch &m : matchesForPattern(QStringLiteral("(?s)[`]{2,}(.*?)[`]{2,}"))) {
             const QString token = nextCodeToken();
@@ -703,7 +943,7 @@ void MarkdownConverter::codeBlockSave()
     str = Regex::replaceLiteral(str, QStringLiteral(" \\`"), protectedBacktickToken);
 
     // 3. Single-backtick spans.
-    {
+    if (str.contains(u'`')) {
         QList<RangeReplacement> replacements;
         const QList<RegexMatch> spans =
             matchesForDotMatchedPattern(QStringLiteral("(?s)[`]{1,1}(.*?)[`]{1,1}"));
@@ -721,8 +961,8 @@ void MarkdownConverter::codeBlockSave()
         replaceRangesInWorkingText(std::move(replacements));
     }
 
-    // 4. Indented code blocks.
-    {
+    // 4. Indented code blocks (every one holds a tab).
+    if (str.contains(u'\t')) {
         QList<RangeReplacement> replacements;
         const QList<RegexMatch> matches =
             matchesForPattern(QStringLiteral("(?m)(\n\n|\\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)"));
@@ -812,7 +1052,8 @@ void MarkdownConverter::escapeCharacters()
 
 void MarkdownConverter::unescapeCharacters()
 {
-    if (!holdsShort(str, u"<%%"))
+    // Every token begins with "<%%"; "%" is much rarer than "<" in the text by now.
+    if (!holdsShort(str, u"%%") || !holdsShort(str, u"<%%"))
         return;
     for (const EscapeRow &row : escapeRows) {
         str = Regex::replaceLiteral(str, QString::fromUtf16(row.token),
@@ -824,10 +1065,34 @@ void MarkdownConverter::unescapeCharacters()
 
 void MarkdownConverter::nl2br()
 {
+    // One scan gives what replacing "  \n", then "\t \n", then "\t\n" gives: each
+    // of them ends with the only line feed it holds, and no break written ends in a
+    // blank or a tab, so which one a line feed takes depends on the two characters
+    // before it in the text as it came.
     const QString lineBreak = QStringLiteral(" <br") + HTML_close + QLatin1Char('\n');
-    str = Regex::replaceLiteral(str, QStringLiteral("  \n"), lineBreak);
-    str = Regex::replaceLiteral(str, QStringLiteral("\t \n"), lineBreak);
-    str = Regex::replaceLiteral(str, QStringLiteral("\t\n"), lineBreak);
+    const QStringView all(str);
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = all.indexOf(u'\n'); at >= 0; at = all.indexOf(u'\n', at + 1)) {
+        const QChar one = at >= 1 ? all.at(at - 1) : QChar();
+        const QChar two = at >= 2 ? all.at(at - 2) : QChar();
+        qsizetype taken = 0;
+        if (at >= 2 && one == u' ' && (two == u' ' || two == u'\t'))
+            taken = 3;
+        else if (at >= 1 && one == u'\t')
+            taken = 2;
+        if (taken == 0 || at - taken + 1 < copied)
+            continue;
+        if (out.isNull())
+            out.reserve(str.size() + str.size() / 16);
+        out += all.mid(copied, at + 1 - taken - copied);
+        out += lineBreak;
+        copied = at + 1;
+    }
+    if (out.isNull())
+        return;
+    out += all.mid(copied);
+    str = out;
 }
 
 QString MarkdownConverter::obfuscateEmail(const QString &text) const
@@ -900,6 +1165,88 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
                                                   u"ol>", u"li>",         u"table>", u"tr>",
                                                   u"td>", u"th>",         u"dl>",    u"div>"};
     const QString rule = QStringLiteral("<hr") + HTML_close;
+    static const QStringView closingEndViews[] = {u"p>",  u"blockquote>", u"pre>",   u"ul>",
+                                                  u"ol>", u"li>",         u"table>", u"tr>",
+                                                  u"td>", u"th>",         u"dl>",    u"div>"};
+    // What the line's tags say, from one walk over its "<" and ">" (every mark looked
+    // for begins with "<" or ends with ">").
+    struct Tags
+    {
+        bool any = false;       // a "<" or a ">"
+        bool itemEnd = false;   // "</li>"
+        bool itemStart = false; // "<li>"
+        bool marker = false;    // what holdsMarker finds
+        bool opens = false;     // "<pre><code>" or "<blockquote>"
+        bool closes = false;    // "</code></pre>" or "</blockquote>"
+    };
+    const auto readTags = [&](QStringView line) {
+        Tags tags;
+        const qsizetype n = line.size();
+        const char16_t *data = line.utf16();
+        // Whether the literal stands at `at` (before it when `before`, ending at `at`).
+        const auto at = [&](qsizetype from, QStringView literal) {
+            if (from < 0 || from + literal.size() > n)
+                return false;
+            for (qsizetype k = 0; k < literal.size(); ++k) {
+                if (data[from + k] != literal.utf16()[k])
+                    return false;
+            }
+            return true;
+        };
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = data[i];
+            if (c == u'>') {
+                tags.any = true;
+                if (tags.marker)
+                    continue;
+                for (const QStringView ending : closingEndViews) {
+                    if (at(i + 1 - ending.size(), ending)) {
+                        tags.marker = true;
+                        break;
+                    }
+                }
+            } else if (c == u'<') {
+                tags.any = true;
+                if (i + 1 >= n)
+                    continue;
+                switch (data[i + 1]) {
+                case u'/':
+                    if (at(i, u"</li>"))
+                        tags.itemEnd = true;
+                    if (at(i, u"</code></pre>") || at(i, u"</blockquote>"))
+                        tags.closes = true;
+                    break;
+                case u'l':
+                    if (at(i, u"<li"))
+                        tags.marker = true; // "<li" and "<li>"
+                    if (at(i, u"<li>"))
+                        tags.itemStart = true;
+                    break;
+                case u'h':
+                    if (i + 2 < n && data[i + 2] >= u'1' && data[i + 2] <= u'6')
+                        tags.marker = true;
+                    break;
+                case u'd':
+                    if (at(i, u"<div"))
+                        tags.marker = true;
+                    break;
+                case u'p':
+                    if (at(i, u"<pre><code>"))
+                        tags.opens = true;
+                    break;
+                case u'b':
+                    if (at(i, u"<blockquote>"))
+                        tags.opens = true;
+                    break;
+                default:
+                    break;
+                }
+                if (at(i, rule))
+                    tags.marker = true;
+            }
+        }
+        return tags;
+    };
     const auto holdsMarker = [&](QStringView line) {
         for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
             const QStringView upTo = line.left(i + 1);
@@ -925,11 +1272,16 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
                c == u'-' || c == u'>' || c == u'\t';
     };
 
-    const QString trimmed = trimWhite(text);
+    const QStringView trimmed = trimmedWhiteView(text);
     if (!trimmed.contains(u'\n')) {
         if (holdsMarker(trimmed))
-            return trimmed;
-        return QStringLiteral("<p>") + trimmed + QStringLiteral("</p>");
+            return trimmed.toString();
+        QString paragraph;
+        paragraph.reserve(trimmed.size() + 7);
+        paragraph += QLatin1String("<p>");
+        paragraph += trimmed;
+        paragraph += QLatin1String("</p>");
+        return paragraph;
     }
 
     // Written line by line into the result; closing a paragraph appends to the line
@@ -944,20 +1296,20 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
     for (bool first = true;; first = false) {
         const qsizetype end = trimmed.indexOf(u'\n', start);
         const QStringView line = all.mid(start, (end < 0 ? trimmed.size() : end) - start);
-        const bool mayHoldTag = line.contains(u'<') || line.contains(u'>');
-        if (mayHoldTag && line.contains(u"</li>"))
+        const Tags tags = readTags(line);
+        const bool mayHoldTag = tags.any;
+        if (tags.itemEnd)
             inListItem = false;
-        else if (mayHoldTag && line.contains(u"<li>"))
+        else if (tags.itemStart)
             inListItem = true;
 
-        const bool block = (!line.isEmpty() && isLead(line.at(0))) || inRegion ||
-                           (mayHoldTag && holdsMarker(line)) || inListItem;
+        const bool block =
+            (!line.isEmpty() && isLead(line.at(0))) || inRegion || tags.marker || inListItem;
         QLatin1String prefix("");
         if (block) {
             if (mayHoldTag) {
-                const bool opens = line.contains(u"<pre><code>") || line.contains(u"<blockquote>");
-                const bool closes =
-                    line.contains(u"</code></pre>") || line.contains(u"</blockquote>");
+                const bool opens = tags.opens;
+                const bool closes = tags.closes;
                 // A line with both (a one-line code block) leaves the region as it was.
                 if (opens && !closes)
                     inRegion = true;
@@ -988,7 +1340,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
 
 void MarkdownConverter::performPBlocking()
 {
-    if (trimWhite(str).isEmpty())
+    if (trimmedWhiteView(str).isEmpty())
         return;
     str = addPBlocks(str);
 }
@@ -1010,30 +1362,111 @@ bool mayHoldQuote(const QString &text)
     return false;
 }
 
+// The ranges of the matches of "(?m)((?>^[ ]*>[ ]?.+\n(.+\n)*\n*)+)" in the text, as
+// a search gives them. The group is atomic and nothing follows it, so each of its
+// rounds is taken greedily and never given back: a quote line (blanks, ">", at
+// least one more character, a line feed), then every following nonempty line that
+// ends with a line feed, then the empty lines; and again while a quote line
+// follows.
+QList<TextRange> quoteRanges(QStringView text)
+{
+    const qsizetype n = text.size();
+    // The end of the round from `at`, or -1 when no round begins there.
+    const auto round = [&](qsizetype at) -> qsizetype {
+        qsizetype i = at;
+        while (i < n && text.at(i) == u' ')
+            ++i;
+        if (i >= n || text.at(i) != u'>')
+            return -1;
+        ++i;
+        qsizetype lineEnd = i;
+        while (lineEnd < n && !isLineBreak(text.at(lineEnd)))
+            ++lineEnd;
+        if (lineEnd == i || lineEnd >= n || text.at(lineEnd) != u'\n')
+            return -1;
+        qsizetype j = lineEnd + 1;
+        while (j < n) {
+            qsizetype end = j;
+            while (end < n && !isLineBreak(text.at(end)))
+                ++end;
+            if (end == j || end >= n || text.at(end) != u'\n')
+                break;
+            j = end + 1;
+        }
+        while (j < n && text.at(j) == u'\n')
+            ++j;
+        return j;
+    };
+    QList<TextRange> found;
+    for (qsizetype mark = text.indexOf(u'>'); mark >= 0; mark = text.indexOf(u'>', mark + 1)) {
+        qsizetype start = mark;
+        while (start > 0 && text.at(start - 1) == u' ')
+            --start;
+        if (start > 0 && !isLineBreak(text.at(start - 1)))
+            continue;
+        qsizetype end = round(start);
+        if (end < 0)
+            continue;
+        // "^" holds after the line feed that ended the round, but not at the end.
+        for (qsizetype next = end; next < n && (next = round(end)) >= 0;)
+            end = next;
+        found.append({start, end - start});
+        if (end >= n)
+            break;
+        mark = end - 1;
+    }
+    return found;
+}
+
+// What replacing every match of "(?m)^[ ]*>[ ]?|^[ ]+$" by nothing gives: at each line
+// start, the blanks and ">" of a quote mark and the blank after it, or a line of
+// nothing but blanks.
+QString withoutQuoteMarks(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype lineStart = 0;
+    while (lineStart < n) {
+        qsizetype i = lineStart;
+        while (i < n && text.at(i) == u' ')
+            ++i;
+        qsizetype keepFrom = lineStart;
+        if (i < n && text.at(i) == u'>')
+            keepFrom = i + 1 < n && text.at(i + 1) == u' ' ? i + 2 : i + 1;
+        else if (i > lineStart && (i == n || isLineBreak(text.at(i))))
+            keepFrom = i;
+        qsizetype lineEnd = keepFrom;
+        while (lineEnd < n && !isLineBreak(text.at(lineEnd)))
+            ++lineEnd;
+        out += text.mid(keepFrom, std::min(lineEnd + 1, n) - keepFrom);
+        lineStart = lineEnd + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 void MarkdownConverter::quoteBlockFormatting()
 {
     if (!mayHoldQuote(str))
         return;
-    const QString pattern = QStringLiteral("(?m)((?>^[ ]*>[ ]?.+\n(.+\n)*\n*)+)");
-    const QString marks = QStringLiteral("(?m)^[ ]*>[ ]?|^[ ]+$");
     // Every round takes one ">" off at least one line, so the rounds are bounded by
     // the number of ">" in the text; the bound only guards against the unforeseen.
     qsizetype rounds = str.count(u'>') + 1;
     while (rounds-- > 0) {
-        const QList<RegexMatch> matches = matchesForPattern(pattern);
+        // A round that took the last quote mark off a line start leaves nothing for
+        // the next one to find.
+        if (!mayHoldQuote(str))
+            return;
+        const QList<TextRange> matches = quoteRanges(str);
         if (matches.isEmpty())
             return;
         QList<RangeReplacement> replacements;
-        for (const RegexMatch &m : matches) {
-            QString error;
-            const QString inner =
-                MarkupRegex::replaceAll(m.captured(0), marks, {}, QString(), &error);
-            if (!error.isEmpty())
-                Log::message(QStringLiteral("Error2 Markdown/quoteBlockFormatting %1").arg(error));
-            replacements.append({m.range(0), QStringLiteral("<blockquote>\n") + addPBlocks(inner) +
-                                                 QStringLiteral("\n</blockquote>\n\n")});
+        for (const TextRange &m : matches) {
+            const QString inner = withoutQuoteMarks(QStringView(str).mid(m.location, m.length));
+            replacements.append({m, QStringLiteral("<blockquote>\n") + addPBlocks(inner) +
+                                        QStringLiteral("\n</blockquote>\n\n")});
         }
         replaceRangesInWorkingText(std::move(replacements));
     }
@@ -1042,21 +1475,57 @@ void MarkdownConverter::quoteBlockFormatting()
 // ---- lists
 // ---------------------------------------------------------------------------------------
 
-void MarkdownConverter::performList()
+namespace {
+
+// The matches of "(?m)\\n{2,}[ ]{0,3}[*+-][ \\t]{1,1}(.*?)$" (bulleted) or
+// "(?m)\\n{2,}([0-9]{1,}\\.)[ \\t]{1,1}(.*?)$" (numbered), case-insensitive and
+// dot-all, as the whole-match ranges a search of the text gives. Every repetition
+// there can only give back what the next step cannot take, so a match is: a run of
+// line feeds (from its first one), the item mark and one blank, and the rest of
+// the line; a run whose mark does not follow cannot begin one anywhere inside.
+QList<TextRange> listStarts(QStringView text, bool numbered)
 {
-    listPassWithPattern(QStringLiteral("(?m)\\n{2,}[ ]{0,3}[*+-][ \\t]{1,1}(.*?)$"));
-    listPassWithPattern(QStringLiteral("(?m)\\n{2,}([0-9]{1,}\\.)[ \\t]{1,1}(.*?)$"));
+    QList<TextRange> found;
+    const qsizetype n = text.size();
+    for (qsizetype at = findShort(text, u"\n\n"); at >= 0;) {
+        qsizetype i = at;
+        while (i < n && text.at(i) == u'\n')
+            ++i;
+        const qsizetype runEnd = i;
+        bool marked = false;
+        if (numbered) {
+            while (i < n && text.at(i) >= u'0' && text.at(i) <= u'9')
+                ++i;
+            marked = i > runEnd && i < n && text.at(i) == u'.';
+        } else {
+            while (i < n && i - runEnd < 3 && text.at(i) == u' ')
+                ++i;
+            marked = i < n && (text.at(i) == u'*' || text.at(i) == u'+' || text.at(i) == u'-');
+        }
+        if (marked && i + 1 < n && (text.at(i + 1) == u' ' || text.at(i + 1) == u'\t')) {
+            // Up to the first line break, where "$" holds first.
+            qsizetype end = i + 2;
+            while (end < n && !isLineBreak(text.at(end)))
+                ++end;
+            found.append({at, end - at});
+            at = findShort(text, u"\n\n", end);
+        } else {
+            at = findShort(text, u"\n\n", runEnd);
+        }
+    }
+    return found;
 }
 
-void MarkdownConverter::listPassWithPattern(const QString &pattern)
+} // namespace
+
+void MarkdownConverter::performList()
 {
-    QString error;
-    const QList<RegexMatch> matches = MarkupRegex::matches(
-        str, pattern, RegexOption::CaseInsensitive | RegexOption::DotMatchesLineSeparators, &error);
-    if (!error.isEmpty()) {
-        Log::message(QStringLiteral("Error Markdown/performLists %1").arg(error));
-        return;
-    }
+    listPass(listStarts(str, false));
+    listPass(listStarts(str, true));
+}
+
+void MarkdownConverter::listPass(const QList<TextRange> &matches)
+{
     // One search serves all the lists: a list's HTML holds no list start, and the
     // text outside the lists is not changed, so searching again after each list
     // would only find the later starts of this search. Each list is written over its
@@ -1067,10 +1536,10 @@ void MarkdownConverter::listPassWithPattern(const QString &pattern)
     QList<RangeReplacement> replacements;
     qsizetype consumedUpTo = 0;
     const QStringView view(str);
-    for (const RegexMatch &m : matches) {
-        if (m.range(0).location < consumedUpTo)
+    for (const TextRange &m : matches) {
+        if (m.location < consumedUpTo)
             continue;
-        const qsizetype blockStart = m.range(0).location + 2;
+        const qsizetype blockStart = m.location + 2;
         QString block;
         qsizetype blockEnd = blockStart; // end of the last line taken
         bool afterEmpty = false;
@@ -1129,7 +1598,7 @@ void MarkdownConverter::listPassWithPattern(const QString &pattern)
         while (range.length > 0 && isWhite(view.at(range.end() - 1)))
             --range.length;
         replacements.append({range, makeHTMLList(block)});
-        consumedUpTo = std::max(range.end(), m.range(0).end());
+        consumedUpTo = std::max(range.end(), m.end());
     }
     replaceRangesInWorkingText(std::move(replacements));
 }
@@ -1138,12 +1607,15 @@ QString MarkdownConverter::resolveOrderedLists(const QString &list)
 {
     // Lines holding ". " more than once ("1. Buy milk. Then eggs.") are copied as
     // they stand, like every other line: item recognition takes the first ". ".
+    // Every line ends with a line feed, whatever line break it had.
     QString out;
     out.reserve(list.size() + 1);
-    for (const QString &line : splitLinesAtBreaks(list)) {
-        out += line;
-        out += u'\n';
+    out += list;
+    for (QChar &c : out) {
+        if (isLineBreak(c))
+            c = u'\n';
     }
+    out += u'\n';
     return out;
 }
 
@@ -1237,7 +1709,13 @@ void MarkdownConverter::linkSave()
         if (!holdsShort(str, linkRowNeedle(row)))
             continue;
         QList<RangeReplacement> replacements;
-        for (const FoundMatch &found : findMatches(str, row.pattern, isTitledRow(row))) {
+        // A bare address lies within one line and begins with "http" (the look-behind
+        // cannot see past a line start there): only the lines holding it are searched.
+        const QList<FoundMatch> matches =
+            isInlineLinkRow(row)            ? inlineLinks(str, row.name == u"image" ? u"![" : u"[")
+            : row.name == u"hyperlinkPlain" ? findInLinesHolding(str, row.pattern, u"http", nullptr)
+                                            : findMatches(str, row.pattern, isTitledRow(row));
+        for (const FoundMatch &found : matches) {
             const QString token =
                 QStringLiteral("%SavedLink") + QString::number(linkTokens_.size()) + u'%';
             linkTokens_.append(token);
@@ -1252,6 +1730,14 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
 {
     if (!holdsShort(str, linkRowNeedle(row)))
         return;
+    if (isInlineLinkRow(row)) {
+        QList<RangeReplacement> replacements;
+        for (const FoundMatch &found : inlineLinks(str, row.name == u"image" ? u"![" : u"["))
+            replacements.append(
+                {found.range, Regex::expandTemplate(row.templateText, found.match)});
+        replaceRangesInWorkingText(std::move(replacements));
+        return;
+    }
     if (!isTitledRow(row)) {
         QString error;
         str = MarkupRegex::replaceAll(str, row.pattern, {}, row.templateText, &error);
@@ -1272,8 +1758,12 @@ void MarkdownConverter::linkReturn()
         // definition that several references use): every copy gets its piece.
         restoreAll(str, linksEscaped, QStringLiteral("%SavedLink"));
     }
-    for (const RegexRule &row : regexMarkdownLinks())
+    for (const RegexRule &row : regexMarkdownLinks()) {
+        // That row writes every match back as it stands ("$1$2" is the whole match).
+        if (row.name == u"hyperlinkPlain" && row.templateText == u"$1$2")
+            continue;
         applyLinkRow(row);
+    }
 }
 
 namespace {
@@ -1402,6 +1892,10 @@ void MarkdownConverter::referenceStyleFormatting()
         return id.toLower();
     };
 
+    // Every definition holds "]:"; without one, no reference can be resolved and the
+    // passes below would change nothing.
+    if (!holdsShort(str, u"]:"))
+        return;
     const QList<RegexMatch> definitionMatches = matchesForPattern(
         QStringLiteral("\\[(.*)\\]\\:(.*?)\\n([ \\t]{0,}[\"(]{1,1}(.*)[\")]{1,1}\\n)?"));
     for (const RegexMatch &m : definitionMatches) {
@@ -1431,6 +1925,8 @@ void MarkdownConverter::referenceStyleFormatting()
         removals.append({removed, QString()});
     }
     replaceRangesInWorkingText(std::move(removals));
+    if (definitions.isEmpty())
+        return;
 
     const auto splitReference = [](QString text) {
         QStringList pieces = text.split(QStringLiteral("] ["));

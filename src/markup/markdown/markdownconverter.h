@@ -92,7 +92,7 @@ private:
     bool flag(const char *key) const;
     void protectListBullets();
     void restoreListBullets();
-    void listPassWithPattern(const QString &pattern);
+    void listPass(const QList<TextRange> &matches);
     QString nextCodeToken();
     void applyLinkRow(const RegexRule &row);
     QString tableHTML(QStringList rows) const;
