@@ -20,6 +20,10 @@
 // in place only at the end, so that a cancelled run leaves the destination as it
 // was; the run's work folder is removed whatever happens.
 //
+// A run whose process is killed cannot remove its work folder, so the run holds a
+// lock file in it while it goes, and every run first removes the work folders whose
+// lock no live process holds (see removeStaleWorkFolders).
+//
 // Thread rules: a run is synchronous and goes on a worker (BatchExportRunner); it
 // shares nothing with the window's thread: every format is made by DocumentExporter,
 // which lays PDFs out on a copy of the print settings' paper and makes packages in
@@ -94,6 +98,16 @@ public:
 
     // The pattern of a run's work folder in the support folder (for QTemporaryDir).
     static QString workFolderTemplate();
+    // The lock file a run holds in its work folder while it goes (a QLockFile).
+    static QString workFolderLockName();
+    // Removes the work folders of runs that ended without cleaning up (their process
+    // was killed): folders of the support folder itself, named as workFolderTemplate
+    // makes them, owned by this user and no link, whose lock no live process holds
+    // (one on another machine counts as live). A folder without a lock, from a run
+    // that was killed as it began, goes once it is a day old. Nothing is followed out
+    // of the support folder and nothing else is touched; what cannot be removed is
+    // logged and left. Returns how many folders went.
+    static int removeStaleWorkFolders();
 
     // The bold line a note begins with, in its markup language.
     static QString headingLine(const QString &markupLanguage, const QString &name);

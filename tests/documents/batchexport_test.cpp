@@ -12,15 +12,23 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QPdfDocument>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 // What an exported web page holds between its body tags.
@@ -667,4 +675,157 @@ TEST_F(BatchExportTest, ABookShowsAPictureOutsideTheAttachmentsByItsDescription)
     EXPECT_TRUE(chapter.contains("images/files/map.png")) << chapter.toStdString();
     EXPECT_EQ(FileManager::contentsOfDirectory(unpacked.filePath("images/files")),
               QStringList{"map.png"});
+}
+
+namespace {
+constexpr char exportChildVariable[] = "LOREWICK_EXPORT_CHILD_FOLDER";
+
+// A run of one note from `folder`/notes to `folder`/out, with the data folder of the
+// environment.
+BatchExport::Request childRequest(const QString &folder)
+{
+    BatchExport::Request r;
+    r.format = "html";
+    r.markupLanguage = "html";
+    r.notebook = {"Notes", folder + "/notes", QByteArray(), QString()};
+    r.noteExtension = "txt";
+    r.files = {"a.txt"};
+    r.destinationFolder = folder + "/out";
+    return r;
+}
+
+// The support folder of its own the work folder tests use, in `folder`/data; child
+// processes are pointed at the same one.
+class BatchExportWorkFolderTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir folder;
+    QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    QString support;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath("data")));
+        support = AppSupportFilePaths::appSupportFilePath();
+        ASSERT_TRUE(support.startsWith(folder.path())) << support.toStdString();
+        ASSERT_TRUE(QDir().mkpath(support));
+        writeFile(folder.filePath("notes/a.txt"), "<p>text</p>");
+        ASSERT_TRUE(QDir().mkpath(folder.filePath("out")));
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", savedDataHome); }
+
+    QStringList workFolders() const
+    {
+        return QDir(support).entryList({"export-*"}, QDir::AllEntries | QDir::System |
+                                                         QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+} // namespace
+
+// Run by the left-over test as a child process, never on its own: starts a run in the
+// folder the environment names and waits inside it until it is killed.
+TEST(BatchExportWorkFolders, ChildWaitsInsideARun)
+{
+    const QString folder = qEnvironmentVariable(exportChildVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started only by AKilledRunsWorkFolderGoesALiveRunsStays";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + "/data"));
+    BatchExport job(childRequest(folder));
+    job.setProgressHandler([&](const BatchExport::Progress &) {
+        writeFile(folder + "/child-running", "1");
+        // Killed long before this.
+        (void)QTest::qWaitFor([&] { return QFileInfo::exists(folder + "/child-release"); }, 120000);
+    });
+    job.run();
+}
+
+// A run whose process was killed leaves its work folder behind; the next run removes
+// it, while the folder of a run still going in another process stays. Nothing else
+// goes: not a folder named otherwise, a link named like a work folder (nor what it
+// leads to), a file, a folder locked by a live run, nor one that is not yet locked.
+TEST_F(BatchExportWorkFolderTest, AKilledRunsWorkFolderGoesALiveRunsStays)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(exportChildVariable, folder.path());
+    child.setProcessEnvironment(environment);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--gtest_filter=BatchExportWorkFolders.ChildWaitsInsideARun"});
+    child.start();
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFileInfo::exists(folder.filePath("child-running")) ||
+                   child.state() != QProcess::Running;
+        },
+        60000));
+    ASSERT_TRUE(QFileInfo::exists(folder.filePath("child-running")))
+        << child.readAll().toStdString();
+    ASSERT_EQ(workFolders().size(), 1);
+    const QString childFolder = support + "/" + workFolders().first();
+    const QString childLock = childFolder + "/" + BatchExport::workFolderLockName();
+    ASSERT_TRUE(QFileInfo(childLock).isFile());
+
+    // While the other process runs, its folder stays, also through a whole run here.
+    EXPECT_EQ(BatchExport::removeStaleWorkFolders(), 0);
+    EXPECT_EQ(BatchExport(childRequest(folder.path())).run().succeeded, 1);
+    EXPECT_EQ(workFolders(), QStringList{QFileInfo(childFolder).fileName()});
+    EXPECT_TRUE(QFileInfo(childLock).isFile());
+
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    ASSERT_TRUE(QFileInfo(childLock).isFile());
+    const QByteArray deadLock = readFile(childLock);
+
+    // Other folders, some with a copy of the dead run's lock.
+    QTemporaryDir outside;
+    writeFile(outside.filePath("keep.txt"), "KEEP");
+    writeFile(outside.filePath(BatchExport::workFolderLockName()), deadLock);
+    ASSERT_TRUE(QFile::link(outside.path(), support + "/export-Link01"));
+    writeFile(support + "/export-Dead02/" + BatchExport::workFolderLockName(), deadLock);
+    writeFile(support + "/export-Dead02/temp/notes/a.txt", "staged");
+    ASSERT_TRUE(QFile::link(outside.path(), support + "/export-Dead02/temp/outside"));
+    ASSERT_TRUE(QFile::link(outside.filePath("keep.txt"), support + "/export-Dead02/keep.txt"));
+    for (const char *name : {"export-notours", "export-AbC12", "Export-AbCdEf", "my export-AbCdEf"})
+        writeFile(support + "/" + name + "/" + BatchExport::workFolderLockName(), deadLock);
+    writeFile(support + "/export-File01", "a file");
+    writeFile(support + "/export-Young1/temp/a.txt", "a run that has not locked yet");
+    writeFile(support + "/export-Old001/temp/a.txt", "a run killed before it locked");
+    const QByteArray old = QFile::encodeName(support + "/export-Old001");
+    const timespec twoDaysAgo[2] = {{time(nullptr) - 2 * 24 * 3600, 0},
+                                    {time(nullptr) - 2 * 24 * 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, old.constData(), twoDaysAgo, 0), 0);
+    QDir().mkpath(support + "/export-Live01");
+    QLockFile live(support + "/export-Live01/" + BatchExport::workFolderLockName());
+    live.setStaleLockTime(0);
+    ASSERT_TRUE(live.tryLock(0));
+
+    EXPECT_EQ(BatchExport(childRequest(folder.path())).run().succeeded, 1);
+
+    struct Case
+    {
+        QString name;
+        bool kept;
+    };
+    const QList<Case> cases = {
+        {QFileInfo(childFolder).fileName(), false},
+        {"export-Dead02", false},
+        {"export-Old001", false},
+        {"export-Link01", true},
+        {"export-notours", true},
+        {"export-AbC12", true},
+        {"Export-AbCdEf", true},
+        {"my export-AbCdEf", true},
+        {"export-File01", true},
+        {"export-Young1", true},
+        {"export-Live01", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FileManager::fileExists(support + "/" + c.name), c.kept) << c.name.toStdString();
+    EXPECT_TRUE(QFileInfo(support + "/export-Link01").isSymLink());
+    EXPECT_EQ(readFile(outside.filePath("keep.txt")), "KEEP");
+    EXPECT_EQ(readFile(outside.filePath(BatchExport::workFolderLockName())), deadLock);
+    EXPECT_TRUE(live.isLocked());
+    EXPECT_EQ(BatchExport::removeStaleWorkFolders(), 0);
 }

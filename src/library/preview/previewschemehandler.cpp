@@ -87,7 +87,10 @@ QByteArray PreviewSchemeHandler::securityPolicy()
     // need scripts); everything it loads comes from its attachments or its own data.
     // No connections, no forms, no plugins, no <base> that would send its relative
     // references elsewhere. A policy can only be tightened later in the page, so the
-    // note cannot undo this.
+    // note cannot undo this. Frames may be pointed at web and mail addresses only so
+    // that a frame's link reaches the view's link rule (which lets it out on the user's
+    // click or Enter) instead of dying here unseen; the view refuses every such frame
+    // load and its request filter stops it.
     return QByteArrayLiteral(
         "<meta http-equiv=\"Content-Security-Policy\" content=\""
         "default-src 'none'; "
@@ -96,7 +99,7 @@ QByteArray PreviewSchemeHandler::securityPolicy()
         "img-src lorewick-preview: data: blob:; "
         "media-src lorewick-preview: data: blob:; "
         "font-src lorewick-preview: data:; "
-        "frame-src lorewick-preview:; "
+        "frame-src lorewick-preview: http: https: mailto:; "
         "connect-src 'none'; object-src 'none'; form-action 'none'; base-uri 'none'\">");
 }
 

@@ -303,6 +303,11 @@ QString PreviewView::keyActivationScript()
     // This world's objects are its own: the page can neither see nor replace them. The
     // listener is the first on the window, so it sees the key before any of the page's
     // handlers can move the focus; only the user's own keys (trusted events) count.
+    // Every frame notes the keys that reach it (a key goes only to the frame with the
+    // focus), and the page's answer is the latest note of all its frames that this
+    // world can reach (those of the page's own origin: attachments, written frames).
+    // Any other key, a press of the mouse or the focus leaving a frame is noted as
+    // no link, so that an older note of another frame cannot answer for it.
     return QStringLiteral(R"JS((function () {
 'use strict';
 var none = {href: '', at: 0};
@@ -317,17 +322,37 @@ function focusedLink() {
 window.addEventListener('keydown', function (event) {
     if (!event.isTrusted)
         return;
-    noted = event.key === 'Enter' || event.key === ' ' ? {href: focusedLink(), at: Date.now()}
-                                                        : none;
+    noted = {href: event.key === 'Enter' || event.key === ' ' ? focusedLink() : '',
+             at: Date.now()};
 }, true);
 function forget(event) {
     if (event.isTrusted && (event.type === 'mousedown' || event.target === window))
-        noted = none;
+        noted = {href: '', at: Date.now()};
 }
 window.addEventListener('mousedown', forget, true);
 window.addEventListener('blur', forget, true);
+Object.defineProperty(window, 'keyPressNoted', { value: function () { return noted; } });
+function latestIn(win) {
+    var latest = none;
+    try {
+        var own = win.keyPressNoted;
+        if (typeof own === 'function')
+            latest = own();
+        for (var i = 0; i < win.length; ++i) {
+            var inner = latestIn(win[i]);
+            if (inner.at > latest.at)
+                latest = inner;
+        }
+    } catch (e) {
+        // A frame of another origin: its notes are out of reach.
+    }
+    return latest;
+}
 Object.defineProperty(window, 'focusedLinkAtKeyPress', {
-    value: function () { return Date.now() - noted.at <= %1 ? noted.href : ''; }
+    value: function () {
+        var latest = latestIn(window);
+        return Date.now() - latest.at <= %1 ? latest.href : '';
+    }
 });
 })();)JS")
         .arg(userGestureMilliseconds);
@@ -360,7 +385,7 @@ PreviewView::PreviewView(const QString &scheme, const QString &host, QWidget *pa
     keys.setSourceCode(keyActivationScript());
     keys.setInjectionPoint(QWebEngineScript::DocumentCreation);
     keys.setWorldId(QWebEngineScript::ApplicationWorld);
-    keys.setRunsOnSubFrames(false);
+    keys.setRunsOnSubFrames(true);
     profile_->scripts()->insert(keys);
     page_ = new PreviewWebPage(this, profile_);
     connect(page_, &QWebEnginePage::linkHovered, this,

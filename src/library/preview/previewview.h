@@ -55,9 +55,10 @@ public:
     // own scripts: it takes away peer connections and the page's ways to write
     // the clipboard.
     static QString guardScript();
-    // What runs in every page, out of the page's reach (in a script world of its own),
-    // before the page's own scripts: it notes the link that has the focus when the
-    // user presses Enter or Space, for letOutIfUserActivated to ask after.
+    // What runs in every page and every frame of it, out of the page's reach (in a
+    // script world of its own), before the page's own scripts: it notes the link that
+    // has the focus when the user presses Enter or Space, in the page or in one of its
+    // frames, for letOutIfUserActivated to ask after.
     static QString keyActivationScript();
 
     PreviewSchemeHandler *schemeHandler() const { return handler_; }

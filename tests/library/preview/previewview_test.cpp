@@ -299,6 +299,127 @@ TEST_F(PreviewViewTest, OnlyTheFocusedLinkLeavesOnTheUsersKeyPress)
     EXPECT_EQ(view.url().scheme(), QStringLiteral("lorewick-preview"));
 }
 
+// A link in a frame of the page (an attachment's page, a frame written into the note,
+// a frame in a frame) leaves the view on Enter as it does on a click: that link alone,
+// not one the frame's script clicks as the key goes down; and Enter where no link has
+// the focus lets nothing out.
+TEST_F(PreviewViewTest, EnterOnALinkInAFrameLetsItOutAsAClickDoes)
+{
+    const QString script = QStringLiteral(
+        "<script>window.addEventListener('keydown', function(){"
+        "  var a = document.createElement('a'); a.href = 'https://example.org/script';"
+        "  document.body.appendChild(a); a.click(); }, true);</script>");
+    writeFile(attachments + "/page.html",
+              ("<a id=\"web\" href=\"https://example.org/attachment\">web</a>" + script).toUtf8());
+    writeFile(attachments + "/outer.html",
+              QByteArray("<iframe id=\"inner\" srcdoc=\"<a id='web' "
+                         "href='https://example.org/nested'>web</a>\"></iframe>"));
+    ASSERT_TRUE(showAndWait(
+        QStringLiteral(
+            "<p>page</p><iframe id=\"att\" src=\"page.html\"></iframe>"
+            "<iframe id=\"doc\" srcdoc=\"<a id='web' href='https://example.org/written'>web</a>"
+            "<a id='file' href='file:///etc/hostname'>file</a>"
+            "<a id='mail' href='mailto:a@example.org'>mail</a>\"></iframe>"
+            "<iframe id=\"outer\" src=\"outer.html\"></iframe>"
+            // Frames may point at web and mail addresses (so that their links reach the
+            // view's rule) but load nothing from there and open nothing by themselves.
+            "<iframe id=\"remote\" src=\"%1\"></iframe>"
+            "<iframe id=\"mailframe\" src=\"mailto:frame@example.org\"></iframe>")
+            .arg(remoteUrl("frame"))));
+    // The frames' documents, from the page: each has its link once it has loaded.
+    const auto frameDocument = [](const QStringList &frames) {
+        QString document = QStringLiteral("document");
+        for (const QString &frame : frames)
+            document += QStringLiteral(".getElementById('%1').contentDocument").arg(frame);
+        return document;
+    };
+    QWidget *target = view.focusProxy() ? view.focusProxy() : &view;
+    view.activateWindow();
+    target->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    struct Case
+    {
+        const char *what;
+        QStringList frames;
+        const char *link;
+        bool byKey;
+        QString opened; // empty: nothing
+    };
+    const QList<Case> cases = {
+        {"a click in an attachment's page",
+         {"att"},
+         "web",
+         false,
+         "https://example.org/attachment"},
+        {"Enter in an attachment's page", {"att"}, "web", true, "https://example.org/attachment"},
+        {"a click in a written frame", {"doc"}, "web", false, "https://example.org/written"},
+        {"Enter in a written frame", {"doc"}, "web", true, "https://example.org/written"},
+        {"Enter in a frame's frame", {"outer", "inner"}, "web", true, "https://example.org/nested"},
+        {"Enter on a file link in a frame", {"doc"}, "file", true, ""},
+        {"Enter on a mail link in a frame", {"doc"}, "mail", true, "mailto:a@example.org"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString document = frameDocument(c.frames);
+        const QString link = document + QStringLiteral(".getElementById('%1')").arg(c.link);
+        ASSERT_TRUE(answers(QStringLiteral("!!(%1 && %2)").arg(document, link), true));
+        const qsizetype before = workspace.requests.size();
+        if (c.byKey) {
+            ASSERT_TRUE(answers(QStringLiteral("%1.focus(); %2.hasFocus() && "
+                                               "%2.activeElement === %1")
+                                    .arg(link, document),
+                                true));
+            QTest::keyClick(target, Qt::Key_Return);
+        } else {
+            // The link's centre, through the frames it lies in.
+            QString offset = QStringLiteral("document");
+            QString centre = QStringLiteral("(function(){var x=0,y=0,r;");
+            for (const QString &frame : c.frames) {
+                centre += QStringLiteral("r=%1.getElementById('%2').getBoundingClientRect();"
+                                         "x+=r.left+2;y+=r.top+2;")
+                              .arg(offset, frame);
+                offset += QStringLiteral(".getElementById('%1').contentDocument").arg(frame);
+            }
+            centre += QStringLiteral("r=%1.getBoundingClientRect();"
+                                     "return [x+r.left+r.width/2,y+r.top+r.height/2];})()")
+                          .arg(link);
+            const QVariantList at = evaluate(centre).toList();
+            ASSERT_EQ(at.size(), 2);
+            const QPoint point(at.at(0).toInt(), at.at(1).toInt());
+            QTest::mouseMove(target, point);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return view.hoveredLink() == QUrl(c.opened); }, 10000));
+            QTest::mouseClick(target, Qt::LeftButton, {}, point);
+        }
+        if (!c.opened.isEmpty()) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return workspace.requests.size() > before; }, loadTimeout));
+            EXPECT_EQ(workspace.requests.constLast().target, c.opened);
+        }
+    }
+    // A fixed wait: nothing else may leave (the frame script's link, the file link).
+    QTest::qWait(1000);
+    EXPECT_EQ(workspace.requests.size(), 6);
+    for (const auto &request : workspace.requests)
+        EXPECT_NE(request.target, QStringLiteral("https://example.org/script"));
+
+    // Without a focused link in the frame the key lets nothing out.
+    const QString document = frameDocument({"att"});
+    ASSERT_TRUE(answers(QStringLiteral("%1.activeElement.blur(); %1.body.tabIndex = -1;"
+                                       "%1.body.focus(); %1.hasFocus() && "
+                                       "%1.activeElement.localName")
+                            .arg(document),
+                        QStringLiteral("body")));
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::qWait(1000);
+    EXPECT_EQ(workspace.requests.size(), 6);
+    EXPECT_EQ(view.url().scheme(), QStringLiteral("lorewick-preview"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_FALSE(server.waitForNewConnection(0));
+}
+
 TEST_F(PreviewViewTest, ClickedLinkGoesThroughTheConfirmationWhenAsked)
 {
     UserDefaults::standard().setBool(false, QLatin1String(WebLinks::warningKey));
