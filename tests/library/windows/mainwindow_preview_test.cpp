@@ -15,6 +15,8 @@
 #include "markup/conversiondriver.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
+#include "platform/recordingworkspace.h"
+#include "shared/weblinks.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/slowconverter.h"
@@ -595,4 +597,40 @@ TEST_F(MainWindowPreviewWindowTest, ClosingTheWindowTakesTheViewOutAndDeletingIt
     // No window of it is left over.
     for (QWindow *left : QGuiApplication::allWindows())
         EXPECT_FALSE(left->isVisible()) << left->objectName().toStdString();
+}
+
+TEST_F(MainWindowPreviewWindowTest, AWebLinkLeavesOnlyOnTheUsersClickInTheOwnWindow)
+{
+    RecordingWorkspace workspace;
+    UserDefaults::standard().setBool(true, QLatin1String(WebLinks::warningKey));
+    MainWindow &w = open();
+    PreviewView *view = showPage(w);
+    QWidget *frame = w.preview().webViewHost().frame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    // A script's click opens nothing.
+    evaluate(view, QStringLiteral("document.querySelector('a').click(); true"));
+    // The page has gone on past the click (and its navigation was asked about).
+    evaluate(view, QStringLiteral("true"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(workspace.requests.isEmpty());
+
+    // The user's own click, as the window system reports it, opens the link.
+    const QVariantList box =
+        evaluate(view, QStringLiteral("(function(){var r=document.querySelector('a')"
+                                      ".getBoundingClientRect();return [r.left+r.width/2,"
+                                      "r.top+r.height/2];})()"))
+            .toList();
+    ASSERT_EQ(box.size(), 2);
+    const QPoint at = view->mapTo(frame, QPoint(box.at(0).toInt(), box.at(1).toInt()));
+    QTest::mouseMove(frame->windowHandle(), at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->hoveredLink() == QUrl(QStringLiteral("https://example.org/")); },
+        10000));
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.requests.isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(workspace.requests.at(0).target, QStringLiteral("https://example.org/"));
+    // The page stays.
+    EXPECT_EQ(view->url().host(), QStringLiteral("note"));
 }
