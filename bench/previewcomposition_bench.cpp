@@ -11,13 +11,15 @@
 // a plain container (1), in a native one (2; the page is not drawn then: Qt 6.4
 // cannot compose a web view in a native child window), released when hidden (3);
 // the web view made outside the window with an empty page, as the program does
-// before the preview is first shown (4).
+// before the preview is first shown (4); the web view shown and hidden again in a
+// window of its own set into the container, as the program does now (5).
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/notelist/notelistcontroller.h"
 #include "library/preview/previewcontroller.h"
 #include "library/preview/previewview.h"
+#include "library/preview/previewwindowhost.h"
 #include "library/windows/mainwindow.h"
 #include "platform/urlschemes.h"
 #include "platform/userdefaults.h"
@@ -25,6 +27,7 @@
 #include "benchenvironment.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,6 +45,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -68,9 +72,11 @@ struct Window
     PreviewView *preview = nullptr;
     std::unique_ptr<PreviewView> parked;
 
+    std::unique_ptr<PreviewWindowHost> host;
+
     // 0: no web view; 1: shown and hidden; 2: the same in a native container;
     // 3: shown, then released when hidden; 4: the web engine started by a page of
-    // its own, without a view.
+    // its own, without a view; 5: shown and hidden in a window of its own.
     explicit Window(int variant)
     {
         const bool previewShownOnce = variant != 0 && variant != 4;
@@ -92,6 +98,8 @@ struct Window
             container->setAttribute(Qt::WA_NativeWindow);
         }
         stack->addWidget(container);
+        if (variant == 5)
+            host = std::make_unique<PreviewWindowHost>(container);
         window.resize(1000, 700);
         window.show();
         QString text;
@@ -105,10 +113,15 @@ struct Window
         window.activateWindow();
         spin(300);
         if (previewShownOnce) {
-            auto *box = new QVBoxLayout(container);
-            box->setContentsMargins(0, 0, 0, 0);
-            preview = new PreviewView(container);
-            box->addWidget(preview);
+            if (host) {
+                preview = new PreviewView(nullptr);
+                host->setContent(preview);
+            } else {
+                auto *box = new QVBoxLayout(container);
+                box->setContentsMargins(0, 0, 0, 0);
+                preview = new PreviewView(container);
+                box->addWidget(preview);
+            }
             stack->setCurrentWidget(container);
             preview->showPage(QStringLiteral("<p>A small note.</p>"), QString(), QString());
             spin(1500);
@@ -159,25 +172,62 @@ BENCHMARK(BM_HiddenPreview)
     ->Arg(2)
     ->Arg(3)
     ->Arg(4)
+    ->Arg(5)
     ->Iterations(30)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The first switch to the preview of a small note, in the main window: from the
-// click to the page loaded (Arg 0: the web engine starts with the switch; Arg 1:
-// it was started in the background a moment after the window came up, as the
-// program does). "engine_start_ms" is how long that start held the window.
+// The longest time the window's thread went without taking events while `work`
+// ran and for `settle` milliseconds after: a timer asks every millisecond.
+template <typename Work> double longestHold(Work work, int settle)
+{
+    QElapsedTimer gap;
+    gap.start();
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, gap.nsecsElapsed());
+        gap.restart();
+    });
+    ticker.start();
+    gap.restart();
+    work();
+    spin(settle);
+    ticker.stop();
+    return longest / 1e6;
+}
+
+QString noteOfSize(int kibibytes)
+{
+    QString text = QStringLiteral("# A note\n\nWith *a few* words.\n\n");
+    const QString paragraph =
+        QStringLiteral("Lorem ipsum dolor sit amet, *consectetur* adipiscing elit, sed do "
+                       "eiusmod tempor incididunt ut labore et dolore magna aliqua.\n\n");
+    while (text.size() < kibibytes * 1024)
+        text += paragraph;
+    return text;
+}
+
+// The first switch to the preview in the main window: from the click to the
+// page's first contentful paint ("first_screen_ms", as the page's own timing says)
+// and to the page loaded (the time reported). Arg 0: the web engine starts with
+// the switch, 1: it was started ahead, a moment after the window came up, as the
+// program does; "ahead_hold_ms" is the longest the window's thread was held
+// meanwhile. Arg 1 is the note's size in KiB (0: a few words).
 void BM_FirstSwitchToPreview(benchmark::State &state)
 {
     const bool warm = state.range(0) != 0;
-    double engineStart = 0;
+    const int kibibytes = int(state.range(1));
+    double aheadHold = 0;
+    double firstScreen = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString book = dir.filePath(QStringLiteral("Book"));
         QDir().mkpath(book);
         QFile file(book + QStringLiteral("/Note.txt"));
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write("# A small note\n\nWith *a few* words.\n") < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(noteOfSize(kibibytes).toUtf8()) < 0) {
             state.SkipWithError("the note could not be written");
             return;
         }
@@ -194,17 +244,12 @@ void BM_FirstSwitchToPreview(benchmark::State &state)
         QListView *list = window.noteList().view();
         list->selectionModel()->select(list->model()->index(0, 0),
                                        QItemSelectionModel::ClearAndSelect);
-        spin(100);
-        if (warm) {
-            window.preview().startEngineSoon(0);
-            QElapsedTimer held;
-            held.start();
-            QCoreApplication::processEvents();
-            engineStart = std::max(engineStart, double(held.elapsed()));
-            spin(3000);
-        }
+        spin(300);
+        if (warm)
+            aheadHold = longestHold([&] { window.preview().startEngineSoon(0); }, 3000);
         QElapsedTimer clock;
         clock.start();
+        const qint64 clicked = QDateTime::currentMSecsSinceEpoch();
         window.previewSegment()->click();
         PreviewView *view = window.preview().webView();
         bool loaded = false;
@@ -215,16 +260,31 @@ void BM_FirstSwitchToPreview(benchmark::State &state)
                                             5);
         QCoreApplication::processEvents();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        if (!loaded)
+        if (!loaded) {
             state.SkipWithError("the page did not load");
+            return;
+        }
+        std::optional<double> painted;
+        view->page()->runJavaScript(
+            QStringLiteral("(function(){var p=performance.getEntriesByName("
+                           "'first-contentful-paint')[0];"
+                           "return p ? performance.timeOrigin + p.startTime : 0;})()"),
+            [&](const QVariant &value) { painted = value.toDouble(); });
+        while (!painted && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            5);
+        firstScreen = painted && *painted > 0 ? *painted - double(clicked) : -1;
     }
-    state.counters["engine_start_ms"] = engineStart;
+    state.counters["ahead_hold_ms"] = aheadHold;
+    state.counters["first_screen_ms"] = firstScreen;
 }
-// The web engine starts once per process: run each on its own
-// (--benchmark_filter=BM_FirstSwitchToPreview/0, then /1).
+// The web engine starts once per process: run each on its own, e.g.
+// --benchmark_filter='BM_FirstSwitchToPreview/1/1024$'.
 BENCHMARK(BM_FirstSwitchToPreview)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 100})
+    ->Args({1, 1024})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -12,6 +12,7 @@
 #include "library/notes/notefile.h"
 #include "library/preview/previewpage.h"
 #include "library/preview/previewview.h"
+#include "library/preview/previewwindowhost.h"
 #include "library/windows/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
 #include "platform/delayedperform.h"
@@ -46,13 +47,16 @@ PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widg
             [this] { toggleContentViews(widgets_.previewSegment); });
     widgets_.counter->installEventFilter(this);
     widgets_.webViewContainer->installEventFilter(this);
+    host_ = new PreviewWindowHost(widgets_.webViewContainer, this);
+    connect(host_, &PreviewWindowHost::activationChanged, this,
+            &PreviewController::webViewActivationChanged);
 
     renderer_ = new PreviewRenderer(this);
     connect(renderer_, &PreviewRenderer::pageReady, this, &PreviewController::showRenderedPage);
     connect(renderer_, &PreviewRenderer::busyChanged, this, [this] { updateBusyState(); });
     updatingLabel_ = new QLabel(
         StringsTable::text(QStringLiteral("Preview"), QStringLiteral("PREVIEW_UPDATING")),
-        widgets_.webViewContainer);
+        host_->frame() ? host_->frame() : widgets_.webViewContainer);
     updatingLabel_->setObjectName(QStringLiteral("previewUpdatingLabel"));
     updatingLabel_->setStyleSheet(
         QStringLiteral("QLabel { color: palette(window-text); background: palette(window); "
@@ -80,7 +84,8 @@ PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widg
 
 PreviewController::~PreviewController()
 {
-    delete parkedView_;
+    if (parkedView_ && parkedView_->parent() == nullptr)
+        delete parkedView_;
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -94,11 +99,30 @@ void PreviewController::startEngineSoon(int delayMilliseconds)
     DelayedPerform::perform(this, QStringLiteral("startPreviewEngine"), delayMilliseconds, [this] {
         if (webView_ || parkedView_)
             return;
-        // Made outside the window, which it joins when the preview is first shown:
-        // a web view in the window would make every repaint of the window a
-        // composition of all of it from now on. The empty page starts its renderer.
+        // In steps, each when the window has nothing else to do, so that none holds
+        // it long: the view (which starts the web engine), then its empty page
+        // (which starts a page renderer), then the window it is shown in.
         parkedView_ = new PreviewView(nullptr);
-        parkedView_->showNothing();
+        QTimer::singleShot(0, this, [this] {
+            if (!parkedView_)
+                return;
+            parkedView_->showNothing();
+            QTimer::singleShot(0, this, [this] {
+                if (!parkedView_ || !host_->keepsOwnWindow())
+                    return;
+                // In the frame, which is no part of the window until the preview
+                // is shown: a web view in the window itself would make every
+                // repaint of the window a composition of all of it from then on.
+                host_->setContent(parkedView_);
+                // Once the empty page is in: the view then draws, and Qt makes the
+                // window to draw it through the GPU from the start.
+                auto *made = new QObject(this);
+                connect(parkedView_, &QWebEngineView::loadFinished, made, [this, made] {
+                    made->deleteLater();
+                    QTimer::singleShot(0, this, [this] { host_->makeNativeWindow(); });
+                });
+            });
+        });
     });
 }
 
@@ -106,17 +130,10 @@ PreviewView *PreviewController::webView()
 {
     if (!webView_) {
         DelayedPerform::cancel(this, QStringLiteral("startPreviewEngine"));
-        // Made on first use: a web view in the window makes every repaint of the
-        // window a composition of all of it. The engine may be up already.
-        auto *layout = new QVBoxLayout(widgets_.webViewContainer);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (parkedView_) {
-            webView_ = std::exchange(parkedView_, nullptr);
-            webView_->setParent(widgets_.webViewContainer);
-        } else {
-            webView_ = new PreviewView(widgets_.webViewContainer);
-        }
-        layout->addWidget(webView_);
+        // Made on first use unless made ahead; either way it is shown in a window
+        // of its own set into the container (see PreviewWindowHost).
+        webView_ = parkedView_ ? std::exchange(parkedView_, nullptr) : new PreviewView(nullptr);
+        host_->setContent(webView_);
         updatingLabel_->raise();
     }
     return webView_;
@@ -136,6 +153,11 @@ bool PreviewController::eventFilter(QObject *watched, QEvent *event)
     if (watched == widgets_.webViewContainer && event->type() == QEvent::Resize)
         placeUpdatingLabel();
     return QObject::eventFilter(watched, event);
+}
+
+bool PreviewController::webViewHasActiveWindow() const
+{
+    return host_->hasActiveWindow();
 }
 
 void PreviewController::placeUpdatingLabel()
@@ -212,6 +234,8 @@ void PreviewController::toggleContentViews(QObject *sender)
     // Rendered whether or not a row is selected: a note begun in the name field
     // has no row yet, and the preview must not go on showing the previous note.
     reloadPreviewWithNewCSSStyle();
+    // The view is in before its container shows, which sets it into the window.
+    webView();
     widgets_.contentStack->setCurrentWidget(widgets_.webViewContainer);
     updateBusyState();
 }

@@ -10,6 +10,7 @@
 
 class NoteEditor;
 class PreviewView;
+class PreviewWindowHost;
 class QLabel;
 class QTimer;
 class QStackedWidget;
@@ -68,6 +69,12 @@ public:
     static constexpr int defaultEngineStartDelayMs = 1500;
     // The web view made ahead of the preview, while it waits outside the window.
     PreviewView *parkedView() const { return parkedView_; }
+    // What shows the web view in the window: in a window of its own set into the
+    // container, where the window system allows.
+    PreviewWindowHost &webViewHost() const { return *host_; }
+    // Whether the web view's own window has the keyboard: the main window counts
+    // as active all the same.
+    bool webViewHasActiveWindow() const;
     // The page last rendered (kept even while no web view exists).
     const QString &lastPreviewPage() const { return lastPreviewPage_; }
     // A page is being made.
@@ -98,6 +105,8 @@ Q_SIGNALS:
     void previewRendered();
     // The statistics popover's rendered column was filled.
     void renderedStatisticsReady();
+    // The web view's own window became the active one or stopped being it.
+    void webViewActivationChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,6 +123,7 @@ private:
     PreviewView *webView_ = nullptr;
     // Made ahead of the preview, not yet in the window.
     PreviewView *parkedView_ = nullptr;
+    PreviewWindowHost *host_ = nullptr;
     PreviewRenderer *renderer_ = nullptr;
     QLabel *updatingLabel_ = nullptr;
     QTimer *updatingDelay_ = nullptr;

@@ -228,6 +228,8 @@ void MainWindow::init()
                 store_->savePath(), session_->hasNote() ? session_->title() : QString()};
         },
         this);
+    connect(preview_, &PreviewController::webViewActivationChanged, this,
+            &MainWindow::activationChanged);
     connect(session_, &NoteSession::noteSaved, preview_,
             [this] { preview_->updateWordAndCharCounter(); });
     NameFieldController::Hooks nameHooks;
@@ -810,9 +812,19 @@ void MainWindow::windowDidBecomeMain()
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
+    if (event->type() == QEvent::ActivationChange)
+        activationChanged();
+}
+
+void MainWindow::activationChanged()
+{
+    // The preview's page may have a window of its own inside this one: going there
+    // and back leaves nothing, and going elsewhere from there leaves the window.
+    const bool active = isActiveWindow() || preview_->webViewHasActiveWindow();
+    if (active == isMain_)
         return;
-    if (isActiveWindow())
+    isMain_ = active;
+    if (active)
         windowDidBecomeMain();
     else
         windowDidResignMain();

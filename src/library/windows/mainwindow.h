@@ -131,6 +131,7 @@ public Q_SLOTS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void activationChanged();
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -177,6 +178,8 @@ private:
     QList<EditInApplications::Application> editInApps_;
     QStringList applicationFolders_;
 
+    // Whether the window (or the preview's window in it) was the active one last.
+    bool isMain_ = false;
     bool sidebarHidden_ = false;
     bool sideBar_IsSlim_ = false;
 

@@ -9,17 +9,24 @@
 #include "library/preview/previewpage.h"
 #include "library/preview/previewschemehandler.h"
 #include "library/preview/previewview.h"
+#include "library/preview/previewwindowhost.h"
 #include "library/windows/mainwindow.h"
 #include "library/windows/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
+#include "platform/recordingworkspace.h"
+#include "shared/weblinks.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/slowconverter.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -405,18 +412,30 @@ TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePrev
     PreviewView *parked = w.preview().parkedView();
     // Outside the window, which keeps drawing its editor without a web view in it,
     // with its page renderer started on an empty page.
-    EXPECT_EQ(parked->parentWidget(), nullptr);
-    EXPECT_FALSE(parked->isVisible());
+    EXPECT_NE(parked->window(), &w);
     EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
     QSignalSpy emptyLoaded(parked, &QWebEngineView::loadFinished);
     ASSERT_TRUE(emptyLoaded.count() > 0 || emptyLoaded.wait(60000));
+    if (QWidget *frame = w.preview().webViewHost().frame()) {
+        // Its own window is made and shown once ahead, inside the hidden container,
+        // where nothing of it can be seen.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isVisible(); }, 10000));
+        QWidget *box = w.findChild<QWidget *>(QStringLiteral("webViewContainer"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isVisible());
+        ASSERT_NE(frame->windowHandle()->parent(), nullptr);
+        EXPECT_EQ(frame->windowHandle()->parent()->winId(), box->winId());
+    } else {
+        EXPECT_FALSE(parked->isVisible());
+    }
 
-    // The first switch puts that very view into the window.
+    // The first switch shows that very view.
     QSignalSpy finished(parked, &QWebEngineView::loadFinished);
     w.previewSegment()->click();
     EXPECT_EQ(w.preview().webView(), parked);
     EXPECT_EQ(w.preview().parkedView(), nullptr);
-    EXPECT_EQ(parked->window(), &w);
+    QWidget *frame = w.preview().webViewHost().frame();
+    EXPECT_EQ(parked->window(), frame ? frame : static_cast<QWidget *>(&w));
     ASSERT_TRUE(finished.wait(60000));
     std::optional<QString> heading;
     parked->page()->runJavaScript(QStringLiteral("document.querySelector('h1').textContent"),
@@ -428,4 +447,190 @@ TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePrev
     w.preview().startEngineSoon(0);
     QTest::qWait(50);
     EXPECT_EQ(w.preview().parkedView(), nullptr);
+}
+
+namespace {
+
+QVariant evaluate(QWebEngineView *view, const QString &script)
+{
+    std::optional<QVariant> result;
+    view->page()->runJavaScript(script, [&](const QVariant &value) { result = value; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000)) << script.toStdString();
+    return result.value_or(QVariant());
+}
+
+// The web view in a window of its own, set into the window's preview container.
+class MainWindowPreviewWindowTest : public MainWindowPreviewTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindowPreviewTest::SetUp());
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "only X11 sets a window into another; elsewhere the view is a "
+                            "child of the container";
+        writeFile(dir.filePath("Journal/Page.txt"),
+                  "# Page\n\n<input id=\"field\">\n\n[away](https://example.org/)\n");
+    }
+
+    // Shows the note's page in the preview and waits until it is in.
+    PreviewView *showPage(MainWindow &w)
+    {
+        selectNote("Page.txt");
+        w.previewSegment()->click();
+        PreviewView *view = w.preview().webView();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return evaluate(view, QStringLiteral("document.querySelector('h1') ? "
+                                                     "document.querySelector('h1').textContent "
+                                                     ": ''"))
+                           .toString() == QStringLiteral("Page");
+            },
+            60000));
+        return view;
+    }
+
+    static QWidget *container(MainWindow &w)
+    {
+        return w.findChild<QWidget *>(QStringLiteral("webViewContainer"));
+    }
+
+    // Where the frame's window stands on the screen against the container.
+    static bool coversContainer(MainWindow &w)
+    {
+        QWidget *frame = w.preview().webViewHost().frame();
+        QWidget *box = container(w);
+        return frame->isVisible() && frame->windowHandle()->isExposed() &&
+               frame->windowHandle()->mapToGlobal(QPoint(0, 0)) == box->mapToGlobal(QPoint(0, 0)) &&
+               frame->windowHandle()->size() == box->size();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowPreviewWindowTest, TheViewLivesInAWindowOfItsOwnThatFollowsTheContainer)
+{
+    MainWindow &w = open();
+    PreviewView *view = showPage(w);
+    QWidget *frame = w.preview().webViewHost().frame();
+    QWidget *box = container(w);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(box, nullptr);
+    // The window never holds the web view, so it goes on drawing without the GPU.
+    EXPECT_EQ(view->window(), frame);
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+    EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
+    // Its window sits in the container's, at its place and size.
+    ASSERT_NE(frame->windowHandle()->parent(), nullptr);
+    EXPECT_EQ(frame->windowHandle()->parent()->winId(), box->winId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+
+    // It follows the container's size.
+    w.resize(w.width() + 120, w.height() + 80);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000))
+        << frame->windowHandle()->size().width() << " " << box->width();
+
+    // Hidden with the preview, and out of the window's; back with it.
+    w.editSegment()->click();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(w.preview().webViewHost().isEmbedded());
+    EXPECT_EQ(frame->windowHandle()->parent(), nullptr);
+    EXPECT_TRUE(w.theEditor()->isVisible());
+    w.previewSegment()->click();
+    EXPECT_TRUE(w.preview().webViewHost().isEmbedded());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    EXPECT_EQ(w.preview().webView(), view);
+    EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
+}
+
+TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsItsCommands)
+{
+    MainWindow &w = open();
+    // A command of the window's menu with a key of its own.
+    QAction command(QStringLiteral("Command"), &w);
+    command.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11));
+    w.addAction(&command);
+    QSignalSpy triggered(&command, &QAction::triggered);
+    PreviewView *view = showPage(w);
+    QWidget *frame = w.preview().webViewHost().frame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+
+    // A click into the page, as the window system reports it.
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapTo(frame, QPoint(5, 5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 10000));
+    EXPECT_TRUE(w.preview().webViewHasActiveWindow());
+    evaluate(view, QStringLiteral("document.getElementById('field').focus()"));
+    for (const char key : {'t', 'y', 'p', 'e', 'd'})
+        QTest::keyClick(frame->windowHandle(), key);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(view, QStringLiteral("document.getElementById('field').value"))
+                       .toString() == QStringLiteral("typed");
+        },
+        10000));
+    // The window's commands answer while the page has the keys.
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_EQ(ResponderChain::targetForAction("toggleContentViews"), &w.preview());
+
+    // Back to the editor: the window has the keys again.
+    w.preview().toggleContentViews(&command);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 10000));
+    EXPECT_FALSE(w.preview().webViewHasActiveWindow());
+}
+
+TEST_F(MainWindowPreviewWindowTest, ClosingTheWindowTakesTheViewOutAndDeletingItEndsIt)
+{
+    MainWindow &w = open();
+    PreviewView *view = showPage(w);
+    QPointer<QWidget> frame = w.preview().webViewHost().frame();
+    QPointer<PreviewView> shown = view;
+    w.close();
+    // Out of the window's native window before that goes.
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(frame->windowHandle()->parent(), nullptr);
+    window.reset();
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(shown.isNull());
+    // No window of it is left over.
+    for (QWindow *left : QGuiApplication::allWindows())
+        EXPECT_FALSE(left->isVisible()) << left->objectName().toStdString();
+}
+
+TEST_F(MainWindowPreviewWindowTest, AWebLinkLeavesOnlyOnTheUsersClickInTheOwnWindow)
+{
+    RecordingWorkspace workspace;
+    UserDefaults::standard().setBool(true, QLatin1String(WebLinks::warningKey));
+    MainWindow &w = open();
+    PreviewView *view = showPage(w);
+    QWidget *frame = w.preview().webViewHost().frame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    // A script's click opens nothing.
+    evaluate(view, QStringLiteral("document.querySelector('a').click(); true"));
+    // The page has gone on past the click (and its navigation was asked about).
+    evaluate(view, QStringLiteral("true"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(workspace.requests.isEmpty());
+
+    // The user's own click, as the window system reports it, opens the link.
+    const QVariantList box =
+        evaluate(view, QStringLiteral("(function(){var r=document.querySelector('a')"
+                                      ".getBoundingClientRect();return [r.left+r.width/2,"
+                                      "r.top+r.height/2];})()"))
+            .toList();
+    ASSERT_EQ(box.size(), 2);
+    const QPoint at = view->mapTo(frame, QPoint(box.at(0).toInt(), box.at(1).toInt()));
+    QTest::mouseMove(frame->windowHandle(), at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->hoveredLink() == QUrl(QStringLiteral("https://example.org/")); },
+        10000));
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.requests.isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(workspace.requests.at(0).target, QStringLiteral("https://example.org/"));
+    // The page stays.
+    EXPECT_EQ(view->url().host(), QStringLiteral("note"));
 }

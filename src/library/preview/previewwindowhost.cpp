@@ -1,0 +1,253 @@
+#include "library/preview/previewwindowhost.h"
+
+#include "editor/responderchain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLibrary>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+namespace {
+
+bool windowSystemCanEmbed()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Gives the keyboard to a native window of ours. Qt activates a window set into a
+// window of another kind without asking the X server for the keyboard, so the keys
+// would go on arriving at the top level. The X library is the one Qt itself runs
+// on; it is looked up when first needed rather than linked.
+void giveKeyboardTo(WId window)
+{
+#if QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window)
+        return;
+    struct Cookie
+    {
+        unsigned int sequence;
+    };
+    using SetInputFocus = Cookie (*)(xcb_connection_t *, quint8, quint32, quint32);
+    using Flush = int (*)(xcb_connection_t *);
+    static QLibrary library(QStringLiteral("xcb"), 1);
+    static const auto setInputFocus =
+        reinterpret_cast<SetInputFocus>(library.resolve("xcb_set_input_focus"));
+    static const auto flush = reinterpret_cast<Flush>(library.resolve("xcb_flush"));
+    if (!setInputFocus || !flush)
+        return;
+    constexpr quint8 revertToParent = 2;
+    constexpr quint32 currentTime = 0;
+    setInputFocus(x11->connection(), revertToParent, quint32(window), currentTime);
+    flush(x11->connection());
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+} // namespace
+
+PreviewWindowHost::PreviewWindowHost(QWidget *placeholder, QObject *parent)
+    : QObject(parent), placeholder_(placeholder), ownWindow_(windowSystemCanEmbed())
+{
+    placeholder->installEventFilter(this);
+    if (!ownWindow_)
+        return;
+    // Closing the window hides it, but not the container when that was hidden already.
+    placeholder->window()->installEventFilter(this);
+    // A native window of its own to set the frame into, without making the
+    // placeholder's ancestors native.
+    placeholder->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    placeholder->setAttribute(Qt::WA_NativeWindow);
+    // Tab reaches the page through the placeholder.
+    placeholder->setFocusPolicy(Qt::TabFocus);
+    frame_ = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    frame_->setObjectName(QStringLiteral("previewFrame"));
+    // The program ends with its own windows: this one is a part of one of them.
+    frame_->setAttribute(Qt::WA_QuitOnClose, false);
+    frame_->installEventFilter(this);
+    auto *layout = new QVBoxLayout(frame_);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+PreviewWindowHost::~PreviewWindowHost()
+{
+    release();
+    // The content goes with the frame; the socket only wraps the placeholder's window.
+    delete frame_;
+    delete socket_;
+}
+
+void PreviewWindowHost::setContent(QWidget *content)
+{
+    if (content_ || !content)
+        return;
+    content_ = content;
+    if (!ownWindow_) {
+        if (!placeholder_)
+            return;
+        auto *layout = placeholder_->layout();
+        if (!layout) {
+            layout = new QVBoxLayout(placeholder_);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        content->setParent(placeholder_);
+        layout->addWidget(content);
+        return;
+    }
+    content->setParent(frame_);
+    frame_->layout()->addWidget(content);
+    frame_->setFocusProxy(content);
+    if (placeholder_ && placeholder_->isVisible())
+        embed();
+}
+
+void PreviewWindowHost::makeNativeWindow()
+{
+    if (!frame_ || !content_)
+        return;
+    frame_->winId();
+    // Shown once inside the hidden container, where nothing of it can be seen: the
+    // GPU set-up of a first showing is done now rather than at the first switch.
+    if (placeholder_ && placeholder_->window()->isVisible() && !frame_->isVisible())
+        embed(true);
+}
+
+bool PreviewWindowHost::isEmbedded() const
+{
+    return frame_ && socket_ && frame_->windowHandle() &&
+           frame_->windowHandle()->parent() == socket_ && frame_->isVisible();
+}
+
+bool PreviewWindowHost::hasActiveWindow() const
+{
+    return frame_ && QApplication::activeWindow() == frame_;
+}
+
+void PreviewWindowHost::embed(bool ahead)
+{
+    if (!frame_ || !content_ || !placeholder_ || !(ahead || placeholder_->isVisible()))
+        return;
+    // The socket stands for the placeholder's window as it is now: a window made
+    // anew (the top level recreated) needs a new one.
+    const WId placeholderWindow = placeholder_->winId();
+    if (!socket_ || socket_->winId() != placeholderWindow) {
+        if (frame_->windowHandle() && frame_->windowHandle()->parent() == socket_)
+            frame_->windowHandle()->setParent(nullptr);
+        delete socket_;
+        socket_ = QWindow::fromWinId(placeholderWindow);
+    }
+    frame_->winId();
+    QWindow *frameWindow = frame_->windowHandle();
+    if (frameWindow->parent() != socket_) {
+        frameWindow->setParent(socket_);
+        frameWindow->installEventFilter(this);
+    }
+    shareWindowCommands();
+    followPlaceholder();
+    frame_->show();
+}
+
+void PreviewWindowHost::release()
+{
+    if (!frame_ || !frame_->windowHandle())
+        return;
+    const bool hadKeyboard = hasActiveWindow();
+    frame_->hide();
+    // Out of the placeholder's window before that goes, and before the socket does.
+    if (frame_->windowHandle()->parent())
+        frame_->windowHandle()->setParent(nullptr);
+    if (hadKeyboard && placeholder_) {
+        // The keyboard goes back to the window the preview was part of.
+        QWidget *window = placeholder_->window();
+        window->activateWindow();
+        giveKeyboardTo(window->winId());
+    }
+}
+
+void PreviewWindowHost::followPlaceholder()
+{
+    if (!frame_ || !placeholder_)
+        return;
+    frame_->setGeometry(QRect(QPoint(0, 0), placeholder_->size()));
+}
+
+void PreviewWindowHost::takeKeyboard()
+{
+    if (!frame_ || !frame_->windowHandle())
+        return;
+    frame_->windowHandle()->requestActivate();
+    giveKeyboardTo(frame_->winId());
+}
+
+void PreviewWindowHost::shareWindowCommands()
+{
+    if (!placeholder_)
+        return;
+    QWidget *window = placeholder_->window();
+    // The window's menu commands keep their keys while the page has the focus.
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (!action->shortcuts().isEmpty() && !frame_->actions().contains(action))
+            frame_->addAction(action);
+    }
+    // And reach the window's responders as they would from the window itself.
+    if (!ResponderChain::windowResponders(frame_).isEmpty())
+        return;
+    ResponderChain::addWindowResponder(frame_, window);
+    for (QObject *responder : ResponderChain::windowResponders(window))
+        ResponderChain::addWindowResponder(frame_, responder);
+    ResponderChain::setWindowDelegate(frame_, ResponderChain::windowDelegate(window));
+}
+
+bool PreviewWindowHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (frame_ && placeholder_ && watched == placeholder_->window() && watched != placeholder_ &&
+        event->type() == QEvent::Hide) {
+        release();
+    } else if (watched == placeholder_ && frame_) {
+        switch (event->type()) {
+        case QEvent::Show:
+            embed();
+            break;
+        case QEvent::Hide:
+            release();
+            break;
+        case QEvent::Resize:
+            if (isEmbedded())
+                followPlaceholder();
+            break;
+        case QEvent::FocusIn: {
+            // Tabbed to: the page takes the keys. (Not when the window gives the
+            // placeholder its focus back on being activated: the user went elsewhere.)
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (isEmbedded() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+                takeKeyboard();
+            break;
+        }
+        default:
+            break;
+        }
+    } else if (watched == frame_ && event->type() == QEvent::ActivationChange) {
+        Q_EMIT activationChanged();
+    } else if (watched == frame_ && event->type() == QEvent::WinIdChange) {
+        // Qt makes the frame's native window anew when the web view first draws
+        // (to draw through the GPU): the new one goes where the old one was.
+        if (placeholder_ && placeholder_->isVisible() && frame_->windowHandle() &&
+            frame_->windowHandle()->parent() != socket_)
+            QMetaObject::invokeMethod(this, [this] { embed(); }, Qt::QueuedConnection);
+    } else if (frame_ && watched == frame_->windowHandle() &&
+               event->type() == QEvent::MouseButtonPress) {
+        // A click into the page gives it the keys, as it would in the window.
+        if (QGuiApplication::focusWindow() != frame_->windowHandle())
+            takeKeyboard();
+        else
+            giveKeyboardTo(frame_->winId());
+    }
+    return QObject::eventFilter(watched, event);
+}
