@@ -9,6 +9,7 @@
 #include "markup/conversiondriver.h"
 #include "markup/conversionprofile.h"
 #include "platform/log.h"
+#include "platform/memoryallocator.h"
 
 #include <QHash>
 
@@ -101,6 +102,12 @@ double ratio(qint64 large, qint64 small)
 
 class ConverterScalingTest : public testing::TestWithParam<const char *>
 {
+protected:
+    // The converters' large blocks are kept in the heap as the programs keep them.
+    // Otherwise every working text above the allocator's threshold is mapped afresh,
+    // and the cost of faulting its pages in, which on a virtual machine depends on
+    // where the heap happens to stand, reads as growth of the passes that made it.
+    static void SetUpTestSuite() { MemoryAllocator::keepLargeBlocksAtHand(); }
 };
 
 TEST_P(ConverterScalingTest, GrowsLinearlyOnEveryHostileFamily)
@@ -244,6 +251,9 @@ constexpr qint64 pathologicalCeilingNanoseconds = 10LL * 1000 * 1000 * 1000;
 
 class ConverterPathologicalTest : public testing::TestWithParam<const char *>
 {
+protected:
+    // As for the scaling test: the allocator as the programs set it.
+    static void SetUpTestSuite() { MemoryAllocator::keepLargeBlocksAtHand(); }
 };
 
 TEST_P(ConverterPathologicalTest, EveryHostileFamilyConvertsLargeInReasonableTime)
