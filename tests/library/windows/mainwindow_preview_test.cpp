@@ -304,9 +304,10 @@ TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTex
     w.previewSegment()->click();
     EXPECT_EQ(converter.inputs().size(), 1);
 
-    converter.open(1);
+    // The first page was overtaken: with the gate still shut, it can only end by
+    // being stopped, and it never reaches the preview. (Opening the gate here would
+    // race that stop and could let the newest page through at once.)
     ASSERT_TRUE(QTest::qWaitFor([&] { return converter.inputs().size() == 2; }, 60000));
-    // The first page was overtaken: it never reached the preview.
     EXPECT_EQ(rendered.count(), 0);
     EXPECT_EQ(converter.inputs().at(1), QStringLiteral("ab cd\nx typed on"));
     converter.open(1);
