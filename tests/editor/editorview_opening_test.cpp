@@ -10,10 +10,12 @@
 #include "support/library/writegate.h"
 #include "support/testsupport.h"
 
+#include <QThreadPool>
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,6 +43,10 @@ class EditorViewOpeningTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Builds held at the gate each keep a pool thread; on a machine with two
+        // cores the pool would have none left for the work the test waits for.
+        QThreadPool::globalInstance()->setMaxThreadCount(
+            std::max(QThreadPool::globalInstance()->maxThreadCount(), 8));
         UserDefaults::resetStandardForTesting();
         EditorDefaults::registerStandardEditorDefaults();
     }

@@ -10,11 +10,13 @@
 #include "support/library/writegate.h"
 #include "support/testsupport.h"
 
+#include <QThreadPool>
 #include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +39,10 @@ class MainWindowLongNoteTest : public MainWindowFixture
 protected:
     void SetUp() override
     {
+        // Builds held at the gate each keep a pool thread; on a machine with two
+        // cores the pool would have none left for the work the test waits for.
+        QThreadPool::globalInstance()->setMaxThreadCount(
+            std::max(QThreadPool::globalInstance()->maxThreadCount(), 8));
         ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         UserDefaults::standard().setObject(TestSupport::notebookRecords(dir.path(), {"Journal"}),
                                            "DiarySaveDestinations");
