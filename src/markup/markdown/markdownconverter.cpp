@@ -171,14 +171,15 @@ QStringList splitLinesAtBreaks(QStringView text)
 
 // ---- placeholder restore ------------------------------------------------------------
 
-// Writes `text` into `out` with every token of the store (the marker, a number and
-// "%") replaced by its piece, and the tokens inside that piece by theirs, and so on:
-// what restoring the tokens from the newest down gives (a newer piece holds older
-// tokens, never the other way round), in one pass over the text and the pieces
-// written. A token met again inside its own piece stays as it stands. The tokens
-// written go into `used`.
-void appendExpanded(QString &out, QStringView text, const PlaceholderStore &store,
-                    QStringView marker, QList<QStringView> &active, QSet<QString> &used)
+// Writes `text` into `out` with every token (the marker, a number and "%") that
+// `pieceOf` knows replaced by its piece, and the tokens inside that piece by theirs,
+// and so on: what restoring the tokens from the newest down gives (a newer piece
+// holds older tokens, never the other way round), in one pass over the text and the
+// pieces written. A token met again inside its own piece stays as it stands. The
+// tokens written go into `used` when it is given.
+template<typename PieceOf>
+void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStringView marker,
+                    QList<QStringView> &active, QSet<QString> *used)
 {
     qsizetype copied = 0;
     for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
@@ -188,14 +189,14 @@ void appendExpanded(QString &out, QStringView text, const PlaceholderStore &stor
         if (end == at + marker.size() || end >= text.size() || text.at(end) != u'%')
             continue;
         const QStringView token = text.mid(at, end + 1 - at);
-        // Looked up in place: no copy of the token for every one met.
-        const auto piece = store.constFind(QString::fromRawData(token.data(), token.size()));
-        if (piece == store.cend() || active.contains(token))
+        const QString *piece = pieceOf(token);
+        if (!piece || active.contains(token))
             continue;
         out += text.mid(copied, at - copied);
         active.append(token);
-        used.insert(piece.key());
-        appendExpanded(out, piece.value(), store, marker, active, used);
+        if (used)
+            used->insert(token.toString());
+        appendExpanded(out, *piece, pieceOf, marker, active, used);
         active.removeLast();
         copied = end + 1;
         at = end;
@@ -203,16 +204,30 @@ void appendExpanded(QString &out, QStringView text, const PlaceholderStore &stor
     out += text.mid(copied);
 }
 
-QSet<QString> restoreAll(QString &text, const PlaceholderStore &store, const QString &marker)
+template<typename PieceOf>
+void restoreAllTokens(QString &text, const PieceOf &pieceOf, const QString &marker,
+                      QSet<QString> *used)
 {
-    QSet<QString> used;
-    if (store.isEmpty() || findShort(text, marker) < 0)
-        return used;
+    if (findShort(text, marker) < 0)
+        return;
     QString out;
     out.reserve(text.size() * 2);
     QList<QStringView> active;
-    appendExpanded(out, text, store, marker, active, used);
+    appendExpanded(out, text, pieceOf, marker, active, used);
     text = out;
+}
+
+QSet<QString> restoreAll(QString &text, const PlaceholderStore &store, const QString &marker)
+{
+    QSet<QString> used;
+    if (store.isEmpty())
+        return used;
+    const auto pieceOf = [&store](QStringView token) -> const QString * {
+        // Looked up in place: no copy of the token for every one met.
+        const auto found = store.constFind(QString::fromRawData(token.data(), token.size()));
+        return found == store.cend() ? nullptr : &found.value();
+    };
+    restoreAllTokens(text, pieceOf, marker, &used);
     return used;
 }
 
@@ -396,7 +411,8 @@ void MarkdownConverter::setUp(const QString &text)
 {
     setHTML5orXHTML();
     codeBlocksEscaped.clear();
-    linksEscaped.clear();
+    firstLinkNumber_ += linkPieces_.size();
+    linkPieces_.clear();
     extendToMarkdownExtra = false;
     extendToMultiMarkdown = false;
     mdFlavour.clear();
@@ -1716,14 +1732,34 @@ void MarkdownConverter::linkSave()
             : row.name == u"hyperlinkPlain" ? findInLinesHolding(str, row.pattern, u"http", nullptr)
                                             : findMatches(str, row.pattern, isTitledRow(row));
         for (const FoundMatch &found : matches) {
-            const QString token =
-                QStringLiteral("%SavedLink") + QString::number(linkTokens_.size()) + u'%';
-            linkTokens_.append(token);
-            linksEscaped.insert(token, str.mid(found.range.location, found.range.length));
+            const QString token = QStringLiteral("%SavedLink") +
+                                  QString::number(firstLinkNumber_ + linkPieces_.size()) + u'%';
+            linkPieces_.append(str.mid(found.range.location, found.range.length));
             replacements.append({found.range, token});
         }
         replaceRangesInWorkingText(std::move(replacements));
     }
+}
+
+const QString *MarkdownConverter::savedLink(QStringView token) const
+{
+    static constexpr QStringView marker = u"%SavedLink";
+    if (token.size() < marker.size() + 2 || !token.startsWith(marker) || !token.endsWith(u'%'))
+        return nullptr;
+    const QStringView digits = token.mid(marker.size(), token.size() - marker.size() - 1);
+    // Only the number as it was written: "%SavedLink07%" names no piece.
+    if (digits.size() > 18 || (digits.size() > 1 && digits.front() == u'0'))
+        return nullptr;
+    qsizetype number = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return nullptr;
+        number = number * 10 + (c.unicode() - u'0');
+    }
+    const qsizetype index = number - firstLinkNumber_;
+    if (index < 0 || index >= linkPieces_.size())
+        return nullptr;
+    return &linkPieces_.at(index);
 }
 
 void MarkdownConverter::applyLinkRow(const RegexRule &row)
@@ -1753,10 +1789,12 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
 
 void MarkdownConverter::linkReturn()
 {
-    if (!linksEscaped.isEmpty()) {
+    if (!linkPieces_.isEmpty()) {
         // A token can stand more than once (an address hidden inside a reference
         // definition that several references use): every copy gets its piece.
-        restoreAll(str, linksEscaped, QStringLiteral("%SavedLink"));
+        restoreAllTokens(
+            str, [this](QStringView token) { return savedLink(token); },
+            QStringLiteral("%SavedLink"), nullptr);
     }
     for (const RegexRule &row : regexMarkdownLinks()) {
         // That row writes every match back as it stands ("$1$2" is the whole match).
@@ -1801,7 +1839,8 @@ std::optional<QString> delimitedTitle(QStringView line, qsizetype open)
     return line.mid(open + 1, close - open - 1).toString();
 }
 
-ReadDefinition readDefinition(QStringView rest, const PlaceholderStore &links)
+template<typename SavedLink>
+ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
 {
     ReadDefinition read;
     qsizetype lineEnd = 0;
@@ -1825,9 +1864,8 @@ ReadDefinition readDefinition(QStringView rest, const PlaceholderStore &links)
         read.url = line.mid(at, end - at).toString();
         // An address in angle brackets that looks like a web address was hidden
         // whole, brackets and all, before this pass.
-        const auto hidden = links.constFind(read.url);
-        if (hidden != links.cend() && hidden->size() >= 2 && hidden->startsWith(u'<') &&
-            hidden->endsWith(u'>'))
+        const QString *hidden = savedLink(read.url);
+        if (hidden && hidden->size() >= 2 && hidden->startsWith(u'<') && hidden->endsWith(u'>'))
             read.url = hidden->mid(1, hidden->size() - 2);
     }
     if (read.url.isEmpty())
@@ -1888,7 +1926,9 @@ void MarkdownConverter::referenceStyleFormatting()
     const QString linkMarker = QStringLiteral("%SavedLink");
     const auto referenceKey = [this, &linkMarker](QString id) {
         if (findShort(id, linkMarker) >= 0)
-            restoreAll(id, linksEscaped, linkMarker);
+            restoreAllTokens(
+                id, [this](QStringView token) { return savedLink(token); }, linkMarker,
+                nullptr);
         return id.toLower();
     };
 
@@ -1908,7 +1948,8 @@ void MarkdownConverter::referenceStyleFormatting()
         QString id = trimWhite(idPart);
         id.remove(u'[');
 
-        const ReadDefinition read = readDefinition(rest, linksEscaped);
+        const ReadDefinition read =
+            readDefinition(rest, [this](QStringView token) { return savedLink(token); });
         // No blank after the colon, or nothing after it but blanks: the line is left
         // as written and defines nothing.
         if (!read.ok)

@@ -95,11 +95,11 @@ private:
     void listPass(const QList<TextRange> &matches);
     QString nextCodeToken();
     void applyLinkRow(const RegexRule &row);
+    const QString *savedLink(QStringView token) const;
     QString tableHTML(QStringList rows) const;
 
     QVariantMap mdFlavour;
     PlaceholderStore codeBlocksEscaped;
-    PlaceholderStore linksEscaped;
     bool extendToMarkdownExtra = false;
     bool extendToMultiMarkdown = false;
     PlaceholderStore definitionBlocksEscaped;
@@ -109,7 +109,12 @@ private:
     // Tokens in the order they were made, for restores that must go from the
     // newest down (a newer piece may hold an older token).
     QStringList codeTokens_;
-    QStringList linkTokens_;
+    // The pieces hidden behind "%SavedLink<n>%": the number says where a piece
+    // stands, so finding one is an index, not a hash probe (a note of links makes
+    // tens of thousands, and probing a table that size misses the cache at every
+    // step). Numbers go on from one text to the next, as the tokens always did.
+    QStringList linkPieces_;
+    qsizetype firstLinkNumber_ = 0;
     qsizetype codeCounter_ = 0;
     RandomSource random_;
 };
