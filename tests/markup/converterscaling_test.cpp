@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -33,6 +34,12 @@ constexpr double allowedRatio = 2.5 * 2.5;
 // between this and allowedRatio it is neither needed nor unused, so that timing
 // noise around the limit does not make it flap.
 constexpr double stillGrowingRatio = 5.0;
+// A pair that still grows too fast is measured once more, at four times the largest
+// size. A pass slower than linear grows as fast again there (a quadratic one sixteen
+// times); a working set that outgrew the processor's caches between the two sizes,
+// which on a machine busy with other tests can read as x7 on a linear pass, costs
+// the same per character from then on.
+constexpr qsizetype confirmingSize = 4 * sizes[2];
 // Below this at the largest size a ratio is the machine's noise (a 13 ms run read as
 // x7.3 once): such growth cannot hide a cost a user would feel, and the pathological
 // test bounds each family's time on its own.
@@ -155,6 +162,15 @@ TEST_P(ConverterScalingTest, GrowsLinearlyOnEveryHostileFamily)
             keepMinimum(a, measure(texts[1], language));
             keepMinimum(b, measure(texts[2], language));
         }
+        // Still too fast: judged one size up, the pair moving with it.
+        std::optional<Measurement> confirming;
+        if (grows() && !allExcused(grownSteps())) {
+            const QString larger = family.make(confirmingSize);
+            confirming = measure(larger, language);
+            keepMinimum(*confirming, measure(larger, language));
+            a = b;
+            b = *confirming;
+        }
         // The allowances of this family whose passes still grow are in use.
         for (const Allowance &allowance : allowances) {
             const QString pass = QLatin1String(allowance.pass);
@@ -185,13 +201,15 @@ TEST_P(ConverterScalingTest, GrowsLinearlyOnEveryHostileFamily)
                              .arg(ratio(entry.first, before), 0, 'f', 1)
                              .arg(allowance ? u", cap x%1"_qs.arg(allowance->cap) : QString()));
         }
+        const qsizetype middleSize = confirming ? sizes[2] : sizes[1];
+        const qsizetype largestSize = confirming ? confirmingSize : sizes[2];
         const QString times =
             u"%1 / %2 / %3 ms at %4 / %5 / %6 KiB"_qs.arg(double(smallest.total) / 1e6, 0, 'f', 1)
                 .arg(double(a.total) / 1e6, 0, 'f', 1)
                 .arg(double(b.total) / 1e6, 0, 'f', 1)
                 .arg(sizes[0] / 1024)
-                .arg(sizes[1] / 1024)
-                .arg(sizes[2] / 1024);
+                .arg(middleSize / 1024)
+                .arg(largestSize / 1024);
         if (allExcused(grown)) {
             excused.append(
                 u"%1, %2: %3; %4"_qs.arg(language, family.name, times, names.join(u"; "_qs)));
