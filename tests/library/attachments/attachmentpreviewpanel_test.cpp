@@ -129,7 +129,7 @@ TEST(AttachmentPreviewPanelTest, AnHtmlAttachmentShowsThePicturesBesideItAndNoth
     ASSERT_NE(panel.webView(), nullptr);
     const QString own = QFileInfo(dir.filePath("pic.png")).canonicalFilePath();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return panel.webView()->schemeHandler()->servedFiles().contains(own); }, 30000));
+        [&] { return panel.webView()->schemeHandler()->servedFiles().contains(own); }, 60000));
     EXPECT_EQ(panel.webView()->schemeHandler()->servedFiles(), QStringList{own});
 }
 

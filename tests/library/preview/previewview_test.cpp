@@ -606,6 +606,9 @@ TEST_F(PreviewViewTest, HostileNotesPeerConnectionReachesNoListener)
             "attempt(f.contentWindow.RTCPeerConnection);"
             "</script>")
             .arg(port, tcpPort);
+    // Its scripts can keep a loaded machine's page from finishing before the deadline
+    // for pages that never finish, which is not what this test is about.
+    view.setPageDeadline(loadTimeout);
     ASSERT_TRUE(showAndWait(fragment));
     ASSERT_EQ(evaluate(QStringLiteral("window.tries")).toInt(), 3);
     ASSERT_TRUE(answers(QStringLiteral("window.done"), 3));

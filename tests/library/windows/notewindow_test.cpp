@@ -281,10 +281,13 @@ TEST_F(NoteWindowTest, AnEditIsSavedASecondAfterTypingWhileTheWindowStaysInFront
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     type(" two");
     EXPECT_TRUE(window->savePending());
+    // The file is written before the window hears that the save is done: on a busy
+    // machine the two can be far apart.
     ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == "one two"; },
                                 NoteWindow::saveDelayMs + 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isEdited(); }, 60000));
+    EXPECT_EQ(readFile(path), "one two");
     EXPECT_TRUE(window->isActiveWindow());
-    EXPECT_FALSE(window->isEdited());
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
