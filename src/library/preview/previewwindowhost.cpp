@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLibrary>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -51,6 +52,27 @@ void giveKeyboardTo(WId window)
 #endif
 }
 
+// The frame's focus chain is the page's alone: Tab past the page's last element (or
+// Shift+Tab before its first) would come round to the page again. It goes on in the
+// window the page is part of instead.
+class PreviewFrame : public QWidget
+{
+public:
+    explicit PreviewFrame(PreviewWindowHost *host)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), host_(host)
+    {
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        return host_->passFocusOn(next) || QWidget::focusNextPrevChild(next);
+    }
+
+private:
+    PreviewWindowHost *host_;
+};
+
 } // namespace
 
 PreviewWindowHost::PreviewWindowHost(QWidget *placeholder, QObject *parent)
@@ -67,7 +89,7 @@ PreviewWindowHost::PreviewWindowHost(QWidget *placeholder, QObject *parent)
     placeholder->setAttribute(Qt::WA_NativeWindow);
     // Tab reaches the page through the placeholder.
     placeholder->setFocusPolicy(Qt::TabFocus);
-    frame_ = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    frame_ = new PreviewFrame(this);
     frame_->setObjectName(QStringLiteral("previewFrame"));
     // The program ends with its own windows: this one is a part of one of them.
     frame_->setAttribute(Qt::WA_QuitOnClose, false);
@@ -169,6 +191,24 @@ void PreviewWindowHost::release()
         window->activateWindow();
         giveKeyboardTo(window->winId());
     }
+}
+
+bool PreviewWindowHost::passFocusOn(bool next)
+{
+    if (!placeholder_ || !isEmbedded())
+        return false;
+    QWidget *window = placeholder_->window();
+    // The window's focus chain goes on from the page's place in it, as if the
+    // placeholder had the key: Qt's own chain picks the widget after (or before) it.
+    // The window is not active, so the widget becomes its focus widget quietly, and
+    // has the focus once the window has the keyboard again.
+    placeholder_->setFocus(Qt::OtherFocusReason);
+    QKeyEvent key(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab,
+                  next ? Qt::NoModifier : Qt::ShiftModifier);
+    QCoreApplication::sendEvent(placeholder_, &key);
+    window->activateWindow();
+    giveKeyboardTo(window->winId());
+    return true;
 }
 
 void PreviewWindowHost::followPlaceholder()

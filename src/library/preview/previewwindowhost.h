@@ -44,6 +44,11 @@ public:
     bool isEmbedded() const;
     // Whether the frame is the window with the keyboard focus.
     bool hasActiveWindow() const;
+    // Tab (`next`) or Shift+Tab went past the end or the start of the page's focus
+    // chain: the keyboard goes back to the placeholder's window, to the widget after
+    // (or before) the placeholder in that window's focus chain. False when the frame
+    // is not set into the placeholder.
+    bool passFocusOn(bool next);
 
 Q_SIGNALS:
     // The frame became the active window or stopped being it.

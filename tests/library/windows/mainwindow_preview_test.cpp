@@ -582,6 +582,82 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
     EXPECT_FALSE(w.preview().webViewHasActiveWindow());
 }
 
+TEST_F(MainWindowPreviewWindowTest, TabLeavesThePageForTheWindowsNextWidgetAndShiftTabForThePrevious)
+{
+    MainWindow &w = open();
+    PreviewView *view = showPage(w);
+    QWidget *frame = w.preview().webViewHost().frame();
+    QWidget *box = container(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 10000));
+    // The widgets before and after the container in the window's own focus chain.
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&w, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget *before = QApplication::focusWidget();
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&w, Qt::Key_Tab);
+    QWidget *after = QApplication::focusWidget();
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(before, box);
+    ASSERT_NE(after, box);
+    EXPECT_TRUE(QApplication::activeWindow() == &w);
+    const auto focusInPage = [&](const char *selector) {
+        const QString query = QStringLiteral("document.querySelector('%1')").arg(QLatin1String(selector));
+        evaluate(view, query + QStringLiteral(".focus(); true"));
+        return QTest::qWaitFor(
+            [&] {
+                return evaluate(view, QStringLiteral("document.activeElement === ") + query)
+                    .toBool();
+            },
+            10000);
+    };
+
+    struct Case
+    {
+        const char *name;
+        // Where the window's focus is when Tab brings it into the page, and the key.
+        QWidget *from;
+        Qt::Key into;
+        // The page's element at the end the key leaves by, the key, and where it lands.
+        const char *edge;
+        Qt::Key out;
+        QWidget *lands;
+    };
+    const Case cases[] = {
+        {"Tab past the last link", before, Qt::Key_Tab, "a", Qt::Key_Tab, after},
+        {"Shift+Tab before the first field", after, Qt::Key_Backtab, "#field", Qt::Key_Backtab,
+         before},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Into the page by the window's own focus chain: the page has the keys.
+        c.from->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(w.windowHandle(), c.into,
+                        c.into == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 10000));
+        ASSERT_TRUE(focusInPage(c.edge));
+        // Out of it at its end, as the window system delivers the key to the page.
+        QTest::keyClick(frame->windowHandle(), c.out,
+                        c.out == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QApplication::activeWindow() == &w &&
+                       QApplication::focusWidget() == c.lands;
+            },
+            10000))
+            << (QApplication::focusWidget()
+                    ? QApplication::focusWidget()->metaObject()->className()
+                    : "no focus widget");
+        EXPECT_FALSE(w.preview().webViewHasActiveWindow());
+        // The page stays where it was, in the window.
+        EXPECT_TRUE(w.preview().webViewHost().isEmbedded());
+        // The window's keys reach the widget that has the focus, not the page.
+        EXPECT_EQ(QGuiApplication::focusWindow(), w.windowHandle());
+    }
+}
+
 TEST_F(MainWindowPreviewWindowTest, ClosingTheWindowTakesTheViewOutAndDeletingItEndsIt)
 {
     MainWindow &w = open();
