@@ -185,8 +185,9 @@ void PreviewWindowHost::release()
     // Out of the placeholder's window before that goes, and before the socket does.
     if (frame_->windowHandle()->parent())
         frame_->windowHandle()->setParent(nullptr);
-    if (hadKeyboard && placeholder_) {
-        // The keyboard goes back to the window the preview was part of.
+    // The keyboard goes back to the window the preview was part of, unless that is
+    // going away too (the keyboard is then the window system's to give).
+    if (hadKeyboard && placeholder_ && placeholder_->window()->isVisible()) {
         QWidget *window = placeholder_->window();
         window->activateWindow();
         giveKeyboardTo(window->winId());

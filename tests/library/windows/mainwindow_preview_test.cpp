@@ -2,6 +2,9 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
+#include "library/attachments/attachmentcontroller.h"
+#include "library/attachments/attachmentfoldermodel.h"
+#include "library/attachments/attachmentpreviewpanel.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/notebookswitcher.h"
 #include "library/notelist/notelistcontroller.h"
@@ -656,6 +659,50 @@ TEST_F(MainWindowPreviewWindowTest, TabLeavesThePageForTheWindowsNextWidgetAndSh
         // The window's keys reach the widget that has the focus, not the page.
         EXPECT_EQ(QGuiApplication::focusWindow(), w.windowHandle());
     }
+}
+
+TEST_F(MainWindowPreviewWindowTest, AWebAttachmentShowsInAWindowOfItsOwnAndNoWindowDrawsByGpu)
+{
+    writeFile(journal("Page/sheet.html"), "<html><body><h1>Sheet</h1></body></html>");
+    MainWindow &w = open();
+    selectNote("Page.txt");
+    AttachmentController &attachments = w.attachments();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attachments.model().attachments().size() == 1; },
+                                10000));
+    attachments.quicklookAttachmentAtIndex(0);
+    AttachmentPreviewPanel *panel = attachments.previewPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->page(), AttachmentPreviewPanel::Page::WebPage);
+    PreviewView *view = panel->webView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(view, QStringLiteral("document.querySelector('h1') ? "
+                                                 "document.querySelector('h1').textContent : ''"))
+                       .toString() == QStringLiteral("Sheet");
+        },
+        60000));
+    // Neither the main window nor the panel holds a web view, and both go on
+    // drawing without the GPU.
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+    EXPECT_TRUE(panel->findChildren<QWebEngineView *>().isEmpty());
+    EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
+    EXPECT_EQ(panel->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    // The page is in a window of its own, set into the panel at its place.
+    PreviewWindowHost *host = panel->webViewHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->frame(), nullptr);
+    EXPECT_EQ(view->window(), host->frame());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->isEmbedded(); }, 10000));
+    // The panel's own keys work while the page has the keyboard: Escape closes it,
+    // and the panel takes the page's window out of its own.
+    QTest::mouseClick(host->frame()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapTo(host->frame(), QPoint(5, 5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->hasActiveWindow(); }, 10000));
+    QTest::keyClick(host->frame()->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(host->isEmbedded());
+    EXPECT_EQ(host->frame()->windowHandle()->parent(), nullptr);
 }
 
 TEST_F(MainWindowPreviewWindowTest, ClosingTheWindowTakesTheViewOutAndDeletingItEndsIt)
