@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLibrary>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -136,9 +137,14 @@ void PreviewWindowHost::makeNativeWindow()
         return;
     frame_->winId();
     // Shown once inside the hidden container, where nothing of it can be seen: the
-    // GPU set-up of a first showing is done now rather than at the first switch.
-    if (placeholder_ && placeholder_->window()->isVisible() && !frame_->isVisible())
-        embed(true);
+    // GPU set-up of a first showing is done now rather than at the first switch. A
+    // step of its own, when the window has nothing else to do: together with making
+    // the native window it held the window's thread too long.
+    QTimer::singleShot(0, this, [this] {
+        if (frame_ && content_ && placeholder_ && placeholder_->window()->isVisible() &&
+            !frame_->isVisible())
+            embed(true);
+    });
 }
 
 bool PreviewWindowHost::isEmbedded() const

@@ -38,7 +38,8 @@ public:
     QWidget *content() const { return content_; }
     // Makes the frame's native window now, ahead of its first showing, and shows it
     // once inside the hidden placeholder (where nothing of it can be seen) when the
-    // placeholder's window is up.
+    // placeholder's window is up, as a step of its own once the window's thread is
+    // free again.
     void makeNativeWindow();
     // Whether the frame is set into the placeholder now.
     bool isEmbedded() const;
