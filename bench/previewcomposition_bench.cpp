@@ -303,8 +303,11 @@ BENCHMARK(BM_FirstSwitchToPreview)
 //   ahead_hold_at_ms:  when that hold began, from the window exposed;
 //   switch_hold_ms:    the longest hold from the first click on the Preview switch
 //                      until its page is loaded and 1 s after.
-// Arg 0: the engine starts when the view is made ahead; 1: before the window shows,
-// as the program does. The engine starts once per process: run each on its own,
+//   window_made_ms:    the window made and set up, and (Arg 2) the web view made
+//                      before it shows.
+// Arg 0: the engine starts when the view is made ahead; 1: before the window shows;
+// 2: that and the web view made and first shown before the window shows, as the
+// program does. The engine starts once per process: run each on its own,
 // e.g. --benchmark_filter='BM_StartUpToPreviewMadeAhead/1$'.
 class HoldWatch
 {
@@ -384,6 +387,9 @@ void BM_StartUpToPreviewMadeAhead(benchmark::State &state)
         MainWindow window;
         window.resize(1000, 700);
         window.setUp();
+        if (state.range(0) == 2)
+            window.preview().makeWebViewBeforeWindowShows();
+        const double made = clock.nsecsElapsed() / 1e6 - engine;
         window.show();
         if (!runUntil([&] { return window.windowHandle()->isExposed(); }, 30000)) {
             state.SkipWithError("the window was not exposed");
@@ -395,7 +401,7 @@ void BM_StartUpToPreviewMadeAhead(benchmark::State &state)
         window.preview().startEngineSoon();
         PreviewWindowHost &host = window.preview().webViewHost();
         bool loaded = false;
-        const bool made = runUntil(
+        const bool madeAhead = runUntil(
             [&] {
                 PreviewView *parked = window.preview().parkedView();
                 if (parked && !loaded)
@@ -410,7 +416,7 @@ void BM_StartUpToPreviewMadeAhead(benchmark::State &state)
             30000);
         spin(2000);
         watch.stop();
-        if (!made) {
+        if (!madeAhead) {
             state.SkipWithError("the view was not made ahead");
             return;
         }
@@ -435,6 +441,7 @@ void BM_StartUpToPreviewMadeAhead(benchmark::State &state)
         watch.stop();
         state.counters["shown_ms"] = shown;
         state.counters["engine_ms"] = engine;
+        state.counters["window_made_ms"] = made;
         state.counters["ahead_hold_ms"] = aheadHold;
         state.counters["ahead_hold_at_ms"] = aheadAt;
         state.counters["switch_hold_ms"] = watch.longestMs();
@@ -443,6 +450,7 @@ void BM_StartUpToPreviewMadeAhead(benchmark::State &state)
 BENCHMARK(BM_StartUpToPreviewMadeAhead)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

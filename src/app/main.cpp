@@ -56,6 +56,7 @@ int main(int argc, char *argv[])
     // The web engine's start holds the thread for half a second: before the window
     // is on the screen rather than after, when the preview is made ahead.
     WebEngineStart::startBeforeWindows();
+    window->preview().makeWebViewBeforeWindowShows();
     window->show();
     window->preview().startEngineSoon();
     delegate.applicationDidFinishLaunching();

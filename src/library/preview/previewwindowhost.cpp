@@ -147,6 +147,14 @@ void PreviewWindowHost::makeNativeWindow()
     });
 }
 
+void PreviewWindowHost::makeNativeWindowBeforeShowing()
+{
+    if (!frame_ || !content_ || !placeholder_ || frame_->isVisible())
+        return;
+    frame_->winId();
+    embed(true);
+}
+
 bool PreviewWindowHost::isEmbedded() const
 {
     return frame_ && socket_ && frame_->windowHandle() &&

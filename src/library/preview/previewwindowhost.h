@@ -41,6 +41,10 @@ public:
     // placeholder's window is up, as a step of its own once the window's thread is
     // free again.
     void makeNativeWindow();
+    // The same at once, before the placeholder's window is first shown: the frame is
+    // set into the placeholder's native window (made now) and shown there, so that
+    // the first showing's GPU set-up is done before anything is on the screen.
+    void makeNativeWindowBeforeShowing();
     // Whether the frame is set into the placeholder now.
     bool isEmbedded() const;
     // Whether the frame is the window with the keyboard focus.

@@ -13,6 +13,7 @@
 #include "library/preview/previewschemehandler.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
+#include "library/preview/webenginestart.h"
 #include "library/windows/mainwindow.h"
 #include "library/windows/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
@@ -703,6 +704,56 @@ TEST_F(MainWindowPreviewWindowTest, AWebAttachmentShowsInAWindowOfItsOwnAndNoWin
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(host->isEmbedded());
     EXPECT_EQ(host->frame()->windowHandle()->parent(), nullptr);
+}
+
+TEST_F(MainWindowPreviewWindowTest, TheViewMadeBeforeTheWindowShowsIsInItsOwnWindowAndShownOnTheSwitch)
+{
+    writeFile(dir.filePath("Journal/Ahead.txt"), "# Made before\n");
+    // As the program starts: the engine, then the window set up, and the view made
+    // before the window shows.
+    WebEngineStart::startBeforeWindows();
+    ASSERT_TRUE(WebEngineStart::isStarted());
+    window = std::make_unique<MainWindow>();
+    MainWindow &w = *window;
+    w.resize(1000, 640);
+    w.setUp();
+    w.preview().makeWebViewBeforeWindowShows();
+    PreviewView *parked = w.preview().parkedView();
+    ASSERT_NE(parked, nullptr);
+    QWidget *frame = w.preview().webViewHost().frame();
+    // Its own window is shown once in the container's, while nothing is on the screen.
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(parked->window(), frame);
+    ASSERT_NE(frame->windowHandle()->parent(), nullptr);
+    EXPECT_EQ(frame->windowHandle()->parent()->winId(), container(w)->winId());
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TestSupport::activate(&w);
+    // Made already: nothing more is made a moment after the window shows.
+    w.preview().startEngineSoon(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.preview().parkedView(), parked);
+    EXPECT_FALSE(container(w)->isVisible());
+    EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
+
+    // The first switch shows that very view, with the note's page, over the container.
+    selectNote("Ahead.txt");
+    w.previewSegment()->click();
+    EXPECT_EQ(w.preview().webView(), parked);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(parked, QStringLiteral("document.querySelector('h1') ? "
+                                                   "document.querySelector('h1').textContent "
+                                                   ": ''"))
+                       .toString() == QStringLiteral("Made before");
+        },
+        60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+    EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
 
 TEST_F(MainWindowPreviewWindowTest, ClosingTheWindowTakesTheViewOutAndDeletingItEndsIt)
