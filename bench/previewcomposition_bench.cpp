@@ -20,6 +20,7 @@
 #include "library/preview/previewcontroller.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
+#include "library/preview/webenginestart.h"
 #include "library/windows/mainwindow.h"
 #include "platform/urlschemes.h"
 #include "platform/userdefaults.h"
@@ -39,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -285,6 +287,170 @@ BENCHMARK(BM_FirstSwitchToPreview)
     ->Args({1, 0})
     ->Args({1, 100})
     ->Args({1, 1024})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The window's thread, from the program's start to the preview's view made ahead
+// and to its first page after the first switch, as the program goes (the view is
+// made ahead 1.5 s after the window shows):
+//   shown_ms:          from the start (before the web engine when it starts early)
+//                      to the window exposed on the screen;
+//   engine_ms:         the web engine's start before the window (0: none);
+//   ahead_hold_ms:     the longest hold of the window's thread from the window
+//                      exposed until the view is made ahead (its own window shown
+//                      once in the hidden container) and 2 s after;
+//   ahead_hold_at_ms:  when that hold began, from the window exposed;
+//   switch_hold_ms:    the longest hold from the first click on the Preview switch
+//                      until its page is loaded and 1 s after.
+//   window_made_ms:    the window made and set up, and (Arg 2) the web view made
+//                      before it shows.
+// Arg 0: the engine starts when the view is made ahead; 1: before the window shows;
+// 2: that and the web view made and first shown before the window shows, as the
+// program does. The engine starts once per process: run each on its own,
+// e.g. --benchmark_filter='BM_StartUpToPreviewMadeAhead/1$'.
+class HoldWatch
+{
+public:
+    HoldWatch()
+    {
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(1);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        longest_ = 0;
+        longestAt_ = 0;
+        since_.start();
+        gap_.start();
+        ticker_.start();
+    }
+    void stop()
+    {
+        tick();
+        ticker_.stop();
+    }
+    double longestMs() const { return longest_ / 1e6; }
+    double longestAtMs() const { return longestAt_ / 1e6; }
+
+private:
+    void tick()
+    {
+        const qint64 gap = gap_.nsecsElapsed();
+        if (gap > longest_) {
+            longest_ = gap;
+            longestAt_ = since_.nsecsElapsed() - gap;
+        }
+        gap_.restart();
+    }
+    QTimer ticker_;
+    QElapsedTimer since_;
+    QElapsedTimer gap_;
+    qint64 longest_ = 0;
+    qint64 longestAt_ = 0;
+};
+
+template <typename Done> bool runUntil(Done done, int limitMilliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMilliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+void BM_StartUpToPreviewMadeAhead(benchmark::State &state)
+{
+    const bool early = state.range(0) != 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("Book"));
+        QDir().mkpath(book);
+        QFile file(book + QStringLiteral("/Note.txt"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(noteOfSize(4).toUtf8()) < 0) {
+            state.SkipWithError("the note could not be written");
+            return;
+        }
+        file.close();
+        UserDefaults::standard().setObject(
+            QVariantList{QVariantMap{{QStringLiteral("DiaryName"), QStringLiteral("Book")},
+                                     {QStringLiteral("DiaryDocumentPath"), book}}},
+            QStringLiteral("DiarySaveDestinations"));
+        QElapsedTimer clock;
+        clock.start();
+        double engine = 0;
+        if (early) {
+            WebEngineStart::startBeforeWindows();
+            engine = clock.nsecsElapsed() / 1e6;
+        }
+        MainWindow window;
+        window.resize(1000, 700);
+        window.setUp();
+        if (state.range(0) == 2)
+            window.preview().makeWebViewBeforeWindowShows();
+        const double made = clock.nsecsElapsed() / 1e6 - engine;
+        window.show();
+        if (!runUntil([&] { return window.windowHandle()->isExposed(); }, 30000)) {
+            state.SkipWithError("the window was not exposed");
+            return;
+        }
+        const double shown = clock.nsecsElapsed() / 1e6;
+        HoldWatch watch;
+        watch.start();
+        window.preview().startEngineSoon();
+        PreviewWindowHost &host = window.preview().webViewHost();
+        bool loaded = false;
+        const bool madeAhead = runUntil(
+            [&] {
+                PreviewView *parked = window.preview().parkedView();
+                if (parked && !loaded)
+                    QObject::connect(parked, &QWebEngineView::loadFinished, parked,
+                                     [&] { loaded = true; });
+                if (!parked)
+                    return false;
+                if (!host.keepsOwnWindow())
+                    return loaded;
+                return host.frame()->isVisible();
+            },
+            30000);
+        spin(2000);
+        watch.stop();
+        if (!madeAhead) {
+            state.SkipWithError("the view was not made ahead");
+            return;
+        }
+        const double aheadHold = watch.longestMs();
+        const double aheadAt = watch.longestAtMs();
+
+        QListView *list = window.noteList().view();
+        list->selectionModel()->select(list->model()->index(0, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+        spin(300);
+        watch.start();
+        QElapsedTimer switchClock;
+        switchClock.start();
+        window.previewSegment()->click();
+        PreviewView *view = window.preview().webView();
+        bool pageLoaded = false;
+        QObject::connect(view, &QWebEngineView::loadFinished, view,
+                         [&](bool ok) { pageLoaded = pageLoaded || ok; });
+        runUntil([&] { return pageLoaded; }, 30000);
+        state.SetIterationTime(switchClock.nsecsElapsed() / 1e9);
+        spin(1000);
+        watch.stop();
+        state.counters["shown_ms"] = shown;
+        state.counters["engine_ms"] = engine;
+        state.counters["window_made_ms"] = made;
+        state.counters["ahead_hold_ms"] = aheadHold;
+        state.counters["ahead_hold_at_ms"] = aheadAt;
+        state.counters["switch_hold_ms"] = watch.longestMs();
+    }
+}
+BENCHMARK(BM_StartUpToPreviewMadeAhead)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

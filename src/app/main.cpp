@@ -1,4 +1,5 @@
 #include "library/preview/previewcontroller.h"
+#include "library/preview/webenginestart.h"
 #include "library/windows/mainwindow.h"
 #include "platform/bundle.h"
 #include "platform/stringstable.h"
@@ -52,6 +53,10 @@ int main(int argc, char *argv[])
 
     delegate.setUp();
     window->setUp();
+    // The web engine's start holds the thread for half a second: before the window
+    // is on the screen rather than after, when the preview is made ahead.
+    WebEngineStart::startBeforeWindows();
+    window->preview().makeWebViewBeforeWindowShows();
     window->show();
     window->preview().startEngineSoon();
     delegate.applicationDidFinishLaunching();

@@ -5,6 +5,7 @@
 #include "library/librarynotifications.h"
 #include "library/notes/notefile.h"
 #include "library/preview/previewview.h"
+#include "library/preview/previewwindowhost.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 
@@ -123,7 +124,11 @@ AttachmentPreviewPanel::AttachmentPreviewPanel(QWidget *parent) : QWidget(parent
     stack_->addWidget(notDisplayable_);
 }
 
-AttachmentPreviewPanel::~AttachmentPreviewPanel() = default;
+AttachmentPreviewPanel::~AttachmentPreviewPanel()
+{
+    // The page's window goes out of the panel's while that is still there.
+    delete host_;
+}
 
 void AttachmentPreviewPanel::closeFromKey()
 {
@@ -238,8 +243,11 @@ PreviewView *AttachmentPreviewPanel::ensureWebView()
 {
     if (!webView_) {
         // Made on first use: a web engine starts only for those who look at a page.
-        webView_ = new PreviewView(webContainer_);
-        webContainer_->layout()->addWidget(webView_);
+        // Its window is set into the container rather than the view put into the
+        // panel, which would then draw everything it shows through the GPU.
+        host_ = new PreviewWindowHost(webContainer_, this);
+        webView_ = new PreviewView(nullptr);
+        host_->setContent(webView_);
     }
     return webView_;
 }
@@ -248,8 +256,10 @@ void AttachmentPreviewPanel::showWebContent(const QString &html, const QString &
                                             const QString &servedFolder, Page page)
 {
     page_ = page;
+    // The view is in before its container shows, which sets it into the panel.
+    PreviewView *view = ensureWebView();
     stack_->setCurrentWidget(webContainer_);
-    ensureWebView()->showPage(html, baseFolder, servedFolder);
+    view->showPage(html, baseFolder, servedFolder);
 }
 
 QString AttachmentPreviewPanel::readText(const QString &path, qint64 maximumBytes, bool *truncated)
@@ -366,10 +376,11 @@ void AttachmentPreviewPanel::showMedia()
 
 void AttachmentPreviewPanel::dropMediaPage()
 {
-    // The video picture lives in a native window of its own inside the panel. When
-    // the panel first gets a web view, its window is made again for the web engine's
-    // drawing, and a video window still held then is left behind destroyed: the next
-    // move of the panel touches it. So nothing of the player outlives its page.
+    // The video picture lives in a native window of its own inside the panel. Where
+    // the web view sits in the panel itself (not X11), the panel's window is made
+    // again for the web engine's drawing when it first gets one, and a video window
+    // still held then is left behind destroyed: the next move of the panel touches
+    // it. So nothing of the player outlives its page.
     if (!mediaPage_)
         return;
     player_->stop();
@@ -430,7 +441,9 @@ bool AttachmentPreviewPanel::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QWidget::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != this)
+    // The page's own window is a part of the panel.
+    if (!widget ||
+        (widget->window() != this && !(host_ && widget->window() == host_->frame())))
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier)

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class PreviewView;
+class PreviewWindowHost;
 class QAudioOutput;
 class QLabel;
 class QMediaPlayer;
@@ -46,6 +47,9 @@ public:
     QPdfView *pdfView() const { return pdfView_; }
     // Made when a page or text is first shown.
     PreviewView *webView() const { return webView_; }
+    // What shows the web view in the panel: as the main window's preview does, in a
+    // window of its own set into the panel, where the window system allows.
+    PreviewWindowHost *webViewHost() const { return host_; }
     QLabel *notDisplayableName() const { return notDisplayableName_; }
     QPushButton *openButton() const { return openButton_; }
     // Made for audio and video, and gone again once something else is shown.
@@ -90,6 +94,7 @@ private:
     QPdfView *pdfView_ = nullptr;
     QWidget *webContainer_ = nullptr;
     PreviewView *webView_ = nullptr;
+    PreviewWindowHost *host_ = nullptr;
     QWidget *mediaPage_ = nullptr;
     QVideoWidget *video_ = nullptr;
     QWidget *audioBox_ = nullptr;

@@ -13,6 +13,7 @@
 #include "library/preview/previewpage.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
+#include "library/preview/webenginestart.h"
 #include "library/windows/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
 #include "platform/delayedperform.h"
@@ -124,6 +125,17 @@ void PreviewController::startEngineSoon(int delayMilliseconds)
             });
         });
     });
+}
+
+void PreviewController::makeWebViewBeforeWindowShows()
+{
+    if (webView_ || parkedView_ || !host_->keepsOwnWindow() || !WebEngineStart::isStarted() ||
+        widgets_.window->isVisible())
+        return;
+    parkedView_ = new PreviewView(nullptr);
+    parkedView_->showNothing();
+    host_->setContent(parkedView_);
+    host_->makeNativeWindowBeforeShowing();
 }
 
 PreviewView *PreviewController::webView()

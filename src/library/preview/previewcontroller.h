@@ -67,6 +67,14 @@ public:
     // the program once its window is up.
     void startEngineSoon(int delayMilliseconds = defaultEngineStartDelayMs);
     static constexpr int defaultEngineStartDelayMs = 1500;
+    // Makes the web view at once, with its empty page, and shows its own window once
+    // in the hidden container, before the window is first shown; only where the web
+    // engine runs already (WebEngineStart) and the view has a window of its own. Each
+    // of these holds the thread for up to a few hundred milliseconds the first time:
+    // before the window is up they delay its appearance instead of freezing it. The
+    // page itself loads meanwhile, away from the thread. startEngineSoon then has
+    // nothing left to do.
+    void makeWebViewBeforeWindowShows();
     // The web view made ahead of the preview, while it waits outside the window.
     PreviewView *parkedView() const { return parkedView_; }
     // What shows the web view in the window: in a window of its own set into the

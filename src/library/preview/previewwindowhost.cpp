@@ -7,7 +7,9 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLibrary>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -51,6 +53,27 @@ void giveKeyboardTo(WId window)
 #endif
 }
 
+// The frame's focus chain is the page's alone: Tab past the page's last element (or
+// Shift+Tab before its first) would come round to the page again. It goes on in the
+// window the page is part of instead.
+class PreviewFrame : public QWidget
+{
+public:
+    explicit PreviewFrame(PreviewWindowHost *host)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), host_(host)
+    {
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        return host_->passFocusOn(next) || QWidget::focusNextPrevChild(next);
+    }
+
+private:
+    PreviewWindowHost *host_;
+};
+
 } // namespace
 
 PreviewWindowHost::PreviewWindowHost(QWidget *placeholder, QObject *parent)
@@ -67,7 +90,7 @@ PreviewWindowHost::PreviewWindowHost(QWidget *placeholder, QObject *parent)
     placeholder->setAttribute(Qt::WA_NativeWindow);
     // Tab reaches the page through the placeholder.
     placeholder->setFocusPolicy(Qt::TabFocus);
-    frame_ = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    frame_ = new PreviewFrame(this);
     frame_->setObjectName(QStringLiteral("previewFrame"));
     // The program ends with its own windows: this one is a part of one of them.
     frame_->setAttribute(Qt::WA_QuitOnClose, false);
@@ -114,9 +137,22 @@ void PreviewWindowHost::makeNativeWindow()
         return;
     frame_->winId();
     // Shown once inside the hidden container, where nothing of it can be seen: the
-    // GPU set-up of a first showing is done now rather than at the first switch.
-    if (placeholder_ && placeholder_->window()->isVisible() && !frame_->isVisible())
-        embed(true);
+    // GPU set-up of a first showing is done now rather than at the first switch. A
+    // step of its own, when the window has nothing else to do: together with making
+    // the native window it held the window's thread too long.
+    QTimer::singleShot(0, this, [this] {
+        if (frame_ && content_ && placeholder_ && placeholder_->window()->isVisible() &&
+            !frame_->isVisible())
+            embed(true);
+    });
+}
+
+void PreviewWindowHost::makeNativeWindowBeforeShowing()
+{
+    if (!frame_ || !content_ || !placeholder_ || frame_->isVisible())
+        return;
+    frame_->winId();
+    embed(true);
 }
 
 bool PreviewWindowHost::isEmbedded() const
@@ -163,12 +199,31 @@ void PreviewWindowHost::release()
     // Out of the placeholder's window before that goes, and before the socket does.
     if (frame_->windowHandle()->parent())
         frame_->windowHandle()->setParent(nullptr);
-    if (hadKeyboard && placeholder_) {
-        // The keyboard goes back to the window the preview was part of.
+    // The keyboard goes back to the window the preview was part of, unless that is
+    // going away too (the keyboard is then the window system's to give).
+    if (hadKeyboard && placeholder_ && placeholder_->window()->isVisible()) {
         QWidget *window = placeholder_->window();
         window->activateWindow();
         giveKeyboardTo(window->winId());
     }
+}
+
+bool PreviewWindowHost::passFocusOn(bool next)
+{
+    if (!placeholder_ || !isEmbedded())
+        return false;
+    QWidget *window = placeholder_->window();
+    // The window's focus chain goes on from the page's place in it, as if the
+    // placeholder had the key: Qt's own chain picks the widget after (or before) it.
+    // The window is not active, so the widget becomes its focus widget quietly, and
+    // has the focus once the window has the keyboard again.
+    placeholder_->setFocus(Qt::OtherFocusReason);
+    QKeyEvent key(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab,
+                  next ? Qt::NoModifier : Qt::ShiftModifier);
+    QCoreApplication::sendEvent(placeholder_, &key);
+    window->activateWindow();
+    giveKeyboardTo(window->winId());
+    return true;
 }
 
 void PreviewWindowHost::followPlaceholder()

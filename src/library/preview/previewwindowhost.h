@@ -38,12 +38,22 @@ public:
     QWidget *content() const { return content_; }
     // Makes the frame's native window now, ahead of its first showing, and shows it
     // once inside the hidden placeholder (where nothing of it can be seen) when the
-    // placeholder's window is up.
+    // placeholder's window is up, as a step of its own once the window's thread is
+    // free again.
     void makeNativeWindow();
+    // The same at once, before the placeholder's window is first shown: the frame is
+    // set into the placeholder's native window (made now) and shown there, so that
+    // the first showing's GPU set-up is done before anything is on the screen.
+    void makeNativeWindowBeforeShowing();
     // Whether the frame is set into the placeholder now.
     bool isEmbedded() const;
     // Whether the frame is the window with the keyboard focus.
     bool hasActiveWindow() const;
+    // Tab (`next`) or Shift+Tab went past the end or the start of the page's focus
+    // chain: the keyboard goes back to the placeholder's window, to the widget after
+    // (or before) the placeholder in that window's focus chain. False when the frame
+    // is not set into the placeholder.
+    bool passFocusOn(bool next);
 
 Q_SIGNALS:
     // The frame became the active window or stopped being it.

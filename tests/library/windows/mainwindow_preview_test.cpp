@@ -2,6 +2,9 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
+#include "library/attachments/attachmentcontroller.h"
+#include "library/attachments/attachmentfoldermodel.h"
+#include "library/attachments/attachmentpreviewpanel.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/notebookswitcher.h"
 #include "library/notelist/notelistcontroller.h"
@@ -10,6 +13,7 @@
 #include "library/preview/previewschemehandler.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
+#include "library/preview/webenginestart.h"
 #include "library/windows/mainwindow.h"
 #include "library/windows/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
@@ -580,6 +584,176 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
     EXPECT_FALSE(frame->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 10000));
     EXPECT_FALSE(w.preview().webViewHasActiveWindow());
+}
+
+TEST_F(MainWindowPreviewWindowTest, TabLeavesThePageForTheWindowsNextWidgetAndShiftTabForThePrevious)
+{
+    MainWindow &w = open();
+    PreviewView *view = showPage(w);
+    QWidget *frame = w.preview().webViewHost().frame();
+    QWidget *box = container(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 10000));
+    // The widgets before and after the container in the window's own focus chain.
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&w, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget *before = QApplication::focusWidget();
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&w, Qt::Key_Tab);
+    QWidget *after = QApplication::focusWidget();
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(before, box);
+    ASSERT_NE(after, box);
+    EXPECT_TRUE(QApplication::activeWindow() == &w);
+    const auto focusInPage = [&](const char *selector) {
+        const QString query = QStringLiteral("document.querySelector('%1')").arg(QLatin1String(selector));
+        evaluate(view, query + QStringLiteral(".focus(); true"));
+        return QTest::qWaitFor(
+            [&] {
+                return evaluate(view, QStringLiteral("document.activeElement === ") + query)
+                    .toBool();
+            },
+            10000);
+    };
+
+    struct Case
+    {
+        const char *name;
+        // Where the window's focus is when Tab brings it into the page, and the key.
+        QWidget *from;
+        Qt::Key into;
+        // The page's element at the end the key leaves by, the key, and where it lands.
+        const char *edge;
+        Qt::Key out;
+        QWidget *lands;
+    };
+    const Case cases[] = {
+        {"Tab past the last link", before, Qt::Key_Tab, "a", Qt::Key_Tab, after},
+        {"Shift+Tab before the first field", after, Qt::Key_Backtab, "#field", Qt::Key_Backtab,
+         before},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Into the page by the window's own focus chain: the page has the keys.
+        c.from->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(w.windowHandle(), c.into,
+                        c.into == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 10000));
+        ASSERT_TRUE(focusInPage(c.edge));
+        // Out of it at its end, as the window system delivers the key to the page.
+        QTest::keyClick(frame->windowHandle(), c.out,
+                        c.out == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QApplication::activeWindow() == &w &&
+                       QApplication::focusWidget() == c.lands;
+            },
+            10000))
+            << (QApplication::focusWidget()
+                    ? QApplication::focusWidget()->metaObject()->className()
+                    : "no focus widget");
+        EXPECT_FALSE(w.preview().webViewHasActiveWindow());
+        // The page stays where it was, in the window.
+        EXPECT_TRUE(w.preview().webViewHost().isEmbedded());
+        // The window's keys reach the widget that has the focus, not the page.
+        EXPECT_EQ(QGuiApplication::focusWindow(), w.windowHandle());
+    }
+}
+
+TEST_F(MainWindowPreviewWindowTest, AWebAttachmentShowsInAWindowOfItsOwnAndNoWindowDrawsByGpu)
+{
+    writeFile(journal("Page/sheet.html"), "<html><body><h1>Sheet</h1></body></html>");
+    MainWindow &w = open();
+    selectNote("Page.txt");
+    AttachmentController &attachments = w.attachments();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attachments.model().attachments().size() == 1; },
+                                10000));
+    attachments.quicklookAttachmentAtIndex(0);
+    AttachmentPreviewPanel *panel = attachments.previewPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->page(), AttachmentPreviewPanel::Page::WebPage);
+    PreviewView *view = panel->webView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(view, QStringLiteral("document.querySelector('h1') ? "
+                                                 "document.querySelector('h1').textContent : ''"))
+                       .toString() == QStringLiteral("Sheet");
+        },
+        60000));
+    // Neither the main window nor the panel holds a web view, and both go on
+    // drawing without the GPU.
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+    EXPECT_TRUE(panel->findChildren<QWebEngineView *>().isEmpty());
+    EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
+    EXPECT_EQ(panel->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    // The page is in a window of its own, set into the panel at its place.
+    PreviewWindowHost *host = panel->webViewHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->frame(), nullptr);
+    EXPECT_EQ(view->window(), host->frame());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->isEmbedded(); }, 10000));
+    // The panel's own keys work while the page has the keyboard: Escape closes it,
+    // and the panel takes the page's window out of its own.
+    QTest::mouseClick(host->frame()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapTo(host->frame(), QPoint(5, 5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->hasActiveWindow(); }, 10000));
+    QTest::keyClick(host->frame()->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(host->isEmbedded());
+    EXPECT_EQ(host->frame()->windowHandle()->parent(), nullptr);
+}
+
+TEST_F(MainWindowPreviewWindowTest, TheViewMadeBeforeTheWindowShowsIsInItsOwnWindowAndShownOnTheSwitch)
+{
+    writeFile(dir.filePath("Journal/Ahead.txt"), "# Made before\n");
+    // As the program starts: the engine, then the window set up, and the view made
+    // before the window shows.
+    WebEngineStart::startBeforeWindows();
+    ASSERT_TRUE(WebEngineStart::isStarted());
+    window = std::make_unique<MainWindow>();
+    MainWindow &w = *window;
+    w.resize(1000, 640);
+    w.setUp();
+    w.preview().makeWebViewBeforeWindowShows();
+    PreviewView *parked = w.preview().parkedView();
+    ASSERT_NE(parked, nullptr);
+    QWidget *frame = w.preview().webViewHost().frame();
+    // Its own window is shown once in the container's, while nothing is on the screen.
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(parked->window(), frame);
+    ASSERT_NE(frame->windowHandle()->parent(), nullptr);
+    EXPECT_EQ(frame->windowHandle()->parent()->winId(), container(w)->winId());
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TestSupport::activate(&w);
+    // Made already: nothing more is made a moment after the window shows.
+    w.preview().startEngineSoon(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.preview().parkedView(), parked);
+    EXPECT_FALSE(container(w)->isVisible());
+    EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
+
+    // The first switch shows that very view, with the note's page, over the container.
+    selectNote("Ahead.txt");
+    w.previewSegment()->click();
+    EXPECT_EQ(w.preview().webView(), parked);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(parked, QStringLiteral("document.querySelector('h1') ? "
+                                                   "document.querySelector('h1').textContent "
+                                                   ": ''"))
+                       .toString() == QStringLiteral("Made before");
+        },
+        60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+    EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
 
 TEST_F(MainWindowPreviewWindowTest, ClosingTheWindowTakesTheViewOutAndDeletingItEndsIt)
