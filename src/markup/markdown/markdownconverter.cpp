@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QStringMatcher>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -65,14 +67,20 @@ QStringView trimmedWhiteView(QStringView text)
     return text.mid(start, end - start);
 }
 
+QStringView trimmedBlankView(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
 QString trimBlanks(QStringView text)
 {
     return trimmedBy(text, isBlank);
-}
-
-QString trimLineBreaks(QStringView text)
-{
-    return trimmedBy(text, isLineBreak);
 }
 
 bool isAllBlank(QStringView text)
@@ -1635,84 +1643,151 @@ QString MarkdownConverter::resolveOrderedLists(const QString &list)
     return out;
 }
 
+namespace {
+
+// Appends `piece` with every "<li>" that a line feed follows (letter case aside)
+// written as "<li>" alone.
+void appendWithoutItemLineFeeds(QString &out, QStringView piece)
+{
+    static constexpr QStringView opening = u"<li>\n";
+    qsizetype copied = 0;
+    for (qsizetype at = piece.indexOf(u'<'); at >= 0; at = piece.indexOf(u'<', at + 1)) {
+        if (piece.mid(at, opening.size()).compare(opening, Qt::CaseInsensitive) != 0)
+            continue;
+        out += piece.mid(copied, at - copied);
+        out += QLatin1String("<li>");
+        copied = at + opening.size();
+        at = copied - 1;
+    }
+    out += piece.mid(copied);
+}
+
+} // namespace
+
 QString MarkdownConverter::makeHTMLList(const QString &list)
 {
-    QString block = list;
-    block.replace(QStringLiteral(".\t"), QStringLiteral(". "));
-    block = resolveOrderedLists(block);
+    // The list with ".\t" read as ". " and every line break as a line feed, and one
+    // line feed more at the end (what resolveOrderedLists gives).
+    QString block;
+    block.reserve(list.size() + 1);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list.at(i);
+        if (c == u'.' && i + 1 < list.size() && list.at(i + 1) == u'\t') {
+            block += QLatin1String(". ");
+            ++i;
+        } else {
+            block += isLineBreak(c) ? QChar(u'\n') : c;
+        }
+    }
+    block += u'\n';
 
     QString output;
+    output.reserve(block.size() + block.size() / 2 + 16);
     qsizetype currentDepth = 0;
     bool started = false;
-    QString outerClosingTag;
-    QStringList closingStack;
+    QLatin1String outerClosingTag("");
+    QList<QLatin1String> closingStack;
 
-    for (const QString &line : block.split(u'\n')) {
-        const qsizetype depth = countAtStartOfString(QStringLiteral("\t"), line);
-        const QString content = trimLeft(line);
+    const QStringView all(block);
+    for (qsizetype start = 0;;) {
+        const qsizetype lineEnd = all.indexOf(u'\n', start);
+        const QStringView line = all.mid(start, (lineEnd < 0 ? all.size() : lineEnd) - start);
+        qsizetype depth = 0;
+        while (depth < line.size() && line.at(depth) == u'\t')
+            ++depth;
+        qsizetype contentStart = 0;
+        while (contentStart < line.size() && u_isUWhiteSpace(line.at(contentStart).unicode()))
+            ++contentStart;
+        const QStringView content = line.mid(contentStart);
         if (content.isEmpty()) {
             output += u'\n';
-            continue;
-        }
-        bool ordered = false;
-        bool unordered = false;
-        QString itemText;
-        const qsizetype dotSpace = content.indexOf(QLatin1String(". "));
-        if (dotSpace >= 0 && isAllDigits(QStringView(content).left(dotSpace))) {
-            ordered = true;
-            itemText = content.mid(dotSpace + 2);
-        } else if (content.size() >= 2 &&
-                   (content.at(0) == u'+' || content.at(0) == u'*' || content.at(0) == u'-') &&
-                   isBlank(content.at(1))) {
-            unordered = true;
-            itemText = content.mid(2);
-        }
-        if (!ordered && !unordered) {
-            output += u'\n';
-            output += line.startsWith(u'\t') ? line.mid(1) : line;
-            continue;
-        }
-
-        if (!started) {
-            output += ordered ? QLatin1String("<ol>") : QLatin1String("<ul>");
-            output += QLatin1String("\n<li>") + itemText;
-            outerClosingTag = ordered ? QStringLiteral("</ol>") : QStringLiteral("</ul>");
-            started = true;
-        } else if (depth == currentDepth) {
-            output += QLatin1String("\n</li>\n<li>") + itemText;
-        } else if (depth > currentDepth) {
-            ++currentDepth;
-            output += ordered ? QLatin1String("\n<ol>\n") : QLatin1String("\n<ul>\n");
-            closingStack.append(ordered ? QStringLiteral("</ol></li>")
-                                        : QStringLiteral("</ul>\n</li>"));
-            output += QLatin1String("<li>") + itemText;
         } else {
-            qsizetype levels = currentDepth - depth;
-            bool popped = false;
-            while (levels-- > 0 && !closingStack.isEmpty()) {
-                output += QLatin1String("</li>\n") + closingStack.takeLast();
-                popped = true;
+            bool ordered = false;
+            bool unordered = false;
+            QStringView itemText;
+            const qsizetype dotSpace = content.indexOf(u". ");
+            if (dotSpace >= 0 && isAllDigits(content.left(dotSpace))) {
+                ordered = true;
+                itemText = content.mid(dotSpace + 2);
+            } else if (content.size() >= 2 &&
+                       (content.at(0) == u'+' || content.at(0) == u'*' || content.at(0) == u'-') &&
+                       isBlank(content.at(1))) {
+                unordered = true;
+                itemText = content.mid(2);
             }
-            if (popped)
+            if (!ordered && !unordered) {
                 output += u'\n';
-            output += QLatin1String("<li>") + itemText;
-            currentDepth = depth;
+                output += line.startsWith(u'\t') ? line.mid(1) : line;
+            } else if (!started) {
+                output += ordered ? QLatin1String("<ol>") : QLatin1String("<ul>");
+                output += QLatin1String("\n<li>");
+                output += itemText;
+                outerClosingTag = ordered ? QLatin1String("</ol>") : QLatin1String("</ul>");
+                started = true;
+            } else if (depth == currentDepth) {
+                output += QLatin1String("\n</li>\n<li>");
+                output += itemText;
+            } else if (depth > currentDepth) {
+                ++currentDepth;
+                output += ordered ? QLatin1String("\n<ol>\n") : QLatin1String("\n<ul>\n");
+                closingStack.append(ordered ? QLatin1String("</ol></li>")
+                                            : QLatin1String("</ul>\n</li>"));
+                output += QLatin1String("<li>");
+                output += itemText;
+            } else {
+                qsizetype levels = currentDepth - depth;
+                bool popped = false;
+                while (levels-- > 0 && !closingStack.isEmpty()) {
+                    output += QLatin1String("</li>\n");
+                    output += closingStack.takeLast();
+                    popped = true;
+                }
+                if (popped)
+                    output += u'\n';
+                output += QLatin1String("<li>");
+                output += itemText;
+                currentDepth = depth;
+            }
         }
+        if (lineEnd < 0)
+            break;
+        start = lineEnd + 1;
     }
     output += QLatin1String("</li>\n");
-    while (!closingStack.isEmpty())
-        output += closingStack.takeLast() + QLatin1Char('\n');
+    while (!closingStack.isEmpty()) {
+        output += closingStack.takeLast();
+        output += u'\n';
+    }
     output += outerClosingTag;
 
-    // Tidy: no empty items, no line ends just inside the item tags.
-    QStringList pieces;
-    for (const QString &piece : output.split(QStringLiteral("</li>"))) {
-        if (piece.isEmpty())
-            continue;
-        pieces.append(trimLineBreaks(piece));
+    // Tidy: no empty items, no line ends just inside the item tags. The pieces
+    // between "</li>" are joined again with "</li>\n"; no "<li>\n" can reach across
+    // a joint (the joint begins with "</" and ends with a line feed, and the pieces
+    // begin and end with no line feed), so the pieces are tidied one by one.
+    static const QStringMatcher itemEnd(u"</li>");
+    QString result;
+    result.reserve(output.size() + output.size() / 8 + 16);
+    const QStringView written(output);
+    bool firstPiece = true;
+    for (qsizetype from = 0;;) {
+        const qsizetype close = itemEnd.indexIn(written, from);
+        const QStringView piece = written.mid(from, (close < 0 ? written.size() : close) - from);
+        if (!piece.isEmpty()) {
+            if (!firstPiece)
+                result += QLatin1String("</li>\n");
+            firstPiece = false;
+            qsizetype s = 0;
+            qsizetype e = piece.size();
+            while (s < e && isLineBreak(piece.at(s)))
+                ++s;
+            while (e > s && isLineBreak(piece.at(e - 1)))
+                --e;
+            appendWithoutItemLineFeeds(result, piece.mid(s, e - s));
+        }
+        if (close < 0)
+            break;
+        from = close + 5;
     }
-    QString result = pieces.join(QStringLiteral("</li>\n"));
-    result.replace(QStringLiteral("<li>\n"), QStringLiteral("<li>"), Qt::CaseInsensitive);
     return result;
 }
 
