@@ -212,15 +212,42 @@ void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStr
     out += text.mid(copied);
 }
 
+// The size of what appendExpanded writes for `text`.
+template<typename PieceOf>
+qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView marker,
+                       QList<QStringView> &active)
+{
+    qsizetype size = text.size();
+    for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
+        qsizetype end = at + marker.size();
+        while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
+            ++end;
+        if (end == at + marker.size() || end >= text.size() || text.at(end) != u'%')
+            continue;
+        const QStringView token = text.mid(at, end + 1 - at);
+        const QString *piece = pieceOf(token);
+        if (!piece || active.contains(token))
+            continue;
+        active.append(token);
+        size += expandedSize(*piece, pieceOf, marker, active) - token.size();
+        active.removeLast();
+        at = end;
+    }
+    return size;
+}
+
 template<typename PieceOf>
 void restoreAllTokens(QString &text, const PieceOf &pieceOf, const QString &marker,
                       QSet<QString> *used)
 {
     if (findShort(text, marker) < 0)
         return;
-    QString out;
-    out.reserve(text.size() * 2);
+    // Exactly the room the result takes: a generous guess on a long note asks the
+    // system for fresh pages, each of which costs a fault when first written.
     QList<QStringView> active;
+    const qsizetype size = expandedSize(text, pieceOf, marker, active);
+    QString out;
+    out.reserve(size);
     appendExpanded(out, text, pieceOf, marker, active, used);
     text = out;
 }
