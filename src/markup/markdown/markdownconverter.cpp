@@ -575,40 +575,50 @@ void MarkdownConverter::normalise()
     // list, quote or code block would be found in a note saved that way.
     if (str.contains(u'\r'))
         str = Regex::replaceLiteral(str, QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QString joined;
-    joined.reserve(str.size() + 4);
-    joined += QLatin1String("\n\n");
-    qsizetype start = 0;
+    // One pass over the lines writes what emptying the blank lines, framing the text
+    // in "\n\n" and "\n", writing every four spaces as a tab and cutting every run of
+    // three or more line feeds to two gave one after the other: no run of spaces
+    // reaches across a line end, and the tabs written make no line feed.
+    QString out;
+    out.reserve(str.size() + 4);
+    qsizetype feeds = 0; // the line feeds the text written ends with
+    const auto feed = [&out, &feeds] {
+        if (feeds < 2)
+            out += u'\n';
+        ++feeds;
+    };
+    feed();
+    feed();
+    // The four spaces are searched for over the whole text, once: a search per line
+    // costs more than the line.
+    static const QStringMatcher fourSpaces(u"    ");
     const QStringView view(str);
+    qsizetype spaces = fourSpaces.indexIn(view);
+    qsizetype start = 0;
     while (true) {
-        const qsizetype end = str.indexOf(u'\n', start);
-        const QStringView line = view.mid(start, (end < 0 ? str.size() : end) - start);
-        if (!isAllBlank(line))
-            joined += line;
+        const qsizetype end = view.indexOf(u'\n', start);
+        const qsizetype lineEnd = end < 0 ? view.size() : end;
+        const QStringView line = view.mid(start, lineEnd - start);
+        if (!isAllBlank(line)) {
+            qsizetype copied = start;
+            while (spaces >= 0 && spaces < lineEnd) {
+                out += view.mid(copied, spaces - copied);
+                out += u'\t';
+                copied = spaces + 4;
+                spaces = fourSpaces.indexIn(view, copied);
+            }
+            out += view.mid(copied, lineEnd - copied);
+            feeds = 0;
+        }
         if (end < 0)
             break;
-        joined += u'\n';
+        feed();
         start = end + 1;
+        if (spaces >= 0 && spaces < start)
+            spaces = fourSpaces.indexIn(view, start);
     }
-    joined += u'\n';
-    joined = Regex::replaceLiteral(joined, QStringLiteral("    "), QStringLiteral("\t"));
-
-    // Replacing three line feeds by two until none are left leaves every run of
-    // three or more as two.
-    // (Copied a stretch at a time: only the line feeds past the second of a run go.)
-    QString collapsed;
-    collapsed.reserve(joined.size());
-    const QStringView all(joined);
-    qsizetype copied = 0;
-    for (qsizetype at = findShort(all, u"\n\n\n"); at >= 0; at = findShort(all, u"\n\n\n", at)) {
-        collapsed += all.mid(copied, at + 2 - copied);
-        at += 2;
-        while (at < all.size() && all.at(at) == u'\n')
-            ++at;
-        copied = at;
-    }
-    collapsed += all.mid(copied);
-    str = collapsed;
+    feed();
+    str = out;
 }
 
 QString MarkdownConverter::transform()
