@@ -2207,9 +2207,10 @@ void MarkdownConverter::performTables()
 
     QList<RangeReplacement> replacements;
     for (const Block &block : std::as_const(blocks)) {
-        QStringList rows;
+        QList<QStringView> rows;
+        rows.reserve(block.lastLine + 1 - block.firstLine);
         for (qsizetype i = block.firstLine; i <= block.lastLine; ++i)
-            rows.append(lineAt(i).toString());
+            rows.append(lineAt(i));
         const TextRange range{lines.at(block.firstLine).start,
                               lines.at(block.lastLine).end - lines.at(block.firstLine).start};
         replacements.append({range, tableHTML(rows)});
@@ -2217,19 +2218,19 @@ void MarkdownConverter::performTables()
     replaceRangesInWorkingText(std::move(replacements));
 }
 
-QString MarkdownConverter::tableHTML(QStringList rows) const
+QString MarkdownConverter::tableHTML(QList<QStringView> rows) const
 {
-    while (!rows.isEmpty() && trimBlanks(rows.constLast()).isEmpty())
+    while (!rows.isEmpty() && trimmedBlankView(rows.constLast()).isEmpty())
         rows.removeLast();
 
     QString captionText;
     QString captionId;
     bool hasCaption = false;
     if (!rows.isEmpty()) {
-        const QString last = trimBlanks(rows.constLast());
+        const QStringView last = trimmedBlankView(rows.constLast());
         if (last.size() >= 2 && last.startsWith(u'[') && last.endsWith(u']')) {
             hasCaption = true;
-            captionText = last.mid(1, last.size() - 2);
+            captionText = last.mid(1, last.size() - 2).toString();
             captionId = captionText;
             captionId.remove(u' ');
             captionId = captionId.toLower();
@@ -2240,7 +2241,7 @@ QString MarkdownConverter::tableHTML(QStringList rows) const
     qsizetype alignmentRow = -1;
     QStringList alignments;
     for (qsizetype i = 0; i < rows.size() && alignmentRow < 0; ++i) {
-        const QString &row = rows.at(i);
+        const QStringView row = rows.at(i);
         if (row.size() < 2)
             continue;
         bool onlyAlignment = true;
@@ -2253,7 +2254,7 @@ QString MarkdownConverter::tableHTML(QStringList rows) const
         if (!onlyAlignment)
             continue;
         alignmentRow = i;
-        for (QString piece : row.split(u'|')) {
+        for (QString piece : row.toString().split(u'|')) {
             piece.remove(u' ');
             piece.remove(u'\t');
             piece.remove(u'\n');
@@ -2272,62 +2273,74 @@ QString MarkdownConverter::tableHTML(QStringList rows) const
         }
     }
 
-    QString html = QStringLiteral("<table>\n");
+    qsizetype rowsSize = 0;
+    for (const QStringView row : std::as_const(rows))
+        rowsSize += row.size();
+    QString html;
+    html.reserve(2 * rowsSize + 32 * rows.size() + 128);
+    html += QLatin1String("<table>\n");
     if (hasCaption) {
-        html += QStringLiteral("\t<caption id=\"") + captionId + QStringLiteral("\">") +
-                captionText + QStringLiteral("</caption>\n");
+        html += QLatin1String("\t<caption id=\"");
+        html += captionId;
+        html += QLatin1String("\">");
+        html += captionText;
+        html += QLatin1String("</caption>\n");
     }
     if (alignments.size() >= 2) {
-        html += QStringLiteral("\t<colgroup>\n");
-        for (const QString &style : std::as_const(alignments))
-            html += QStringLiteral("\t\t<col") + style + HTML_close + u'\n';
-        html += QStringLiteral("\t</colgroup>\n");
+        html += QLatin1String("\t<colgroup>\n");
+        for (const QString &style : std::as_const(alignments)) {
+            html += QLatin1String("\t\t<col");
+            html += style;
+            html += HTML_close;
+            html += u'\n';
+        }
+        html += QLatin1String("\t</colgroup>\n");
     }
-    html += QStringLiteral("\t<thead>\n");
+    html += QLatin1String("\t<thead>\n");
 
     bool inBody = false;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         if (r == alignmentRow) {
-            html += QStringLiteral("\t</thead>\n\t<tbody>\n");
+            html += QLatin1String("\t</thead>\n\t<tbody>\n");
             inBody = true;
             continue;
         }
-        QString rest = trimWhite(rows.at(r));
+        QStringView rest = trimmedWhiteView(rows.at(r));
         if (rest.size() < 2) {
             if (inBody)
-                html += QStringLiteral("\t</tbody>\n\t<tbody>\n");
+                html += QLatin1String("\t</tbody>\n\t<tbody>\n");
             continue;
         }
         if (rest.startsWith(u'|'))
-            rest.remove(0, 1);
-        QStringList pieces = rest.split(u'|');
+            rest = rest.mid(1);
+        QList<QStringView> pieces = rest.split(u'|');
         if ((rest.size() >= 2 && rest.endsWith(QLatin1String("||"))) ||
-            trimWhite(pieces.constLast()).isEmpty())
+            trimmedWhiteView(pieces.constLast()).isEmpty())
             pieces.removeLast();
-        html += QStringLiteral("\t\t<tr>\n");
+        html += QLatin1String("\t\t<tr>\n");
         for (qsizetype k = 0; k < pieces.size();) {
             qsizetype span = 1;
             while (k + span < pieces.size() && pieces.at(k + span).isEmpty())
                 ++span;
-            const QString text = trimBlanks(pieces.at(k));
-            const QString spanAttribute =
-                span >= 2 ? QStringLiteral(" colspan=\"") + QString::number(span) + u'"'
-                          : QString();
-            if (!inBody) {
-                html += QStringLiteral("\t\t\t<th") + spanAttribute + u'>' + text +
-                        QStringLiteral("</th>\n");
-            } else {
-                html += QStringLiteral("\t\t\t<td") + spanAttribute + alignments.value(k) + u'>' +
-                        text + QStringLiteral("</td>\n");
+            html += inBody ? QLatin1String("\t\t\t<td") : QLatin1String("\t\t\t<th");
+            if (span >= 2) {
+                html += QLatin1String(" colspan=\"");
+                html += QString::number(span);
+                html += u'"';
             }
+            if (inBody)
+                html += alignments.value(k);
+            html += u'>';
+            html += trimmedBlankView(pieces.at(k));
+            html += inBody ? QLatin1String("</td>\n") : QLatin1String("</th>\n");
             k += span;
         }
-        html += QStringLiteral("\t\t</tr>\n");
+        html += QLatin1String("\t\t</tr>\n");
     }
     // Without an alignment row every row is a header row: the header group is
     // closed as such instead of by a body tag that was never opened.
-    html += inBody ? QStringLiteral("\t</tbody>\n</table>\n")
-                   : QStringLiteral("\t</thead>\n</table>\n");
+    html += inBody ? QLatin1String("\t</tbody>\n</table>\n")
+                   : QLatin1String("\t</thead>\n</table>\n");
     return html;
 }
 
