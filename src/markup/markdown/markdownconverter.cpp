@@ -2408,12 +2408,9 @@ void MarkdownConverter::toc_create()
 
 void MarkdownConverter::strikethrough()
 {
-    QString error;
-    str = MarkupRegex::replaceAll(str, QStringLiteral("~~(.*?)~~"),
-                                  RegexOption::DotMatchesLineSeparators,
-                                  QStringLiteral("<del>$1</del>"), &error);
-    if (!error.isEmpty())
-        Log::message(QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(error));
+    // What replacing every match of "~~(.*?)~~" (dot-all) by "<del>$1</del>" gives,
+    // without a copy of the note when it holds no pair.
+    str = wrapBetweenDelimiters(str, u"~~", QLatin1String("<del>"), QLatin1String("</del>"));
 }
 
 namespace {
