@@ -1705,18 +1705,19 @@ QString MarkdownConverter::makeHTMLList(const QString &list)
 {
     // The list with ".\t" read as ". " and every line break as a line feed, and one
     // line feed more at the end (what resolveOrderedLists gives).
+    // (Both are written in place: neither changes the length.)
     QString block;
     block.reserve(list.size() + 1);
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QChar c = list.at(i);
-        if (c == u'.' && i + 1 < list.size() && list.at(i + 1) == u'\t') {
-            block += QLatin1String(". ");
-            ++i;
-        } else {
-            block += isLineBreak(c) ? QChar(u'\n') : c;
-        }
-    }
+    block += list;
     block += u'\n';
+    char16_t *data = reinterpret_cast<char16_t *>(block.data());
+    const qsizetype size = block.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == u'.' && i + 1 < size && data[i + 1] == u'\t')
+            data[++i] = u' ';
+        else if (isLineBreak(QChar(data[i])))
+            data[i] = u'\n';
+    }
 
     QString output;
     output.reserve(block.size() + block.size() / 2 + 16);
