@@ -1254,57 +1254,57 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
             }
             return true;
         };
-        // What a ">" says does not depend on what the "<" say, nor the other way round:
-        // each kind is found with a character search of its own.
-        for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
-            tags.any = true;
-            for (const QStringView ending : closingEndViews) {
-                if (at(i + 1 - ending.size(), ending)) {
-                    tags.marker = true;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = data[i];
+            if (c == u'>') {
+                tags.any = true;
+                if (tags.marker)
+                    continue;
+                for (const QStringView ending : closingEndViews) {
+                    if (at(i + 1 - ending.size(), ending)) {
+                        tags.marker = true;
+                        break;
+                    }
+                }
+            } else if (c == u'<') {
+                tags.any = true;
+                if (i + 1 >= n)
+                    continue;
+                switch (data[i + 1]) {
+                case u'/':
+                    if (at(i, u"</li>"))
+                        tags.itemEnd = true;
+                    if (at(i, u"</code></pre>") || at(i, u"</blockquote>"))
+                        tags.closes = true;
+                    break;
+                case u'l':
+                    if (at(i, u"<li"))
+                        tags.marker = true; // "<li" and "<li>"
+                    if (at(i, u"<li>"))
+                        tags.itemStart = true;
+                    break;
+                case u'h':
+                    if (i + 2 < n && data[i + 2] >= u'1' && data[i + 2] <= u'6')
+                        tags.marker = true;
+                    break;
+                case u'd':
+                    if (at(i, u"<div"))
+                        tags.marker = true;
+                    break;
+                case u'p':
+                    if (at(i, u"<pre><code>"))
+                        tags.opens = true;
+                    break;
+                case u'b':
+                    if (at(i, u"<blockquote>"))
+                        tags.opens = true;
+                    break;
+                default:
                     break;
                 }
-            }
-            if (tags.marker)
-                break;
-        }
-        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
-            tags.any = true;
-            if (i + 1 >= n)
-                continue;
-            switch (data[i + 1]) {
-            case u'/':
-                if (at(i, u"</li>"))
-                    tags.itemEnd = true;
-                if (at(i, u"</code></pre>") || at(i, u"</blockquote>"))
-                    tags.closes = true;
-                break;
-            case u'l':
-                if (at(i, u"<li"))
-                    tags.marker = true; // "<li" and "<li>"
-                if (at(i, u"<li>"))
-                    tags.itemStart = true;
-                break;
-            case u'h':
-                if (i + 2 < n && data[i + 2] >= u'1' && data[i + 2] <= u'6')
+                if (at(i, rule))
                     tags.marker = true;
-                break;
-            case u'd':
-                if (at(i, u"<div"))
-                    tags.marker = true;
-                break;
-            case u'p':
-                if (at(i, u"<pre><code>"))
-                    tags.opens = true;
-                break;
-            case u'b':
-                if (at(i, u"<blockquote>"))
-                    tags.opens = true;
-                break;
-            default:
-                break;
             }
-            if (at(i, rule))
-                tags.marker = true;
         }
         return tags;
     };
