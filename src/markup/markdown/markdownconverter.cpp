@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QStringMatcher>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -65,14 +67,20 @@ QStringView trimmedWhiteView(QStringView text)
     return text.mid(start, end - start);
 }
 
+QStringView trimmedBlankView(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
 QString trimBlanks(QStringView text)
 {
     return trimmedBy(text, isBlank);
-}
-
-QString trimLineBreaks(QStringView text)
-{
-    return trimmedBy(text, isLineBreak);
 }
 
 bool isAllBlank(QStringView text)
@@ -204,15 +212,42 @@ void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStr
     out += text.mid(copied);
 }
 
+// The size of what appendExpanded writes for `text`.
+template<typename PieceOf>
+qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView marker,
+                       QList<QStringView> &active)
+{
+    qsizetype size = text.size();
+    for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
+        qsizetype end = at + marker.size();
+        while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
+            ++end;
+        if (end == at + marker.size() || end >= text.size() || text.at(end) != u'%')
+            continue;
+        const QStringView token = text.mid(at, end + 1 - at);
+        const QString *piece = pieceOf(token);
+        if (!piece || active.contains(token))
+            continue;
+        active.append(token);
+        size += expandedSize(*piece, pieceOf, marker, active) - token.size();
+        active.removeLast();
+        at = end;
+    }
+    return size;
+}
+
 template<typename PieceOf>
 void restoreAllTokens(QString &text, const PieceOf &pieceOf, const QString &marker,
                       QSet<QString> *used)
 {
     if (findShort(text, marker) < 0)
         return;
-    QString out;
-    out.reserve(text.size() * 2);
+    // Exactly the room the result takes: a generous guess on a long note asks the
+    // system for fresh pages, each of which costs a fault when first written.
     QList<QStringView> active;
+    const qsizetype size = expandedSize(text, pieceOf, marker, active);
+    QString out;
+    out.reserve(size);
     appendExpanded(out, text, pieceOf, marker, active, used);
     text = out;
 }
@@ -540,40 +575,50 @@ void MarkdownConverter::normalise()
     // list, quote or code block would be found in a note saved that way.
     if (str.contains(u'\r'))
         str = Regex::replaceLiteral(str, QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QString joined;
-    joined.reserve(str.size() + 4);
-    joined += QLatin1String("\n\n");
-    qsizetype start = 0;
+    // One pass over the lines writes what emptying the blank lines, framing the text
+    // in "\n\n" and "\n", writing every four spaces as a tab and cutting every run of
+    // three or more line feeds to two gave one after the other: no run of spaces
+    // reaches across a line end, and the tabs written make no line feed.
+    QString out;
+    out.reserve(str.size() + 4);
+    qsizetype feeds = 0; // the line feeds the text written ends with
+    const auto feed = [&out, &feeds] {
+        if (feeds < 2)
+            out += u'\n';
+        ++feeds;
+    };
+    feed();
+    feed();
+    // The four spaces are searched for over the whole text, once: a search per line
+    // costs more than the line.
+    static const QStringMatcher fourSpaces(u"    ");
     const QStringView view(str);
+    qsizetype spaces = fourSpaces.indexIn(view);
+    qsizetype start = 0;
     while (true) {
-        const qsizetype end = str.indexOf(u'\n', start);
-        const QStringView line = view.mid(start, (end < 0 ? str.size() : end) - start);
-        if (!isAllBlank(line))
-            joined += line;
+        const qsizetype end = view.indexOf(u'\n', start);
+        const qsizetype lineEnd = end < 0 ? view.size() : end;
+        const QStringView line = view.mid(start, lineEnd - start);
+        if (!isAllBlank(line)) {
+            qsizetype copied = start;
+            while (spaces >= 0 && spaces < lineEnd) {
+                out += view.mid(copied, spaces - copied);
+                out += u'\t';
+                copied = spaces + 4;
+                spaces = fourSpaces.indexIn(view, copied);
+            }
+            out += view.mid(copied, lineEnd - copied);
+            feeds = 0;
+        }
         if (end < 0)
             break;
-        joined += u'\n';
+        feed();
         start = end + 1;
+        if (spaces >= 0 && spaces < start)
+            spaces = fourSpaces.indexIn(view, start);
     }
-    joined += u'\n';
-    joined = Regex::replaceLiteral(joined, QStringLiteral("    "), QStringLiteral("\t"));
-
-    // Replacing three line feeds by two until none are left leaves every run of
-    // three or more as two.
-    // (Copied a stretch at a time: only the line feeds past the second of a run go.)
-    QString collapsed;
-    collapsed.reserve(joined.size());
-    const QStringView all(joined);
-    qsizetype copied = 0;
-    for (qsizetype at = findShort(all, u"\n\n\n"); at >= 0; at = findShort(all, u"\n\n\n", at)) {
-        collapsed += all.mid(copied, at + 2 - copied);
-        at += 2;
-        while (at < all.size() && all.at(at) == u'\n')
-            ++at;
-        copied = at;
-    }
-    collapsed += all.mid(copied);
-    str = collapsed;
+    feed();
+    str = out;
 }
 
 QString MarkdownConverter::transform()
@@ -1635,84 +1680,152 @@ QString MarkdownConverter::resolveOrderedLists(const QString &list)
     return out;
 }
 
+namespace {
+
+// Appends `piece` with every "<li>" that a line feed follows (letter case aside)
+// written as "<li>" alone.
+void appendWithoutItemLineFeeds(QString &out, QStringView piece)
+{
+    static constexpr QStringView opening = u"<li>\n";
+    qsizetype copied = 0;
+    for (qsizetype at = piece.indexOf(u'<'); at >= 0; at = piece.indexOf(u'<', at + 1)) {
+        if (piece.mid(at, opening.size()).compare(opening, Qt::CaseInsensitive) != 0)
+            continue;
+        out += piece.mid(copied, at - copied);
+        out += QLatin1String("<li>");
+        copied = at + opening.size();
+        at = copied - 1;
+    }
+    out += piece.mid(copied);
+}
+
+} // namespace
+
 QString MarkdownConverter::makeHTMLList(const QString &list)
 {
-    QString block = list;
-    block.replace(QStringLiteral(".\t"), QStringLiteral(". "));
-    block = resolveOrderedLists(block);
+    // The list with ".\t" read as ". " and every line break as a line feed, and one
+    // line feed more at the end (what resolveOrderedLists gives).
+    // (Both are written in place: neither changes the length.)
+    QString block;
+    block.reserve(list.size() + 1);
+    block += list;
+    block += u'\n';
+    char16_t *data = reinterpret_cast<char16_t *>(block.data());
+    const qsizetype size = block.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == u'.' && i + 1 < size && data[i + 1] == u'\t')
+            data[++i] = u' ';
+        else if (isLineBreak(QChar(data[i])))
+            data[i] = u'\n';
+    }
 
     QString output;
+    output.reserve(block.size() + block.size() / 2 + 16);
     qsizetype currentDepth = 0;
     bool started = false;
-    QString outerClosingTag;
-    QStringList closingStack;
+    QLatin1String outerClosingTag("");
+    QList<QLatin1String> closingStack;
 
-    for (const QString &line : block.split(u'\n')) {
-        const qsizetype depth = countAtStartOfString(QStringLiteral("\t"), line);
-        const QString content = trimLeft(line);
+    const QStringView all(block);
+    for (qsizetype start = 0;;) {
+        const qsizetype lineEnd = all.indexOf(u'\n', start);
+        const QStringView line = all.mid(start, (lineEnd < 0 ? all.size() : lineEnd) - start);
+        qsizetype depth = 0;
+        while (depth < line.size() && line.at(depth) == u'\t')
+            ++depth;
+        qsizetype contentStart = 0;
+        while (contentStart < line.size() && u_isUWhiteSpace(line.at(contentStart).unicode()))
+            ++contentStart;
+        const QStringView content = line.mid(contentStart);
         if (content.isEmpty()) {
             output += u'\n';
-            continue;
-        }
-        bool ordered = false;
-        bool unordered = false;
-        QString itemText;
-        const qsizetype dotSpace = content.indexOf(QLatin1String(". "));
-        if (dotSpace >= 0 && isAllDigits(QStringView(content).left(dotSpace))) {
-            ordered = true;
-            itemText = content.mid(dotSpace + 2);
-        } else if (content.size() >= 2 &&
-                   (content.at(0) == u'+' || content.at(0) == u'*' || content.at(0) == u'-') &&
-                   isBlank(content.at(1))) {
-            unordered = true;
-            itemText = content.mid(2);
-        }
-        if (!ordered && !unordered) {
-            output += u'\n';
-            output += line.startsWith(u'\t') ? line.mid(1) : line;
-            continue;
-        }
-
-        if (!started) {
-            output += ordered ? QLatin1String("<ol>") : QLatin1String("<ul>");
-            output += QLatin1String("\n<li>") + itemText;
-            outerClosingTag = ordered ? QStringLiteral("</ol>") : QStringLiteral("</ul>");
-            started = true;
-        } else if (depth == currentDepth) {
-            output += QLatin1String("\n</li>\n<li>") + itemText;
-        } else if (depth > currentDepth) {
-            ++currentDepth;
-            output += ordered ? QLatin1String("\n<ol>\n") : QLatin1String("\n<ul>\n");
-            closingStack.append(ordered ? QStringLiteral("</ol></li>")
-                                        : QStringLiteral("</ul>\n</li>"));
-            output += QLatin1String("<li>") + itemText;
         } else {
-            qsizetype levels = currentDepth - depth;
-            bool popped = false;
-            while (levels-- > 0 && !closingStack.isEmpty()) {
-                output += QLatin1String("</li>\n") + closingStack.takeLast();
-                popped = true;
+            bool ordered = false;
+            bool unordered = false;
+            QStringView itemText;
+            const qsizetype dotSpace = content.indexOf(u". ");
+            if (dotSpace >= 0 && isAllDigits(content.left(dotSpace))) {
+                ordered = true;
+                itemText = content.mid(dotSpace + 2);
+            } else if (content.size() >= 2 &&
+                       (content.at(0) == u'+' || content.at(0) == u'*' || content.at(0) == u'-') &&
+                       isBlank(content.at(1))) {
+                unordered = true;
+                itemText = content.mid(2);
             }
-            if (popped)
+            if (!ordered && !unordered) {
                 output += u'\n';
-            output += QLatin1String("<li>") + itemText;
-            currentDepth = depth;
+                output += line.startsWith(u'\t') ? line.mid(1) : line;
+            } else if (!started) {
+                output += ordered ? QLatin1String("<ol>") : QLatin1String("<ul>");
+                output += QLatin1String("\n<li>");
+                output += itemText;
+                outerClosingTag = ordered ? QLatin1String("</ol>") : QLatin1String("</ul>");
+                started = true;
+            } else if (depth == currentDepth) {
+                output += QLatin1String("\n</li>\n<li>");
+                output += itemText;
+            } else if (depth > currentDepth) {
+                ++currentDepth;
+                output += ordered ? QLatin1String("\n<ol>\n") : QLatin1String("\n<ul>\n");
+                closingStack.append(ordered ? QLatin1String("</ol></li>")
+                                            : QLatin1String("</ul>\n</li>"));
+                output += QLatin1String("<li>");
+                output += itemText;
+            } else {
+                qsizetype levels = currentDepth - depth;
+                bool popped = false;
+                while (levels-- > 0 && !closingStack.isEmpty()) {
+                    output += QLatin1String("</li>\n");
+                    output += closingStack.takeLast();
+                    popped = true;
+                }
+                if (popped)
+                    output += u'\n';
+                output += QLatin1String("<li>");
+                output += itemText;
+                currentDepth = depth;
+            }
         }
+        if (lineEnd < 0)
+            break;
+        start = lineEnd + 1;
     }
     output += QLatin1String("</li>\n");
-    while (!closingStack.isEmpty())
-        output += closingStack.takeLast() + QLatin1Char('\n');
+    while (!closingStack.isEmpty()) {
+        output += closingStack.takeLast();
+        output += u'\n';
+    }
     output += outerClosingTag;
 
-    // Tidy: no empty items, no line ends just inside the item tags.
-    QStringList pieces;
-    for (const QString &piece : output.split(QStringLiteral("</li>"))) {
-        if (piece.isEmpty())
-            continue;
-        pieces.append(trimLineBreaks(piece));
+    // Tidy: no empty items, no line ends just inside the item tags. The pieces
+    // between "</li>" are joined again with "</li>\n"; no "<li>\n" can reach across
+    // a joint (the joint begins with "</" and ends with a line feed, and the pieces
+    // begin and end with no line feed), so the pieces are tidied one by one.
+    static const QStringMatcher itemEnd(u"</li>");
+    QString result;
+    result.reserve(output.size() + output.size() / 8 + 16);
+    const QStringView written(output);
+    bool firstPiece = true;
+    for (qsizetype from = 0;;) {
+        const qsizetype close = itemEnd.indexIn(written, from);
+        const QStringView piece = written.mid(from, (close < 0 ? written.size() : close) - from);
+        if (!piece.isEmpty()) {
+            if (!firstPiece)
+                result += QLatin1String("</li>\n");
+            firstPiece = false;
+            qsizetype s = 0;
+            qsizetype e = piece.size();
+            while (s < e && isLineBreak(piece.at(s)))
+                ++s;
+            while (e > s && isLineBreak(piece.at(e - 1)))
+                --e;
+            appendWithoutItemLineFeeds(result, piece.mid(s, e - s));
+        }
+        if (close < 0)
+            break;
+        from = close + 5;
     }
-    QString result = pieces.join(QStringLiteral("</li>\n"));
-    result.replace(QStringLiteral("<li>\n"), QStringLiteral("<li>"), Qt::CaseInsensitive);
     return result;
 }
 
@@ -2095,9 +2208,10 @@ void MarkdownConverter::performTables()
 
     QList<RangeReplacement> replacements;
     for (const Block &block : std::as_const(blocks)) {
-        QStringList rows;
+        QList<QStringView> rows;
+        rows.reserve(block.lastLine + 1 - block.firstLine);
         for (qsizetype i = block.firstLine; i <= block.lastLine; ++i)
-            rows.append(lineAt(i).toString());
+            rows.append(lineAt(i));
         const TextRange range{lines.at(block.firstLine).start,
                               lines.at(block.lastLine).end - lines.at(block.firstLine).start};
         replacements.append({range, tableHTML(rows)});
@@ -2105,19 +2219,19 @@ void MarkdownConverter::performTables()
     replaceRangesInWorkingText(std::move(replacements));
 }
 
-QString MarkdownConverter::tableHTML(QStringList rows) const
+QString MarkdownConverter::tableHTML(QList<QStringView> rows) const
 {
-    while (!rows.isEmpty() && trimBlanks(rows.constLast()).isEmpty())
+    while (!rows.isEmpty() && trimmedBlankView(rows.constLast()).isEmpty())
         rows.removeLast();
 
     QString captionText;
     QString captionId;
     bool hasCaption = false;
     if (!rows.isEmpty()) {
-        const QString last = trimBlanks(rows.constLast());
+        const QStringView last = trimmedBlankView(rows.constLast());
         if (last.size() >= 2 && last.startsWith(u'[') && last.endsWith(u']')) {
             hasCaption = true;
-            captionText = last.mid(1, last.size() - 2);
+            captionText = last.mid(1, last.size() - 2).toString();
             captionId = captionText;
             captionId.remove(u' ');
             captionId = captionId.toLower();
@@ -2128,7 +2242,7 @@ QString MarkdownConverter::tableHTML(QStringList rows) const
     qsizetype alignmentRow = -1;
     QStringList alignments;
     for (qsizetype i = 0; i < rows.size() && alignmentRow < 0; ++i) {
-        const QString &row = rows.at(i);
+        const QStringView row = rows.at(i);
         if (row.size() < 2)
             continue;
         bool onlyAlignment = true;
@@ -2141,7 +2255,7 @@ QString MarkdownConverter::tableHTML(QStringList rows) const
         if (!onlyAlignment)
             continue;
         alignmentRow = i;
-        for (QString piece : row.split(u'|')) {
+        for (QString piece : row.toString().split(u'|')) {
             piece.remove(u' ');
             piece.remove(u'\t');
             piece.remove(u'\n');
@@ -2160,62 +2274,74 @@ QString MarkdownConverter::tableHTML(QStringList rows) const
         }
     }
 
-    QString html = QStringLiteral("<table>\n");
+    qsizetype rowsSize = 0;
+    for (const QStringView row : std::as_const(rows))
+        rowsSize += row.size();
+    QString html;
+    html.reserve(2 * rowsSize + 32 * rows.size() + 128);
+    html += QLatin1String("<table>\n");
     if (hasCaption) {
-        html += QStringLiteral("\t<caption id=\"") + captionId + QStringLiteral("\">") +
-                captionText + QStringLiteral("</caption>\n");
+        html += QLatin1String("\t<caption id=\"");
+        html += captionId;
+        html += QLatin1String("\">");
+        html += captionText;
+        html += QLatin1String("</caption>\n");
     }
     if (alignments.size() >= 2) {
-        html += QStringLiteral("\t<colgroup>\n");
-        for (const QString &style : std::as_const(alignments))
-            html += QStringLiteral("\t\t<col") + style + HTML_close + u'\n';
-        html += QStringLiteral("\t</colgroup>\n");
+        html += QLatin1String("\t<colgroup>\n");
+        for (const QString &style : std::as_const(alignments)) {
+            html += QLatin1String("\t\t<col");
+            html += style;
+            html += HTML_close;
+            html += u'\n';
+        }
+        html += QLatin1String("\t</colgroup>\n");
     }
-    html += QStringLiteral("\t<thead>\n");
+    html += QLatin1String("\t<thead>\n");
 
     bool inBody = false;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         if (r == alignmentRow) {
-            html += QStringLiteral("\t</thead>\n\t<tbody>\n");
+            html += QLatin1String("\t</thead>\n\t<tbody>\n");
             inBody = true;
             continue;
         }
-        QString rest = trimWhite(rows.at(r));
+        QStringView rest = trimmedWhiteView(rows.at(r));
         if (rest.size() < 2) {
             if (inBody)
-                html += QStringLiteral("\t</tbody>\n\t<tbody>\n");
+                html += QLatin1String("\t</tbody>\n\t<tbody>\n");
             continue;
         }
         if (rest.startsWith(u'|'))
-            rest.remove(0, 1);
-        QStringList pieces = rest.split(u'|');
+            rest = rest.mid(1);
+        QList<QStringView> pieces = rest.split(u'|');
         if ((rest.size() >= 2 && rest.endsWith(QLatin1String("||"))) ||
-            trimWhite(pieces.constLast()).isEmpty())
+            trimmedWhiteView(pieces.constLast()).isEmpty())
             pieces.removeLast();
-        html += QStringLiteral("\t\t<tr>\n");
+        html += QLatin1String("\t\t<tr>\n");
         for (qsizetype k = 0; k < pieces.size();) {
             qsizetype span = 1;
             while (k + span < pieces.size() && pieces.at(k + span).isEmpty())
                 ++span;
-            const QString text = trimBlanks(pieces.at(k));
-            const QString spanAttribute =
-                span >= 2 ? QStringLiteral(" colspan=\"") + QString::number(span) + u'"'
-                          : QString();
-            if (!inBody) {
-                html += QStringLiteral("\t\t\t<th") + spanAttribute + u'>' + text +
-                        QStringLiteral("</th>\n");
-            } else {
-                html += QStringLiteral("\t\t\t<td") + spanAttribute + alignments.value(k) + u'>' +
-                        text + QStringLiteral("</td>\n");
+            html += inBody ? QLatin1String("\t\t\t<td") : QLatin1String("\t\t\t<th");
+            if (span >= 2) {
+                html += QLatin1String(" colspan=\"");
+                html += QString::number(span);
+                html += u'"';
             }
+            if (inBody)
+                html += alignments.value(k);
+            html += u'>';
+            html += trimmedBlankView(pieces.at(k));
+            html += inBody ? QLatin1String("</td>\n") : QLatin1String("</th>\n");
             k += span;
         }
-        html += QStringLiteral("\t\t</tr>\n");
+        html += QLatin1String("\t\t</tr>\n");
     }
     // Without an alignment row every row is a header row: the header group is
     // closed as such instead of by a body tag that was never opened.
-    html += inBody ? QStringLiteral("\t</tbody>\n</table>\n")
-                   : QStringLiteral("\t</thead>\n</table>\n");
+    html += inBody ? QLatin1String("\t</tbody>\n</table>\n")
+                   : QLatin1String("\t</thead>\n</table>\n");
     return html;
 }
 
@@ -2283,12 +2409,9 @@ void MarkdownConverter::toc_create()
 
 void MarkdownConverter::strikethrough()
 {
-    QString error;
-    str = MarkupRegex::replaceAll(str, QStringLiteral("~~(.*?)~~"),
-                                  RegexOption::DotMatchesLineSeparators,
-                                  QStringLiteral("<del>$1</del>"), &error);
-    if (!error.isEmpty())
-        Log::message(QStringLiteral("Error MarkdownExtra/strikethrough %1").arg(error));
+    // What replacing every match of "~~(.*?)~~" (dot-all) by "<del>$1</del>" gives,
+    // without a copy of the note when it holds no pair.
+    str = wrapBetweenDelimiters(str, u"~~", QLatin1String("<del>"), QLatin1String("</del>"));
 }
 
 namespace {

@@ -96,7 +96,7 @@ private:
     QString nextCodeToken();
     void applyLinkRow(const RegexRule &row);
     const QString *savedLink(QStringView token) const;
-    QString tableHTML(QStringList rows) const;
+    QString tableHTML(QList<QStringView> rows) const;
 
     QVariantMap mdFlavour;
     PlaceholderStore codeBlocksEscaped;
