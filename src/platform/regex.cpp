@@ -450,8 +450,18 @@ QString Regex::replaceLiteral(const QString &text, const QString &find, const QS
     qsizetype hit = matcher.indexIn(text, 0);
     if (hit < 0)
         return text;
+    // The result is written into a block of its final size. A guess that falls short
+    // makes the string grow to twice its size: on a note of megabytes a block the
+    // allocator takes fresh from the system, whose every page faults when first written.
+    qsizetype size = text.size();
+    if (replacement.size() > find.size()) {
+        qsizetype hits = 0;
+        for (qsizetype at = hit; at >= 0; at = matcher.indexIn(text, at + find.size()))
+            ++hits;
+        size += hits * (replacement.size() - find.size());
+    }
     QString out;
-    out.reserve(text.size() + qMax<qsizetype>(0, replacement.size() - find.size()) * 16);
+    out.reserve(size);
     qsizetype copied = 0;
     while (hit >= 0) {
         out.append(QStringView(text).mid(copied, hit - copied));
