@@ -362,20 +362,22 @@ QString Regex::replaceFirst(const QString &text, const QString &replacementTempl
     return out;
 }
 
-QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMatch &match)
+namespace {
+
+struct ParsedTemplate
 {
-    // Callers expand one template for every match of a pass, tens of thousands of
-    // times in a row: the template is parsed once and kept for as long as the same
-    // one comes back.
-    struct Parsed
-    {
-        QString source;
-        qsizetype groupCount = -1;
-        QList<TemplatePart> parts;
-        qsizetype literalSize = 0;
-    };
-    thread_local Parsed last;
-    const qsizetype groupCount = match.groupCount();
+    QString source;
+    qsizetype groupCount = -1;
+    QList<TemplatePart> parts;
+    qsizetype literalSize = 0;
+};
+
+// Callers expand one template for every match of a pass, tens of thousands of times
+// in a row: the template is parsed once and kept for as long as the same one comes
+// back.
+const ParsedTemplate &parsedTemplate(const QString &replacementTemplate, qsizetype groupCount)
+{
+    thread_local ParsedTemplate last;
     if (last.groupCount != groupCount || last.source != replacementTemplate) {
         last.parts = parseTemplate(replacementTemplate, groupCount);
         last.source = replacementTemplate;
@@ -384,15 +386,28 @@ QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMat
         for (const TemplatePart &part : std::as_const(last.parts))
             last.literalSize += part.literal.size();
     }
-    qsizetype size = last.literalSize;
-    for (const TemplatePart &part : std::as_const(last.parts)) {
+    return last;
+}
+
+} // namespace
+
+qsizetype Regex::expandedSize(const QString &replacementTemplate, const RegexMatch &match)
+{
+    const ParsedTemplate &parsed = parsedTemplate(replacementTemplate, match.groupCount());
+    qsizetype size = parsed.literalSize;
+    for (const TemplatePart &part : parsed.parts) {
         if (part.group >= 0)
-            size += match.range(part.group).length;
+            size += std::max<qsizetype>(0, match.range(part.group).length);
     }
-    QString out;
-    out.reserve(size);
+    return size;
+}
+
+void Regex::appendExpandedTemplate(QString &out, const QString &replacementTemplate,
+                           const RegexMatch &match)
+{
+    const ParsedTemplate &parsed = parsedTemplate(replacementTemplate, match.groupCount());
     const QStringView subject(match.subject());
-    for (const TemplatePart &part : std::as_const(last.parts)) {
+    for (const TemplatePart &part : parsed.parts) {
         if (part.group < 0) {
             out.append(part.literal);
         } else {
@@ -401,6 +416,13 @@ QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMat
                 out.append(subject.mid(r.location, r.length));
         }
     }
+}
+
+QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMatch &match)
+{
+    QString out;
+    out.reserve(expandedSize(replacementTemplate, match));
+    appendExpandedTemplate(out, replacementTemplate, match);
     return out;
 }
 
