@@ -12,6 +12,7 @@
 #include <unicode/utypes.h>
 
 #include <atomic>
+#include <vector>
 
 struct Regex::Compiled
 {
@@ -475,16 +476,31 @@ QString Regex::replaceLiteral(const QString &text, const QString &find, const QS
     // The result is written into a block of its final size. A guess that falls short
     // makes the string grow to twice its size: on a note of megabytes a block the
     // allocator takes fresh from the system, whose every page faults when first written.
+    // The places found while counting are kept (up to a bound, so that a text of
+    // nothing but hits does not need a list as large as itself): the copy then does
+    // not search again for them.
+    constexpr std::size_t keptPlaces = 1 << 16;
+    std::vector<qsizetype> places;
     qsizetype size = text.size();
     if (replacement.size() > find.size()) {
         qsizetype hits = 0;
-        for (qsizetype at = hit; at >= 0; at = matcher.indexIn(text, at + find.size()))
+        for (qsizetype at = hit; at >= 0; at = matcher.indexIn(text, at + find.size())) {
+            if (places.size() < keptPlaces)
+                places.push_back(at);
             ++hits;
+        }
         size += hits * (replacement.size() - find.size());
     }
     QString out;
     out.reserve(size);
     qsizetype copied = 0;
+    for (const qsizetype place : places) {
+        out.append(QStringView(text).mid(copied, place - copied));
+        out.append(replacement);
+        copied = place + find.size();
+    }
+    if (!places.empty())
+        hit = places.size() < keptPlaces ? -1 : matcher.indexIn(text, copied);
     while (hit >= 0) {
         out.append(QStringView(text).mid(copied, hit - copied));
         out.append(replacement);
