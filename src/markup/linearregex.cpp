@@ -1955,9 +1955,26 @@ QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, Reg
         }
         return watched(regex, [&] { return regex.replaceAll(text, replacementTemplate); });
     }
-    return replaceAll(text, pattern, options, [&replacementTemplate](const RegexMatch &match) {
-        return Regex::expandTemplate(replacementTemplate, match);
-    });
+    const QList<RegexMatch> found = linear.matches(text);
+    if (found.isEmpty())
+        return text;
+    // Written into a block of the result's size: a guess that falls short doubles
+    // the text into a block that on a large note comes fresh from the system, every
+    // page of it faulting when first written.
+    qsizetype size = text.size();
+    for (const RegexMatch &match : found)
+        size += Regex::expandedSize(replacementTemplate, match) - match.range(0).length;
+    QString out;
+    out.reserve(size);
+    qsizetype copied = 0;
+    for (const RegexMatch &match : found) {
+        const TextRange whole = match.range(0);
+        out += QStringView(text).mid(copied, whole.location - copied);
+        Regex::appendExpandedTemplate(out, replacementTemplate, match);
+        copied = whole.end();
+    }
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, RegexOptions options,

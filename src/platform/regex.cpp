@@ -12,6 +12,7 @@
 #include <unicode/utypes.h>
 
 #include <atomic>
+#include <vector>
 
 struct Regex::Compiled
 {
@@ -362,20 +363,22 @@ QString Regex::replaceFirst(const QString &text, const QString &replacementTempl
     return out;
 }
 
-QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMatch &match)
+namespace {
+
+struct ParsedTemplate
 {
-    // Callers expand one template for every match of a pass, tens of thousands of
-    // times in a row: the template is parsed once and kept for as long as the same
-    // one comes back.
-    struct Parsed
-    {
-        QString source;
-        qsizetype groupCount = -1;
-        QList<TemplatePart> parts;
-        qsizetype literalSize = 0;
-    };
-    thread_local Parsed last;
-    const qsizetype groupCount = match.groupCount();
+    QString source;
+    qsizetype groupCount = -1;
+    QList<TemplatePart> parts;
+    qsizetype literalSize = 0;
+};
+
+// Callers expand one template for every match of a pass, tens of thousands of times
+// in a row: the template is parsed once and kept for as long as the same one comes
+// back.
+const ParsedTemplate &parsedTemplate(const QString &replacementTemplate, qsizetype groupCount)
+{
+    thread_local ParsedTemplate last;
     if (last.groupCount != groupCount || last.source != replacementTemplate) {
         last.parts = parseTemplate(replacementTemplate, groupCount);
         last.source = replacementTemplate;
@@ -384,15 +387,28 @@ QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMat
         for (const TemplatePart &part : std::as_const(last.parts))
             last.literalSize += part.literal.size();
     }
-    qsizetype size = last.literalSize;
-    for (const TemplatePart &part : std::as_const(last.parts)) {
+    return last;
+}
+
+} // namespace
+
+qsizetype Regex::expandedSize(const QString &replacementTemplate, const RegexMatch &match)
+{
+    const ParsedTemplate &parsed = parsedTemplate(replacementTemplate, match.groupCount());
+    qsizetype size = parsed.literalSize;
+    for (const TemplatePart &part : parsed.parts) {
         if (part.group >= 0)
-            size += match.range(part.group).length;
+            size += std::max<qsizetype>(0, match.range(part.group).length);
     }
-    QString out;
-    out.reserve(size);
+    return size;
+}
+
+void Regex::appendExpandedTemplate(QString &out, const QString &replacementTemplate,
+                           const RegexMatch &match)
+{
+    const ParsedTemplate &parsed = parsedTemplate(replacementTemplate, match.groupCount());
     const QStringView subject(match.subject());
-    for (const TemplatePart &part : std::as_const(last.parts)) {
+    for (const TemplatePart &part : parsed.parts) {
         if (part.group < 0) {
             out.append(part.literal);
         } else {
@@ -401,6 +417,13 @@ QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMat
                 out.append(subject.mid(r.location, r.length));
         }
     }
+}
+
+QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMatch &match)
+{
+    QString out;
+    out.reserve(expandedSize(replacementTemplate, match));
+    appendExpandedTemplate(out, replacementTemplate, match);
     return out;
 }
 
@@ -450,9 +473,34 @@ QString Regex::replaceLiteral(const QString &text, const QString &find, const QS
     qsizetype hit = matcher.indexIn(text, 0);
     if (hit < 0)
         return text;
+    // The result is written into a block of its final size. A guess that falls short
+    // makes the string grow to twice its size: on a note of megabytes a block the
+    // allocator takes fresh from the system, whose every page faults when first written.
+    // The places found while counting are kept (up to a bound, so that a text of
+    // nothing but hits does not need a list as large as itself): the copy then does
+    // not search again for them.
+    constexpr std::size_t keptPlaces = 1 << 16;
+    std::vector<qsizetype> places;
+    qsizetype size = text.size();
+    if (replacement.size() > find.size()) {
+        qsizetype hits = 0;
+        for (qsizetype at = hit; at >= 0; at = matcher.indexIn(text, at + find.size())) {
+            if (places.size() < keptPlaces)
+                places.push_back(at);
+            ++hits;
+        }
+        size += hits * (replacement.size() - find.size());
+    }
     QString out;
-    out.reserve(text.size() + qMax<qsizetype>(0, replacement.size() - find.size()) * 16);
+    out.reserve(size);
     qsizetype copied = 0;
+    for (const qsizetype place : places) {
+        out.append(QStringView(text).mid(copied, place - copied));
+        out.append(replacement);
+        copied = place + find.size();
+    }
+    if (!places.empty())
+        hit = places.size() < keptPlaces ? -1 : matcher.indexIn(text, copied);
     while (hit >= 0) {
         out.append(QStringView(text).mid(copied, hit - copied));
         out.append(replacement);

@@ -106,6 +106,11 @@ public:
     //          backslash); a backslash at the very end is dropped;
     //   "$"    not followed by a digit stands for itself.
     static QString expandTemplate(const QString &replacementTemplate, const RegexMatch &match);
+    // The length of that expansion, and the expansion appended to `out`: a caller
+    // that replaces many matches sizes its result once and writes into it.
+    static qsizetype expandedSize(const QString &replacementTemplate, const RegexMatch &match);
+    static void appendExpandedTemplate(QString &out, const QString &replacementTemplate,
+                                       const RegexMatch &match);
 
     // The pattern that matches `literal` as it stands / the template that writes it.
     static QString escapedPattern(const QString &literal);

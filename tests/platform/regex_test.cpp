@@ -83,6 +83,17 @@ TEST_P(RegexTemplate, ExpandsAsDocumented)
     EXPECT_EQ(
         regex.replaceAll(QString::fromUtf16(c.text), QString::fromUtf16(c.replacementTemplate)),
         QString::fromUtf16(c.expected));
+    // The size and the appending form, which replace-all passes use to write into one
+    // block, agree with the expansion match by match.
+    const QString text = QString::fromUtf16(c.text);
+    const QString replacementTemplate = QString::fromUtf16(c.replacementTemplate);
+    for (const RegexMatch &match : regex.matches(text)) {
+        const QString expanded = Regex::expandTemplate(replacementTemplate, match);
+        EXPECT_EQ(Regex::expandedSize(replacementTemplate, match), expanded.size());
+        QString appended = QStringLiteral("<");
+        Regex::appendExpandedTemplate(appended, replacementTemplate, match);
+        EXPECT_EQ(appended, QStringLiteral("<") + expanded);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegexTemplate, testing::ValuesIn(templateCases));
@@ -93,6 +104,8 @@ TEST(Regex, ExpandTemplateWorksOnAMatchBuiltByHand)
                            {TextRange{0, 9}, TextRange{0, 3}, TextRange{}, TextRange{4, 5}});
     EXPECT_EQ(Regex::expandTemplate(QStringLiteral("$3:$1[$2]$4\\$"), match),
               QStringLiteral("value:key[]$"));
+    // A group that took no part adds nothing to the size.
+    EXPECT_EQ(Regex::expandedSize(QStringLiteral("$3:$1[$2]$4\\$"), match), 12);
 }
 
 // The parsed template is kept between calls; how "$12" reads depends on the

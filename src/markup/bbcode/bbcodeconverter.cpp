@@ -148,8 +148,11 @@ void BBCodeConverter::autoLineBreaks()
 
     // Written line by line into one text: a list of the lines, each grown by its
     // break, costs an allocation per line.
+    // Reserved for a break after every line, which no line exceeds: a guess that
+    // falls short doubles the text, and on a note of megabytes the new block comes
+    // fresh from the system, its every page faulting when first written.
     QString out;
-    out.reserve(str.size() + str.size() / 2);
+    out.reserve(str.size() + (str.count(u'\n') + 1) * lineBreak.size());
     const QStringView all(str);
     bool inTable = false;
     for (qsizetype start = 0;;) {

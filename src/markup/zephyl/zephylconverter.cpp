@@ -143,8 +143,15 @@ void putBackAll(QString &text, PlaceholderStore &store)
         const TokenIndex index(store);
         QSet<const QString *> used;
         used.reserve(store.size());
+        // Every piece goes back once at most, so the text and all the pieces bound the
+        // result. Twice the text, as guessed before, is a block of tens of megabytes on
+        // a large note: the allocator takes it fresh from the system for every pass, and
+        // each of its pages faults when first written.
+        qsizetype bound = text.size();
+        for (const QString &piece : std::as_const(store))
+            bound += piece.size();
         QString out;
-        out.reserve(text.size() * 2);
+        out.reserve(bound);
         appendRestored(out, text, store, index, used);
         if (used.isEmpty())
             return;
@@ -1168,8 +1175,11 @@ void ZephylConverter::makeParagraphs()
             at = text.indexOf(u'\n', at + 1);
         return at;
     };
+    // Each paragraph ends at two line ends: "<p></p>" for every such pair and the
+    // last paragraph is the most the text can grow by. A guess that falls short
+    // doubles the text into a block fresh from the system on a large note.
     QString out;
-    out.reserve(str.size() + str.size() / 16 + 16);
+    out.reserve(str.size() + (str.count(u'\n') / 2 + 1) * 7);
     for (qsizetype from = 0;;) {
         const qsizetype separator = nextSeparator(from);
         const QStringView block =
@@ -1268,8 +1278,9 @@ void ZephylConverter::autoLineBreaks()
     // What trimming, splitting into lines and joining again gives, in one pass.
     const QString lineBreak = QStringLiteral("<br") + HTML_close;
     const QStringView all = QStringView(str).trimmed();
+    // A break after every line at most (see makeParagraphs for why not a guess).
     QString out;
-    out.reserve(all.size() + all.size() / 8 + 16);
+    out.reserve(all.size() + (all.count(u'\n') + 1) * lineBreak.size());
     bool inTable = false;
     bool inCode = false;
     for (qsizetype from = 0;;) {
