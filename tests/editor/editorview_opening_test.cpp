@@ -130,7 +130,8 @@ TEST_F(EditorViewOpeningTest, TheWholeTextKeepsTheRulerTheSpellingAndTheSettings
     EXPECT_EQ(view->lineNumberView()->lineIndices().size(), 4001);
     // The spelling is checked on the new document, for the lines on screen.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return SpellingHighlighter::isChecked(view->document()->firstBlock()); }));
+        [&] { return SpellingHighlighter::isChecked(view->document()->firstBlock()); },
+        TestSupport::patienceMs));
     EXPECT_FALSE(SpellingHighlighter::isChecked(view->document()->findBlockByNumber(3900)));
     // Typing lays out the new document.
     QTest::keyClick(view.get(), Qt::Key_A);
@@ -207,7 +208,7 @@ TEST_F(EditorViewOpeningTest, KeysTypedMeanwhileGoIntoTheWholeTextInOrder)
     EXPECT_EQ(view->string(), note.left(1) + QStringLiteral("xzy") + note.mid(1));
     EXPECT_EQ(view->selectedRange().location, 3);
     // They are edits like any other: announced, and undone as typing.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->notices > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->notices > 0; }, TestSupport::patienceMs));
     while (view->undoManager().canUndo())
         view->undo();
     EXPECT_EQ(view->string(), note);

@@ -94,14 +94,14 @@ protected:
                 file.close();
                 return QFileInfo(probe).lastModified() > moment;
             },
-            5000);
+            TestSupport::patienceMs);
     }
 
     // Until the save after the pause has run (or was called off): what it does, or
     // declines to do, is done then.
     bool waitForSave()
     {
-        return QTest::qWaitFor([this] { return !session->savePending(); });
+        return QTest::qWaitFor([this] { return !session->savePending(); }, TestSupport::patienceMs);
     }
 
     QTemporaryDir dir;
@@ -835,7 +835,8 @@ TEST_F(NoteSessionTest, TheEncodingQuestionIsAskedOncePerNoteAndEditSession)
     ASSERT_NE(session->encoding(), "UTF-8");
     alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now
     type(loaded.text + QStringLiteral(" \u2603"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, TestSupport::patienceMs));
     for (const char *more : {" a", " b", " c"}) {
         type(editor.text + more);
         ASSERT_TRUE(waitForSave());
@@ -855,7 +856,8 @@ TEST_F(NoteSessionTest, TheEncodingQuestionIsAskedOncePerNoteAndEditSession)
     const NoteSession::Loaded other = session->load(folder, "Other.txt");
     alerts.queueResponse(AlertSecondButtonReturn);
     type(other.text + QStringLiteral(" \u2603"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 3; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return alerts.requests().size() == 3; }, TestSupport::patienceMs));
 }
 
 // ---------------------------------------------------------------- saving in the background

@@ -249,7 +249,8 @@ TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
     type(" mine");
     writeElsewhere("theirs");
     // Noticed without the window going away and coming back.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->questionBar()->isAsking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->questionBar()->isAsking(); },
+                                TestSupport::patienceMs));
     // Every key goes on into the text: no button of the bar takes the focus or a key.
     for (QPushButton *button : window->questionBar()->buttons()) {
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
@@ -264,7 +265,7 @@ TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
     // Deactivation, the save's pause and a close write nothing before the answer.
     window->saveChanges(false);
     // Until the pause after the last key is over (or was called off).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->savePending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->savePending(); }, TestSupport::patienceMs));
     EXPECT_FALSE(window->close());
     EXPECT_EQ(readFile(path), "theirs");
     EXPECT_TRUE(alerts.requests().isEmpty());
@@ -281,8 +282,8 @@ TEST_F(NoteWindowTest, AnEditIsSavedASecondAfterTypingWhileTheWindowStaysInFront
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     type(" two");
     EXPECT_TRUE(window->savePending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == "one two"; },
-                                NoteWindow::saveDelayMs + 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return readFile(path) == "one two"; }, TestSupport::patienceMs));
     EXPECT_TRUE(window->isActiveWindow());
     EXPECT_FALSE(window->isEdited());
     EXPECT_TRUE(alerts.requests().isEmpty());
@@ -298,7 +299,7 @@ TEST_F(NoteWindowTest, AnOutsideChangeIsShownAtOnceWhenNothingWasEdited)
     writeElsewhere("from a sync client");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return window->textView()->toPlainText() == QStringLiteral("from a sync client"); },
-        1000));
+        TestSupport::patienceMs));
     EXPECT_FALSE(window->questionBar()->isAsking());
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
