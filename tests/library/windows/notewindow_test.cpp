@@ -23,7 +23,6 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -578,58 +577,52 @@ TEST_F(NoteWindowTest, CtrlWClosesTheWindowAndSaves)
     EXPECT_EQ(readFile(path), "one two");
 }
 
-TEST_F(NoteWindowTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground)
+// A save in the background: "one" is open, " two" typed and its write held at the
+// gate, on a thread other than the window's, while " three" is typed. Closing waits
+// for that write and then writes the newest text; nothing written late changes it.
+class NoteWindowBackgroundSaveTest : public NoteWindowTest
 {
-    ScriptedAlertPresenter alerts;
-    open("one");
-    WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
-    type(" two");
-    // The window is not the active one: the change tells it it stopped being so.
-    ASSERT_FALSE(window->isActiveWindow());
-    QEvent deactivated(QEvent::ActivationChange);
-    QApplication::sendEvent(window.get(), &deactivated);
-    // The window's thread wrote nothing; the write waits at the gate elsewhere.
-    EXPECT_EQ(readFile(path), "one");
-    EXPECT_TRUE(window->savePending());
-    ASSERT_TRUE(gate.arrived(10000));
-    EXPECT_NE(gate.threads().last(), QThread::currentThread());
-    type(" three");
-    // Closing waits for that write and then writes the newest text.
-    std::thread opener([&gate] {
-        QThread::msleep(100);
-        gate.open(10);
+protected:
+    // `startTheSave` makes the window save " two"; the write then waits at the gate.
+    void typeWhileTheWriteIsHeldThenClose(const std::function<void()> &startTheSave)
+    {
+        ScriptedAlertPresenter alerts;
+        open("one");
+        WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
+        type(" two");
+        startTheSave();
+        ASSERT_TRUE(gate.arrived());
+        // The window goes on while the copy is written elsewhere.
+        EXPECT_NE(gate.threads().last(), QThread::currentThread());
+        EXPECT_TRUE(window->savePending());
+        type(" three");
+        EXPECT_EQ(readFile(path), "one");
+        {
+            const std::jthread opener = gate.openSoon(10);
+            EXPECT_TRUE(window->close());
+        }
+        EXPECT_EQ(readFile(path), "one two three");
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(readFile(path), "one two three");
+        EXPECT_TRUE(alerts.requests().isEmpty());
+    }
+};
+
+TEST_F(NoteWindowBackgroundSaveTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground)
+{
+    typeWhileTheWriteIsHeldThenClose([this] {
+        // The window is not the active one: the change tells it it stopped being so.
+        EXPECT_FALSE(window->isActiveWindow());
+        QEvent deactivated(QEvent::ActivationChange);
+        QApplication::sendEvent(window.get(), &deactivated);
+        // The window's thread wrote nothing; the write waits at the gate elsewhere.
+        EXPECT_EQ(readFile(path), "one");
+        EXPECT_TRUE(window->savePending());
     });
-    EXPECT_TRUE(window->close());
-    opener.join();
-    EXPECT_EQ(readFile(path), "one two three");
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(readFile(path), "one two three");
-    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsForIt)
+TEST_F(NoteWindowBackgroundSaveTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsForIt)
 {
-    ScriptedAlertPresenter alerts;
-    open("one");
-    WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
-    type(" two");
-    ASSERT_TRUE(gate.arrived(NoteWindow::saveDelayMs + 5000));
-    // The window goes on while the copy is written elsewhere.
-    EXPECT_NE(gate.threads().last(), QThread::currentThread());
-    EXPECT_TRUE(window->savePending());
-    type(" three");
-    EXPECT_EQ(readFile(path), "one");
-    // Closing waits for that write and then writes the newest text.
-    std::thread opener([&gate] {
-        QThread::msleep(100);
-        gate.open(10);
-    });
-    EXPECT_TRUE(window->close());
-    opener.join();
-    EXPECT_EQ(readFile(path), "one two three");
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(readFile(path), "one two three");
-    EXPECT_TRUE(alerts.requests().isEmpty());
+    // Nothing but the pause after the typing starts the save.
+    typeWhileTheWriteIsHeldThenClose([] {});
 }
