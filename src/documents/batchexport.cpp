@@ -6,6 +6,7 @@
 #include "documents/exportformat.h"
 #include "documents/exportreferences.h"
 #include "documents/notetextreader.h"
+#include "documents/workfolder.h"
 #include "markup/conversiondriver.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
@@ -14,29 +15,16 @@
 #include "shared/appsupportfilepaths.h"
 #include "shared/sandboxaccess.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <cerrno>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const QString kEpub = QStringLiteral("epub");
 // A run's work folder in the support folder: this prefix and a part no one can foresee.
 const QString kWorkFolderPrefix = QStringLiteral("export-");
-// What QTemporaryDir puts for the "XXXXXX" of the template.
-const QString kWorkFolderPattern = QStringLiteral("^export-[A-Za-z0-9]{6}$");
-// A work folder that never got its lock (its run was killed as it began) is that old
-// before it counts as left over: a run that is starting has not locked it yet.
-constexpr qint64 kUnlockedWorkFolderSeconds = 24 * 60 * 60;
 
 QString text(const char *key)
 {
@@ -84,53 +72,12 @@ QString BatchExport::workFolderTemplate()
 
 QString BatchExport::workFolderLockName()
 {
-    return QStringLiteral("run.lock");
+    return WorkFolder::lockName();
 }
 
 int BatchExport::removeStaleWorkFolders()
 {
-    const QString support = QDir::cleanPath(AppSupportFilePaths::appSupportFilePath());
-    static const QRegularExpression pattern(kWorkFolderPattern);
-    const QStringList names =
-        QDir(support).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    int removed = 0;
-    for (const QString &name : names) {
-        if (!pattern.match(name).hasMatch())
-            continue;
-        const QString folder = support + QLatin1Char('/') + name;
-        // A real folder of this user's, not a link to one elsewhere.
-        struct stat info;
-        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-            info.st_uid != ::geteuid())
-            continue;
-        const QString lockPath = folder + QLatin1Char('/') + workFolderLockName();
-        struct stat lockInfo;
-        if (::lstat(QFile::encodeName(lockPath).constData(), &lockInfo) != 0) {
-            if (errno != ENOENT || QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtime) <
-                                       kUnlockedWorkFolderSeconds)
-                continue;
-        } else {
-            if (!S_ISREG(lockInfo.st_mode))
-                continue;
-            // Stale only when the process that wrote the lock is gone (or another program
-            // has its number now), never for its age alone: a run may take long.
-            QLockFile lock(lockPath);
-            lock.setStaleLockTime(0);
-            if (!lock.tryLock(0))
-                continue;
-            // No run works in the folder: its own run is over and no new run takes a
-            // folder that exists already.
-            lock.unlock();
-        }
-        // Links inside are removed as links, never followed.
-        if (QDir(folder).removeRecursively()) {
-            ++removed;
-        } else {
-            Log::message(
-                QStringLiteral("Export: cannot remove the left-over work folder %1").arg(folder));
-        }
-    }
-    return removed;
+    return WorkFolder::removeStale(kWorkFolderPrefix);
 }
 
 QString BatchExport::headingLine(const QString &markupLanguage, const QString &name)
@@ -262,24 +209,12 @@ BatchExport::Result BatchExport::run()
     // (a second window, a quick export) never sees its files, leftovers of an
     // interrupted run never join it, and nothing planted under a name known in advance
     // is followed.
-    QDir().mkpath(AppSupportFilePaths::appSupportFilePath());
     removeStaleWorkFolders();
-    const QTemporaryDir runFolder(workFolderTemplate());
+    // Locked while the run goes, so that no other run takes it for a left-over one.
+    const WorkFolder runFolder(kWorkFolderPrefix);
     if (!runFolder.isValid()) {
-        Log::message(
-            QStringLiteral("Export: cannot make a work folder: %1").arg(runFolder.errorString()));
         result_.refusal = text("REFUSAL_NO_STAGING").arg(AppSupportFilePaths::appSupportFilePath());
         return result_;
-    }
-    // Held while the run goes, so that no other run takes the folder for a left-over
-    // one; it goes before the folder does.
-    QLockFile runLock(runFolder.filePath(workFolderLockName()));
-    runLock.setStaleLockTime(0);
-    if (!runLock.tryLock(0)) {
-        // The run can go on: a folder without a lock is left alone for a day.
-        Log::message(QStringLiteral("Export: cannot lock the work folder %1 (error %2)")
-                         .arg(runFolder.path())
-                         .arg(int(runLock.error())));
     }
     const QString staging = runFolder.path() + QStringLiteral("/temp");
     const QString stagingNotes = staging + QStringLiteral("/notes");

@@ -1,5 +1,6 @@
 #include "documents/textbundle.h"
 
+#include "documents/workfolder.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -13,7 +14,9 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -63,29 +66,20 @@ QString stagingName()
 
 // A work folder of its own for every write and every unpacking, in the support folder:
 // two of them at once (an export on a worker, a package note saved by the window)
-// never see each other's files. The caller removes it when done.
-QString freshWorkFolder(const QString &prefix)
-{
-    QDir().mkpath(AppSupportFilePaths::appSupportFilePath());
-    QTemporaryDir folder(AppSupportFilePaths::appSupportFilePath() + QLatin1Char('/') + prefix +
-                         QStringLiteral("-XXXXXX"));
-    if (!folder.isValid()) {
-        Log::message(QStringLiteral("Cannot make a work folder: %1").arg(folder.errorString()));
-        return QString();
-    }
-    folder.setAutoRemove(false);
-    return folder.path();
-}
+// never see each other's files. Each is locked while in use and removed afterwards;
+// the ones a killed process left behind go when the next one is made.
+const QString writeFolderPrefix = QStringLiteral("textbundle-");
+const QString unpackFolderPrefix = QStringLiteral("textbundleTemp-");
 
-// The folder that holds a staging package made by createTempFileTextbundleForString.
-QString workFolderOf(const QString &staging)
+std::unique_ptr<WorkFolder> freshWorkFolder(const QString &prefix)
 {
-    return QFileInfo(staging).absolutePath();
+    Textbundle::removeStaleWorkFolders();
+    return std::make_unique<WorkFolder>(prefix);
 }
 
 // Unpacked TextPacks, until cleanTextpackTempFiles removes them.
 QMutex unpackedMutex;
-QStringList unpackedFolders;
+std::vector<std::unique_ptr<WorkFolder>> unpackedFolders;
 
 std::optional<QVariantMap> parseInfo(const QString &packagePath)
 {
@@ -189,6 +183,19 @@ QString Textbundle::createTempFileTextbundleForString(const QString &text,
                                                       const QString &andMarkupLang,
                                                       const QString &atFinalPath) const
 {
+    // The caller removes the work folder (the staging package's parent) when done.
+    const std::unique_ptr<WorkFolder> work = freshWorkFolder(writeFolderPrefix);
+    if (!work->isValid())
+        return QString();
+    const QString staging = stageIn(work->path(), text, withAssets, andMarkupLang, atFinalPath);
+    if (!staging.isNull())
+        work->keep();
+    return staging;
+}
+
+QString Textbundle::stageIn(const QString &work, const QString &text, const QStringList &withAssets,
+                            const QString &andMarkupLang, const QString &atFinalPath)
+{
     QString extension = markupExtension(andMarkupLang);
     QByteArray info = infoJSONWithMarkupIdentifier(markupIdentifierForName(andMarkupLang)).toUtf8();
 
@@ -203,14 +210,10 @@ QString Textbundle::createTempFileTextbundleForString(const QString &text,
         }
     }
 
-    const QString work = freshWorkFolder(QStringLiteral("textbundle"));
-    if (work.isEmpty())
-        return QString();
     const QString staging = work + QLatin1Char('/') + stagingName();
     QString error;
     const auto failed = [&](const QString &message) {
         Log::message(message.arg(error));
-        FileManager::removeItem(work);
         return QString();
     };
     if (!FileManager::createDirectory(staging, &error))
@@ -255,26 +258,29 @@ bool Textbundle::writeTextbundleForString(const QString &text, const QString &to
                                           const QStringList &withAssets,
                                           const QString &andMarkupLang, const QString &atRealPath)
 {
-    const QString staging =
-        Textbundle().createTempFileTextbundleForString(text, withAssets, andMarkupLang, atRealPath);
+    const std::unique_ptr<WorkFolder> work = freshWorkFolder(writeFolderPrefix);
+    if (!work->isValid())
+        return false;
+    const QString staging = stageIn(work->path(), text, withAssets, andMarkupLang, atRealPath);
     if (staging.isNull())
         return false;
     QString error;
     const bool written = copyIntoPlace(staging, toFile, &error);
     if (!written)
         Log::message(QStringLiteral("Writing the package failed: %1").arg(error));
-    FileManager::removeItem(workFolderOf(staging));
     return written;
 }
 
 bool Textbundle::writeTextpackForString(const QString &text, const QString &toFile,
                                         const QStringList &withAssets, const QString &andMarkupLang)
 {
-    const QString staging =
-        Textbundle().createTempFileTextbundleForString(text, withAssets, andMarkupLang);
+    const std::unique_ptr<WorkFolder> workFolder = freshWorkFolder(writeFolderPrefix);
+    if (!workFolder->isValid())
+        return false;
+    const QString work = workFolder->path();
+    const QString staging = stageIn(work, text, withAssets, andMarkupLang);
     if (staging.isNull())
         return false;
-    const QString work = workFolderOf(staging);
 
     // The archive's root folder is named after the archive, as a reader expects.
     const QString bundleName =
@@ -287,7 +293,6 @@ bool Textbundle::writeTextpackForString(const QString &text, const QString &toFi
                          copyIntoPlace(archive, toFile, &error);
     if (!written)
         Log::message(QStringLiteral("Writing the TextPack %1 failed: %2").arg(toFile, error));
-    FileManager::removeItem(work);
     return written;
 }
 
@@ -362,27 +367,28 @@ std::optional<QVariantMap> Textbundle::readTextbundleFromURL(const QUrl &url)
 
 std::optional<QVariantMap> Textbundle::readTextpackFromPath(const QString &path)
 {
-    const QString unpack = freshWorkFolder(QStringLiteral("textbundleTemp"));
-    if (unpack.isEmpty())
+    std::unique_ptr<WorkFolder> work = freshWorkFolder(unpackFolderPrefix);
+    if (!work->isValid())
         return std::nullopt;
+    // Unpacked beside the folder's lock, never over it, whatever the archive holds.
+    const QString unpack = work->path() + QStringLiteral("/archive");
     QString error;
     // Unpacked straight from where it lies: a copy would be one more thing to clean up.
-    if (!ZipArchive::extract(path, unpack, &error, archiveLimits())) {
+    if (!FileManager::createDirectory(unpack, &error) ||
+        !ZipArchive::extract(path, unpack, &error, archiveLimits())) {
         Log::message(QStringLiteral("Error %1").arg(error));
-        FileManager::removeItem(unpack);
         return std::nullopt;
     }
     for (const QString &name : FileManager::contentsOfDirectory(unpack)) {
         if (name.contains(QLatin1String(".textbundle")) &&
             FileManager::isDirectory(unpack + QLatin1Char('/') + name)) {
-            {
-                const QMutexLocker lock(&unpackedMutex);
-                unpackedFolders.append(unpack);
-            }
-            return readTextbundleFromPath(unpack + QLatin1Char('/') + name);
+            std::optional<QVariantMap> read =
+                readTextbundleFromPath(unpack + QLatin1Char('/') + name);
+            const QMutexLocker lock(&unpackedMutex);
+            unpackedFolders.push_back(std::move(work));
+            return read;
         }
     }
-    FileManager::removeItem(unpack);
     return std::nullopt;
 }
 
@@ -393,13 +399,17 @@ std::optional<QVariantMap> Textbundle::readTextpackFromURL(const QUrl &url)
 
 void Textbundle::cleanTextpackTempFiles()
 {
-    QStringList folders;
+    std::vector<std::unique_ptr<WorkFolder>> folders;
     {
         const QMutexLocker lock(&unpackedMutex);
         folders.swap(unpackedFolders);
     }
-    for (const QString &folder : folders)
-        FileManager::removeItem(folder);
+    // Each goes with its folder.
+}
+
+int Textbundle::removeStaleWorkFolders()
+{
+    return WorkFolder::removeStale(writeFolderPrefix) + WorkFolder::removeStale(unpackFolderPrefix);
 }
 
 std::optional<QVariantMap> Textbundle::readInfoFromPath(const QString &path)

@@ -64,6 +64,10 @@ public:
     static std::optional<QVariantMap> readTextpackFromPath(const QString &path);
     static std::optional<QVariantMap> readTextpackFromURL(const QUrl &url);
     static void cleanTextpackTempFiles();
+    // Removes the work folders of writes and unpackings that a killed process left in
+    // the support folder (see WorkFolder::removeStale); done whenever one is made.
+    // Returns how many went.
+    static int removeStaleWorkFolders();
 
     // The package's info.json; nullopt when missing or not a JSON object.
     static std::optional<QVariantMap> readInfoFromPath(const QString &path);
@@ -75,7 +79,8 @@ public:
     static QString readStringFromURL(const QUrl &url);
     static bool writeString(const QString &text, const QUrl &toURL);
 
-    // The staging package filled with the note; its path, or a null string.
+    // The staging package filled with the note; its path, or a null string. The
+    // caller removes the package's folder (its parent) when done.
     QString createTempFileTextbundleForString(const QString &text, const QStringList &withAssets,
                                               const QString &andMarkupLang,
                                               const QString &atFinalPath = QString()) const;
@@ -87,6 +92,9 @@ public:
     static std::optional<QString> markupLanguageForType(const QString &type);
 
 private:
+    // Fills a staging package in the work folder `work`; its path, or a null string.
+    static QString stageIn(const QString &work, const QString &text, const QStringList &withAssets,
+                           const QString &andMarkupLang, const QString &atFinalPath = QString());
     static QString supportPath(const QString &name);
     static QString textFileNameIn(const QString &packagePath);
     static bool writeInfo(const QVariantMap &info, const QString &packagePath);

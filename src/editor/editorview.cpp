@@ -354,15 +354,18 @@ bool readsBackAsItWentIn(const QString &lines, const QTextDocument *document)
            lines.size() == document->characterCount() - 1;
 }
 
-// Where the first screenful of a long note ends: at the last line end within its
-// first 64 KiB (the line end itself left out), or, for a line longer than that,
-// at 64 KiB between two characters.
+// Where the first screenful of a long note ends: at the last line end in the second
+// half of its first 64 KiB (the line end itself left out), or, where there is none
+// (a line of more than 32 KiB runs there), at 64 KiB between two characters. Either
+// way it holds enough to fill the window: a short first line followed by a long one
+// (or a text that begins with its only line end) would otherwise show next to
+// nothing until the whole text is in.
 qsizetype firstScreenfulEnd(const QString &text)
 {
     constexpr qsizetype limit = 64 * 1024;
     if (text.size() <= limit)
         return text.size();
-    for (qsizetype i = limit; i > 0; --i) {
+    for (qsizetype i = limit; i > limit / 2; --i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
             c == QChar(QChar::ParagraphSeparator))

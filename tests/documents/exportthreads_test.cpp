@@ -10,6 +10,7 @@
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPdfDocument>
@@ -90,7 +91,10 @@ TEST(ExportThreads, QuickExportsABatchAndAPackageSaveAtOnceShareNothing)
         }
     }
     // Meanwhile the window saves a new package note again and again, as a first save does.
+    // Bounded by time, not by a count of saves: on loaded cores the exports take
+    // longer and the saves go on meanwhile.
     int saves = 0;
+    const QDeadlineTimer giveUp(10 * TestSupport::patienceMs);
     while (pending > 0 || batch.isRunning()) {
         const QString saved =
             dir.filePath(QStringLiteral("notebook/Saved %1.textbundle").arg(saves));
@@ -98,7 +102,7 @@ TEST(ExportThreads, QuickExportsABatchAndAPackageSaveAtOnceShareNothing)
                                                          saved, {}, "markdown"));
         ++saves;
         QTest::qWait(1); // lets the exports' results in
-        ASSERT_LT(saves, 100000);
+        ASSERT_FALSE(giveUp.hasExpired()) << saves << " saves, " << pending << " exports left";
     }
     EXPECT_TRUE(failed.isEmpty()) << failed.join(", ").toStdString();
     ASSERT_FALSE(batchDone.isEmpty());

@@ -1,4 +1,5 @@
 #include "documents/textbundle.h"
+#include "documents/workfolder.h"
 
 #include "platform/alertpresenter.h"
 #include "platform/filemanager.h"
@@ -10,13 +11,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 using namespace TextbundleReadResult;
@@ -284,6 +291,8 @@ TEST(Textbundle, ARefusedTextPackCountsAsFailedAndLeavesNothing)
     EXPECT_EQ(Textbundle::archiveLimits().maxEntries, 10000);
     EXPECT_EQ(Textbundle::archiveLimits().maxTotalBytes, qint64(512) * 1024 * 1024);
     EXPECT_TRUE(Textbundle::readTextpackFromPath(good).has_value());
+    Textbundle::cleanTextpackTempFiles();
+    EXPECT_EQ(workFoldersLeft(), QStringList());
 }
 
 TEST(Textbundle, LinksOutOfThePackageAreNotReadThrough)
@@ -333,4 +342,200 @@ TEST(Textbundle, WritesAndUnpackingsAtOnceDoNotShareAWorkFolder)
     Textbundle::cleanTextpackTempFiles();
     EXPECT_EQ(workFoldersLeft(), QStringList());
     EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+namespace {
+// The support folder of its own the work folder tests use, in a scratch folder.
+class TextbundleWorkFolderTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir scratch;
+    QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    QString support;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(scratch.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath("data")));
+        support = AppSupportFilePaths::appSupportFilePath();
+        ASSERT_TRUE(support.startsWith(scratch.path())) << support.toStdString();
+        ASSERT_TRUE(QDir().mkpath(support));
+    }
+    void TearDown() override
+    {
+        Textbundle::cleanTextpackTempFiles();
+        qputenv("XDG_DATA_HOME", savedDataHome);
+    }
+
+    QStringList supportItems() const
+    {
+        return QDir(support).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                       QDir::NoDotAndDotDot);
+    }
+
+    // The lock a process that has ended left in a work folder: as one of ours writes
+    // it, with the number of a process that is gone.
+    static QByteArray deadLock()
+    {
+        QTemporaryDir dir;
+        QByteArray bytes;
+        {
+            QLockFile lock(dir.filePath("probe.lock"));
+            if (!lock.tryLock(0))
+                return {};
+            bytes = readFile(dir.filePath("probe.lock"));
+        }
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const qsizetype lineEnd = bytes.indexOf('\n');
+        return QByteArray::number(qint64(child)) + bytes.mid(lineEnd);
+    }
+};
+} // namespace
+
+// Every write, refused or not, and every unpacking once its reader is done, removes
+// the work folder it made.
+TEST_F(TextbundleWorkFolderTest, EveryUseRemovesItsWorkFolder)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("photo.jpg"), "JPEG");
+    writeFile(dir.filePath("Taken.textbundle/keep.txt"), "mine");
+    writeFile(dir.filePath("Taken.textpack"), "archive");
+    writeFile(dir.filePath("Bad.textpack"), "PK\x03\x04 and then nothing of the kind");
+    const QString archive = dir.filePath("Letter.textpack");
+    struct Case
+    {
+        const char *what;
+        std::function<bool()> use; // whether it did what it was asked
+        bool done;
+    };
+    const Case cases[] = {
+        {"a package written",
+         [&] {
+             return Textbundle::writeTextbundleForString("Hi", dir.filePath("New.textbundle"),
+                                                         {dir.filePath("photo.jpg")}, "markdown");
+         },
+         true},
+        {"a package refused",
+         [&] {
+             return Textbundle::writeTextbundleForString("Hi", dir.filePath("Taken.textbundle"), {},
+                                                         "markdown");
+         },
+         false},
+        {"a TextPack written",
+         [&] { return Textbundle::writeTextpackForString("Dear", archive, {}, "textile"); }, true},
+        {"a TextPack refused",
+         [&] {
+             return Textbundle::writeTextpackForString("x", dir.filePath("Taken.textpack"), {},
+                                                       "markdown");
+         },
+         false},
+        {"a TextPack that is none read",
+         [&] { return Textbundle::readTextpackFromPath(dir.filePath("Bad.textpack")).has_value(); },
+         false},
+        {"a TextPack read, then cleaned up",
+         [&] {
+             const bool read = Textbundle::readTextpackFromPath(archive).has_value();
+             // Kept, and locked, while its reader may use it.
+             EXPECT_EQ(supportItems().size(), 1);
+             Textbundle::cleanTextpackTempFiles();
+             return read;
+         },
+         true},
+        {"a staging package, removed by its caller",
+         [&] {
+             const QString staging =
+                 Textbundle().createTempFileTextbundleForString("Hi", {}, "markdown");
+             const bool staged = QFileInfo::exists(staging + "/text.md");
+             FileManager::removeItem(QFileInfo(staging).absolutePath());
+             return staged;
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.use(), c.done);
+        EXPECT_EQ(supportItems(), QStringList());
+    }
+}
+
+// A process killed while it wrote or unpacked a package leaves its work folder behind;
+// the next write or unpacking removes it, and only it: not the folder of work still
+// going, nor one named otherwise, nor a link named like a work folder (nor what it
+// leads to).
+TEST_F(TextbundleWorkFolderTest, LeftOverWorkFoldersGoAndLiveOnesStay)
+{
+    const QByteArray dead = deadLock();
+    ASSERT_FALSE(dead.isEmpty());
+    const QString lock = WorkFolder::lockName();
+    QTemporaryDir outside;
+    writeFile(outside.filePath("keep.txt"), "KEEP");
+    writeFile(outside.filePath(lock), dead);
+    ASSERT_TRUE(QFile::link(outside.path(), support + "/textbundle-Link01"));
+    writeFile(support + "/textbundle-Dead01/" + lock, dead);
+    writeFile(support + "/textbundle-Dead01/textbundleTemp.textbundle/text.md", "staged");
+    ASSERT_TRUE(QFile::link(outside.filePath("keep.txt"), support + "/textbundle-Dead01/keep.txt"));
+    writeFile(support + "/textbundleTemp-Dead02/" + lock, dead);
+    writeFile(support + "/textbundleTemp-Dead02/archive/A.textbundle/text.md", "unpacked");
+    for (const char *name : {"textbundle-notours", "textbundle-AbC12", "Textbundle-AbCdEf",
+                             "my textbundle-AbCdEf", "export-AbCdEf"})
+        writeFile(support + "/" + name + "/" + lock, dead);
+    writeFile(support + "/textbundle-File01", "a file");
+    writeFile(support + "/textbundle-Young1/a.txt", "work that has not locked yet");
+    writeFile(support + "/textbundleTemp-Old001/a.txt", "work killed before it locked");
+    const QByteArray old = QFile::encodeName(support + "/textbundleTemp-Old001");
+    const timeval twoDaysAgo[2] = {{time(nullptr) - 2 * 24 * 3600, 0},
+                                   {time(nullptr) - 2 * 24 * 3600, 0}};
+    ASSERT_EQ(::utimes(old.constData(), twoDaysAgo), 0);
+    // Work going on in this process, and in another live one.
+    const WorkFolder ours(QStringLiteral("textbundle-"));
+    ASSERT_TRUE(ours.isValid());
+    QDir().mkpath(support + "/textbundleTemp-Live01");
+    QLockFile live(support + "/textbundleTemp-Live01/" + lock);
+    live.setStaleLockTime(0);
+    ASSERT_TRUE(live.tryLock(0));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(
+        Textbundle::writeTextbundleForString("Hi", dir.filePath("New.textbundle"), {}, "markdown"));
+
+    struct Case
+    {
+        QString name;
+        bool kept;
+    };
+    const QList<Case> cases = {
+        {"textbundle-Dead01", false},
+        {"textbundleTemp-Dead02", false},
+        {"textbundleTemp-Old001", false},
+        {"textbundle-Link01", true},
+        {"textbundle-notours", true},
+        {"textbundle-AbC12", true},
+        {"Textbundle-AbCdEf", true},
+        {"my textbundle-AbCdEf", true},
+        {"export-AbCdEf", true},
+        {"textbundle-File01", true},
+        {"textbundle-Young1", true},
+        {"textbundleTemp-Live01", true},
+        {QFileInfo(ours.path()).fileName(), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FileManager::fileExists(support + "/" + c.name), c.kept) << c.name.toStdString();
+    EXPECT_TRUE(QFileInfo(support + "/textbundle-Link01").isSymLink());
+    EXPECT_EQ(readFile(outside.filePath("keep.txt")), "KEEP");
+    EXPECT_EQ(readFile(outside.filePath(lock)), dead);
+    EXPECT_TRUE(live.isLocked());
+    EXPECT_TRUE(QFileInfo(ours.path() + "/" + lock).isFile());
+    EXPECT_EQ(Textbundle::removeStaleWorkFolders(), 0);
+    // The same for an unpacking.
+    writeFile(support + "/textbundle-Dead03/" + lock, dead);
+    ASSERT_TRUE(
+        Textbundle::writeTextpackForString("Dear", dir.filePath("L.textpack"), {}, "wikitext"));
+    EXPECT_FALSE(FileManager::fileExists(support + "/textbundle-Dead03"));
+    writeFile(support + "/textbundleTemp-Dead04/" + lock, dead);
+    ASSERT_TRUE(Textbundle::readTextpackFromPath(dir.filePath("L.textpack")).has_value());
+    EXPECT_FALSE(FileManager::fileExists(support + "/textbundleTemp-Dead04"));
 }

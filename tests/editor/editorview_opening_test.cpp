@@ -130,7 +130,8 @@ TEST_F(EditorViewOpeningTest, TheWholeTextKeepsTheRulerTheSpellingAndTheSettings
     EXPECT_EQ(view->lineNumberView()->lineIndices().size(), 4001);
     // The spelling is checked on the new document, for the lines on screen.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return SpellingHighlighter::isChecked(view->document()->firstBlock()); }));
+        [&] { return SpellingHighlighter::isChecked(view->document()->firstBlock()); },
+        TestSupport::patienceMs));
     EXPECT_FALSE(SpellingHighlighter::isChecked(view->document()->findBlockByNumber(3900)));
     // Typing lays out the new document.
     QTest::keyClick(view.get(), Qt::Key_A);
@@ -207,7 +208,7 @@ TEST_F(EditorViewOpeningTest, KeysTypedMeanwhileGoIntoTheWholeTextInOrder)
     EXPECT_EQ(view->string(), note.left(1) + QStringLiteral("xzy") + note.mid(1));
     EXPECT_EQ(view->selectedRange().location, 3);
     // They are edits like any other: announced, and undone as typing.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->notices > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->notices > 0; }, TestSupport::patienceMs));
     while (view->undoManager().canUndo())
         view->undo();
     EXPECT_EQ(view->string(), note);
@@ -269,5 +270,82 @@ TEST_F(EditorViewOpeningTest, AViewClosedWhileItsTextIsBuiltLeavesNothingBehind)
         ASSERT_TRUE(TestSupport::finishBackgroundWork());
         QApplication::processEvents();
         EXPECT_FALSE(ready);
+    }
+}
+
+// Texts at the edges of what opening meets: the first screenful is cut at a line end
+// near the end of its first 64 KiB, so a text with none there (one endless line, or a
+// short line before one), with line ends of another kind, or at the very length from
+// which texts are opened in the background, must still show enough of its start at
+// once to fill the window, never the whole of a long line, and the whole of itself
+// once it is in.
+TEST_F(EditorViewOpeningTest, OddTextsShowAStartOfThemselvesThenTheWholeText)
+{
+    constexpr qsizetype threshold = EditorView::defaultBackgroundOpeningLength;
+    constexpr qsizetype screenful = 64 * 1024;
+    // Words without a line end, `size` characters of them.
+    const auto oneLine = [](qsizetype size) {
+        return QStringLiteral("words on one endless line ").repeated(int(size / 26 + 1)).left(size);
+    };
+    // Lines numbered so that a cut anywhere shows, each ended by `lineEnd`, up to `size`.
+    const auto lines = [](qsizetype size, const QString &lineEnd) {
+        QString text;
+        for (int i = 0; text.size() < size; ++i)
+            text += QStringLiteral("line %1 of a long note").arg(i) + lineEnd;
+        return text.left(size);
+    };
+    struct Case
+    {
+        const char *what;
+        QString note;
+        bool inTheBackground;
+    };
+    const Case cases[] = {
+        {"one line of 512 Ki characters and more", oneLine(threshold + 4096), true},
+        {"one line longer than a screenful, a surrogate pair across the cut",
+         QStringLiteral("a") + QStringLiteral("\U0001F600").repeated(int(threshold / 2)), true},
+        {"empty", QString(), false},
+        {"exactly the length from which notes open in the background",
+         lines(threshold, QStringLiteral("\n")), true},
+        {"one character less", lines(threshold - 1, QStringLiteral("\n")), false},
+        {"only paragraph separators", lines(threshold + 100, QStringLiteral("\u2029")), true},
+        {"only CR line ends", lines(threshold + 100, QStringLiteral("\r")), true},
+        {"one line end, at the start", QStringLiteral("\n") + oneLine(threshold), true},
+        {"one CR LF, at the start", QStringLiteral("\r\n") + oneLine(threshold), true},
+        {"a title line, then one line of 512 Ki characters",
+         QStringLiteral("Title\r\n") + oneLine(threshold), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = makeView();
+        view->setBackgroundOpeningLength(threshold);
+        QString whole = c.note;
+        whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        whole.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        int readies = 0;
+        view->openNoteText(c.note, 0, [&] { ++readies; });
+        EXPECT_EQ(view->isOpening(), c.inTheBackground);
+        if (view->isOpening()) {
+            EXPECT_EQ(readies, 0);
+            // A start of the text, enough to fill the window, never the whole of a
+            // long line.
+            const QString first = view->string();
+            EXPECT_TRUE(whole.startsWith(first));
+            EXPECT_GT(first.size(), screenful / 2);
+            EXPECT_LE(first.size(), screenful);
+            EXPECT_FALSE(first.back().isHighSurrogate());
+            EXPECT_EQ(view->noteText(), c.note);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !view->isOpening(); }, TestSupport::patienceMs));
+        }
+        EXPECT_EQ(readies, 1);
+        EXPECT_EQ(view->string(), whole);
+        EXPECT_EQ(view->noteText(), c.note);
+        EXPECT_FALSE(view->isReadOnly());
+        EXPECT_EQ(view->selectedRange().location, 0);
+        // Typed at the end, the note keeps its line ends.
+        view->setSelectedRange({whole.size(), 0});
+        QTest::keyClick(view.get(), Qt::Key_X);
+        EXPECT_EQ(view->noteText(), c.note + QLatin1Char('x'));
     }
 }

@@ -2,6 +2,8 @@
 
 #include "editor/editorview.h"
 
+#include "support/testsupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -96,7 +98,8 @@ bool focusIn(QWidget &window, QWidget *widget)
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     widget->setFocus();
-    return QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; });
+    return QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; },
+                           TestSupport::patienceMs);
 }
 } // namespace
 

@@ -5,6 +5,8 @@
 #include "platform/delayedperform.h"
 #include "platform/userdefaults.h"
 
+#include "support/testsupport.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QTextBlock>
@@ -52,7 +54,8 @@ TEST_F(SpellingHighlighterTest, ANoteIsCheckedWhereItIsShown)
     QTextDocument *document = view.document();
     const QTextBlock first = document->firstBlock();
     const QTextBlock last = document->lastBlock().previous();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SpellingHighlighter::isChecked(first); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SpellingHighlighter::isChecked(first); },
+                                TestSupport::patienceMs));
     EXPECT_TRUE(underlined(first));
     // Thousands of lines below the window are left alone...
     EXPECT_FALSE(SpellingHighlighter::isChecked(last));
@@ -61,7 +64,8 @@ TEST_F(SpellingHighlighterTest, ANoteIsCheckedWhereItIsShown)
     // ... until they come into view.
     view.moveCursor(QTextCursor::End);
     view.ensureCursorVisible();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SpellingHighlighter::isChecked(last); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SpellingHighlighter::isChecked(last); },
+                                TestSupport::patienceMs));
     EXPECT_TRUE(underlined(last));
     EXPECT_FALSE(SpellingHighlighter::isChecked(document->findBlockByNumber(10000)));
 
@@ -81,7 +85,7 @@ TEST_F(SpellingHighlighterTest, SwitchedOffLeavesNoMarks)
     view.show();
     view.setString(QStringLiteral("a mistaek\nand anothr"));
     const QTextBlock first = view.document()->firstBlock();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return underlined(first); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return underlined(first); }, TestSupport::patienceMs));
     view.toggleContinuousSpellChecking();
     EXPECT_FALSE(underlined(first));
     EXPECT_FALSE(underlined(first.next()));
@@ -101,7 +105,8 @@ TEST_F(SpellingHighlighterTest, TheProgramsPlaceholderIsNeverMarkedANoteIs)
     const QString message = QStringLiteral("Keine Notiz ausgewählt");
     // As a note's text the words are marked (the dictionary is English)...
     view.setString(message);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return underlined(view.document()->firstBlock()); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return underlined(view.document()->firstBlock()); },
+                                TestSupport::patienceMs));
 
     // ... as the placeholder they are not, and they stay unmarked: not after what the
     // editor does a while later, nor after what waits in the event queue.
@@ -119,5 +124,6 @@ TEST_F(SpellingHighlighterTest, TheProgramsPlaceholderIsNeverMarkedANoteIs)
 
     // The next note is checked again.
     view.setString(message + QStringLiteral(" mistaek"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return underlined(view.document()->firstBlock()); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return underlined(view.document()->firstBlock()); },
+                                TestSupport::patienceMs));
 }

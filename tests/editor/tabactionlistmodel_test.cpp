@@ -4,6 +4,8 @@
 #include "shared/appsupportfilepaths.h"
 #include "shared/archivedvalues.h"
 
+#include "support/testsupport.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
@@ -85,7 +87,7 @@ TEST_F(TabActionListModelTest, ARefusedRenameIsToldAfterTheEditNotDuringIt)
     QSignalSpy refusals(model.get(), &TabActionListModel::renameRefused);
     EXPECT_FALSE(model->setData(model->index(0, 0), "two words"));
     EXPECT_EQ(refusals.count(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !refusals.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !refusals.isEmpty(); }, TestSupport::patienceMs));
     QCoreApplication::processEvents();
     ASSERT_EQ(refusals.count(), 1);
     EXPECT_EQ(refusals.first().at(0).toString(), "alpha");

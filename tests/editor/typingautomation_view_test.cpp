@@ -9,6 +9,8 @@
 #include "platform/pasteboard.h"
 #include "platform/userdefaults.h"
 
+#include "support/testsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,7 +165,8 @@ TEST_F(TypingAutomationViewTest, TypingDimsTheTextAndLightsItAgainAfterThePause)
     ASSERT_TRUE(dimmed.dimmingOn());
     QTest::keyClicks(&dimmed, QStringLiteral("a"));
     EXPECT_TRUE(dimmed.textBlurOn());
-    EXPECT_TRUE(QTest::qWaitFor([&dimmed] { return !dimmed.textBlurOn(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&dimmed] { return !dimmed.textBlurOn(); }, TestSupport::patienceMs));
 }
 
 TEST_F(TypingAutomationViewTest, PastedTextIsLetInUnchanged)

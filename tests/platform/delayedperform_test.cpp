@@ -2,6 +2,7 @@
 #include "platform/log.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSignalSpy>
 #include <QStringList>
@@ -15,11 +16,13 @@
 
 namespace {
 
-// Long enough that the test code between scheduling and checking never outlasts it,
-// short enough to keep the suite quick. Only order and counts are checked, never
-// how long anything took.
+// Short, to keep the suite quick. A loaded machine may hold the test's thread up
+// for longer than that between two lines, so no check may rest on the test code
+// being quicker than the delay: only order, counts, and that nothing runs before
+// its delay are checked, never how long anything took.
 constexpr int kDelay = 50;
-constexpr int kPatience = 5000;
+// For what must come: generous, see TestSupport::patienceMs.
+constexpr int kPatience = 30000;
 
 class DelayedPerformTest : public testing::Test
 {
@@ -47,14 +50,25 @@ protected:
 
 TEST_F(DelayedPerformTest, RunsOnceFromTheEventLoop)
 {
-    DelayedPerform::perform(&target, "save", kDelay, record("save"));
+    // Started before the run is scheduled, so that it can only overstate how long
+    // the run waited.
+    QElapsedTimer sinceScheduled;
+    sinceScheduled.start();
+    qint64 ranAfter = -1;
+    DelayedPerform::perform(&target, "save", kDelay, [&] {
+        ranAfter = sinceScheduled.elapsed();
+        runs.append(QStringLiteral("save"));
+    });
     EXPECT_TRUE(DelayedPerform::isPending(&target, "save"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(runs.isEmpty());
+    // Not at the event loop's next turn, unless a loaded machine made that turn come
+    // after the delay: the run's own clock says which.
+    EXPECT_TRUE(runs.isEmpty() || ranAfter >= kDelay) << ranAfter << " ms";
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return !runs.isEmpty(); }, kPatience));
     settle();
     EXPECT_EQ(runs, QStringList({"save"}));
+    EXPECT_GE(ranAfter, kDelay);
     EXPECT_FALSE(DelayedPerform::isPending(&target, "save"));
 }
 
@@ -105,8 +119,12 @@ TEST_F(DelayedPerformTest, CancelAllDropsEveryKeyOfTheTarget)
 
 TEST_F(DelayedPerformTest, QuickRearmsGiveOneRunOfTheLastAction)
 {
+    // Re-armed well within the delay, even should a loaded machine hold this thread
+    // up between two of them: the delay is long enough for that, and only the last
+    // re-arm's delay is waited for.
+    constexpr int debounce = 20 * kDelay;
     for (int i = 1; i <= 3; ++i) {
-        DelayedPerform::rearm(&target, "typing", kDelay, record(QString::number(i)));
+        DelayedPerform::rearm(&target, "typing", debounce, record(QString::number(i)));
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(DelayedPerform::pendingCount(&target, "typing"), 1);

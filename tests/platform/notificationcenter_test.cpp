@@ -1,6 +1,8 @@
 #include "platform/log.h"
 #include "platform/notificationcenter.h"
 
+#include "support/testsupport.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QTest>
@@ -171,7 +173,7 @@ TEST_F(NotificationCenterTest, APostFromAnotherThreadArrivesLaterOnTheCentersThr
     worker->start();
     worker->wait();
     EXPECT_EQ(deliveredOn, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deliveredOn != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deliveredOn != nullptr; }, TestSupport::patienceMs));
     EXPECT_EQ(deliveredOn, QThread::currentThread());
     EXPECT_EQ(userInfo.value("count"), 3);
     EXPECT_TRUE(log.contains("\"Done\""));

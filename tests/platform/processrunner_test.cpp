@@ -1,6 +1,8 @@
 #include "platform/log.h"
 #include "platform/processrunner.h"
 
+#include "support/testsupport.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,14 +101,16 @@ TEST(ProcessRunner, KillsWhatTheChildStartedToo)
     ProcessRequest request;
     request.program = QStringLiteral("sh");
     request.arguments = {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $!; wait")};
-    request.timeLimit = 500ms;
+    // Time enough for the shell to start its sleep and say so even on loaded cores:
+    // a shell killed before that leaves nothing to check.
+    request.timeLimit = 3s;
     const ProcessResult result = ProcessRunner::run(request);
     EXPECT_TRUE(result.timedOut);
     const QByteArray sleepPid = result.standardOutput.trimmed();
     ASSERT_FALSE(sleepPid.isEmpty());
     QElapsedTimer clock;
     clock.start();
-    while (processIsAlive(sleepPid) && clock.elapsed() < 5000)
+    while (processIsAlive(sleepPid) && clock.elapsed() < TestSupport::patienceMs)
         QThread::msleep(20);
     EXPECT_FALSE(processIsAlive(sleepPid));
 }
@@ -261,7 +265,7 @@ TEST(ProcessRunner, ACancelFlagStopsTheRunAndWhatItStarted)
     ASSERT_FALSE(sleepPid.isEmpty());
     QElapsedTimer clock;
     clock.start();
-    while (processIsAlive(sleepPid) && clock.elapsed() < 5000)
+    while (processIsAlive(sleepPid) && clock.elapsed() < TestSupport::patienceMs)
         QThread::msleep(20);
     EXPECT_FALSE(processIsAlive(sleepPid));
 }

@@ -6,6 +6,8 @@
 #include "platform/userdefaults.h"
 #include "shared/weblinks.h"
 
+#include "support/testsupport.h"
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -220,7 +222,8 @@ TEST_F(LinksTest, AnAddressNoProgramTakesLaterIsReportedThen)
     workspace.nothingOpensLater = true;
     EXPECT_TRUE(WebLinks::openAddress(QUrl(QStringLiteral("https://example.org/page"))));
     EXPECT_TRUE(alerts.requests().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, TestSupport::patienceMs))
         << alerts.requests().size();
     EXPECT_EQ(
         alerts.requests().first().messageText,

@@ -21,6 +21,8 @@
 #include "shell/preferencepanetable.h"
 #include "shell/preferencescontroller.h"
 
+#include "support/testsupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -383,7 +385,7 @@ TEST_F(PreferencesWindow, TheRegisteredHotKeyTypedIntoItsFieldIsRecordedNotTrigg
     desktop->press(recorder, hotKey);
     EXPECT_EQ(log.count("GlobalShortCutTriggeredStatusBarPopoverActionNotification"), 0);
     // The field ends its recording a moment after the keys are let go.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, TestSupport::patienceMs));
     EXPECT_EQ(recorder->keySequence(), QKeySequence(hotKey));
     extension->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(GlobalHotKey::storedCombination(defaults()), hotKey);
@@ -394,7 +396,7 @@ TEST_F(PreferencesWindow, TheRegisteredHotKeyTypedIntoItsFieldIsRecordedNotTrigg
     const QKeyCombination other(Qt::CTRL | Qt::ALT | Qt::Key_J);
     recorder->setFocus(Qt::MouseFocusReason);
     desktop->press(recorder, other);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 1; }, TestSupport::patienceMs));
     extension->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(GlobalHotKey::storedCombination(defaults()), other);
     EXPECT_EQ(desktop->held, other);

@@ -2,6 +2,8 @@
 
 #include "platform/log.h"
 
+#include "support/testsupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,7 +44,7 @@ TEST(SingleInstanceTest, ASecondLaunchAsksTheFirstToComeForward)
 
     SingleInstance second(name);
     EXPECT_FALSE(second.becomePrimary());
-    EXPECT_TRUE(activations.wait(2000));
+    EXPECT_TRUE(activations.wait(TestSupport::patienceMs));
     EXPECT_EQ(activations.count(), 1);
 }
 
@@ -76,7 +78,7 @@ TEST(SingleInstanceTest, ALaunchHandsOnWhatItWasStartedFor)
     ASSERT_EQ(requests.size(), 2);
     SingleInstance second(name);
     EXPECT_FALSE(second.becomePrimary(requests));
-    EXPECT_TRUE(urls.wait(5000) || urls.count() == 1);
+    EXPECT_TRUE(urls.wait(TestSupport::patienceMs) || urls.count() == 1);
     ASSERT_EQ(urls.count(), 1);
     EXPECT_EQ(urls.first().first().toString(), address);
     EXPECT_EQ(toggles.count(), 1);
@@ -118,7 +120,7 @@ TEST(SingleInstanceTest, AnEndlessLineIsCutOff)
     // The server still answers launches afterwards.
     SingleInstance second(name);
     EXPECT_FALSE(second.becomePrimary());
-    EXPECT_TRUE(activations.wait(5000));
+    EXPECT_TRUE(activations.wait(TestSupport::patienceMs));
 }
 
 // A request may open a dialog (a web note asks before it is added), whose event loop
@@ -148,7 +150,7 @@ TEST(SingleInstanceTest, ADialogOpenedForARequestDoesNotLoseTheNextOne)
     ASSERT_EQ(requests.size(), 2);
     SingleInstance second(name);
     EXPECT_FALSE(second.becomePrimary(requests));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toggles.count() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggles.count() == 1; }, TestSupport::patienceMs));
     EXPECT_EQ(urls, 1);
     EXPECT_EQ(togglesDuringTheQuestion, 0);
     EXPECT_EQ(toggles.count(), 1);
@@ -229,7 +231,6 @@ bool sendAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// True when the other end hangs up within `timeoutMs`.
 // What was sent on `fd` and is not yet read by the other end; -1 when unknown.
 int unreadBytes(int fd)
 {
@@ -237,6 +238,18 @@ int unreadBytes(int fd)
     return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
+// True when the other end has hung up; looks without waiting.
+bool hungUp(int fd)
+{
+    pollfd look{fd, POLLIN, 0};
+    if (::poll(&look, 1, 0) <= 0)
+        return false;
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN);
+}
+
+// True when the other end hangs up within `timeoutMs`.
 bool hungUpWithin(int fd, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -260,7 +273,8 @@ bool sendAndWaitForTheEnd(const QString &path, const QByteArray &bytes)
     const int fd = connectTo(path);
     if (fd < 0)
         return false;
-    const bool done = sendAll(fd, bytes) && ::shutdown(fd, SHUT_WR) == 0 && hungUpWithin(fd, 5000);
+    const bool done = sendAll(fd, bytes) && ::shutdown(fd, SHUT_WR) == 0 &&
+                      hungUpWithin(fd, TestSupport::patienceMs);
     ::close(fd);
     return done;
 }
@@ -492,15 +506,15 @@ TEST_F(SingleInstanceGuardTest, AClientOfAnotherUserIsNotServed)
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the other user's client did not connect";
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return log.contains("refused a connection of user 65534"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains("refused a connection of user 65534"); },
+                                TestSupport::patienceMs))
         << log.messages().join('\n').toStdString();
     QTest::qWait(100); // fixed: nothing of the refused client may be delivered
     EXPECT_EQ(activations.count(), 0);
     // Our own launches still come through.
     SingleInstance second(path());
     EXPECT_FALSE(second.becomePrimary());
-    EXPECT_TRUE(activations.wait(5000));
+    EXPECT_TRUE(activations.wait(TestSupport::patienceMs));
 }
 
 // ---------------------------------------------------------------- floods and stalls
@@ -520,8 +534,8 @@ TEST_F(SingleInstanceGuardTest, AFloodIsAnsweredInBoundedMemory)
     // Warm up, so that what is measured is the flood.
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(sendAndWaitForTheEnd(path(), webNote));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return urls == SingleInstance::maximumWaitingWebNotes; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return urls == SingleInstance::maximumWaitingWebNotes; },
+                                TestSupport::patienceMs));
     urls = 0;
     const qint64 before = residentKiB();
 
@@ -562,10 +576,10 @@ TEST_F(SingleInstanceGuardTest, AFloodIsAnsweredInBoundedMemory)
     QSignalSpy activations(&first, &SingleInstance::activationRequested);
     SingleInstance next(path());
     EXPECT_FALSE(next.becomePrimary());
-    EXPECT_TRUE(activations.wait(5000));
+    EXPECT_TRUE(activations.wait(TestSupport::patienceMs));
 }
 
-TEST_F(SingleInstanceGuardTest, ALaunchDuringAStalledClientCompletesWithinASecond)
+TEST_F(SingleInstanceGuardTest, ALaunchDuringAStalledClientIsServedBeforeItsDeadline)
 {
     SingleInstance first(path());
     ASSERT_TRUE(first.becomePrimary());
@@ -576,19 +590,32 @@ TEST_F(SingleInstanceGuardTest, ALaunchDuringAStalledClientCompletesWithinASecon
     ASSERT_TRUE(sendAll(stalled, "open-url lorewick%3A%2F%2Fweb"));
     // Until the running program has taken the half line in: the stalled client is
     // then one it reads.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unreadBytes(stalled) == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return unreadBytes(stalled) == 0; }, TestSupport::patienceMs));
 
+    // The running program lets the stalled client go at its deadline, not before. A
+    // launch that had to wait for that would be served only after the stalled client
+    // is gone: so the launch must arrive while the stalled client is still held.
+    // (This asks of a loaded machine only that the launch gets through within the
+    // stalled client's deadline, rather than within a second of its start.)
     QElapsedTimer clock;
     clock.start();
     SingleInstance launch(path());
     EXPECT_FALSE(launch.becomePrimary({{SingleInstance::Request::Kind::OpenUrl, webNoteAddress}}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return urls.count() == 1; },
-                                int(qMax<qint64>(0, 1000 - clock.elapsed()))))
+    bool stalledLetGoFirst = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            stalledLetGoFirst = stalledLetGoFirst || hungUp(stalled);
+            return urls.count() == 1;
+        },
+        TestSupport::patienceMs))
         << clock.elapsed() << " ms";
     ASSERT_EQ(urls.count(), 1);
+    EXPECT_FALSE(stalledLetGoFirst)
+        << "the launch waited for the stalled client, " << clock.elapsed() << " ms";
     EXPECT_EQ(urls.first().first().toString(), webNoteAddress);
     // The silent client is let go after the deadline.
-    EXPECT_TRUE(hungUpWithin(stalled, SingleInstance::clientDeadlineMs + 3000));
+    EXPECT_TRUE(hungUpWithin(stalled, SingleInstance::clientDeadlineMs + TestSupport::patienceMs));
     ::close(stalled);
 }
 

@@ -147,7 +147,8 @@ TEST_F(TrayPopoverTest, TheSearchWaitsForTheLastKeystroke)
         pane.performSearch();
     }
     EXPECT_EQ(pane.listingsStarted(), before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.listingsStarted() > before; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pane.listingsStarted() > before; }, TestSupport::patienceMs));
     waitIdle(&pane);
     EXPECT_EQ(pane.listingsStarted(), before + 1);
     EXPECT_EQ(pane.items(), QStringList{"Apricot.txt"});

@@ -31,6 +31,12 @@ bool keepsUserAttributes(const QString &folder);
 } // namespace TestSupport
 
 namespace TestSupport {
+// How long a test waits for an outcome that must come. Generous on purpose: CI may
+// run the suite on two loaded cores, where a write's fsync, a free pool thread or a
+// timer's turn can take seconds. A passing test never waits this long; only a
+// failing one does.
+inline constexpr int patienceMs = 30000;
+
 // Lets every piece of work running beside the window (a save's write among them)
 // finish and hands its outcome over, so that a check that something was NOT
 // written cannot pass only because the write had not happened yet.

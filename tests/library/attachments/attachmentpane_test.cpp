@@ -140,7 +140,8 @@ TEST_F(AttachmentPaneTest, FilesDroppedOnThePaneAreCopiedIn)
     // A note with attachments: the file is copied in, and the source stays.
     EXPECT_EQ(dropOnList({photo}), Qt::CopyAction);
     // The copy runs beside the window.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.attachments().contains("photo.png"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.attachments().contains("photo.png"); },
+                                TestSupport::patienceMs));
     EXPECT_TRUE(QFile::exists(photo));
 
     // A note without an attachment folder yet: the drop makes it.
@@ -148,8 +149,8 @@ TEST_F(AttachmentPaneTest, FilesDroppedOnThePaneAreCopiedIn)
     model.setNoteTitle("Plain");
     QCoreApplication::processEvents();
     EXPECT_EQ(dropOnList({photo}), Qt::CopyAction);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return model.attachments() == QStringList{"photo.png"}; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.attachments() == QStringList{"photo.png"}; },
+                                TestSupport::patienceMs))
         << model.attachments().join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("Plain/photo.png")));
 
@@ -161,7 +162,8 @@ TEST_F(AttachmentPaneTest, FilesDroppedOnThePaneAreCopiedIn)
         QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_EQ(dropOnList({photo}), Qt::IgnoreAction);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.requests().isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !alerts.requests().isEmpty(); }, TestSupport::patienceMs));
     ASSERT_EQ(alerts.requests().size(), 1);
     EXPECT_EQ(alerts.requests().first().messageText,
               StringsTable::text("Localizable", "ERROR_CANT_ADD_FILES_TO_VOID_TITLE"));

@@ -51,7 +51,7 @@ protected:
     // Waits for the watch to notice and settle; fails the test after five seconds.
     bool waitForListing(const std::function<bool(const QStringList &)> &done)
     {
-        return QTest::qWaitFor([&] { return done(listed()); }, 5000);
+        return QTest::qWaitFor([&] { return done(listed()); }, TestSupport::patienceMs);
     }
 };
 

@@ -6,6 +6,8 @@
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
 
+#include "support/testsupport.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -238,7 +240,8 @@ TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
 
     prefs->diaryDisplayOrder()->item(1, 0)->setText("Projects");
     // The window rebuilds its notebooks a second after the announcement.
-    QTest::qWaitFor([&] { return window.notebookPopup()->itemText(1) == "Projects"; });
+    QTest::qWaitFor([&] { return window.notebookPopup()->itemText(1) == "Projects"; },
+                    TestSupport::patienceMs);
     EXPECT_EQ(window.navigationView()->toolTipForButtonAtRow(1), "Projects");
     EXPECT_EQ(window.notebookPopup()->itemText(1), "Projects");
 }
@@ -325,7 +328,7 @@ TEST_F(FoldersPreferencesTest, TwoPanesFollowEachOthersChanges)
     field->setText(QStringLiteral("Office"));
     QTest::keyClick(field, Qt::Key_Return);
     // The editor commits and closes through queued calls; the list follows after.
-    QTest::qWaitFor([&] { return otherTable->rowCount() == 2; }, 5000);
+    QTest::qWaitFor([&] { return otherTable->rowCount() == 2; }, TestSupport::patienceMs);
     EXPECT_EQ(UserDefaults::standard().arrayForKey("DiarySaveDestinations").size(), 2);
     EXPECT_EQ(stored(0).value("DiaryName").toString(), "Office");
     ASSERT_EQ(otherTable->rowCount(), 2);

@@ -268,7 +268,8 @@ TEST_F(NameFieldTest, ContentHitsArrivingWhileTheMatchedNoteIsEditedKeepTheEdit)
     EXPECT_EQ(listed(), (QStringList{"Report.txt", "Weekly.txt"}));
     EXPECT_EQ(selectedFile(), "Report.txt");
     EXPECT_EQ(w.theEditor()->string(), "numbers+");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(journal("Report.txt")) == "numbers+"; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(journal("Report.txt")) == "numbers+"; },
+                                TestSupport::patienceMs));
 }
 
 TEST_F(NameFieldTest, AnotherNotebookOrAFullListingDropsASearchStillRunning)

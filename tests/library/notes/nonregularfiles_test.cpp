@@ -9,6 +9,8 @@
 #include "platform/alertpresenter.h"
 #include "platform/userdefaults.h"
 
+#include "support/testsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,9 +34,10 @@
 
 namespace {
 
-// Runs `read` on this thread. Should it still be inside after a few seconds, a
-// writer opens and closes the FIFO at `fifo`, which lets a reader stuck in open()
-// go on (it then reads nothing), and the run counts as blocked.
+// Runs `read` on this thread. Should it still be inside after far longer than any
+// read of a small file takes, even on loaded cores, a writer opens and closes the
+// FIFO at `fifo`, which lets a reader stuck in open() go on (it then reads nothing),
+// and the run counts as blocked. Only a blocked read waits that long.
 bool blocksOn(const QString &fifo, const std::function<void()> &read)
 {
     std::mutex mutex;
@@ -43,7 +46,8 @@ bool blocksOn(const QString &fifo, const std::function<void()> &read)
     bool blocked = false;
     std::thread watchdog([&] {
         std::unique_lock lock(mutex);
-        if (finished.wait_for(lock, std::chrono::seconds(3), [&] { return done; }))
+        if (finished.wait_for(lock, std::chrono::milliseconds(TestSupport::patienceMs),
+                              [&] { return done; }))
             return;
         blocked = true;
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
@@ -155,9 +159,12 @@ TEST_F(NonRegularFilesTest, AFifoInPlaceOfTheNoteNeverHoldsTheCheckBeforeASave)
         while (!stop)
             swap();
     });
+    // At least a second and a half of checks racing the swaps, and at least
+    // `enoughChecks` of them however slowly a loaded machine lets them run.
+    constexpr int enoughChecks = 200;
     std::thread checker([&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (!stop && std::chrono::steady_clock::now() < until) {
+        while (!stop && (std::chrono::steady_clock::now() < until || checks < enoughChecks)) {
             DiskChangeCheck check;
             check.remember(note, text);
             check.check();
@@ -165,7 +172,7 @@ TEST_F(NonRegularFilesTest, AFifoInPlaceOfTheNoteNeverHoldsTheCheckBeforeASave)
         }
         done = true;
     });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 15000);
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, TestSupport::patienceMs);
     stop = true;
     swapper.join();
     // A check stuck in open() on the FIFO goes on once a writer comes and goes.
@@ -179,7 +186,7 @@ TEST_F(NonRegularFilesTest, AFifoInPlaceOfTheNoteNeverHoldsTheCheckBeforeASave)
     }
     checker.join();
     EXPECT_TRUE(finished) << "a check waited on the FIFO";
-    EXPECT_GT(checks.load(), 100);
+    EXPECT_GE(checks.load(), enoughChecks);
 }
 
 TEST_F(NonRegularFilesTest, AFifoInPlaceOfTheQuickNotesListLeavesItUnreadable)

@@ -460,7 +460,7 @@ TEST_F(NoteActionsTest, LabelsFromTheMenuViewAndTheShownNoteKeepsItsLabelThrough
     actions().contextMenu()->hide();
     QCoreApplication::processEvents();
     typeText("!");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     ASSERT_TRUE(w.session().flush());
     EXPECT_EQ(ColorLabel::labelForFile(journal("Note 1.txt")), ColorLabel::Orange);
 

@@ -211,26 +211,28 @@ TEST_F(WorstTimingTest, AFileChangedUnderneathBetweenEditAndSaveKeepsBothSides)
     }
     // Asked in the window's bar; nothing is written before the answer.
     QuestionBar *bar = window->questionBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, TestSupport::patienceMs));
     ASSERT_EQ(bar->buttons().size(), 3);
     EXPECT_EQ(readFile(note("A.txt")), "alpha\nEXTERNAL");
     bar->buttons().at(2)->click(); // keep both
     EXPECT_EQ(readFile(note("A.txt")), "alpha typed");
     EXPECT_EQ(readFile(note("A (changed elsewhere).txt")), "alpha\nEXTERNAL");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return window->noteList().files().contains("A (changed elsewhere).txt"); }, 5000));
+        [&] { return window->noteList().files().contains("A (changed elsewhere).txt"); },
+        TestSupport::patienceMs));
     EXPECT_EQ(window->theEditor()->string(), "alpha typed");
 
     // Again, taking the changed file: the editor shows it and nothing writes over it.
     typeText(" more");
     writeFile(note("A.txt"), "rewritten by a sync client");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, TestSupport::patienceMs));
     bar->buttons().at(1)->click(); // use the changed file
     EXPECT_EQ(window->theEditor()->string(), "rewritten by a sync client");
     // The keys' notice, if it has not come yet, comes now; then until the save after
     // it has run or was called off: nothing writes.
     window->theEditor()->postPendingTextChangedNotice();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->session().savePending(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !window->session().savePending(); }, TestSupport::patienceMs));
     EXPECT_EQ(readFile(note("A.txt")), "rewritten by a sync client");
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
@@ -247,7 +249,8 @@ TEST_F(WorstTimingTest, TypingWhileAModalDialogIsOpenIsSaved)
     QCoreApplication::processEvents();
     ASSERT_TRUE(QApplication::activeModalWidget());
     typeText(" typed under a dialog");
-    QTest::qWaitFor([&] { return readFile(note("A.txt")) == "alpha typed under a dialog"; });
+    QTest::qWaitFor([&] { return readFile(note("A.txt")) == "alpha typed under a dialog"; },
+                    TestSupport::patienceMs);
     EXPECT_EQ(readFile(note("A.txt")), "alpha typed under a dialog");
     typeText("!");
     selectRow(1);
@@ -262,7 +265,7 @@ TEST_F(WorstTimingTest, ANoteDeletedElsewhereWhileTypedIntoIsAskedAbout)
     typeText(" typed");
     QFile::remove(note("C.txt"));
     QuestionBar *bar = window->questionBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, TestSupport::patienceMs));
     ASSERT_EQ(bar->buttons().size(), 2);
     bar->buttons().at(0)->click(); // let it go
     QCoreApplication::processEvents();
@@ -277,7 +280,7 @@ TEST_F(WorstTimingTest, ANoteDeletedElsewhereWhileTypedIntoIsAskedAbout)
     QCoreApplication::processEvents();
     typeText(" kept");
     QFile::remove(note("B.txt"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, TestSupport::patienceMs));
     bar->buttons().at(1)->click(); // keep it
     EXPECT_EQ(readFile(note("B.txt")), "bravo kept");
 }

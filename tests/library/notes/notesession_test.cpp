@@ -55,6 +55,18 @@ void write(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Another program writes the file: other bytes, dated `secondsAhead` from now, so
+// that the change shows however coarsely the file system's clock ticks (a second
+// change in the same test is dated further ahead than the first).
+void writeElsewhere(const QString &path, const QByteArray &bytes, int secondsAhead = 5)
+{
+    write(path, bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsAhead),
+                                 QFileDevice::FileModificationTime));
+}
+
 // Stands in for the editor: the text and caret a save reads.
 struct FakeEditor
 {
@@ -94,14 +106,14 @@ protected:
                 file.close();
                 return QFileInfo(probe).lastModified() > moment;
             },
-            5000);
+            TestSupport::patienceMs);
     }
 
     // Until the save after the pause has run (or was called off): what it does, or
     // declines to do, is done then.
     bool waitForSave()
     {
-        return QTest::qWaitFor([this] { return !session->savePending(); });
+        return QTest::qWaitFor([this] { return !session->savePending(); }, TestSupport::patienceMs);
     }
 
     QTemporaryDir dir;
@@ -307,13 +319,7 @@ TEST_F(NoteSessionTest, ReactivationReloadsAChangedFile)
     write(folder + "A.txt", "mine");
     session->load(folder, "A.txt");
     session->windowDidResignMain();
-    write(folder + "A.txt", "changed elsewhere");
-    {
-        QFile file(folder + "A.txt");
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.setFileTime(QDateTime::currentDateTime().addSecs(5),
-                         QFileDevice::FileModificationTime);
-    }
+    writeElsewhere(folder + "A.txt", "changed elsewhere");
     const NoteSession::Reactivation back = session->windowDidBecomeMain();
     EXPECT_TRUE(back.reloaded);
     EXPECT_EQ(back.text, "changed elsewhere");
@@ -327,14 +333,7 @@ TEST_F(NoteSessionTest, ReactivationNeverReloadsOverUnsavedEdits)
     write(folder + "A.txt", "base");
     session->load(folder, "A.txt");
     type("my unsaved edit");
-    {
-        QFile file(folder + "A.txt");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("their edit");
-        file.flush();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(5),
-                         QFileDevice::FileModificationTime);
-    }
+    writeElsewhere(folder + "A.txt", "their edit");
     // First answer: keep mine, which is written over theirs.
     alerts.queueResponse(AlertFirstButtonReturn);
     NoteSession::Reactivation back = session->windowDidBecomeMain();
@@ -345,14 +344,7 @@ TEST_F(NoteSessionTest, ReactivationNeverReloadsOverUnsavedEdits)
 
     // Again, now taking theirs: the edit is dropped on purpose and no save follows.
     type("another edit");
-    {
-        QFile file(folder + "A.txt");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("theirs again");
-        file.flush();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(10),
-                         QFileDevice::FileModificationTime);
-    }
+    writeElsewhere(folder + "A.txt", "theirs again", 10);
     alerts.queueResponse(AlertSecondButtonReturn);
     back = session->windowDidBecomeMain();
     EXPECT_TRUE(back.reloaded);
@@ -835,7 +827,8 @@ TEST_F(NoteSessionTest, TheEncodingQuestionIsAskedOncePerNoteAndEditSession)
     ASSERT_NE(session->encoding(), "UTF-8");
     alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now
     type(loaded.text + QStringLiteral(" \u2603"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, TestSupport::patienceMs));
     for (const char *more : {" a", " b", " c"}) {
         type(editor.text + more);
         ASSERT_TRUE(waitForSave());
@@ -855,7 +848,8 @@ TEST_F(NoteSessionTest, TheEncodingQuestionIsAskedOncePerNoteAndEditSession)
     const NoteSession::Loaded other = session->load(folder, "Other.txt");
     alerts.queueResponse(AlertSecondButtonReturn);
     type(other.text + QStringLiteral(" \u2603"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 3; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return alerts.requests().size() == 3; }, TestSupport::patienceMs));
 }
 
 // ---------------------------------------------------------------- saving in the background
@@ -965,13 +959,11 @@ TEST_F(NoteSessionTest, WhateverTakesTheNoteWaitsForARunningWrite)
             session->saveAfterPause();
             ASSERT_TRUE(gate.arrived());
             type("two");
-            // The write is let go while the window's thread waits for it.
-            std::thread opener([&gate] {
-                QThread::msleep(100);
-                gate.open(10);
-            });
-            c.act();
-            opener.join();
+            {
+                // The write is let go while the window's thread waits for it.
+                const std::jthread opener = gate.openSoon(10);
+                c.act();
+            }
             EXPECT_EQ(contents(folder + "A.txt"), c.expected);
         }
         // Nothing written late changes what the act left behind.

@@ -100,7 +100,8 @@ TEST_F(FullScreenHandOverTest, TextTypedInFullScreenReachesTheFileBothWhileOpenA
         EXPECT_EQ(idea(), "First words");
         clock.advance(1);
         // The save writes its copy of the text beside the window.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return idea() == "First words, then more"; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return idea() == "First words, then more"; },
+                                    TestSupport::patienceMs))
             << idea().toStdString();
         EXPECT_TRUE(mode.isOpen());
     }

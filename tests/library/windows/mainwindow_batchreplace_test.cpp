@@ -61,7 +61,8 @@ TEST_F(MainWindowBatchReplaceTest, ToolbarOpensPanelThatFollowsTheNoteAndSavesIt
     EXPECT_EQ(panel->tableview_Results()->rowCount(), 1);
     panel->replaceAll();
     EXPECT_EQ(window->theEditor()->string(), "n1");
-    QTest::qWaitFor([&] { return TestSupport::readFile(dir.filePath("Journal/B.txt")) == "n1"; });
+    QTest::qWaitFor([&] { return TestSupport::readFile(dir.filePath("Journal/B.txt")) == "n1"; },
+                    TestSupport::patienceMs);
     EXPECT_EQ(TestSupport::readFile(dir.filePath("Journal/B.txt")), "n1");
 }
 } // namespace

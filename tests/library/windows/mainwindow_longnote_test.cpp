@@ -86,7 +86,7 @@ TEST_F(MainWindowLongNoteTest, ALongNoteOpensWithItsFirstScreenfulThenEditable)
     EXPECT_EQ(w.theEditor()->string(), text(longA));
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     typeText("!");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     ASSERT_TRUE(w.session().flush());
     ASSERT_TRUE(TestSupport::finishBackgroundWork());
     EXPECT_EQ(readFile(journal("Long A.txt")), longA + "!");
@@ -123,7 +123,7 @@ TEST_F(MainWindowLongNoteTest, ASaveOrAQuitWhileTheNoteIsBuiltWritesNothing)
     MainWindow &w = openWindow();
     selectNote("Short.txt");
     typeText(" edited");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     {
         WriteGate gate(EditorView::setBeforeBuildForTesting);
         // Leaving the edited note writes it; the long one is then built.

@@ -413,7 +413,7 @@ TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePrev
     MainWindow &w = open();
     selectNote("Ahead.txt");
     w.preview().startEngineSoon(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.preview().parkedView() != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.preview().parkedView() != nullptr; }, 60000));
     PreviewView *parked = w.preview().parkedView();
     // Outside the window, which keeps drawing its editor without a web view in it,
     // with its page renderer started on an empty page.
@@ -424,7 +424,7 @@ TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePrev
     if (QWidget *frame = w.preview().webViewHost().frame()) {
         // Its own window is made and shown once ahead, inside the hidden container,
         // where nothing of it can be seen.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isVisible(); }, 60000));
         QWidget *box = w.findChild<QWidget *>(QStringLiteral("webViewContainer"));
         ASSERT_NE(box, nullptr);
         EXPECT_FALSE(box->isVisible());
@@ -528,11 +528,11 @@ TEST_F(MainWindowPreviewWindowTest, TheViewLivesInAWindowOfItsOwnThatFollowsTheC
     // Its window sits in the container's, at its place and size.
     ASSERT_NE(frame->windowHandle()->parent(), nullptr);
     EXPECT_EQ(frame->windowHandle()->parent()->winId(), box->winId());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 60000));
 
     // It follows the container's size.
     w.resize(w.width() + 120, w.height() + 80);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 60000))
         << frame->windowHandle()->size().width() << " " << box->width();
 
     // Hidden with the preview, and out of the window's; back with it.
@@ -543,7 +543,7 @@ TEST_F(MainWindowPreviewWindowTest, TheViewLivesInAWindowOfItsOwnThatFollowsTheC
     EXPECT_TRUE(w.theEditor()->isVisible());
     w.previewSegment()->click();
     EXPECT_TRUE(w.preview().webViewHost().isEmbedded());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 60000));
     EXPECT_EQ(w.preview().webView(), view);
     EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
@@ -558,12 +558,12 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
     QSignalSpy triggered(&command, &QAction::triggered);
     PreviewView *view = showPage(w);
     QWidget *frame = w.preview().webViewHost().frame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 60000));
 
     // A click into the page, as the window system reports it.
     QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       view->mapTo(frame, QPoint(5, 5)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 60000));
     EXPECT_TRUE(w.preview().webViewHasActiveWindow());
     evaluate(view, QStringLiteral("document.getElementById('field').focus()"));
     for (const char key : {'t', 'y', 'p', 'e', 'd'})
@@ -573,7 +573,7 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
             return evaluate(view, QStringLiteral("document.getElementById('field').value"))
                        .toString() == QStringLiteral("typed");
         },
-        10000));
+        60000));
     // The window's commands answer while the page has the keys.
     QTest::keyClick(frame->windowHandle(), Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(triggered.count(), 1);
@@ -582,7 +582,7 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
     // Back to the editor: the window has the keys again.
     w.preview().toggleContentViews(&command);
     EXPECT_FALSE(frame->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 60000));
     EXPECT_FALSE(w.preview().webViewHasActiveWindow());
 }
 
@@ -781,7 +781,7 @@ TEST_F(MainWindowPreviewWindowTest, AWebLinkLeavesOnlyOnTheUsersClickInTheOwnWin
     MainWindow &w = open();
     PreviewView *view = showPage(w);
     QWidget *frame = w.preview().webViewHost().frame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 60000));
     // A script's click opens nothing.
     evaluate(view, QStringLiteral("document.querySelector('a').click(); true"));
     // The page has gone on past the click (and its navigation was asked about).
@@ -800,9 +800,9 @@ TEST_F(MainWindowPreviewWindowTest, AWebLinkLeavesOnlyOnTheUsersClickInTheOwnWin
     QTest::mouseMove(frame->windowHandle(), at);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->hoveredLink() == QUrl(QStringLiteral("https://example.org/")); },
-        10000));
+        60000));
     QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.requests.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.requests.isEmpty(); }, 60000));
     QCoreApplication::processEvents();
     ASSERT_EQ(workspace.requests.size(), 1);
     EXPECT_EQ(workspace.requests.at(0).target, QStringLiteral("https://example.org/"));

@@ -148,7 +148,8 @@ TEST_F(MainWindowTest, SelectTypeWaitAndTheFileHoldsTheText)
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     typeText(" and more");
     EXPECT_EQ(w.theEditor()->string(), "one\nsecond line and more");
-    QTest::qWaitFor([&] { return readFile(journal("Note 1.txt")) == "one\nsecond line and more"; });
+    QTest::qWaitFor([&] { return readFile(journal("Note 1.txt")) == "one\nsecond line and more"; },
+                    TestSupport::patienceMs);
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line and more");
 }
 
@@ -158,14 +159,14 @@ TEST_F(MainWindowTest, SwitchingNotesWithinTheDelayLosesNothing)
     selectRow(1);
     typeText("!");
     // The editor's own notice is out, the save is not.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     ASSERT_TRUE(w.session().savePending());
     selectRow(2);
     EXPECT_EQ(readFile(journal("note 2.txt")), "two!");
     EXPECT_EQ(w.theEditor()->string(), "ten");
     // The same across a notebook switch.
     typeText("?");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten?");
 }
@@ -177,9 +178,11 @@ TEST_F(MainWindowTest, ANewTitleMakesANoteOnTheFirstSave)
     QTest::keyClick(w.theCurrentFileName(), Qt::Key_Return);
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     typeText("brand new");
-    QTest::qWaitFor([&] { return readFile(journal("Fresh idea.txt")) == "brand new"; });
+    QTest::qWaitFor([&] { return readFile(journal("Fresh idea.txt")) == "brand new"; },
+                    TestSupport::patienceMs);
     // The file is written in the background; the window takes the save over after.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().savePending(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !w.session().savePending(); }, TestSupport::patienceMs));
     EXPECT_EQ(readFile(journal("Fresh idea.txt")), "brand new");
     EXPECT_TRUE(listed().contains("Fresh idea.txt"));
     const QModelIndexList selected = w.noteList().view()->selectionModel()->selectedRows();
@@ -229,7 +232,8 @@ TEST_F(MainWindowTest, LineEndsAndNoBreakSpacesSurviveASave)
     selectRow(0);
     typeText("!");
     const QByteArray saved("crlf\r\nline\u00a0two\r\n!");
-    QTest::qWaitFor([&] { return readFile(journal("Note 1.txt")) == saved; });
+    QTest::qWaitFor([&] { return readFile(journal("Note 1.txt")) == saved; },
+                    TestSupport::patienceMs);
     EXPECT_EQ(readFile(journal("Note 1.txt")), saved);
 }
 
@@ -241,7 +245,7 @@ TEST_F(MainWindowTest, NextAndPreviousSaveFirstAndStopAtTheEnds)
     w.noteList().selectNextItemInTable(); // from nothing: the first row
     EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
     typeText("+");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     w.noteList().selectNextItemInTable();
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line+");
     EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
@@ -314,7 +318,8 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     records.move(1, 0);
     defaults().setObject(records, "DiarySaveDestinations");
     NotificationCenter::defaultCenter().post(DiaryCollectionOrderUpdatedNotification);
-    QTest::qWaitFor([&] { return w.notebookPopup()->currentIndex() == 0; });
+    QTest::qWaitFor([&] { return w.notebookPopup()->currentIndex() == 0; },
+                    TestSupport::patienceMs);
     EXPECT_EQ(w.notebookPopup()->currentIndex(), 0);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
 
@@ -326,7 +331,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     records.removeAt(1);
     defaults().setObject(records, "DiarySaveDestinations");
     NotificationCenter::defaultCenter().post(DiaryCollectionUpdatedNotification);
-    QTest::qWaitFor([&] { return w.notebookPopup()->count() == 2; });
+    QTest::qWaitFor([&] { return w.notebookPopup()->count() == 2; }, TestSupport::patienceMs);
     EXPECT_EQ(w.notebookPopup()->count(), 2);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
 }
@@ -454,12 +459,12 @@ TEST_F(MainWindowTest, QuittingSavesTheLastSecondOfTyping)
     MainWindow &w = open();
     selectRow(2);
     typeText(" at quit");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit");
     EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Note 10");
     typeText("!");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     w.close();
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit!");
 }
@@ -494,7 +499,8 @@ TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
         // A search lists its one hit: the title counts it, and the whole list after.
         w.theCurrentFileName()->setText("note 2");
         w.nameField().performGrepSearchHelper();
-        QTest::qWaitFor([&] { return !w.nameField().contentSearch().isRunning(); }, 5000);
+        QTest::qWaitFor([&] { return !w.nameField().contentSearch().isRunning(); },
+                        TestSupport::patienceMs);
         ASSERT_EQ(listed(), QStringList{"note 2.txt"});
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.hit));
         w.nameField().unlockSearchResults();

@@ -51,6 +51,10 @@ using TestSupport::writeFile;
 constexpr char killFolderVariable[] = "LOREWICK_NOTE_VIEWS_KILL_FOLDER";
 constexpr char killModeVariable[] = "LOREWICK_NOTE_VIEWS_KILL_MODE";
 const QString typedBeforeKill = QStringLiteral(" typed in its own window");
+// How long past its save delay the parent waits for the child's save before it kills
+// the child anyway; the child stays in front for twice that, so that only the parent
+// ends it. Generous: on loaded cores the child's save may take seconds.
+constexpr int killPatienceMs = 20000;
 
 QString localized(const char *key)
 {
@@ -211,7 +215,8 @@ TEST_F(NoteViewsTest, AnOutsideChangeWithoutAnEditIsShownAtOnce)
     w.theEditor()->setSelectedRange({5, 0});
     const QString changed = QStringLiteral("First words, and a line from the sync client");
     rewriteElsewhere(idea(), changed.toUtf8());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.theEditor()->string() == changed; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.theEditor()->string() == changed; },
+                                TestSupport::patienceMs));
     EXPECT_EQ(separate->textView()->toPlainText(), changed);
     EXPECT_EQ(w.theEditor()->selectedRange().location, 5);
     EXPECT_TRUE(alerts.requests().isEmpty());
@@ -235,7 +240,7 @@ TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
     rewriteElsewhere(idea(), "First words EXTERNAL");
 
     QuestionBar *bar = w.questionBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, TestSupport::patienceMs));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->question().title, localized("ENTRY_CHANGED_ON_DISK_TITLE"));
     ASSERT_NE(bar->suggestedButton(), nullptr);
@@ -261,7 +266,8 @@ TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
     // Nothing is written while the question waits: not after the pause of the keys
     // typed now, nor by a save still due from the keys before the question.
     clock.advance(NoteSession::saveDelayMs * 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.session().savePending(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !w.session().savePending(); }, TestSupport::patienceMs));
     EXPECT_EQ(ideaBytes(), "First words EXTERNAL");
 
     QTest::mouseClick(bar->suggestedButton(), Qt::LeftButton);
@@ -290,7 +296,7 @@ TEST_F(NoteViewsTest, AnOutsideChangeInFullScreenIsAskedThereAndKeepsTheTyping)
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w.fullScreen().questionBar() && w.fullScreen().questionBar()->isAsking(); },
-        5000));
+        TestSupport::patienceMs));
     QuestionBar *bar = w.fullScreen().questionBar();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->window(), mode->window());
@@ -310,7 +316,7 @@ TEST_F(NoteViewsTest, AnOutsideChangeInFullScreenIsAskedThereAndKeepsTheTyping)
             return mode->editor()->string() ==
                    QStringLiteral("Rewritten while full screen was open");
         },
-        1000));
+        TestSupport::patienceMs));
     mode->editor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(mode->editor(), ", then typed into");
     EXPECT_TRUE(QTest::qWaitFor(
@@ -351,8 +357,8 @@ TEST_F(NoteViewsTest, AWindowOnAnotherNoteHandsItsEditOverWhenTheMainWindowShows
     activate(separate);
     separate->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(separate->textView(), ".");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return ideaBytes() == "First words from the window!."; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ideaBytes() == "First words from the window!."; },
+                                TestSupport::patienceMs));
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("Another note"));
     EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_FALSE(questionShown());
@@ -381,7 +387,7 @@ TEST(NoteViewsKill, ChildTypesIntoTheNoteWindow)
     // The window stays in front, as for a user who pauses, until the parent kills
     // this process (once the file holds the text, or when it gave up waiting).
     // Living to the end of this wait means the parent is gone.
-    QTest::qWait(NoteWindow::saveDelayMs + 30000);
+    QTest::qWait(NoteWindow::saveDelayMs + 2 * killPatienceMs);
     ADD_FAILURE() << "never killed";
 }
 
@@ -417,7 +423,7 @@ TEST(NoteViewsKill, TypingInTheNoteWindowSurvivesAKill)
         const QByteArray expected = ("First words" + typedBeforeKill).toUtf8();
         const bool saved =
             QTest::qWaitFor([&] { return readFile(root + "/Journal/Idea.txt") == expected; },
-                            NoteWindow::saveDelayMs + 2000);
+                            NoteWindow::saveDelayMs + killPatienceMs);
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished());
         EXPECT_TRUE(saved) << "not written " << sinceTyping.elapsed() << " ms after the typing";

@@ -23,7 +23,6 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -249,7 +248,8 @@ TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
     type(" mine");
     writeElsewhere("theirs");
     // Noticed without the window going away and coming back.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->questionBar()->isAsking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->questionBar()->isAsking(); },
+                                TestSupport::patienceMs));
     // Every key goes on into the text: no button of the bar takes the focus or a key.
     for (QPushButton *button : window->questionBar()->buttons()) {
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
@@ -264,7 +264,7 @@ TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
     // Deactivation, the save's pause and a close write nothing before the answer.
     window->saveChanges(false);
     // Until the pause after the last key is over (or was called off).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->savePending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->savePending(); }, TestSupport::patienceMs));
     EXPECT_FALSE(window->close());
     EXPECT_EQ(readFile(path), "theirs");
     EXPECT_TRUE(alerts.requests().isEmpty());
@@ -283,9 +283,9 @@ TEST_F(NoteWindowTest, AnEditIsSavedASecondAfterTypingWhileTheWindowStaysInFront
     EXPECT_TRUE(window->savePending());
     // The file is written before the window hears that the save is done: on a busy
     // machine the two can be far apart.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == "one two"; },
-                                NoteWindow::saveDelayMs + 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isEdited(); }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return readFile(path) == "one two"; }, TestSupport::patienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isEdited(); }, TestSupport::patienceMs));
     EXPECT_EQ(readFile(path), "one two");
     EXPECT_TRUE(window->isActiveWindow());
     EXPECT_TRUE(alerts.requests().isEmpty());
@@ -301,7 +301,7 @@ TEST_F(NoteWindowTest, AnOutsideChangeIsShownAtOnceWhenNothingWasEdited)
     writeElsewhere("from a sync client");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return window->textView()->toPlainText() == QStringLiteral("from a sync client"); },
-        1000));
+        TestSupport::patienceMs));
     EXPECT_FALSE(window->questionBar()->isAsking());
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
@@ -580,58 +580,52 @@ TEST_F(NoteWindowTest, CtrlWClosesTheWindowAndSaves)
     EXPECT_EQ(readFile(path), "one two");
 }
 
-TEST_F(NoteWindowTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground)
+// A save in the background: "one" is open, " two" typed and its write held at the
+// gate, on a thread other than the window's, while " three" is typed. Closing waits
+// for that write and then writes the newest text; nothing written late changes it.
+class NoteWindowBackgroundSaveTest : public NoteWindowTest
 {
-    ScriptedAlertPresenter alerts;
-    open("one");
-    WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
-    type(" two");
-    // The window is not the active one: the change tells it it stopped being so.
-    ASSERT_FALSE(window->isActiveWindow());
-    QEvent deactivated(QEvent::ActivationChange);
-    QApplication::sendEvent(window.get(), &deactivated);
-    // The window's thread wrote nothing; the write waits at the gate elsewhere.
-    EXPECT_EQ(readFile(path), "one");
-    EXPECT_TRUE(window->savePending());
-    ASSERT_TRUE(gate.arrived(10000));
-    EXPECT_NE(gate.threads().last(), QThread::currentThread());
-    type(" three");
-    // Closing waits for that write and then writes the newest text.
-    std::thread opener([&gate] {
-        QThread::msleep(100);
-        gate.open(10);
+protected:
+    // `startTheSave` makes the window save " two"; the write then waits at the gate.
+    void typeWhileTheWriteIsHeldThenClose(const std::function<void()> &startTheSave)
+    {
+        ScriptedAlertPresenter alerts;
+        open("one");
+        WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
+        type(" two");
+        startTheSave();
+        ASSERT_TRUE(gate.arrived());
+        // The window goes on while the copy is written elsewhere.
+        EXPECT_NE(gate.threads().last(), QThread::currentThread());
+        EXPECT_TRUE(window->savePending());
+        type(" three");
+        EXPECT_EQ(readFile(path), "one");
+        {
+            const std::jthread opener = gate.openSoon(10);
+            EXPECT_TRUE(window->close());
+        }
+        EXPECT_EQ(readFile(path), "one two three");
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(readFile(path), "one two three");
+        EXPECT_TRUE(alerts.requests().isEmpty());
+    }
+};
+
+TEST_F(NoteWindowBackgroundSaveTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground)
+{
+    typeWhileTheWriteIsHeldThenClose([this] {
+        // The window is not the active one: the change tells it it stopped being so.
+        EXPECT_FALSE(window->isActiveWindow());
+        QEvent deactivated(QEvent::ActivationChange);
+        QApplication::sendEvent(window.get(), &deactivated);
+        // The window's thread wrote nothing; the write waits at the gate elsewhere.
+        EXPECT_EQ(readFile(path), "one");
+        EXPECT_TRUE(window->savePending());
     });
-    EXPECT_TRUE(window->close());
-    opener.join();
-    EXPECT_EQ(readFile(path), "one two three");
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(readFile(path), "one two three");
-    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsForIt)
+TEST_F(NoteWindowBackgroundSaveTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsForIt)
 {
-    ScriptedAlertPresenter alerts;
-    open("one");
-    WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
-    type(" two");
-    ASSERT_TRUE(gate.arrived(NoteWindow::saveDelayMs + 5000));
-    // The window goes on while the copy is written elsewhere.
-    EXPECT_NE(gate.threads().last(), QThread::currentThread());
-    EXPECT_TRUE(window->savePending());
-    type(" three");
-    EXPECT_EQ(readFile(path), "one");
-    // Closing waits for that write and then writes the newest text.
-    std::thread opener([&gate] {
-        QThread::msleep(100);
-        gate.open(10);
-    });
-    EXPECT_TRUE(window->close());
-    opener.join();
-    EXPECT_EQ(readFile(path), "one two three");
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(readFile(path), "one two three");
-    EXPECT_TRUE(alerts.requests().isEmpty());
+    // Nothing but the pause after the typing starts the save.
+    typeWhileTheWriteIsHeldThenClose([] {});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/testsupport.h"
+
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -9,6 +11,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <thread>
 
 // Holds every background write of a note (a session's or a note window's) between its
 // check of the disk and its write until the test opens the gate, and notes the
@@ -44,8 +47,20 @@ public:
 
     // Lets `writes` waiting writes go on; may be called from any thread.
     void open(int writes = 1) { gate_.release(writes); }
+    // Lets `writes` waiting writes go on from another thread a moment from now, for a
+    // test whose own thread meanwhile goes into something that waits for them: they
+    // are let go while it waits. (Should a loaded machine make this thread late, they
+    // are let go before it waits; nothing is lost, only the wait is not shown.) The
+    // returned thread is joined when it goes.
+    [[nodiscard]] std::jthread openSoon(int writes)
+    {
+        return std::jthread([this, writes] {
+            QThread::msleep(100);
+            open(writes);
+        });
+    }
     // A write reached the gate (the window's thread goes on meanwhile).
-    bool arrived(int timeoutMs = 5000)
+    bool arrived(int timeoutMs = TestSupport::patienceMs)
     {
         return QTest::qWaitFor([this] { return arrived_.tryAcquire(); }, timeoutMs);
     }

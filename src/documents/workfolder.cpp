@@ -1,0 +1,108 @@
+#include "documents/workfolder.h"
+
+#include "platform/log.h"
+#include "shared/appsupportfilepaths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// A work folder that never got its lock (its work was killed as it began) is that
+// old before it counts as left over: work that is starting has not locked it yet.
+constexpr qint64 unlockedWorkFolderSeconds = 24 * 60 * 60;
+
+QString supportFolder()
+{
+    return QDir::cleanPath(AppSupportFilePaths::appSupportFilePath());
+}
+} // namespace
+
+WorkFolder::WorkFolder(const QString &prefix)
+{
+    QDir().mkpath(supportFolder());
+    QTemporaryDir folder(supportFolder() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    if (!folder.isValid()) {
+        Log::message(QStringLiteral("Cannot make a work folder: %1").arg(folder.errorString()));
+        return;
+    }
+    folder.setAutoRemove(false);
+    path_ = folder.path();
+    // Held while the work goes, so that no other work takes the folder for a left-over
+    // one; it goes before the folder does.
+    lock_ = std::make_unique<QLockFile>(path_ + QLatin1Char('/') + lockName());
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        // The work can go on: a folder without a lock is left alone for a day.
+        Log::message(QStringLiteral("Cannot lock the work folder %1 (error %2)")
+                         .arg(path_)
+                         .arg(int(lock_->error())));
+    }
+}
+
+WorkFolder::~WorkFolder()
+{
+    lock_.reset();
+    if (isValid() && !kept_ && !QDir(path_).removeRecursively())
+        Log::message(QStringLiteral("Cannot remove the work folder %1").arg(path_));
+}
+
+QString WorkFolder::lockName()
+{
+    return QStringLiteral("run.lock");
+}
+
+int WorkFolder::removeStale(const QString &prefix)
+{
+    const QString support = supportFolder();
+    // What QTemporaryDir puts for the "XXXXXX" of the template.
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(prefix) +
+                                     QStringLiteral("[A-Za-z0-9]{6}$"));
+    const QStringList names =
+        QDir(support).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    int removed = 0;
+    for (const QString &name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QString folder = support + QLatin1Char('/') + name;
+        // A real folder of this user's, not a link to one elsewhere.
+        struct stat info;
+        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        const QString lockPath = folder + QLatin1Char('/') + lockName();
+        struct stat lockInfo;
+        if (::lstat(QFile::encodeName(lockPath).constData(), &lockInfo) != 0) {
+            if (errno != ENOENT || QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtime) <
+                                       unlockedWorkFolderSeconds)
+                continue;
+        } else {
+            if (!S_ISREG(lockInfo.st_mode))
+                continue;
+            // Stale only when the process that wrote the lock is gone (or another program
+            // has its number now), never for its age alone: work may take long.
+            QLockFile lock(lockPath);
+            lock.setStaleLockTime(0);
+            if (!lock.tryLock(0))
+                continue;
+            // No work goes on in the folder: its own is over and no new work takes a
+            // folder that exists already.
+            lock.unlock();
+        }
+        // Links inside are removed as links, never followed.
+        if (QDir(folder).removeRecursively()) {
+            ++removed;
+        } else {
+            Log::message(QStringLiteral("Cannot remove the left-over work folder %1").arg(folder));
+        }
+    }
+    return removed;
+}

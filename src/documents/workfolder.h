@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QLockFile;
+
+// A folder of the support folder that one piece of work (an export run, a package
+// write, an unpacked archive) makes for itself: made fresh under its prefix and a
+// part no one can foresee ("<prefix>XXXXXX", as QTemporaryDir fills it in), so that
+// two pieces of work at once never see each other's files and nothing planted under
+// a name known in advance is followed.
+//
+// A process that is killed cannot remove its work folders, so each holds a lock file
+// in its folder while it lives, and removeStale() tells the left-over folders of a
+// dead process from the ones in use. The lock file is the folder's: whatever the
+// work puts there goes beside it or into a folder of its own.
+//
+// Thread rules: any thread; several at once.
+class WorkFolder
+{
+public:
+    // Makes and locks a folder named `prefix` and six letters or digits in the
+    // support folder (made when missing). isValid() tells whether it was made.
+    explicit WorkFolder(const QString &prefix);
+    // Removes the folder, with all it holds, unless it was kept.
+    ~WorkFolder();
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+
+    bool isValid() const { return !path_.isEmpty(); }
+    // Without a trailing "/"; empty when the folder could not be made.
+    QString path() const { return path_; }
+    // Leaves the folder where it is when this goes: its lock goes, and with it the
+    // folder counts as left over once this process has ended.
+    void keep() { kept_ = true; }
+
+    // The lock file a piece of work holds in its folder while it goes (a QLockFile).
+    static QString lockName();
+    // Removes the work folders named `prefix` and six letters or digits whose work
+    // ended without removing them (their process was killed): folders of the support
+    // folder itself, owned by this user and no link, whose lock no live process holds
+    // (one on another machine counts as live). A folder without a lock, from work
+    // killed as it began, goes once it is a day old. Nothing is followed out of the
+    // support folder and nothing else is touched; what cannot be removed is logged
+    // and left. Returns how many folders went.
+    static int removeStale(const QString &prefix);
+
+private:
+    QString path_;
+    std::unique_ptr<QLockFile> lock_;
+    bool kept_ = false;
+};
