@@ -74,7 +74,7 @@ public:
     // size: the editor takes every character into memory several times over and
     // would grow too slow to type in (and the save, which writes the whole file at
     // every pause, too slow to keep up).
-    static constexpr qint64 defaultMaximumEditableSize = 16 * 1024 * 1024;
+    static constexpr qint64 defaultMaximumEditableSize = 32 * 1024 * 1024;
 
     explicit NoteSession(UserDefaults &defaults, QObject *parent = nullptr);
     ~NoteSession() override;
