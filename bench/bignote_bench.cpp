@@ -183,7 +183,8 @@ void openAndFinish(NoteSession &session, NoteEditor &editor, const QString &name
 
 // From choosing the note to the first paint of its text (`full`: to the paint of the
 // whole text). The counters: the longest the window's thread was held at one time on
-// the way to the whole text, in the worst round (`hold_ms`) and the median one.
+// the way to the whole text, in the worst round (`hold_ms`) and the median one, and
+// in the worst round on the way to the first paint alone (`hold_first_paint_ms`).
 void openNote(benchmark::State &state, bool full)
 {
     const QString name = noteOf(int(state.range(0)));
@@ -192,9 +193,11 @@ void openNote(benchmark::State &state, bool full)
     showReadText(session, window.editor);
     allowEditing(session, int(state.range(0)));
     std::vector<double> holds;
+    double toFirstPaint = 0;
     for (auto _ : state) {
         Hold hold;
         open(session, window.editor, name, hold);
+        toFirstPaint = std::max(toFirstPaint, hold.longest);
         if (full)
             finishOpening(window.editor, hold);
         state.PauseTiming();
@@ -210,6 +213,7 @@ void openNote(benchmark::State &state, bool full)
     state.counters["MB"] = double(state.range(0));
     state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
     state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+    state.counters["hold_first_paint_ms"] = toFirstPaint;
 }
 BENCHMARK_CAPTURE(openNote, firstPaint, false)
     ->Arg(1)
