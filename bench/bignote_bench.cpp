@@ -133,8 +133,9 @@ void open(NoteSession &session, NoteEditor &editor, const QString &name, Hold &h
     if (loaded.reading) {
         editor.awaitNoteText();
     } else {
-        editor.openNoteText(loaded.text, loaded.caret,
-                            [&editor, editable = loaded.editable] { editor.setReadOnly(!editable); });
+        editor.openNoteText(loaded.text, loaded.caret, [&editor, editable = loaded.editable] {
+            editor.setReadOnly(!editable);
+        });
     }
     editor.viewport()->repaint();
     hold.add(turn);
@@ -153,9 +154,10 @@ void showReadText(NoteSession &session, NoteEditor &editor)
 {
     QObject::connect(&session, &NoteSession::noteRead, &editor,
                      [&editor](const NoteSession::Loaded &loaded) {
-                         editor.openAwaitedNoteText(
-                             loaded.text, loaded.caret,
-                             [&editor, editable = loaded.editable] { editor.setReadOnly(!editable); });
+                         editor.openAwaitedNoteText(loaded.text, loaded.caret,
+                                                    [&editor, editable = loaded.editable] {
+                                                        editor.setReadOnly(!editable);
+                                                    });
                      });
 }
 

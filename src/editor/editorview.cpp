@@ -654,8 +654,7 @@ void EditorView::dropOpening()
 
 void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built)
 {
-    if (!opening_ || opening_->awaiting || opening_->serial != serial || !built ||
-        !built->document)
+    if (!opening_ || opening_->awaiting || opening_->serial != serial || !built || !built->document)
         return;
     const std::unique_ptr<Opening> opening = std::move(opening_);
     QTextDocument *text = built->document.release();

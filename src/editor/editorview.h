@@ -279,8 +279,7 @@ private:
     // Drops the build of a long text still running (a newer text comes).
     void dropOpening();
     // openNoteText(); `awaited`: the keys typed while the text was awaited follow it.
-    void openText(const QString &text, qsizetype caret, std::function<void()> ready,
-                  bool awaited);
+    void openText(const QString &text, qsizetype caret, std::function<void()> ready, bool awaited);
     // The built document of the opening `serial` takes the place of the one shown.
     void takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built);
     // Follows the changes of the document shown (the constructor's and a built one's).

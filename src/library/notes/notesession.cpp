@@ -530,8 +530,8 @@ NoteSession::Loaded NoteSession::takeOverRead(const Read &read, Loaded loaded)
             text("NOTE_TOO_LARGE_TITLE"),
             text("NOTE_TOO_LARGE_MESSAGE")
                 .arg(this->fileName(),
-                     locale.formattedDataSize(qMax(read.reportedSize, maximumEditableSize_ + 1),
-                                              1, QLocale::DataSizeSIFormat),
+                     locale.formattedDataSize(qMax(read.reportedSize, maximumEditableSize_ + 1), 1,
+                                              QLocale::DataSizeSIFormat),
                      locale.formattedDataSize(maximumEditableSize_, 0, QLocale::DataSizeSIFormat)));
         return loaded;
     }

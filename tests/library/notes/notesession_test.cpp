@@ -1085,8 +1085,11 @@ TEST_F(NoteSessionReadTest, AReadInTheBackgroundEndsAsTheReadOnTheWindowsThread)
     };
     const Case cases[] = {
         {"Plain.txt", "first line\r\nsecond line \xE2\x9C\x93\r\n"},
-        {"Western.txt", "cr\xE8me br\xFBl\xE9" "e, not UTF-8"},
-        {"Wide.txt", QByteArray("\xFF\xFE" "a\0b\0", 6)},
+        {"Western.txt", "cr\xE8me br\xFBl\xE9"
+                        "e, not UTF-8"},
+        {"Wide.txt", QByteArray("\xFF\xFE"
+                                "a\0b\0",
+                                6)},
         {"Blob.txt", blob},
         {"Big.txt", QByteArray(999, 'a') + "\xC3\xA9" + QByteArray(2000, 'b'), 1000},
         {"Frozen.txt", "keep me", NoteSession::defaultMaximumEditableSize, true},

@@ -229,8 +229,8 @@ TEST_F(MainWindowLongNoteTest, KeysTypedWhileANoteIsReadGoIntoItOnceItIsIn)
 TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsReadShowsOnlyTheNewest)
 {
     MainWindow &w = openWindow();
-    for (const QString next :
-         {QStringLiteral("Long B.txt"), QStringLiteral("Short.txt"), QStringLiteral("Medium.txt")}) {
+    for (const QString next : {QStringLiteral("Long B.txt"), QStringLiteral("Short.txt"),
+                               QStringLiteral("Medium.txt")}) {
         SCOPED_TRACE(next.toStdString());
         selectNote("Short.txt");
         {
