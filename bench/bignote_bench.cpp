@@ -3,8 +3,8 @@
 // checking on, as by default) and paints it; a key goes through the editor's whole
 // edit path, and the save writes the file as the window's session does.
 //
-// Sizes: 1, 10 and 16 MB of prose in short paragraphs (16 MB still opens for
-// editing); 32 and 64 MB with the editable size raised, to see where it could stand.
+// Sizes: 1, 10, 16 and 32 MB of prose in short paragraphs (32 MB still opens for
+// editing); 64 MB with the editable size raised, to see where it could stand.
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
@@ -110,66 +110,112 @@ void allowEditing(NoteSession &session, int megabytes)
         session.setMaximumEditableSize(2 * bytes);
 }
 
-// Opens the note as the main window does: the first screenful of a long note is
-// painted at once, the whole text follows from the background.
-void open(NoteSession &session, NoteEditor &editor, const QString &name)
-{
-    const NoteSession::Loaded loaded = session.load(folderWithSlash(), name);
-    editor.openNoteText(loaded.text, loaded.caret,
-                        [&editor, editable = loaded.editable] { editor.setReadOnly(!editable); });
-    editor.viewport()->repaint();
-}
-
-// Runs the window's events until the whole text is in and painted. Answers the
-// longest time one turn of the event loop held the thread, in ms.
-double finishOpening(NoteEditor &editor)
+// How long the window's thread was held while a note opened, in ms.
+struct Hold
 {
     double longest = 0;
+    void add(const QElapsedTimer &turn)
+    {
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+    }
+};
+
+// Opens the note as the main window does: a big file is read in the background
+// while the editor waits for its text; the first screenful of a long note is then
+// painted at once, and the whole text follows from the background. Returns once the
+// first screenful is painted; every turn of the window's thread on the way counts
+// in `hold` (the choice is one turn, the text's arrival and its first paint another).
+void open(NoteSession &session, NoteEditor &editor, const QString &name, Hold &hold)
+{
+    QElapsedTimer turn;
+    turn.start();
+    const NoteSession::Loaded loaded = session.open(folderWithSlash(), name);
+    if (loaded.reading) {
+        editor.awaitNoteText();
+    } else {
+        editor.openNoteText(loaded.text, loaded.caret, [&editor, editable = loaded.editable] {
+            editor.setReadOnly(!editable);
+        });
+    }
+    editor.viewport()->repaint();
+    hold.add(turn);
+    while (session.isReading()) {
+        QThread::usleep(200);
+        turn.start();
+        QApplication::processEvents();
+        if (!session.isReading())
+            editor.viewport()->repaint();
+        hold.add(turn);
+    }
+}
+
+// The session's read of a big note brings its text to the editor, as in the window.
+void showReadText(NoteSession &session, NoteEditor &editor)
+{
+    QObject::connect(&session, &NoteSession::noteRead, &editor,
+                     [&editor](const NoteSession::Loaded &loaded) {
+                         editor.openAwaitedNoteText(loaded.text, loaded.caret,
+                                                    [&editor, editable = loaded.editable] {
+                                                        editor.setReadOnly(!editable);
+                                                    });
+                     });
+}
+
+// Runs the window's events until the whole text is in and painted.
+void finishOpening(NoteEditor &editor, Hold &hold)
+{
     QElapsedTimer turn;
     while (editor.isOpening()) {
         turn.start();
         QApplication::processEvents();
-        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        hold.add(turn);
         QThread::usleep(200);
     }
     turn.start();
     editor.viewport()->repaint();
-    return std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+    hold.add(turn);
 }
 
 void openAndFinish(NoteSession &session, NoteEditor &editor, const QString &name)
 {
-    open(session, editor, name);
-    finishOpening(editor);
+    Hold hold;
+    open(session, editor, name, hold);
+    finishOpening(editor, hold);
 }
 
-// From choosing the note to its first paint (`full`: to the paint of the whole
-// text); the counter `hold_ms` is the longest the window's thread was held at one
-// time on the way, the choice and the first paint counted as one.
+// From choosing the note to the first paint of its text (`full`: to the paint of the
+// whole text). The counters: the longest the window's thread was held at one time on
+// the way to the whole text, in the worst round (`hold_ms`) and the median one, and
+// in the worst round on the way to the first paint alone (`hold_first_paint_ms`).
 void openNote(benchmark::State &state, bool full)
 {
     const QString name = noteOf(int(state.range(0)));
     Window window;
     NoteSession session(UserDefaults::standard());
+    showReadText(session, window.editor);
     allowEditing(session, int(state.range(0)));
-    double hold = 0;
+    std::vector<double> holds;
+    double toFirstPaint = 0;
     for (auto _ : state) {
-        QElapsedTimer first;
-        first.start();
-        open(session, window.editor, name);
-        hold = std::max(hold, double(first.nsecsElapsed()) / 1e6);
+        Hold hold;
+        open(session, window.editor, name, hold);
+        toFirstPaint = std::max(toFirstPaint, hold.longest);
         if (full)
-            hold = std::max(hold, finishOpening(window.editor));
+            finishOpening(window.editor, hold);
         state.PauseTiming();
         if (!full)
-            hold = std::max(hold, finishOpening(window.editor));
+            finishOpening(window.editor, hold);
+        holds.push_back(hold.longest);
         session.close();
         window.editor.setString(QString());
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    std::sort(holds.begin(), holds.end());
     state.counters["MB"] = double(state.range(0));
-    state.counters["hold_ms"] = hold;
+    state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
+    state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+    state.counters["hold_first_paint_ms"] = toFirstPaint;
 }
 BENCHMARK_CAPTURE(openNote, firstPaint, false)
     ->Arg(1)
@@ -247,6 +293,7 @@ void keysInNote(benchmark::State &state, bool laidOut, int percent)
     const QString name = noteOf(int(state.range(0)));
     Window window;
     NoteSession session(UserDefaults::standard());
+    showReadText(session, window.editor);
     allowEditing(session, int(state.range(0)));
     KeyTime first;
     KeyTime median;
@@ -341,6 +388,7 @@ void saveNote(benchmark::State &state)
     NoteSession session(UserDefaults::standard());
     session.setTextSource([&] { return window.editor.noteText(); },
                           [&] { return int(window.editor.selectedRange().location); });
+    showReadText(session, window.editor);
     openAndFinish(session, window.editor, name);
     if (window.editor.isReadOnly()) {
         state.SkipWithError("the note opened read-only");

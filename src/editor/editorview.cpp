@@ -96,6 +96,8 @@ struct EditorView::Opening
     std::function<void()> ready;
     // The keys typed meanwhile, in order.
     std::vector<std::unique_ptr<QEvent>> typed;
+    // No text yet (awaitNoteText()): nothing is built, and only keys wait.
+    bool awaiting = false;
 };
 
 std::function<qreal()> EditorView::wrapWidthSource()
@@ -484,18 +486,60 @@ void EditorView::setNoteText(const QString &text)
     noteRevision_ = document()->revision();
 }
 
+void EditorView::awaitNoteText()
+{
+    dropOpening();
+    auto opening = std::make_unique<Opening>();
+    opening->serial = ++openings_;
+    opening->cancel = BackgroundWork::newCancelFlag();
+    opening->awaiting = true;
+    opening->wasReadOnly = isReadOnly();
+    showText(QString());
+    noteOriginal_.clear();
+    noteRevision_ = -1;
+    setReadOnly(true);
+    opening_ = std::move(opening);
+}
+
+bool EditorView::isAwaitingText() const
+{
+    return opening_ && opening_->awaiting;
+}
+
 void EditorView::openNoteText(const QString &text, qsizetype caret, std::function<void()> ready)
 {
+    openText(text, caret, std::move(ready), false);
+}
+
+void EditorView::openAwaitedNoteText(const QString &text, qsizetype caret,
+                                     std::function<void()> ready)
+{
+    openText(text, caret, std::move(ready), true);
+}
+
+void EditorView::openText(const QString &text, qsizetype caret, std::function<void()> ready,
+                          bool awaited)
+{
+    // The keys typed while the text was awaited are the note's: they go in after it.
+    std::vector<std::unique_ptr<QEvent>> typed;
+    if (awaited && opening_ && opening_->awaiting) {
+        const std::unique_ptr<Opening> awaited = std::move(opening_);
+        typed = std::move(awaited->typed);
+        setReadOnly(awaited->wasReadOnly);
+    }
     if (text.size() < backgroundOpeningLength_) {
         setNoteText(text);
         setSelectedRange({caret, 0});
         ensureCursorVisible();
         if (ready)
             ready();
+        for (const std::unique_ptr<QEvent> &key : typed)
+            QCoreApplication::sendEvent(this, key.get());
         return;
     }
     dropOpening();
     auto opening = std::make_unique<Opening>();
+    opening->typed = std::move(typed);
     opening->serial = ++openings_;
     opening->cancel = BackgroundWork::newCancelFlag();
     opening->caret = std::max<qsizetype>(0, caret);
@@ -592,7 +636,7 @@ void EditorView::openNoteText(const QString &text, qsizetype caret, std::functio
 
 void EditorView::finishOpening()
 {
-    if (!opening_)
+    if (!opening_ || opening_->awaiting)
         return;
     const quint64 serial = opening_->serial;
     QFuture<std::shared_ptr<BuiltText>> future = opening_->future;
@@ -613,7 +657,7 @@ void EditorView::dropOpening()
 
 void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built)
 {
-    if (!opening_ || opening_->serial != serial || !built || !built->document)
+    if (!opening_ || opening_->awaiting || opening_->serial != serial || !built || !built->document)
         return;
     const std::unique_ptr<Opening> opening = std::move(opening_);
     QTextDocument *text = built->document.release();

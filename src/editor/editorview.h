@@ -84,10 +84,22 @@ public:
     // setNoteText(), showPlaceholder()) drops a build still running: its text is
     // never shown and its `ready` never runs.
     void openNoteText(const QString &text, qsizetype caret, std::function<void()> ready);
-    // A long text is being put in (the view shows its first screenful).
+    // A note's text is on its way (its file is being read): until the
+    // openAwaitedNoteText() that brings it, the view shows no text, read-only, and
+    // keys typed meanwhile wait as they do for a long text; they are typed into the
+    // note once its whole text is in. Any other newer text (openNoteText(),
+    // setString(), setNoteText(), showPlaceholder(), awaitNoteText()) drops them with
+    // the note they were meant for.
+    void awaitNoteText();
+    bool isAwaitingText() const;
+    // openNoteText() for the awaited text: the keys typed while it was awaited follow.
+    void openAwaitedNoteText(const QString &text, qsizetype caret, std::function<void()> ready);
+    // A long text is being put in (the view shows its first screenful), or a note's
+    // text is awaited.
     bool isOpening() const { return opening_ != nullptr; }
     // Waits for the text being put in, if any, and shows it now: for whoever cannot
-    // go on with the first screenful (a hand-over of the whole text).
+    // go on with the first screenful (a hand-over of the whole text). An awaited text
+    // is not the view's to wait for: whoever reads it brings it first.
     void finishOpening();
     // From how many characters on a text is put in away from the window's thread.
     static constexpr qsizetype defaultBackgroundOpeningLength = 512 * 1024;
@@ -266,6 +278,8 @@ private:
     void showText(const QString &text);
     // Drops the build of a long text still running (a newer text comes).
     void dropOpening();
+    // openNoteText(); `awaited`: the keys typed while the text was awaited follow it.
+    void openText(const QString &text, qsizetype caret, std::function<void()> ready, bool awaited);
     // The built document of the opening `serial` takes the place of the one shown.
     void takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built);
     // Follows the changes of the document shown (the constructor's and a built one's).

@@ -41,6 +41,20 @@ QString text(const char *key)
 
 QMutex beforeWriteMutex;
 std::function<void()> beforeWriteHook;
+QMutex readHookMutex;
+std::function<void()> beforeReadHook;
+std::function<void()> afterReadHook;
+
+void runReadHook(const std::function<void()> &which)
+{
+    std::function<void()> hook;
+    {
+        const QMutexLocker lock(&readHookMutex);
+        hook = which;
+    }
+    if (hook)
+        hook();
+}
 
 } // namespace
 
@@ -67,6 +81,27 @@ struct NoteSession::BackgroundWrite
     NoteFile::WriteResult written;
 };
 
+// A read of a note's text: what it was given and what came of it.
+struct NoteSession::Read
+{
+    QString textFile;
+    qint64 maximum = 0;      // the editable size
+    qint64 reportedSize = 0; // as the file reported it before the read
+    NoteFile::ReadResult file;
+    DiskChangeCheck disk;
+    int caret = 0;
+    bool writeProtected = false;
+};
+
+// The read running in the background.
+struct NoteSession::Reading
+{
+    quint64 serial = 0;
+    BackgroundWork::CancelFlag cancel;
+    QFuture<std::shared_ptr<Read>> future;
+    Loaded loaded; // what the note's opening knew already
+};
+
 NoteSession::NoteSession(UserDefaults &defaults, QObject *parent)
     : QObject(parent), defaults_(defaults), watcher_(new QFileSystemWatcher(this))
 {
@@ -79,13 +114,28 @@ NoteSession::NoteSession(UserDefaults &defaults, QObject *parent)
 }
 
 // Quitting waits for a running write (writes_ does): the file is never left half
-// replaced.
-NoteSession::~NoteSession() = default;
+// replaced. A read running goes on with its own copies; its outcome finds nobody.
+NoteSession::~NoteSession()
+{
+    dropReading();
+}
 
 void NoteSession::setBeforeBackgroundWriteForTesting(std::function<void()> hook)
 {
     const QMutexLocker lock(&beforeWriteMutex);
     beforeWriteHook = std::move(hook);
+}
+
+void NoteSession::setBeforeBackgroundReadForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&readHookMutex);
+    beforeReadHook = std::move(hook);
+}
+
+void NoteSession::setAfterBackgroundReadForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&readHookMutex);
+    afterReadHook = std::move(hook);
 }
 
 void NoteSession::setColorLabel(int label)
@@ -137,6 +187,10 @@ void NoteSession::checkDiskInBackground()
     // reading and hashing all of it); only a change found there is looked at again,
     // and acted on, here.
     watch();
+    if (reading_) {
+        checkAfterRead_ = true; // compared with the text once it is in
+        return;
+    }
     if (!hasNote() || !writable_ || question_ != Question::None)
         return;
     if (writes_.isRunning()) {
@@ -164,6 +218,10 @@ void NoteSession::checkDisk()
     DelayedPerform::cancel(this, diskCheckKey);
     writes_.settle();
     watch();
+    if (reading_) {
+        checkAfterRead_ = true;
+        return;
+    }
     if (!hasNote() || !writable_ || question_ != Question::None)
         return;
     const DiskChangeCheck::Change change = disk_.check();
@@ -339,11 +397,23 @@ void NoteSession::tellReadOnly(const char *titleKey, const char *messageKey)
 
 NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QString &fileName)
 {
+    return start(folderWithSlash, fileName, false);
+}
+
+NoteSession::Loaded NoteSession::open(const QString &folderWithSlash, const QString &fileName)
+{
+    return start(folderWithSlash, fileName, true);
+}
+
+NoteSession::Loaded NoteSession::start(const QString &folderWithSlash, const QString &fileName,
+                                       bool inBackground)
+{
     Loaded loaded;
     if (!flush()) {
         loaded.refused = true;
         return loaded;
     }
+    dropReading();
     diskCheck_.cancel(); // a look at the file being left
     folder_ = folderWithSlash;
     extension_ = NoteListing::pathExtension(fileName);
@@ -384,43 +454,102 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     }
 
     checkLock(textFile);
+    auto read = std::make_shared<Read>();
+    read->textFile = textFile;
+    read->maximum = maximumEditableSize_;
     // Read up to the limit whatever size the file reports: a device reports 0 and
     // never ends.
-    const qint64 size = QFileInfo(textFile).size();
-    const NoteFile::ReadResult read = NoteFile::readBeginning(textFile, maximumEditableSize_);
-    if (!read.ok) {
+    read->reportedSize = QFileInfo(textFile).size();
+    if (!inBackground || read->reportedSize < backgroundReadSize_) {
+        readFile(*read);
+        return takeOverRead(*read, loaded);
+    }
+
+    // Nothing is written for the note until its text is in: there is none to write.
+    writable_ = false;
+    auto reading = std::make_unique<Reading>();
+    reading->serial = ++readings_;
+    reading->cancel = BackgroundWork::newCancelFlag();
+    reading->loaded = loaded;
+    loaded.reading = true;
+    const quint64 serial = reading->serial;
+    reading->future = BackgroundWork::run(
+        this,
+        [read, cancel = reading->cancel]() -> std::shared_ptr<Read> {
+            runReadHook(beforeReadHook);
+            if (cancel->load())
+                return {};
+            readFile(*read, [] { runReadHook(afterReadHook); });
+            // A read no longer wanted lets its buffers go here, not on the window's
+            // thread.
+            if (cancel->load())
+                return {};
+            return read;
+        },
+        [this, serial](const std::shared_ptr<Read> &result) { finishRead(serial, result); });
+    reading_ = std::move(reading);
+    return loaded;
+}
+
+void NoteSession::readFile(Read &read, const std::function<void()> &afterRead)
+{
+    read.file = NoteFile::readBeginning(read.textFile, read.maximum);
+    if (afterRead)
+        afterRead();
+    if (!read.file.ok || !read.file.complete)
+        return;
+    if (!read.file.exists) {
+        // Gone since it was looked for: the note has no file, as one never saved.
+        read.disk.rememberAbsent(read.textFile);
+        return;
+    }
+    // Our bytes, and the file's state as it is after reading them: a change made
+    // while they were read counts as a change at the next look.
+    read.disk.remember(read.textFile, read.file.bytes);
+    read.file.bytes = QByteArray();
+    read.caret = CursorPositionAttribute::getCursorPositionForDocument(read.textFile);
+    read.writeProtected = NoteFile::isWriteProtected(read.textFile);
+}
+
+NoteSession::Loaded NoteSession::takeOverRead(const Read &read, Loaded loaded)
+{
+    const NoteFile::ReadResult &file = read.file;
+    if (!file.ok) {
         // Typing into the editor must not end in an empty file over the real one.
         writable_ = loaded.editable = false;
         return loaded;
     }
-    if (!read.complete) {
+    if (!file.complete) {
         // Shown in part, never written: a save could only write back that part.
         writable_ = loaded.editable = false;
-        encoding_ = read.encoding;
-        lastModified_ = read.modified;
-        loaded.text = read.text;
+        encoding_ = file.encoding;
+        lastModified_ = file.modified;
+        loaded.text = file.text;
         const QLocale locale;
         AlertHelper::informalWithTitle(
             text("NOTE_TOO_LARGE_TITLE"),
             text("NOTE_TOO_LARGE_MESSAGE")
                 .arg(this->fileName(),
-                     locale.formattedDataSize(qMax(size, maximumEditableSize_ + 1), 1,
+                     locale.formattedDataSize(qMax(read.reportedSize, maximumEditableSize_ + 1), 1,
                                               QLocale::DataSizeSIFormat),
                      locale.formattedDataSize(maximumEditableSize_, 0, QLocale::DataSizeSIFormat)));
         return loaded;
     }
-    encoding_ = read.encoding;
-    lastModified_ = read.modified;
-    disk_.remember(textFile, read.bytes);
-    diskText_ = read.text;
-    loaded.text = read.text;
-    loaded.caret = qBound(0, CursorPositionAttribute::getCursorPositionForDocument(textFile),
-                          int(read.text.size()));
-    if (read.notText) {
+    if (!file.exists) {
+        disk_ = read.disk;
+        return loaded;
+    }
+    encoding_ = file.encoding;
+    lastModified_ = file.modified;
+    disk_ = read.disk;
+    diskText_ = file.text;
+    loaded.text = file.text;
+    loaded.caret = qBound(0, read.caret, int(file.text.size()));
+    if (file.notText) {
         // Shown, never written: one typed character would rewrite every byte.
         writable_ = loaded.editable = false;
         tellReadOnly("NOTE_NOT_TEXT_TITLE", "NOTE_NOT_TEXT_MESSAGE");
-    } else if (NoteFile::isWriteProtected(textFile)) {
+    } else if (read.writeProtected) {
         // Someone made the file read-only; the atomic save would replace it anyway.
         writable_ = loaded.editable = false;
         tellReadOnly("NOTE_READ_ONLY_TITLE", "NOTE_READ_ONLY_MESSAGE");
@@ -428,10 +557,46 @@ NoteSession::Loaded NoteSession::load(const QString &folderWithSlash, const QStr
     return loaded;
 }
 
+void NoteSession::finishRead(quint64 serial, const std::shared_ptr<Read> &read)
+{
+    if (!reading_ || reading_->serial != serial || !read)
+        return; // overtaken by a newer note, or taken over already
+    const std::unique_ptr<Reading> reading = std::move(reading_);
+    // Whatever was announced meanwhile came from no view of this note's text.
+    hasEdits_ = false;
+    writable_ = true;
+    const Loaded loaded = takeOverRead(*read, reading->loaded);
+    if (std::exchange(checkAfterRead_, false) && writable_)
+        DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
+                              [this] { checkDiskInBackground(); });
+    Q_EMIT noteRead(loaded);
+}
+
+void NoteSession::finishReading()
+{
+    if (!reading_)
+        return;
+    const quint64 serial = reading_->serial;
+    QFuture<std::shared_ptr<Read>> future = reading_->future;
+    future.waitForFinished();
+    if (future.resultCount() > 0)
+        finishRead(serial, future.result());
+}
+
+void NoteSession::dropReading()
+{
+    checkAfterRead_ = false;
+    if (!reading_)
+        return;
+    reading_->cancel->store(true);
+    reading_.reset();
+}
+
 bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &title)
 {
     if (!flush())
         return false;
+    dropReading();
     diskCheck_.cancel(); // a look at the file being left
     folder_ = folderWithSlash;
     title_ = title;
@@ -453,6 +618,7 @@ bool NoteSession::close()
 {
     if (!flush())
         return false;
+    dropReading();
     diskCheck_.cancel(); // a look at the file being left
     title_.clear();
     hasEdits_ = false;
@@ -897,6 +1063,8 @@ NoteSession::Reactivation NoteSession::windowDidBecomeMain()
     writes_.settle();
     active_ = true;
     Reactivation result;
+    if (reading_)
+        checkAfterRead_ = true; // the file may have changed while the window was away
     if (hasNote() && writable_ && question_ == Question::None) {
         const DiskChangeCheck::Change change = disk_.check();
         if (hasEdits_ || changeWaiting_) {

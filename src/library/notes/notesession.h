@@ -48,6 +48,12 @@ class UserDefaults;
 // The window gives the session a way to read the editor's text and caret; the
 // session never touches a widget.
 //
+// The window opens a note through open(), which reads and decodes a big file on
+// the pool (a strict decode of tens of megabytes holds a thread for a large part of
+// a second): the note is current at once but holds nothing to write until its text
+// is in (noteRead). The newest note asked for wins: a read overtaken by another
+// note, a new note or a close is dropped and neither shows nor writes anything.
+//
 // The save after a pause holds the window only for taking a copy of the text: the
 // check of the file on disk, the encoding and the atomic write run in the
 // background, and their outcome is taken over on the window's thread. One write
@@ -68,7 +74,7 @@ public:
     // size: the editor takes every character into memory several times over and
     // would grow too slow to type in (and the save, which writes the whole file at
     // every pause, too slow to keep up).
-    static constexpr qint64 defaultMaximumEditableSize = 16 * 1024 * 1024;
+    static constexpr qint64 defaultMaximumEditableSize = 32 * 1024 * 1024;
 
     explicit NoteSession(UserDefaults &defaults, QObject *parent = nullptr);
     ~NoteSession() override;
@@ -104,10 +110,35 @@ public:
         int caret = 0; // clamped to the text
         int label = 0;
         QString title;
+        // open(): the file is read in the background; nothing above but the title
+        // and the label holds yet, and noteRead() brings the whole answer.
+        bool reading = false;
     };
     // Saves a pending edit, then makes `fileName` inside the notebook folder the
     // current note and reads it (alerts: lock prompt, mixed markups).
     Loaded load(const QString &folderWithSlash, const QString &fileName);
+    // load() as the window does it: a file of backgroundReadSize() bytes or more is
+    // read and decoded away from the window's thread. The answer then has `reading`
+    // set; until noteRead() follows on this object's thread the note is current but
+    // nothing is written for it, whatever is saved, flushed or announced meanwhile.
+    // Any newer load(), open(), beginNewNote() or close() drops the read: its
+    // noteRead() never comes. The alerts about the text (not text, write-protected,
+    // too large) come with its outcome, before noteRead().
+    Loaded open(const QString &folderWithSlash, const QString &fileName);
+    // The current note's text is being read in the background.
+    bool isReading() const { return reading_ != nullptr; }
+    // Waits for the read running, if any, and takes its outcome over now: noteRead()
+    // comes before this returns. For whoever cannot go on without the whole text.
+    void finishReading();
+    // From how many bytes on open() reads a file in the background (tests make it
+    // small).
+    static constexpr qint64 defaultBackgroundReadSize = 512 * 1024;
+    void setBackgroundReadSize(qint64 bytes) { backgroundReadSize_ = bytes; }
+    qint64 backgroundReadSize() const { return backgroundReadSize_; }
+    // Test seams: run on the background thread before a read opens the file, and once
+    // it has the file's text, before it looks at the file's state.
+    static void setBeforeBackgroundReadForTesting(std::function<void()> hook);
+    static void setAfterBackgroundReadForTesting(std::function<void()> hook);
     // Saves a pending edit, then starts a note that has no file yet; the first save
     // creates it. False when the pending edit could not be saved.
     bool beginNewNote(const QString &folderWithSlash, const QString &title);
@@ -182,10 +213,25 @@ Q_SIGNALS:
     void questionRaised(const QuestionBar::Question &question);
     // It was answered (or the note went away): the bars hide.
     void questionSettled();
+    // The text open() read in the background is in: `loaded` is load()'s answer.
+    void noteRead(const NoteSession::Loaded &loaded);
 
 private:
     enum class Outcome { Write, Reloaded, LetGo, Failed, Waiting };
     struct BackgroundWrite;
+    struct Read;
+    struct Reading;
+    // load() and open(): the note becomes current, and its file is read here or (when
+    // `inBackground` and it is big) on the pool.
+    Loaded start(const QString &folderWithSlash, const QString &fileName, bool inBackground);
+    // What reading the file takes, on any thread: the text, its state on disk, the
+    // caret stored with it.
+    static void readFile(Read &read, const std::function<void()> &afterRead = {});
+    // The outcome of a read becomes the session's (alerts included).
+    Loaded takeOverRead(const Read &read, Loaded loaded);
+    void finishRead(quint64 serial, const std::shared_ptr<Read> &read);
+    // A newer note comes: the read running is dropped.
+    void dropReading();
     // The save after a pause, or (not `afterPause`) the one when the window stops
     // being the active one.
     void startSave(bool afterPause);
@@ -254,4 +300,10 @@ private:
     // The watch fired while a write ran: the file is looked at after it.
     bool checkAfterWrite_ = false;
     LatestRequest diskCheck_{this};
+    // The read of the current note's text running in the background, if any.
+    std::unique_ptr<Reading> reading_;
+    quint64 readings_ = 0;
+    qint64 backgroundReadSize_ = defaultBackgroundReadSize;
+    // The file was seen to change while it was read: it is looked at once the read is in.
+    bool checkAfterRead_ = false;
 };

@@ -141,7 +141,10 @@ void FullScreenHandOver::open()
     folder_ = hadNote_ ? parts_.session->folder() : QString();
     fileName_ = hadNote_ ? parts_.session->fileName() : QString();
     // The whole text goes over, never the first screenful of a long note still
-    // being put in; what the editor has not announced yet is part of it.
+    // being put in (nor nothing, while its file is read); what the editor has not
+    // announced yet is part of it.
+    if (parts_.session)
+        parts_.session->finishReading();
     editor->finishOpening();
     editor->postPendingTextChangedNotice();
     editorWasReadOnly_ = editor->isReadOnly();

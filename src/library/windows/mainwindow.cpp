@@ -172,6 +172,10 @@ void MainWindow::init()
     });
     connect(session_, &NoteSession::textReplacedFromDisk, this,
             [this](const QString &text) { showTextFromDisk(text); });
+    // A big note's text, read in the background, takes the place the editor kept for it.
+    connect(session_, &NoteSession::noteRead, this, [this](const NoteSession::Loaded &loaded) {
+        showNote(loaded.text, loaded.caret, loaded.editable, true);
+    });
     // Questions about the note's file are asked in a bar above the text: typing goes
     // on into the note while the question waits.
     session_->setAsksInWindow(true);
@@ -715,7 +719,7 @@ void MainWindow::showNoEntrySelected()
 
 // ---------------------------------------------------------------- loading and saving
 
-void MainWindow::showNote(const QString &text, int caret, bool editable)
+void MainWindow::showNote(const QString &text, int caret, bool editable, bool awaited)
 {
     // A window on the note being left owns its file again; one on the note shown
     // now becomes a view of this text once it is in (one on it already follows).
@@ -724,13 +728,27 @@ void MainWindow::showNote(const QString &text, int caret, bool editable)
     // The editor keeps the note's line ends and sends no save notice for this. A
     // long note shows its first screenful at once, read-only; the rest follows
     // once the whole text is in.
-    ui->theEditor->openNoteText(text, caret, [this, editable] {
+    auto ready = [this, editable] {
         ui->theEditor->setReadOnly(!editable);
         batchReplacer_->findMatches();
         preview_->noteShown();
         if (noteWindows_)
             noteWindows_->relink();
-    });
+    };
+    if (awaited)
+        ui->theEditor->openAwaitedNoteText(text, caret, std::move(ready));
+    else
+        ui->theEditor->openNoteText(text, caret, std::move(ready));
+}
+
+void MainWindow::awaitNote()
+{
+    if (noteWindows_)
+        noteWindows_->detachOthers();
+    // Nothing of the note being left stays in view, and nothing typed reaches it:
+    // the keys wait for the note being read.
+    ui->theEditor->awaitNoteText();
+    preview_->noteShown();
 }
 
 void MainWindow::showTextFromDisk(const QString &text)
@@ -764,7 +782,7 @@ void MainWindow::showNoteOfRow(int row)
         noteList_->setShownRow(row);
         return;
     }
-    const NoteSession::Loaded loaded = session_->load(store_->savePath(), fileName);
+    const NoteSession::Loaded loaded = session_->open(store_->savePath(), fileName);
     if (loaded.refused) {
         // The edit of the note being left could not be written: stay with it.
         noteList_->selectQuietly(noteList_->shownRow());
@@ -772,7 +790,10 @@ void MainWindow::showNoteOfRow(int row)
     }
     noteList_->setShownRow(row);
     ui->theCurrentFileName->setText(loaded.title);
-    showNote(loaded.text, loaded.caret, loaded.editable);
+    if (loaded.reading)
+        awaitNote();
+    else
+        showNote(loaded.text, loaded.caret, loaded.editable);
     const int popupIndex = ui->colorLabelTagPopupButton->findData(loaded.label);
     ui->colorLabelTagPopupButton->setCurrentIndex(popupIndex < 0 ? 0 : popupIndex);
     postSetnewDate();

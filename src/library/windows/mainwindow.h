@@ -153,7 +153,10 @@ private:
     void registerObservers();
     void setUpColorLabelPopup();
     void showNoEntrySelected();
-    void showNote(const QString &text, int caret, bool editable);
+    // `awaited`: the text read in the background for the note awaitNote() made room for.
+    void showNote(const QString &text, int caret, bool editable, bool awaited = false);
+    // The note's text is being read: the editor waits for it, showing nothing.
+    void awaitNote();
     // The note's file changed on disk and its text is taken over.
     void showTextFromDisk(const QString &text);
     void editInChosen(int index);

@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -1026,4 +1027,295 @@ TEST_F(NoteSessionTest, AFailedBackgroundWriteTellsTheUserAndKeepsTheEdit)
     EXPECT_TRUE(session->flush());
     EXPECT_EQ(alerts.requests().size(), 1);
     EXPECT_EQ(contents(folder + "A.txt"), "important");
+}
+
+// ---------------------------------------------------------------- reading in the background
+
+namespace {
+
+// A session that reads every note through open() in the background, as the window
+// reads a big one.
+class NoteSessionReadTest : public NoteSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        // Reads held at a gate each keep a pool thread; on a machine with two cores
+        // the pool would have none left for the work the test waits for.
+        QThreadPool::globalInstance()->setMaxThreadCount(
+            std::max(QThreadPool::globalInstance()->maxThreadCount(), 8));
+        ASSERT_NO_FATAL_FAILURE(NoteSessionTest::SetUp());
+        session->setBackgroundReadSize(1);
+        read = std::make_unique<QSignalSpy>(session.get(), &NoteSession::noteRead);
+    }
+    NoteSession::Loaded readOutcome(int index = 0) const
+    {
+        return read->at(index).at(0).value<NoteSession::Loaded>();
+    }
+    std::unique_ptr<QSignalSpy> read;
+};
+
+} // namespace
+
+// Whatever the file holds, the read in the background ends as the read on the
+// window's thread: the same text, encoding, caret and editability, and the same
+// alerts, shown once the outcome is in.
+TEST_F(NoteSessionReadTest, AReadInTheBackgroundEndsAsTheReadOnTheWindowsThread)
+{
+    QByteArray blob(4096, '\0');
+    quint32 seed = 23;
+    for (char &b : blob) {
+        seed = seed * 1664525u + 1013904223u;
+        b = char(seed >> 24);
+    }
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        qint64 maximumEditable = NoteSession::defaultMaximumEditableSize;
+        bool writeProtected = false;
+    };
+    const Case cases[] = {
+        {"Plain.txt", "first line\r\nsecond line \xE2\x9C\x93\r\n"},
+        {"Western.txt", "cr\xE8me br\xFBl\xE9"
+                        "e, not UTF-8"},
+        {"Wide.txt", QByteArray("\xFF\xFE"
+                                "a\0b\0",
+                                6)},
+        {"Blob.txt", blob},
+        {"Big.txt", QByteArray(999, 'a') + "\xC3\xA9" + QByteArray(2000, 'b'), 1000},
+        {"Frozen.txt", "keep me", NoteSession::defaultMaximumEditableSize, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + c.name;
+        write(path, c.bytes);
+        CursorPositionAttribute::saveCursorPosition(5, path);
+        if (c.writeProtected)
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        session->setMaximumEditableSize(c.maximumEditable);
+
+        const qsizetype alertsBefore = alerts.requests().size();
+        const NoteSession::Loaded direct = session->load(folder, c.name);
+        const QByteArray directEncoding = session->encoding();
+        const qsizetype directAlerts = alerts.requests().size() - alertsBefore;
+        ASSERT_TRUE(session->close());
+
+        read->clear();
+        const qsizetype alertsAtOpen = alerts.requests().size();
+        const NoteSession::Loaded opening = session->open(folder, c.name);
+        EXPECT_TRUE(opening.reading);
+        EXPECT_TRUE(session->isReading());
+        EXPECT_EQ(opening.title, direct.title);
+        EXPECT_TRUE(opening.text.isEmpty());
+        // Nothing is said before the text is in.
+        EXPECT_EQ(alerts.requests().size(), alertsAtOpen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read->count() == 1; }, 10000));
+        const NoteSession::Loaded loaded = readOutcome();
+        EXPECT_FALSE(session->isReading());
+        EXPECT_FALSE(loaded.reading);
+        EXPECT_EQ(loaded.text, direct.text);
+        EXPECT_EQ(loaded.caret, direct.caret);
+        EXPECT_EQ(loaded.editable, direct.editable);
+        EXPECT_EQ(loaded.title, direct.title);
+        EXPECT_EQ(session->encoding(), directEncoding);
+        ASSERT_EQ(alerts.requests().size() - alertsAtOpen, directAlerts);
+        for (qsizetype i = 0; i < directAlerts; ++i)
+            EXPECT_EQ(alerts.requests()[alertsAtOpen + i].messageText,
+                      alerts.requests()[alertsBefore + i].messageText);
+
+        // An editable note is saved as one read on the window's thread; the others
+        // are never written.
+        type(loaded.text + "!");
+        ASSERT_TRUE(session->flush());
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        if (loaded.editable)
+            EXPECT_EQ(*NoteFile::decode(contents(path), directEncoding), loaded.text + "!");
+        else
+            EXPECT_EQ(contents(path), c.bytes);
+        ASSERT_TRUE(session->close());
+    }
+}
+
+// While a note's text is read nothing is written, to it or to the note before it,
+// whatever is typed, saved, flushed or closed; the read then shows the file as it is.
+TEST_F(NoteSessionReadTest, NothingIsWrittenWhileANoteIsRead)
+{
+    write(folder + "Left.txt", "left");
+    write(folder + "Read.txt", "read");
+    session->setBackgroundReadSize(100); // "Left.txt" is read at once
+    ASSERT_FALSE(session->open(folder, "Left.txt").reading);
+    type("left edited");
+    session->setBackgroundReadSize(1);
+    DelayedPerform::ManualClock clock;
+    {
+        WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
+        // Leaving the edited note writes it first.
+        ASSERT_TRUE(session->open(folder, "Read.txt").reading);
+        ASSERT_TRUE(gate.arrived());
+        EXPECT_EQ(contents(folder + "Left.txt"), "left edited");
+        // An editor that still showed the note left, typing and saving.
+        type("typed while reading");
+        EXPECT_TRUE(session->flush());
+        type("typed again");
+        EXPECT_TRUE(session->saveEditedString());
+        type("and once more");
+        clock.advance(NoteSession::saveDelayMs * 2);
+        session->windowDidResignMain();
+        session->windowDidBecomeMain();
+        EXPECT_FALSE(session->hasEdits());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session->savePending(); }));
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read->count() == 1; }, 10000));
+    }
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_EQ(contents(folder + "Read.txt"), "read");
+    EXPECT_EQ(contents(folder + "Left.txt"), "left edited");
+    EXPECT_EQ(readOutcome().text, "read");
+    EXPECT_TRUE(readOutcome().editable);
+    EXPECT_FALSE(session->hasEdits());
+    // Once the text is in the note is saved as any other.
+    type("read edited");
+    ASSERT_TRUE(session->flush());
+    EXPECT_EQ(contents(folder + "Read.txt"), "read edited");
+}
+
+// The newest note asked for wins: the read it overtook never shows and never writes,
+// whether the next note is read in the background too, at once, made new or none.
+TEST_F(NoteSessionReadTest, TheNewestNoteWinsOverARunningRead)
+{
+    write(folder + "First.txt", "first");
+    write(folder + "Second.txt", "second");
+    enum class Next { Read, Load, New, Close, Gone };
+    const std::pair<Next, const char *> nexts[] = {{Next::Read, "another read"},
+                                                   {Next::Load, "a read at once"},
+                                                   {Next::New, "a new note"},
+                                                   {Next::Close, "no note"},
+                                                   {Next::Gone, "the session gone"}};
+    for (const auto &[next, what] : nexts) {
+        SCOPED_TRACE(what);
+        read->clear();
+        {
+            WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
+            ASSERT_TRUE(session->open(folder, "First.txt").reading);
+            ASSERT_TRUE(gate.arrived());
+            switch (next) {
+            case Next::Read:
+                ASSERT_TRUE(session->open(folder, "Second.txt").reading);
+                ASSERT_TRUE(gate.arrived());
+                break;
+            case Next::Load:
+                EXPECT_EQ(session->load(folder, "Second.txt").text, "second");
+                break;
+            case Next::New:
+                ASSERT_TRUE(session->beginNewNote(folder, "Third"));
+                break;
+            case Next::Close:
+                ASSERT_TRUE(session->close());
+                break;
+            case Next::Gone:
+                read.reset();
+                session.reset();
+                break;
+            }
+            if (session) {
+                EXPECT_EQ(session->isReading(), next == Next::Read);
+                // What is typed now is the newest note's.
+                type("typed");
+            }
+            gate.open(2);
+            ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contents(folder + "First.txt"), "first");
+        if (!session) {
+            session = std::make_unique<NoteSession>(*defaults);
+            session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+            session->setBackgroundReadSize(1);
+            read = std::make_unique<QSignalSpy>(session.get(), &NoteSession::noteRead);
+            continue;
+        }
+        if (next == Next::Read) {
+            ASSERT_EQ(read->count(), 1);
+            EXPECT_EQ(readOutcome().text, "second");
+            EXPECT_EQ(session->fileName(), "Second.txt");
+        } else {
+            EXPECT_EQ(read->count(), 0);
+        }
+        ASSERT_TRUE(session->flush());
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(contents(folder + "Second.txt"), next == Next::Load ? "typed" : "second");
+        EXPECT_EQ(QFileInfo::exists(folder + "Third.txt"), next == Next::New);
+        QFile::remove(folder + "Third.txt");
+        write(folder + "Second.txt", "second");
+        ASSERT_TRUE(session->close());
+    }
+}
+
+// A file changed or deleted by another program while it is read: before its bytes
+// are taken the read shows it as it is then; after, the change is seen at the next
+// look (the one the watch asked for meanwhile), never written over.
+TEST_F(NoteSessionReadTest, AChangeOnDiskDuringTheReadIsNotOverlooked)
+{
+    struct Case
+    {
+        const char *what;
+        bool afterTheBytes;
+        bool deleted;
+    };
+    const Case cases[] = {{"changed before the read", false, false},
+                          {"deleted before the read", false, true},
+                          {"changed after the bytes were read", true, false},
+                          {"deleted after the bytes were read", true, true}};
+    const QString path = folder + "Shared.txt";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write(path, "ours as read");
+        read->clear();
+        QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
+        {
+            WriteGate gate(c.afterTheBytes ? NoteSession::setAfterBackgroundReadForTesting
+                                           : NoteSession::setBeforeBackgroundReadForTesting);
+            ASSERT_TRUE(session->open(folder, "Shared.txt").reading);
+            ASSERT_TRUE(gate.arrived());
+            if (c.deleted)
+                ASSERT_TRUE(QFile::remove(path));
+            else
+                write(path, "theirs, and longer");
+            // What the watch does on the change: looked at once the text is in.
+            session->checkDisk();
+            gate.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return read->count() == 1; }, 10000));
+        }
+        const NoteSession::Loaded loaded = readOutcome();
+        EXPECT_TRUE(loaded.editable);
+        if (!c.afterTheBytes) {
+            EXPECT_EQ(loaded.text, c.deleted ? "" : "theirs, and longer");
+        } else {
+            EXPECT_EQ(loaded.text, "ours as read");
+            if (!c.deleted) {
+                // Nothing of the user's is at stake: the file as it is now is shown.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.count() == 1; }, 10000));
+                EXPECT_EQ(replaced[0][0].toString(), "theirs, and longer");
+            }
+        }
+        EXPECT_FALSE(session->hasEdits());
+        // An edit then never goes over the other program's change unasked.
+        const qsizetype alertsBefore = alerts.requests().size();
+        type("typed");
+        if (c.afterTheBytes && c.deleted) {
+            // Asked; the user lets the note go.
+            alerts.queueResponse(AlertFirstButtonReturn);
+            session->flush();
+            EXPECT_EQ(alerts.requests().size(), alertsBefore + 1);
+            EXPECT_FALSE(QFileInfo::exists(path));
+        } else {
+            // Typed into the file as it is on disk: written without a question.
+            EXPECT_TRUE(session->flush());
+            EXPECT_EQ(alerts.requests().size(), alertsBefore);
+            EXPECT_EQ(contents(path), "typed");
+        }
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        session->close();
+    }
 }

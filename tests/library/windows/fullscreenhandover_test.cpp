@@ -15,6 +15,7 @@
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
 #include "support/library/mainwindowfixture.h"
+#include "support/library/writegate.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -26,10 +27,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -293,4 +296,36 @@ TEST_F(FullScreenHandOverTest, EachHandOverReplacesOnlyWhatChanged)
     // Each came in as a step of its own that Undo takes back.
     w.theEditor()->undo();
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words, then more"));
+}
+
+// Opened while the note's file is still read, the mode waits for the whole text: it
+// never takes over the empty editor that waits for it, and what was typed meanwhile
+// is part of the text.
+TEST_F(FullScreenHandOverTest, OpenedWhileTheNoteIsReadTheModeTakesItsWholeText)
+{
+    // The read held at the gate keeps a pool thread; on a machine with two cores the
+    // pool would have none left for the work the test waits for.
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::max(QThreadPool::globalInstance()->maxThreadCount(), 8));
+    MainWindow &w = open();
+    w.session().setBackgroundReadSize(1);
+    {
+        WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
+        selectNote("Idea.txt");
+        ASSERT_TRUE(gate.arrived());
+        typeText(QStringLiteral("My "));
+        gate.open();
+        // Read, but its outcome not yet taken over by the window's thread.
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        ASSERT_TRUE(w.session().isReading());
+        FullScreenMode &mode = toggle();
+        ASSERT_TRUE(mode.fullscreenIsActive());
+        EXPECT_FALSE(w.session().isReading());
+        EXPECT_EQ(mode.editor()->string(), QStringLiteral("My First words"));
+    }
+    typeInFullScreen(QStringLiteral("!"));
+    toggle();
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("My First words!"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idea() == "My First words!"; }, 30000));
+    EXPECT_EQ(readFile(journal("Other.txt")), "Another note");
 }

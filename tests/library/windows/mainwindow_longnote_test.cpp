@@ -1,5 +1,6 @@
-// The main window opening a long note: the editor shows its first screenful while
-// the whole text is built away from the window's thread.
+// The main window opening a long note: its file is read away from the window's
+// thread while the editor waits for it, then the editor shows its first screenful
+// while the whole text is built away from the window's thread.
 
 #include "editor/editorview.h"
 #include "editor/noteeditor.h"
@@ -49,12 +50,16 @@ protected:
         writeFile(journal("Long A.txt"), longA);
         writeFile(journal("Long B.txt"), longB);
         writeFile(journal("Short.txt"), "short");
+        writeFile(journal("Medium.txt"), medium);
     }
     MainWindow &openWindow()
     {
         MainWindow &w = open();
         // Notes of a few thousand lines are opened as the longest notes are.
         w.theEditor()->setBackgroundOpeningLength(1000);
+        // Read in the background from a few hundred bytes on: "Medium.txt" is read
+        // there, then put in at once.
+        w.session().setBackgroundReadSize(200);
         return w;
     }
     QString text(const QByteArray &bytes) const
@@ -64,6 +69,7 @@ protected:
 
     const QByteArray longA = longNoteBytes("A", 3000);
     const QByteArray longB = longNoteBytes("B", 2500);
+    const QByteArray medium = longNoteBytes("M", 8);
 };
 
 } // namespace
@@ -181,4 +187,131 @@ TEST_F(MainWindowLongNoteTest, AChangeOnDiskWhileTheNoteIsBuiltShowsTheChangedFi
         window.reset();
         writeFile(journal("Long A.txt"), longA);
     }
+}
+
+TEST_F(MainWindowLongNoteTest, KeysTypedWhileANoteIsReadGoIntoItOnceItIsIn)
+{
+    for (const QString name : {QStringLiteral("Long A.txt"), QStringLiteral("Medium.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        MainWindow &w = openWindow();
+        selectNote("Short.txt");
+        const QByteArray bytes = readFile(journal(name));
+        {
+            WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
+            selectNote(name);
+            ASSERT_TRUE(gate.arrived());
+            // The note is chosen; nothing of the note left stays editable or in view.
+            EXPECT_EQ(w.theCurrentFileName()->text(), QFileInfo(name).completeBaseName());
+            EXPECT_TRUE(w.session().isReading());
+            EXPECT_TRUE(w.theEditor()->isAwaitingText());
+            EXPECT_TRUE(w.theEditor()->isReadOnly());
+            EXPECT_EQ(w.theEditor()->string(), QString());
+            typeText("xy");
+            EXPECT_EQ(w.theEditor()->string(), QString());
+            gate.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+        }
+        // Typed where the caret stands in the note: at its start.
+        EXPECT_EQ(w.theEditor()->string(), "xy" + text(bytes));
+        EXPECT_FALSE(w.theEditor()->isReadOnly());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+        ASSERT_TRUE(w.session().flush());
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(readFile(journal(name)), "xy" + bytes);
+        EXPECT_EQ(readFile(journal("Short.txt")), "short");
+        window->close();
+        window.reset();
+        writeFile(journal(name), bytes);
+    }
+}
+
+// Keys typed for a note still being read never land in the note chosen after it.
+TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsReadShowsOnlyTheNewest)
+{
+    MainWindow &w = openWindow();
+    for (const QString next : {QStringLiteral("Long B.txt"), QStringLiteral("Short.txt"),
+                               QStringLiteral("Medium.txt")}) {
+        SCOPED_TRACE(next.toStdString());
+        selectNote("Short.txt");
+        {
+            WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
+            selectNote("Long A.txt");
+            ASSERT_TRUE(gate.arrived());
+            typeText("for A");
+            selectNote(next);
+            if (next != "Short.txt")
+                ASSERT_TRUE(gate.arrived());
+            gate.open(2);
+            ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.session().isReading());
+        EXPECT_EQ(w.theCurrentFileName()->text(), QFileInfo(next).completeBaseName());
+        EXPECT_EQ(w.theEditor()->string(), text(readFile(journal(next))));
+        EXPECT_FALSE(w.theEditor()->isReadOnly());
+        EXPECT_FALSE(w.session().hasEdits());
+    }
+    ASSERT_TRUE(w.session().flush());
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_EQ(readFile(journal("Long A.txt")), longA);
+    EXPECT_EQ(readFile(journal("Long B.txt")), longB);
+    EXPECT_EQ(readFile(journal("Short.txt")), "short");
+    EXPECT_EQ(readFile(journal("Medium.txt")), medium);
+}
+
+TEST_F(MainWindowLongNoteTest, ASaveACloseOrTheWindowGoneWhileANoteIsReadWritesNothing)
+{
+    MainWindow &w = openWindow();
+    selectNote("Short.txt");
+    typeText(" edited");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+    {
+        WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
+        // Leaving the edited note writes it; the long one is then read.
+        selectNote("Long A.txt");
+        ASSERT_TRUE(gate.arrived());
+        EXPECT_EQ(readFile(journal("Short.txt")), "short edited");
+        typeText("typed meanwhile");
+        // A save, the last-state save and the window's close while it is read.
+        EXPECT_TRUE(w.session().flush());
+        w.session().saveEditedString();
+        EXPECT_FALSE(w.session().hasEdits());
+        EXPECT_TRUE(w.close());
+        // Gone while its text is still read.
+        window.reset();
+        gate.open();
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(journal("Long A.txt")), longA);
+    EXPECT_EQ(readFile(journal("Short.txt")), "short edited");
+}
+
+// A note that is no text to rewrite says so once its read is in, as it did when read
+// on the window's thread, and the keys typed meanwhile go nowhere.
+TEST_F(MainWindowLongNoteTest, ANoteReadInTheBackgroundThatIsNoTextOpensReadOnly)
+{
+    QByteArray blob = longA;
+    for (qsizetype i = 0; i < blob.size(); i += 7)
+        blob[i] = '\0';
+    writeFile(journal("Blob.txt"), blob);
+    MainWindow &w = openWindow();
+    const qsizetype alertsBefore = alerts.requests().size();
+    {
+        WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
+        selectNote("Blob.txt");
+        ASSERT_TRUE(gate.arrived());
+        typeText("typed");
+        EXPECT_EQ(alerts.requests().size(), alertsBefore);
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+    }
+    ASSERT_EQ(alerts.requests().size(), alertsBefore + 1);
+    EXPECT_EQ(alerts.requests().back().style, AlertStyle::Informational);
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+    EXPECT_FALSE(w.theEditor()->string().contains("typed"));
+    ASSERT_TRUE(w.session().flush());
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_EQ(readFile(journal("Blob.txt")), blob);
 }
