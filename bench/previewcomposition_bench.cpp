@@ -218,6 +218,21 @@ QString noteOfSize(int kibibytes)
 // the switch, 1: it was started ahead, a moment after the window came up, as the
 // program does; "ahead_hold_ms" is the longest the window's thread was held
 // meanwhile. Arg 1 is the note's size in KiB (0: a few words).
+// A notebook "Book" at `book` holding one note of the size given, made the only one.
+bool makeNotebookWithNote(const QString &book, int kibibytes)
+{
+    QDir().mkpath(book);
+    QFile file(book + QStringLiteral("/Note.txt"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(noteOfSize(kibibytes).toUtf8()) < 0)
+        return false;
+    file.close();
+    UserDefaults::standard().setObject(
+        QVariantList{QVariantMap{{QStringLiteral("DiaryName"), QStringLiteral("Book")},
+                                 {QStringLiteral("DiaryDocumentPath"), book}}},
+        QStringLiteral("DiarySaveDestinations"));
+    return true;
+}
+
 void BM_FirstSwitchToPreview(benchmark::State &state)
 {
     const bool warm = state.range(0) != 0;
@@ -227,17 +242,10 @@ void BM_FirstSwitchToPreview(benchmark::State &state)
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString book = dir.filePath(QStringLiteral("Book"));
-        QDir().mkpath(book);
-        QFile file(book + QStringLiteral("/Note.txt"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(noteOfSize(kibibytes).toUtf8()) < 0) {
+        if (!makeNotebookWithNote(book, kibibytes)) {
             state.SkipWithError("the note could not be written");
             return;
         }
-        file.close();
-        UserDefaults::standard().setObject(
-            QVariantList{QVariantMap{{QStringLiteral("DiaryName"), QStringLiteral("Book")},
-                                     {QStringLiteral("DiaryDocumentPath"), book}}},
-            QStringLiteral("DiarySaveDestinations"));
         MainWindow window;
         window.resize(1000, 700);
         window.setUp();
@@ -366,17 +374,10 @@ void BM_StartUpToPreviewMadeAhead(benchmark::State &state)
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString book = dir.filePath(QStringLiteral("Book"));
-        QDir().mkpath(book);
-        QFile file(book + QStringLiteral("/Note.txt"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(noteOfSize(4).toUtf8()) < 0) {
+        if (!makeNotebookWithNote(book, 4)) {
             state.SkipWithError("the note could not be written");
             return;
         }
-        file.close();
-        UserDefaults::standard().setObject(
-            QVariantList{QVariantMap{{QStringLiteral("DiaryName"), QStringLiteral("Book")},
-                                     {QStringLiteral("DiaryDocumentPath"), book}}},
-            QStringLiteral("DiarySaveDestinations"));
         QElapsedTimer clock;
         clock.start();
         double engine = 0;

@@ -40,7 +40,7 @@ bool isWhite(QChar c)
     return isBlank(c) || isLineBreak(c);
 }
 
-template <typename Pred> QString trimmedBy(QStringView text, Pred pred)
+template <typename Pred> QStringView trimmedViewBy(QStringView text, Pred pred)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -48,7 +48,12 @@ template <typename Pred> QString trimmedBy(QStringView text, Pred pred)
         ++start;
     while (end > start && pred(text.at(end - 1)))
         --end;
-    return text.mid(start, end - start).toString();
+    return text.mid(start, end - start);
+}
+
+template <typename Pred> QString trimmedBy(QStringView text, Pred pred)
+{
+    return trimmedViewBy(text, pred).toString();
 }
 
 QString trimWhite(QStringView text)
@@ -58,24 +63,12 @@ QString trimWhite(QStringView text)
 
 QStringView trimmedWhiteView(QStringView text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isWhite(text.at(start)))
-        ++start;
-    while (end > start && isWhite(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return trimmedViewBy(text, isWhite);
 }
 
 QStringView trimmedBlankView(QStringView text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return trimmedViewBy(text, isBlank);
 }
 
 QString trimBlanks(QStringView text)
