@@ -319,7 +319,8 @@ TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTex
 
     // The page the view shows is the newest. (On a loaded machine the view may end
     // the renderer of a page that is slow to come, and an ask sent to that renderer
-    // is never answered: it is asked again.)
+    // is never answered: it is asked again, for up to two minutes in all, as a fresh
+    // renderer on a loaded machine is slow to start.)
     QWebEnginePage *page = w.preview().webView()->page();
     std::optional<QVariant> shown;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -331,7 +332,7 @@ TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTex
                 10000);
             return shown && shown->toString().endsWith(QStringLiteral("typed on"));
         },
-        60000))
+        120000))
         << (shown ? shown->toString().toStdString() : "no answer");
 }
 
