@@ -319,8 +319,8 @@ TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTex
 
     // The page the view shows is the newest. (On a loaded machine the view may end
     // the renderer of a page that is slow to come, and an ask sent to that renderer
-    // is never answered: it is asked again, for up to two minutes in all, as a fresh
-    // renderer on a loaded machine is slow to start.)
+    // is never answered: it is asked again. Each ask is given long, as a starved
+    // renderer answers slowly and a new ask only adds to its work.)
     QWebEnginePage *page = w.preview().webView()->page();
     std::optional<QVariant> shown;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -328,11 +328,10 @@ TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTex
             shown = TestSupport::runScript(
                 page,
                 QStringLiteral("(function(){var e=document.getElementById('converted');"
-                               "return e ? e.textContent : '';})()"),
-                10000);
+                               "return e ? e.textContent : '';})()"));
             return shown && shown->toString().endsWith(QStringLiteral("typed on"));
         },
-        120000))
+        60000))
         << (shown ? shown->toString().toStdString() : "no answer");
 }
 
