@@ -5,6 +5,7 @@
 #include "shell/appdelegate.h"
 #include "shell/helpview.h"
 #include "shell/helpwindow.h"
+#include "support/pagescript.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -22,9 +23,9 @@ constexpr int loadTimeout = 60000;
 
 QVariant evaluate(HelpWindow *window, const QString &script)
 {
-    std::optional<QVariant> result;
-    window->view()->page()->runJavaScript(script, [&](const QVariant &value) { result = value; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, loadTimeout));
+    const std::optional<QVariant> result =
+        TestSupport::runScript(window->view()->page(), script, loadTimeout);
+    EXPECT_TRUE(result.has_value());
     return result.value_or(QVariant());
 }
 

@@ -4,6 +4,7 @@
 #include "platform/recordingworkspace.h"
 #include "platform/userdefaults.h"
 #include "shared/weblinks.h"
+#include "support/pagescript.h"
 #include "support/testsupport.h"
 
 #include "platform/stringstable.h"
@@ -105,9 +106,9 @@ protected:
 
     QVariant evaluate(const QString &script)
     {
-        std::optional<QVariant> result;
-        view.page()->runJavaScript(script, [&](const QVariant &value) { result = value; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, loadTimeout));
+        const std::optional<QVariant> result =
+            TestSupport::runScript(view.page(), script, loadTimeout);
+        EXPECT_TRUE(result.has_value());
         return result.value_or(QVariant());
     }
 

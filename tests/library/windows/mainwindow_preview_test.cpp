@@ -23,6 +23,7 @@
 #include "shared/weblinks.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
+#include "support/pagescript.h"
 #include "support/slowconverter.h"
 #include "support/testsupport.h"
 
@@ -208,12 +209,10 @@ TEST_F(MainWindowPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
     EXPECT_TRUE(w.preview().previewIsShown());
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(finished.constLast().value(0).toBool());
-    std::optional<QString> heading;
-    w.preview().webView()->page()->runJavaScript(
-        QStringLiteral("document.querySelector('h1').textContent"),
-        [&](const QVariant &value) { heading = value.toString(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heading.has_value(); }, 60000));
-    EXPECT_EQ(*heading, QStringLiteral("Preview"));
+    const std::optional<QVariant> heading = TestSupport::runScript(
+        w.preview().webView()->page(), QStringLiteral("document.querySelector('h1').textContent"));
+    ASSERT_TRUE(heading.has_value());
+    EXPECT_EQ(heading->toString(), QStringLiteral("Preview"));
     EXPECT_FALSE(w.theEditor()->isVisible());
     EXPECT_TRUE(w.preview().webView()->isVisible());
 
@@ -322,20 +321,22 @@ TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTex
         << w.preview().lastPreviewPage().toStdString();
     EXPECT_FALSE(w.preview().updatingLabel()->isVisible());
 
-    // The page the view shows is the newest.
+    // The page the view shows is the newest. (On a loaded machine the view may end
+    // the renderer of a page that is slow to come, and an ask sent to that renderer
+    // is never answered: it is asked again. Each ask is given long, as a starved
+    // renderer answers slowly and a new ask only adds to its work.)
     QWebEnginePage *page = w.preview().webView()->page();
-    std::optional<QString> shown;
+    std::optional<QVariant> shown;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            shown.reset();
-            page->runJavaScript(
+            shown = TestSupport::runScript(
+                page,
                 QStringLiteral("(function(){var e=document.getElementById('converted');"
-                               "return e ? e.textContent : '';})()"),
-                [&](const QVariant &value) { shown = value.toString(); });
-            QTest::qWaitFor([&] { return shown.has_value(); }, 60000);
-            return shown && shown->endsWith(QStringLiteral("typed on"));
+                               "return e ? e.textContent : '';})()"));
+            return shown && shown->toString().endsWith(QStringLiteral("typed on"));
         },
-        60000));
+        60000))
+        << (shown ? shown->toString().toStdString() : "no answer");
 }
 
 TEST_F(MainWindowPreviewTest, PreviewShowsTheCurrentNoteOrNothingAfterANotebookSwitch)
@@ -352,11 +353,10 @@ TEST_F(MainWindowPreviewTest, PreviewShowsTheCurrentNoteOrNothingAfterANotebookS
     selectNote("Diary.txt");
     PreviewView *view = w.preview().webView();
     const auto bodyText = [&] {
-        std::optional<QString> text;
-        view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
-                                    [&](const QVariant &value) { text = value.toString(); });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, 60000));
-        return text.value_or(QString()).trimmed();
+        const std::optional<QVariant> text = TestSupport::runScript(
+            view->page(), QStringLiteral("document.body ? document.body.innerText : ''"));
+        EXPECT_TRUE(text.has_value());
+        return text.value_or(QVariant()).toString().trimmed();
     };
     w.previewSegment()->click();
     ASSERT_TRUE(
@@ -442,11 +442,10 @@ TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePrev
     QWidget *frame = w.preview().webViewHost().frame();
     EXPECT_EQ(parked->window(), frame ? frame : static_cast<QWidget *>(&w));
     ASSERT_TRUE(finished.wait(60000));
-    std::optional<QString> heading;
-    parked->page()->runJavaScript(QStringLiteral("document.querySelector('h1').textContent"),
-                                  [&](const QVariant &value) { heading = value.toString(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heading.has_value(); }, 60000));
-    EXPECT_EQ(*heading, QStringLiteral("Made ahead"));
+    const std::optional<QVariant> heading = TestSupport::runScript(
+        parked->page(), QStringLiteral("document.querySelector('h1').textContent"));
+    ASSERT_TRUE(heading.has_value());
+    EXPECT_EQ(heading->toString(), QStringLiteral("Made ahead"));
     EXPECT_TRUE(parked->isVisible());
     // Asked again later (or once the preview was shown), nothing more is made.
     w.preview().startEngineSoon(0);
@@ -458,9 +457,8 @@ namespace {
 
 QVariant evaluate(QWebEngineView *view, const QString &script)
 {
-    std::optional<QVariant> result;
-    view->page()->runJavaScript(script, [&](const QVariant &value) { result = value; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000)) << script.toStdString();
+    const std::optional<QVariant> result = TestSupport::runScript(view->page(), script);
+    EXPECT_TRUE(result.has_value()) << script.toStdString();
     return result.value_or(QVariant());
 }
 
