@@ -607,9 +607,14 @@ void NoteWindow::changeEvent(QEvent *event)
 void NoteWindow::closeEvent(QCloseEvent *event)
 {
     if (isAttached()) {
-        // The main window holds the text and saves it.
+        // The main window holds the text and saves it. Nothing of the window writes
+        // any more: as it goes it hears that it lost the keyboard, and an unattached
+        // window would then save its copy as its own, behind the main window's back.
         delete mirror_;
         mirror_ = nullptr;
+        owner_ = Owner();
+        saveTimer_.stop();
+        readOnly_ = true;
         event->accept();
         return;
     }

@@ -202,6 +202,33 @@ TEST_F(NoteViewsTest, EveryViewTypesIntoOneTextInEitherOrder)
     }
 }
 
+// Closed right after a key, before the main window wrote it: as it goes the window
+// hears that it lost the keyboard, and that must not make it write the text as its
+// own. The main window writes it, and nobody asks about a change the program made.
+TEST_F(NoteViewsTest, AWindowClosedRightAfterAKeyLeavesTheWritingToTheMainWindow)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    NoteWindow *separate = openSeparateWindow();
+    ASSERT_NE(separate, nullptr);
+    ASSERT_TRUE(separate->isAttached());
+    activate(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), " sep");
+    ASSERT_TRUE(separate->close());
+    QEvent deactivated(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(separate, &deactivated);
+    activate(&w);
+    w.theEditor()->moveCursor(QTextCursor::End);
+    typeText(" main");
+    const QByteArray expected = "First words sep main";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ideaBytes() == expected || questionShown(); }, 30000));
+    EXPECT_EQ(ideaBytes(), expected);
+    EXPECT_FALSE(questionShown());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
 // Another program rewrites the open note while nothing is unsaved: every view
 // shows the new text at once, nothing is asked, the caret stays, and Undo brings
 // the old text back.
