@@ -172,6 +172,18 @@ QStringList splitLinesAtBreaks(QStringView text)
 
 // ---- placeholder restore ------------------------------------------------------------
 
+// Where the "%" closing a token stands when its marker starts at `at` (the marker,
+// ASCII digits, "%"), or -1 when no token starts there.
+qsizetype tokenClose(QStringView text, qsizetype at, qsizetype markerSize)
+{
+    qsizetype end = at + markerSize;
+    while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
+        ++end;
+    if (end == at + markerSize || end >= text.size() || text.at(end) != u'%')
+        return -1;
+    return end;
+}
+
 // Writes `text` into `out` with every token (the marker, a number and "%") that
 // `pieceOf` knows replaced by its piece, and the tokens inside that piece by theirs,
 // and so on: what restoring the tokens from the newest down gives (a newer piece
@@ -184,10 +196,8 @@ void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStr
 {
     qsizetype copied = 0;
     for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
-        qsizetype end = at + marker.size();
-        while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
-            ++end;
-        if (end == at + marker.size() || end >= text.size() || text.at(end) != u'%')
+        const qsizetype end = tokenClose(text, at, marker.size());
+        if (end < 0)
             continue;
         const QStringView token = text.mid(at, end + 1 - at);
         const QString *piece = pieceOf(token);
@@ -212,10 +222,8 @@ qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView mar
 {
     qsizetype size = text.size();
     for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
-        qsizetype end = at + marker.size();
-        while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
-            ++end;
-        if (end == at + marker.size() || end >= text.size() || text.at(end) != u'%')
+        const qsizetype end = tokenClose(text, at, marker.size());
+        if (end < 0)
             continue;
         const QStringView token = text.mid(at, end + 1 - at);
         const QString *piece = pieceOf(token);
