@@ -973,10 +973,7 @@ QString MarkdownConverter::hardenHTML(const QString &text)
 
 QString MarkdownConverter::nextCodeToken()
 {
-    const QString token =
-        QStringLiteral("%SavedCodeBlock") + QString::number(codeCounter_++) + QLatin1Char('%');
-    codeTokens_.append(token);
-    return token;
+    return QStringLiteral("%SavedCodeBlock") + QString::number(codeCounter_++) + QLatin1Char('%');
 }
 
 void MarkdownConverter::codeBlockSave()

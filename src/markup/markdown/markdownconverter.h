@@ -106,9 +106,6 @@ private:
     QString javaScriptHashStart;
     QString javaScriptHashEnd;
 
-    // Tokens in the order they were made, for restores that must go from the
-    // newest down (a newer piece may hold an older token).
-    QStringList codeTokens_;
     // The pieces hidden behind "%SavedLink<n>%": the number says where a piece
     // stands, so finding one is an index, not a hash probe (a note of links makes
     // tens of thousands, and probing a table that size misses the cache at every
