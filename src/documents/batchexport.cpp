@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -222,8 +221,11 @@ BatchExport::Result BatchExport::run()
         result_.refusal = text("REFUSAL_NO_STAGING").arg(staging);
         return result_;
     }
-    QTemporaryDir work(QDir::cleanPath(request_.destinationFolder) +
-                       QStringLiteral("/.lorewick-export-XXXXXX"));
+    // Beside the documents, locked as the run's own: see DocumentExporter.
+    WorkFolder::removeStaleIn(request_.destinationFolder,
+                              DocumentExporter::exportWorkFolderPrefix(),
+                              DocumentExporter::parkedItemPrefix());
+    const WorkFolder work(DocumentExporter::exportWorkFolderPrefix(), request_.destinationFolder);
     if (!work.isValid()) {
         result_.refusal = text("REFUSAL_FOLDER_NOT_WRITABLE").arg(request_.destinationFolder);
         return result_;
@@ -505,8 +507,9 @@ void BatchExport::install(const QList<Document> &documents, const QString &workF
         QString error;
         bool placed = refusal.isEmpty();
         if (placed) {
-            const QString previous =
-                workFolder + QStringLiteral("/.previous-") + QString::number(++parked);
+            const QString previous = workFolder + QLatin1Char('/') +
+                                     DocumentExporter::parkedItemPrefix() + QLatin1Char('-') +
+                                     QString::number(++parked);
             const bool hadPrevious = FileManager::fileExists(document.destination);
             if (hadPrevious && !FileManager::moveItem(document.destination, previous, &error)) {
                 placed = false;

@@ -5,6 +5,7 @@
 #include "documents/notetextreader.h"
 #include "documents/printplaintext.h"
 #include "documents/textbundle.h"
+#include "documents/workfolder.h"
 #include "markup/conversiondriver.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -99,7 +99,7 @@ bool readNoteText(const QString &path, QString *text)
 bool installIntoPlace(const QString &output, const QString &destination, const QString &workFolder)
 {
     QString error;
-    const QString previous = workFolder + QStringLiteral("/.previous");
+    const QString previous = workFolder + QLatin1Char('/') + DocumentExporter::parkedItemPrefix();
     const bool hadPrevious = FileManager::fileExists(destination);
     if (hadPrevious && !FileManager::moveItem(destination, previous, &error)) {
         Log::message(QStringLiteral("Export: cannot replace %1: %2").arg(destination, error));
@@ -114,6 +114,16 @@ bool installIntoPlace(const QString &output, const QString &destination, const Q
     return true;
 }
 } // namespace
+
+QString DocumentExporter::exportWorkFolderPrefix()
+{
+    return QStringLiteral(".lorewick-export-");
+}
+
+QString DocumentExporter::parkedItemPrefix()
+{
+    return QStringLiteral(".previous");
+}
 
 QStringList DocumentExporter::availableExportTypes()
 {
@@ -368,10 +378,13 @@ bool DocumentExporter::exportFile(const QString &file, const QString &format, co
     const QFileInfo destInfo(dest);
     // The document is made beside its destination, so that the final rename stays on
     // one file system and the destination changes only once the document is whole.
-    QTemporaryDir work(destInfo.absolutePath() + QStringLiteral("/.lorewick-export-XXXXXX"));
+    // Locked while the export goes, so that the next one there can tell the work
+    // folder a killed export left from one in use (and remove the former).
+    WorkFolder::removeStaleIn(destInfo.absolutePath(), exportWorkFolderPrefix(),
+                              parkedItemPrefix());
+    const WorkFolder work(exportWorkFolderPrefix(), destInfo.absolutePath());
     if (!work.isValid()) {
-        Log::message(QStringLiteral("Export: cannot work in %1: %2")
-                         .arg(destInfo.absolutePath(), work.errorString()));
+        Log::message(QStringLiteral("Export: cannot work in %1").arg(destInfo.absolutePath()));
         return false;
     }
     const QString output = work.path() + QLatin1Char('/') + destInfo.fileName();

@@ -35,6 +35,14 @@ public:
     // The display list of the formats; nothing calls it.
     static QStringList availableExportTypes();
 
+    // A document is made in a work folder beside its destination, named this prefix
+    // and six letters or digits (see WorkFolder); one a killed export left behind
+    // goes at the next export into that folder.
+    static QString exportWorkFolderPrefix();
+    // The name (a batch export numbers it on) under which what a destination held is
+    // parked in the work folder while the new document takes its place.
+    static QString parkedItemPrefix();
+
     // Without a style sheet.
     static bool quickExportForFile(const QString &file, const QString &withFormat,
                                    const QString &toDest, const QString &andMarkupLanguage);

@@ -14,10 +14,15 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 #include <memory>
 #include <vector>
 
+#include <cerrno>
+
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +106,65 @@ QString partialSibling(const QString &target)
            QStringLiteral(".partial-%1").arg(::getpid());
 }
 
+// The name of a process's program, as its executable's file name; empty when it
+// cannot be told (no such process, or one not ours to look at).
+QString programOf(const QString &procEntry)
+{
+    QString target = QFile::symLinkTarget(procEntry + QStringLiteral("/exe"));
+    // A program replaced on disk while it runs (an update) is still the same program.
+    const QString replaced = QStringLiteral(" (deleted)");
+    if (target.endsWith(replaced))
+        target.chop(replaced.size());
+    return QFileInfo(target).fileName();
+}
+
+// Whether the process numbered `pid` is this program running (this process or
+// another): a number no process has, or one another program took over since, is
+// not. When that cannot be told, it counts as running.
+bool isThisProgramRunning(qint64 pid)
+{
+    if (pid == qint64(::getpid()))
+        return true;
+    if (pid <= 0 || pid != qint64(pid_t(pid)))
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    const QString program = programOf(QStringLiteral("/proc/%1").arg(pid));
+    const QString ours = programOf(QStringLiteral("/proc/self"));
+    return program.isEmpty() || ours.isEmpty() || program == ours;
+}
+
+// What a write killed between its copy and its rename left beside `target`: the
+// staged copies (see partialSibling()) of that very target by processes of this
+// program that are gone. Only items of this user's, never a link (nor what it
+// leads to), and nothing named otherwise.
+void removeLeftOverPartials(const QString &target)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QRegularExpression pattern(QStringLiteral("^\\.") +
+                                     QRegularExpression::escape(info.fileName()) +
+                                     QStringLiteral("\\.partial-([1-9][0-9]{0,9})$"));
+    const QStringList names = QDir(folder).entryList(
+        {QStringLiteral(".*.partial-*")}, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                              QDir::NoDotAndDotDot | QDir::CaseSensitive);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch() || isThisProgramRunning(match.captured(1).toLongLong()))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat item;
+        if (::lstat(QFile::encodeName(path).constData(), &item) != 0 ||
+            item.st_uid != ::geteuid() || !(S_ISDIR(item.st_mode) || S_ISREG(item.st_mode)))
+            continue;
+        // Links inside a copied package are removed as links, never followed.
+        const bool removed =
+            S_ISDIR(item.st_mode) ? QDir(path).removeRecursively() : QFile::remove(path);
+        if (!removed)
+            Log::message(QStringLiteral("Cannot remove the left-over copy %1").arg(path));
+    }
+}
+
 bool copyIntoPlace(const QString &from, const QString &to, QString *error)
 {
     if (FileManager::fileExists(to)) {
@@ -108,6 +172,7 @@ bool copyIntoPlace(const QString &from, const QString &to, QString *error)
             *error = QStringLiteral("An item named %1 already exists").arg(to);
         return false;
     }
+    removeLeftOverPartials(to);
     const QString partial = partialSibling(to);
     if (FileManager::fileExists(partial))
         FileManager::removeItem(partial);

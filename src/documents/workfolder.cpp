@@ -26,10 +26,14 @@ QString supportFolder()
 }
 } // namespace
 
-WorkFolder::WorkFolder(const QString &prefix)
+WorkFolder::WorkFolder(const QString &prefix) : WorkFolder(prefix, QString()) {}
+
+WorkFolder::WorkFolder(const QString &prefix, const QString &parent)
 {
-    QDir().mkpath(supportFolder());
-    QTemporaryDir folder(supportFolder() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    if (parent.isEmpty())
+        QDir().mkpath(supportFolder());
+    const QString in = parent.isEmpty() ? supportFolder() : QDir::cleanPath(parent);
+    QTemporaryDir folder(in + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
     if (!folder.isValid()) {
         Log::message(QStringLiteral("Cannot make a work folder: %1").arg(folder.errorString()));
         return;
@@ -62,7 +66,18 @@ QString WorkFolder::lockName()
 
 int WorkFolder::removeStale(const QString &prefix)
 {
-    const QString support = supportFolder();
+    return removeStaleFolders(supportFolder(), prefix, false, QString());
+}
+
+int WorkFolder::removeStaleIn(const QString &parent, const QString &prefix,
+                              const QString &parkedPrefix)
+{
+    return removeStaleFolders(QDir::cleanPath(parent), prefix, true, parkedPrefix);
+}
+
+int WorkFolder::removeStaleFolders(const QString &support, const QString &prefix, bool usersFolder,
+                                   const QString &parkedPrefix)
+{
     // What QTemporaryDir puts for the "XXXXXX" of the template.
     const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(prefix) +
                                      QStringLiteral("[A-Za-z0-9]{6}$"));
@@ -78,11 +93,19 @@ int WorkFolder::removeStale(const QString &prefix)
         if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
             info.st_uid != ::geteuid())
             continue;
+        // Looked at before the lock is tried, which would leave the folder without one.
+        if (usersFolder && !parkedPrefix.isEmpty() &&
+            !QDir(folder)
+                 .entryList({parkedPrefix + QLatin1Char('*')},
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                 .isEmpty())
+            continue;
         const QString lockPath = folder + QLatin1Char('/') + lockName();
         struct stat lockInfo;
         if (::lstat(QFile::encodeName(lockPath).constData(), &lockInfo) != 0) {
-            if (errno != ENOENT || QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtime) <
-                                       unlockedWorkFolderSeconds)
+            if (usersFolder || errno != ENOENT ||
+                QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtime) <
+                    unlockedWorkFolderSeconds)
                 continue;
         } else {
             if (!S_ISREG(lockInfo.st_mode))

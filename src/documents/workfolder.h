@@ -24,6 +24,9 @@ public:
     // Makes and locks a folder named `prefix` and six letters or digits in the
     // support folder (made when missing). isValid() tells whether it was made.
     explicit WorkFolder(const QString &prefix);
+    // The same in `parent`, which must exist: a folder of the user's that work is
+    // written into, so that its final rename stays on one file system.
+    WorkFolder(const QString &prefix, const QString &parent);
     // Removes the folder, with all it holds, unless it was kept.
     ~WorkFolder();
     WorkFolder(const WorkFolder &) = delete;
@@ -46,8 +49,20 @@ public:
     // support folder and nothing else is touched; what cannot be removed is logged
     // and left. Returns how many folders went.
     static int removeStale(const QString &prefix);
+    // The same in `parent`, a folder of the user's being written to, more warily: a
+    // folder goes only when its lock names a process that is gone (or a number
+    // another program took over since). One without a lock is kept whatever its age,
+    // since nothing tells whose it is, and so is one holding an item whose name
+    // begins with `parkedPrefix`: what a destination held before, moved aside for a
+    // new document, which is the user's only copy when the work was killed between
+    // the two renames.
+    static int removeStaleIn(const QString &parent, const QString &prefix,
+                             const QString &parkedPrefix);
 
 private:
+    static int removeStaleFolders(const QString &in, const QString &prefix, bool usersFolder,
+                                  const QString &parkedPrefix);
+
     QString path_;
     std::unique_ptr<QLockFile> lock_;
     bool kept_ = false;

@@ -18,6 +18,12 @@ QString failure(const QString &path, int error)
 
 RegularFile::Contents RegularFile::read(const QString &path, qint64 maximumBytes)
 {
+    return read(path, maximumBytes, {});
+}
+
+RegularFile::Contents RegularFile::read(const QString &path, qint64 maximumBytes,
+                                        const std::function<bool()> &stop)
+{
     Contents contents;
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
@@ -47,7 +53,19 @@ RegularFile::Contents RegularFile::read(const QString &path, qint64 maximumBytes
     // The reported size is only a hint for the first allocation.
     contents.bytes.reserve(qsizetype(qBound(qint64(0), qint64(status.st_size), limit)));
     char chunk[64 * 1024];
+    constexpr qint64 stopEvery = 1024 * 1024;
+    qint64 nextStop = stopEvery;
     for (;;) {
+        if (stop && contents.bytes.size() >= nextStop) {
+            nextStop = contents.bytes.size() + stopEvery;
+            if (stop()) {
+                contents.stopped = true;
+                contents.error = QStringLiteral("%1: reading stopped").arg(path);
+                contents.bytes = QByteArray();
+                ::close(fd);
+                return contents;
+            }
+        }
         // One byte past the limit tells whether the file goes on.
         const qint64 wanted = qMin<qint64>(qint64(sizeof chunk), limit + 1 - contents.bytes.size());
         const ssize_t got = ::read(fd, chunk, size_t(wanted));

@@ -138,6 +138,76 @@ QList<QByteArray> TextEncoding::fallbackEncodings()
             QByteArrayLiteral("ISO-8859-1")};
 }
 
+std::optional<QString> TextEncoding::decodeInPieces(const QByteArray &bytes,
+                                                    const QByteArray &encoding, const Stop &stop,
+                                                    bool *stopped, qsizetype piece)
+{
+    if (stopped)
+        *stopped = false;
+    Converter converter = openStrictConverter(encoding);
+    if (!converter)
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return QString(QLatin1String(""));
+    piece = qMax<qsizetype>(1, piece);
+    // The room decode() gives, filled piece by piece: the converter keeps what a
+    // piece ends in the middle of (a cut sequence, a lone high surrogate, the state
+    // of a shifting encoding) and goes on with it in the next.
+    QString text(bytes.size() * 2 + 2, Qt::Uninitialized);
+    UChar *const start = reinterpret_cast<UChar *>(text.data());
+    UChar *target = start;
+    UChar *const targetLimit = start + text.size();
+    const char *source = bytes.constData();
+    const char *const end = source + bytes.size();
+    while (source < end) {
+        if (stop && stop()) {
+            if (stopped)
+                *stopped = true;
+            return std::nullopt;
+        }
+        const char *const pieceEnd = source + qMin<qsizetype>(piece, end - source);
+        UErrorCode status = U_ZERO_ERROR;
+        // Only the last piece flushes: a sequence left unfinished there fails, as
+        // in decode().
+        ucnv_toUnicode(converter.get(), &target, targetLimit, &source, pieceEnd, nullptr,
+                       pieceEnd == end, &status);
+        if (U_FAILURE(status) || source != pieceEnd)
+            return std::nullopt;
+    }
+    const qsizetype length = target - start;
+    // decode() fails when its buffer is full to the last unit (no room for the
+    // terminator): so does this.
+    if (length >= text.size())
+        return std::nullopt;
+    text.truncate(length);
+    return text;
+}
+
+std::optional<std::pair<QByteArray, QString>>
+TextEncoding::detectInPieces(const QByteArray &bytes, const Stop &stop, qsizetype piece)
+{
+    // detect()'s order, where each failed decoding asks whether it only stopped.
+    bool stopped = false;
+    if (std::optional<QString> text = decodeInPieces(bytes, utf8, stop, &stopped, piece))
+        return std::pair{utf8, *text};
+    if (stopped)
+        return std::nullopt;
+    const QByteArray detected = detectedEncoding(bytes);
+    if (!detected.isEmpty() && detected != utf8) {
+        if (std::optional<QString> text = decodeInPieces(bytes, detected, stop, &stopped, piece))
+            return std::pair{detected, *text};
+        if (stopped)
+            return std::nullopt;
+    }
+    for (const QByteArray &encoding : fallbackEncodings()) {
+        if (std::optional<QString> text = decodeInPieces(bytes, encoding, stop, &stopped, piece))
+            return std::pair{encoding, *text};
+        if (stopped)
+            return std::nullopt;
+    }
+    return std::pair{utf8, QString()};
+}
+
 std::pair<QByteArray, QString> TextEncoding::detect(const QByteArray &bytes)
 {
     if (std::optional<QString> text = decode(bytes, utf8))

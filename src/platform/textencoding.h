@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -33,4 +34,22 @@ public:
     static std::pair<QByteArray, QString> detect(const QByteArray &bytes);
     // Tried in order after UTF-8 and the detected encoding; the last accepts any byte.
     static QList<QByteArray> fallbackEncodings();
+
+    // Long work in the background asks this between pieces whether it is still
+    // wanted; true gives it up (a read overtaken by another one).
+    using Stop = std::function<bool()>;
+    // How many bytes are decoded between two questions to a Stop.
+    static constexpr qsizetype pieceBytes = 1024 * 1024;
+    // decode() in pieces of `piece` bytes, asking `stop` before each: the same text,
+    // and the same failures (a sequence cut by a piece's edge is finished by the next
+    // piece, a surrogate pair stays whole). Nothing when it stopped, and then
+    // `*stopped` is set.
+    static std::optional<QString> decodeInPieces(const QByteArray &bytes,
+                                                 const QByteArray &encoding, const Stop &stop,
+                                                 bool *stopped = nullptr,
+                                                 qsizetype piece = pieceBytes);
+    // detect() with its decodings done in pieces: the same answer, or nothing when
+    // `stop` said stop.
+    static std::optional<std::pair<QByteArray, QString>>
+    detectInPieces(const QByteArray &bytes, const Stop &stop, qsizetype piece = pieceBytes);
 };

@@ -1,6 +1,7 @@
 #include "documents/batchexport.h"
 
 #include "documents/documentexporter.h"
+#include "documents/workfolder.h"
 #include "markup/conversiondriver.h"
 #include "platform/filemanager.h"
 #include "platform/processrunner.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include <csignal>
 #include <fcntl.h>
@@ -767,11 +769,22 @@ TEST_F(BatchExportWorkFolderTest, AKilledRunsWorkFolderGoesALiveRunsStays)
     const QString childLock = childFolder + "/" + BatchExport::workFolderLockName();
     ASSERT_TRUE(QFileInfo(childLock).isFile());
 
-    // While the other process runs, its folder stays, also through a whole run here.
+    // Its work folder beside the documents, locked too.
+    const QString out = folder.filePath("out");
+    const auto outWorkFolders = [&] {
+        return QDir(out).entryList({".lorewick-export-*"}, QDir::AllEntries | QDir::System |
+                                                               QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    ASSERT_EQ(outWorkFolders().size(), 1);
+    const QString childOutFolder = outWorkFolders().first();
+    ASSERT_TRUE(QFileInfo(out + "/" + childOutFolder + "/" + WorkFolder::lockName()).isFile());
+
+    // While the other process runs, its folders stay, also through a whole run here.
     EXPECT_EQ(BatchExport::removeStaleWorkFolders(), 0);
     EXPECT_EQ(BatchExport(childRequest(folder.path())).run().succeeded, 1);
     EXPECT_EQ(workFolders(), QStringList{QFileInfo(childFolder).fileName()});
     EXPECT_TRUE(QFileInfo(childLock).isFile());
+    EXPECT_EQ(outWorkFolders(), QStringList{childOutFolder});
 
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished());
@@ -801,7 +814,44 @@ TEST_F(BatchExportWorkFolderTest, AKilledRunsWorkFolderGoesALiveRunsStays)
     live.setStaleLockTime(0);
     ASSERT_TRUE(live.tryLock(0));
 
+    // Beside the documents, more warily: kept when nothing tells whose it is, or when
+    // it may hold the only copy of a document an export replaced.
+    ASSERT_TRUE(QFile::link(outside.path(), out + "/.lorewick-export-Link01"));
+    writeFile(out + "/.lorewick-export-Dead03/" + WorkFolder::lockName(), deadLock);
+    writeFile(out + "/.lorewick-export-Dead03/a.html", "made");
+    for (const auto &[name, parked] : {std::pair{".lorewick-export-Park01", ".previous"},
+                                       std::pair{".lorewick-export-Park02", ".previous-2"}}) {
+        writeFile(out + "/" + name + "/" + WorkFolder::lockName(), deadLock);
+        writeFile(out + "/" + name + "/" + parked, "the document before");
+    }
+    for (const char *name : {".lorewick-export-AbC12", ".Lorewick-export-AbCdEf",
+                             "lorewick-export-AbCdEf", ".lorewick-export-AbCdEf.x"})
+        writeFile(out + "/" + name + "/" + WorkFolder::lockName(), deadLock);
+    writeFile(out + "/.lorewick-export-Old002/a.html", "killed before it locked");
+    const QByteArray oldOut = QFile::encodeName(out + "/.lorewick-export-Old002");
+    ASSERT_EQ(::utimensat(AT_FDCWD, oldOut.constData(), twoDaysAgo, 0), 0);
+    QDir().mkpath(out + "/.lorewick-export-Live02");
+    QLockFile liveOut(out + "/.lorewick-export-Live02/" + WorkFolder::lockName());
+    liveOut.setStaleLockTime(0);
+    ASSERT_TRUE(liveOut.tryLock(0));
+
     EXPECT_EQ(BatchExport(childRequest(folder.path())).run().succeeded, 1);
+
+    QStringList outNow;
+    for (const QString &name :
+         QDir(out).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (name.contains("export-"))
+            outNow << name;
+    outNow.sort();
+    QStringList outKept = {
+        ".Lorewick-export-AbCdEf", ".lorewick-export-AbC12",  ".lorewick-export-AbCdEf.x",
+        ".lorewick-export-Link01", ".lorewick-export-Live02", ".lorewick-export-Old002",
+        ".lorewick-export-Park01", ".lorewick-export-Park02", "lorewick-export-AbCdEf"};
+    outKept.sort();
+    EXPECT_EQ(outNow, outKept);
+    EXPECT_EQ(readFile(out + "/.lorewick-export-Park01/.previous"), "the document before");
+    EXPECT_TRUE(QFileInfo(out + "/.lorewick-export-Link01").isSymLink());
+    EXPECT_TRUE(liveOut.isLocked());
 
     struct Case
     {

@@ -1,5 +1,6 @@
 #include "documents/documentexporter.h"
 #include "documents/exportreferences.h"
+#include "documents/workfolder.h"
 
 #include "markup/conversiondriver.h"
 #include "platform/filemanager.h"
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QPdfDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -308,6 +311,50 @@ TEST_F(DocumentExporterTest, ExistingDestinationIsReplacedOnlyOnSuccess)
     // No working folder is left beside the destination.
     for (const QString &name : FileManager::contentsOfDirectory(dir.filePath("out")))
         EXPECT_FALSE(name.startsWith(".lorewick-export")) << name.toStdString();
+}
+
+// An export killed midway leaves its work folder beside the destination; the next
+// export into that folder removes it once its process is gone, but never one that
+// may hold the document the export was replacing, nor the folder of an export
+// going on.
+TEST_F(DocumentExporterTest, AKilledExportsWorkFolderGoesAtTheNextExportThere)
+{
+    // The lock of a process of this program that is gone.
+    QByteArray dead;
+    {
+        QTemporaryDir probe;
+        QLockFile lock(probe.filePath("probe.lock"));
+        ASSERT_TRUE(lock.tryLock(0));
+        dead = readFile(probe.filePath("probe.lock"));
+    }
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    dead = QByteArray::number(qint64(child)) + dead.mid(dead.indexOf('\n'));
+
+    const QString note = plainNote("<p>new</p>");
+    const QString lock = WorkFolder::lockName();
+    writeFile(out(".lorewick-export-Dead01/") + lock, dead);
+    writeFile(out(".lorewick-export-Dead01/a.html"), "half made");
+    writeFile(out(".lorewick-export-Park01/") + lock, dead);
+    writeFile(out(".lorewick-export-Park01/.previous"), "the document before");
+    QDir().mkpath(out(".lorewick-export-Live01"));
+    QLockFile live(out(".lorewick-export-Live01/") + lock);
+    live.setStaleLockTime(0);
+    ASSERT_TRUE(live.tryLock(0));
+
+    ASSERT_TRUE(exportTo(note, "html", out("a.html")));
+    EXPECT_FALSE(FileManager::fileExists(out(".lorewick-export-Dead01")));
+    EXPECT_EQ(readFile(out(".lorewick-export-Park01/.previous")), "the document before");
+    EXPECT_TRUE(live.isLocked());
+    QStringList left;
+    for (const QString &name : FileManager::contentsOfDirectory(dir.filePath("out")))
+        if (name.startsWith(".lorewick-export"))
+            left << name;
+    left.sort();
+    EXPECT_EQ(left, (QStringList{".lorewick-export-Live01", ".lorewick-export-Park01"}));
 }
 
 TEST_F(DocumentExporterTest, DestinationThatWouldDestroyTheNoteIsRefused)

@@ -12,12 +12,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLockFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <future>
 
@@ -538,4 +541,89 @@ TEST_F(TextbundleWorkFolderTest, LeftOverWorkFoldersGoAndLiveOnesStay)
     writeFile(support + "/textbundleTemp-Dead04/" + lock, dead);
     ASSERT_TRUE(Textbundle::readTextpackFromPath(dir.filePath("L.textpack")).has_value());
     EXPECT_FALSE(FileManager::fileExists(support + "/textbundleTemp-Dead04"));
+}
+
+// A write killed between its copy and its rename leaves a hidden copy beside the
+// package, named after the package and the process. The next write of that package
+// removes the copies of processes of this program that are gone (or whose number
+// another program has now), and nothing else: not the copy of a process of this
+// program still running, one of another package, a look-alike name, nor a link
+// named like a copy (nor what it leads to).
+TEST_F(TextbundleWorkFolderTest, LeftOverCopiesOfAPackageGoWhenItIsWrittenAgain)
+{
+    const auto ended = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return qint64(child);
+    };
+    const qint64 gone = ended();
+    const qint64 goneToo = ended();
+    ASSERT_GT(gone, 0);
+    ASSERT_GT(goneToo, 0);
+    // A copy of this program still running: waits until its pipe closes.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        char byte;
+        ::close(pipeEnds[1]);
+        while (::read(pipeEnds[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[0]);
+    const auto stopRunning = qScopeGuard([&] {
+        ::close(pipeEnds[1]);
+        ::waitpid(running, nullptr, 0);
+    });
+    ASSERT_GT(running, 0);
+    // Another program.
+    QProcess other;
+    other.start("sleep", {"600"});
+    ASSERT_TRUE(other.waitForStarted());
+    const auto stopOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    writeFile(outside.filePath("keep.txt"), "KEEP");
+    const auto copy = [](const QString &of, qint64 pid) {
+        return "." + of + ".partial-" + QString::number(pid);
+    };
+    const QString note = QStringLiteral("Note.textbundle");
+    writeFile(dir.filePath(copy(note, gone) + "/text.md"), "staged");
+    ASSERT_TRUE(
+        QFile::link(outside.filePath("keep.txt"), dir.filePath(copy(note, gone) + "/keep.txt")));
+    writeFile(dir.filePath(copy(note, other.processId())), "staged by a program gone");
+    writeFile(dir.filePath(copy(note, running) + "/text.md"), "being staged");
+    writeFile(dir.filePath(copy("Other.textbundle", gone) + "/text.md"), "another package's");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(copy(note, goneToo))));
+    const QStringList lookAlikes = {
+        "Note.textbundle.partial-" + QString::number(gone),
+        copy(note, gone) + "x",
+        copy("note.textbundle", gone),
+        ".Note.textbundle.partial-0",
+        ".Note.textbundle.partial--" + QString::number(gone),
+        ".Note.textbundle.partial-" + QString::number(gone) + ".txt",
+    };
+    for (const QString &name : lookAlikes)
+        writeFile(dir.filePath(name), "not ours");
+
+    ASSERT_TRUE(Textbundle::writeTextbundleForString("Hi", dir.filePath(note), {}, "markdown"));
+
+    EXPECT_TRUE(QFileInfo(dir.filePath(note + "/text.md")).isFile());
+    QStringList left = FileManager::contentsOfDirectory(dir.path());
+    QStringList expected = lookAlikes;
+    expected << note << copy(note, running) << copy("Other.textbundle", gone)
+             << copy(note, goneToo);
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(QFileInfo(dir.filePath(copy(note, goneToo))).isSymLink());
+    EXPECT_EQ(readFile(outside.filePath("keep.txt")), "KEEP");
+    EXPECT_EQ(readFile(dir.filePath(copy(note, running) + "/text.md")), "being staged");
 }

@@ -43,7 +43,16 @@ void DiskChangeCheck::forget()
 
 void DiskChangeCheck::remember(const QString &path, const QByteArray &bytes)
 {
+    remember(path, bytes, {});
+}
+
+bool DiskChangeCheck::remember(const QString &path, const QByteArray &bytes,
+                               const std::function<bool()> &stop)
+{
     const DiskState state = stateOf(path);
+    std::optional<QByteArray> hashed = hash(bytes, stop);
+    if (!hashed)
+        return false;
     known_ = true;
     path_ = path;
     existed_ = true;
@@ -52,7 +61,8 @@ void DiskChangeCheck::remember(const QString &path, const QByteArray &bytes)
     size_ = bytes.size();
     modified_ = state.modified;
     inode_ = state.inode;
-    hash_ = hash(bytes);
+    hash_ = std::move(*hashed);
+    return true;
 }
 
 void DiskChangeCheck::rememberAbsent(const QString &path)
@@ -103,4 +113,19 @@ DiskChangeCheck::Change DiskChangeCheck::check()
 QByteArray DiskChangeCheck::hash(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
+}
+
+std::optional<QByteArray> DiskChangeCheck::hash(const QByteArray &bytes,
+                                                const std::function<bool()> &stop)
+{
+    if (!stop)
+        return hash(bytes);
+    constexpr qsizetype piece = 1024 * 1024;
+    QCryptographicHash hasher(QCryptographicHash::Blake2b_256);
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        if (stop())
+            return std::nullopt;
+        hasher.addData(QByteArrayView(bytes).sliced(at, qMin(piece, bytes.size() - at)));
+    }
+    return hasher.result();
 }

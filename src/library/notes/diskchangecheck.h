@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // What a note's file held when this program last read or wrote it, so that a save
 // never writes over a change another program (a sync client, another editor) made
 // in the meantime. A file counts as changed when it is gone, appeared, or holds
@@ -22,6 +25,10 @@ public:
     void forget();
     // The file at `path` holds `bytes` now (just read or written).
     void remember(const QString &path, const QByteArray &bytes);
+    // The same for a read in the background, hashing in pieces and asking `stop`
+    // before each whether it is still wanted: false, with nothing remembered, when
+    // it stopped.
+    bool remember(const QString &path, const QByteArray &bytes, const std::function<bool()> &stop);
     // There is no file at `path` now (a note not saved yet).
     void rememberAbsent(const QString &path);
 
@@ -35,6 +42,9 @@ public:
 
     // The hash used to compare contents.
     static QByteArray hash(const QByteArray &bytes);
+    // The same hash in pieces; nothing when `stop` said stop.
+    static std::optional<QByteArray> hash(const QByteArray &bytes,
+                                          const std::function<bool()> &stop);
 
 private:
     bool known_ = false;

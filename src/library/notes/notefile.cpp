@@ -135,6 +135,12 @@ NoteFile::ReadResult NoteFile::read(const QString &path)
 
 NoteFile::ReadResult NoteFile::readBeginning(const QString &path, qint64 maximumBytes)
 {
+    return readBeginning(path, maximumBytes, {});
+}
+
+NoteFile::ReadResult NoteFile::readBeginning(const QString &path, qint64 maximumBytes,
+                                             const std::function<bool()> &stop)
+{
     ReadResult result;
     result.encoding = utf8;
     if (isBrokenLink(path)) {
@@ -149,8 +155,9 @@ NoteFile::ReadResult NoteFile::readBeginning(const QString &path, qint64 maximum
     result.exists = true;
     const bool whole = maximumBytes < 0;
     RegularFile::Contents contents =
-        RegularFile::read(path, whole ? largestReadableFile : maximumBytes);
+        RegularFile::read(path, whole ? largestReadableFile : maximumBytes, stop);
     if (!contents.ok) {
+        result.stopped = contents.stopped;
         result.error = contents.error;
         return result;
     }
@@ -163,11 +170,20 @@ NoteFile::ReadResult NoteFile::readBeginning(const QString &path, qint64 maximum
     result.complete = contents.complete;
     if (!contents.complete)
         bytes.truncate(wholeCharactersEnd(bytes));
-    auto [encoding, text] = detect(bytes);
+    std::optional<std::pair<QByteArray, QString>> detected;
+    if (stop)
+        detected = TextEncoding::detectInPieces(bytes, stop);
+    else
+        detected = detect(bytes);
+    if (!detected) {
+        result.stopped = true;
+        return result;
+    }
+    auto &[encoding, text] = *detected;
     result.ok = true;
     result.notText = isNotText(bytes, text);
     result.encoding = encoding;
-    result.text = text;
+    result.text = std::move(text);
     result.bytes = bytes;
     result.modified = modificationDate(path);
     return result;

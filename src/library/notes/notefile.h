@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class UserDefaults;
@@ -52,6 +53,7 @@ public:
         QByteArray bytes;    // what was read, for the disk-change check
         QDateTime modified;
         QString error;
+        bool stopped = false; // readBeginning() was told to stop
     };
     // Only a regular file is read: a FIFO or a device named like a note fails the read
     // instead of blocking it or filling the memory. The same goes for a file longer
@@ -66,6 +68,11 @@ public:
     // split), read as read() reads a whole file; `complete` tells whether that was
     // all of it.
     static ReadResult readBeginning(const QString &path, qint64 maximumBytes);
+    // The same for a read in the background: the bytes are read and decoded in
+    // pieces, with `stop` asked before each whether they are still wanted (see
+    // TextEncoding::Stop). A read that stopped is not ok, and `stopped` is set.
+    static ReadResult readBeginning(const QString &path, qint64 maximumBytes,
+                                    const std::function<bool()> &stop);
     // True when the bytes are not a text this program may rewrite: NUL bytes outside
     // a UTF-16/32 text with a byte order mark, or a text of which more than one
     // character in fifty is a control character other than tab, line ends, form

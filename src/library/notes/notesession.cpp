@@ -44,6 +44,7 @@ std::function<void()> beforeWriteHook;
 QMutex readHookMutex;
 std::function<void()> beforeReadHook;
 std::function<void()> afterReadHook;
+std::function<void()> betweenReadPiecesHook;
 
 void runReadHook(const std::function<void()> &which)
 {
@@ -136,6 +137,12 @@ void NoteSession::setAfterBackgroundReadForTesting(std::function<void()> hook)
 {
     const QMutexLocker lock(&readHookMutex);
     afterReadHook = std::move(hook);
+}
+
+void NoteSession::setBetweenBackgroundReadPiecesForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&readHookMutex);
+    betweenReadPiecesHook = std::move(hook);
 }
 
 void NoteSession::setColorLabel(int label)
@@ -479,7 +486,14 @@ NoteSession::Loaded NoteSession::start(const QString &folderWithSlash, const QSt
             runReadHook(beforeReadHook);
             if (cancel->load())
                 return {};
-            readFile(*read, [] { runReadHook(afterReadHook); });
+            // A read dropped midway (tens of megabytes read, decoded and hashed)
+            // gives its thread back within a piece.
+            const auto stop = [&cancel] {
+                runReadHook(betweenReadPiecesHook);
+                return cancel->load();
+            };
+            const auto afterRead = [] { runReadHook(afterReadHook); };
+            readFile(*read, afterRead, stop);
             // A read no longer wanted lets its buffers go here, not on the window's
             // thread.
             if (cancel->load())
@@ -491,9 +505,13 @@ NoteSession::Loaded NoteSession::start(const QString &folderWithSlash, const QSt
     return loaded;
 }
 
-void NoteSession::readFile(Read &read, const std::function<void()> &afterRead)
+void NoteSession::readFile(Read &read, const std::function<void()> &afterRead,
+                           const std::function<bool()> &stop)
 {
-    read.file = NoteFile::readBeginning(read.textFile, read.maximum);
+    read.file = stop ? NoteFile::readBeginning(read.textFile, read.maximum, stop)
+                     : NoteFile::readBeginning(read.textFile, read.maximum);
+    if (read.file.stopped)
+        return;
     if (afterRead)
         afterRead();
     if (!read.file.ok || !read.file.complete)
@@ -505,7 +523,8 @@ void NoteSession::readFile(Read &read, const std::function<void()> &afterRead)
     }
     // Our bytes, and the file's state as it is after reading them: a change made
     // while they were read counts as a change at the next look.
-    read.disk.remember(read.textFile, read.file.bytes);
+    if (!read.disk.remember(read.textFile, read.file.bytes, stop))
+        return;
     read.file.bytes = QByteArray();
     read.caret = CursorPositionAttribute::getCursorPositionForDocument(read.textFile);
     read.writeProtected = NoteFile::isWriteProtected(read.textFile);

@@ -139,6 +139,10 @@ public:
     // it has the file's text, before it looks at the file's state.
     static void setBeforeBackgroundReadForTesting(std::function<void()> hook);
     static void setAfterBackgroundReadForTesting(std::function<void()> hook);
+    // Test seam: runs on the background thread before each piece of a read's work
+    // (its bytes, their decoding, their hash), right before it looks whether the
+    // read is still wanted.
+    static void setBetweenBackgroundReadPiecesForTesting(std::function<void()> hook);
     // Saves a pending edit, then starts a note that has no file yet; the first save
     // creates it. False when the pending edit could not be saved.
     bool beginNewNote(const QString &folderWithSlash, const QString &title);
@@ -225,8 +229,10 @@ private:
     // `inBackground` and it is big) on the pool.
     Loaded start(const QString &folderWithSlash, const QString &fileName, bool inBackground);
     // What reading the file takes, on any thread: the text, its state on disk, the
-    // caret stored with it.
-    static void readFile(Read &read, const std::function<void()> &afterRead = {});
+    // caret stored with it. A read in the background asks `stop` between pieces and
+    // leaves off when it says so.
+    static void readFile(Read &read, const std::function<void()> &afterRead = {},
+                         const std::function<bool()> &stop = {});
     // The outcome of a read becomes the session's (alerts included).
     Loaded takeOverRead(const Read &read, Loaded loaded);
     void finishRead(quint64 serial, const std::shared_ptr<Read> &read);

@@ -102,6 +102,19 @@ QUrl NoteSharing::mailtoUrl(const QString &subject, const QString &body)
     return QUrl::fromEncoded(address, QUrl::StrictMode);
 }
 
+bool NoteSharing::holdsWholeText() const
+{
+    return !parts_.session->isReading() && !parts_.editor->isOpening();
+}
+
+bool NoteSharing::validateAction(const QByteArray &action, QObject *) const
+{
+    if (action == "copyNoteText" || action == "copyNoteHtml" || action == "emailNote" ||
+        action == "printNote")
+        return holdsWholeText();
+    return true;
+}
+
 QString NoteSharing::sharedEditorText() const
 {
     return sharedText(parts_.editor->string(), parts_.editor->selectedRange());
@@ -154,7 +167,7 @@ void NoteSharing::quickExportNote(QObject *sender)
 
 void NoteSharing::copyNoteText(QObject *)
 {
-    if (!target_.hasShownNote()) {
+    if (!target_.hasShownNote() || !holdsWholeText()) {
         QApplication::beep();
         return;
     }
@@ -163,7 +176,7 @@ void NoteSharing::copyNoteText(QObject *)
 
 void NoteSharing::copyNoteHtml(QObject *)
 {
-    if (!target_.hasShownNote()) {
+    if (!target_.hasShownNote() || !holdsWholeText()) {
         QApplication::beep();
         return;
     }
@@ -182,7 +195,7 @@ void NoteSharing::copyNoteHtml(QObject *)
 
 void NoteSharing::emailNote(QObject *)
 {
-    if (!target_.hasShownNote()) {
+    if (!target_.hasShownNote() || !holdsWholeText()) {
         QApplication::beep();
         return;
     }
@@ -242,7 +255,7 @@ void NoteSharing::editInApplication(const EditInApplications::Application &appli
 
 void NoteSharing::printNote(QObject *)
 {
-    if (!target_.hasShownNote()) {
+    if (!target_.hasShownNote() || !holdsWholeText()) {
         QApplication::beep();
         return;
     }
@@ -263,14 +276,19 @@ void NoteSharing::buildShareButton(QBoxLayout *toolbar, QWidget *anchor)
     shareButton_->setPopupMode(QToolButton::InstantPopup);
     shareButton_->setFixedHeight(25);
     auto *menu = new QMenu(shareButton_);
-    const auto add = [this, menu](const char *key, void (NoteSharing::*command)(QObject *)) {
+    const auto add = [this, menu](const char *key, void (NoteSharing::*command)(QObject *),
+                                  const char *action) {
         QAction *item = menu->addAction(text(key));
         connect(item, &QAction::triggered, this, [this, item, command] { (this->*command)(item); });
+        // Not responder items: greyed here, as the menu bar greys its own.
+        connect(menu, &QMenu::aboutToShow, item,
+                [this, item, action] { item->setEnabled(validateAction(action, item)); });
     };
-    add("SHARE_COPY_TEXT", &NoteSharing::copyNoteText);
-    add("SHARE_COPY_HTML", &NoteSharing::copyNoteHtml);
-    add("SHARE_EMAIL", &NoteSharing::emailNote);
-    add("SHARE_OPEN_DEFAULT", &NoteSharing::openNoteWithDefaultApplication);
+    add("SHARE_COPY_TEXT", &NoteSharing::copyNoteText, "copyNoteText");
+    add("SHARE_COPY_HTML", &NoteSharing::copyNoteHtml, "copyNoteHtml");
+    add("SHARE_EMAIL", &NoteSharing::emailNote, "emailNote");
+    add("SHARE_OPEN_DEFAULT", &NoteSharing::openNoteWithDefaultApplication,
+        "openNoteWithDefaultApplication");
     shareButton_->setMenu(menu);
     const int at = anchor ? toolbar->indexOf(anchor) : -1;
     toolbar->insertWidget(at, shareButton_);

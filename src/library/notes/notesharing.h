@@ -57,6 +57,15 @@ public:
     // Opens the current note with that application of the Edit-in pull-down.
     void editInApplication(const EditInApplications::Application &application);
 
+    // The commands that take the editor's text (copy, copy as HTML, mail, print) are
+    // greyed while the shown note's text is not all in yet: its file still being read
+    // (the editor shows nothing) or the text still being put in (the editor shows its
+    // first screenful). Waiting for it instead would hold the window for as long as a
+    // big note takes to read and lay out. Pressed by their keys meanwhile, they beep.
+    Q_INVOKABLE bool validateAction(const QByteArray &action, QObject *item) const;
+    // Whether the editor holds the shown note's whole text.
+    bool holdsWholeText() const;
+
 public Q_SLOTS:
     // Responder-chain commands; `sender` is the menu item (its tag tells formats apart).
     void quickExportNote(QObject *sender);

@@ -6,6 +6,7 @@
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/fileflags.h"
+#include "platform/textencoding.h"
 #include "platform/userdefaults.h"
 #include "shared/cursorpositionattribute.h"
 #include "support/library/writegate.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -1068,6 +1071,20 @@ TEST_F(NoteSessionReadTest, AReadInTheBackgroundEndsAsTheReadOnTheWindowsThread)
         seed = seed * 1664525u + 1013904223u;
         b = char(seed >> 24);
     }
+    // Files long enough to be read, decoded and hashed in pieces, with a character
+    // of several bytes, a surrogate pair or a CR LF across the edges of the pieces.
+    const qsizetype piece = TextEncoding::pieceBytes;
+    QByteArray straddling = QByteArray(piece - 1, 'a') + "\xE2\x9C\x93";
+    straddling += QByteArray(2 * piece - 1 - straddling.size(), 'b') + "\r\n";
+    straddling += QByteArray(3 * piece - 2 - straddling.size(), 'c') + "\xF0\x9F\x98\x80z\r\n";
+    const auto utf16le = [](const QString &text) {
+        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    // After the mark, a high surrogate ends the first piece and CR ends the second.
+    QByteArray wide = QByteArray("\xFF\xFE") + utf16le(QString(piece / 2 - 2, QLatin1Char('a')));
+    wide += utf16le(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    wide += utf16le(QString((2 * piece - 2 - wide.size()) / 2, QLatin1Char('b')));
+    wide += utf16le(QStringLiteral("\r\nend"));
     struct Case
     {
         const char *name;
@@ -1076,6 +1093,11 @@ TEST_F(NoteSessionReadTest, AReadInTheBackgroundEndsAsTheReadOnTheWindowsThread)
         bool writeProtected = false;
     };
     const Case cases[] = {
+        {"Straddling.txt", straddling},
+        {"Wide straddling.txt", wide},
+        // Read as UTF-8 up to the last piece, then as Western.
+        {"Western at the end.txt", QByteArray(2 * piece + 10, 'w') + "caf\xE9"},
+        {"Not UTF-8 across an edge.txt", QByteArray(piece - 1, 'x') + "\xE2\x9C" + "x\r\n"},
         {"Plain.txt", "first line\r\nsecond line \xE2\x9C\x93\r\n"},
         {"Western.txt", "cr\xE8me br\xFBl\xE9"
                         "e, not UTF-8"},
@@ -1135,6 +1157,66 @@ TEST_F(NoteSessionReadTest, AReadInTheBackgroundEndsAsTheReadOnTheWindowsThread)
             EXPECT_EQ(contents(path), c.bytes);
         ASSERT_TRUE(session->close());
     }
+}
+
+// A read dropped midway gives its thread back before its next piece: the rest of a
+// big file is neither read, decoded nor hashed, whether the note that overtook it is
+// read at once or there is none.
+TEST_F(NoteSessionReadTest, ADroppedReadStopsBeforeItsNextPiece)
+{
+    // Not UTF-8 at its very end: read, decoded twice, then hashed, in pieces each.
+    const QByteArray big = QByteArray(4 * TextEncoding::pieceBytes + 7, 'a') + "caf\xE9";
+    write(folder + "Big.txt", big);
+    write(folder + "Small.txt", "small");
+    std::atomic<int> asked{0};
+    std::atomic<int> holdAt{-1};
+    QSemaphore arrived;
+    QSemaphore gate;
+    NoteSession::setBetweenBackgroundReadPiecesForTesting([&] {
+        if (asked++ == holdAt.load()) {
+            arrived.release();
+            gate.acquire();
+        }
+    });
+    const auto unhook =
+        qScopeGuard([] { NoteSession::setBetweenBackgroundReadPiecesForTesting({}); });
+
+    // The whole read, for the number of pieces.
+    const QString text = session->load(folder, "Big.txt").text;
+    ASSERT_EQ(text.size(), big.size());
+    ASSERT_EQ(asked.load(), 0); // the read on the window's thread goes in one go
+    ASSERT_TRUE(session->open(folder, "Big.txt").reading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read->count() == 1; }, TestSupport::patienceMs));
+    EXPECT_EQ(readOutcome().text, text);
+    const int whole = asked.load();
+    // The bytes, two decodings and the hash: four pieces or more each.
+    EXPECT_GE(whole, 4 * 4);
+    ASSERT_TRUE(session->close());
+
+    for (const bool loadNext : {true, false}) {
+        for (const int at : {0, whole / 2, whole - 1}) {
+            SCOPED_TRACE(testing::Message() << (loadNext ? "load" : "close") << " at " << at);
+            read->clear();
+            asked = 0;
+            holdAt = at;
+            ASSERT_TRUE(session->open(folder, "Big.txt").reading);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return arrived.tryAcquire(); }, TestSupport::patienceMs));
+            if (loadNext)
+                EXPECT_EQ(session->load(folder, "Small.txt").text, "small");
+            else
+                ASSERT_TRUE(session->close());
+            gate.release();
+            ASSERT_TRUE(TestSupport::finishBackgroundWork());
+            // Asked once more (where it was held), never after.
+            EXPECT_EQ(asked.load(), at + 1);
+            EXPECT_EQ(read->count(), 0);
+            holdAt = -1;
+            ASSERT_TRUE(session->close());
+        }
+    }
+    EXPECT_EQ(contents(folder + "Big.txt"), big);
+    EXPECT_EQ(contents(folder + "Small.txt"), "small");
 }
 
 // While a note's text is read nothing is written, to it or to the note before it,

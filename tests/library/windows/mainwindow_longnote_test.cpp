@@ -4,18 +4,28 @@
 
 #include "editor/editorview.h"
 #include "editor/noteeditor.h"
+#include "editor/responderchain.h"
+#include "library/notes/noteactions.h"
 #include "library/notes/notesession.h"
+#include "library/notes/notesharing.h"
 #include "library/windows/mainwindow.h"
+#include "platform/pasteboard.h"
+#include "platform/recordingworkspace.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/library/writegate.h"
 #include "support/testsupport.h"
 
-#include <QThreadPool>
+#include <QAction>
 #include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -314,4 +324,74 @@ TEST_F(MainWindowLongNoteTest, ANoteReadInTheBackgroundThatIsNoTextOpensReadOnly
     ASSERT_TRUE(w.session().flush());
     ASSERT_TRUE(TestSupport::finishBackgroundWork());
     EXPECT_EQ(readFile(journal("Blob.txt")), blob);
+}
+
+// The commands that take the editor's text (copy, copy as HTML, mail, print) never
+// take what the editor shows of a note still being read (nothing) or put in (its
+// first screenful): greyed meanwhile, and doing nothing when pressed by their keys,
+// they take the whole text once it is in. Held at the worst moment: the read, then
+// the putting in.
+TEST_F(MainWindowLongNoteTest, CopyMailAndPrintTakeOnlyTheWholeTextOfANoteBeingOpened)
+{
+    Pasteboard::setInMemory(true);
+    const auto restore = qScopeGuard([] { Pasteboard::setInMemory(false); });
+    RecordingWorkspace workspace;
+    MainWindow &w = openWindow();
+    NoteSharing &sharing = w.noteActions().sharing();
+    QStringList printed;
+    sharing.setPrintRunner([&](const PrintPlainText::PrintOperation &operation, QWidget *) {
+        printed << operation.text;
+    });
+    QSignalSpy htmlCopied(&sharing, &NoteSharing::noteHtmlCopied);
+    auto *item = new QAction(&w);
+    const char *const takingText[] = {"copyNoteText", "copyNoteHtml", "emailNote", "printNote"};
+    QMenu *shareMenu = sharing.shareButton()->menu();
+    ASSERT_EQ(shareMenu->actions().size(), 4);
+    const auto shareMenuEnabled = [&] {
+        Q_EMIT shareMenu->aboutToShow();
+        QList<bool> enabled;
+        for (QAction *shared : shareMenu->actions())
+            enabled << shared->isEnabled();
+        return enabled;
+    };
+
+    const std::pair<const char *, WriteGate::Install> moments[] = {
+        {"while the file is read", NoteSession::setBeforeBackgroundReadForTesting},
+        {"while the text is put in", EditorView::setBeforeBuildForTesting}};
+    for (const auto &[moment, install] : moments) {
+        SCOPED_TRACE(moment);
+        selectNote("Short.txt");
+        Pasteboard::general().setText("before");
+        {
+            WriteGate gate(install);
+            selectNote("Long A.txt");
+            ASSERT_TRUE(gate.arrived());
+            ASSERT_TRUE(w.theEditor()->isOpening());
+            for (const char *command : takingText)
+                EXPECT_FALSE(ResponderChain::validateAction(command, item)) << command;
+            // Made from the file, which is whole.
+            EXPECT_TRUE(ResponderChain::validateAction("quickExportNote", item));
+            EXPECT_EQ(shareMenuEnabled(), (QList<bool>{false, false, false, true}));
+            sharing.copyNoteText();
+            sharing.copyNoteHtml();
+            sharing.emailNote();
+            sharing.printNote();
+            gate.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+        }
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(Pasteboard::general().text(), "before");
+        EXPECT_EQ(htmlCopied.count(), 0);
+        EXPECT_TRUE(workspace.requests.isEmpty());
+        EXPECT_TRUE(printed.isEmpty());
+
+        for (const char *command : takingText)
+            EXPECT_TRUE(ResponderChain::validateAction(command, item)) << command;
+        EXPECT_EQ(shareMenuEnabled(), (QList<bool>{true, true, true, true}));
+        sharing.printNote();
+        EXPECT_EQ(printed, QStringList{text(longA)});
+        sharing.copyNoteText();
+        EXPECT_EQ(Pasteboard::general().text(), text(longA));
+        printed.clear();
+    }
 }
