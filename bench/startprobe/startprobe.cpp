@@ -12,7 +12,8 @@
 //   holds:           every hold over 50 ms after the window showed, with the stacks
 //                    of the window's thread sampled every 20 ms while it lasted (a
 //                    signal to that thread; frames as module+offset and the dynamic
-//                    symbol where there is one; startprobe.py makes them readable).
+//                    symbol where there is one; startprobe.py makes them readable),
+//                    and how much of it the thread waited for a processor (load).
 // The driver (startprobe.sh) gives each run a fresh home and a notebook of one note.
 
 #include <QAbstractItemModel>
@@ -42,6 +43,7 @@
 #include <signal.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,8 +147,24 @@ protected:
     }
 
 private:
+    // How long the window's thread has waited, runnable, for a processor in all
+    // (the scheduler's own count): a hold the machine's load made, not the program.
+    static qint64 waitedNs()
+    {
+        char text[96] = {};
+        FILE *file = fopen("/proc/thread-self/schedstat", "r");
+        if (!file)
+            return 0;
+        const size_t read = fread(text, 1, sizeof text - 1, file);
+        fclose(file);
+        text[read] = 0;
+        long long running = 0, waiting = 0;
+        return sscanf(text, "%lld %lld", &running, &waiting) == 2 ? waiting : 0;
+    }
+
     void tick()
     {
+        const qint64 waitedBefore = std::exchange(waited_, waitedNs());
         const qint64 now = nowNs();
         const qint64 began = lastTick_.exchange(now);
         const qint64 gap = now - began;
@@ -161,6 +179,7 @@ private:
             QJsonObject hold;
             hold[QStringLiteral("at_ms")] = (began - shownNs_) / 1e6;
             hold[QStringLiteral("ms")] = gap / 1e6;
+            hold[QStringLiteral("waited_ms")] = (waited_ - waitedBefore) / 1e6;
             std::lock_guard lock(samplesMutex_);
             QJsonArray stacks;
             for (const auto &sample : samples_) {
@@ -315,6 +334,7 @@ private:
     qint64 loadedNs_ = 0;
     bool switchDone_ = false;
     qint64 startHold_ = 0;
+    qint64 waited_ = 0;
     qint64 switchHold_ = 0;
     double paintMs_ = -1;
     QJsonArray holds_;

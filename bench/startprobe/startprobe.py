@@ -9,7 +9,9 @@ runs = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
 keys = ["shown_ms", "start_hold_ms", "switch_paint_ms", "switch_loaded_ms", "switch_hold_ms"]
 for i, run in enumerate(runs):
     print(i + 1, " ".join(f"{k}={run.get(k, -1):.0f}" for k in keys),
-          "holds>50:", ", ".join(f"{h['ms']:.0f}@{h['at_ms']:.0f}" for h in run["holds"]),
+          "holds>50 (ms@when, waited for a processor):",
+          ", ".join(f"{h['ms']:.0f}@{h['at_ms']:.0f} w{h.get('waited_ms', -1):.0f}"
+                    for h in run["holds"]),
           run.get("error", ""))
 if len(runs) > 1:
     rest = runs[1:]
@@ -35,7 +37,8 @@ def name(frame):
     return names[frame]
 for i, run in enumerate(runs):
     for hold in run["holds"]:
-        print(f"\nrun {i + 1}: hold {hold['ms']:.0f} ms at {hold['at_ms']:.0f} ms")
+        print(f"\nrun {i + 1}: hold {hold['ms']:.0f} ms at {hold['at_ms']:.0f} ms, "
+              f"{hold.get('waited_ms', -1):.0f} ms of it waiting for a processor")
         for stack in hold["stacks"]:
             frames = [name(f) for f in stack["frames"]]
             # The event loop and below are the same every time; the graphics
