@@ -35,7 +35,7 @@
 
 #include <atomic>
 #include <cstdio>
-#include <ctime>
+#include <chrono>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <mutex>
@@ -53,27 +53,27 @@ constexpr qint64 sampleEveryNs = 20'000'000;
 
 qint64 nowNs()
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    // The monotonic clock.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The process's start on the monotonic clock: its start time in clock ticks since
-// boot, against the boot-time clock (the same as the monotonic one while the
+// boot, against the time since boot (the same clock as the monotonic one while the
 // machine has not been suspended).
 qint64 processStartNs()
 {
     QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
         return nowNs();
     const QByteArray line = stat.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     const qint64 ticks = fields.value(19).toLongLong();
-    timespec boot{};
-    clock_gettime(CLOCK_BOOTTIME, &boot);
-    const qint64 bootNs = qint64(boot.tv_sec) * 1'000'000'000 + boot.tv_nsec;
+    const qint64 sinceBootNs = qint64(uptime.readAll().split(' ').value(0).toDouble() * 1e9);
     const qint64 startSinceBoot = ticks * (1'000'000'000 / sysconf(_SC_CLK_TCK));
-    return nowNs() - (bootNs - startSinceBoot);
+    return nowNs() - (sinceBootNs - startSinceBoot);
 }
 
 // The window thread's stack, taken in a signal handler on that thread.
