@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLibrary>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -82,6 +83,9 @@ PreviewWindowHost::PreviewWindowHost(QWidget *placeholder, QObject *parent)
     placeholder->installEventFilter(this);
     if (!ownWindow_)
         return;
+    // The stack the placeholder is a page of: its size is the placeholder's to come.
+    if (auto *stack = qobject_cast<QStackedWidget *>(placeholder->parentWidget()))
+        stack->installEventFilter(this);
     // Closing the window hides it, but not the container when that was hidden already.
     placeholder->window()->installEventFilter(this);
     // A native window of its own to set the frame into, without making the
@@ -230,7 +234,18 @@ void PreviewWindowHost::followPlaceholder()
 {
     if (!frame_ || !placeholder_)
         return;
-    frame_->setGeometry(QRect(QPoint(0, 0), placeholder_->size()));
+    frame_->setGeometry(QRect(QPoint(0, 0), placeholderSize()));
+}
+
+QSize PreviewWindowHost::placeholderSize() const
+{
+    // A hidden page of a stack keeps whatever size it had last (or none yet), and
+    // takes the stack's when it is shown: the frame takes that size ahead, so that
+    // the page is drawn at its size before the switch rather than drawn anew on it.
+    auto *stack = qobject_cast<QStackedWidget *>(placeholder_->parentWidget());
+    if (!placeholder_->isVisible() && stack)
+        return stack->contentsRect().size();
+    return placeholder_->size();
 }
 
 void PreviewWindowHost::takeKeyboard()
@@ -265,6 +280,10 @@ bool PreviewWindowHost::eventFilter(QObject *watched, QEvent *event)
     if (frame_ && placeholder_ && watched == placeholder_->window() && watched != placeholder_ &&
         event->type() == QEvent::Hide) {
         release();
+    } else if (frame_ && placeholder_ && watched == placeholder_->parentWidget() &&
+               event->type() == QEvent::Resize) {
+        if (isEmbedded() && !placeholder_->isVisible())
+            followPlaceholder();
     } else if (watched == placeholder_ && frame_) {
         switch (event->type()) {
         case QEvent::Show:

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 class QWidget;
 class QWindow;
@@ -67,6 +68,8 @@ private:
     void embed(bool ahead = false);
     void release();
     void followPlaceholder();
+    // The placeholder's size, or the one it will have when shown.
+    QSize placeholderSize() const;
     void takeKeyboard();
     void shareWindowCommands();
 

@@ -12,7 +12,9 @@ class WebEngineStart
 public:
     // Starts the engine now, unless it runs already or nothing is drawn on a screen
     // (an offscreen or minimal platform, as tests and scripted runs use): there the
-    // engine starts when a view is first needed, as before. Whether it started now.
+    // engine starts when a view is first needed, as before. Where OpenGL draws on the
+    // processor, page views draw with Qt Quick's software renderer from then on.
+    // Whether it started now.
     static bool startBeforeWindows();
     // Whether startBeforeWindows started the engine.
     static bool isStarted();

@@ -736,10 +736,25 @@ TEST_F(MainWindowPreviewWindowTest, TheViewMadeBeforeTheWindowShowsIsInItsOwnWin
     EXPECT_EQ(w.preview().parkedView(), parked);
     EXPECT_FALSE(container(w)->isVisible());
     EXPECT_EQ(w.windowHandle()->surfaceType(), QSurface::RasterSurface);
+    // It has the size the container will have, in the window as it is and after the
+    // window changed its size: the switch need not draw the page anew at another.
+    auto *stack = container(w)->parentWidget();
+    const auto sizedAsTheEditorsPlace = [&] {
+        return frame->size() == stack->contentsRect().size() &&
+               frame->size() == w.theEditor()->size();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(sizedAsTheEditorsPlace, 10000));
+    w.resize(1100, 700);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.theEditor()->width() > 0 && sizedAsTheEditorsPlace(); },
+                                10000))
+        << frame->width() << "x" << frame->height() << " against " << w.theEditor()->width() << "x"
+        << w.theEditor()->height();
 
     // The first switch shows that very view, with the note's page, over the container.
     selectNote("Ahead.txt");
+    const QSize before = frame->size();
     w.previewSegment()->click();
+    EXPECT_EQ(frame->size(), before);
     EXPECT_EQ(w.preview().webView(), parked);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
