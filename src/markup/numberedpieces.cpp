@@ -15,8 +15,10 @@ void NumberedPieces::clear(qsizetype firstNumber)
     remainingSize_ = 0;
 }
 
-void NumberedPieces::reserve(qsizetype pieces)
+void NumberedPieces::reserve(qsizetype pieces, qsizetype characters)
 {
+    if (characters > 0)
+        text_.reserve(text_.size() + characters);
     ends_.reserve(ends_.size() + std::size_t(pieces));
     putBack_.reserve(putBack_.size() + std::size_t(pieces));
 }

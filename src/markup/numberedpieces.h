@@ -39,7 +39,8 @@ public:
     // The size of the pieces not yet put back, in UTF-16 units.
     qsizetype remainingSize() const { return remainingSize_; }
 
-    void reserve(qsizetype pieces);
+    // Room for `pieces` more pieces of `characters` UTF-16 units in all.
+    void reserve(qsizetype pieces, qsizetype characters = 0);
 
     // The token of a number: marker, number, close.
     QString token(qsizetype number) const;

@@ -15,7 +15,6 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <map>
 #include <optional>
@@ -982,28 +981,42 @@ void appendHardened(QString &out, QStringView text)
     out += text.sliced(copied);
 }
 
-// Appends "<marker><number><close>" without a string of its own for the number.
-void appendToken(QString &out, const NumberedPieces &pieces, qsizetype number)
+// The decimal digits of a number, written into `digits` (room for 20), and their count.
+qsizetype writeDigits(char16_t *digits, qsizetype number)
 {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    out += pieces.marker();
-    out += QLatin1String(digits, written.ptr - digits);
-    out += pieces.close();
+    char16_t reversed[20];
+    qsizetype count = 0;
+    do {
+        reversed[count++] = char16_t(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    for (qsizetype k = 0; k < count; ++k)
+        digits[k] = reversed[count - 1 - k];
+    return count;
 }
 
 // The text with each range (in order, none overlapping) replaced by the token of
-// the piece numbered `firstNumber` + its place in the list.
+// the piece numbered `firstNumber` + its place in the list, written in place: no
+// string per token, and exactly the room the result takes (tokens are longer than
+// short spans, and outgrowing a guess copies the whole text again).
 QString withTokens(QStringView text, const QList<TextRange> &ranges, const NumberedPieces &pieces,
                    qsizetype firstNumber)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    char16_t digits[20];
+    const qsizetype fixed = pieces.marker().size() + pieces.close().size();
+    qsizetype size = text.size();
     qsizetype number = firstNumber;
+    for (const TextRange &range : ranges)
+        size += fixed + writeDigits(digits, number++) - range.length;
+    QString out;
+    out.reserve(size);
+    qsizetype copied = 0;
+    number = firstNumber;
     for (const TextRange &range : ranges) {
         out += text.sliced(copied, range.location - copied);
-        appendToken(out, pieces, number++);
+        out += pieces.marker();
+        out += QStringView(digits, writeDigits(digits, number++));
+        out += pieces.close();
         copied = range.end();
     }
     out += text.sliced(copied);
@@ -1030,14 +1043,14 @@ void MarkdownConverter::codeBlockSave()
             const QStringView code =
                 QStringView(str).sliced(m.range(0).location, m.range(0).length);
             QString &piece = codePieces_.pieceText();
-            piece += QLatin1String("<code>");
+            piece += u"<code>";
             qsizetype copied = 0;
             for (qsizetype at = code.indexOf(u"``"); at >= 0; at = code.indexOf(u"``", copied)) {
                 appendHardened(piece, code.sliced(copied, at - copied));
                 copied = at + 2;
             }
             appendHardened(piece, code.sliced(copied));
-            piece += QLatin1String("</code>");
+            piece += u"</code>";
             codePieces_.endPiece();
             ranges.append(m.range(0));
         }
@@ -1063,11 +1076,16 @@ void MarkdownConverter::codeBlockSave()
             ranges.append({open, close + 1 - open});
             open = str.indexOf(u'`', close + 1);
         }
-        codePieces_.reserve(ranges.size());
+        // Room for the spans' code at once: "<code>" and "</code>" around each, the
+        // references of what it escapes aside.
+        qsizetype codeSize = 0;
+        for (const TextRange &span : std::as_const(ranges))
+            codeSize += span.length + 13;
+        codePieces_.reserve(ranges.size(), codeSize);
         for (const TextRange &span : std::as_const(ranges)) {
             const QStringView code = QStringView(str).sliced(span.location, span.length);
             QString &piece = codePieces_.pieceText();
-            piece += QLatin1String("<code>");
+            piece += u"<code>";
             qsizetype copied = 0;
             for (qsizetype i = 0; i < code.size(); ++i) {
                 const bool backtick = code.at(i) == u'`';
@@ -1082,7 +1100,7 @@ void MarkdownConverter::codeBlockSave()
                 copied = i + 1;
             }
             appendHardened(piece, code.sliced(copied));
-            piece += QLatin1String("</code>");
+            piece += u"</code>";
             codePieces_.endPiece();
         }
         if (!ranges.isEmpty())
@@ -1118,9 +1136,9 @@ void MarkdownConverter::codeBlockSave()
             }
             code = trimRight(literalCode(code));
             QString &piece = codePieces_.pieceText();
-            piece += QLatin1String("<pre><code>");
+            piece += u"<pre><code>";
             appendHardened(piece, code);
-            piece += QLatin1String("</code></pre>\n");
+            piece += u"</code></pre>\n";
             codePieces_.endPiece();
             // The blank lines around the block stay in the text.
             TextRange range = m.range(0);
