@@ -23,9 +23,21 @@ void NumberedPieces::reserve(qsizetype pieces, qsizetype characters)
     putBack_.reserve(putBack_.size() + std::size_t(pieces));
 }
 
-QString NumberedPieces::token(qsizetype number) const
+QString NumberedPieces::token(qsizetype number, QStringView suffix) const
 {
-    return marker_ + QString::number(number) + close_;
+    char16_t digits[20];
+    qsizetype count = 0;
+    do {
+        digits[19 - count++] = char16_t(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    QString token;
+    token.reserve(marker_.size() + count + close_.size() + suffix.size());
+    token += marker_;
+    token += QStringView(digits + 20 - count, count);
+    token += close_;
+    token += suffix;
+    return token;
 }
 
 qsizetype NumberedPieces::add(QStringView piece)

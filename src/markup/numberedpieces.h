@@ -42,8 +42,8 @@ public:
     // Room for `pieces` more pieces of `characters` UTF-16 units in all.
     void reserve(qsizetype pieces, qsizetype characters = 0);
 
-    // The token of a number: marker, number, close.
-    QString token(qsizetype number) const;
+    // The token of a number: marker, number, close, and then `suffix`.
+    QString token(qsizetype number, QStringView suffix = {}) const;
 
     // Holds `piece` and returns its number.
     qsizetype add(QStringView piece);

@@ -71,6 +71,8 @@ TEST(NumberedPiecesTest, ZeroIsANumberLikeAnyOther)
 TEST(NumberedPiecesTest, TokenAtGivesItsSizeAndNumber)
 {
     const NumberedPieces pieces(QStringLiteral("%%L"), QStringLiteral("%%"), 1);
+    EXPECT_EQ(pieces.token(12), QStringLiteral("%%L12%%"));
+    EXPECT_EQ(pieces.token(1234567890, u"\n\n"), QStringLiteral("%%L1234567890%%\n\n"));
     const struct
     {
         const char16_t *text;

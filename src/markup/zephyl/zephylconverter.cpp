@@ -1048,10 +1048,15 @@ void ZephylConverter::listTransform()
     const QList<TextRange> blocks = ZephylScanner::listBlocks(str);
     QList<RangeReplacement> replacements;
     replacements.reserve(blocks.size());
-    savedLists.reserve(blocks.size());
+    // Room for the lists at once (a list is about twice its block); more only if
+    // they outgrow it.
+    qsizetype listsSize = 0;
+    for (const TextRange &range : blocks)
+        listsSize += 2 * range.length + 32;
+    savedLists.reserve(blocks.size(), listsSize);
     for (const TextRange &range : blocks) {
         // The token keeps the paragraph break the block ended with.
-        const QString token = savedLists.token(savedLists.nextNumber()) + QLatin1String("\n\n");
+        const QString token = savedLists.token(savedLists.nextNumber(), u"\n\n");
         savedLists.add(listFromBlock(str.mid(range.location, range.length)));
         replacements.append({range, token});
     }
@@ -1161,7 +1166,7 @@ void ZephylConverter::definitionListTransform()
     savedDefinitionLists.reserve(blocks.size());
     for (const TextRange &range : blocks) {
         const QString token =
-            savedDefinitionLists.token(savedDefinitionLists.nextNumber()) + QLatin1String("\n\n");
+            savedDefinitionLists.token(savedDefinitionLists.nextNumber(), u"\n\n");
         savedDefinitionLists.add(definitionListFromBlock(str.mid(range.location, range.length)));
         replacements.append({range, token});
     }
