@@ -184,15 +184,21 @@ qsizetype tokenClose(QStringView text, qsizetype at, qsizetype markerSize)
     return end;
 }
 
+// What a restore does with the tokens it writes when nobody needs to know.
+struct IgnoreUse
+{
+    void operator()(QStringView) const {}
+};
+
 // Writes `text` into `out` with every token (the marker, a number and "%") that
 // `pieceOf` knows replaced by its piece, and the tokens inside that piece by theirs,
 // and so on: what restoring the tokens from the newest down gives (a newer piece
 // holds older tokens, never the other way round), in one pass over the text and the
-// pieces written. A token met again inside its own piece stays as it stands. The
-// tokens written go into `used` when it is given.
-template<typename PieceOf>
+// pieces written. A token met again inside its own piece stays as it stands. Each
+// token written is handed to `onUse`.
+template<typename PieceOf, typename OnUse>
 void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStringView marker,
-                    QList<QStringView> &active, QSet<QString> *used)
+                    QList<QStringView> &active, const OnUse &onUse)
 {
     qsizetype copied = 0;
     for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
@@ -200,14 +206,13 @@ void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStr
         if (end < 0)
             continue;
         const QStringView token = text.mid(at, end + 1 - at);
-        const QString *piece = pieceOf(token);
+        const auto piece = pieceOf(token);
         if (!piece || active.contains(token))
             continue;
         out += text.mid(copied, at - copied);
         active.append(token);
-        if (used)
-            used->insert(token.toString());
-        appendExpanded(out, *piece, pieceOf, marker, active, used);
+        onUse(token);
+        appendExpanded(out, *piece, pieceOf, marker, active, onUse);
         active.removeLast();
         copied = end + 1;
         at = end;
@@ -226,7 +231,7 @@ qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView mar
         if (end < 0)
             continue;
         const QStringView token = text.mid(at, end + 1 - at);
-        const QString *piece = pieceOf(token);
+        const auto piece = pieceOf(token);
         if (!piece || active.contains(token))
             continue;
         active.append(token);
@@ -237,9 +242,9 @@ qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView mar
     return size;
 }
 
-template<typename PieceOf>
+template<typename PieceOf, typename OnUse = IgnoreUse>
 void restoreAllTokens(QString &text, const PieceOf &pieceOf, const QString &marker,
-                      QSet<QString> *used)
+                      const OnUse &onUse = {})
 {
     if (findShort(text, marker) < 0)
         return;
@@ -249,22 +254,8 @@ void restoreAllTokens(QString &text, const PieceOf &pieceOf, const QString &mark
     const qsizetype size = expandedSize(text, pieceOf, marker, active);
     QString out;
     out.reserve(size);
-    appendExpanded(out, text, pieceOf, marker, active, used);
+    appendExpanded(out, text, pieceOf, marker, active, onUse);
     text = out;
-}
-
-QSet<QString> restoreAll(QString &text, const PlaceholderStore &store, const QString &marker)
-{
-    QSet<QString> used;
-    if (store.isEmpty())
-        return used;
-    const auto pieceOf = [&store](QStringView token) -> const QString * {
-        // Looked up in place: no copy of the token for every one met.
-        const auto found = store.constFind(QString::fromRawData(token.data(), token.size()));
-        return found == store.cend() ? nullptr : &found.value();
-    };
-    restoreAllTokens(text, pieceOf, marker, &used);
-    return used;
 }
 
 // ---- links --------------------------------------------------------------------------------
@@ -446,7 +437,7 @@ MarkdownConverter::MarkdownConverter(const QString &text, const QVariantMap &fla
 void MarkdownConverter::setUp(const QString &text)
 {
     setHTML5orXHTML();
-    codeBlocksEscaped.clear();
+    codePieces_.clear(codePieces_.nextNumber());
     firstLinkNumber_ += linkPieces_.size();
     linkPieces_.clear();
     extendToMarkdownExtra = false;
@@ -971,10 +962,68 @@ QString MarkdownConverter::hardenHTML(const QString &text)
     return out;
 }
 
-QString MarkdownConverter::nextCodeToken()
+namespace {
+
+// Appends `text` as hardenHTML writes it: "&", ">" and "<" as references.
+void appendHardened(QString &out, QStringView text)
 {
-    return QStringLiteral("%SavedCodeBlock") + QString::number(codeCounter_++) + QLatin1Char('%');
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c != u'&' && c != u'>' && c != u'<')
+            continue;
+        out += text.sliced(copied, i - copied);
+        out += c == u'&'   ? QLatin1String("&amp;")
+               : c == u'>' ? QLatin1String("&gt;")
+                           : QLatin1String("&lt;");
+        copied = i + 1;
+    }
+    out += text.sliced(copied);
 }
+
+// The decimal digits of a number, written into `digits` (room for 20), and their count.
+qsizetype writeDigits(char16_t *digits, qsizetype number)
+{
+    char16_t reversed[20];
+    qsizetype count = 0;
+    do {
+        reversed[count++] = char16_t(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    for (qsizetype k = 0; k < count; ++k)
+        digits[k] = reversed[count - 1 - k];
+    return count;
+}
+
+// The text with each range (in order, none overlapping) replaced by the token of
+// the piece numbered `firstNumber` + its place in the list, written in place: no
+// string per token, and exactly the room the result takes (tokens are longer than
+// short spans, and outgrowing a guess copies the whole text again).
+QString withTokens(QStringView text, const QList<TextRange> &ranges, const NumberedPieces &pieces,
+                   qsizetype firstNumber)
+{
+    char16_t digits[20];
+    const qsizetype fixed = pieces.marker().size() + pieces.close().size();
+    qsizetype size = text.size();
+    qsizetype number = firstNumber;
+    for (const TextRange &range : ranges)
+        size += fixed + writeDigits(digits, number++) - range.length;
+    QString out;
+    out.reserve(size);
+    qsizetype copied = 0;
+    number = firstNumber;
+    for (const TextRange &range : ranges) {
+        out += text.sliced(copied, range.location - copied);
+        out += pieces.marker();
+        out += QStringView(digits, writeDigits(digits, number++));
+        out += pieces.close();
+        copied = range.end();
+    }
+    out += text.sliced(copied);
+    return out;
+}
+
+} // namespace
 
 void MarkdownConverter::codeBlockSave()
 {
@@ -984,45 +1033,84 @@ void MarkdownConverter::codeBlockSave()
         return code.replace(protectedBacktickToken, QStringLiteral(" \\`"));
     };
 
-    // 1. Double-backtick spans.
+    // The spans are written into the store as they are read and their tokens into
+    // the text in one copy: a note of short spans makes hundreds of thousands.
+    // 1. Double-backtick spans: every "``" inside goes, paired off from the left.
     if (holdsShort(str, u"``")) {
-        QList<RangeReplacement> replacements;
+        const qsizetype firstNumber = codePieces_.nextNumber();
+        QList<TextRange> ranges;
         for (const RegexMatch &m : matchesForPattern(QStringLiteral("(?s)[`]{2,}(.*?)[`]{2,}"))) {
-            const QString token = nextCodeToken();
-            QString code = m.captured(0);
-            code.replace(QStringLiteral("``"), QString());
-            codeBlocksEscaped.insert(token, QStringLiteral("<code>") + hardenHTML(code) +
-                                                QStringLiteral("</code>"));
-            replacements.append({m.range(0), token});
+            const QStringView code =
+                QStringView(str).sliced(m.range(0).location, m.range(0).length);
+            QString &piece = codePieces_.pieceText();
+            piece += u"<code>";
+            qsizetype copied = 0;
+            for (qsizetype at = code.indexOf(u"``"); at >= 0; at = code.indexOf(u"``", copied)) {
+                appendHardened(piece, code.sliced(copied, at - copied));
+                copied = at + 2;
+            }
+            appendHardened(piece, code.sliced(copied));
+            piece += u"</code>";
+            codePieces_.endPiece();
+            ranges.append(m.range(0));
         }
-        replaceRangesInWorkingText(std::move(replacements));
+        if (!ranges.isEmpty())
+            str = withTokens(str, ranges, codePieces_, firstNumber);
     }
 
     // 2. A backtick escaped after a blank can neither open nor close a span.
     str = Regex::replaceLiteral(str, QStringLiteral(" \\`"), protectedBacktickToken);
 
-    // 3. Single-backtick spans.
+    // 3. Single-backtick spans. A protected backtick inside is written as the blank
+    // and backslash typed before it: the backtick goes with every other one.
     if (str.contains(u'`')) {
-        QList<RangeReplacement> replacements;
-        const QList<RegexMatch> spans =
-            matchesForDotMatchedPattern(QStringLiteral("(?s)[`]{1,1}(.*?)[`]{1,1}"));
-        // Room for all of them at once: the store is only ever looked up by token.
-        codeBlocksEscaped.reserve(codeBlocksEscaped.size() + spans.size());
-        replacements.reserve(spans.size());
-        for (const RegexMatch &m : spans) {
-            const QString token = nextCodeToken();
-            QString code = literalCode(m.captured(0));
-            code.remove(u'`');
-            codeBlocksEscaped.insert(token, QStringLiteral("<code>") + hardenHTML(code) +
-                                                QStringLiteral("</code>"));
-            replacements.append({m.range(0), token});
+        // What "(?s)[`]{1,1}(.*?)[`]{1,1}" matches: each backtick with the next one,
+        // the pairs taken from the left, without a list of matches (a note of short
+        // spans makes millions of them).
+        const qsizetype firstNumber = codePieces_.nextNumber();
+        QList<TextRange> ranges;
+        for (qsizetype open = str.indexOf(u'`'); open >= 0;) {
+            const qsizetype close = str.indexOf(u'`', open + 1);
+            if (close < 0)
+                break;
+            ranges.append({open, close + 1 - open});
+            open = str.indexOf(u'`', close + 1);
         }
-        replaceRangesInWorkingText(std::move(replacements));
+        // Room for the spans' code at once: "<code>" and "</code>" around each, the
+        // references of what it escapes aside.
+        qsizetype codeSize = 0;
+        for (const TextRange &span : std::as_const(ranges))
+            codeSize += span.length + 13;
+        codePieces_.reserve(ranges.size(), codeSize);
+        for (const TextRange &span : std::as_const(ranges)) {
+            const QStringView code = QStringView(str).sliced(span.location, span.length);
+            QString &piece = codePieces_.pieceText();
+            piece += u"<code>";
+            qsizetype copied = 0;
+            for (qsizetype i = 0; i < code.size(); ++i) {
+                const bool backtick = code.at(i) == u'`';
+                if (!backtick &&
+                    (code.at(i) != u'<' || !code.sliced(i).startsWith(protectedBacktickToken)))
+                    continue;
+                appendHardened(piece, code.sliced(copied, i - copied));
+                if (!backtick) {
+                    piece += QLatin1String(" \\");
+                    i += protectedBacktickToken.size() - 1;
+                }
+                copied = i + 1;
+            }
+            appendHardened(piece, code.sliced(copied));
+            piece += u"</code>";
+            codePieces_.endPiece();
+        }
+        if (!ranges.isEmpty())
+            str = withTokens(str, ranges, codePieces_, firstNumber);
     }
 
     // 4. Indented code blocks (every one holds a tab).
     if (str.contains(u'\t')) {
-        QList<RangeReplacement> replacements;
+        const qsizetype firstNumber = codePieces_.nextNumber();
+        QList<TextRange> ranges;
         const QList<RegexMatch> matches =
             matchesForPattern(QStringLiteral("(?m)(\n\n|\\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)"));
         for (const RegexMatch &m : matches) {
@@ -1047,9 +1135,11 @@ void MarkdownConverter::codeBlockSave()
                 code += u'\n';
             }
             code = trimRight(literalCode(code));
-            const QString token = nextCodeToken();
-            codeBlocksEscaped.insert(token, QStringLiteral("<pre><code>") + hardenHTML(code) +
-                                                QStringLiteral("</code></pre>\n"));
+            QString &piece = codePieces_.pieceText();
+            piece += u"<pre><code>";
+            appendHardened(piece, code);
+            piece += u"</code></pre>\n";
+            codePieces_.endPiece();
             // The blank lines around the block stay in the text.
             TextRange range = m.range(0);
             while (range.length > 0 && isLineBreak(str.at(range.location))) {
@@ -1058,24 +1148,30 @@ void MarkdownConverter::codeBlockSave()
             }
             while (range.length > 0 && isLineBreak(str.at(range.end() - 1)))
                 --range.length;
-            replacements.append({range, token});
+            ranges.append(range);
         }
-        replaceRangesInWorkingText(std::move(replacements));
+        if (!ranges.isEmpty())
+            str = withTokens(str, ranges, codePieces_, firstNumber);
     }
 }
 
 void MarkdownConverter::codeBlockReturn()
 {
-    if (codeBlocksEscaped.isEmpty())
+    if (codePieces_.remaining() == 0)
         return;
-    const QSet<QString> restored =
-        restoreAll(str, codeBlocksEscaped, QStringLiteral("%SavedCodeBlock"));
-    if (restored.size() == codeBlocksEscaped.size()) {
-        codeBlocksEscaped.clear(); // all of them: no need to take them out one by one
-        return;
-    }
-    for (const QString &token : restored)
-        codeBlocksEscaped.remove(token);
+    // Every copy of a token gets its piece; the pieces put back leave the store only
+    // when the whole text is done, so that a later copy still finds its piece.
+    std::vector<qsizetype> used;
+    restoreAllTokens(
+        str, [this](QStringView token) { return codePieces_.pieceOfToken(token); },
+        codePieces_.marker(),
+        [this, &used](QStringView token) {
+            used.push_back(NumberedPieces::readNumber(token.sliced(
+                codePieces_.marker().size(),
+                token.size() - codePieces_.marker().size() - codePieces_.close().size())));
+        });
+    for (const qsizetype number : used)
+        codePieces_.putBack(number);
 }
 
 void MarkdownConverter::escapeCharacters()
@@ -1905,7 +2001,7 @@ void MarkdownConverter::linkReturn()
         // definition that several references use): every copy gets its piece.
         restoreAllTokens(
             str, [this](QStringView token) { return savedLink(token); },
-            QStringLiteral("%SavedLink"), nullptr);
+            QStringLiteral("%SavedLink"));
     }
     for (const RegexRule &row : regexMarkdownLinks()) {
         // That row writes every match back as it stands ("$1$2" is the whole match).
@@ -2038,8 +2134,7 @@ void MarkdownConverter::referenceStyleFormatting()
     const auto referenceKey = [this, &linkMarker](QString id) {
         if (findShort(id, linkMarker) >= 0)
             restoreAllTokens(
-                id, [this](QStringView token) { return savedLink(token); }, linkMarker,
-                nullptr);
+                id, [this](QStringView token) { return savedLink(token); }, linkMarker);
         return id.toLower();
     };
 

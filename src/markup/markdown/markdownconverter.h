@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markup/numberedpieces.h"
 #include "markup/regexconverter.h"
 
 #include <QStringList>
@@ -93,13 +94,11 @@ private:
     void protectListBullets();
     void restoreListBullets();
     void listPass(const QList<TextRange> &matches);
-    QString nextCodeToken();
     void applyLinkRow(const RegexRule &row);
     const QString *savedLink(QStringView token) const;
     QString tableHTML(QList<QStringView> rows) const;
 
     QVariantMap mdFlavour;
-    PlaceholderStore codeBlocksEscaped;
     bool extendToMarkdownExtra = false;
     bool extendToMultiMarkdown = false;
     PlaceholderStore definitionBlocksEscaped;
@@ -112,6 +111,7 @@ private:
     // step). Numbers go on from one text to the next, as the tokens always did.
     QStringList linkPieces_;
     qsizetype firstLinkNumber_ = 0;
-    qsizetype codeCounter_ = 0;
+    // The code hidden behind "%SavedCodeBlock<n>%", numbered the same way.
+    NumberedPieces codePieces_{QStringLiteral("%SavedCodeBlock"), QStringLiteral("%")};
     RandomSource random_;
 };

@@ -168,6 +168,95 @@ void putBackAll(QString &text, PlaceholderStore &store)
         store.remove(key);
 }
 
+// Puts the pieces of numbered stores back in place of their tokens: the first
+// occurrence of each token gets its piece, and the tokens inside that piece theirs,
+// what sweeping the text again and again until no token is left gives, in one pass
+// over the text and the pieces. The stores' markers must differ before their
+// numbers, so that at most one token can start at a place (then trying them in turn
+// finds what a lookup of every token length finds).
+class NumberedRestore
+{
+public:
+    // `takeOut`: the pieces put back leave their stores; otherwise they stay, and
+    // each can be put back once in this restore.
+    NumberedRestore(std::initializer_list<NumberedPieces *> stores, bool takeOut)
+        : stores_(stores), takeOut_(takeOut)
+    {
+    }
+
+    void run(QString &text)
+    {
+        qsizetype bound = text.size();
+        qsizetype remaining = 0;
+        for (const NumberedPieces *store : stores_) {
+            bound += store->remainingSize();
+            remaining += store->remaining();
+        }
+        if (remaining == 0 || text.isEmpty())
+            return;
+        // Every piece goes back once at most, so the text and all the pieces bound the
+        // result. Twice the text, as guessed before, is a block of tens of megabytes
+        // on a large note: the allocator takes it fresh from the system for every
+        // pass, and each of its pages faults when first written.
+        QString out;
+        out.reserve(bound);
+        append(out, text);
+        if (putBackCount_ > 0)
+            text = out;
+    }
+
+private:
+    void append(QString &out, QStringView text)
+    {
+        qsizetype copied = 0;
+        for (qsizetype i = text.indexOf(u'%'); i >= 0;) {
+            qsizetype size = 0;
+            const std::optional<QStringView> piece = take(text, i, &size);
+            if (!piece) {
+                i = text.indexOf(u'%', i + 1);
+                continue;
+            }
+            out += text.sliced(copied, i - copied);
+            append(out, *piece);
+            copied = i + size;
+            i = text.indexOf(u'%', copied);
+        }
+        out += text.sliced(copied);
+    }
+
+    // The piece whose token starts at `at`, if it can still be put back; it is
+    // counted as put back from now on.
+    std::optional<QStringView> take(QStringView text, qsizetype at, qsizetype *size)
+    {
+        for (std::size_t s = 0; s < stores_.size(); ++s) {
+            NumberedPieces *store = stores_[s];
+            qsizetype number = -1;
+            *size = store->tokenAt(text, at, &number);
+            if (*size == 0 || number < 0)
+                continue;
+            const std::optional<QStringView> piece = store->piece(number);
+            if (!piece)
+                continue;
+            if (takeOut_) {
+                store->putBack(number);
+            } else {
+                const qint64 key = (qint64(s) << 56) | number;
+                if (used_.contains(key))
+                    continue;
+                used_.insert(key);
+            }
+            ++putBackCount_;
+            return piece;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<NumberedPieces *> stores_;
+    bool takeOut_;
+    QSet<qint64> used_;
+    qsizetype putBackCount_ = 0;
+};
+
 // A table file: read whole as UTF-8. Only regular files: a pipe or a device would
 // block or never end.
 std::optional<QString> readTableFile(const QString &path, QString *error)
@@ -528,8 +617,7 @@ void ZephylConverter::saveInlineHTML()
 
 void ZephylConverter::saveURLsAndPaths()
 {
-    qsizetype number = 1;
-    const auto nextToken = [&number] { return QStringLiteral("%%SavedLink%1%%").arg(number++); };
+    const auto nextToken = [this] { return savedTargets.token(savedTargets.nextNumber()); };
     // Every piece is replaced where it was found: the same text standing earlier (a
     // link target that also appears as plain text) keeps its place.
     using Recorded = QList<RangeReplacement>;
@@ -547,7 +635,7 @@ void ZephylConverter::saveURLsAndPaths()
             if (target.isEmpty() || target.startsWith(u'^') || target.startsWith(u'['))
                 continue;
             const QString token = nextToken();
-            saveForLaterReturn.insert(token, target);
+            savedTargets.add(target);
             recorded.append({TextRange{match.range(0).location + 1, target.size()}, token});
         }
         replaceRecorded(recorded);
@@ -562,10 +650,9 @@ void ZephylConverter::saveURLsAndPaths()
             const QString alt = parts.value(0);
             const QString source = parts.value(1);
             const QString token = nextToken();
-            saveForLaterReturn.insert(
-                token,
+            savedTargets.add(
                 QStringLiteral("<img src=\"%1\" alt=\"%2\" title=\"%3\"").arg(source, alt, alt) +
-                    HTML_close);
+                HTML_close);
             recorded.append({match.range(0), token});
         }
         replaceRecorded(recorded);
@@ -579,7 +666,7 @@ void ZephylConverter::saveURLsAndPaths()
         for (const TextRange &range : ranges) {
             const QString path = str.mid(range.location, range.length);
             const QString token = nextToken();
-            saveForLaterReturn.insert(token, html(path));
+            savedTargets.add(html(path));
             recorded.append({range, token});
         }
         replaceRecorded(recorded);
@@ -613,13 +700,12 @@ void ZephylConverter::performHTMLEntities()
 {
     // Attribute values, image paths, web addresses, rooted-link openings and the
     // "]->" of table files keep their quotes, ampersands and angle brackets.
-    PlaceholderStore saved;
-    qsizetype number = 1;
+    NumberedPieces saved(QStringLiteral("%%ENTITY-SAVE-"), QStringLiteral("%%"), 1);
     const auto protect = [&](const QList<TextRange> &ranges) {
         QList<RangeReplacement> recorded;
         for (const TextRange &range : ranges) {
-            const QString token = QStringLiteral("%%ENTITY-SAVE-%1%%").arg(number++);
-            saved.insert(token, str.mid(range.location, range.length));
+            const QString token = saved.token(saved.nextNumber());
+            saved.add(QStringView(str).sliced(range.location, range.length));
             recorded.append({range, token});
         }
         replaceRangesInWorkingText(std::move(recorded));
@@ -644,12 +730,13 @@ void ZephylConverter::performHTMLEntities()
     str = htmlentities(str);
     // A saved text may hold the token of an earlier pattern: it comes back in a
     // later sweep.
-    putBackAll(str, saved);
+    NumberedRestore({&saved}, true).run(str);
 }
 
 void ZephylConverter::returnSavedPieces()
 {
-    putBackAll(str, saveForLaterReturn);
+    NumberedRestore({&savedTargets, &savedTables, &savedLists, &savedDefinitionLists}, true)
+        .run(str);
 }
 
 // ---- table of contents, keyword tags, references -----------------------------------
@@ -820,11 +907,10 @@ void ZephylConverter::tableTransform()
     // at, and the lazy form rescans the rest of the note for every later "+".
     const QList<RegexMatch> blocks =
         matchesForDotMatchedPattern(QStringLiteral("\\+table([^+]*)\\+(.*?)\\+endtable\\+"));
-    qsizetype number = 1;
     QList<RangeReplacement> recorded;
     for (const RegexMatch &block : blocks) {
-        const QString token = QStringLiteral("%%SAVED-TABLES-%1%%").arg(number++);
-        saveForLaterReturn.insert(token, tableFromBlock(block.captured(0)));
+        const QString token = savedTables.token(savedTables.nextNumber());
+        savedTables.add(tableFromBlock(block.captured(0)));
         recorded.append({block.range(0), token});
     }
     replaceRangesInWorkingText(std::move(recorded));
@@ -962,13 +1048,16 @@ void ZephylConverter::listTransform()
     const QList<TextRange> blocks = ZephylScanner::listBlocks(str);
     QList<RangeReplacement> replacements;
     replacements.reserve(blocks.size());
-    saveForLaterReturn.reserve(saveForLaterReturn.size() + blocks.size());
-    qsizetype number = 1;
+    // Room for the lists at once (a list is about twice its block); more only if
+    // they outgrow it.
+    qsizetype listsSize = 0;
+    for (const TextRange &range : blocks)
+        listsSize += 2 * range.length + 32;
+    savedLists.reserve(blocks.size(), listsSize);
     for (const TextRange &range : blocks) {
-        // Built by hand: QString::arg costs more than the rest of a short block.
-        const QString token =
-            QLatin1String("%%SAVED-LIST-") + QString::number(number++) + QLatin1String("%%\n\n");
-        saveForLaterReturn.insert(token, listFromBlock(str.mid(range.location, range.length)));
+        // The token keeps the paragraph break the block ended with.
+        const QString token = savedLists.token(savedLists.nextNumber(), u"\n\n");
+        savedLists.add(listFromBlock(str.mid(range.location, range.length)));
         replacements.append({range, token});
     }
     replaceRangesInWorkingText(std::move(replacements));
@@ -1074,13 +1163,11 @@ void ZephylConverter::definitionListTransform()
     const QList<TextRange> blocks = ZephylScanner::definitionBlocks(str);
     QList<RangeReplacement> replacements;
     replacements.reserve(blocks.size());
-    saveForLaterReturn.reserve(saveForLaterReturn.size() + blocks.size());
-    qsizetype number = 1;
+    savedDefinitionLists.reserve(blocks.size());
     for (const TextRange &range : blocks) {
         const QString token =
-            QLatin1String("%SAVED-DEFLIST-") + QString::number(number++) + QLatin1String("%\n\n");
-        saveForLaterReturn.insert(token,
-                                  definitionListFromBlock(str.mid(range.location, range.length)));
+            savedDefinitionLists.token(savedDefinitionLists.nextNumber(), u"\n\n");
+        savedDefinitionLists.add(definitionListFromBlock(str.mid(range.location, range.length)));
         replacements.append({range, token});
     }
     replaceRangesInWorkingText(std::move(replacements));
@@ -1370,8 +1457,10 @@ void ZephylConverter::returnAnchorIds()
             // and inline HTML, the escaped characters; then the escaping.
             QString id = anchorIds.at(index);
             if (id.contains(u'%')) { // every token starts with one
-                PlaceholderStore pieces = saveForLaterReturn;
-                putBackAll(id, pieces);
+                // Each piece still held once more, the stores left as they are.
+                NumberedRestore({&savedTargets, &savedTables, &savedLists, &savedDefinitionLists},
+                                false)
+                    .run(id);
                 PlaceholderStore blocks = htmlBlocksEscaped;
                 putBackAll(id, blocks);
                 for (const EscapeRow &row : escapeTable)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markup/numberedpieces.h"
 #include "markup/regexconverter.h"
 
 #include <QString>
@@ -54,8 +55,14 @@ private:
     QString listFromBlock(const QString &block) const;
     QString definitionListFromBlock(const QString &block) const;
 
-    // Finished pieces held back from later passes: token to HTML.
-    PlaceholderStore saveForLaterReturn;
+    // Finished pieces held back from later passes, one numbered store per kind of
+    // token (link targets and media, tables, lists, definition lists), each
+    // numbered from 1. Their markers differ before the number, so at most one token
+    // of any of them can start at a place of the text.
+    NumberedPieces savedTargets{QStringLiteral("%%SavedLink"), QStringLiteral("%%"), 1};
+    NumberedPieces savedTables{QStringLiteral("%%SAVED-TABLES-"), QStringLiteral("%%"), 1};
+    NumberedPieces savedLists{QStringLiteral("%%SAVED-LIST-"), QStringLiteral("%%"), 1};
+    NumberedPieces savedDefinitionLists{QStringLiteral("%SAVED-DEFLIST-"), QStringLiteral("%"), 1};
     bool useScriptAnchors = false;
     QString javaScriptHashStart;
     QString javaScriptHashEnd;
