@@ -20,6 +20,11 @@ public:
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
+    // A layout made with a document built away from the window's thread has no view
+    // to ask yet (it never lays out a line there); the view that takes the document
+    // over gives its width here.
+    void setWrapWidthSource(std::function<qreal()> wrapWidth) { wrapWidth_ = std::move(wrapWidth); }
+
 protected:
     // An edit within one block lays out that block again, and nothing else: the
     // plain-text layout would, now and then, measure every block of the text to find

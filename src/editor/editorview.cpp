@@ -348,6 +348,15 @@ void markParagraphSeparators(QTextDocument *document, const QString &text)
     }
 }
 
+// Whether two text options lay text out alike (QTextOption has no comparison).
+bool sameTextOption(const QTextOption &a, const QTextOption &b)
+{
+    return a.alignment() == b.alignment() && a.wrapMode() == b.wrapMode() &&
+           a.flags() == b.flags() && a.tabStopDistance() == b.tabStopDistance() &&
+           a.tabs() == b.tabs() && a.textDirection() == b.textDirection() &&
+           a.useDesignMetrics() == b.useDesignMetrics();
+}
+
 // Whether string() can take the text as it went in: the document makes a block
 // break of no character but ours (its frame marks would be).
 bool readsBackAsItWentIn(const QString &lines, const QTextDocument *document)
@@ -619,6 +628,10 @@ void EditorView::openText(const QString &text, qsizetype caret, std::function<vo
             // them all on the window's thread.
             for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
                 block.layout();
+            // The layout goes on here too: setting it walks every block (a frame or
+            // more for each 10 MB), which the window's thread then need not do. It
+            // lays out no line before the view that takes it gives it a width.
+            document->setDocumentLayout(new EditorDocumentLayout(document, {}));
             built->readsBack = readsBackAsItWentIn(lines, document);
             // Room for the first keys, made here rather than by a copy of the
             // whole text at the first key.
@@ -663,9 +676,12 @@ void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltTe
     QTextDocument *text = built->document.release();
     QTextDocument *former = document();
     // What the settings changed while the text was being built, the built document
-    // takes over before it has a layout, which costs nothing then.
-    text->setDefaultFont(former->defaultFont());
-    text->setDefaultTextOption(former->defaultTextOption());
+    // takes over. Each change walks every block of its layout: only a setting that
+    // did change is set again.
+    if (text->defaultFont() != former->defaultFont())
+        text->setDefaultFont(former->defaultFont());
+    if (!sameTextOption(text->defaultTextOption(), former->defaultTextOption()))
+        text->setDefaultTextOption(former->defaultTextOption());
     text->setDocumentMargin(former->documentMargin());
     if (text->rootFrame()->frameFormat() != former->rootFrame()->frameFormat())
         text->rootFrame()->setFrameFormat(former->rootFrame()->frameFormat());
@@ -674,7 +690,8 @@ void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltTe
     const int scrolled = verticalScrollBar()->value();
     editing_ = true;
     text->setParent(this);
-    text->setDocumentLayout(new EditorDocumentLayout(text, wrapWidthSource()));
+    static_cast<EditorDocumentLayout *>(text->documentLayout())
+        ->setWrapWidthSource(wrapWidthSource());
     const QPointer<QTextDocument> formerText = former;
     setDocument(text);
     delete formerText.data(); // with its highlighter
