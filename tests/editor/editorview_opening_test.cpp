@@ -13,7 +13,9 @@
 #include <QThreadPool>
 #include <QApplication>
 #include <QTest>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -348,4 +350,47 @@ TEST_F(EditorViewOpeningTest, OddTextsShowAStartOfThemselvesThenTheWholeText)
         QTest::keyClick(view.get(), Qt::Key_X);
         EXPECT_EQ(view->noteText(), c.note + QLatin1Char('x'));
     }
+}
+
+TEST_F(EditorViewOpeningTest, TheWholeTextWrapsAtTheViewsWidthAsItChanges)
+{
+    auto view = makeView();
+    // Long lines, each wrapping over several rows.
+    QString note;
+    for (int i = 0; i < 400; ++i)
+        note += QStringLiteral("paragraph %1 ").arg(i) + QStringLiteral("words to wrap ").repeated(20) +
+                QLatin1Char('\n');
+    view->openNoteText(note, 0, {});
+    view->finishOpening();
+    ASSERT_FALSE(view->isOpening());
+    const auto rowsOfFirstBlock = [&] {
+        QApplication::processEvents();
+        view->viewport()->repaint();
+        const QTextBlock block = view->document()->firstBlock();
+        return block.layout() ? block.layout()->lineCount() : 0;
+    };
+    const auto widestRow = [&] {
+        const QTextLayout *layout = view->document()->firstBlock().layout();
+        qreal widest = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+        return widest;
+    };
+    const int rows = rowsOfFirstBlock();
+    EXPECT_GT(rows, 1);
+    EXPECT_LE(widestRow(), view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    // Narrower: more rows, each within the view; wider again: as many as before.
+    view->resize(250, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOfFirstBlock() > rows; }, TestSupport::patienceMs));
+    EXPECT_LE(widestRow(), view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    view->resize(400, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOfFirstBlock() == rows; }, TestSupport::patienceMs));
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    // The scroll range follows the rows laid out: the end of the text can be reached.
+    view->setSelectedRange({note.size(), 0});
+    view->ensureCursorVisible();
+    QApplication::processEvents();
+    EXPECT_EQ(view->cursorForPosition(view->cursorRect().center()).position(), note.size());
 }
