@@ -44,7 +44,9 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 
 namespace K = EditorSettingKeys;
 
@@ -600,6 +602,14 @@ void EditorView::openText(const QString &text, qsizetype caret, std::function<vo
         this,
         [text, document, paragraph, cancel = opening->cancel]() -> std::shared_ptr<BuiltText> {
             std::unique_ptr<QTextDocument> owned(document);
+            // The build runs for seconds on the pool over which Qt also spreads the
+            // fills of a paint, and a paint waits for its pieces: while the build
+            // runs, it leaves its place in the pool to them. With as many pool
+            // threads as cores, two on a small machine, a paint of the window would
+            // otherwise wait for the build's end.
+            QThreadPool::globalInstance()->releaseThread();
+            const auto giveBack =
+                qScopeGuard([] { QThreadPool::globalInstance()->reserveThread(); });
             std::function<void()> hook;
             {
                 const QMutexLocker lock(&beforeBuildMutex);

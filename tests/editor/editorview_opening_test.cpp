@@ -18,6 +18,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -393,4 +394,33 @@ TEST_F(EditorViewOpeningTest, TheWholeTextWrapsAtTheViewsWidthAsItChanges)
     view->ensureCursorVisible();
     QApplication::processEvents();
     EXPECT_EQ(view->cursorForPosition(view->cursorRect().center()).position(), note.size());
+}
+
+TEST_F(EditorViewOpeningTest, ABuildLeavesItsPlaceInThePoolToOtherWork)
+{
+    // Qt spreads the fills of a paint over the same pool and waits for them: with a
+    // pool of one thread, a running build must not keep them waiting.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    auto view = makeView();
+    // Hidden, the view paints nothing: a build that kept its place would show here as
+    // the job below never running, rather than as this thread waiting in a paint.
+    view->hide();
+    std::atomic<bool> ran = false;
+    {
+        WriteGate gate(EditorView::setBeforeBuildForTesting);
+        pool->setMaxThreadCount(1);
+        view->openNoteText(longNote(3000), 0, {});
+        ASSERT_TRUE(gate.arrived());
+        pool->start([&ran] { ran = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, TestSupport::patienceMs));
+        EXPECT_TRUE(view->isOpening());
+        gate.open();
+    }
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isOpening(); }, 10000));
+    EXPECT_EQ(view->string(), longNote(3000));
+    // The place is taken back: the pool runs as many threads as before.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return pool->activeThreadCount() == 0; }, TestSupport::patienceMs));
 }
