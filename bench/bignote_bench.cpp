@@ -380,8 +380,7 @@ BENCHMARK_CAPTURE(keysInNote, startLaidOut, true, 0)
     ->UseRealTime();
 
 // The save made at once, as when the note is left (a switch, an export, quitting):
-// the whole text is compared, encoded and
-// written on the window's thread.
+// the whole text is compared, encoded and written on the window's thread.
 void saveNote(benchmark::State &state)
 {
     const QString name = noteOf(int(state.range(0)));
