@@ -379,8 +379,8 @@ BENCHMARK_CAPTURE(keysInNote, startLaidOut, true, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The text-changed notice that follows a burst of typing (the word counter, the
-// save's debounce) and the save itself, one second later, as the window runs them.
+// The save made at once, as when the note is left (a switch, an export, quitting):
+// the whole text is compared, encoded and written on the window's thread.
 void saveNote(benchmark::State &state)
 {
     const QString name = noteOf(int(state.range(0)));
@@ -406,6 +406,52 @@ void saveNote(benchmark::State &state)
     state.counters["MB"] = double(state.range(0));
 }
 BENCHMARK(saveNote)->Arg(1)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The save the window makes after a pause in typing: the longest the window's thread
+// is held from the edit's notice until the file is written (the write itself runs in
+// the background), in the worst round (`hold_ms`) and the median one.
+void saveAfterPause(benchmark::State &state)
+{
+    const QString name = noteOf(int(state.range(0)));
+    Window window;
+    NoteSession session(UserDefaults::standard());
+    session.setTextSource([&] { return window.editor.noteText(); },
+                          [&] { return int(window.editor.selectedRange().location); });
+    showReadText(session, window.editor);
+    openAndFinish(session, window.editor, name);
+    if (window.editor.isReadOnly()) {
+        state.SkipWithError("the note opened read-only");
+        return;
+    }
+    const qsizetype middle = window.editor.string().size() / 2;
+    std::vector<double> holds;
+    for (auto _ : state) {
+        window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true);
+        Hold hold;
+        QElapsedTimer turn;
+        turn.start();
+        session.textHasChangedAndShouldBeSaved();
+        hold.add(turn);
+        while (session.savePending()) {
+            QThread::usleep(200);
+            turn.start();
+            QApplication::processEvents();
+            hold.add(turn);
+        }
+        holds.push_back(hold.longest);
+    }
+    std::sort(holds.begin(), holds.end());
+    state.counters["MB"] = double(state.range(0));
+    state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
+    state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+}
+BENCHMARK(saveAfterPause)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -130,6 +130,15 @@ QRectF EditorDocumentLayout::blockBoundingRect(const QTextBlock &block) const
     return QRectF(0, 0, width, height);
 }
 
+QSizeF EditorDocumentLayout::documentSize() const
+{
+    QSizeF size = QPlainTextDocumentLayout::documentSize();
+    const qreal width = wrapWidth_ ? wrapWidth_() : 0;
+    if (width > 0)
+        size.setWidth(width);
+    return size;
+}
+
 void EditorDocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     QTextDocument *doc = document();

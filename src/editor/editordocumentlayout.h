@@ -19,6 +19,14 @@ public:
     EditorDocumentLayout(QTextDocument *document, std::function<qreal()> wrapWidth);
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
+    // As wide as the view when lines wrap at its width: the layout may have been
+    // given a wider width, which must not make a horizontal scroll range.
+    QSizeF documentSize() const override;
+
+    // A layout made with a document built away from the window's thread has no view
+    // to ask yet (it never lays out a line there); the view that takes the document
+    // over gives its width here.
+    void setWrapWidthSource(std::function<qreal()> wrapWidth) { wrapWidth_ = std::move(wrapWidth); }
 
 protected:
     // An edit within one block lays out that block again, and nothing else: the

@@ -44,7 +44,9 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 
 namespace K = EditorSettingKeys;
 
@@ -53,6 +55,8 @@ namespace {
 // rather than a line feed; both make a new block in the document.
 constexpr int paragraphSeparatorProperty = QTextFormat::UserProperty + 1;
 constexpr int documentMargin = 4;
+// Wider than any window: see openText().
+constexpr int layoutKeeperWidth = 1000000;
 const QString noticeKey = QStringLiteral("postTextChangedNotice");
 
 QString undoText(const char *key)
@@ -348,6 +352,15 @@ void markParagraphSeparators(QTextDocument *document, const QString &text)
     }
 }
 
+// Whether two text options lay text out alike (QTextOption has no comparison).
+bool sameTextOption(const QTextOption &a, const QTextOption &b)
+{
+    return a.alignment() == b.alignment() && a.wrapMode() == b.wrapMode() &&
+           a.flags() == b.flags() && a.tabStopDistance() == b.tabStopDistance() &&
+           a.tabs() == b.tabs() && a.textDirection() == b.textDirection() &&
+           a.useDesignMetrics() == b.useDesignMetrics();
+}
+
 // Whether string() can take the text as it went in: the document makes a block
 // break of no character but ours (its frame marks would be).
 bool readsBackAsItWentIn(const QString &lines, const QTextDocument *document)
@@ -557,28 +570,46 @@ void EditorView::openText(const QString &text, qsizetype caret, std::function<vo
     setSelectedRange({opening->caret <= first.size() ? opening->caret : 0, 0});
     ensureCursorVisible();
 
-    // The build gets copies of what the document shown is set up with.
-    struct Settings
-    {
-        QFont font;
-        QTextOption option;
-        qreal margin = 0;
-        bool designMetrics = false;
-        QTextFrameFormat frame;
-        QTextBlockFormat paragraph;
-    };
-    Settings settings;
-    settings.font = document()->defaultFont();
-    settings.option = document()->defaultTextOption();
-    settings.margin = document()->documentMargin();
-    settings.designMetrics = document()->useDesignMetrics();
-    settings.frame = document()->rootFrame()->frameFormat();
-    settings.paragraph = paragraphFormat_;
+    // The document is made here, empty, set up as the one shown, with its layout;
+    // the build fills it. Its layout is first shown by a view of its own that never
+    // appears, as wide as no window is: the layout then keeps the width that view
+    // gave it, and this view, taking the document over, has no reason to clear every
+    // block's lines (a walk over every block that holds the window a frame or more
+    // for each 10 MB). Nothing lays lines out at that width: this layout asks this
+    // view for its width (see EditorDocumentLayout).
+    auto *document = new QTextDocument;
+    document->setUndoRedoEnabled(false);
+    document->setDocumentMargin(this->document()->documentMargin());
+    document->setDefaultFont(this->document()->defaultFont());
+    document->setDefaultTextOption(this->document()->defaultTextOption());
+    document->setUseDesignMetrics(this->document()->useDesignMetrics());
+    document->rootFrame()->setFrameFormat(this->document()->rootFrame()->frameFormat());
+    document->setDocumentLayout(new EditorDocumentLayout(document, {}));
+    if (!layoutKeeper_) {
+        layoutKeeper_ = new QPlainTextEdit(this);
+        layoutKeeper_->setAttribute(Qt::WA_DontShowOnScreen);
+        layoutKeeper_->hide();
+    }
+    // Its own layout of its children may have made it narrow again since.
+    layoutKeeper_->viewport()->resize(layoutKeeperWidth, 16);
+    layoutKeeper_->setWordWrapMode(wordWrapMode());
+    layoutKeeper_->setDocument(document);
+    // Let go of it at once: the view follows no change the build makes.
+    layoutKeeper_->setDocument(nullptr);
+    const QTextBlockFormat paragraph = paragraphFormat_;
     const quint64 serial = opening->serial;
     opening->future = BackgroundWork::run(
         this,
-        [text, settings, cancel = opening->cancel,
-         home = thread()]() -> std::shared_ptr<BuiltText> {
+        [text, document, paragraph, cancel = opening->cancel]() -> std::shared_ptr<BuiltText> {
+            std::unique_ptr<QTextDocument> owned(document);
+            // The build runs for seconds on the pool over which Qt also spreads the
+            // fills of a paint, and a paint waits for its pieces: while the build
+            // runs, it leaves its place in the pool to them. With as many pool
+            // threads as cores, two on a small machine, a paint of the window would
+            // otherwise wait for the build's end.
+            QThreadPool::globalInstance()->releaseThread();
+            const auto giveBack =
+                qScopeGuard([] { QThreadPool::globalInstance()->reserveThread(); });
             std::function<void()> hook;
             {
                 const QMutexLocker lock(&beforeBuildMutex);
@@ -590,42 +621,32 @@ void EditorView::openText(const QString &text, qsizetype caret, std::function<vo
             built->style = LineEndings::detect(text);
             built->lines = LineEndings::toLineFeeds(text);
             const QString &lines = built->lines;
-            auto *document = new QTextDocument;
-            document->setUndoRedoEnabled(false);
-            document->setDocumentMargin(settings.margin);
-            document->setDefaultFont(settings.font);
-            document->setDefaultTextOption(settings.option);
-            document->setUseDesignMetrics(settings.designMetrics);
-            document->rootFrame()->setFrameFormat(settings.frame);
-            // No layout yet: the text goes in without being measured, in pieces, so
-            // that a build no longer wanted stops soon.
+            // In pieces, so that a build no longer wanted stops soon. The layout
+            // lays out no line of them.
             QTextCursor cursor(document);
-            cursor.setBlockFormat(settings.paragraph);
+            cursor.setBlockFormat(paragraph);
             constexpr qsizetype piece = 256 * 1024;
             for (qsizetype start = 0; start < lines.size();) {
-                if (cancel->load()) {
-                    delete document;
+                if (cancel->load())
                     return {};
-                }
                 qsizetype end = std::min(lines.size(), start + piece);
                 while (end < lines.size() && lines.at(end - 1) != QLatin1Char('\n'))
                     ++end;
                 cursor.insertText(lines.mid(start, end - start));
                 start = end;
             }
+            cursor = QTextCursor();
             markParagraphSeparators(document, lines);
             // Each block's layout object is made here: the view, taking the
-            // document over, clears every block's layout, and would otherwise make
-            // them all on the window's thread.
+            // document over, would otherwise make them all on the window's thread.
             for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
                 block.layout();
             built->readsBack = readsBackAsItWentIn(lines, document);
             // Room for the first keys, made here rather than by a copy of the
             // whole text at the first key.
             built->lines.reserve(lines.size() + std::max<qsizetype>(4096, lines.size() / 64));
-            built->paragraph = settings.paragraph;
-            document->moveToThread(home);
-            built->document.reset(document);
+            built->paragraph = paragraph;
+            built->document.reset(owned.release());
             return built;
         },
         [this, serial](const std::shared_ptr<BuiltText> &built) {
@@ -663,9 +684,12 @@ void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltTe
     QTextDocument *text = built->document.release();
     QTextDocument *former = document();
     // What the settings changed while the text was being built, the built document
-    // takes over before it has a layout, which costs nothing then.
-    text->setDefaultFont(former->defaultFont());
-    text->setDefaultTextOption(former->defaultTextOption());
+    // takes over. Each change walks every block of its layout: only a setting that
+    // did change is set again.
+    if (text->defaultFont() != former->defaultFont())
+        text->setDefaultFont(former->defaultFont());
+    if (!sameTextOption(text->defaultTextOption(), former->defaultTextOption()))
+        text->setDefaultTextOption(former->defaultTextOption());
     text->setDocumentMargin(former->documentMargin());
     if (text->rootFrame()->frameFormat() != former->rootFrame()->frameFormat())
         text->rootFrame()->setFrameFormat(former->rootFrame()->frameFormat());
@@ -674,7 +698,8 @@ void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltTe
     const int scrolled = verticalScrollBar()->value();
     editing_ = true;
     text->setParent(this);
-    text->setDocumentLayout(new EditorDocumentLayout(text, wrapWidthSource()));
+    static_cast<EditorDocumentLayout *>(text->documentLayout())
+        ->setWrapWidthSource(wrapWidthSource());
     const QPointer<QTextDocument> formerText = former;
     setDocument(text);
     delete formerText.data(); // with its highlighter

@@ -330,6 +330,8 @@ private:
 
     // The long text being put in, if any.
     std::unique_ptr<Opening> opening_;
+    // Shows a long text's layout first, never on screen (see openText()).
+    QPlainTextEdit *layoutKeeper_ = nullptr;
     quint64 openings_ = 0;
     qsizetype backgroundOpeningLength_ = defaultBackgroundOpeningLength;
 

@@ -13,9 +13,12 @@
 #include <QThreadPool>
 #include <QApplication>
 #include <QTest>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -348,4 +351,76 @@ TEST_F(EditorViewOpeningTest, OddTextsShowAStartOfThemselvesThenTheWholeText)
         QTest::keyClick(view.get(), Qt::Key_X);
         EXPECT_EQ(view->noteText(), c.note + QLatin1Char('x'));
     }
+}
+
+TEST_F(EditorViewOpeningTest, TheWholeTextWrapsAtTheViewsWidthAsItChanges)
+{
+    auto view = makeView();
+    // Long lines, each wrapping over several rows.
+    QString note;
+    for (int i = 0; i < 400; ++i)
+        note += QStringLiteral("paragraph %1 ").arg(i) + QStringLiteral("words to wrap ").repeated(20) +
+                QLatin1Char('\n');
+    view->openNoteText(note, 0, {});
+    view->finishOpening();
+    ASSERT_FALSE(view->isOpening());
+    const auto rowsOfFirstBlock = [&] {
+        QApplication::processEvents();
+        view->viewport()->repaint();
+        const QTextBlock block = view->document()->firstBlock();
+        return block.layout() ? block.layout()->lineCount() : 0;
+    };
+    const auto widestRow = [&] {
+        const QTextLayout *layout = view->document()->firstBlock().layout();
+        qreal widest = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+        return widest;
+    };
+    const int rows = rowsOfFirstBlock();
+    EXPECT_GT(rows, 1);
+    EXPECT_LE(widestRow(), view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    // Narrower: more rows, each within the view; wider again: as many as before.
+    view->resize(250, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOfFirstBlock() > rows; }, TestSupport::patienceMs));
+    EXPECT_LE(widestRow(), view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    view->resize(400, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOfFirstBlock() == rows; }, TestSupport::patienceMs));
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    // The scroll range follows the rows laid out: the end of the text can be reached.
+    view->setSelectedRange({note.size(), 0});
+    view->ensureCursorVisible();
+    QApplication::processEvents();
+    EXPECT_EQ(view->cursorForPosition(view->cursorRect().center()).position(), note.size());
+}
+
+TEST_F(EditorViewOpeningTest, ABuildLeavesItsPlaceInThePoolToOtherWork)
+{
+    // Qt spreads the fills of a paint over the same pool and waits for them: with a
+    // pool of one thread, a running build must not keep them waiting.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    auto view = makeView();
+    // Hidden, the view paints nothing: a build that kept its place would show here as
+    // the job below never running, rather than as this thread waiting in a paint.
+    view->hide();
+    std::atomic<bool> ran = false;
+    {
+        WriteGate gate(EditorView::setBeforeBuildForTesting);
+        pool->setMaxThreadCount(1);
+        view->openNoteText(longNote(3000), 0, {});
+        ASSERT_TRUE(gate.arrived());
+        pool->start([&ran] { ran = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, TestSupport::patienceMs));
+        EXPECT_TRUE(view->isOpening());
+        gate.open();
+    }
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isOpening(); }, 10000));
+    EXPECT_EQ(view->string(), longNote(3000));
+    // The place is taken back: the pool runs as many threads as before.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return pool->activeThreadCount() == 0; }, TestSupport::patienceMs));
 }
