@@ -14,6 +14,10 @@
 
 #include <unicode/uchar.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -94,11 +98,92 @@ bool isAllDigits(QStringView text)
     return true;
 }
 
+// The first line-break character (as isLineBreak) in data[from, n), or n. Eight
+// characters are tested at a time: the passes that walk every line of a long note
+// spend most of their time looking for the end of the line.
+qsizetype lineBreakFrom(const char16_t *data, qsizetype from, qsizetype n)
+{
+    if (from >= n)
+        return from;
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i belowBreaks = _mm_set1_epi16(0x0D);
+    const __m128i nextLine = _mm_set1_epi16(0x85);
+    const __m128i lineSeparator = _mm_set1_epi16(0x2028);
+    const __m128i paragraphSeparator = _mm_set1_epi16(0x2029);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        // Zero where the character is at most 0x0D (a control character: the break
+        // is told from the others below).
+        const __m128i low =
+            _mm_cmpeq_epi16(_mm_subs_epu16(chunk, belowBreaks), _mm_setzero_si128());
+        const __m128i hits = _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi16(chunk, nextLine)),
+                                          _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
+                                                       _mm_cmpeq_epi16(chunk, paragraphSeparator)));
+        if (_mm_movemask_epi8(hits) == 0)
+            continue;
+        // A tab or another control character below the breaks gives a hit too.
+        for (qsizetype k = i; k < i + 8; ++k) {
+            if (isLineBreak(QChar(data[k])))
+                return k;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (isLineBreak(QChar(data[i])))
+            return i;
+    }
+    return n;
+}
+
+// The same in a view, up to `n` (at most its size).
+qsizetype lineBreakFrom(QStringView text, qsizetype from, qsizetype n)
+{
+    return lineBreakFrom(text.utf16(), from, n);
+}
+
+// The first "<" or ">" in data[from, n), or n; eight characters at a time as above.
+qsizetype angleFrom(const char16_t *data, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi16(u'<');
+    const __m128i close = _mm_set1_epi16(u'>');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, open), _mm_cmpeq_epi16(chunk, close));
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == u'<' || data[i] == u'>')
+            return i;
+    }
+    return n;
+}
+
 // Whether a character is common in notes and in the HTML written from them.
 bool isCommonCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c == u' ' || c == u'\n' || c == u'<' || c == u'>' || c == u'"' ||
            c == u'/' || c == u'=' || c == u'.' || c == u',' || c == u'\t';
+}
+
+// How often a common character stands in notes and their HTML, roughly: 0 for the
+// marks of HTML, 1 for digits, capitals, other scripts and the rarer Latin letters,
+// 2 for the frequent Latin letters, 3 for blanks, line feeds and sentence marks.
+int commonRank(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == u'<' || u == u'>' || u == u'"' || u == u'/' || u == u'=')
+        return 0;
+    if (u == u' ' || u == u'\n' || u == u'\t' || u == u'.' || u == u',')
+        return 3;
+    if (u >= u'a' && u <= u'z')
+        return QStringView(u"etaoinshrdlcu").contains(c) ? 2 : 1;
+    return 1;
 }
 
 // A search for a short literal that goes from one occurrence of its least common
@@ -113,9 +198,21 @@ qsizetype findShort(QStringView text, QStringView needle, qsizetype from = 0)
     while (key < needle.size() && isCommonCharacter(needle.at(key)))
         ++key;
     if (key == needle.size()) {
-        if (needle.size() >= 3)
-            return QStringMatcher(needle).indexIn(text, std::max<qsizetype>(from, 0));
+        // Among common characters, the marks of HTML and the rarer letters still
+        // stand far apart in prose ("<" of "<http", "=" of "\n=", "p" of "http"):
+        // going from one of them to the next beats the skipping search, which
+        // cannot skip far over text full of blanks and frequent letters.
+        int best = commonRank(needle.at(0));
         key = 0;
+        for (qsizetype k = 1; k < needle.size(); ++k) {
+            const int rank = commonRank(needle.at(k));
+            if (rank < best) {
+                best = rank;
+                key = k;
+            }
+        }
+        if (best >= 3 && needle.size() >= 3)
+            return QStringMatcher(needle).indexIn(text, std::max<qsizetype>(from, 0));
     }
     const QChar keyChar = needle.at(key);
     const qsizetype m = needle.size();
@@ -301,8 +398,7 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern
         while (start > 0 && !isLineBreak(all.at(start - 1)))
             --start;
         qsizetype end = at;
-        while (end < all.size() && !isLineBreak(all.at(end)))
-            ++end;
+        end = lineBreakFrom(all, end, all.size());
         const QStringView line = all.mid(start, end - start);
         if (!candidate || candidate(line)) {
             for (const RegexMatch &m : MarkupRegex::matches(line.toString(), pattern, {}))
@@ -735,8 +831,7 @@ QString horizontalRules(const QString &text, const QString &rule)
                 ++lineEnd;
             isRule = lineEnd == n || isLineBreak(all.at(lineEnd));
         }
-        while (lineEnd < n && !isLineBreak(all.at(lineEnd)))
-            ++lineEnd;
+        lineEnd = lineBreakFrom(all.utf16(), lineEnd, n);
         if (isRule) {
             if (out.isNull())
                 out.reserve(text.size());
@@ -854,8 +949,7 @@ QString atxHeadings(const QString &text)
         }
         const qsizetype textStart = runEnd + 1;
         qsizetype lineEnd = textStart;
-        while (lineEnd < n && !isLineBreak(all.at(lineEnd)))
-            ++lineEnd;
+        lineEnd = lineBreakFrom(all, lineEnd, n);
         if (lineEnd == textStart) {
             at = all.indexOf(u'#', lineEnd);
             continue;
@@ -1252,7 +1346,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
             }
             return true;
         };
-        for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype i = angleFrom(data, 0, n); i < n; i = angleFrom(data, i + 1, n)) {
             const char16_t c = data[i];
             if (c == u'>') {
                 tags.any = true;
@@ -1439,15 +1533,13 @@ QList<TextRange> quoteRanges(QStringView text)
             return -1;
         ++i;
         qsizetype lineEnd = i;
-        while (lineEnd < n && !isLineBreak(text.at(lineEnd)))
-            ++lineEnd;
+        lineEnd = lineBreakFrom(text, lineEnd, n);
         if (lineEnd == i || lineEnd >= n || text.at(lineEnd) != u'\n')
             return -1;
         qsizetype j = lineEnd + 1;
         while (j < n) {
             qsizetype end = j;
-            while (end < n && !isLineBreak(text.at(end)))
-                ++end;
+            end = lineBreakFrom(text, end, n);
             if (end == j || end >= n || text.at(end) != u'\n')
                 break;
             j = end + 1;
@@ -1496,8 +1588,7 @@ QString withoutQuoteMarks(QStringView text)
         else if (i > lineStart && (i == n || isLineBreak(text.at(i))))
             keepFrom = i;
         qsizetype lineEnd = keepFrom;
-        while (lineEnd < n && !isLineBreak(text.at(lineEnd)))
-            ++lineEnd;
+        lineEnd = lineBreakFrom(text, lineEnd, n);
         out += text.mid(keepFrom, std::min(lineEnd + 1, n) - keepFrom);
         lineStart = lineEnd + 1;
     }
@@ -1564,8 +1655,7 @@ QList<TextRange> listStarts(QStringView text, bool numbered)
         if (marked && i + 1 < n && (text.at(i + 1) == u' ' || text.at(i + 1) == u'\t')) {
             // Up to the first line break, where "$" holds first.
             qsizetype end = i + 2;
-            while (end < n && !isLineBreak(text.at(end)))
-                ++end;
+            end = lineBreakFrom(text, end, n);
             found.append({at, end - at});
             at = findShort(text, u"\n\n", end);
         } else {
@@ -1605,8 +1695,7 @@ void MarkdownConverter::listPass(const QList<TextRange> &matches)
         qsizetype lineStart = blockStart;
         while (true) {
             qsizetype lineEnd = lineStart;
-            while (lineEnd < view.size() && !isLineBreak(view.at(lineEnd)))
-                ++lineEnd;
+            lineEnd = lineBreakFrom(view, lineEnd, view.size());
             const QStringView line = view.mid(lineStart, lineEnd - lineStart);
             bool take = true;
             if (line.isEmpty()) {
@@ -1955,8 +2044,7 @@ ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
 {
     ReadDefinition read;
     qsizetype lineEnd = 0;
-    while (lineEnd < rest.size() && !isLineBreak(rest.at(lineEnd)))
-        ++lineEnd;
+    lineEnd = lineBreakFrom(rest, lineEnd, rest.size());
     const QStringView line = rest.left(lineEnd);
     qsizetype at = 0;
     while (at < line.size() && isBlank(line.at(at)))
@@ -1992,8 +2080,7 @@ ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
     // A title alone on the line below.
     qsizetype next = lineEnd + 1;
     qsizetype nextEnd = next;
-    while (nextEnd < rest.size() && !isLineBreak(rest.at(nextEnd)))
-        ++nextEnd;
+    nextEnd = lineBreakFrom(rest, nextEnd, rest.size());
     if (next < rest.size()) {
         const QString below = trimBlanks(rest.mid(next, nextEnd - next));
         if (below.size() >= 2 && (below.front() == u'"' || below.front() == u'(') &&
@@ -2874,8 +2961,7 @@ void MarkdownConverter::performDefinitionBlock()
         qsizetype lineStart = start;
         while (true) {
             qsizetype lineEnd = lineStart;
-            while (lineEnd < view.size() && !isLineBreak(view.at(lineEnd)))
-                ++lineEnd;
+            lineEnd = lineBreakFrom(view, lineEnd, view.size());
             if (isAllBlank(view.mid(lineStart, lineEnd - lineStart)))
                 break;
             blockEnd = lineEnd;
