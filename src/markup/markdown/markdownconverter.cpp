@@ -142,6 +142,29 @@ qsizetype lineBreakFrom(QStringView text, qsizetype from, qsizetype n)
     return lineBreakFrom(text.utf16(), from, n);
 }
 
+// The first line feed at or after `from` (not negative) in the text, or -1: what
+// indexOf gives, without a library call per line on the passes that go line by line.
+qsizetype lineFeedFrom(QStringView text, qsizetype from)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, lineFeed));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == u'\n')
+            return i;
+    }
+    return -1;
+}
+
 // The first "<" or ">" in data[from, n), or n; eight characters at a time as above.
 qsizetype angleFrom(const char16_t *data, qsizetype from, qsizetype n)
 {
@@ -164,6 +187,32 @@ qsizetype angleFrom(const char16_t *data, qsizetype from, qsizetype n)
     return n;
 }
 
+// The first position at or after `from` where the characters `first` and `second`
+// stand one after the other in data[0, n), or -1. Eight positions are tested at a
+// time, so a pair costs the same to find whether its characters are rare or not.
+qsizetype findPair(const char16_t *data, qsizetype from, qsizetype n, char16_t first,
+                   char16_t second)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i wantFirst = _mm_set1_epi16(short(first));
+    const __m128i wantSecond = _mm_set1_epi16(short(second));
+    for (; i + 9 <= n; i += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        const int mask = _mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi16(here, wantFirst), _mm_cmpeq_epi16(next, wantSecond)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+        if (data[i] == first && data[i + 1] == second)
+            return i;
+    }
+    return -1;
+}
+
 // Whether a character is common in notes and in the HTML written from them.
 bool isCommonCharacter(QChar c)
 {
@@ -171,52 +220,41 @@ bool isCommonCharacter(QChar c)
            c == u'/' || c == u'=' || c == u'.' || c == u',' || c == u'\t';
 }
 
-// How often a common character stands in notes and their HTML, roughly: 0 for the
-// marks of HTML, 1 for digits, capitals, other scripts and the rarer Latin letters,
-// 2 for the frequent Latin letters, 3 for blanks, line feeds and sentence marks.
-int commonRank(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u == u'<' || u == u'>' || u == u'"' || u == u'/' || u == u'=')
-        return 0;
-    if (u == u' ' || u == u'\n' || u == u'\t' || u == u'.' || u == u',')
-        return 3;
-    if (u >= u'a' && u <= u'z')
-        return QStringView(u"etaoinshrdlcu").contains(c) ? 2 : 1;
-    return 1;
-}
-
-// A search for a short literal that goes from one occurrence of its least common
-// character to the next (a vectorised character search), which is much faster on
-// long notes than the general substring search when that character is rare. A
-// literal made of common characters only is searched for with skips instead.
+// The first occurrence of a short literal at or after `from` (not negative), or -1.
+// It goes from one occurrence of the literal's first uncommon character to the next
+// (a vectorised character search), which is much faster on long notes than the
+// general substring search when that character is rare. A literal made of common
+// characters only ("<http", a line feed and "=") is found by the places where its
+// first two characters stand together: going from one line feed, "<" or frequent
+// letter to the next would stop every few characters, and the skipping search
+// skips little over prose.
 qsizetype findShort(QStringView text, QStringView needle, qsizetype from = 0)
 {
     if (needle.isEmpty())
         return from <= text.size() ? from : -1;
-    qsizetype key = 0;
-    while (key < needle.size() && isCommonCharacter(needle.at(key)))
-        ++key;
-    if (key == needle.size()) {
-        // Among common characters, the marks of HTML and the rarer letters still
-        // stand far apart in prose ("<" of "<http", "=" of "\n=", "p" of "http"):
-        // going from one of them to the next beats the skipping search, which
-        // cannot skip far over text full of blanks and frequent letters.
-        int best = commonRank(needle.at(0));
-        key = 0;
-        for (qsizetype k = 1; k < needle.size(); ++k) {
-            const int rank = commonRank(needle.at(k));
-            if (rank < best) {
-                best = rank;
-                key = k;
-            }
-        }
-        if (best >= 3 && needle.size() >= 3)
-            return QStringMatcher(needle).indexIn(text, std::max<qsizetype>(from, 0));
-    }
-    const QChar keyChar = needle.at(key);
     const qsizetype m = needle.size();
     const qsizetype n = text.size();
+    qsizetype key = 0;
+    while (key < m && isCommonCharacter(needle.at(key)))
+        ++key;
+    if (key == m && m >= 2) {
+        const char16_t *data = text.utf16();
+        const char16_t *literal = needle.utf16();
+        for (qsizetype at = findPair(data, from, n, literal[0], literal[1]); at >= 0;
+             at = findPair(data, at + 1, n, literal[0], literal[1])) {
+            if (at + m > n)
+                return -1;
+            qsizetype k = 2;
+            while (k < m && data[at + k] == literal[k])
+                ++k;
+            if (k == m)
+                return at;
+        }
+        return -1;
+    }
+    if (key == m)
+        key = 0;
+    const QChar keyChar = needle.at(key);
     for (qsizetype at = text.indexOf(keyChar, from + key); at >= 0;
          at = text.indexOf(keyChar, at + 1)) {
         const qsizetype start = at - key;
@@ -693,7 +731,7 @@ void MarkdownConverter::normalise()
     qsizetype spaces = fourSpaces.indexIn(view);
     qsizetype start = 0;
     while (true) {
-        const qsizetype end = view.indexOf(u'\n', start);
+        const qsizetype end = lineFeedFrom(view, start);
         const qsizetype lineEnd = end < 0 ? view.size() : end;
         const QStringView line = view.mid(start, lineEnd - start);
         if (!isAllBlank(line)) {
@@ -1226,7 +1264,7 @@ void MarkdownConverter::nl2br()
     const QStringView all(str);
     QString out;
     qsizetype copied = 0;
-    for (qsizetype at = all.indexOf(u'\n'); at >= 0; at = all.indexOf(u'\n', at + 1)) {
+    for (qsizetype at = lineFeedFrom(all, 0); at >= 0; at = lineFeedFrom(all, at + 1)) {
         const QChar one = at >= 1 ? all.at(at - 1) : QChar();
         const QChar two = at >= 2 ? all.at(at - 2) : QChar();
         qsizetype taken = 0;
@@ -1447,7 +1485,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
     const QStringView all(trimmed);
     qsizetype start = 0;
     for (bool first = true;; first = false) {
-        const qsizetype end = trimmed.indexOf(u'\n', start);
+        const qsizetype end = lineFeedFrom(trimmed, start);
         const QStringView line = all.mid(start, (end < 0 ? trimmed.size() : end) - start);
         const Tags tags = readTags(line);
         const bool mayHoldTag = tags.any;
@@ -1599,16 +1637,23 @@ QString withoutQuoteMarks(QStringView text)
 
 void MarkdownConverter::quoteBlockFormatting()
 {
-    if (!mayHoldQuote(str))
-        return;
     // Every round takes one ">" off at least one line, so the rounds are bounded by
-    // the number of ">" in the text; the bound only guards against the unforeseen.
-    qsizetype rounds = str.count(u'>') + 1;
-    while (rounds-- > 0) {
+    // the number of ">" in the text; the bound only guards against the unforeseen,
+    // and is counted only when a further round is due (a quote within a quote): on
+    // a long note the count costs more than the round.
+    const QString original = str; // shared, not copied: every round writes a new text
+    qsizetype bound = -1;
+    for (qsizetype done = 0;; ++done) {
         // A round that took the last quote mark off a line start leaves nothing for
         // the next one to find.
         if (!mayHoldQuote(str))
             return;
+        if (done > 0) {
+            if (bound < 0)
+                bound = original.count(u'>') + 1;
+            if (done >= bound)
+                return;
+        }
         const QList<TextRange> matches = quoteRanges(str);
         if (matches.isEmpty())
             return;
@@ -1815,7 +1860,7 @@ QString MarkdownConverter::makeHTMLList(const QString &list)
 
     const QStringView all(block);
     for (qsizetype start = 0;;) {
-        const qsizetype lineEnd = all.indexOf(u'\n', start);
+        const qsizetype lineEnd = lineFeedFrom(all, start);
         const QStringView line = all.mid(start, (lineEnd < 0 ? all.size() : lineEnd) - start);
         qsizetype depth = 0;
         while (depth < line.size() && line.at(depth) == u'\t')
@@ -2254,7 +2299,7 @@ void MarkdownConverter::performTables()
     {
         qsizetype start = 0;
         while (true) {
-            const qsizetype end = str.indexOf(u'\n', start);
+            const qsizetype end = lineFeedFrom(str, start);
             lines.append({start, end < 0 ? str.size() : end});
             if (end < 0)
                 break;
