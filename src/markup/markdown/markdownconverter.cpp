@@ -14,6 +14,10 @@
 
 #include <unicode/uchar.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -94,6 +98,121 @@ bool isAllDigits(QStringView text)
     return true;
 }
 
+// The first line-break character (as isLineBreak) in data[from, n), or n. Eight
+// characters are tested at a time: the passes that walk every line of a long note
+// spend most of their time looking for the end of the line.
+qsizetype lineBreakFrom(const char16_t *data, qsizetype from, qsizetype n)
+{
+    if (from >= n)
+        return from;
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i belowBreaks = _mm_set1_epi16(0x0D);
+    const __m128i nextLine = _mm_set1_epi16(0x85);
+    const __m128i lineSeparator = _mm_set1_epi16(0x2028);
+    const __m128i paragraphSeparator = _mm_set1_epi16(0x2029);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        // Zero where the character is at most 0x0D (a control character: the break
+        // is told from the others below).
+        const __m128i low =
+            _mm_cmpeq_epi16(_mm_subs_epu16(chunk, belowBreaks), _mm_setzero_si128());
+        const __m128i hits = _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi16(chunk, nextLine)),
+                                          _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
+                                                       _mm_cmpeq_epi16(chunk, paragraphSeparator)));
+        if (_mm_movemask_epi8(hits) == 0)
+            continue;
+        // A tab or another control character below the breaks gives a hit too.
+        for (qsizetype k = i; k < i + 8; ++k) {
+            if (isLineBreak(QChar(data[k])))
+                return k;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (isLineBreak(QChar(data[i])))
+            return i;
+    }
+    return n;
+}
+
+// The same in a view, up to `n` (at most its size).
+qsizetype lineBreakFrom(QStringView text, qsizetype from, qsizetype n)
+{
+    return lineBreakFrom(text.utf16(), from, n);
+}
+
+// The first line feed at or after `from` (not negative) in the text, or -1: what
+// indexOf gives, without a library call per line on the passes that go line by line.
+qsizetype lineFeedFrom(QStringView text, qsizetype from)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, lineFeed));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == u'\n')
+            return i;
+    }
+    return -1;
+}
+
+// The first "<" or ">" in data[from, n), or n; eight characters at a time as above.
+qsizetype angleFrom(const char16_t *data, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi16(u'<');
+    const __m128i close = _mm_set1_epi16(u'>');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, open), _mm_cmpeq_epi16(chunk, close));
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == u'<' || data[i] == u'>')
+            return i;
+    }
+    return n;
+}
+
+// The first position at or after `from` where the characters `first` and `second`
+// stand one after the other in data[0, n), or -1. Eight positions are tested at a
+// time, so a pair costs the same to find whether its characters are rare or not.
+qsizetype findPair(const char16_t *data, qsizetype from, qsizetype n, char16_t first,
+                   char16_t second)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i wantFirst = _mm_set1_epi16(short(first));
+    const __m128i wantSecond = _mm_set1_epi16(short(second));
+    for (; i + 9 <= n; i += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        const int mask = _mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi16(here, wantFirst), _mm_cmpeq_epi16(next, wantSecond)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+        if (data[i] == first && data[i + 1] == second)
+            return i;
+    }
+    return -1;
+}
+
 // Whether a character is common in notes and in the HTML written from them.
 bool isCommonCharacter(QChar c)
 {
@@ -101,25 +220,41 @@ bool isCommonCharacter(QChar c)
            c == u'/' || c == u'=' || c == u'.' || c == u',' || c == u'\t';
 }
 
-// A search for a short literal that goes from one occurrence of its least common
-// character to the next (a vectorised character search), which is much faster on
-// long notes than the general substring search when that character is rare. A
-// literal made of common characters only is searched for with skips instead.
+// The first occurrence of a short literal at or after `from` (not negative), or -1.
+// It goes from one occurrence of the literal's first uncommon character to the next
+// (a vectorised character search), which is much faster on long notes than the
+// general substring search when that character is rare. A literal made of common
+// characters only ("<http", a line feed and "=") is found by the places where its
+// first two characters stand together: going from one line feed, "<" or frequent
+// letter to the next would stop every few characters, and the skipping search
+// skips little over prose.
 qsizetype findShort(QStringView text, QStringView needle, qsizetype from = 0)
 {
     if (needle.isEmpty())
         return from <= text.size() ? from : -1;
-    qsizetype key = 0;
-    while (key < needle.size() && isCommonCharacter(needle.at(key)))
-        ++key;
-    if (key == needle.size()) {
-        if (needle.size() >= 3)
-            return QStringMatcher(needle).indexIn(text, std::max<qsizetype>(from, 0));
-        key = 0;
-    }
-    const QChar keyChar = needle.at(key);
     const qsizetype m = needle.size();
     const qsizetype n = text.size();
+    qsizetype key = 0;
+    while (key < m && isCommonCharacter(needle.at(key)))
+        ++key;
+    if (key == m && m >= 2) {
+        const char16_t *data = text.utf16();
+        const char16_t *literal = needle.utf16();
+        for (qsizetype at = findPair(data, from, n, literal[0], literal[1]); at >= 0;
+             at = findPair(data, at + 1, n, literal[0], literal[1])) {
+            if (at + m > n)
+                return -1;
+            qsizetype k = 2;
+            while (k < m && data[at + k] == literal[k])
+                ++k;
+            if (k == m)
+                return at;
+        }
+        return -1;
+    }
+    if (key == m)
+        key = 0;
+    const QChar keyChar = needle.at(key);
     for (qsizetype at = text.indexOf(keyChar, from + key); at >= 0;
          at = text.indexOf(keyChar, at + 1)) {
         const qsizetype start = at - key;
@@ -292,8 +427,7 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern
         while (start > 0 && !isLineBreak(all.at(start - 1)))
             --start;
         qsizetype end = at;
-        while (end < all.size() && !isLineBreak(all.at(end)))
-            ++end;
+        end = lineBreakFrom(all, end, all.size());
         const QStringView line = all.mid(start, end - start);
         if (!candidate || candidate(line)) {
             for (const RegexMatch &m : MarkupRegex::matches(line.toString(), pattern, {}))
@@ -588,7 +722,7 @@ void MarkdownConverter::normalise()
     qsizetype spaces = fourSpaces.indexIn(view);
     qsizetype start = 0;
     while (true) {
-        const qsizetype end = view.indexOf(u'\n', start);
+        const qsizetype end = lineFeedFrom(view, start);
         const qsizetype lineEnd = end < 0 ? view.size() : end;
         const QStringView line = view.mid(start, lineEnd - start);
         if (!isAllBlank(line)) {
@@ -726,8 +860,7 @@ QString horizontalRules(const QString &text, const QString &rule)
                 ++lineEnd;
             isRule = lineEnd == n || isLineBreak(all.at(lineEnd));
         }
-        while (lineEnd < n && !isLineBreak(all.at(lineEnd)))
-            ++lineEnd;
+        lineEnd = lineBreakFrom(all.utf16(), lineEnd, n);
         if (isRule) {
             if (out.isNull())
                 out.reserve(text.size());
@@ -845,8 +978,7 @@ QString atxHeadings(const QString &text)
         }
         const qsizetype textStart = runEnd + 1;
         qsizetype lineEnd = textStart;
-        while (lineEnd < n && !isLineBreak(all.at(lineEnd)))
-            ++lineEnd;
+        lineEnd = lineBreakFrom(all, lineEnd, n);
         if (lineEnd == textStart) {
             at = all.indexOf(u'#', lineEnd);
             continue;
@@ -1228,7 +1360,7 @@ void MarkdownConverter::nl2br()
     const QStringView all(str);
     QString out;
     qsizetype copied = 0;
-    for (qsizetype at = all.indexOf(u'\n'); at >= 0; at = all.indexOf(u'\n', at + 1)) {
+    for (qsizetype at = lineFeedFrom(all, 0); at >= 0; at = lineFeedFrom(all, at + 1)) {
         const QChar one = at >= 1 ? all.at(at - 1) : QChar();
         const QChar two = at >= 2 ? all.at(at - 2) : QChar();
         qsizetype taken = 0;
@@ -1348,7 +1480,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
             }
             return true;
         };
-        for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype i = angleFrom(data, 0, n); i < n; i = angleFrom(data, i + 1, n)) {
             const char16_t c = data[i];
             if (c == u'>') {
                 tags.any = true;
@@ -1449,7 +1581,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
     const QStringView all(trimmed);
     qsizetype start = 0;
     for (bool first = true;; first = false) {
-        const qsizetype end = trimmed.indexOf(u'\n', start);
+        const qsizetype end = lineFeedFrom(trimmed, start);
         const QStringView line = all.mid(start, (end < 0 ? trimmed.size() : end) - start);
         const Tags tags = readTags(line);
         const bool mayHoldTag = tags.any;
@@ -1535,15 +1667,13 @@ QList<TextRange> quoteRanges(QStringView text)
             return -1;
         ++i;
         qsizetype lineEnd = i;
-        while (lineEnd < n && !isLineBreak(text.at(lineEnd)))
-            ++lineEnd;
+        lineEnd = lineBreakFrom(text, lineEnd, n);
         if (lineEnd == i || lineEnd >= n || text.at(lineEnd) != u'\n')
             return -1;
         qsizetype j = lineEnd + 1;
         while (j < n) {
             qsizetype end = j;
-            while (end < n && !isLineBreak(text.at(end)))
-                ++end;
+            end = lineBreakFrom(text, end, n);
             if (end == j || end >= n || text.at(end) != u'\n')
                 break;
             j = end + 1;
@@ -1592,8 +1722,7 @@ QString withoutQuoteMarks(QStringView text)
         else if (i > lineStart && (i == n || isLineBreak(text.at(i))))
             keepFrom = i;
         qsizetype lineEnd = keepFrom;
-        while (lineEnd < n && !isLineBreak(text.at(lineEnd)))
-            ++lineEnd;
+        lineEnd = lineBreakFrom(text, lineEnd, n);
         out += text.mid(keepFrom, std::min(lineEnd + 1, n) - keepFrom);
         lineStart = lineEnd + 1;
     }
@@ -1604,16 +1733,23 @@ QString withoutQuoteMarks(QStringView text)
 
 void MarkdownConverter::quoteBlockFormatting()
 {
-    if (!mayHoldQuote(str))
-        return;
     // Every round takes one ">" off at least one line, so the rounds are bounded by
-    // the number of ">" in the text; the bound only guards against the unforeseen.
-    qsizetype rounds = str.count(u'>') + 1;
-    while (rounds-- > 0) {
+    // the number of ">" in the text; the bound only guards against the unforeseen,
+    // and is counted only when a further round is due (a quote within a quote): on
+    // a long note the count costs more than the round.
+    const QString original = str; // shared, not copied: every round writes a new text
+    qsizetype bound = -1;
+    for (qsizetype done = 0;; ++done) {
         // A round that took the last quote mark off a line start leaves nothing for
         // the next one to find.
         if (!mayHoldQuote(str))
             return;
+        if (done > 0) {
+            if (bound < 0)
+                bound = original.count(u'>') + 1;
+            if (done >= bound)
+                return;
+        }
         const QList<TextRange> matches = quoteRanges(str);
         if (matches.isEmpty())
             return;
@@ -1660,8 +1796,7 @@ QList<TextRange> listStarts(QStringView text, bool numbered)
         if (marked && i + 1 < n && (text.at(i + 1) == u' ' || text.at(i + 1) == u'\t')) {
             // Up to the first line break, where "$" holds first.
             qsizetype end = i + 2;
-            while (end < n && !isLineBreak(text.at(end)))
-                ++end;
+            end = lineBreakFrom(text, end, n);
             found.append({at, end - at});
             at = findShort(text, u"\n\n", end);
         } else {
@@ -1701,8 +1836,7 @@ void MarkdownConverter::listPass(const QList<TextRange> &matches)
         qsizetype lineStart = blockStart;
         while (true) {
             qsizetype lineEnd = lineStart;
-            while (lineEnd < view.size() && !isLineBreak(view.at(lineEnd)))
-                ++lineEnd;
+            lineEnd = lineBreakFrom(view, lineEnd, view.size());
             const QStringView line = view.mid(lineStart, lineEnd - lineStart);
             bool take = true;
             if (line.isEmpty()) {
@@ -1822,7 +1956,7 @@ QString MarkdownConverter::makeHTMLList(const QString &list)
 
     const QStringView all(block);
     for (qsizetype start = 0;;) {
-        const qsizetype lineEnd = all.indexOf(u'\n', start);
+        const qsizetype lineEnd = lineFeedFrom(all, start);
         const QStringView line = all.mid(start, (lineEnd < 0 ? all.size() : lineEnd) - start);
         qsizetype depth = 0;
         while (depth < line.size() && line.at(depth) == u'\t')
@@ -2051,8 +2185,7 @@ ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
 {
     ReadDefinition read;
     qsizetype lineEnd = 0;
-    while (lineEnd < rest.size() && !isLineBreak(rest.at(lineEnd)))
-        ++lineEnd;
+    lineEnd = lineBreakFrom(rest, lineEnd, rest.size());
     const QStringView line = rest.left(lineEnd);
     qsizetype at = 0;
     while (at < line.size() && isBlank(line.at(at)))
@@ -2088,8 +2221,7 @@ ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
     // A title alone on the line below.
     qsizetype next = lineEnd + 1;
     qsizetype nextEnd = next;
-    while (nextEnd < rest.size() && !isLineBreak(rest.at(nextEnd)))
-        ++nextEnd;
+    nextEnd = lineBreakFrom(rest, nextEnd, rest.size());
     if (next < rest.size()) {
         const QString below = trimBlanks(rest.mid(next, nextEnd - next));
         if (below.size() >= 2 && (below.front() == u'"' || below.front() == u'(') &&
@@ -2262,7 +2394,7 @@ void MarkdownConverter::performTables()
     {
         qsizetype start = 0;
         while (true) {
-            const qsizetype end = str.indexOf(u'\n', start);
+            const qsizetype end = lineFeedFrom(str, start);
             lines.append({start, end < 0 ? str.size() : end});
             if (end < 0)
                 break;
@@ -2969,8 +3101,7 @@ void MarkdownConverter::performDefinitionBlock()
         qsizetype lineStart = start;
         while (true) {
             qsizetype lineEnd = lineStart;
-            while (lineEnd < view.size() && !isLineBreak(view.at(lineEnd)))
-                ++lineEnd;
+            lineEnd = lineBreakFrom(view, lineEnd, view.size());
             if (isAllBlank(view.mid(lineStart, lineEnd - lineStart)))
                 break;
             blockEnd = lineEnd;
