@@ -379,21 +379,28 @@ BENCHMARK_CAPTURE(keysInNote, startLaidOut, true, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Opens the benchmark's note in the window with the session serving it, as the main
+// window does; a note that opens read-only cannot be saved, so the run says so.
+bool openForEditing(benchmark::State &state, Window &window, NoteSession &session)
+{
+    session.setTextSource([&] { return window.editor.noteText(); },
+                          [&] { return int(window.editor.selectedRange().location); });
+    showReadText(session, window.editor);
+    openAndFinish(session, window.editor, noteOf(int(state.range(0))));
+    if (!window.editor.isReadOnly())
+        return true;
+    state.SkipWithError("the note opened read-only");
+    return false;
+}
+
 // The save made at once, as when the note is left (a switch, an export, quitting):
 // the whole text is compared, encoded and written on the window's thread.
 void saveNote(benchmark::State &state)
 {
-    const QString name = noteOf(int(state.range(0)));
     Window window;
     NoteSession session(UserDefaults::standard());
-    session.setTextSource([&] { return window.editor.noteText(); },
-                          [&] { return int(window.editor.selectedRange().location); });
-    showReadText(session, window.editor);
-    openAndFinish(session, window.editor, name);
-    if (window.editor.isReadOnly()) {
-        state.SkipWithError("the note opened read-only");
+    if (!openForEditing(state, window, session))
         return;
-    }
     const qsizetype middle = window.editor.string().size() / 2;
     for (auto _ : state) {
         state.PauseTiming();
@@ -412,17 +419,10 @@ BENCHMARK(saveNote)->Arg(1)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->Us
 // the background), in the worst round (`hold_ms`) and the median one.
 void saveAfterPause(benchmark::State &state)
 {
-    const QString name = noteOf(int(state.range(0)));
     Window window;
     NoteSession session(UserDefaults::standard());
-    session.setTextSource([&] { return window.editor.noteText(); },
-                          [&] { return int(window.editor.selectedRange().location); });
-    showReadText(session, window.editor);
-    openAndFinish(session, window.editor, name);
-    if (window.editor.isReadOnly()) {
-        state.SkipWithError("the note opened read-only");
+    if (!openForEditing(state, window, session))
         return;
-    }
     const qsizetype middle = window.editor.string().size() / 2;
     std::vector<double> holds;
     for (auto _ : state) {
