@@ -28,7 +28,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -320,19 +319,8 @@ TEST_F(DocumentExporterTest, ExistingDestinationIsReplacedOnlyOnSuccess)
 TEST_F(DocumentExporterTest, AKilledExportsWorkFolderGoesAtTheNextExportThere)
 {
     // The lock of a process of this program that is gone.
-    QByteArray dead;
-    {
-        QTemporaryDir probe;
-        QLockFile lock(probe.filePath("probe.lock"));
-        ASSERT_TRUE(lock.tryLock(0));
-        dead = readFile(probe.filePath("probe.lock"));
-    }
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    dead = QByteArray::number(qint64(child)) + dead.mid(dead.indexOf('\n'));
+    const QByteArray dead = TestSupport::lockOfAnEndedProcess();
+    ASSERT_FALSE(dead.isEmpty());
 
     const QString note = plainNote("<p>new</p>");
     const QString lock = WorkFolder::lockName();

@@ -375,27 +375,6 @@ protected:
         return QDir(support).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
                                        QDir::NoDotAndDotDot);
     }
-
-    // The lock a process that has ended left in a work folder: as one of ours writes
-    // it, with the number of a process that is gone.
-    static QByteArray deadLock()
-    {
-        QTemporaryDir dir;
-        QByteArray bytes;
-        {
-            QLockFile lock(dir.filePath("probe.lock"));
-            if (!lock.tryLock(0))
-                return {};
-            bytes = readFile(dir.filePath("probe.lock"));
-        }
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const qsizetype lineEnd = bytes.indexOf('\n');
-        return QByteArray::number(qint64(child)) + bytes.mid(lineEnd);
-    }
 };
 } // namespace
 
@@ -471,7 +450,7 @@ TEST_F(TextbundleWorkFolderTest, EveryUseRemovesItsWorkFolder)
 // leads to).
 TEST_F(TextbundleWorkFolderTest, LeftOverWorkFoldersGoAndLiveOnesStay)
 {
-    const QByteArray dead = deadLock();
+    const QByteArray dead = TestSupport::lockOfAnEndedProcess();
     ASSERT_FALSE(dead.isEmpty());
     const QString lock = WorkFolder::lockName();
     QTemporaryDir outside;

@@ -47,3 +47,10 @@ inline bool finishBackgroundWork(int timeoutMs = 30000)
     return done;
 }
 } // namespace TestSupport
+
+namespace TestSupport {
+// What a lock file of this program holds when the process that took it has ended:
+// the lock a killed write leaves. The number is that of a child that has exited and
+// been reaped, so no process has it. Empty when no lock could be taken.
+QByteArray lockOfAnEndedProcess();
+} // namespace TestSupport
