@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -385,6 +386,7 @@ bool openForEditing(benchmark::State &state, Window &window, NoteSession &sessio
 {
     session.setTextSource([&] { return window.editor.noteText(); },
                           [&] { return int(window.editor.selectedRange().location); });
+    session.setBackgroundTextSource([&] { return window.editor.noteTextParts(); });
     showReadText(session, window.editor);
     openAndFinish(session, window.editor, noteOf(int(state.range(0))));
     if (!window.editor.isReadOnly())
@@ -394,7 +396,9 @@ bool openForEditing(benchmark::State &state, Window &window, NoteSession &sessio
 }
 
 // The save made at once, as when the note is left (a switch, an export, quitting):
-// the whole text is compared, encoded and written on the window's thread.
+// the time until the file is written, and the longest the window's thread goes
+// without a turn of its events meanwhile, seen by a timer of 1 ms (`hold_ms` in the
+// worst round, `hold_median_ms` in the median one).
 void saveNote(benchmark::State &state)
 {
     Window window;
@@ -402,15 +406,36 @@ void saveNote(benchmark::State &state)
     if (!openForEditing(state, window, session))
         return;
     const qsizetype middle = window.editor.string().size() / 2;
+    QElapsedTimer sinceTurn;
+    double longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
+        sinceTurn.start();
+    });
+    std::vector<double> holds;
     for (auto _ : state) {
         state.PauseTiming();
         window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true);
         session.textHasChangedAndShouldBeSaved();
+        longest = 0;
+        ticker.start();
         state.ResumeTiming();
+        sinceTurn.start();
         if (!session.saveEditedString())
             state.SkipWithError("the save failed");
+        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        ticker.stop();
+        holds.push_back(longest);
+        state.ResumeTiming();
     }
+    std::sort(holds.begin(), holds.end());
     state.counters["MB"] = double(state.range(0));
+    state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
+    state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
 }
 BENCHMARK(saveNote)->Arg(1)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 

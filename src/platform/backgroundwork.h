@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -137,6 +140,36 @@ public:
             finish(running_, future_.result(), true);
     }
 
+    // settle() for a piece long enough to be seen (a big file written): on the
+    // thread of the application's event loop the wait runs that loop, so the window
+    // keeps drawing and timers and the returns of other work go on, while the user's
+    // input waits until the outcome is taken over. A wait begun inside such a wait
+    // (a timer that needs the same outcome) waits as settle() does.
+    void settleWhileDrawing()
+    {
+        if (running_ == 0)
+            return;
+        const QCoreApplication *application = QCoreApplication::instance();
+        if (loop_ != nullptr || application == nullptr ||
+            QThread::currentThread() != application->thread()) {
+            settle();
+            return;
+        }
+        const quint64 serial = running_;
+        if (!future_.isFinished()) {
+            QEventLoop loop;
+            loop_ = &loop;
+            waitedFor_ = serial;
+            // The return of the piece ends the wait (finish() quits the loop); it
+            // cannot come before exec(), which is on this same thread.
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop_ = nullptr;
+            waitedFor_ = 0;
+        }
+        if (running_ == serial)
+            settle(); // finished before the loop had to run
+    }
+
 private:
     void finish(quint64 serial, const Result &result, bool waited)
     {
@@ -145,7 +178,9 @@ private:
         running_ = 0;
         future_ = {};
         const TakeOver takeOver = std::exchange(takeOver_, {});
-        takeOver(result, waited);
+        takeOver(result, waited || serial == waitedFor_);
+        if (loop_ != nullptr)
+            loop_->quit();
     }
 
     // Gone with the job: a return that arrives later finds nobody to take it over.
@@ -154,6 +189,9 @@ private:
     quint64 running_ = 0; // 0: none runs
     QFuture<Result> future_;
     TakeOver takeOver_;
+    // The wait of settleWhileDrawing(), while it runs, and the piece it waits for.
+    QEventLoop *loop_ = nullptr;
+    quint64 waitedFor_ = 0;
 };
 
 } // namespace BackgroundWork

@@ -674,28 +674,38 @@ void NoteSession::startSave(bool afterPause)
     }
     if (!hasEdits_)
         return;
-    const bool package = NoteFile::isPackageExtension(extension_);
-    const bool inBackground = hasNote() && text_ && writable_ && question_ == Question::None &&
-                              !copiedBeside_ && !(package && !QFileInfo::exists(notePath()));
-    if (!inBackground) {
+    if (!canWriteInBackground()) {
         const QScopedValueRollback<bool> pause(savingAfterPause_, afterPause);
         save(afterPause ? active_ : true);
         return;
     }
-    startBackgroundWrite(afterPause);
+    startBackgroundWrite(afterPause, textParts());
 }
 
-void NoteSession::startBackgroundWrite(bool afterPause)
+bool NoteSession::canWriteInBackground() const
 {
-    auto write = std::make_shared<BackgroundWrite>();
-    write->afterPause = afterPause;
-    // The one moment the window waits for: the copy of the text (its line ends are
-    // put back in the background, which for a big note is the longer part).
+    const bool package = NoteFile::isPackageExtension(extension_);
+    return !writes_.isRunning() && hasNote() && text_ && writable_ &&
+           question_ == Question::None && !copiedBeside_ &&
+           !(package && !QFileInfo::exists(notePath()));
+}
+
+// The one moment the window waits for: the copy of the text (its line ends are put
+// back in the background, which for a big note is the longer part).
+LineEndings::Text NoteSession::textParts() const
+{
     LineEndings::Text parts;
     if (backgroundText_)
         parts = backgroundText_();
     else
         parts.lineFeeds = text_();
+    return parts;
+}
+
+void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts)
+{
+    auto write = std::make_shared<BackgroundWrite>();
+    write->afterPause = afterPause;
     write->caret = caret_ ? caret_() : 0;
     write->folder = folder_;
     write->notePath = notePath();
@@ -821,7 +831,7 @@ void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
 
 bool NoteSession::flush()
 {
-    writes_.settle();
+    writes_.settleWhileDrawing();
     // What the editor changed a moment ago counts, announced or not.
     if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
         hasEdits_ = true;
@@ -839,6 +849,30 @@ void NoteSession::reportFailure(const QString &error)
 
 bool NoteSession::saveEditedString()
 {
+    writes_.settleWhileDrawing();
+    // A big text is checked against the disk, encoded and written in the background
+    // while the window keeps drawing; the user's input waits until it is written,
+    // as it would for a write on the window's thread. Whatever that write cannot do
+    // alone (a change on disk, an encoding that cannot hold the text, a failure) is
+    // left to the write below, which asks and tells as it always did. An edit handed
+    // over meanwhile (a timer of another view) is written by another round.
+    for (int round = 0; round < 3; ++round) {
+        if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote()) {
+            hasEdits_ = true;
+            ++editSerial_;
+        }
+        if (!hasEdits_ || !canWriteInBackground())
+            break;
+        LineEndings::Text parts = textParts();
+        if (parts.lineFeeds.size() < backgroundWriteSize_)
+            break;
+        const quint64 serial = editSerial_;
+        DelayedPerform::cancel(this, saveKey);
+        startBackgroundWrite(false, std::move(parts));
+        writes_.settleWhileDrawing();
+        if (hasEdits_ && editSerial_ == serial)
+            break; // not written: the write below says why
+    }
     return save(true);
 }
 
@@ -1067,7 +1101,7 @@ bool NoteSession::writeNow()
 
 void NoteSession::windowDidResignMain()
 {
-    writes_.settle();
+    writes_.settleWhileDrawing();
     // Another window may take the keyboard now: what was typed here is written
     // (asked in the bar if it must be).
     if (asksInWindow_ && hasEdits_)
@@ -1079,7 +1113,7 @@ void NoteSession::windowDidResignMain()
 
 NoteSession::Reactivation NoteSession::windowDidBecomeMain()
 {
-    writes_.settle();
+    writes_.settleWhileDrawing();
     active_ = true;
     Reactivation result;
     if (reading_)

@@ -64,6 +64,10 @@ class UserDefaults;
 // that meets a change on disk, an encoding that cannot hold the text or a note that
 // must be created or removed is left to the write on the window's thread, which
 // asks as it always did.
+//
+// The write made at once (leaving a note, an export, quitting) is done the same way
+// for a big text, and waited for: the window keeps drawing while the user's input
+// waits, so the note is written, or the user asked, before it is left, as before.
 class NoteSession : public QObject
 {
     Q_OBJECT
@@ -173,8 +177,12 @@ public:
 
     // An edit happened: the save runs one second after the last of a burst.
     void textHasChangedAndShouldBeSaved();
-    // Writes the pending edit now. True when nothing is pending any more.
+    // Writes the pending edit now. True when nothing is pending any more. A text of
+    // backgroundWriteSize() characters or more is written in the background while
+    // the window keeps drawing (its input waits until the file is written).
     bool saveEditedString();
+    static constexpr qsizetype defaultBackgroundWriteSize = 512 * 1024;
+    void setBackgroundWriteSize(qsizetype characters) { backgroundWriteSize_ = characters; }
     // What the end of a pause does: starts writing the pending edit in the background
     // (or on the window's thread when it must ask). savePending() stays true until
     // its outcome is taken over.
@@ -241,7 +249,10 @@ private:
     // The save after a pause, or (not `afterPause`) the one when the window stops
     // being the active one.
     void startSave(bool afterPause);
-    void startBackgroundWrite(bool afterPause);
+    void startBackgroundWrite(bool afterPause, LineEndings::Text parts);
+    // Nothing stands in the way of writing the pending edit in the background.
+    bool canWriteInBackground() const;
+    LineEndings::Text textParts() const;
     // What the watch on the file does a moment after it fired.
     void checkDiskInBackground();
     // The outcome of a background write, when it comes back or when waited for
@@ -310,6 +321,7 @@ private:
     std::unique_ptr<Reading> reading_;
     quint64 readings_ = 0;
     qint64 backgroundReadSize_ = defaultBackgroundReadSize;
+    qsizetype backgroundWriteSize_ = defaultBackgroundWriteSize;
     // The file was seen to change while it was read: it is looked at once the read is in.
     bool checkAfterRead_ = false;
 };

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -1030,6 +1031,187 @@ TEST_F(NoteSessionTest, AFailedBackgroundWriteTellsTheUserAndKeepsTheEdit)
     EXPECT_TRUE(session->flush());
     EXPECT_EQ(alerts.requests().size(), 1);
     EXPECT_EQ(contents(folder + "A.txt"), "important");
+}
+
+// ---------------------------------------------------------------- leaving a big note
+
+TEST_F(NoteSessionTest, LeavingABigNoteWritesItWhileTheWindowTurns)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<bool()> act; // true when the note was left
+    };
+    const Case cases[] = {
+        {"switch to another note", [this] { return !session->load(folder, "B.txt").refused; }},
+        {"open another note", [this] { return !session->open(folder, "B.txt").refused; }},
+        {"new note", [this] { return session->beginNewNote(folder, "Fresh"); }},
+        {"close (another notebook, quitting)", [this] { return session->close(); }},
+        {"flush (an export)", [this] { return session->flush(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        session = std::make_unique<NoteSession>(*defaults);
+        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+        session->setBackgroundWriteSize(8);
+        write(folder + "A.txt", "a");
+        write(folder + "B.txt", "b");
+        session->load(folder, "A.txt");
+        QSignalSpy saved(session.get(), &NoteSession::noteSaved);
+        type("the big note as left");
+        WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
+        TurnsBeforeTheWrite turns(gate);
+        EXPECT_TRUE(c.act());
+        // Written, whole, before the act is over; the window's thread turned meanwhile.
+        EXPECT_EQ(contents(folder + "A.txt"), "the big note as left");
+        EXPECT_GE(turns.ticks(), 3);
+        ASSERT_EQ(gate.threads().size(), 1);
+        EXPECT_NE(gate.threads()[0], QThread::currentThread());
+        EXPECT_EQ(saved.count(), 1);
+        EXPECT_FALSE(session->savePending());
+        EXPECT_EQ(contents(folder + "B.txt"), "b");
+        EXPECT_TRUE(alerts.requests().isEmpty());
+    }
+}
+
+TEST_F(NoteSessionTest, WhatArrivesWhileABigNoteIsWrittenOnLeavingItIsNotLost)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(int tick)> duringTheWrite;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        // A view hands its text over on a timer of its own while the window waits.
+        {"an edit handed over",
+         [this](int tick) {
+             if (tick == 1)
+                 type("the newer text of the big note");
+         },
+         "the newer text of the big note"},
+        // Something on a timer needs the note written too (an export starting).
+        {"a flush on a timer",
+         [this](int tick) {
+             if (tick == 3)
+                 EXPECT_TRUE(session->flush());
+         },
+         "the big note as left"},
+        // The save after a pause of a newer edit comes due meanwhile.
+        {"the save after a pause",
+         [this](int tick) {
+             if (tick == 1) {
+                 type("typed just before the switch");
+                 session->saveAfterPause();
+             }
+         },
+         "typed just before the switch"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        session = std::make_unique<NoteSession>(*defaults);
+        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+        session->setBackgroundWriteSize(8);
+        write(folder + "A.txt", "a");
+        write(folder + "B.txt", "b");
+        session->load(folder, "A.txt");
+        type("the big note as left");
+        {
+            WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
+            TurnsBeforeTheWrite turns(gate, c.duringTheWrite);
+            EXPECT_FALSE(session->load(folder, "B.txt").refused);
+            EXPECT_GE(turns.ticks(), 1);
+            EXPECT_EQ(contents(folder + "A.txt"), c.expected);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contents(folder + "A.txt"), c.expected);
+        EXPECT_EQ(session->title(), "B");
+        EXPECT_FALSE(session->hasEdits());
+        EXPECT_TRUE(alerts.requests().isEmpty());
+    }
+}
+
+TEST_F(NoteSessionTest, ABigNoteThatCannotBeWrittenAloneIsNotLeftUnasked)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> before;      // just before the note is left
+        std::function<void()> atTheWrite;  // on the write's thread, after its check
+        bool inWindow;                     // asked in the window's bar
+        std::optional<int> answer;         // of the one alert expected
+        bool left;
+        QByteArray note; // what A's file holds afterwards ("" when it is a folder)
+    };
+    const auto theirs = [this] { writeElsewhere(folder + "A.txt", "theirs"); };
+    const auto aFolder = [this] {
+        QFile::remove(folder + "A.txt");
+        QDir().mkpath(folder + "A.txt/blocker");
+    };
+    const Case cases[] = {
+        // Another program wrote the note: asked, and "keep both" loses neither.
+        {"changed on disk, keep both", theirs, {}, false, AlertThirdButtonReturn, true,
+         "ours, the big note"},
+        {"changed on disk, use theirs", theirs, {}, false, AlertSecondButtonReturn, true,
+         "theirs"},
+        // Asked in the bar: the switch waits for the answer.
+        {"changed on disk, asked in the window", theirs, {}, true, std::nullopt, false, "theirs"},
+        // The write fails (the file became a folder): told once, and the note stays.
+        {"write fails", {}, aFolder, false, std::nullopt, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ScriptedAlertPresenter answers;
+        session = std::make_unique<NoteSession>(*defaults);
+        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+        session->setBackgroundWriteSize(8);
+        session->setAsksInWindow(c.inWindow);
+        QSignalSpy questions(session.get(), &NoteSession::questionRaised);
+        write(folder + "A.txt", "a");
+        write(folder + "B.txt", "b");
+        session->load(folder, "A.txt");
+        type("ours, the big note");
+        if (c.answer)
+            answers.queueResponse(*c.answer);
+        if (c.before)
+            c.before();
+        bool left = false;
+        {
+            std::atomic<bool> once{false};
+            WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting, [&] {
+                if (c.atTheWrite && !once.exchange(true))
+                    c.atTheWrite();
+            });
+            gate.open(10);
+            left = !session->load(folder, "B.txt").refused;
+            // Only a write in the background passes the gate; a change on disk is
+            // found before it.
+            EXPECT_EQ(gate.threads().size(), c.atTheWrite ? 1 : 0);
+        }
+        EXPECT_EQ(left, c.left);
+        if (c.inWindow) {
+            EXPECT_TRUE(answers.requests().isEmpty());
+            EXPECT_EQ(questions.count(), 1);
+        } else {
+            ASSERT_EQ(answers.requests().size(), 1);
+            if (c.answer)
+                EXPECT_EQ(answers.requests()[0].buttonTitles.size(), 3);
+            else
+                EXPECT_EQ(answers.requests()[0].style, AlertStyle::Critical);
+        }
+        EXPECT_EQ(session->title(), c.left ? "B" : "A");
+        EXPECT_EQ(session->hasEdits(), !c.left);
+        if (c.note.isEmpty())
+            EXPECT_TRUE(QFileInfo(folder + "A.txt").isDir());
+        else
+            EXPECT_EQ(contents(folder + "A.txt"), c.note);
+        if (c.answer == AlertThirdButtonReturn)
+            EXPECT_EQ(contents(folder + "A (changed elsewhere).txt"), "theirs");
+        EXPECT_EQ(contents(folder + "B.txt"), "b");
+    }
 }
 
 // ---------------------------------------------------------------- reading in the background

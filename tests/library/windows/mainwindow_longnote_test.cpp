@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,6 +160,46 @@ TEST_F(MainWindowLongNoteTest, ASaveOrAQuitWhileTheNoteIsBuiltWritesNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(readFile(journal("Long A.txt")), longA);
     EXPECT_EQ(readFile(journal("Short.txt")), "short edited");
+}
+
+TEST_F(MainWindowLongNoteTest, LeavingAnEditedLongNoteWritesItWhileTheWindowTurns)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(MainWindow &)> leave;
+        QString shown; // the note shown afterwards
+    };
+    const Case cases[] = {
+        {"another note chosen", [this](MainWindow &) { selectNote("Short.txt"); }, "Short"},
+        {"the window closed", [](MainWindow &w) { EXPECT_TRUE(w.close()); }, "Long A"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(journal("Long A.txt"), longA);
+        MainWindow &w = openWindow();
+        w.session().setBackgroundWriteSize(1000);
+        selectNote("Long A.txt");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !w.theEditor()->isOpening() && !w.theEditor()->isReadOnly(); }, 10000));
+        typeText("!");
+        {
+            WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
+            TurnsBeforeTheWrite turns(gate);
+            c.leave(w);
+            // Written whole, its line ends as they came, before the note was left;
+            // the window's thread turned while it was written.
+            EXPECT_EQ(readFile(journal("Long A.txt")), longA + "!");
+            EXPECT_GE(turns.ticks(), 3);
+            EXPECT_EQ(gate.threads().size(), 1);
+        }
+        EXPECT_EQ(w.theCurrentFileName()->text(), c.shown);
+        EXPECT_FALSE(w.session().hasEdits());
+        window.reset();
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(readFile(journal("Long A.txt")), longA + "!");
+        EXPECT_EQ(readFile(journal("Short.txt")), "short");
+    }
 }
 
 TEST_F(MainWindowLongNoteTest, AChangeOnDiskWhileTheNoteIsBuiltShowsTheChangedFile)

@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -64,6 +66,8 @@ public:
     {
         return QTest::qWaitFor([this] { return arrived_.tryAcquire(); }, timeoutMs);
     }
+    // The same without waiting (for a timer's slot, which must not run the events).
+    bool arrivedNow() { return arrived_.tryAcquire(); }
     QList<QThread *> threads() const
     {
         const QMutexLocker lock(&mutex_);
@@ -76,4 +80,49 @@ private:
     QSemaphore arrived_;
     mutable QMutex mutex_;
     QList<QThread *> threads_;
+};
+
+// Ticks on the test's (the window's) thread once a write reached the gate, and lets
+// it (and every later write) go on once it has ticked three times: the file is
+// written only after the window's thread has turned meanwhile. `each` runs at every
+// tick, after the gate opened at the third. Should the window's
+// thread be held instead, a thread lets the write go on after the test's patience,
+// so that the test fails on the count instead of hanging.
+class TurnsBeforeTheWrite
+{
+public:
+    explicit TurnsBeforeTheWrite(WriteGate &gate, std::function<void(int tick)> each = {})
+        : gate_(gate), each_(std::move(each))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (!arrived_)
+                arrived_ = gate_.arrivedNow();
+            if (!arrived_)
+                return;
+            ++ticks_;
+            if (ticks_ == 3 && !released_.exchange(true))
+                gate_.open(1000);
+            if (each_)
+                each_(ticks_);
+        });
+        timer_.start();
+        fallback_ = std::jthread([this](std::stop_token stop) {
+            for (int waited = 0; waited < TestSupport::patienceMs && !stop.stop_requested();
+                 waited += 10)
+                QThread::msleep(10);
+            if (!released_.exchange(true))
+                gate_.open(1000);
+        });
+    }
+    int ticks() const { return ticks_; }
+
+private:
+    WriteGate &gate_;
+    std::function<void(int)> each_;
+    QTimer timer_;
+    bool arrived_ = false;
+    int ticks_ = 0;
+    std::atomic<bool> released_{false};
+    std::jthread fallback_;
 };
