@@ -237,6 +237,46 @@ BENCHMARK_CAPTURE(openNote, wholeText, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Leaving a big note, fully opened, for a small one: the longest the window's
+// thread was held from choosing the small note to its paint, in the worst round
+// (`hold_ms`) and the median one.
+void leaveNote(benchmark::State &state)
+{
+    const QString big = noteOf(int(state.range(0)));
+    const QString small = QStringLiteral("Small.txt");
+    {
+        QFile file(folderWithSlash() + small);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("A small note.\n");
+    }
+    Window window;
+    NoteSession session(UserDefaults::standard());
+    showReadText(session, window.editor);
+    allowEditing(session, int(state.range(0)));
+    std::vector<double> holds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        openAndFinish(session, window.editor, big);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        Hold hold;
+        open(session, window.editor, small, hold);
+        finishOpening(window.editor, hold);
+        holds.push_back(hold.longest);
+    }
+    std::sort(holds.begin(), holds.end());
+    state.counters["MB"] = double(state.range(0));
+    state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
+    state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+}
+BENCHMARK(leaveNote)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Lets the view lay the text out to its end, as it does in the background after
 // opening a note.
 void finishLayout(NoteEditor &editor)

@@ -180,6 +180,86 @@ void EditorView::followDocument(QTextDocument *text)
             });
 }
 
+QTextDocument *EditorView::newDocumentLikeShown() const
+{
+    auto *text = new QTextDocument;
+    text->setUndoRedoEnabled(false);
+    text->setDocumentMargin(document()->documentMargin());
+    text->setDefaultFont(document()->defaultFont());
+    text->setDefaultTextOption(document()->defaultTextOption());
+    text->setUseDesignMetrics(document()->useDesignMetrics());
+    text->rootFrame()->setFrameFormat(document()->rootFrame()->frameFormat());
+    text->setDocumentLayout(new EditorDocumentLayout(text, {}));
+    return text;
+}
+
+void EditorView::installDocument(QTextDocument *text)
+{
+    QTextDocument *former = document();
+    text->setParent(this);
+    static_cast<EditorDocumentLayout *>(text->documentLayout())
+        ->setWrapWidthSource(wrapWidthSource());
+    setDocument(text);
+    letGoOf(former); // with its highlighter
+    followDocument(text);
+    if (lineNumberView_) {
+        lineNumberView_->setClientView(nullptr);
+        lineNumberView_->setClientView(this);
+    }
+}
+
+namespace {
+
+// A document no longer shown is emptied this many characters at a time, from its
+// end: about a millisecond of the window's time per slice.
+constexpr int letGoSlice = 32 * 1024;
+
+void removeLastSlice(const QPointer<QTextDocument> &going)
+{
+    if (!going)
+        return;
+    const int end = going->characterCount() - 1;
+    if (end <= letGoSlice) {
+        delete going.data();
+        return;
+    }
+    // The removals of the slice before are forgotten (see letGoOf()).
+    going->setUndoRedoEnabled(false);
+    going->setUndoRedoEnabled(true);
+    QTextCursor cursor(going.data());
+    cursor.setPosition(end - letGoSlice);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QTimer::singleShot(0, going.data(), [going] { removeLastSlice(going); });
+}
+
+} // namespace
+
+void EditorView::letGoOf(QTextDocument *former)
+{
+    if (!former)
+        return;
+    if (former->characterCount() <= letGoSlice) {
+        delete former;
+        return;
+    }
+    // Nobody follows it any more: no view, highlighter or mirror of another window
+    // hears of the slices going (its signals are blocked), and it asks no view for
+    // a width. It stays a child of the view, so that it goes with the view at the
+    // latest.
+    former->blockSignals(true);
+    if (auto *layout = qobject_cast<EditorDocumentLayout *>(former->documentLayout())) {
+        layout->blockSignals(true);
+        layout->setWrapWidthSource({});
+    }
+    // With undo on, what a slice removes stays where it is until the document goes;
+    // with it off, each removal would compact the rest of the text into a new copy.
+    // The removals are forgotten slice by slice, or their list would grow by copies.
+    former->setUndoRedoEnabled(true);
+    const QPointer<QTextDocument> going = former;
+    QTimer::singleShot(0, former, [going] { removeLastSlice(going); });
+}
+
 QString EditorView::settingKey(const char *editorKey) const
 {
     return QString::fromLatin1(editorKey);
@@ -443,6 +523,13 @@ void EditorView::showText(const QString &text)
     editing_ = true;
     QString lines = text;
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A long text is not cleared in place, which frees all of it at once: a new
+    // document takes its place, and it goes a slice at a time.
+    const bool replaced = document()->characterCount() > letGoSlice;
+    if (replaced) {
+        installDocument(newDocumentLikeShown());
+        pairs_.clear();
+    }
     {
         // One edit for those who follow the document: the empty text in between is
         // never shown to them.
@@ -475,7 +562,7 @@ void EditorView::showText(const QString &text)
     string();
     cachedString_.reserve(cachedString_.size() +
                           std::max<qsizetype>(4096, cachedString_.size() / 64));
-    if (placeholderShown_) {
+    if (placeholderShown_ || replaced) {
         placeholderShown_ = false;
         applyTypingOptions();
     }
@@ -577,14 +664,7 @@ void EditorView::openText(const QString &text, qsizetype caret, std::function<vo
     // block's lines (a walk over every block that holds the window a frame or more
     // for each 10 MB). Nothing lays lines out at that width: this layout asks this
     // view for its width (see EditorDocumentLayout).
-    auto *document = new QTextDocument;
-    document->setUndoRedoEnabled(false);
-    document->setDocumentMargin(this->document()->documentMargin());
-    document->setDefaultFont(this->document()->defaultFont());
-    document->setDefaultTextOption(this->document()->defaultTextOption());
-    document->setUseDesignMetrics(this->document()->useDesignMetrics());
-    document->rootFrame()->setFrameFormat(this->document()->rootFrame()->frameFormat());
-    document->setDocumentLayout(new EditorDocumentLayout(document, {}));
+    QTextDocument *document = newDocumentLikeShown();
     if (!layoutKeeper_) {
         layoutKeeper_ = new QPlainTextEdit(this);
         layoutKeeper_->setAttribute(Qt::WA_DontShowOnScreen);
@@ -697,17 +777,7 @@ void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltTe
     const EditRange selection = selectedRange();
     const int scrolled = verticalScrollBar()->value();
     editing_ = true;
-    text->setParent(this);
-    static_cast<EditorDocumentLayout *>(text->documentLayout())
-        ->setWrapWidthSource(wrapWidthSource());
-    const QPointer<QTextDocument> formerText = former;
-    setDocument(text);
-    delete formerText.data(); // with its highlighter
-    followDocument(text);
-    if (lineNumberView_) {
-        lineNumberView_->setClientView(nullptr);
-        lineNumberView_->setClientView(this);
-    }
+    installDocument(text);
     if (built->paragraph != paragraphFormat_)
         applyParagraphFormatToAll();
     pairs_.clear();

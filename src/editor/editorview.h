@@ -284,6 +284,15 @@ private:
     void takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built);
     // Follows the changes of the document shown (the constructor's and a built one's).
     void followDocument(QTextDocument *text);
+    // An empty document set up as the one shown (margins, font, options, insets),
+    // with a layout of its own that asks no view for its width yet.
+    QTextDocument *newDocumentLikeShown() const;
+    // `text` takes the place of the document shown, which goes (see letGoOf()).
+    void installDocument(QTextDocument *text);
+    // A document no longer shown goes: at once when short; a long one is emptied a
+    // slice at a time, one slice per turn of the window's events, since freeing
+    // tens of megabytes of blocks at once holds the window for a long moment.
+    static void letGoOf(QTextDocument *former);
     std::function<qreal()> wrapWidthSource();
     // Sets a drop from outside to copy; false (the drop ignored) when it cannot be one.
     bool answerAsCopy(QDropEvent *event);

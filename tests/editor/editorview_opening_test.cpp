@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -140,6 +143,67 @@ TEST_F(EditorViewOpeningTest, TheWholeTextKeepsTheRulerTheSpellingAndTheSettings
     QTest::keyClick(view.get(), Qt::Key_A);
     EXPECT_EQ(view->string(), QLatin1Char('a') + note);
     EXPECT_TRUE(view->undoManager().canUndo());
+}
+
+TEST_F(EditorViewOpeningTest, ALongTextLeftGoesAPieceAtATimeAndTheNextKeepsEverything)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(OpeningView &)> leave;
+        QString shown; // the text shown afterwards
+    };
+    const QString next = longNote(3000).replace(QStringLiteral("line"), QStringLiteral("row"));
+    const Case cases[] = {
+        {"a short note", [](OpeningView &v) { v.setNoteText(QStringLiteral("short\n")); },
+         QStringLiteral("short\n")},
+        {"another long note",
+         [&next](OpeningView &v) {
+             v.openNoteText(next, 0, {});
+             v.finishOpening();
+         },
+         next},
+        {"a note being read", [](OpeningView &v) { v.awaitNoteText(); }, QString()},
+        {"no note", [](OpeningView &v) { v.showPlaceholder(QStringLiteral("None")); },
+         QStringLiteral("None")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = makeView();
+        UserDefaults::standard().setBool(true, QStringLiteral("EditorShowLineGutters"));
+        UserDefaults::standard().setInteger(22, QStringLiteral("TextViewFontSize"));
+        view->setTextViewLayout();
+        const QFont font = view->document()->defaultFont();
+        view->openNoteText(longNote(8000), 0, {});
+        view->finishOpening();
+        const QPointer<QTextDocument> former = view->document();
+        // Whoever followed the text (a view of another window) hears of nothing
+        // going: it keeps what it had.
+        QSignalSpy followed(former.data(), &QTextDocument::contentsChange);
+        c.leave(*view);
+        EXPECT_NE(view->document(), former.data());
+        EXPECT_EQ(view->string(), c.shown);
+        EXPECT_EQ(view->document()->defaultFont(), font);
+        ASSERT_NE(view->lineNumberView(), nullptr);
+        EXPECT_EQ(view->lineNumberView()->lineIndices().size(),
+                  view->document()->blockCount());
+        if (c.shown.isEmpty() || c.shown == QStringLiteral("None")) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return former.isNull(); }, TestSupport::patienceMs));
+            EXPECT_EQ(followed.count(), 0);
+            continue;
+        }
+        // The text shown is checked for spelling and takes keys while the other goes.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return SpellingHighlighter::isChecked(view->document()->firstBlock()); },
+            TestSupport::patienceMs));
+        view->setReadOnly(false);
+        QTest::keyClick(view.get(), Qt::Key_A);
+        EXPECT_EQ(view->string(), QLatin1Char('a') + c.shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return former.isNull(); }, TestSupport::patienceMs));
+        EXPECT_EQ(followed.count(), 0);
+        EXPECT_EQ(view->string(), QLatin1Char('a') + c.shown);
+        EXPECT_TRUE(view->undoManager().canUndo());
+    }
 }
 
 TEST_F(EditorViewOpeningTest, TheNewestTextWinsAndAStaleBuildIsNeverShown)
