@@ -21,8 +21,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
@@ -208,7 +210,12 @@ void openNote(benchmark::State &state, bool full)
             finishOpening(window.editor, hold);
         holds.push_back(hold.longest);
         session.close();
+        // The note left goes a slice at a time; it is gone before the next opening,
+        // which is measured on its own (leaveNote measures the going).
+        const QPointer<QTextDocument> former = window.editor.document();
         window.editor.setString(QString());
+        while (former)
+            QApplication::processEvents();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -238,7 +245,8 @@ BENCHMARK_CAPTURE(openNote, wholeText, true)
     ->UseRealTime();
 
 // Leaving a big note, fully opened, for a small one: the longest the window's
-// thread was held from choosing the small note to its paint, in the worst round
+// thread was held from choosing the small note to its paint and until the big
+// note's document is gone (it goes a slice at a time), in the worst round
 // (`hold_ms`) and the median one.
 void leaveNote(benchmark::State &state)
 {
@@ -259,9 +267,16 @@ void leaveNote(benchmark::State &state)
         openAndFinish(session, window.editor, big);
         QApplication::processEvents();
         state.ResumeTiming();
+        const QPointer<QTextDocument> former = window.editor.document();
         Hold hold;
         open(session, window.editor, small, hold);
         finishOpening(window.editor, hold);
+        QElapsedTimer turn;
+        while (former) {
+            turn.start();
+            QApplication::processEvents();
+            hold.add(turn);
+        }
         holds.push_back(hold.longest);
     }
     std::sort(holds.begin(), holds.end());

@@ -224,8 +224,7 @@ void removeLastSlice(const QPointer<QTextDocument> &going)
         return;
     }
     // The removals of the slice before are forgotten (see letGoOf()).
-    going->setUndoRedoEnabled(false);
-    going->setUndoRedoEnabled(true);
+    going->clearUndoRedoStacks();
     QTextCursor cursor(going.data());
     cursor.setPosition(end - letGoSlice);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
@@ -253,8 +252,9 @@ void EditorView::letGoOf(QTextDocument *former)
         layout->setWrapWidthSource({});
     }
     // With undo on, what a slice removes stays where it is until the document goes;
-    // with it off, each removal would compact the rest of the text into a new copy.
-    // The removals are forgotten slice by slice, or their list would grow by copies.
+    // with it off (and when it is turned off), each removal would compact the rest
+    // of the text into a new copy. The removals are forgotten slice by slice, or
+    // their list would grow by copies.
     former->setUndoRedoEnabled(true);
     const QPointer<QTextDocument> going = former;
     QTimer::singleShot(0, former, [going] { removeLastSlice(going); });
