@@ -712,6 +712,11 @@ void MainWindow::postSetnewDate()
 
 void MainWindow::showNoEntrySelected()
 {
+    // A window that was a view of the note left owns its file again before the
+    // editor's text makes way for the placeholder: it would otherwise show the
+    // placeholder, or follow nothing, and what is typed there would go nowhere.
+    if (noteWindows_)
+        noteWindows_->detachOthers();
     ui->theEditor->showPlaceholder(localized("NO_ENTRY_SELECTED"));
     noteList_->setShownRow(-1);
     preview_->noteShown();

@@ -229,6 +229,49 @@ TEST_F(NoteViewsTest, AWindowClosedRightAfterAKeyLeavesTheWritingToTheMainWindow
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
+// The main window stops showing the note (another notebook is chosen) while the
+// note's own window is a view of its text: that window keeps the text and goes on
+// as the file's owner, writing what is typed there. A long note is let go in
+// slices, a short one cleared: both are tried.
+TEST_F(NoteViewsTest, AWindowOnTheNoteGoesOnByItselfWhenTheMainWindowShowsNoNote)
+{
+    QString longText = QStringLiteral("Long start\n");
+    while (longText.size() < 200 * 1000)
+        longText += QStringLiteral("a line of a long note, long enough to be let go in slices\n");
+    for (const QString &text : {QStringLiteral("First words"), longText}) {
+        SCOPED_TRACE(text.size());
+        writeFile(idea(), text.toUtf8());
+        QDir().mkpath(dir.filePath("Other"));
+        UserDefaults::standard().setObject(
+            QVariantList{QVariantMap{{"DiaryName", "Journal"},
+                                     {"DiaryDocumentPath", dir.filePath("Journal")}},
+                         QVariantMap{{"DiaryName", "Other"},
+                                     {"DiaryDocumentPath", dir.filePath("Other")}}},
+            "DiarySaveDestinations");
+        MainWindow &w = open();
+        w.theEditor()->setBackgroundOpeningLength(1000);
+        selectNote("Idea.txt");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+        NoteWindow *separate = openSeparateWindow();
+        ASSERT_NE(separate, nullptr);
+        ASSERT_TRUE(separate->isAttached());
+        w.notebookPopup()->setCurrentIndex(1);
+        w.notebookSwitcher().selectFromPopup(w.notebookPopup());
+        ASSERT_FALSE(w.session().hasNote());
+        EXPECT_FALSE(separate->isAttached());
+        // Whatever the main editor does with the text it left is done.
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(separate->textView()->toPlainText(), text);
+        activate(separate);
+        separate->textView()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(separate->textView(), "sep");
+        EXPECT_TRUE(separate->saveChanges(true));
+        EXPECT_EQ(ideaBytes(), (text + "sep").toUtf8());
+        separate->close();
+        window.reset();
+    }
+}
+
 // Another program rewrites the open note while nothing is unsaved: every view
 // shows the new text at once, nothing is asked, the caret stays, and Undo brings
 // the old text back.
