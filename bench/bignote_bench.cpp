@@ -123,6 +123,16 @@ struct Hold
     }
 };
 
+// The counters of a run that measured the longest hold of each round: the worst
+// round's (`hold_ms`) and the median one's, with the note's size.
+void reportHolds(benchmark::State &state, std::vector<double> holds)
+{
+    std::sort(holds.begin(), holds.end());
+    state.counters["MB"] = double(state.range(0));
+    state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
+    state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+}
+
 // Opens the note as the main window does: a big file is read in the background
 // while the editor waits for its text; the first screenful of a long note is then
 // painted at once, and the whole text follows from the background. Returns once the
@@ -219,10 +229,7 @@ void openNote(benchmark::State &state, bool full)
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    std::sort(holds.begin(), holds.end());
-    state.counters["MB"] = double(state.range(0));
-    state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
-    state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+    reportHolds(state, holds);
     state.counters["hold_first_paint_ms"] = toFirstPaint;
 }
 BENCHMARK_CAPTURE(openNote, firstPaint, false)
@@ -279,10 +286,7 @@ void leaveNote(benchmark::State &state)
         }
         holds.push_back(hold.longest);
     }
-    std::sort(holds.begin(), holds.end());
-    state.counters["MB"] = double(state.range(0));
-    state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
-    state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+    reportHolds(state, holds);
 }
 BENCHMARK(leaveNote)
     ->Arg(1)
@@ -487,10 +491,7 @@ void saveNote(benchmark::State &state)
         holds.push_back(longest);
         state.ResumeTiming();
     }
-    std::sort(holds.begin(), holds.end());
-    state.counters["MB"] = double(state.range(0));
-    state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
-    state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+    reportHolds(state, holds);
 }
 BENCHMARK(saveNote)->Arg(1)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -520,10 +521,7 @@ void saveAfterPause(benchmark::State &state)
         }
         holds.push_back(hold.longest);
     }
-    std::sort(holds.begin(), holds.end());
-    state.counters["MB"] = double(state.range(0));
-    state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
-    state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+    reportHolds(state, holds);
 }
 BENCHMARK(saveAfterPause)
     ->Arg(1)

@@ -121,6 +121,18 @@ protected:
         return QTest::qWaitFor([this] { return !session->savePending(); }, TestSupport::patienceMs);
     }
 
+    // A fresh session on note "A" beside a note "B", whose texts count as big: the
+    // write made at once on leaving runs in the background.
+    void startWithBigNoteA()
+    {
+        session = std::make_unique<NoteSession>(*defaults);
+        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+        session->setBackgroundWriteSize(8);
+        write(folder + "A.txt", "a");
+        write(folder + "B.txt", "b");
+        session->load(folder, "A.txt");
+    }
+
     QTemporaryDir dir;
     QString folder;
     std::unique_ptr<UserDefaults> defaults;
@@ -1051,12 +1063,7 @@ TEST_F(NoteSessionTest, LeavingABigNoteWritesItWhileTheWindowTurns)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        session = std::make_unique<NoteSession>(*defaults);
-        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
-        session->setBackgroundWriteSize(8);
-        write(folder + "A.txt", "a");
-        write(folder + "B.txt", "b");
-        session->load(folder, "A.txt");
+        startWithBigNoteA();
         QSignalSpy saved(session.get(), &NoteSession::noteSaved);
         type("the big note as left");
         WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
@@ -1109,12 +1116,7 @@ TEST_F(NoteSessionTest, WhatArrivesWhileABigNoteIsWrittenOnLeavingItIsNotLost)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        session = std::make_unique<NoteSession>(*defaults);
-        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
-        session->setBackgroundWriteSize(8);
-        write(folder + "A.txt", "a");
-        write(folder + "B.txt", "b");
-        session->load(folder, "A.txt");
+        startWithBigNoteA();
         type("the big note as left");
         {
             WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
@@ -1165,14 +1167,9 @@ TEST_F(NoteSessionTest, ABigNoteThatCannotBeWrittenAloneIsNotLeftUnasked)
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         ScriptedAlertPresenter answers;
-        session = std::make_unique<NoteSession>(*defaults);
-        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
-        session->setBackgroundWriteSize(8);
+        startWithBigNoteA();
         session->setAsksInWindow(c.inWindow);
         QSignalSpy questions(session.get(), &NoteSession::questionRaised);
-        write(folder + "A.txt", "a");
-        write(folder + "B.txt", "b");
-        session->load(folder, "A.txt");
         type("ours, the big note");
         if (c.answer)
             answers.queueResponse(*c.answer);
