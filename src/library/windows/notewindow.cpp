@@ -189,21 +189,20 @@ void NoteWindow::detach()
     // The owner wrote what it held before letting go: the file is where this
     // window's text stands now.
     const NoteFile::ReadResult read = NoteFile::read(path_);
-    const QString windowText = textView_->toPlainText();
     if (read.ok && read.exists) {
         encoding_ = read.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : read.encoding;
         // The owner never lets go of an edit it could not write: a file that holds
         // other text is newer than what this window showed (one undoable step).
-        if (LineEndings::toLineFeeds(read.text) != LineEndings::toLineFeeds(windowText))
+        if (LineEndings::toLineFeeds(read.text) != ChangedSpan::textOf(textView_->document()))
             replaceTextUndoably(read.text);
-        loadedText_ = textView_->toPlainText();
+        lineEnds_ = LineEndings::detect(read.text);
         disk_.remember(path_, read.bytes);
     } else {
         // Gone (renamed, moved or deleted while the main window held it): nothing
         // is written back under the old name unless the user types here again.
-        loadedText_ = windowText;
         disk_.rememberAbsent(path_);
     }
+    loadedText_ = fileText();
     watch();
 }
 
@@ -250,9 +249,14 @@ bool NoteWindow::load(const QString &path)
     }
     encoding_ = read.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : read.encoding;
     loadedText_ = read.text;
+    lineEnds_ = LineEndings::detect(read.text);
     loading_ = true;
     textView_->setPlainText(read.text);
     loading_ = false;
+    // A text the view cannot give back as it came (mixed line ends, a paragraph
+    // separator) counts as what the view shows: untouched, it is never rewritten.
+    if (const QString shown = fileText(); shown != loadedText_)
+        loadedText_ = shown;
     if (read.exists && read.ok)
         disk_.remember(path, read.bytes);
     else
@@ -277,9 +281,18 @@ bool NoteWindow::load(const QString &path)
     return true;
 }
 
+QString NoteWindow::fileText() const
+{
+    // Position for position what the view holds (a no-break space or a line
+    // separator as it is, where the view's plain text would give a space or a line
+    // feed), with the note's own line ends put back: an untouched note is the
+    // file's text again, and an edited one keeps everything it did not change.
+    return LineEndings::fromLineFeeds(ChangedSpan::textOf(textView_->document()), lineEnds_);
+}
+
 bool NoteWindow::isEdited() const
 {
-    return !readOnly_ && textView_->toPlainText() != loadedText_;
+    return !readOnly_ && fileText() != loadedText_;
 }
 
 void NoteWindow::recheckSpelling()
@@ -300,7 +313,7 @@ bool NoteWindow::saveChanges(bool mayAsk)
     // A question is open: the user's answer decides what is written.
     if (askingUser_ || readOnly_ || path_.isEmpty())
         return !isEdited();
-    const QString windowText = textView_->toPlainText();
+    const QString windowText = fileText();
     if (windowText == loadedText_)
         return true;
     const DiskChangeCheck::Change disk = disk_.check();
@@ -336,7 +349,7 @@ void NoteWindow::saveInBackground()
         return;
     auto write = std::make_shared<BackgroundWrite>();
     // The one moment the window waits for: the copy of the text.
-    write->windowText = textView_->toPlainText();
+    write->windowText = fileText();
     if (write->windowText == loadedText_)
         return;
     write->path = path_;
@@ -460,10 +473,10 @@ bool NoteWindow::write(const QString &windowText, bool mayAsk)
     return true;
 }
 
-void NoteWindow::askAboutConflict(const QString &fileText, const QByteArray &fileBytes)
+void NoteWindow::askAboutConflict(const QString &theirText, const QByteArray &theirBytes)
 {
-    conflictText_ = fileText;
-    conflictBytes_ = fileBytes;
+    conflictText_ = theirText;
+    conflictBytes_ = theirBytes;
     if (askingUser_)
         return;
     askingUser_ = true;
@@ -526,7 +539,7 @@ void NoteWindow::conflictAnswered(int index)
     if (index != 1) {
         // Kept: the window's text replaces the other version now, as the user said
         // (which stays beside the note as a copy when both are kept).
-        write(textView_->toPlainText(), true);
+        write(fileText(), true);
         return;
     }
     // The file's text, as read before the question (loading is one undoable step).
@@ -539,8 +552,10 @@ void NoteWindow::conflictAnswered(int index)
 void NoteWindow::replaceTextUndoably(const QString &newText)
 {
     // Only what differs, as one undo step: what the window showed before comes back
-    // with Undo, and the caret and scroll stay with the text around them.
-    ChangedSpan::replace(textView_->document(), newText);
+    // with Undo, and the caret and scroll stay with the text around them. The text
+    // comes from the file, whose line ends it then keeps.
+    lineEnds_ = LineEndings::detect(newText);
+    ChangedSpan::replace(textView_->document(), LineEndings::toLineFeeds(newText));
 }
 
 // ---------------------------------------------------------------- coming back
@@ -551,7 +566,7 @@ void NoteWindow::checkForOutsideChange()
     if (askingUser_ || readOnly_ || path_.isEmpty())
         return;
     const DiskChangeCheck::Change disk = disk_.check();
-    const QString windowText = textView_->toPlainText();
+    const QString windowText = fileText();
     switch (NoteWindowSync::onActivation(windowText, loadedText_, disk)) {
     case NoteWindowSync::Activation::Nothing:
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/lineendings.h"
 #include "library/notes/diskchangecheck.h"
 #include "platform/backgroundwork.h"
 
@@ -87,6 +88,8 @@ public:
     QString loadedText() const { return loadedText_; }
     QByteArray encoding() const { return encoding_; }
     bool isEdited() const;
+    // What the file would hold with the window's text.
+    QString fileText() const;
     bool isReadOnly() const { return readOnly_; }
     // A question that takes the keyboard (an encoding, a failed write) waits for the
     // window to come back.
@@ -116,7 +119,7 @@ private:
     // (writes_.settle(), before anything else touches the file).
     void takeOverWrite(const BackgroundWrite &write, bool waited);
     bool write(const QString &text, bool mayAsk);
-    void askAboutConflict(const QString &fileText, const QByteArray &fileBytes);
+    void askAboutConflict(const QString &theirText, const QByteArray &theirBytes);
     void conflictAnswered(int index);
     // The note's file or package, and its title.
     QString notePath() const;
@@ -133,6 +136,8 @@ private:
     SpellingHighlighter *highlighter_ = nullptr;
     QString path_;
     QString loadedText_;
+    // The line ends of the note's file, which the view holds as line feeds.
+    LineEndings::Style lineEnds_ = LineEndings::Style::LF;
     QByteArray encoding_ = QByteArrayLiteral("UTF-8");
     DiskChangeCheck disk_;
     bool readOnly_ = false;

@@ -328,6 +328,46 @@ TEST_F(NoteWindowTest, ALatinOneNoteRoundTripsByteForByte)
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
+// Characters the text view holds as they are but would give back changed (a
+// no-break space as a space, a line separator as a line feed) go back to the file
+// as they came, with what was typed beside them.
+TEST_F(NoteWindowTest, ANoteOfSpacesAndSeparatorsRoundTripsByteForByte)
+{
+    const QByteArray texts[] = {
+        QStringLiteral("no\u00a0break\u2028line\n").toUtf8(),
+        QByteArray("CR LF\r\nline ends\r\n"),
+        QByteArray("CR\rline ends\r"),
+    };
+    for (const QByteArray &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ScriptedAlertPresenter alerts;
+        open(text);
+        // Untouched, it is never rewritten, whatever makes the window go.
+        EXPECT_TRUE(window->saveChanges(true));
+        QEvent deactivated(QEvent::ActivationChange);
+        QCoreApplication::sendEvent(window.get(), &deactivated);
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(readFile(path), text);
+        type(QStringLiteral("!"));
+        EXPECT_TRUE(window->saveChanges(false));
+        EXPECT_EQ(readFile(path), text + "!");
+        EXPECT_TRUE(alerts.requests().isEmpty());
+    }
+    // Mixed line ends and a paragraph separator, which the view holds as line
+    // feeds: untouched, never rewritten either.
+    for (const QByteArray &text : {QByteArray("mixed\r\nline\nends\r"),
+                                   QStringLiteral("one\u2029two").toUtf8()}) {
+        SCOPED_TRACE(text.toStdString());
+        open(text);
+        EXPECT_FALSE(window->isEdited());
+        EXPECT_TRUE(window->saveChanges(true));
+        QEvent deactivated(QEvent::ActivationChange);
+        QCoreApplication::sendEvent(window.get(), &deactivated);
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(readFile(path), text);
+    }
+}
+
 TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays)
 {
     ScriptedAlertPresenter alerts;
