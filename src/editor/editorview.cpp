@@ -195,12 +195,13 @@ QTextDocument *EditorView::newDocumentLikeShown() const
 
 void EditorView::installDocument(QTextDocument *text)
 {
-    QTextDocument *former = document();
+    // Should setDocument() delete the former itself, nothing is left to let go of.
+    const QPointer<QTextDocument> former = document();
     text->setParent(this);
     static_cast<EditorDocumentLayout *>(text->documentLayout())
         ->setWrapWidthSource(wrapWidthSource());
     setDocument(text);
-    letGoOf(former); // with its highlighter
+    letGoOf(former.data()); // with its highlighter
     followDocument(text);
     if (lineNumberView_) {
         lineNumberView_->setClientView(nullptr);

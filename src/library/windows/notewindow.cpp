@@ -248,15 +248,14 @@ bool NoteWindow::load(const QString &path)
         }
     }
     encoding_ = read.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : read.encoding;
-    loadedText_ = read.text;
     lineEnds_ = LineEndings::detect(read.text);
     loading_ = true;
     textView_->setPlainText(read.text);
     loading_ = false;
-    // A text the view cannot give back as it came (mixed line ends, a paragraph
-    // separator) counts as what the view shows: untouched, it is never rewritten.
-    if (const QString shown = fileText(); shown != loadedText_)
-        loadedText_ = shown;
+    // What the view gives back: the file's text, or, for a text the view cannot
+    // give back as it came (mixed line ends, a paragraph separator), what it shows,
+    // so that untouched it is never rewritten.
+    loadedText_ = fileText();
     if (read.exists && read.ok)
         disk_.remember(path, read.bytes);
     else
@@ -545,7 +544,6 @@ void NoteWindow::conflictAnswered(int index)
     // The file's text, as read before the question (loading is one undoable step).
     replaceTextUndoably(conflictText_);
     saveTimer_.stop();
-    loadedText_ = conflictText_;
     disk_.remember(path_, conflictBytes_);
 }
 
@@ -553,9 +551,11 @@ void NoteWindow::replaceTextUndoably(const QString &newText)
 {
     // Only what differs, as one undo step: what the window showed before comes back
     // with Undo, and the caret and scroll stay with the text around them. The text
-    // comes from the file, whose line ends it then keeps.
+    // comes from the file, whose line ends it then keeps, and the window counts as
+    // unedited.
     lineEnds_ = LineEndings::detect(newText);
     ChangedSpan::replace(textView_->document(), LineEndings::toLineFeeds(newText));
+    loadedText_ = fileText();
 }
 
 // ---------------------------------------------------------------- coming back
@@ -575,7 +575,6 @@ void NoteWindow::checkForOutsideChange()
         if (!file.readable)
             break;
         replaceTextUndoably(file.text);
-        loadedText_ = file.text;
         disk_.remember(path_, file.bytes);
         break;
     }
