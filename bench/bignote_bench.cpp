@@ -9,6 +9,7 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/notes/notesession.h"
+#include "library/windows/notewindow.h"
 #include "platform/alertpresenter.h"
 #include "platform/userdefaults.h"
 
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -132,6 +134,41 @@ void reportHolds(benchmark::State &state, std::vector<double> holds)
     state.counters["hold_ms"] = holds.empty() ? 0 : holds.back();
     state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
 }
+
+// The longest the window's thread goes without a turn of its events while watched,
+// seen by a timer of 1 ms, in ms.
+class TurnWatch
+{
+public:
+    TurnWatch()
+    {
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(1);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { turned(); });
+    }
+    void start()
+    {
+        longest_ = 0;
+        ticker_.start();
+        sinceTurn_.start();
+    }
+    double stop()
+    {
+        turned();
+        ticker_.stop();
+        return longest_;
+    }
+
+private:
+    void turned()
+    {
+        longest_ = std::max(longest_, double(sinceTurn_.nsecsElapsed()) / 1e6);
+        sinceTurn_.start();
+    }
+    QTimer ticker_;
+    QElapsedTimer sinceTurn_;
+    double longest_ = 0;
+};
 
 // Opens the note as the main window does: a big file is read in the background
 // while the editor waits for its text; the first screenful of a long note is then
@@ -327,7 +364,7 @@ struct KeyTime
 };
 
 // One typed key: the edit, the events it causes and the repaint of the view, in ms.
-KeyTime timedKey(NoteEditor &editor)
+KeyTime timedKey(QAbstractScrollArea &editor)
 {
     QElapsedTimer timer;
     const double cpu = threadMilliseconds();
@@ -465,29 +502,18 @@ void saveNote(benchmark::State &state)
     if (!openForEditing(state, window, session))
         return;
     const qsizetype middle = window.editor.string().size() / 2;
-    QElapsedTimer sinceTurn;
-    double longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
-        sinceTurn.start();
-    });
+    TurnWatch watch;
     std::vector<double> holds;
     for (auto _ : state) {
         state.PauseTiming();
         window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true);
         session.textHasChangedAndShouldBeSaved();
-        longest = 0;
-        ticker.start();
         state.ResumeTiming();
-        sinceTurn.start();
+        watch.start();
         if (!session.saveEditedString())
             state.SkipWithError("the save failed");
-        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
+        const double longest = watch.stop();
         state.PauseTiming();
-        ticker.stop();
         holds.push_back(longest);
         state.ResumeTiming();
     }
@@ -524,6 +550,188 @@ void saveAfterPause(benchmark::State &state)
     reportHolds(state, holds);
 }
 BENCHMARK(saveAfterPause)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A note in a window of its own (not shown in the main window): the window reads,
+// shows and writes it by itself.
+struct OwnWindow
+{
+    explicit OwnWindow(int megabytes) : path(folderWithSlash() + noteOf(megabytes))
+    {
+        window->resize(700, 800);
+        window->show();
+        QApplication::processEvents();
+    }
+    // Deleted, not closed: nothing is written on the way out.
+    ~OwnWindow() { delete window; }
+    // Loads the note and paints it, every turn of the window's thread counted in
+    // `hold`, until the whole text is in.
+    bool load(Hold &hold)
+    {
+        QElapsedTimer turn;
+        turn.start();
+        const bool loaded = window->load(path);
+        window->textView()->viewport()->repaint();
+        hold.add(turn);
+        while (loaded && window->isLoading()) {
+            QThread::usleep(200);
+            turn.start();
+            QApplication::processEvents();
+            window->textView()->viewport()->repaint();
+            hold.add(turn);
+        }
+        return loaded;
+    }
+    void typeInTheMiddle()
+    {
+        QPlainTextEdit *view = window->textView();
+        QTextCursor caret(view->document());
+        caret.setPosition(view->document()->characterCount() / 2);
+        view->setTextCursor(caret);
+        view->setFocus();
+    }
+    QString path;
+    QPointer<NoteWindow> window = new NoteWindow(UserDefaults::standard());
+};
+
+// Opening a note in a window of its own, to the paint of the whole text: the
+// longest hold of the window's thread in the worst round (`hold_ms`) and the
+// median one.
+void ownWindowOpen(benchmark::State &state)
+{
+    std::vector<double> holds;
+    for (auto _ : state) {
+        OwnWindow own(int(state.range(0)));
+        Hold hold;
+        if (!own.load(hold))
+            state.SkipWithError("the note could not be read");
+        holds.push_back(hold.longest);
+        state.PauseTiming();
+        // The text goes a slice at a time after the window; gone before the next
+        // opening, which is measured on its own (ownWindowClose measures the going).
+        const QPointer<QTextDocument> text = own.window->textView()->document();
+        delete own.window;
+        while (text)
+            QApplication::processEvents();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    reportHolds(state, holds);
+}
+BENCHMARK(ownWindowOpen)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Arg(64)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Keys typed in the middle of a note in a window of its own: the first key after
+// opening on its own, then the median and the worst of the keys after it.
+void ownWindowKeys(benchmark::State &state)
+{
+    KeyTime first;
+    KeyTime median;
+    KeyTime worst;
+    for (auto _ : state) {
+        OwnWindow own(int(state.range(0)));
+        Hold hold;
+        own.load(hold);
+        own.typeInTheMiddle();
+        QApplication::processEvents();
+        first = timedKey(*own.window->textView());
+        std::vector<double> walls;
+        for (int key = 0; key < timedKeys; ++key)
+            walls.push_back(timedKey(*own.window->textView()).wall);
+        std::sort(walls.begin(), walls.end());
+        median.wall = std::max(median.wall, (walls[timedKeys / 2 - 1] + walls[timedKeys / 2]) / 2);
+        worst.wall = std::max(worst.wall, walls.back());
+    }
+    state.counters["MB"] = double(state.range(0));
+    state.counters["first_ms"] = first.wall;
+    state.counters["median_ms"] = median.wall;
+    state.counters["worst_ms"] = worst.wall;
+}
+BENCHMARK(ownWindowKeys)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Saving an edit of a note in a window of its own (`atOnce`: as when the window
+// closes; otherwise the save after a pause in typing): the longest hold of the
+// window's thread from the save's start until the file is written, in the worst
+// round (`hold_ms`) and the median one.
+void ownWindowSave(benchmark::State &state, bool atOnce)
+{
+    OwnWindow own(int(state.range(0)));
+    Hold loading;
+    own.load(loading);
+    own.typeInTheMiddle();
+    TurnWatch watch;
+    std::vector<double> holds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        own.window->textView()->insertPlainText(QStringLiteral("x"));
+        state.ResumeTiming();
+        watch.start();
+        if (atOnce && !own.window->saveChanges(false))
+            state.SkipWithError("the save failed");
+        while (own.window->savePending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        holds.push_back(watch.stop());
+    }
+    reportHolds(state, holds);
+}
+BENCHMARK_CAPTURE(ownWindowSave, afterPause, false)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ownWindowSave, atOnce, true)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(16)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Closing a note's own window right after an edit (the edit is written first):
+// the longest hold of the window's thread from the close until the window and its
+// text are gone, in the worst round (`hold_ms`) and the median one.
+void ownWindowClose(benchmark::State &state)
+{
+    TurnWatch watch;
+    std::vector<double> holds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OwnWindow own(int(state.range(0)));
+        Hold loading;
+        own.load(loading);
+        own.typeInTheMiddle();
+        own.window->textView()->insertPlainText(QStringLiteral("x"));
+        QApplication::processEvents();
+        const QPointer<QTextDocument> text = own.window->textView()->document();
+        state.ResumeTiming();
+        watch.start();
+        own.window->close();
+        while (own.window || text)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        holds.push_back(watch.stop());
+    }
+    reportHolds(state, holds);
+}
+BENCHMARK(ownWindowClose)
     ->Arg(1)
     ->Arg(10)
     ->Arg(16)

@@ -87,7 +87,12 @@ QString ChangedSpan::textOf(const QTextDocument *document)
 
 bool ChangedSpan::replace(QTextDocument *document, const QString &text)
 {
-    const ChangedSpan span = between(textOf(document), text);
+    return replace(document, textOf(document), text);
+}
+
+bool ChangedSpan::replace(QTextDocument *document, const QString &current, const QString &text)
+{
+    const ChangedSpan span = between(current, text);
     if (span.isEmpty())
         return false;
     QTextCursor cursor(document);

@@ -38,6 +38,8 @@ struct ChangedSpan
     // The same for a plain document, as one edit its own undo takes back at once.
     // Its text is read block by block, breaks as "\n"; `text` has "\n" line ends.
     static bool replace(QTextDocument *document, const QString &text);
+    // The same, for a caller that holds what the document holds now (textOf()).
+    static bool replace(QTextDocument *document, const QString &current, const QString &text);
     // The text of a document position for position (block breaks as "\n").
     static QString textOf(const QTextDocument *document);
 };

@@ -1,6 +1,7 @@
 #include "editor/editorview.h"
 
 #include "editor/criticmarkuppopover.h"
+#include "editor/documentrelease.h"
 #include "editor/editorcommands.h"
 #include "editor/editordefaults.h"
 #include "editor/editordocumentlayout.h"
@@ -209,56 +210,15 @@ void EditorView::installDocument(QTextDocument *text)
     }
 }
 
-namespace {
-
-// A document no longer shown is emptied this many characters at a time, from its
-// end: about a millisecond of the window's time per slice.
-constexpr int letGoSlice = 32 * 1024;
-
-void removeLastSlice(const QPointer<QTextDocument> &going)
-{
-    if (!going)
-        return;
-    const int end = going->characterCount() - 1;
-    if (end <= letGoSlice) {
-        delete going.data();
-        return;
-    }
-    // The removals of the slice before are forgotten (see letGoOf()).
-    going->clearUndoRedoStacks();
-    QTextCursor cursor(going.data());
-    cursor.setPosition(end - letGoSlice);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    QTimer::singleShot(0, going.data(), [going] { removeLastSlice(going); });
-}
-
-} // namespace
-
 void EditorView::letGoOf(QTextDocument *former)
 {
     if (!former)
         return;
-    if (former->characterCount() <= letGoSlice) {
-        delete former;
-        return;
-    }
-    // Nobody follows it any more: no view, highlighter or mirror of another window
-    // hears of the slices going (its signals are blocked), and it asks no view for
-    // a width. It stays a child of the view, so that it goes with the view at the
-    // latest.
-    former->blockSignals(true);
-    if (auto *layout = qobject_cast<EditorDocumentLayout *>(former->documentLayout())) {
-        layout->blockSignals(true);
+    // It asks no view for a width any more. It stays a child of the view, so that
+    // it goes with the view at the latest.
+    if (auto *layout = qobject_cast<EditorDocumentLayout *>(former->documentLayout()))
         layout->setWrapWidthSource({});
-    }
-    // With undo on, what a slice removes stays where it is until the document goes;
-    // with it off (and when it is turned off), each removal would compact the rest
-    // of the text into a new copy. The removals are forgotten slice by slice, or
-    // their list would grow by copies.
-    former->setUndoRedoEnabled(true);
-    const QPointer<QTextDocument> going = former;
-    QTimer::singleShot(0, former, [going] { removeLastSlice(going); });
+    DocumentRelease::letGoOf(former);
 }
 
 QString EditorView::settingKey(const char *editorKey) const
@@ -526,7 +486,7 @@ void EditorView::showText(const QString &text)
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // A long text is not cleared in place, which frees all of it at once: a new
     // document takes its place, and it goes a slice at a time.
-    const bool replaced = document()->characterCount() > letGoSlice;
+    const bool replaced = document()->characterCount() > DocumentRelease::slice;
     if (replaced) {
         installDocument(newDocumentLikeShown());
         pairs_.clear();

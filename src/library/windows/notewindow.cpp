@@ -1,6 +1,9 @@
 #include "library/windows/notewindow.h"
 
 #include "editor/changedspan.h"
+#include "editor/documentrelease.h"
+#include "editor/documenttext.h"
+#include "editor/editordocumentlayout.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/lineendings.h"
 #include "editor/spellchecker.h"
@@ -26,9 +29,13 @@
 #include <QFileSystemWatcher>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,28 +71,100 @@ FileNow readFile(const QString &path, const QByteArray &encoding)
     return now;
 }
 
-QMutex beforeWriteMutex;
+// A text of its own, not one that shares its characters with `text`: whoever
+// keeps it does not make the other copy the whole text at its next change.
+QString copyOf(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+
+QMutex hooksMutex;
 std::function<void()> beforeWriteHook;
+std::function<void()> beforeLoadHook;
+std::function<void()> beforeCheckHook;
+
+void runHook(const std::function<void()> &hook)
+{
+    std::function<void()> copy;
+    {
+        const QMutexLocker lock(&hooksMutex);
+        copy = hook;
+    }
+    if (copy)
+        copy();
+}
 
 } // namespace
 
 void NoteWindow::setBeforeBackgroundWriteForTesting(std::function<void()> hook)
 {
-    const QMutexLocker lock(&beforeWriteMutex);
+    const QMutexLocker lock(&hooksMutex);
     beforeWriteHook = std::move(hook);
 }
 
-// What a background write was given and what came of it.
+void NoteWindow::setBeforeBackgroundLoadForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&hooksMutex);
+    beforeLoadHook = std::move(hook);
+}
+
+void NoteWindow::setBeforeBackgroundCheckForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&hooksMutex);
+    beforeCheckHook = std::move(hook);
+}
+
+// What a background write was given and what came of it. The view's texts come in
+// with line feeds; the note's line ends are put back there.
 struct NoteWindow::BackgroundWrite
 {
     QString path;
-    QString windowText;
-    QString loadedText;
+    QString viewText;
+    QString unedited;
+    LineEndings::Style lineEnds = LineEndings::Style::LF;
     QByteArray encoding;
     DiskChangeCheck disk;
     NoteWindowSync::Save decision = NoteWindowSync::Save::Nothing;
     FileNow file;
     NoteFile::WriteResult written;
+    // Written or found on disk: what the view held then, in a copy of its own.
+    QString nowUnedited;
+};
+
+// A long note read and built away from the window's thread.
+struct NoteWindow::BackgroundLoad
+{
+    // The document belongs to the window's thread: whoever lets go of it last, on
+    // whichever thread, has it deleted there.
+    struct Deleter
+    {
+        void operator()(QTextDocument *document) const
+        {
+            if (document->thread() == QThread::currentThread())
+                delete document;
+            else
+                document->deleteLater();
+        }
+    };
+    BackgroundWork::CancelFlag cancel;
+    NoteFile::ReadResult read;
+    bool writeProtected = false;
+    DiskChangeCheck disk; // what was read, for the check of the disk
+    LineEndings::Style lineEnds = LineEndings::Style::LF;
+    std::unique_ptr<QTextDocument, Deleter> document;
+    QString viewText; // the document's text, position for position
+    QString unedited; // the same, in a copy of its own
+};
+
+// A look at the file when the window comes back, or another program wrote it.
+struct NoteWindow::OutsideChange
+{
+    DiskChangeCheck disk;    // what the window knew of the file, brought up to date
+    quint64 generation = 0;  // of what the window knew when the look began
+    DiskChangeCheck::Change change = DiskChangeCheck::Change::None;
+    FileNow file;            // read when it changed
+    QString lines;           // its text with line feeds as line ends
+    LineEndings::Style lineEnds = LineEndings::Style::LF;
 };
 
 NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
@@ -103,6 +182,8 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     layout->addWidget(bar_);
     layout->addWidget(textView_);
     highlighter_ = new SpellingHighlighter(textView_->document(), SpellChecker::shared());
+    viewText_ = new DocumentText(this);
+    viewText_->follow(textView_->document());
     // Placed like every other window: where it was left, else centred on the window it
     // was opened from, and always on a screen.
     WindowGeometry::manage(this, QStringLiteral("NoteWindow"), QSize(560, 620), nullptr, defaults_);
@@ -120,7 +201,7 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     saveTimer_.setInterval(saveDelayMs);
     // A question that needs the user (an encoding) waits for the window to come back.
     connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
-    connect(textView_->document(), &QTextDocument::contentsChanged, this, &NoteWindow::textEdited);
+    connect(textView_, &QPlainTextEdit::textChanged, this, &NoteWindow::textEdited);
     watcher_ = new QFileSystemWatcher(this);
     diskTimer_.setSingleShot(true);
     diskTimer_.setInterval(100);
@@ -128,6 +209,12 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     connect(watcher_, &QFileSystemWatcher::directoryChanged, &diskTimer_,
             qOverload<>(&QTimer::start));
     connect(&diskTimer_, &QTimer::timeout, this, [this] {
+        // A write of our own under way shows as a change too: looked at once it is
+        // over, rather than holding the window until it is.
+        if (writes_.isRunning() || loads_.isRunning()) {
+            diskTimer_.start();
+            return;
+        }
         watch();
         if (!isAttached())
             checkForOutsideChange();
@@ -135,7 +222,28 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
 }
 
 // A running write is waited for (writes_ does): the file is never left half replaced.
-NoteWindow::~NoteWindow() = default;
+// A running load stops at its next piece.
+NoteWindow::~NoteWindow()
+{
+    if (loadCancel_)
+        loadCancel_->store(true);
+    // A long text goes a slice at a time after the window, with the view that
+    // shows it (the view goes once the text is gone: a plain-text view's layout
+    // keeps a pointer to the view that laid it out, which must outlive it).
+    QTextDocument *text = textView_->document();
+    if (text->characterCount() <= DocumentRelease::slice)
+        return;
+    delete mirror_;
+    mirror_ = nullptr;
+    viewText_->follow(nullptr);
+    textView_->disconnect(this);
+    textView_->hide();
+    textView_->setAttribute(Qt::WA_DontShowOnScreen);
+    textView_->setParent(nullptr);
+    text->setParent(textView_);
+    connect(text, &QObject::destroyed, textView_, &QObject::deleteLater);
+    DocumentRelease::letGoOf(text);
+}
 
 void NoteWindow::textEdited()
 {
@@ -163,6 +271,12 @@ bool NoteWindow::attach(const Owner &owner)
     writes_.settle();
     if (isAttached() || !owner.document)
         return isAttached();
+    // The owner's text is the note's: a read still running is not wanted.
+    if (loads_.isRunning()) {
+        loadCancel_->store(true);
+        loads_.settle();
+        textView_->setReadOnly(readOnly_);
+    }
     if (isEdited() || askingUser_)
         return false;
     saveTimer_.stop();
@@ -193,16 +307,16 @@ void NoteWindow::detach()
         encoding_ = read.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : read.encoding;
         // The owner never lets go of an edit it could not write: a file that holds
         // other text is newer than what this window showed (one undoable step).
-        if (LineEndings::toLineFeeds(read.text) != ChangedSpan::textOf(textView_->document()))
+        if (LineEndings::toLineFeeds(read.text) != viewText())
             replaceTextUndoably(read.text);
         lineEnds_ = LineEndings::detect(read.text);
-        disk_.remember(path_, read.bytes);
+        rememberDisk().remember(path_, read.bytes);
     } else {
         // Gone (renamed, moved or deleted while the main window held it): nothing
         // is written back under the old name unless the user types here again.
-        disk_.rememberAbsent(path_);
+        rememberDisk().rememberAbsent(path_);
     }
-    loadedText_ = fileText();
+    unedited_ = viewText();
     watch();
 }
 
@@ -218,12 +332,32 @@ QString NoteWindow::titleForPath(const QString &path)
 bool NoteWindow::load(const QString &path)
 {
     writes_.settle();
+    if (loads_.isRunning()) {
+        loadCancel_->store(true);
+        loads_.settle();
+    }
     path_ = path;
     setWindowTitle(titleForPath(path));
-    disk_.forget();
+    rememberDisk().forget();
     readOnly_ = false;
     questionWaiting_ = false;
     saveTimer_.stop();
+    textView_->setReadOnly(false);
+
+    // A long file that can be read is read and put into a document of its own in
+    // the background: filling the view would hold the window a second per 10 MB.
+    // Anything else (a short note, a file that cannot be read and must say so now)
+    // is read here.
+    if (!NoteFile::isBrokenLink(path)) {
+        const QFileInfo info(path);
+        QFile probe(path);
+        if (info.isFile() && info.size() >= backgroundSize_ &&
+            info.size() <= NoteFile::largestReadableFile && probe.open(QIODevice::ReadOnly)) {
+            probe.close();
+            startBackgroundLoad(path);
+            return true;
+        }
+    }
 
     const char *readOnlyTitle = nullptr;
     const char *readOnlyMessage = nullptr;
@@ -255,11 +389,11 @@ bool NoteWindow::load(const QString &path)
     // What the view gives back: the file's text, or, for a text the view cannot
     // give back as it came (mixed line ends, a paragraph separator), what it shows,
     // so that untouched it is never rewritten.
-    loadedText_ = fileText();
+    unedited_ = viewText();
     if (read.exists && read.ok)
-        disk_.remember(path, read.bytes);
+        rememberDisk().remember(path, read.bytes);
     else
-        disk_.rememberAbsent(path);
+        rememberDisk().rememberAbsent(path);
 
     // Where the caret stood when the note was last saved.
     QTextCursor caret = textView_->textCursor();
@@ -280,18 +414,182 @@ bool NoteWindow::load(const QString &path)
     return true;
 }
 
+void NoteWindow::startBackgroundLoad(const QString &path)
+{
+    auto load = std::make_shared<BackgroundLoad>();
+    load->cancel = loadCancel_ = BackgroundWork::newCancelFlag();
+    // Made here, empty, set up as the view's own document is; the pool fills it.
+    const QTextDocument *shown = textView_->document();
+    QTextDocument *document = new QTextDocument;
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(shown->defaultFont());
+    document->setDefaultTextOption(shown->defaultTextOption());
+    document->setDocumentMargin(shown->documentMargin());
+    // Its layout lays a block out when the block is first shown, at the view's
+    // width, which it asks the view for (once the text is in: nothing is laid out
+    // in the background). A plain-text layout is laid out anew, every block of it,
+    // by the first view that takes it over, and at each change of the view's
+    // width: that holds the window a frame per 5 MB. The layout is first taken by
+    // a view of its own, as wide as no window is, which the view that shows the
+    // text then has no reason to lay out again.
+    document->setDocumentLayout(new EditorDocumentLayout(document, {}));
+    if (!layoutKeeper_) {
+        // The view's child: the view outlives a long text it let go of (see the
+        // destructor), and the layout keeps a pointer to this one.
+        layoutKeeper_ = new QPlainTextEdit(textView_);
+        layoutKeeper_->setAttribute(Qt::WA_DontShowOnScreen);
+        layoutKeeper_->hide();
+    }
+    layoutKeeper_->viewport()->resize(1000000, 16);
+    layoutKeeper_->setWordWrapMode(textView_->wordWrapMode());
+    layoutKeeper_->setDocument(document);
+    layoutKeeper_->setDocument(nullptr);
+    load->document.reset(document);
+    // Nothing shows and nothing is typed until the text is in.
+    loading_ = true;
+    textView_->setPlainText(QString());
+    loading_ = false;
+    unedited_ = QString();
+    textView_->setReadOnly(true);
+    loads_.start(
+        this,
+        [load, path] {
+            // Leaves its place in the pool to the pieces of a paint while it runs.
+            QThreadPool::globalInstance()->releaseThread();
+            const auto giveBack =
+                qScopeGuard([] { QThreadPool::globalInstance()->reserveThread(); });
+            runHook(beforeLoadHook);
+            if (load->cancel->load())
+                return load;
+            load->read = NoteFile::read(path);
+            load->writeProtected = NoteFile::isWriteProtected(path);
+            if (!load->read.ok)
+                return load;
+            if (load->read.exists)
+                load->disk.remember(path, load->read.bytes);
+            else
+                load->disk.rememberAbsent(path);
+            load->read.bytes = QByteArray();
+            load->lineEnds = LineEndings::detect(load->read.text);
+            const QString lines = LineEndings::toLineFeeds(std::exchange(load->read.text, {}));
+            QTextDocument *document = load->document.get();
+            QTextCursor cursor(document);
+            // In pieces, so that a read no longer wanted stops soon.
+            constexpr qsizetype piece = 256 * 1024;
+            for (qsizetype start = 0; start < lines.size();) {
+                if (load->cancel->load())
+                    return load;
+                qsizetype end = std::min(lines.size(), start + piece);
+                while (end < lines.size() && lines.at(end - 1) != QLatin1Char('\n'))
+                    ++end;
+                cursor.insertText(lines.mid(start, end - start));
+                start = end;
+            }
+            cursor = QTextCursor();
+            // Each block's layout object is made here rather than by the view.
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                block.layout();
+            // What the view will give back, read here once.
+            load->viewText = ChangedSpan::textOf(document);
+            load->viewText.reserve(load->viewText.size() +
+                                   std::max<qsizetype>(4096, load->viewText.size() / 64));
+            load->unedited = copyOf(load->viewText);
+            return load;
+        },
+        [this](const std::shared_ptr<BackgroundLoad> &load, bool) { takeOverLoad(*load); });
+}
+
+void NoteWindow::takeOverLoad(const BackgroundLoad &load)
+{
+    if (load.cancel->load())
+        return;
+    const NoteFile::ReadResult &read = load.read;
+    if (!read.ok) {
+        // Gone or changed into something else since the window opened: it says so
+        // and closes, as an opening that failed at once would have.
+        AlertHelper::criticalWithTitle(text("MINI_EDITOR_CANNOT_READ_TITLE"),
+                                       text("MINI_EDITOR_CANNOT_READ_MESSAGE")
+                                           .arg(QFileInfo(path_).fileName(), read.error));
+        path_.clear();
+        close();
+        return;
+    }
+    encoding_ = read.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : read.encoding;
+    lineEnds_ = load.lineEnds;
+    QTextDocument *document = const_cast<BackgroundLoad &>(load).document.release();
+    document->setParent(this);
+    document->setUndoRedoEnabled(true);
+    // The view's first document goes with the view's setDocument(); one of ours,
+    // made by an earlier load, goes here.
+    const QPointer<QTextDocument> former = textView_->document();
+    loading_ = true;
+    delete highlighter_;
+    static_cast<EditorDocumentLayout *>(document->documentLayout())
+        ->setWrapWidthSource([view = QPointer<QPlainTextEdit>(textView_)] {
+            return view && view->lineWrapMode() == QPlainTextEdit::WidgetWidth
+                       ? qreal(view->viewport()->width())
+                       : 0;
+        });
+    textView_->setDocument(document);
+    highlighter_ = new SpellingHighlighter(document, SpellChecker::shared());
+    viewText_->follow(document, &load.viewText);
+    loading_ = false;
+    if (former && former->parent() == this)
+        delete former.data();
+    unedited_ = load.unedited;
+    rememberDisk() = load.disk;
+
+    QTextCursor caret = textView_->textCursor();
+    caret.setPosition(qBound(0, CursorPositionAttribute::getCursorPositionForDocument(path_),
+                             document->characterCount() - 1));
+    textView_->setTextCursor(caret);
+    textView_->ensureCursorVisible();
+    const char *readOnlyTitle = nullptr;
+    const char *readOnlyMessage = nullptr;
+    if (read.notText) {
+        readOnlyTitle = "NOTE_NOT_TEXT_TITLE";
+        readOnlyMessage = "NOTE_NOT_TEXT_MESSAGE";
+    } else if (load.writeProtected) {
+        readOnlyTitle = "NOTE_READ_ONLY_TITLE";
+        readOnlyMessage = "NOTE_READ_ONLY_MESSAGE";
+    }
+    readOnly_ = readOnlyTitle != nullptr;
+    textView_->setReadOnly(readOnly_);
+    if (readOnlyTitle)
+        AlertHelper::informalWithTitle(text(readOnlyTitle),
+                                       text(readOnlyMessage).arg(QFileInfo(path_).fileName()));
+    recheckSpelling();
+    watch();
+}
+
+DiskChangeCheck &NoteWindow::rememberDisk()
+{
+    ++diskGeneration_;
+    return disk_;
+}
+
+QString NoteWindow::viewText() const
+{
+    return viewText_->text();
+}
+
 QString NoteWindow::fileText() const
 {
     // Position for position what the view holds (a no-break space or a line
     // separator as it is, where the view's plain text would give a space or a line
     // feed), with the note's own line ends put back: an untouched note is the
     // file's text again, and an edited one keeps everything it did not change.
-    return LineEndings::fromLineFeeds(ChangedSpan::textOf(textView_->document()), lineEnds_);
+    return LineEndings::fromLineFeeds(viewText(), lineEnds_);
+}
+
+QString NoteWindow::loadedText() const
+{
+    return LineEndings::fromLineFeeds(unedited_, lineEnds_);
 }
 
 bool NoteWindow::isEdited() const
 {
-    return !readOnly_ && fileText() != loadedText_;
+    return !readOnly_ && viewText() != unedited_;
 }
 
 void NoteWindow::recheckSpelling()
@@ -304,7 +602,7 @@ void NoteWindow::recheckSpelling()
 
 bool NoteWindow::saveChanges(bool mayAsk)
 {
-    writes_.settle();
+    writes_.settleWhileDrawing();
     // The main window writes what the two show.
     if (isAttached())
         return true;
@@ -312,22 +610,37 @@ bool NoteWindow::saveChanges(bool mayAsk)
     // A question is open: the user's answer decides what is written.
     if (askingUser_ || readOnly_ || path_.isEmpty())
         return !isEdited();
-    const QString windowText = fileText();
-    if (windowText == loadedText_)
+    // A long text is checked against the disk, encoded and written in the
+    // background while the window keeps drawing; the user's input waits until it
+    // is written, as it would for a write here. Whatever that write cannot do alone
+    // (a change on disk, an encoding, a failure) is left to the write below, which
+    // asks and tells. An edit made meanwhile (by a timer) is written by another round.
+    for (int round = 0; round < 3; ++round) {
+        const QString text = viewText();
+        if (text.size() < backgroundSize_ || text == unedited_)
+            break;
+        startBackgroundWrite(text);
+        writes_.settleWhileDrawing();
+        if (!lastWriteDone_)
+            break;
+    }
+    const QString text = viewText();
+    if (text == unedited_)
         return true;
     const DiskChangeCheck::Change disk = disk_.check();
     FileNow file;
     if (disk == DiskChangeCheck::Change::Modified)
         file = readFile(path_, encoding_);
-    switch (NoteWindowSync::decideSave(windowText, loadedText_, disk, file.text)) {
+    const QString windowText = LineEndings::fromLineFeeds(text, lineEnds_);
+    switch (NoteWindowSync::decideSave(windowText, loadedText(), disk, file.text)) {
     case NoteWindowSync::Save::Nothing:
         return true;
     case NoteWindowSync::Save::Adopt:
-        loadedText_ = windowText;
-        disk_.remember(path_, file.bytes);
+        unedited_ = text;
+        rememberDisk().remember(path_, file.bytes);
         return true;
     case NoteWindowSync::Save::Write:
-        return write(windowText, mayAsk);
+        return write(text, mayAsk);
     case NoteWindowSync::Save::Conflict:
         break;
     }
@@ -346,41 +659,52 @@ void NoteWindow::saveInBackground()
     }
     if (isAttached() || askingUser_ || readOnly_ || path_.isEmpty())
         return;
-    auto write = std::make_shared<BackgroundWrite>();
-    // The one moment the window waits for: the copy of the text.
-    write->windowText = fileText();
-    if (write->windowText == loadedText_)
+    // The one moment the window waits for: the copy of the text, which is shared.
+    const QString text = viewText();
+    if (text == unedited_)
         return;
+    startBackgroundWrite(text);
+}
+
+void NoteWindow::startBackgroundWrite(const QString &viewText)
+{
+    auto write = std::make_shared<BackgroundWrite>();
+    write->viewText = viewText;
     write->path = path_;
-    write->loadedText = loadedText_;
+    write->unedited = unedited_;
+    write->lineEnds = lineEnds_;
     write->encoding = encoding_;
     write->disk = disk_;
+    lastWriteDone_ = false;
     writes_.start(
         this,
         [write] {
+            const QString windowText = LineEndings::fromLineFeeds(write->viewText, write->lineEnds);
             const DiskChangeCheck::Change change = write->disk.check();
             if (change == DiskChangeCheck::Change::Modified)
                 write->file = readFile(write->path, write->encoding);
-            write->decision = NoteWindowSync::decideSave(write->windowText, write->loadedText,
-                                                         change, write->file.text);
-            write->loadedText = QString();
+            write->decision = NoteWindowSync::decideSave(
+                windowText, LineEndings::fromLineFeeds(write->unedited, write->lineEnds), change,
+                write->file.text);
+            write->unedited = QString();
+            const auto done = [&write] {
+                // The window's copy of its text is its own again once this is taken
+                // over: nothing here keeps a share of it.
+                write->nowUnedited = copyOf(write->viewText);
+                write->viewText = QString();
+                return write;
+            };
             if (write->decision == NoteWindowSync::Save::Adopt)
                 write->disk.remember(write->path, write->file.bytes);
             if (write->decision != NoteWindowSync::Save::Write)
-                return write;
-            std::function<void()> hook;
-            {
-                const QMutexLocker lock(&beforeWriteMutex);
-                hook = beforeWriteHook;
-            }
-            if (hook)
-                hook();
-            write->written = NoteFile::write(write->path, write->windowText, write->encoding);
+                return done();
+            runHook(beforeWriteHook);
+            write->written = NoteFile::write(write->path, windowText, write->encoding);
             if (write->written.ok) {
                 write->disk.remember(write->path, write->written.bytes);
                 write->written.bytes = QByteArray();
             }
-            return write;
+            return done();
         },
         [this](const std::shared_ptr<BackgroundWrite> &write, bool waited) {
             takeOverWrite(*write, waited);
@@ -391,10 +715,12 @@ void NoteWindow::takeOverWrite(const BackgroundWrite &write, bool waited)
 {
     switch (write.decision) {
     case NoteWindowSync::Save::Nothing:
+        lastWriteDone_ = true;
         return;
     case NoteWindowSync::Save::Adopt:
-        loadedText_ = write.windowText;
-        disk_ = write.disk;
+        unedited_ = write.nowUnedited;
+        rememberDisk() = write.disk;
+        lastWriteDone_ = true;
         return;
     case NoteWindowSync::Save::Conflict:
         // Asked in the bar, which takes no key (whoever waited asks it again).
@@ -406,8 +732,9 @@ void NoteWindow::takeOverWrite(const BackgroundWrite &write, bool waited)
     }
     if (write.written.ok) {
         questionWaiting_ = false;
-        loadedText_ = write.windowText;
-        disk_ = write.disk;
+        unedited_ = write.nowUnedited;
+        rememberDisk() = write.disk;
+        lastWriteDone_ = true;
         return;
     }
     // An encoding to ask about, or a failure to tell: the write here does it, as
@@ -416,8 +743,9 @@ void NoteWindow::takeOverWrite(const BackgroundWrite &write, bool waited)
         saveChanges(false);
 }
 
-bool NoteWindow::write(const QString &windowText, bool mayAsk)
+bool NoteWindow::write(const QString &viewText, bool mayAsk)
 {
+    const QString windowText = LineEndings::fromLineFeeds(viewText, lineEnds_);
     NoteFile::WriteResult written = NoteFile::write(path_, windowText, encoding_);
     if (written.failure == NoteFile::Failure::Encoding) {
         // Asked once; the window keeps the edit meanwhile.
@@ -445,7 +773,7 @@ bool NoteWindow::write(const QString &windowText, bool mayAsk)
         if (closing_ && answer == AlertSecondButtonReturn) {
             // Discarded, as the user chose: the file keeps what it held.
             textView_->document()->setModified(false);
-            loadedText_ = windowText;
+            unedited_ = viewText;
             return true;
         }
         if (answer != AlertFirstButtonReturn) {
@@ -467,8 +795,8 @@ bool NoteWindow::write(const QString &windowText, bool mayAsk)
         return false;
     }
     questionWaiting_ = false;
-    loadedText_ = windowText;
-    disk_.remember(path_, written.bytes);
+    unedited_ = viewText;
+    rememberDisk().remember(path_, written.bytes);
     return true;
 }
 
@@ -538,53 +866,112 @@ void NoteWindow::conflictAnswered(int index)
     if (index != 1) {
         // Kept: the window's text replaces the other version now, as the user said
         // (which stays beside the note as a copy when both are kept).
-        write(fileText(), true);
+        write(viewText(), true);
         return;
     }
     // The file's text, as read before the question (loading is one undoable step).
     replaceTextUndoably(conflictText_);
     saveTimer_.stop();
-    disk_.remember(path_, conflictBytes_);
+    rememberDisk().remember(path_, conflictBytes_);
 }
 
 void NoteWindow::replaceTextUndoably(const QString &newText)
+{
+    replaceTextUndoably(LineEndings::toLineFeeds(newText), LineEndings::detect(newText));
+}
+
+void NoteWindow::replaceTextUndoably(const QString &lines, LineEndings::Style lineEnds)
 {
     // Only what differs, as one undo step: what the window showed before comes back
     // with Undo, and the caret and scroll stay with the text around them. The text
     // comes from the file, whose line ends it then keeps, and the window counts as
     // unedited.
-    lineEnds_ = LineEndings::detect(newText);
-    ChangedSpan::replace(textView_->document(), LineEndings::toLineFeeds(newText));
-    loadedText_ = fileText();
+    lineEnds_ = lineEnds;
+    ChangedSpan::replace(textView_->document(), viewText(), lines);
+    unedited_ = viewText();
 }
 
 // ---------------------------------------------------------------- coming back
 
 void NoteWindow::checkForOutsideChange()
 {
-    writes_.settle();
-    if (askingUser_ || readOnly_ || path_.isEmpty())
+    if (viewText().size() >= backgroundSize_) {
+        checkLongTextForOutsideChange();
         return;
-    const DiskChangeCheck::Change disk = disk_.check();
-    const QString windowText = fileText();
-    switch (NoteWindowSync::onActivation(windowText, loadedText_, disk)) {
+    }
+    writes_.settle();
+    // A text being read is read from the file as it is now.
+    if (askingUser_ || readOnly_ || path_.isEmpty() || loads_.isRunning())
+        return;
+    OutsideChange found;
+    found.change = disk_.check();
+    if (found.change == DiskChangeCheck::Change::Modified) {
+        found.file = readFile(path_, encoding_);
+        found.lines = LineEndings::toLineFeeds(found.file.text);
+        found.lineEnds = LineEndings::detect(found.file.text);
+    }
+    takeOverOutsideChange(found);
+}
+
+void NoteWindow::checkLongTextForOutsideChange()
+{
+    // A write of our own changes the file: the file is looked at once it is over.
+    if (writes_.isRunning() || checks_.isRunning()) {
+        diskTimer_.start();
+        return;
+    }
+    if (askingUser_ || readOnly_ || path_.isEmpty() || loads_.isRunning())
+        return;
+    // The file's bytes are compared, and a changed file read, in the background.
+    auto found = std::make_shared<OutsideChange>();
+    found->disk = disk_;
+    found->generation = diskGeneration_;
+    checks_.start(
+        this,
+        [found, path = path_, encoding = encoding_] {
+            runHook(beforeCheckHook);
+            found->change = found->disk.check();
+            if (found->change == DiskChangeCheck::Change::Modified) {
+                found->file = readFile(path, encoding);
+                found->lines = LineEndings::toLineFeeds(found->file.text);
+                found->lineEnds = LineEndings::detect(found->file.text);
+            }
+            return found;
+        },
+        [this](const std::shared_ptr<OutsideChange> &found, bool) {
+            // What the window knew of the file changed meanwhile (a write of its
+            // own, a load): what was found is old news; the file is looked at again.
+            if (found->generation != diskGeneration_) {
+                diskTimer_.start();
+                return;
+            }
+            if (askingUser_ || readOnly_ || path_.isEmpty() || loads_.isRunning())
+                return;
+            disk_ = found->disk;
+            takeOverOutsideChange(*found);
+        });
+}
+
+void NoteWindow::takeOverOutsideChange(const OutsideChange &found)
+{
+    const QString text = viewText();
+    const FileNow &file = found.file;
+    switch (NoteWindowSync::onActivation(text, unedited_, found.change)) {
     case NoteWindowSync::Activation::Nothing:
         break;
     case NoteWindowSync::Activation::TakeOver: {
-        const FileNow file = readFile(path_, encoding_);
         if (!file.readable)
             break;
-        replaceTextUndoably(file.text);
-        disk_.remember(path_, file.bytes);
+        replaceTextUndoably(found.lines, found.lineEnds);
+        rememberDisk().remember(path_, file.bytes);
         break;
     }
     case NoteWindowSync::Activation::Conflict: {
-        const FileNow file = readFile(path_, encoding_);
         if (!file.readable)
             break;
-        if (file.text == windowText) {
-            loadedText_ = windowText;
-            disk_.remember(path_, file.bytes);
+        if (file.text == LineEndings::fromLineFeeds(text, lineEnds_)) {
+            unedited_ = text;
+            rememberDisk().remember(path_, file.bytes);
             break;
         }
         askAboutConflict(file.text, file.bytes);
@@ -632,6 +1019,12 @@ void NoteWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    // Asked to close again while its text is written or a question is open: the
+    // close under way decides.
+    if (closing_) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     const bool saved = saveChanges(true);
     closing_ = false;
@@ -640,5 +1033,7 @@ void NoteWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (loadCancel_)
+        loadCancel_->store(true);
     event->accept();
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class DocumentText;
 class QFileSystemWatcher;
 class QPlainTextEdit;
 class QTextDocument;
@@ -46,8 +47,11 @@ class UserDefaults;
 // The save one second after the last edit, and the one when the window stops being
 // the active window, write a copy of the text in the background (the check of the
 // file, the encoding and the atomic write); whatever else the window does with its
-// file (closing too) first waits for such a write, and a write that must ask (an
-// encoding, a failure, a change on disk) is done again here.
+// file first waits for such a write, and a write that must ask (an encoding, a
+// failure, a change on disk) is done again here. A long text (backgroundSize()) is
+// written so at once too (closing, quitting), while the window keeps drawing and
+// the user's input waits; and it is read and put into a document of its own in the
+// background, the window showing nothing editable until it is in.
 class NoteWindow : public QWidget
 {
     Q_OBJECT
@@ -76,16 +80,31 @@ public:
     QuestionBar *questionBar() const { return bar_; }
     // Test seam: runs on the background thread just before each background write.
     static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
+    static void setBeforeBackgroundLoadForTesting(std::function<void()> hook);
+    static void setBeforeBackgroundCheckForTesting(std::function<void()> hook);
     // A save is due, or being written.
     bool savePending() const { return saveTimer_.isActive() || writes_.isRunning(); }
+
+    // Texts of this many characters or more (files of this many bytes) are read,
+    // written and compared with the disk in the background when the window must
+    // wait for them.
+    static constexpr qsizetype defaultBackgroundSize = 512 * 1024;
+    static qsizetype backgroundSize() { return backgroundSize_; }
+    static void setBackgroundSizeForTesting(qsizetype size) { backgroundSize_ = size; }
+    // A look at the file is due or running (after a change on disk, or a long
+    // text's look when the window came back).
+    bool isCheckingDisk() const { return checks_.isRunning() || diskTimer_.isActive(); }
 
     // Loads the note file (for a Textbundle note, the text file in the package).
     // False when the file cannot be read at all.
     bool load(const QString &path);
+    // The text read is still being put into the view.
+    bool isLoading() const { return loads_.isRunning(); }
 
     QString path() const { return path_; }
     QPlainTextEdit *textView() const { return textView_; }
-    QString loadedText() const { return loadedText_; }
+    // The text last read or written, as the file holds it.
+    QString loadedText() const;
     QByteArray encoding() const { return encoding_; }
     bool isEdited() const;
     // What the file would hold with the window's text.
@@ -113,12 +132,20 @@ protected:
 
 private:
     struct BackgroundWrite;
+    struct BackgroundLoad;
+    struct OutsideChange;
     // The save after a pause, and when the window stops being the active one.
     void saveInBackground();
+    void startBackgroundWrite(const QString &viewText);
+    void startBackgroundLoad(const QString &path);
+    void takeOverLoad(const BackgroundLoad &load);
+    // What the view holds (its text position for position, line feeds as line ends).
+    QString viewText() const;
     // The outcome of a background write, when it comes back or when waited for
     // (writes_.settle(), before anything else touches the file).
     void takeOverWrite(const BackgroundWrite &write, bool waited);
-    bool write(const QString &text, bool mayAsk);
+    // Writes the view's text (line feeds as line ends) with the note's line ends.
+    bool write(const QString &viewText, bool mayAsk);
     void askAboutConflict(const QString &theirText, const QByteArray &theirBytes);
     void conflictAnswered(int index);
     // The note's file or package, and its title.
@@ -129,17 +156,28 @@ private:
     void textEdited();
     void watch();
     void replaceTextUndoably(const QString &text);
+    void replaceTextUndoably(const QString &lines, LineEndings::Style lineEnds);
+    void checkLongTextForOutsideChange();
+    void takeOverOutsideChange(const OutsideChange &found);
+    // disk_, about to be set anew: a look at the file begun before then is old news.
+    DiskChangeCheck &rememberDisk();
     void recheckSpelling();
 
     UserDefaults &defaults_;
     QPlainTextEdit *textView_ = nullptr;
+    // Takes a long text's layout first (see startBackgroundLoad()).
+    QPlainTextEdit *layoutKeeper_ = nullptr;
     SpellingHighlighter *highlighter_ = nullptr;
     QString path_;
-    QString loadedText_;
+    DocumentText *viewText_ = nullptr;
+    // What the view held when its text was last read or written (line feeds as line
+    // ends): the view is edited while it holds anything else.
+    QString unedited_;
     // The line ends of the note's file, which the view holds as line feeds.
     LineEndings::Style lineEnds_ = LineEndings::Style::LF;
     QByteArray encoding_ = QByteArrayLiteral("UTF-8");
     DiskChangeCheck disk_;
+    quint64 diskGeneration_ = 0;
     bool readOnly_ = false;
     bool askingUser_ = false;
     bool questionWaiting_ = false;
@@ -151,6 +189,9 @@ private:
     QuestionBar *bar_ = nullptr;
     QString conflictText_;
     QByteArray conflictBytes_;
+    static inline qsizetype backgroundSize_ = defaultBackgroundSize;
+    // The last background write was taken over as written (or found on disk).
+    bool lastWriteDone_ = false;
     QTimer saveTimer_;
     QTimer diskTimer_;
     QFileSystemWatcher *watcher_ = nullptr;
@@ -158,4 +199,9 @@ private:
     Owner owner_;
     // The background write running, if any.
     BackgroundWork::SingleJob<std::shared_ptr<BackgroundWrite>> writes_;
+    // The long text being read and built, if any.
+    BackgroundWork::SingleJob<std::shared_ptr<BackgroundLoad>> loads_;
+    BackgroundWork::CancelFlag loadCancel_;
+    // A long text's look at the file when the window comes back, if one runs.
+    BackgroundWork::SingleJob<std::shared_ptr<OutsideChange>> checks_;
 };

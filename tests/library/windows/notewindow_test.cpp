@@ -39,7 +39,10 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-class NoteWindowTest : public ::testing::Test
+// Each test runs twice: with the note's text short, and as if it were long, when
+// the window reads it, writes it at once and compares it with the disk in the
+// background. Both behave the same to the user.
+class NoteWindowTest : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
@@ -47,10 +50,13 @@ protected:
         UserDefaults::resetStandardForTesting();
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("Idea.txt");
+        if (GetParam())
+            NoteWindow::setBackgroundSizeForTesting(1);
     }
     void TearDown() override
     {
         window.reset();
+        NoteWindow::setBackgroundSizeForTesting(NoteWindow::defaultBackgroundSize);
         UserDefaults::resetStandardForTesting();
     }
 
@@ -60,7 +66,20 @@ protected:
         window = std::make_unique<NoteWindow>(UserDefaults::standard());
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         EXPECT_TRUE(window->load(path));
+        waitForTheText(window.get());
         return *window;
+    }
+    // A long text comes in from the background.
+    static void waitForTheText(NoteWindow *shown)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isLoading(); }, TestSupport::patienceMs));
+    }
+    // The window comes back (or another program wrote the file) and has looked.
+    void checkForOutsideChange()
+    {
+        window->checkForOutsideChange();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !window->isCheckingDisk(); }, TestSupport::patienceMs));
     }
     void type(const QString &text)
     {
@@ -93,7 +112,7 @@ protected:
 
 } // namespace
 
-TEST_F(NoteWindowTest, TitleNamesTheFileOrThePackage)
+TEST_P(NoteWindowTest, TitleNamesTheFileOrThePackage)
 {
     EXPECT_EQ(NoteWindow::titleForPath(QStringLiteral("/notes/Idea.txt")),
               QStringLiteral("MINI-EDITOR: Idea.txt"));
@@ -103,7 +122,7 @@ TEST_F(NoteWindowTest, TitleNamesTheFileOrThePackage)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("MINI-EDITOR: Idea.txt"));
 }
 
-TEST_F(NoteWindowTest, ClosingWithoutEditingWritesNothingEvenAfterAnOutsideChange)
+TEST_P(NoteWindowTest, ClosingWithoutEditingWritesNothingEvenAfterAnOutsideChange)
 {
     ScriptedAlertPresenter alerts;
     open("one");
@@ -113,7 +132,7 @@ TEST_F(NoteWindowTest, ClosingWithoutEditingWritesNothingEvenAfterAnOutsideChang
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, AnEditIsSavedWhenTheWindowGoesToTheBackAndNoConflictFollows)
+TEST_P(NoteWindowTest, AnEditIsSavedWhenTheWindowGoesToTheBackAndNoConflictFollows)
 {
     ScriptedAlertPresenter alerts;
     open("one");
@@ -122,7 +141,7 @@ TEST_F(NoteWindowTest, AnEditIsSavedWhenTheWindowGoesToTheBackAndNoConflictFollo
     EXPECT_EQ(readFile(path), "one");
     EXPECT_TRUE(window->saveChanges(false));
     EXPECT_EQ(readFile(path), "one two");
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one two"));
 
@@ -132,7 +151,7 @@ TEST_F(NoteWindowTest, AnEditIsSavedWhenTheWindowGoesToTheBackAndNoConflictFollo
     EXPECT_EQ(readFile(path), "changed");
 }
 
-TEST_F(NoteWindowTest, RealActivationChangesSaveAndCheck)
+TEST_P(NoteWindowTest, RealActivationChangesSaveAndCheck)
 {
     ScriptedAlertPresenter alerts;
     open("one");
@@ -152,23 +171,23 @@ TEST_F(NoteWindowTest, RealActivationChangesSaveAndCheck)
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, AnOutsideChangeIsTakenOverSilentlyWhenNothingWasEdited)
+TEST_P(NoteWindowTest, AnOutsideChangeIsTakenOverSilentlyWhenNothingWasEdited)
 {
     ScriptedAlertPresenter alerts;
     open("one");
     writeElsewhere("two");
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("two"));
     EXPECT_EQ(window->loadedText(), QStringLiteral("two"));
     // A second return finds nothing new to load.
     const int revision = window->textView()->document()->revision();
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     EXPECT_EQ(window->textView()->document()->revision(), revision);
     EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_FALSE(window->isEdited());
 }
 
-TEST_F(NoteWindowTest, AConflictIsAskedOnceAndLoadingTheFileCanBeUndone)
+TEST_P(NoteWindowTest, AConflictIsAskedOnceAndLoadingTheFileCanBeUndone)
 {
     ScriptedAlertPresenter alerts;
     open("one");
@@ -180,7 +199,7 @@ TEST_F(NoteWindowTest, AConflictIsAskedOnceAndLoadingTheFileCanBeUndone)
     QuestionBar *bar = window->questionBar();
     ASSERT_TRUE(bar->isAsking());
     ASSERT_EQ(bar->buttons().size(), 3);
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     EXPECT_FALSE(window->saveChanges(true));
     EXPECT_TRUE(alerts.requests().isEmpty());
 
@@ -189,7 +208,7 @@ TEST_F(NoteWindowTest, AConflictIsAskedOnceAndLoadingTheFileCanBeUndone)
     EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("theirs"));
     EXPECT_FALSE(window->isEdited());
     EXPECT_EQ(readFile(path), "theirs");
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     EXPECT_FALSE(bar->isAsking());
 
     // The user's text comes back with Undo, and then counts as an edit again.
@@ -200,29 +219,29 @@ TEST_F(NoteWindowTest, AConflictIsAskedOnceAndLoadingTheFileCanBeUndone)
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, KeepingTheTextWritesItOverTheOtherVersion)
+TEST_P(NoteWindowTest, KeepingTheTextWritesItOverTheOtherVersion)
 {
     ScriptedAlertPresenter alerts;
     open("one");
     type(" mine");
     writeElsewhere("theirs");
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     ASSERT_TRUE(window->questionBar()->isAsking());
     window->questionBar()->buttons().at(0)->click();
     EXPECT_EQ(readFile(path), "one mine");
     EXPECT_FALSE(window->isEdited());
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     EXPECT_FALSE(window->questionBar()->isAsking());
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, KeepingBothIsSuggestedAndKeepsTheOtherVersionBesideTheNote)
+TEST_P(NoteWindowTest, KeepingBothIsSuggestedAndKeepsTheOtherVersionBesideTheNote)
 {
     ScriptedAlertPresenter alerts;
     open("one");
     type(" mine");
     writeElsewhere("theirs");
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     QuestionBar *bar = window->questionBar();
     ASSERT_TRUE(bar->isAsking());
     EXPECT_EQ(bar->question().title,
@@ -237,7 +256,7 @@ TEST_F(NoteWindowTest, KeepingBothIsSuggestedAndKeepsTheOtherVersionBesideTheNot
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
+TEST_P(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
 {
     ScriptedAlertPresenter alerts;
     open("one");
@@ -272,7 +291,7 @@ TEST_F(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
     EXPECT_EQ(readFile(path), "one mine \non");
 }
 
-TEST_F(NoteWindowTest, AnEditIsSavedASecondAfterTypingWhileTheWindowStaysInFront)
+TEST_P(NoteWindowTest, AnEditIsSavedASecondAfterTypingWhileTheWindowStaysInFront)
 {
     ScriptedAlertPresenter alerts;
     open("one");
@@ -291,7 +310,7 @@ TEST_F(NoteWindowTest, AnEditIsSavedASecondAfterTypingWhileTheWindowStaysInFront
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, AnOutsideChangeIsShownAtOnceWhenNothingWasEdited)
+TEST_P(NoteWindowTest, AnOutsideChangeIsShownAtOnceWhenNothingWasEdited)
 {
     ScriptedAlertPresenter alerts;
     open("one");
@@ -306,7 +325,7 @@ TEST_F(NoteWindowTest, AnOutsideChangeIsShownAtOnceWhenNothingWasEdited)
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-TEST_F(NoteWindowTest, ALatinOneNoteRoundTripsByteForByte)
+TEST_P(NoteWindowTest, ALatinOneNoteRoundTripsByteForByte)
 {
     ScriptedAlertPresenter alerts;
     const QByteArray latin1("Caf\xe9 cr\xe8me br\xfbl\xe9\x65\n", 18);
@@ -331,7 +350,7 @@ TEST_F(NoteWindowTest, ALatinOneNoteRoundTripsByteForByte)
 // Characters the text view holds as they are but would give back changed (a
 // no-break space as a space, a line separator as a line feed) go back to the file
 // as they came, with what was typed beside them.
-TEST_F(NoteWindowTest, ANoteOfSpacesAndSeparatorsRoundTripsByteForByte)
+TEST_P(NoteWindowTest, ANoteOfSpacesAndSeparatorsRoundTripsByteForByte)
 {
     const QByteArray texts[] = {
         QStringLiteral("no\u00a0break\u2028line\n").toUtf8(),
@@ -368,7 +387,7 @@ TEST_F(NoteWindowTest, ANoteOfSpacesAndSeparatorsRoundTripsByteForByte)
     }
 }
 
-TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays)
+TEST_P(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays)
 {
     ScriptedAlertPresenter alerts;
     const QByteArray latin1("na\xefve\n", 6);
@@ -394,7 +413,7 @@ TEST_F(NoteWindowTest, ACharacterTheEncodingCannotHoldIsWrittenOnlyAsTheUserSays
 // After "Don't Save Now" the window asks no more while it stays open, however
 // often it goes to the back and comes forward; closing asks once more and offers
 // to discard the edit, so the window (and a quit) is never stuck on it.
-TEST_F(NoteWindowTest, TheEncodingQuestionIsAskedOnceAndClosingCanDiscard)
+TEST_P(NoteWindowTest, TheEncodingQuestionIsAskedOnceAndClosingCanDiscard)
 {
     ScriptedAlertPresenter alerts;
     const QByteArray latin1("na\xefve\n", 6);
@@ -402,13 +421,13 @@ TEST_F(NoteWindowTest, TheEncodingQuestionIsAskedOnceAndClosingCanDiscard)
     type(QStringLiteral("→"));
     EXPECT_FALSE(window->saveChanges(false));
     alerts.queueResponse(AlertSecondButtonReturn); // Don't Save Now
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     ASSERT_EQ(alerts.requests().size(), 1);
     EXPECT_EQ(alerts.requests()[0].buttonTitles.size(), 2);
     for (const char *more : {"a", "b"}) {
         type(QString::fromLatin1(more));
         EXPECT_FALSE(window->saveChanges(false));
-        window->checkForOutsideChange();
+        checkForOutsideChange();
         EXPECT_FALSE(window->saveChanges(true));
     }
     EXPECT_EQ(alerts.requests().size(), 1);
@@ -425,7 +444,7 @@ TEST_F(NoteWindowTest, TheEncodingQuestionIsAskedOnceAndClosingCanDiscard)
 // Quitting closes the separate windows first: one stuck on the encoding question
 // can be discarded, and the program then ends; one the user keeps stops the quit
 // with every window, the main window too, still open.
-TEST_F(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
+TEST_P(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
 {
     ScriptedAlertPresenter alerts;
     const QByteArray latin1("na\xefve\n", 6);
@@ -435,6 +454,7 @@ TEST_F(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
     NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
     QPointer<NoteWindow> shown = windows.open(path);
     ASSERT_TRUE(shown);
+    waitForTheText(shown);
     shown->textView()->moveCursor(QTextCursor::End);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("→"));
     QApplication::sendEvent(shown->textView(), &press);
@@ -460,7 +480,7 @@ TEST_F(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
     EXPECT_EQ(alerts.requests().size(), 3);
 }
 
-TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
+TEST_P(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
 {
     ScriptedAlertPresenter alerts;
     const QByteArray binary("\x7f"
@@ -478,7 +498,7 @@ TEST_F(NoteWindowTest, AFileThatIsNoTextOpensReadOnly)
 
 // A write-protected file opens read-only with a notice, also for the superuser,
 // and closing after typing leaves it as it was.
-TEST_F(NoteWindowTest, AWriteProtectedFileOpensReadOnly)
+TEST_P(NoteWindowTest, AWriteProtectedFileOpensReadOnly)
 {
     ScriptedAlertPresenter alerts;
     writeFile(path, "frozen");
@@ -486,6 +506,7 @@ TEST_F(NoteWindowTest, AWriteProtectedFileOpensReadOnly)
     window = std::make_unique<NoteWindow>(UserDefaults::standard());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(window->load(path));
+    waitForTheText(window.get());
     EXPECT_TRUE(window->isReadOnly());
     ASSERT_EQ(alerts.requests().size(), 1);
     EXPECT_EQ(alerts.requests()[0].messageText, "This note is read-only");
@@ -495,7 +516,7 @@ TEST_F(NoteWindowTest, AWriteProtectedFileOpensReadOnly)
     EXPECT_EQ(QFileInfo(path).permissions() & QFileDevice::WriteOwner, 0);
 }
 
-TEST_F(NoteWindowTest, SavingKeepsAttributesLabelAndCursorPosition)
+TEST_P(NoteWindowTest, SavingKeepsAttributesLabelAndCursorPosition)
 {
     ScriptedAlertPresenter alerts;
     writeFile(path, "one");
@@ -508,6 +529,7 @@ TEST_F(NoteWindowTest, SavingKeepsAttributesLabelAndCursorPosition)
     window = std::make_unique<NoteWindow>(UserDefaults::standard());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(window->load(path));
+    waitForTheText(window.get());
     // The caret starts where it was saved.
     EXPECT_EQ(window->textView()->textCursor().position(), 2);
     type(" two");
@@ -518,12 +540,12 @@ TEST_F(NoteWindowTest, SavingKeepsAttributesLabelAndCursorPosition)
     EXPECT_EQ(FileAttributes::read(path, QStringLiteral("org.example.tag")), QByteArray("kept"));
 }
 
-TEST_F(NoteWindowTest, AFileDeletedMeanwhileIsWrittenAnewWhenEdited)
+TEST_P(NoteWindowTest, AFileDeletedMeanwhileIsWrittenAnewWhenEdited)
 {
     ScriptedAlertPresenter alerts;
     open("one");
     QFile::remove(path);
-    window->checkForOutsideChange();
+    checkForOutsideChange();
     EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one"));
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(QFile::exists(path));
@@ -535,7 +557,7 @@ TEST_F(NoteWindowTest, AFileDeletedMeanwhileIsWrittenAnewWhenEdited)
     EXPECT_EQ(readFile(path), "one!");
 }
 
-TEST_F(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
+TEST_P(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
 {
     ScriptedAlertPresenter alerts;
     writeFile(path, "one");
@@ -553,6 +575,8 @@ TEST_F(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, first);
     EXPECT_EQ(windows.open(dir.filePath("missing/none.txt"))->textView()->toPlainText(), QString());
+    waitForTheText(first);
+    waitForTheText(other);
 
     first->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(first->textView(), QStringLiteral(" two"));
@@ -572,7 +596,7 @@ TEST_F(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
 // The window opens like every other window of the program: centred on the window
 // the user works in, and whole on the screen (left to the window manager, it was
 // put below the main window and reached past the screen's bottom).
-TEST_F(NoteWindowTest, TheWindowOpensCentredOnTheWindowInUseAndOnTheScreen)
+TEST_P(NoteWindowTest, TheWindowOpensCentredOnTheWindowInUseAndOnTheScreen)
 {
     ScriptedAlertPresenter alerts;
     writeFile(path, "one");
@@ -598,13 +622,14 @@ TEST_F(NoteWindowTest, TheWindowOpensCentredOnTheWindowInUseAndOnTheScreen)
 
 // Ctrl+W closes the window, as it closes any window of the desktop; what was typed
 // is saved on the way.
-TEST_F(NoteWindowTest, CtrlWClosesTheWindowAndSaves)
+TEST_P(NoteWindowTest, CtrlWClosesTheWindowAndSaves)
 {
     ScriptedAlertPresenter alerts;
     writeFile(path, "one");
     NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
     QPointer<NoteWindow> shown = windows.open(path);
     ASSERT_NE(shown, nullptr);
+    waitForTheText(shown);
     QApplication::setActiveWindow(shown);
     ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
     shown->textView()->setFocus();
@@ -651,7 +676,7 @@ protected:
     }
 };
 
-TEST_F(NoteWindowBackgroundSaveTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground)
+TEST_P(NoteWindowBackgroundSaveTest, TheSaveWhenAnotherWindowTakesTheKeysWritesInTheBackground)
 {
     typeWhileTheWriteIsHeldThenClose([this] {
         // The window is not the active one: the change tells it it stopped being so.
@@ -664,8 +689,17 @@ TEST_F(NoteWindowBackgroundSaveTest, TheSaveWhenAnotherWindowTakesTheKeysWritesI
     });
 }
 
-TEST_F(NoteWindowBackgroundSaveTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsForIt)
+TEST_P(NoteWindowBackgroundSaveTest, TheSaveAfterAPauseWritesInTheBackgroundAndClosingWaitsForIt)
 {
     // Nothing but the pause after the typing starts the save.
     typeWhileTheWriteIsHeldThenClose([] {});
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, NoteWindowTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Long" : "Short";
+                         });
+INSTANTIATE_TEST_SUITE_P(Texts, NoteWindowBackgroundSaveTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Long" : "Short";
+                         });
