@@ -150,24 +150,24 @@ public:
         if (running_ == 0)
             return;
         const QCoreApplication *application = QCoreApplication::instance();
-        if (loop_ != nullptr || application == nullptr ||
+        if (waitingWhileDrawing_ || application == nullptr ||
             QThread::currentThread() != application->thread()) {
             settle();
             return;
         }
         const quint64 serial = running_;
-        if (!future_.isFinished()) {
-            QEventLoop loop;
-            loop_ = &loop;
-            waitedFor_ = serial;
-            // The return of the piece ends the wait (finish() quits the loop); it
-            // cannot come before exec(), which is on this same thread.
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-            loop_ = nullptr;
-            waitedFor_ = 0;
-        }
+        waitingWhileDrawing_ = true;
+        waitedFor_ = serial;
+        // The events are run here rather than by an event loop of its own: one begun
+        // once the application was told to quit (saving on the way out) would end at
+        // once. The return of the piece, posted to this thread, wakes the wait.
+        while (running_ == serial && !future_.isFinished())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+        waitingWhileDrawing_ = false;
+        waitedFor_ = 0;
         if (running_ == serial)
-            settle(); // finished before the loop had to run
+            settle(); // finished, its return not taken over yet
     }
 
 private:
@@ -179,8 +179,6 @@ private:
         future_ = {};
         const TakeOver takeOver = std::exchange(takeOver_, {});
         takeOver(result, waited || serial == waitedFor_);
-        if (loop_ != nullptr)
-            loop_->quit();
     }
 
     // Gone with the job: a return that arrives later finds nobody to take it over.
@@ -190,7 +188,7 @@ private:
     QFuture<Result> future_;
     TakeOver takeOver_;
     // The wait of settleWhileDrawing(), while it runs, and the piece it waits for.
-    QEventLoop *loop_ = nullptr;
+    bool waitingWhileDrawing_ = false;
     quint64 waitedFor_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -703,3 +704,164 @@ INSTANTIATE_TEST_SUITE_P(Texts, NoteWindowBackgroundSaveTest, ::testing::Values(
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "Long" : "Short";
                          });
+
+// The long text's own paths, at their worst moments: while the text is read, while
+// it is written on closing, and a look at the file that a write of the window's own
+// overtook.
+class NoteWindowLongTextTest : public NoteWindowTest
+{
+protected:
+    // Starts reading `bytes` into a new window; the read waits at the gate.
+    void startReading(WriteGate &gate, const QByteArray &bytes)
+    {
+        writeFile(path, bytes);
+        window = std::make_unique<NoteWindow>(UserDefaults::standard());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(window->load(path));
+        ASSERT_TRUE(gate.arrived());
+        ASSERT_TRUE(window->isLoading());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, NoteWindowLongTextTest, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool> &) { return "Long"; });
+
+TEST_P(NoteWindowLongTextTest, NothingIsTypedSavedOrTakenOverWhileTheTextIsRead)
+{
+    ScriptedAlertPresenter alerts;
+    const QByteArray bytes("one\r\ntwo\xc2\xa0three\r\n");
+    WriteGate gate(NoteWindow::setBeforeBackgroundLoadForTesting);
+    startReading(gate, bytes);
+    // Nothing to type into, nothing edited, nothing to write or to take over.
+    EXPECT_TRUE(window->textView()->isReadOnly());
+    QTest::keyClicks(window->textView(), QStringLiteral("lost?"));
+    EXPECT_EQ(window->textView()->toPlainText(), QString());
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_TRUE(window->saveChanges(true));
+    writeElsewhere("changed meanwhile");
+    window->checkForOutsideChange();
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_EQ(readFile(path), "changed meanwhile");
+
+    // The read starts only now, and finds the file as it is then.
+    writeFile(path, bytes);
+    gate.open();
+    waitForTheText(window.get());
+    EXPECT_FALSE(window->textView()->isReadOnly());
+    EXPECT_EQ(window->textView()->document()->toRawText(),
+              QStringLiteral("one\u2029two\u00a0three\u2029"));
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_TRUE(window->saveChanges(true));
+    EXPECT_EQ(readFile(path), bytes);
+
+    // Typed in now, it is written with the note's line ends.
+    type(QStringLiteral("!"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), QByteArray("one\r\ntwo\xc2\xa0three\r\n!"));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
+{
+    ScriptedAlertPresenter alerts;
+    {
+        SCOPED_TRACE("the window closed while the text is read");
+        WriteGate gate(NoteWindow::setBeforeBackgroundLoadForTesting);
+        startReading(gate, "one");
+        EXPECT_TRUE(window->close());
+        gate.open();
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(window->textView()->toPlainText(), QString());
+        window.reset();
+        EXPECT_EQ(readFile(path), "one");
+    }
+    {
+        SCOPED_TRACE("the main window shows the note while its text is read here");
+        WriteGate gate(NoteWindow::setBeforeBackgroundLoadForTesting);
+        startReading(gate, "one");
+        QTextDocument owners;
+        owners.setPlainText(QStringLiteral("the main window's text"));
+        NoteWindow::Owner owner;
+        owner.document = &owners;
+        {
+            // Letting go of the read waits for it to stop, which the gate holds.
+            const std::jthread opener = gate.openSoon(1);
+            EXPECT_TRUE(window->attach(owner));
+        }
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_FALSE(window->isLoading());
+        EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("the main window's text"));
+        type(QStringLiteral("!"));
+        EXPECT_EQ(owners.toPlainText(), QStringLiteral("the main window's text!"));
+        window->detach();
+    }
+    {
+        SCOPED_TRACE("the file is no longer readable when its read starts");
+        WriteGate gate(NoteWindow::setBeforeBackgroundLoadForTesting);
+        startReading(gate, "one");
+        window->show();
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkdir(path));
+        gate.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.requests().isEmpty(); },
+                                    TestSupport::patienceMs));
+        waitForTheText(window.get());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(alerts.requests().size(), 1);
+        EXPECT_TRUE(QFileInfo(path).isDir());
+    }
+}
+
+// Closing writes a long text in the background: the window's thread turns until it
+// is written (a timer ticks three times before the write may go on), asks for
+// nothing, and a close asked for again meanwhile changes nothing.
+TEST_P(NoteWindowLongTextTest, ClosingWritesTheTextWhileTheWindowTurns)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    type(" two");
+    WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
+    int closedAgain = 0;
+    TurnsBeforeTheWrite turns(gate, [&](int tick) {
+        if (tick != 1)
+            return;
+        // Asked again (Qt knows a close is under way), and by the window manager.
+        window->close();
+        QCloseEvent again;
+        QApplication::sendEvent(window.get(), &again);
+        EXPECT_FALSE(again.isAccepted());
+        ++closedAgain;
+    });
+    EXPECT_TRUE(window->close());
+    EXPECT_GE(turns.ticks(), 3);
+    EXPECT_EQ(closedAgain, 1);
+    EXPECT_EQ(readFile(path), "one two");
+    ASSERT_FALSE(gate.threads().isEmpty());
+    EXPECT_NE(gate.threads().first(), QThread::currentThread());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// A look at the file begun before a write of the window's own finished finds the
+// file changed (by that write): it is old news, and no question follows.
+TEST_P(NoteWindowLongTextTest, ALookAtTheFileThatTheWindowsOwnWriteOvertookAsksNothing)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" two");
+    WriteGate checkGate(NoteWindow::setBeforeBackgroundCheckForTesting);
+    window->checkForOutsideChange();
+    ASSERT_TRUE(checkGate.arrived());
+    EXPECT_TRUE(window->saveChanges(false));
+    EXPECT_EQ(readFile(path), "one two");
+    type(" three");
+    checkGate.open(1000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !window->isCheckingDisk(); }, TestSupport::patienceMs));
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("one two three"));
+    EXPECT_TRUE(window->isEdited());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
