@@ -271,10 +271,10 @@ bool NoteWindow::attach(const Owner &owner)
     writes_.settle();
     if (isAttached() || !owner.document)
         return isAttached();
-    // The owner's text is the note's: a read still running is not wanted.
+    // The owner's text is the note's: a read still running is not wanted (it stops
+    // at its next piece, and what it made is dropped).
     if (loads_.isRunning()) {
         loadCancel_->store(true);
-        loads_.settle();
         textView_->setReadOnly(readOnly_);
     }
     if (isEdited() || askingUser_)

@@ -783,11 +783,10 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
         owners.setPlainText(QStringLiteral("the main window's text"));
         NoteWindow::Owner owner;
         owner.document = &owners;
-        {
-            // Letting go of the read waits for it to stop, which the gate holds.
-            const std::jthread opener = gate.openSoon(1);
-            EXPECT_TRUE(window->attach(owner));
-        }
+        // The read is let go of without waiting for it (the gate holds it).
+        EXPECT_TRUE(window->attach(owner));
+        EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("the main window's text"));
+        gate.open();
         ASSERT_TRUE(TestSupport::finishBackgroundWork());
         EXPECT_FALSE(window->isLoading());
         EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("the main window's text"));
