@@ -135,6 +135,12 @@ void reportHolds(benchmark::State &state, std::vector<double> holds)
     state.counters["hold_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
 }
 
+// Notes of 1, 10 and 16 MB (more may follow), timed in ms of the wall clock.
+void bigNotes(benchmark::internal::Benchmark *run)
+{
+    run->Arg(1)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // The longest the window's thread goes without a turn of its events while watched,
 // seen by a timer of 1 ms, in ms.
 class TurnWatch
@@ -269,24 +275,8 @@ void openNote(benchmark::State &state, bool full)
     reportHolds(state, holds);
     state.counters["hold_first_paint_ms"] = toFirstPaint;
 }
-BENCHMARK_CAPTURE(openNote, firstPaint, false)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Arg(32)
-    ->Arg(64)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(openNote, wholeText, true)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Arg(32)
-    ->Arg(64)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(openNote, firstPaint, false)->Apply(bigNotes)->Arg(32)->Arg(64)->Iterations(3);
+BENCHMARK_CAPTURE(openNote, wholeText, true)->Apply(bigNotes)->Arg(32)->Arg(64)->Iterations(3);
 
 // Leaving a big note, fully opened, for a small one: the longest the window's
 // thread was held from choosing the small note to its paint and until the big
@@ -325,13 +315,7 @@ void leaveNote(benchmark::State &state)
     }
     reportHolds(state, holds);
 }
-BENCHMARK(leaveNote)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(leaveNote)->Apply(bigNotes)->Iterations(3);
 
 // Lets the view lay the text out to its end, as it does in the background after
 // opening a note.
@@ -439,42 +423,15 @@ void keysInNote(benchmark::State &state, bool laidOut, int percent)
     state.counters["median_cpu_ms"] = median.cpu;
     state.counters["worst_cpu_ms"] = worst.cpu;
 }
-BENCHMARK_CAPTURE(keysInNote, start, false, 0)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Arg(32)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(keysInNote, middle, false, 50)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Arg(32)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(keysInNote, end, false, 100)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Arg(32)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(keysInNote, start, false, 0)->Apply(bigNotes)->Arg(32)->Iterations(2);
+BENCHMARK_CAPTURE(keysInNote, middle, false, 50)->Apply(bigNotes)->Arg(32)->Iterations(2);
+BENCHMARK_CAPTURE(keysInNote, end, false, 100)->Apply(bigNotes)->Arg(32)->Iterations(2);
 BENCHMARK_CAPTURE(keysInNote, startPastTheLimit, false, 0)
     ->Arg(64)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(keysInNote, startLaidOut, true, 0)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(keysInNote, startLaidOut, true, 0)->Apply(bigNotes)->Iterations(1);
 
 // Opens the benchmark's note in the window with the session serving it, as the main
 // window does; a note that opens read-only cannot be saved, so the run says so.
@@ -519,7 +476,7 @@ void saveNote(benchmark::State &state)
     }
     reportHolds(state, holds);
 }
-BENCHMARK(saveNote)->Arg(1)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(saveNote)->Apply(bigNotes);
 
 // The save the window makes after a pause in typing: the longest the window's thread
 // is held from the edit's notice until the file is written (the write itself runs in
@@ -549,13 +506,7 @@ void saveAfterPause(benchmark::State &state)
     }
     reportHolds(state, holds);
 }
-BENCHMARK(saveAfterPause)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(saveAfterPause)->Apply(bigNotes)->Iterations(3);
 
 // A note in a window of its own (not shown in the main window): the window reads,
 // shows and writes it by itself.
@@ -567,8 +518,17 @@ struct OwnWindow
         window->show();
         QApplication::processEvents();
     }
-    // Deleted, not closed: nothing is written on the way out.
-    ~OwnWindow() { delete window; }
+    // Deleted, not closed: nothing is written on the way out. Its text goes a slice
+    // at a time after it; gone before whatever is measured next.
+    ~OwnWindow()
+    {
+        if (!window)
+            return;
+        const QPointer<QTextDocument> text = window->textView()->document();
+        delete window;
+        while (text)
+            QApplication::processEvents();
+    }
     // Loads the note and paints it, every turn of the window's thread counted in
     // `hold`, until the whole text is in.
     bool load(Hold &hold)
@@ -606,31 +566,19 @@ void ownWindowOpen(benchmark::State &state)
 {
     std::vector<double> holds;
     for (auto _ : state) {
-        OwnWindow own(int(state.range(0)));
-        Hold hold;
-        if (!own.load(hold))
-            state.SkipWithError("the note could not be read");
-        holds.push_back(hold.longest);
-        state.PauseTiming();
-        // The text goes a slice at a time after the window; gone before the next
-        // opening, which is measured on its own (ownWindowClose measures the going).
-        const QPointer<QTextDocument> text = own.window->textView()->document();
-        delete own.window;
-        while (text)
-            QApplication::processEvents();
-        QApplication::processEvents();
+        {
+            OwnWindow own(int(state.range(0)));
+            Hold hold;
+            if (!own.load(hold))
+                state.SkipWithError("the note could not be read");
+            holds.push_back(hold.longest);
+            state.PauseTiming();
+        } // gone before the next opening (ownWindowClose measures the going)
         state.ResumeTiming();
     }
     reportHolds(state, holds);
 }
-BENCHMARK(ownWindowOpen)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Arg(64)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(ownWindowOpen)->Apply(bigNotes)->Arg(64)->Iterations(3);
 
 // Keys typed in the middle of a note in a window of its own: the first key after
 // opening on its own, then the median and the worst of the keys after it.
@@ -658,13 +606,7 @@ void ownWindowKeys(benchmark::State &state)
     state.counters["median_ms"] = median.wall;
     state.counters["worst_ms"] = worst.wall;
 }
-BENCHMARK(ownWindowKeys)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(ownWindowKeys)->Apply(bigNotes)->Iterations(2);
 
 // Saving an edit of a note in a window of its own (`atOnce`: as when the window
 // closes; otherwise the save after a pause in typing): the longest hold of the
@@ -691,20 +633,8 @@ void ownWindowSave(benchmark::State &state, bool atOnce)
     }
     reportHolds(state, holds);
 }
-BENCHMARK_CAPTURE(ownWindowSave, afterPause, false)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Iterations(4)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(ownWindowSave, atOnce, true)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Iterations(4)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(ownWindowSave, afterPause, false)->Apply(bigNotes)->Iterations(4);
+BENCHMARK_CAPTURE(ownWindowSave, atOnce, true)->Apply(bigNotes)->Iterations(4);
 
 // Closing a note's own window right after an edit (the edit is written first):
 // the longest hold of the window's thread from the close until the window and its
@@ -731,13 +661,7 @@ void ownWindowClose(benchmark::State &state)
     }
     reportHolds(state, holds);
 }
-BENCHMARK(ownWindowClose)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(16)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(ownWindowClose)->Apply(bigNotes)->Iterations(3);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -27,6 +28,14 @@ void removeLastSlice(const QPointer<QTextDocument> &going)
 }
 
 } // namespace
+
+void DocumentRelease::Deleter::operator()(QTextDocument *document) const
+{
+    if (document->thread() == QThread::currentThread())
+        delete document;
+    else
+        document->deleteLater();
+}
 
 void DocumentRelease::letGoOf(QTextDocument *document)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class QTextDocument;
 
 // A document no longer shown, let go of without holding the window: deleting (or
@@ -15,4 +17,13 @@ public:
     static constexpr int slice = 32 * 1024;
 
     static void letGoOf(QTextDocument *document);
+
+    // A document built away from the window's thread belongs to the window's
+    // thread once built: whoever lets go of it last, on whichever thread, has it
+    // deleted there.
+    struct Deleter
+    {
+        void operator()(QTextDocument *document) const;
+    };
+    using Built = std::unique_ptr<QTextDocument, Deleter>;
 };

@@ -1,5 +1,6 @@
 #include "editor/editorview.h"
 
+#include "editor/backgrounddocument.h"
 #include "editor/criticmarkuppopover.h"
 #include "editor/documentrelease.h"
 #include "editor/editorcommands.h"
@@ -70,19 +71,7 @@ QString undoText(const char *key)
 // A document built away from the window's thread, and the text it holds.
 struct EditorView::BuiltText
 {
-    // The document belongs to the window's thread once built: whoever lets go of it
-    // last, on whichever thread, has it deleted there.
-    struct Deleter
-    {
-        void operator()(QTextDocument *text) const
-        {
-            if (text->thread() == QThread::currentThread())
-                delete text;
-            else
-                text->deleteLater();
-        }
-    };
-    std::unique_ptr<QTextDocument, Deleter> document;
+    DocumentRelease::Built document;
     QString lines; // the text, line feeds as line ends
     LineEndings::Style style = LineEndings::Style::LF;
     bool readsBack = false;     // readsBackAsItWentIn()
@@ -181,9 +170,11 @@ void EditorView::followDocument(QTextDocument *text)
             });
 }
 
-QTextDocument *EditorView::newDocumentLikeShown() const
+QTextDocument *EditorView::newDocumentLikeShown(bool forBuilding) const
 {
-    auto *text = new QTextDocument;
+    // The storage of one a long text is built into in the background is not the
+    // window thread's (see BackgroundDocument).
+    QTextDocument *text = forBuilding ? BackgroundDocument::make() : new QTextDocument;
     text->setUndoRedoEnabled(false);
     text->setDocumentMargin(document()->documentMargin());
     text->setDefaultFont(document()->defaultFont());
@@ -625,7 +616,7 @@ void EditorView::openText(const QString &text, qsizetype caret, std::function<vo
     // block's lines (a walk over every block that holds the window a frame or more
     // for each 10 MB). Nothing lays lines out at that width: this layout asks this
     // view for its width (see EditorDocumentLayout).
-    QTextDocument *document = newDocumentLikeShown();
+    QTextDocument *document = newDocumentLikeShown(true);
     if (!layoutKeeper_) {
         layoutKeeper_ = new QPlainTextEdit(this);
         layoutKeeper_->setAttribute(Qt::WA_DontShowOnScreen);

@@ -286,7 +286,8 @@ private:
     void followDocument(QTextDocument *text);
     // An empty document set up as the one shown (margins, font, options, insets),
     // with a layout of its own that asks no view for its width yet.
-    QTextDocument *newDocumentLikeShown() const;
+    // `forBuilding`: a long text is to be built into it in the background.
+    QTextDocument *newDocumentLikeShown(bool forBuilding = false) const;
     // `text` takes the place of the document shown, which goes (see letGoOf()).
     void installDocument(QTextDocument *text);
     // A document no longer shown goes: at once when short; a long one is emptied a

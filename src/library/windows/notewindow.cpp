@@ -1,5 +1,6 @@
 #include "library/windows/notewindow.h"
 
+#include "editor/backgrounddocument.h"
 #include "editor/changedspan.h"
 #include "editor/documentrelease.h"
 #include "editor/documenttext.h"
@@ -34,7 +35,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -134,24 +134,12 @@ struct NoteWindow::BackgroundWrite
 // A long note read and built away from the window's thread.
 struct NoteWindow::BackgroundLoad
 {
-    // The document belongs to the window's thread: whoever lets go of it last, on
-    // whichever thread, has it deleted there.
-    struct Deleter
-    {
-        void operator()(QTextDocument *document) const
-        {
-            if (document->thread() == QThread::currentThread())
-                delete document;
-            else
-                document->deleteLater();
-        }
-    };
     BackgroundWork::CancelFlag cancel;
     NoteFile::ReadResult read;
     bool writeProtected = false;
     DiskChangeCheck disk; // what was read, for the check of the disk
     LineEndings::Style lineEnds = LineEndings::Style::LF;
-    std::unique_ptr<QTextDocument, Deleter> document;
+    DocumentRelease::Built document;
     QString viewText; // the document's text, position for position
     QString unedited; // the same, in a copy of its own
 };
@@ -420,7 +408,7 @@ void NoteWindow::startBackgroundLoad(const QString &path)
     load->cancel = loadCancel_ = BackgroundWork::newCancelFlag();
     // Made here, empty, set up as the view's own document is; the pool fills it.
     const QTextDocument *shown = textView_->document();
-    QTextDocument *document = new QTextDocument;
+    QTextDocument *document = BackgroundDocument::make();
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(shown->defaultFont());
     document->setDefaultTextOption(shown->defaultTextOption());
