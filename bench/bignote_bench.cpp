@@ -663,6 +663,40 @@ void ownWindowClose(benchmark::State &state)
 }
 BENCHMARK(ownWindowClose)->Apply(bigNotes)->Iterations(3);
 
+// The window coming back to the front, its big note unchanged on disk: the main
+// window's session, or a note's own window, looks at the file (`hold_ms`: the
+// longest hold of the window's thread until the look is over, in the worst round).
+void comeBack(benchmark::State &state, bool ownWindow)
+{
+    Window window;
+    NoteSession session(UserDefaults::standard());
+    std::unique_ptr<OwnWindow> own;
+    if (ownWindow) {
+        own = std::make_unique<OwnWindow>(int(state.range(0)));
+        Hold loading;
+        own->load(loading);
+    } else if (!openForEditing(state, window, session)) {
+        return;
+    }
+    TurnWatch watch;
+    std::vector<double> holds;
+    for (auto _ : state) {
+        watch.start();
+        if (ownWindow) {
+            own->window->checkForOutsideChange();
+            while (own->window->isCheckingDisk())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        } else {
+            session.windowDidResignMain();
+            session.windowDidBecomeMain();
+        }
+        holds.push_back(watch.stop());
+    }
+    reportHolds(state, holds);
+}
+BENCHMARK_CAPTURE(comeBack, mainWindow, false)->Apply(bigNotes)->Iterations(4);
+BENCHMARK_CAPTURE(comeBack, ownWindow, true)->Apply(bigNotes)->Iterations(4);
+
 } // namespace
 
 int main(int argc, char **argv)
