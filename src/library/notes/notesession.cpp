@@ -1111,6 +1111,39 @@ void NoteSession::windowDidResignMain()
     folderLastModDateWhenLeaving_ = NoteFile::modificationDate(folder_);
 }
 
+NoteSession::Reactivation NoteSession::takeBackFromDisk()
+{
+    Reactivation result;
+    const DiskChangeCheck::Change change = disk_.check();
+    if (hasEdits_ || changeWaiting_) {
+        if (change != DiskChangeCheck::Change::None || changeWaiting_) {
+            // Both sides changed: the user decides which one survives.
+            changeWaiting_ = false;
+            QString reloaded;
+            switch (change == DiskChangeCheck::Change::None
+                        ? Outcome::Write
+                        : resolveChange(change, &reloaded)) {
+            case Outcome::Reloaded:
+                result.reloaded = true;
+                result.text = reloaded;
+                break;
+            case Outcome::Write:
+                writeNow();
+                break;
+            default:
+                break;
+            }
+        }
+    } else if (change == DiskChangeCheck::Change::Modified) {
+        QString reloaded;
+        if (reloadFromDisk(&reloaded)) {
+            result.reloaded = true;
+            result.text = reloaded;
+        }
+    }
+    return result;
+}
+
 NoteSession::Reactivation NoteSession::windowDidBecomeMain()
 {
     writes_.settleWhileDrawing();
@@ -1119,32 +1152,27 @@ NoteSession::Reactivation NoteSession::windowDidBecomeMain()
     if (reading_)
         checkAfterRead_ = true; // the file may have changed while the window was away
     if (hasNote() && writable_ && question_ == Question::None) {
-        const DiskChangeCheck::Change change = disk_.check();
-        if (hasEdits_ || changeWaiting_) {
-            if (change != DiskChangeCheck::Change::None || changeWaiting_) {
-                // Both sides changed: the user decides which one survives.
-                changeWaiting_ = false;
-                QString reloaded;
-                switch (change == DiskChangeCheck::Change::None
-                            ? Outcome::Write
-                            : resolveChange(change, &reloaded)) {
-                case Outcome::Reloaded:
-                    result.reloaded = true;
-                    result.text = reloaded;
-                    break;
-                case Outcome::Write:
-                    writeNow();
-                    break;
-                default:
-                    break;
-                }
-            }
-        } else if (change == DiskChangeCheck::Change::Modified) {
-            QString reloaded;
-            if (reloadFromDisk(&reloaded)) {
-                result.reloaded = true;
-                result.text = reloaded;
-            }
+        if (!changeWaiting_ && textParts().lineFeeds.size() >= backgroundWriteSize_) {
+            // A big note's file of the same size is read and hashed to be compared:
+            // that runs in the background, and only a change found there is looked
+            // at again, and acted on, here.
+            const quint64 writes = writes_.started();
+            const QString file = textFilePath();
+            diskCheck_.run(
+                [disk = disk_](const BackgroundWork::CancelFlag &) mutable { return disk.check(); },
+                [this, writes, file](DiskChangeCheck::Change change) {
+                    if (writes != writes_.started() || writes_.isRunning() ||
+                        file != textFilePath())
+                        return; // compared with what the file held before a write of ours
+                    if (change == DiskChangeCheck::Change::None || !hasNote() || !writable_ ||
+                        question_ != Question::None)
+                        return;
+                    const Reactivation back = takeBackFromDisk();
+                    if (back.reloaded)
+                        Q_EMIT textReplacedFromDisk(back.text);
+                });
+        } else {
+            result = takeBackFromDisk();
         }
     }
     if (checkForFolderModification_) {

@@ -201,6 +201,8 @@ public:
         QString text;
         bool folderChanged = false; // the notebook must be listed again
     };
+    // A big note's file is compared in the background; a change found there is
+    // acted on later (a reloaded text then comes by textReplacedFromDisk()).
     Reactivation windowDidBecomeMain();
 
     // The size above which a note opens read-only (tests make it small).
@@ -255,6 +257,8 @@ private:
     LineEndings::Text textParts() const;
     // What the watch on the file does a moment after it fired.
     void checkDiskInBackground();
+    // What the window's coming back does about the file (see windowDidBecomeMain()).
+    Reactivation takeBackFromDisk();
     // The outcome of a background write, when it comes back or when waited for
     // (writes_.settle(), before anything else touches the note).
     void takeOverWrite(const BackgroundWrite &write, bool waited);

@@ -345,6 +345,46 @@ TEST_F(NoteSessionTest, ReactivationReloadsAChangedFile)
     EXPECT_FALSE(session->windowDidBecomeMain().reloaded);
 }
 
+// A big note's file is compared in the background when the window comes back: the
+// window's thread goes on at once, and a change found there is acted on as the
+// comparison on the window's thread acts on it.
+TEST_F(NoteSessionTest, ABigNoteIsComparedInTheBackgroundWhenTheWindowComesBack)
+{
+    DelayedPerform::ManualClock clock; // no save after a pause comes in between
+    session->setBackgroundWriteSize(1);
+    write(folder + "A.txt", "mine");
+    session->load(folder, "A.txt");
+    editor.text = "mine"; // as the editor shows it
+    QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
+
+    // Unchanged: nothing follows.
+    session->windowDidResignMain();
+    EXPECT_FALSE(session->windowDidBecomeMain().reloaded);
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_EQ(replaced.count(), 0);
+
+    // Changed elsewhere, nothing edited here: the file's text comes once found.
+    session->windowDidResignMain();
+    writeElsewhere(folder + "A.txt", "changed elsewhere");
+    EXPECT_FALSE(session->windowDidBecomeMain().reloaded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.count() == 1; }, TestSupport::patienceMs));
+    EXPECT_EQ(replaced.at(0).at(0).toString(), "changed elsewhere");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    // Edited here too: the user is asked once the change is found, and "keep mine"
+    // writes the edit over the other version.
+    type("my unsaved edit");
+    session->windowDidResignMain();
+    writeElsewhere(folder + "A.txt", "their edit", 10);
+    alerts.queueResponse(AlertFirstButtonReturn);
+    EXPECT_FALSE(session->windowDidBecomeMain().reloaded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; },
+                                TestSupport::patienceMs));
+    EXPECT_EQ(contents(folder + "A.txt"), "my unsaved edit");
+    EXPECT_FALSE(session->hasEdits());
+    EXPECT_EQ(replaced.count(), 1);
+}
+
 TEST_F(NoteSessionTest, ReactivationNeverReloadsOverUnsavedEdits)
 {
     write(folder + "A.txt", "base");
