@@ -689,6 +689,8 @@ void comeBack(benchmark::State &state, bool ownWindow)
         } else {
             session.windowDidResignMain();
             session.windowDidBecomeMain();
+            while (session.isCheckingDisk())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         holds.push_back(watch.stop());
     }

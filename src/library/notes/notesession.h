@@ -204,6 +204,8 @@ public:
     // A big note's file is compared in the background; a change found there is
     // acted on later (a reloaded text then comes by textReplacedFromDisk()).
     Reactivation windowDidBecomeMain();
+    // A comparison of the file with what the session knows runs in the background.
+    bool isCheckingDisk() const { return diskCheck_.isBusy(); }
 
     // The size above which a note opens read-only (tests make it small).
     void setMaximumEditableSize(qint64 bytes) { maximumEditableSize_ = bytes; }
