@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+
+#include <atomic>
+
+class QTextCursor;
 class QTextDocument;
 
 // An empty document for a text to be built away from the window's thread. It is
@@ -13,4 +18,12 @@ class BackgroundDocument
 {
 public:
     static QTextDocument *make();
+
+    // Puts `lines` (line feeds as line ends) in at the cursor, in pieces, so that a
+    // build no longer wanted stops soon: false once `stop` is set (part of the text
+    // is then in).
+    static bool fill(QTextCursor &cursor, const QString &lines, const std::atomic<bool> &stop);
+    // Makes each block's layout object here: the view taking the document over would
+    // otherwise make them all on the window's thread. Nothing is laid out.
+    static void makeBlockLayouts(QTextDocument *document);
 };

@@ -653,26 +653,14 @@ void EditorView::openText(const QString &text, qsizetype caret, std::function<vo
             built->style = LineEndings::detect(text);
             built->lines = LineEndings::toLineFeeds(text);
             const QString &lines = built->lines;
-            // In pieces, so that a build no longer wanted stops soon. The layout
-            // lays out no line of them.
+            // The layout lays out no line of them.
             QTextCursor cursor(document);
             cursor.setBlockFormat(paragraph);
-            constexpr qsizetype piece = 256 * 1024;
-            for (qsizetype start = 0; start < lines.size();) {
-                if (cancel->load())
-                    return {};
-                qsizetype end = std::min(lines.size(), start + piece);
-                while (end < lines.size() && lines.at(end - 1) != QLatin1Char('\n'))
-                    ++end;
-                cursor.insertText(lines.mid(start, end - start));
-                start = end;
-            }
+            if (!BackgroundDocument::fill(cursor, lines, *cancel))
+                return {};
             cursor = QTextCursor();
             markParagraphSeparators(document, lines);
-            // Each block's layout object is made here: the view, taking the
-            // document over, would otherwise make them all on the window's thread.
-            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-                block.layout();
+            BackgroundDocument::makeBlockLayouts(document);
             built->readsBack = readsBackAsItWentIn(lines, document);
             // Room for the first keys, made here rather than by a copy of the
             // whole text at the first key.

@@ -32,7 +32,6 @@
 #include <QMutexLocker>
 #include <QScopeGuard>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -462,21 +461,10 @@ void NoteWindow::startBackgroundLoad(const QString &path)
             const QString lines = LineEndings::toLineFeeds(std::exchange(load->read.text, {}));
             QTextDocument *document = load->document.get();
             QTextCursor cursor(document);
-            // In pieces, so that a read no longer wanted stops soon.
-            constexpr qsizetype piece = 256 * 1024;
-            for (qsizetype start = 0; start < lines.size();) {
-                if (load->cancel->load())
-                    return load;
-                qsizetype end = std::min(lines.size(), start + piece);
-                while (end < lines.size() && lines.at(end - 1) != QLatin1Char('\n'))
-                    ++end;
-                cursor.insertText(lines.mid(start, end - start));
-                start = end;
-            }
+            if (!BackgroundDocument::fill(cursor, lines, *load->cancel))
+                return load;
             cursor = QTextCursor();
-            // Each block's layout object is made here rather than by the view.
-            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-                block.layout();
+            BackgroundDocument::makeBlockLayouts(document);
             // What the view will give back, read here once.
             load->viewText = ChangedSpan::textOf(document);
             load->viewText.reserve(load->viewText.size() +
