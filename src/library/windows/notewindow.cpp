@@ -642,7 +642,7 @@ void NoteWindow::saveInBackground()
     startBackgroundWrite(text);
 }
 
-void NoteWindow::startBackgroundWrite(const QString &viewText)
+void NoteWindow::startBackgroundWrite(const QString &viewText, bool overOtherVersion)
 {
     auto write = std::make_shared<BackgroundWrite>();
     write->viewText = viewText;
@@ -654,14 +654,18 @@ void NoteWindow::startBackgroundWrite(const QString &viewText)
     lastWriteDone_ = false;
     writes_.start(
         this,
-        [write] {
+        [write, overOtherVersion] {
             const QString windowText = LineEndings::fromLineFeeds(write->viewText, write->lineEnds);
-            const DiskChangeCheck::Change change = write->disk.check();
-            if (change == DiskChangeCheck::Change::Modified)
-                write->file = readFile(write->path, write->encoding);
-            write->decision = NoteWindowSync::decideSave(
-                windowText, LineEndings::fromLineFeeds(write->unedited, write->lineEnds), change,
-                write->file.text);
+            if (overOtherVersion) {
+                write->decision = NoteWindowSync::Save::Write;
+            } else {
+                const DiskChangeCheck::Change change = write->disk.check();
+                if (change == DiskChangeCheck::Change::Modified)
+                    write->file = readFile(write->path, write->encoding);
+                write->decision = NoteWindowSync::decideSave(
+                    windowText, LineEndings::fromLineFeeds(write->unedited, write->lineEnds),
+                    change, write->file.text);
+            }
             write->unedited = QString();
             const auto done = [&write] {
                 // The window's copy of its text is its own again once this is taken
@@ -842,13 +846,28 @@ void NoteWindow::conflictAnswered(int index)
     if (index != 1) {
         // Kept: the window's text replaces the other version now, as the user said
         // (which stays beside the note as a copy when both are kept).
-        write(viewText(), true);
+        writeOverOtherVersion();
         return;
     }
     // The file's text, as read before the question (loading is one undoable step).
     replaceTextUndoably(conflictText_);
     saveTimer_.stop();
     rememberDisk().remember(path_, conflictBytes_);
+}
+
+bool NoteWindow::writeOverOtherVersion()
+{
+    // A long text is written in the background while the window draws, as every
+    // write made at once; an encoding to ask about, or a failure to tell, is left to
+    // the write here.
+    const QString text = viewText();
+    if (text.size() >= backgroundSize_) {
+        startBackgroundWrite(text, true);
+        writes_.settleWhileDrawing();
+        if (lastWriteDone_)
+            return true;
+    }
+    return write(viewText(), true);
 }
 
 void NoteWindow::replaceTextUndoably(const QString &newText)

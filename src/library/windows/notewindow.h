@@ -136,7 +136,10 @@ private:
     struct OutsideChange;
     // The save after a pause, and when the window stops being the active one.
     void saveInBackground();
-    void startBackgroundWrite(const QString &viewText);
+    // `overOtherVersion`: the user chose to keep this text over a change on disk, which
+    // is then not looked at again.
+    void startBackgroundWrite(const QString &viewText, bool overOtherVersion = false);
+    bool writeOverOtherVersion();
     void startBackgroundLoad(const QString &path);
     void takeOverLoad(const BackgroundLoad &load);
     // What the view holds (its text position for position, line feeds as line ends).

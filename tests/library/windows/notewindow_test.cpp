@@ -864,3 +864,29 @@ TEST_P(NoteWindowLongTextTest, ALookAtTheFileThatTheWindowsOwnWriteOvertookAsksN
     EXPECT_TRUE(window->isEdited());
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
+
+// The answer "keep mine" (and "keep both") to a change on disk writes a long text in
+// the background, over the other version, while the window's thread turns.
+TEST_P(NoteWindowLongTextTest, KeepingTheTextOverAChangeWritesItWhileTheWindowTurns)
+{
+    ScriptedAlertPresenter alerts;
+    for (const int answer : {0, 2}) {
+        SCOPED_TRACE(answer == 0 ? "keep mine" : "keep both");
+        open("one");
+        type(" mine");
+        writeElsewhere("theirs");
+        checkForOutsideChange();
+        ASSERT_TRUE(window->questionBar()->isAsking());
+        WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
+        TurnsBeforeTheWrite turns(gate);
+        window->questionBar()->buttons().at(answer)->click();
+        EXPECT_GE(turns.ticks(), 3);
+        ASSERT_EQ(gate.threads().size(), 1);
+        EXPECT_NE(gate.threads().first(), QThread::currentThread());
+        EXPECT_EQ(readFile(path), "one mine");
+        EXPECT_FALSE(window->isEdited());
+        window.reset();
+    }
+    EXPECT_EQ(readFile(dir.filePath("Idea (changed elsewhere).txt")), "theirs");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
