@@ -855,7 +855,7 @@ void NoteWindow::conflictAnswered(int index)
     rememberDisk().remember(path_, conflictBytes_);
 }
 
-bool NoteWindow::writeOverOtherVersion()
+void NoteWindow::writeOverOtherVersion()
 {
     // A long text is written in the background while the window draws, as every
     // write made at once; an encoding to ask about, or a failure to tell, is left to
@@ -865,9 +865,9 @@ bool NoteWindow::writeOverOtherVersion()
         startBackgroundWrite(text, true);
         writes_.settleWhileDrawing();
         if (lastWriteDone_)
-            return true;
+            return;
     }
-    return write(viewText(), true);
+    write(viewText(), true);
 }
 
 void NoteWindow::replaceTextUndoably(const QString &newText)

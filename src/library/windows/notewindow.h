@@ -139,7 +139,7 @@ private:
     // `overOtherVersion`: the user chose to keep this text over a change on disk, which
     // is then not looked at again.
     void startBackgroundWrite(const QString &viewText, bool overOtherVersion = false);
-    bool writeOverOtherVersion();
+    void writeOverOtherVersion();
     void startBackgroundLoad(const QString &path);
     void takeOverLoad(const BackgroundLoad &load);
     // What the view holds (its text position for position, line feeds as line ends).

@@ -357,10 +357,11 @@ TEST_F(NoteSessionTest, ABigNoteIsComparedInTheBackgroundWhenTheWindowComesBack)
     editor.text = "mine"; // as the editor shows it
     QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
 
-    // Unchanged: nothing follows.
+    // Unchanged: nothing follows once the comparison is over.
     session->windowDidResignMain();
     EXPECT_FALSE(session->windowDidBecomeMain().reloaded);
-    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isCheckingDisk(); },
+                                TestSupport::patienceMs));
     EXPECT_EQ(replaced.count(), 0);
 
     // Changed elsewhere, nothing edited here: the file's text comes once found.

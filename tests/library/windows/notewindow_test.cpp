@@ -770,7 +770,7 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
         startReading(gate, "one");
         EXPECT_TRUE(window->close());
         gate.open();
-        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        waitForTheText(window.get());
         EXPECT_EQ(window->textView()->toPlainText(), QString());
         window.reset();
         EXPECT_EQ(readFile(path), "one");
@@ -787,8 +787,7 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
         EXPECT_TRUE(window->attach(owner));
         EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("the main window's text"));
         gate.open();
-        ASSERT_TRUE(TestSupport::finishBackgroundWork());
-        EXPECT_FALSE(window->isLoading());
+        waitForTheText(window.get());
         EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("the main window's text"));
         type(QStringLiteral("!"));
         EXPECT_EQ(owners.toPlainText(), QStringLiteral("the main window's text!"));
