@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -698,6 +699,51 @@ void comeBack(benchmark::State &state, bool ownWindow)
 }
 BENCHMARK_CAPTURE(comeBack, mainWindow, false)->Apply(bigNotes)->Iterations(4);
 BENCHMARK_CAPTURE(comeBack, ownWindow, true)->Apply(bigNotes)->Iterations(4);
+
+// The user's answer to a change on disk that kept the edit over it ("keep mine", or
+// `keepBoth`: the other version copied beside the note first), in the main window:
+// the longest hold of the window's thread from the answer until the file is written,
+// in the worst round (`hold_ms`) and the median one.
+void answerKeeping(benchmark::State &state, bool keepBoth)
+{
+    Window window;
+    NoteSession session(UserDefaults::standard());
+    session.setAsksInWindow(true);
+    if (!openForEditing(state, window, session))
+        return;
+    const QString note = session.textFilePath();
+    const qsizetype middle = window.editor.string().size() / 2;
+    TurnWatch watch;
+    std::vector<double> holds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true);
+        session.textHasChangedAndShouldBeSaved();
+        {
+            QFile file(note);
+            if (file.open(QIODevice::Append))
+                file.write("\nA line another program added.");
+        }
+        session.checkDisk();
+        if (!session.isAsking())
+            state.SkipWithError("no question about the change");
+        state.ResumeTiming();
+        watch.start();
+        session.answerQuestion(keepBoth ? 2 : 0);
+        holds.push_back(watch.stop());
+        state.PauseTiming();
+        if (session.hasEdits())
+            state.SkipWithError("the edit was not written");
+        const QString copy = folderWithSlash() + QFileInfo(note).completeBaseName() +
+                             QStringLiteral(" (changed elsewhere).txt");
+        if (keepBoth && !QFile::remove(copy))
+            state.SkipWithError("no copy beside the note");
+        state.ResumeTiming();
+    }
+    reportHolds(state, holds);
+}
+BENCHMARK_CAPTURE(answerKeeping, mine, false)->Apply(bigNotes)->Iterations(4);
+BENCHMARK_CAPTURE(answerKeeping, both, true)->Apply(bigNotes)->Iterations(4);
 
 } // namespace
 

@@ -72,6 +72,20 @@ QString NoteFile::pathForTitle(const QString &folderWithSlash, const QString &ti
     return path;
 }
 
+QString NoteFile::freePathForTitle(const QString &folderWithSlash, const QString &title,
+                                   const QString &extension)
+{
+    QString path;
+    for (int n = 1; n < 1000; ++n) {
+        path = pathForTitle(folderWithSlash,
+                            n == 1 ? title : title + QLatin1Char(' ') + QString::number(n),
+                            extension);
+        if (!FileManager::fileExists(path))
+            break;
+    }
+    return path;
+}
+
 QString NoteFile::textFileInPackage(const QString &packagePath)
 {
     QString found;

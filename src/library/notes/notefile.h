@@ -36,6 +36,10 @@ public:
     // "<folder><title>.<extension>", with a leading "~" expanded.
     static QString pathForTitle(const QString &folderWithSlash, const QString &title,
                                 const QString &extension);
+    // pathForTitle() for the first of "<title>", "<title> 2", "<title> 3"... that
+    // names nothing yet (a link that leads nowhere counts as something).
+    static QString freePathForTitle(const QString &folderWithSlash, const QString &title,
+                                    const QString &extension);
     // The package's text file: its last entry (in name order) whose name without
     // extension is "text"; a null string when it has none.
     static QString textFileInPackage(const QString &packagePath);

@@ -75,7 +75,16 @@ struct NoteSession::BackgroundWrite
     DiskChangeCheck disk;
     quint64 editSerial = 0;
     bool afterPause = true; // else the window stopped being the active one
+    // The user kept this text over a change on disk (or the note's going): it is
+    // written without a look at the disk, which the answer settled...
+    bool overOtherVersion = false;
+    // ...after the other version is copied here, when both are kept.
+    QString copyOtherVersionTo;
+    // A copy beside the note waits to be announced with this write.
+    bool announceCopy = false;
     // The outcome.
+    bool copied = false;
+    QString copyError; // the copy failed: nothing was written
     DiskChangeCheck::Change change = DiskChangeCheck::Change::None;
     bool unchanged = false;   // the file holds the text already
     bool needsWindow = false; // left to the write on the window's thread
@@ -298,24 +307,16 @@ void NoteSession::answerQuestion(int index)
         }
         // Kept: written as a new file (and folder) of the user's choosing.
         disk_.rememberAbsent(textFilePath());
-        writeNow();
+        writeOverOtherVersion(false);
         return;
     }
-    switch (index) {
-    case 1: {
+    if (index == 1) {
         QString reloaded;
         if (reloadFromDisk(&reloaded))
             Q_EMIT textReplacedFromDisk(reloaded);
         return;
     }
-    case 2:
-        if (!keepTheirsAsCopy())
-            return;
-        [[fallthrough]];
-    default:
-        writeNow();
-        return;
-    }
+    writeOverOtherVersion(index == 2);
 }
 
 void NoteSession::letGo()
@@ -679,15 +680,14 @@ void NoteSession::startSave(bool afterPause)
         save(afterPause ? active_ : true);
         return;
     }
-    startBackgroundWrite(afterPause, textParts());
+    startBackgroundWrite(afterPause, textParts(), {});
 }
 
 bool NoteSession::canWriteInBackground() const
 {
     const bool package = NoteFile::isPackageExtension(extension_);
     return !writes_.isRunning() && hasNote() && text_ && writable_ &&
-           question_ == Question::None && !copiedBeside_ &&
-           !(package && !QFileInfo::exists(notePath()));
+           question_ == Question::None && !(package && !QFileInfo::exists(notePath()));
 }
 
 // The one moment the window waits for: the copy of the text (its line ends are put
@@ -702,10 +702,14 @@ LineEndings::Text NoteSession::textParts() const
     return parts;
 }
 
-void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts)
+void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
+                                       const OverOtherVersion &over)
 {
     auto write = std::make_shared<BackgroundWrite>();
     write->afterPause = afterPause;
+    write->overOtherVersion = over.write;
+    write->copyOtherVersionTo = over.copyTo;
+    write->announceCopy = std::exchange(copiedBeside_, false);
     write->caret = caret_ ? caret_() : 0;
     write->folder = folder_;
     write->notePath = notePath();
@@ -720,18 +724,28 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts)
         [write, parts = std::move(parts)]() mutable {
             write->content = parts.noteText();
             parts = {};
-            using Change = DiskChangeCheck::Change;
-            write->change = write->disk.check();
-            if (write->change == Change::None && !QFileInfo(write->folder).isDir())
-                write->change = Change::Deleted;
-            if (write->change != Change::None)
-                return write; // asked about on the window's thread
-            const bool unchanged = write->disk.knows() && write->content == write->diskText;
-            // Big buffers are let go here, not on the window's thread.
-            write->diskText = QString();
-            if (unchanged) {
-                write->unchanged = true;
-                return write;
+            if (write->overOtherVersion) {
+                write->diskText = QString();
+                if (!write->copyOtherVersionTo.isEmpty()) {
+                    if (!FileManager::copyItem(write->notePath, write->copyOtherVersionTo,
+                                               &write->copyError))
+                        return write;
+                    write->copied = true;
+                }
+            } else {
+                using Change = DiskChangeCheck::Change;
+                write->change = write->disk.check();
+                if (write->change == Change::None && !QFileInfo(write->folder).isDir())
+                    write->change = Change::Deleted;
+                if (write->change != Change::None)
+                    return write; // asked about on the window's thread
+                const bool unchanged = write->disk.knows() && write->content == write->diskText;
+                // Big buffers are let go here, not on the window's thread.
+                write->diskText = QString();
+                if (unchanged) {
+                    write->unchanged = true;
+                    return write;
+                }
             }
             if (write->content.isEmpty()) {
                 write->needsWindow = true; // the file goes: the list must hear of it
@@ -762,6 +776,9 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts)
 
 void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
 {
+    // The copy beside the note is announced by the write that succeeds.
+    if (write.announceCopy || write.copied)
+        copiedBeside_ = true;
     if (std::exchange(checkAfterWrite_, false))
         DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
                               [this] { checkDiskInBackground(); });
@@ -779,6 +796,18 @@ void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
         else
             saveAfterPause();
     };
+    if (write.overOtherVersion && !write.written.ok) {
+        // The user's answer is carried out now, whoever waited: a copy that failed is
+        // told (the edit stays pending, and is asked about again at its next save);
+        // an encoding to ask about, a failure to tell or an empty text is left to the
+        // write here.
+        if (!write.copyError.isEmpty())
+            reportFailure(write.copyError);
+        else
+            overWritten_ = writeNow();
+        writeNewer();
+        return;
+    }
     if (write.written.failure == NoteFile::Failure::Encoding && encodingDeclined_ &&
         write.afterPause && !waited)
         return; // the user said "not now" to the encoding: no question until the note is left
@@ -821,12 +850,39 @@ void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
     diskText_ = write.content;
     if (newest)
         hasEdits_ = false;
+    overWritten_ = true;
     watch();
-    if (created && !NoteFile::isPackageExtension(extension_))
+    const bool announceCopy = std::exchange(copiedBeside_, false);
+    if ((created && !NoteFile::isPackageExtension(extension_)) || announceCopy)
         Q_EMIT noteCreated(fileName());
     else
         Q_EMIT noteSaved(fileName());
     writeNewer();
+}
+
+bool NoteSession::writeOverOtherVersion(bool keepTheirs)
+{
+    // A big text is written in the background while the window keeps drawing, as
+    // every write made at once; the user's input waits until it is written.
+    if (canWriteInBackground()) {
+        LineEndings::Text parts = textParts();
+        if (parts.lineFeeds.size() >= backgroundWriteSize_) {
+            DelayedPerform::cancel(this, saveKey);
+            overWritten_ = false;
+            const quint64 serial = editSerial_;
+            startBackgroundWrite(false, std::move(parts),
+                                 {true, keepTheirs ? conflictCopyPath() : QString()});
+            writes_.settleWhileDrawing();
+            if (!overWritten_)
+                return false;
+            // An edit handed over during the write (a timer of another view) follows
+            // it, over the file as it now is.
+            return editSerial_ == serial || save(true);
+        }
+    }
+    if (keepTheirs && !keepTheirsAsCopy())
+        return false;
+    return writeNow();
 }
 
 bool NoteSession::flush()
@@ -868,7 +924,7 @@ bool NoteSession::saveEditedString()
             break;
         const quint64 serial = editSerial_;
         DelayedPerform::cancel(this, saveKey);
-        startBackgroundWrite(false, std::move(parts));
+        startBackgroundWrite(false, std::move(parts), {});
         writes_.settleWhileDrawing();
         if (hasEdits_ && editSerial_ == serial)
             break; // not written: the write below says why
@@ -911,9 +967,7 @@ NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
             return Outcome::Failed;
         return Outcome::Reloaded;
     }
-    if (answer != AlertFirstButtonReturn && !keepTheirsAsCopy())
-        return Outcome::Failed;
-    return Outcome::Write;
+    return answer == AlertFirstButtonReturn ? Outcome::Write : Outcome::KeepBoth;
 }
 
 bool NoteSession::reloadFromDisk(QString *text, bool quiet)
@@ -945,22 +999,18 @@ bool NoteSession::reloadFromDisk(QString *text, bool quiet)
     return true;
 }
 
+QString NoteSession::conflictCopyPath() const
+{
+    return NoteFile::freePathForTitle(folder_, text("ENTRY_CONFLICT_COPY_NAME").arg(title_),
+                                      extension_);
+}
+
 bool NoteSession::keepTheirsAsCopy()
 {
     // The other version stays beside the note under a name of its own; the note's
     // own file then takes the edit.
-    const QString path = notePath();
-    const QString pattern = text("ENTRY_CONFLICT_COPY_NAME");
-    QString copy;
-    for (int n = 1; n < 1000; ++n) {
-        const QString title = n == 1 ? pattern.arg(title_)
-                                     : pattern.arg(title_) + QLatin1Char(' ') + QString::number(n);
-        copy = NoteFile::pathForTitle(folder_, title, extension_);
-        if (!FileManager::fileExists(copy))
-            break;
-    }
     QString error;
-    if (!FileManager::copyItem(path, copy, &error)) {
+    if (!FileManager::copyItem(notePath(), conflictCopyPath(), &error)) {
         reportFailure(error);
         return false;
     }
@@ -1010,7 +1060,9 @@ bool NoteSession::save(bool mayAsk)
         case Outcome::Waiting:
             return false;
         case Outcome::Write:
-            break;
+            return writeOverOtherVersion(false);
+        case Outcome::KeepBoth:
+            return writeOverOtherVersion(true);
         }
     }
     return writeNow();
@@ -1120,15 +1172,17 @@ NoteSession::Reactivation NoteSession::takeBackFromDisk()
             // Both sides changed: the user decides which one survives.
             changeWaiting_ = false;
             QString reloaded;
-            switch (change == DiskChangeCheck::Change::None
-                        ? Outcome::Write
-                        : resolveChange(change, &reloaded)) {
+            const Outcome answer = change == DiskChangeCheck::Change::None
+                                       ? Outcome::Write
+                                       : resolveChange(change, &reloaded);
+            switch (answer) {
             case Outcome::Reloaded:
                 result.reloaded = true;
                 result.text = reloaded;
                 break;
             case Outcome::Write:
-                writeNow();
+            case Outcome::KeepBoth:
+                writeOverOtherVersion(answer == Outcome::KeepBoth);
                 break;
             default:
                 break;

@@ -233,7 +233,9 @@ Q_SIGNALS:
     void noteRead(const NoteSession::Loaded &loaded);
 
 private:
-    enum class Outcome { Write, Reloaded, LetGo, Failed, Waiting };
+    // Write and KeepBoth: the edit is to be written over the other version
+    // (KeepBoth copies that beside the note first).
+    enum class Outcome { Write, KeepBoth, Reloaded, LetGo, Failed, Waiting };
     struct BackgroundWrite;
     struct Read;
     struct Reading;
@@ -253,7 +255,13 @@ private:
     // The save after a pause, or (not `afterPause`) the one when the window stops
     // being the active one.
     void startSave(bool afterPause);
-    void startBackgroundWrite(bool afterPause, LineEndings::Text parts);
+    struct OverOtherVersion
+    {
+        bool write = false; // written without a look at the disk
+        QString copyTo;     // where the other version is copied first, if anywhere
+    };
+    void startBackgroundWrite(bool afterPause, LineEndings::Text parts,
+                              const OverOtherVersion &over);
     // Nothing stands in the way of writing the pending edit in the background.
     bool canWriteInBackground() const;
     LineEndings::Text textParts() const;
@@ -265,6 +273,11 @@ private:
     // (writes_.settle(), before anything else touches the note).
     void takeOverWrite(const BackgroundWrite &write, bool waited);
     bool save(bool mayAsk);
+    // The user kept the edit over a change on disk (`keepTheirs`: the other version
+    // is copied beside the note first) or over the note's going: it is written now,
+    // with no look at the disk the answer settled. True when it was.
+    bool writeOverOtherVersion(bool keepTheirs);
+    QString conflictCopyPath() const;
     // Asks about a change on disk and carries out the answer short of writing.
     Outcome resolveChange(DiskChangeCheck::Change change, QString *reloadedText);
     bool writeNow();
@@ -298,6 +311,8 @@ private:
     bool writable_ = true;
     qint64 maximumEditableSize_ = defaultMaximumEditableSize;
     bool copiedBeside_ = false; // the next write announces the copy made beside the note
+    // The last write over another version succeeded.
+    bool overWritten_ = false;
     // The user answered "Don't Save Now" to the note's encoding: saves after a pause
     // in typing ask no more until the note is left (which asks again, or the edit
     // would be lost).

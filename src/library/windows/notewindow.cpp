@@ -128,6 +128,11 @@ struct NoteWindow::BackgroundWrite
     NoteFile::WriteResult written;
     // Written or found on disk: what the view held then, in a copy of its own.
     QString nowUnedited;
+    // Over another version kept as a copy: the note (file or package) copied there
+    // first, and why that failed (nothing is written then).
+    QString notePath;
+    QString copyOtherVersionTo;
+    QString copyError;
 };
 
 // A long note read and built away from the window's thread.
@@ -642,9 +647,12 @@ void NoteWindow::saveInBackground()
     startBackgroundWrite(text);
 }
 
-void NoteWindow::startBackgroundWrite(const QString &viewText, bool overOtherVersion)
+void NoteWindow::startBackgroundWrite(const QString &viewText, bool overOtherVersion,
+                                      const QString &copyOtherVersionTo)
 {
     auto write = std::make_shared<BackgroundWrite>();
+    write->notePath = notePath();
+    write->copyOtherVersionTo = copyOtherVersionTo;
     write->viewText = viewText;
     write->path = path_;
     write->unedited = unedited_;
@@ -658,6 +666,13 @@ void NoteWindow::startBackgroundWrite(const QString &viewText, bool overOtherVer
             const QString windowText = LineEndings::fromLineFeeds(write->viewText, write->lineEnds);
             if (overOtherVersion) {
                 write->decision = NoteWindowSync::Save::Write;
+                if (!write->copyOtherVersionTo.isEmpty() &&
+                    !FileManager::copyItem(write->notePath, write->copyOtherVersionTo,
+                                           &write->copyError)) {
+                    write->unedited = QString();
+                    write->viewText = QString();
+                    return write;
+                }
             } else {
                 const DiskChangeCheck::Change change = write->disk.check();
                 if (change == DiskChangeCheck::Change::Modified)
@@ -693,6 +708,7 @@ void NoteWindow::startBackgroundWrite(const QString &viewText, bool overOtherVer
 
 void NoteWindow::takeOverWrite(const BackgroundWrite &write, bool waited)
 {
+    copyError_ = write.copyError;
     switch (write.decision) {
     case NoteWindowSync::Save::Nothing:
         lastWriteDone_ = true;
@@ -816,24 +832,12 @@ QString NoteWindow::noteTitle() const
     return QFileInfo(notePath()).completeBaseName();
 }
 
-bool NoteWindow::keepTheirsAsCopy()
+QString NoteWindow::conflictCopyPath() const
 {
     const QFileInfo note(notePath());
-    const QString folder = note.absolutePath() + QLatin1Char('/');
-    const QString pattern = text("ENTRY_CONFLICT_COPY_NAME").arg(noteTitle());
-    QString copy;
-    for (int n = 1; n < 1000; ++n) {
-        const QString title = n == 1 ? pattern : pattern + QLatin1Char(' ') + QString::number(n);
-        copy = NoteFile::pathForTitle(folder, title, note.suffix());
-        if (!QFileInfo::exists(copy))
-            break;
-    }
-    QString error;
-    if (!FileManager::copyItem(note.absoluteFilePath(), copy, &error)) {
-        AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"), error);
-        return false;
-    }
-    return true;
+    return NoteFile::freePathForTitle(note.absolutePath() + QLatin1Char('/'),
+                                      text("ENTRY_CONFLICT_COPY_NAME").arg(noteTitle()),
+                                      note.suffix());
 }
 
 void NoteWindow::conflictAnswered(int index)
@@ -841,12 +845,10 @@ void NoteWindow::conflictAnswered(int index)
     writes_.settle();
     askingUser_ = false;
     questionWaiting_ = false;
-    if (index == 2 && !keepTheirsAsCopy())
-        return;
     if (index != 1) {
         // Kept: the window's text replaces the other version now, as the user said
         // (which stays beside the note as a copy when both are kept).
-        writeOverOtherVersion();
+        writeOverOtherVersion(index == 2);
         return;
     }
     // The file's text, as read before the question (loading is one undoable step).
@@ -855,17 +857,27 @@ void NoteWindow::conflictAnswered(int index)
     rememberDisk().remember(path_, conflictBytes_);
 }
 
-void NoteWindow::writeOverOtherVersion()
+void NoteWindow::writeOverOtherVersion(bool keepTheirs)
 {
     // A long text is written in the background while the window draws, as every
-    // write made at once; an encoding to ask about, or a failure to tell, is left to
-    // the write here.
-    const QString text = viewText();
-    if (text.size() >= backgroundSize_) {
-        startBackgroundWrite(text, true);
+    // write made at once, the other version copied there first; an encoding to ask
+    // about, or a failure to tell, is left to the write here.
+    const QString copy = keepTheirs ? conflictCopyPath() : QString();
+    const QString shown = viewText();
+    QString copyError;
+    if (shown.size() >= backgroundSize_) {
+        startBackgroundWrite(shown, true, copy);
         writes_.settleWhileDrawing();
         if (lastWriteDone_)
             return;
+        copyError = copyError_;
+    } else if (keepTheirs) {
+        FileManager::copyItem(notePath(), copy, &copyError);
+    }
+    if (!copyError.isEmpty()) {
+        // Nothing is written: the edit stays, and the change is asked about again.
+        AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"), copyError);
+        return;
     }
     write(viewText(), true);
 }

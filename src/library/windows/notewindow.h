@@ -138,8 +138,12 @@ private:
     void saveInBackground();
     // `overOtherVersion`: the user chose to keep this text over a change on disk, which
     // is then not looked at again.
-    void startBackgroundWrite(const QString &viewText, bool overOtherVersion = false);
-    void writeOverOtherVersion();
+    // `copyOtherVersionTo`: the other version is copied there first.
+    void startBackgroundWrite(const QString &viewText, bool overOtherVersion = false,
+                              const QString &copyOtherVersionTo = QString());
+    // The user kept this text over a change on disk (`keepTheirs`: the other version
+    // stays beside the note as a copy): it is written now.
+    void writeOverOtherVersion(bool keepTheirs);
     void startBackgroundLoad(const QString &path);
     void takeOverLoad(const BackgroundLoad &load);
     // What the view holds (its text position for position, line feeds as line ends).
@@ -154,8 +158,8 @@ private:
     // The note's file or package, and its title.
     QString notePath() const;
     QString noteTitle() const;
-    // The other version stays beside the note under a name of its own.
-    bool keepTheirsAsCopy();
+    // Where the other version stays beside the note, under a name of its own.
+    QString conflictCopyPath() const;
     void textEdited();
     void watch();
     void replaceTextUndoably(const QString &text);
@@ -195,6 +199,8 @@ private:
     static inline qsizetype backgroundSize_ = defaultBackgroundSize;
     // The last background write was taken over as written (or found on disk).
     bool lastWriteDone_ = false;
+    // Why the copy of the other version before the last write over it failed.
+    QString copyError_;
     QTimer saveTimer_;
     QTimer diskTimer_;
     QFileSystemWatcher *watcher_ = nullptr;

@@ -1225,9 +1225,10 @@ TEST_F(NoteSessionTest, ABigNoteThatCannotBeWrittenAloneIsNotLeftUnasked)
             });
             gate.open(10);
             left = !session->load(folder, "B.txt").refused;
-            // Only a write in the background passes the gate; a change on disk is
-            // found before it.
-            EXPECT_EQ(gate.threads().size(), c.atTheWrite ? 1 : 0);
+            // A change on disk is found before the gate; the edit kept over it then
+            // passes it, as does a write that meets no change.
+            const bool kept = c.answer && *c.answer != AlertSecondButtonReturn;
+            EXPECT_EQ(gate.threads().size(), c.atTheWrite || kept ? 1 : 0);
         }
         EXPECT_EQ(left, c.left);
         if (c.inWindow) {
@@ -1249,6 +1250,101 @@ TEST_F(NoteSessionTest, ABigNoteThatCannotBeWrittenAloneIsNotLeftUnasked)
         if (c.answer == AlertThirdButtonReturn)
             EXPECT_EQ(contents(folder + "A (changed elsewhere).txt"), "theirs");
         EXPECT_EQ(contents(folder + "B.txt"), "b");
+    }
+}
+
+// The user's answer to a change on disk is carried out at once; for a big note the
+// write runs on another thread while the window turns, and what it cannot do alone
+// (an encoding to ask about, an empty text) is done by the write on the window's
+// thread, still without asking about the disk again.
+TEST_F(NoteSessionTest, AnAnswerKeepingABigEditWritesItWhileTheWindowTurns)
+{
+    const QByteArray latin = "caf\xE9";
+    struct Case
+    {
+        const char *what;
+        QByteArray before;                    // the note's file as loaded
+        QString typed;                        // the edit kept
+        std::function<void()> elsewhere;      // what another program does meanwhile
+        int answer;                           // the button of the bar pressed
+        std::optional<int> encodingAnswer;    // the one alert expected, if any
+        std::function<void(int)> duringWrite; // at each turn while the write waits
+        QByteArray expected;                  // the note's file afterwards ("" gone)
+        QByteArray copy;                      // the copy beside it ("" none)
+        bool created;                         // announced as a new file
+    };
+    const auto theirs = [this] { writeElsewhere(folder + "A.txt", "theirs"); };
+    const Case cases[] = {
+        {"keep mine", "a", "mine, the big note", theirs, 0, {}, {}, "mine, the big note", "",
+         false},
+        {"keep both", "a", "mine, the big note", theirs, 2, {}, {}, "mine, the big note",
+         "theirs", true},
+        {"deleted elsewhere, kept", "a", "mine, the big note",
+         [this] { QFile::remove(folder + "A.txt"); }, 1, {}, {}, "mine, the big note", "", true},
+        // A view hands a newer edit over while the window waits: it follows the write.
+        {"keep mine, an edit handed over meanwhile", "a", "mine, the big note", theirs, 0, {},
+         [this](int tick) {
+             if (tick == 1)
+                 type("mine, handed over later");
+         },
+         "mine, handed over later", "", false},
+        // The note's encoding cannot hold the edit: asked once, written as UTF-8.
+        {"keep both, an encoding to ask about", latin, QStringLiteral("caf\u00E9 \u2603, the big note"),
+         theirs, 2, AlertFirstButtonReturn, {},
+         QStringLiteral("caf\u00E9 \u2603, the big note").toUtf8(), "theirs", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        DelayedPerform::ManualClock clock; // no save after a pause comes in between
+        ScriptedAlertPresenter answers;
+        startWithBigNoteA();
+        write(folder + "A.txt", c.before);
+        session->load(folder, "A.txt");
+        session->setAsksInWindow(true);
+        QSignalSpy questions(session.get(), &NoteSession::questionRaised);
+        QSignalSpy created(session.get(), &NoteSession::noteCreated);
+        QSignalSpy saved(session.get(), &NoteSession::noteSaved);
+        type(c.typed);
+        c.elsewhere();
+        session->checkDisk();
+        ASSERT_EQ(questions.count(), 1);
+        if (c.encodingAnswer)
+            answers.queueResponse(*c.encodingAnswer);
+        {
+            WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
+            TurnsBeforeTheWrite turns(gate, c.duringWrite);
+            session->answerQuestion(c.answer);
+            // Done before the answer returns, the window's thread turning meanwhile.
+            EXPECT_GE(turns.ticks(), 3);
+            ASSERT_GE(gate.threads().size(), 1);
+            EXPECT_NE(gate.threads()[0], QThread::currentThread());
+            EXPECT_EQ(contents(folder + "A.txt"), c.expected);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contents(folder + "A.txt"), c.expected);
+        const QString copy = folder + "A (changed elsewhere).txt";
+        if (c.copy.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(copy));
+        else
+            EXPECT_EQ(contents(copy), c.copy);
+        EXPECT_EQ(answers.requests().size(), c.encodingAnswer ? 1 : 0);
+        EXPECT_EQ(questions.count(), 1); // the disk is not asked about again
+        EXPECT_FALSE(session->hasEdits());
+        EXPECT_FALSE(session->savePending());
+        EXPECT_EQ(created.count(), c.created ? 1 : 0);
+        if (c.created)
+            EXPECT_EQ(created.at(0).at(0).toString(), "A.txt");
+        EXPECT_GE(saved.count() + created.count(), 1);
+        // The file is the session's own again: the next edit is written without a
+        // question.
+        type(c.typed + " again");
+        session->saveAfterPause();
+        ASSERT_TRUE(waitForSave());
+        EXPECT_EQ(contents(folder + "A.txt"), (c.typed + " again").toUtf8());
+        EXPECT_EQ(questions.count(), 1);
     }
 }
 
