@@ -664,6 +664,37 @@ void ownWindowClose(benchmark::State &state)
 }
 BENCHMARK(ownWindowClose)->Apply(bigNotes)->Iterations(3);
 
+// A note's own window that showed the main window's text owns the note's file
+// again when the main window leaves the note (the file holds what both showed):
+// the longest hold of the window's thread from the hand-over until the window
+// knows the file, in the worst round (`hold_ms`) and the median one.
+void ownWindowTakesTheFileBack(benchmark::State &state)
+{
+    OwnWindow own(int(state.range(0)));
+    Hold loading;
+    own.load(loading);
+    // The main window's text, laid out as the editor lays it out (on demand).
+    QTextDocument owner;
+    owner.setDocumentLayout(new QPlainTextDocumentLayout(&owner));
+    owner.setPlainText(own.window->textView()->toPlainText());
+    TurnWatch watch;
+    std::vector<double> holds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!own.window->attach({&owner, {}, {}, {}}))
+            state.SkipWithError("the window did not become a view of the text");
+        QApplication::processEvents();
+        state.ResumeTiming();
+        watch.start();
+        own.window->detach();
+        while (own.window->isCheckingDisk())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        holds.push_back(watch.stop());
+    }
+    reportHolds(state, holds);
+}
+BENCHMARK(ownWindowTakesTheFileBack)->Apply(bigNotes)->Iterations(4);
+
 // The window coming back to the front, its big note unchanged on disk: the main
 // window's session, or a note's own window, looks at the file (`hold_ms`: the
 // longest hold of the window's thread until the look is over, in the worst round).

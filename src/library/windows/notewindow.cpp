@@ -157,6 +157,10 @@ struct NoteWindow::OutsideChange
     FileNow file;            // read when it changed
     QString lines;           // its text with line feeds as line ends
     LineEndings::Style lineEnds = LineEndings::Style::LF;
+    // Taking the file back from the main window: the encoding it was read in, and
+    // whether it holds what the window showed as it let go.
+    QByteArray encoding;
+    bool asShown = false;
 };
 
 NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
@@ -271,6 +275,8 @@ bool NoteWindow::attach(const Owner &owner)
     }
     if (isEdited() || askingUser_)
         return false;
+    if (std::exchange(takingBack_, false))
+        rememberDisk().forget(); // the file's read after the last hand-over is not wanted
     saveTimer_.stop();
     owner_ = owner;
     mirror_ = new TextMirror(owner.document, textView_->document(), this);
@@ -292,6 +298,12 @@ void NoteWindow::detach()
     mirror_ = nullptr;
     owner_ = Owner();
     bar_->dismiss();
+    const QString shown = viewText();
+    if (shown.size() >= backgroundSize_) {
+        takeFileBackInBackground(shown);
+        watch();
+        return;
+    }
     // The owner wrote what it held before letting go: the file is where this
     // window's text stands now.
     const NoteFile::ReadResult read = NoteFile::read(path_);
@@ -310,6 +322,73 @@ void NoteWindow::detach()
     }
     unedited_ = viewText();
     watch();
+}
+
+void NoteWindow::takeFileBackInBackground(const QString &shown)
+{
+    // Reading, decoding and hashing a long file is for the pool. Meanwhile the text
+    // stays editable as it was let go; what is typed counts as an edit, whose save
+    // waits for the file to be known.
+    auto found = std::make_shared<OutsideChange>();
+    rememberDisk().forget(); // a look begun before the hand-over is old news
+    checks_.settle();
+    unedited_ = shown;
+    takingBack_ = true;
+    found->generation = diskGeneration_;
+    checks_.start(
+        this,
+        [found, path = path_, shown] {
+            runHook(beforeCheckHook);
+            const NoteFile::ReadResult read = NoteFile::read(path);
+            if (!read.ok || !read.exists) {
+                // Gone (renamed, moved or deleted while the main window held it):
+                // nothing is written back under the old name unless the user types
+                // here again.
+                found->disk.rememberAbsent(path);
+                found->asShown = true;
+                return found;
+            }
+            found->encoding = read.encoding.isEmpty() ? QByteArrayLiteral("UTF-8") : read.encoding;
+            found->lineEnds = LineEndings::detect(read.text);
+            found->disk.remember(path, read.bytes);
+            // The owner never lets go of an edit it could not write: a file that
+            // holds other text is newer than what the window showed.
+            found->lines = LineEndings::toLineFeeds(read.text);
+            found->asShown = found->lines == shown;
+            if (found->asShown) {
+                found->lines = QString();
+            } else {
+                found->file.readable = true;
+                found->file.text = read.text;
+                found->file.bytes = read.bytes;
+            }
+            return found;
+        },
+        [this](const std::shared_ptr<OutsideChange> &found, bool) {
+            if (found->generation != diskGeneration_)
+                return; // shown by the main window again, or another file loaded
+            takingBack_ = false;
+            takeFileBack(*found);
+        });
+}
+
+void NoteWindow::takeFileBack(const OutsideChange &found)
+{
+    rememberDisk() = found.disk;
+    if (!found.encoding.isEmpty()) {
+        encoding_ = found.encoding;
+        lineEnds_ = found.lineEnds;
+    }
+    if (!found.asShown) {
+        // Changed by another program during the hand-over: taken over as one undoable
+        // step, or asked about when the window was typed into meanwhile.
+        if (viewText() == unedited_)
+            replaceTextUndoably(found.lines, found.lineEnds);
+        else
+            askAboutConflict(found.file.text, found.file.bytes);
+    }
+    if (saveTimer_.isActive() || viewText() != unedited_)
+        saveTimer_.start();
 }
 
 QString NoteWindow::titleForPath(const QString &path)
@@ -331,6 +410,7 @@ bool NoteWindow::load(const QString &path)
     path_ = path;
     setWindowTitle(titleForPath(path));
     rememberDisk().forget();
+    takingBack_ = false;
     readOnly_ = false;
     questionWaiting_ = false;
     saveTimer_.stop();
@@ -584,6 +664,8 @@ void NoteWindow::recheckSpelling()
 bool NoteWindow::saveChanges(bool mayAsk)
 {
     writes_.settleWhileDrawing();
+    if (takingBack_)
+        checks_.settleWhileDrawing();
     // The main window writes what the two show.
     if (isAttached())
         return true;
@@ -633,8 +715,9 @@ bool NoteWindow::saveChanges(bool mayAsk)
 void NoteWindow::saveInBackground()
 {
     saveTimer_.stop();
-    if (writes_.isRunning()) {
-        // An older copy is being written: the newest follows after a pause.
+    if (writes_.isRunning() || takingBack_) {
+        // An older copy is being written, or the file is not known yet: the newest
+        // follows after a pause.
         saveTimer_.start();
         return;
     }

@@ -165,6 +165,9 @@ private:
     void replaceTextUndoably(const QString &text);
     void replaceTextUndoably(const QString &lines, LineEndings::Style lineEnds);
     void checkLongTextForOutsideChange();
+    // detach() for a long text: the file is read and known in the background.
+    void takeFileBackInBackground(const QString &shown);
+    void takeFileBack(const OutsideChange &found);
     void takeOverOutsideChange(const OutsideChange &found);
     // disk_, about to be set anew: a look at the file begun before then is old news.
     DiskChangeCheck &rememberDisk();
@@ -193,6 +196,8 @@ private:
     bool encodingDeclined_ = false;
     bool closing_ = false;
     bool loading_ = false;
+    // The window took the file back from the main window, and reads it meanwhile.
+    bool takingBack_ = false;
     QuestionBar *bar_ = nullptr;
     QString conflictText_;
     QByteArray conflictBytes_;

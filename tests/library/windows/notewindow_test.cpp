@@ -810,6 +810,83 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
     }
 }
 
+// When the main window leaves the note, the window owns the file again. A long
+// file is read in the background while the window stays editable: what is typed
+// meanwhile is kept and written in the file's encoding and line ends once they are
+// known; a change another program made meanwhile is shown, or asked about when the
+// window was typed into; a note the main window shows again drops the read.
+TEST_P(NoteWindowLongTextTest, TakingTheFileBackFromTheMainWindowLosesNothing)
+{
+    const QByteArray written("caf\xe9\r\nmore"); // as the main window wrote it
+    const QString lines = QStringLiteral("caf\u00e9\nmore");
+    const QByteArray theirs("caf\xe9\r\nmore\r\ntheirs");
+    struct Case
+    {
+        const char *what;
+        QByteArray elsewhere; // written by another program during the read
+        QString typed;        // typed here during the read
+        bool shownAgain;      // the main window shows the note again during the read
+        bool closed;          // the window is closed during the read
+        QString shown;        // the window's text afterwards
+        bool asked;
+        QByteArray file; // the note's file once the window closed
+    };
+    const Case cases[] = {
+        {"typed during the read", {}, QStringLiteral("!"), false, false, lines + "!", false,
+         "caf\xe9\r\nmore!"},
+        // The close waits for the read, the window turning, and writes what was typed.
+        {"typed and closed during the read", {}, QStringLiteral("!"), false, true, lines + "!",
+         false, "caf\xe9\r\nmore!"},
+        {"changed elsewhere", theirs, {}, false, false, lines + "\ntheirs", false, theirs},
+        {"changed elsewhere and typed", theirs, QStringLiteral("!"), false, false, lines + "!",
+         true, theirs},
+        {"shown by the main window again", {}, {}, true, false, lines, false, written},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAlertPresenter alerts;
+        open("x");
+        QTextDocument owners;
+        owners.setPlainText(lines);
+        NoteWindow::Owner owner;
+        owner.document = &owners;
+        ASSERT_TRUE(window->attach(owner));
+        ASSERT_EQ(window->textView()->toPlainText(), lines);
+        writeFile(path, written);
+        {
+            WriteGate gate(NoteWindow::setBeforeBackgroundCheckForTesting);
+            window->detach();
+            ASSERT_TRUE(gate.arrived());
+            if (!c.elsewhere.isEmpty())
+                writeElsewhere(c.elsewhere);
+            if (!c.typed.isEmpty())
+                type(c.typed);
+            if (c.shownAgain)
+                ASSERT_TRUE(window->attach(owner));
+            EXPECT_EQ(readFile(path), c.elsewhere.isEmpty() ? written : c.elsewhere);
+            if (c.closed) {
+                TurnsBeforeTheWrite turns(gate, {}, true);
+                EXPECT_TRUE(window->close());
+                EXPECT_GE(turns.ticks(), 3);
+            } else {
+                gate.open(10);
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isCheckingDisk(); },
+                                        TestSupport::patienceMs));
+        }
+        EXPECT_EQ(window->textView()->toPlainText(), c.shown);
+        EXPECT_EQ(window->questionBar()->isAsking(), c.asked);
+        EXPECT_EQ(window->isAttached(), c.shownAgain);
+        if (c.shownAgain)
+            window->detach();
+        if (!c.asked && !c.closed)
+            EXPECT_TRUE(window->close());
+        EXPECT_EQ(readFile(path), c.file);
+        EXPECT_TRUE(alerts.requests().isEmpty());
+        window.reset();
+    }
+}
+
 // Closing writes a long text in the background: the window's thread turns until it
 // is written (a timer ticks three times before the write may go on), asks for
 // nothing, and a close asked for again meanwhile changes nothing.

@@ -85,14 +85,16 @@ private:
 // Ticks on the test's (the window's) thread once a write reached the gate, and lets
 // it (and every later write) go on once it has ticked three times: the file is
 // written only after the window's thread has turned meanwhile. `each` runs at every
-// tick, after the gate opened at the third. Should the window's
-// thread be held instead, a thread lets the write go on after the test's patience,
-// so that the test fails on the count instead of hanging.
+// tick, after the gate opened at the third (`arrived`: a write is at the gate
+// already, seen by the test). Should the window's thread be held instead, a thread
+// lets the write go on after the test's patience, so that the test fails on the
+// count instead of hanging.
 class TurnsBeforeTheWrite
 {
 public:
-    explicit TurnsBeforeTheWrite(WriteGate &gate, std::function<void(int tick)> each = {})
-        : gate_(gate), each_(std::move(each))
+    explicit TurnsBeforeTheWrite(WriteGate &gate, std::function<void(int tick)> each = {},
+                                 bool arrived = false)
+        : gate_(gate), each_(std::move(each)), arrived_(arrived)
     {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
