@@ -662,7 +662,7 @@ void ownWindowClose(benchmark::State &state)
     }
     reportHolds(state, holds);
 }
-BENCHMARK(ownWindowClose)->Apply(bigNotes)->Iterations(3);
+BENCHMARK(ownWindowClose)->Apply(bigNotes)->Arg(64)->Iterations(3);
 
 // A note's own window that showed the main window's text owns the note's file
 // again when the main window leaves the note (the file holds what both showed):

@@ -8,6 +8,7 @@
 void DocumentText::follow(QTextDocument *document, const QString *known)
 {
     disconnect(following_);
+    ++changes_;
     document_ = document;
     text_ = known ? *known : QString();
     valid_ = known != nullptr;
@@ -51,6 +52,7 @@ QString DocumentText::textOfRange(const QTextDocument *document, qsizetype from,
 
 void DocumentText::changed(int position, int removed, int added)
 {
+    ++changes_;
     if (!valid_)
         return; // read whole when next asked for
     // A change that takes in the document's last break reports it too: the counts

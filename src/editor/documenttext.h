@@ -26,6 +26,10 @@ public:
     QTextDocument *document() const { return document_; }
 
     QString text() const;
+    // Counts the changes followed: a text taken at one count is the document's text
+    // for as long as the count stays (a change that leaves the text as it was may
+    // count too).
+    quint64 changes() const { return changes_; }
 
     // The text of [from, to) of a document, as textOf() reads the whole of it.
     static QString textOfRange(const QTextDocument *document, qsizetype from, qsizetype to);
@@ -37,4 +41,5 @@ private:
     QMetaObject::Connection following_;
     mutable QString text_;
     mutable bool valid_ = false;
+    quint64 changes_ = 0;
 };

@@ -126,8 +126,10 @@ struct NoteWindow::BackgroundWrite
     NoteWindowSync::Save decision = NoteWindowSync::Save::Nothing;
     FileNow file;
     NoteFile::WriteResult written;
-    // Written or found on disk: what the view held then, in a copy of its own.
+    // Written or found on disk: what the view held then, in a copy of its own, and
+    // the count of the view's changes then.
     QString nowUnedited;
+    quint64 changes = 0;
     // Over another version kept as a copy: the note (file or package) copied there
     // first, and why that failed (nothing is written then).
     QString notePath;
@@ -320,7 +322,7 @@ void NoteWindow::detach()
         // is written back under the old name unless the user types here again.
         rememberDisk().rememberAbsent(path_);
     }
-    unedited_ = viewText();
+    markUnedited(viewText());
     watch();
 }
 
@@ -332,7 +334,7 @@ void NoteWindow::takeFileBackInBackground(const QString &shown)
     auto found = std::make_shared<OutsideChange>();
     rememberDisk().forget(); // a look begun before the hand-over is old news
     checks_.settle();
-    unedited_ = shown;
+    markUnedited(shown);
     takingBack_ = true;
     found->generation = diskGeneration_;
     checks_.start(
@@ -382,12 +384,12 @@ void NoteWindow::takeFileBack(const OutsideChange &found)
     if (!found.asShown) {
         // Changed by another program during the hand-over: taken over as one undoable
         // step, or asked about when the window was typed into meanwhile.
-        if (viewText() == unedited_)
+        if (showsUnedited(viewText()))
             replaceTextUndoably(found.lines, found.lineEnds);
         else
             askAboutConflict(found.file.text, found.file.bytes);
     }
-    if (saveTimer_.isActive() || viewText() != unedited_)
+    if (saveTimer_.isActive() || !showsUnedited(viewText()))
         saveTimer_.start();
 }
 
@@ -461,7 +463,7 @@ bool NoteWindow::load(const QString &path)
     // What the view gives back: the file's text, or, for a text the view cannot
     // give back as it came (mixed line ends, a paragraph separator), what it shows,
     // so that untouched it is never rewritten.
-    unedited_ = viewText();
+    markUnedited(viewText());
     if (read.exists && read.ok)
         rememberDisk().remember(path, read.bytes);
     else
@@ -521,7 +523,7 @@ void NoteWindow::startBackgroundLoad(const QString &path)
     loading_ = true;
     textView_->setPlainText(QString());
     loading_ = false;
-    unedited_ = QString();
+    markUnedited(QString());
     textView_->setReadOnly(true);
     loads_.start(
         this,
@@ -597,7 +599,7 @@ void NoteWindow::takeOverLoad(const BackgroundLoad &load)
     loading_ = false;
     if (former && former->parent() == this)
         delete former.data();
-    unedited_ = load.unedited;
+    markUnedited(load.unedited);
     rememberDisk() = load.disk;
 
     QTextCursor caret = textView_->textCursor();
@@ -621,6 +623,23 @@ void NoteWindow::takeOverLoad(const BackgroundLoad &load)
                                        text(readOnlyMessage).arg(QFileInfo(path_).fileName()));
     recheckSpelling();
     watch();
+}
+
+void NoteWindow::markUnedited(const QString &text)
+{
+    markUnedited(text, viewText_->changes());
+}
+
+void NoteWindow::markUnedited(const QString &text, quint64 changes)
+{
+    unedited_ = text;
+    uneditedAt_ = changes;
+}
+
+bool NoteWindow::showsUnedited(const QString &shown) const
+{
+    // Unchanged since: no need to compare what may be tens of millions of characters.
+    return viewText_->changes() == uneditedAt_ || shown == unedited_;
 }
 
 DiskChangeCheck &NoteWindow::rememberDisk()
@@ -650,7 +669,7 @@ QString NoteWindow::loadedText() const
 
 bool NoteWindow::isEdited() const
 {
-    return !readOnly_ && viewText() != unedited_;
+    return !readOnly_ && !showsUnedited(viewText());
 }
 
 void NoteWindow::recheckSpelling()
@@ -680,7 +699,7 @@ bool NoteWindow::saveChanges(bool mayAsk)
     // asks and tells. An edit made meanwhile (by a timer) is written by another round.
     for (int round = 0; round < 3; ++round) {
         const QString text = viewText();
-        if (text.size() < backgroundSize_ || text == unedited_)
+        if (text.size() < backgroundSize_ || showsUnedited(text))
             break;
         startBackgroundWrite(text);
         writes_.settleWhileDrawing();
@@ -688,7 +707,7 @@ bool NoteWindow::saveChanges(bool mayAsk)
             break;
     }
     const QString text = viewText();
-    if (text == unedited_)
+    if (showsUnedited(text))
         return true;
     const DiskChangeCheck::Change disk = disk_.check();
     FileNow file;
@@ -699,7 +718,7 @@ bool NoteWindow::saveChanges(bool mayAsk)
     case NoteWindowSync::Save::Nothing:
         return true;
     case NoteWindowSync::Save::Adopt:
-        unedited_ = text;
+        markUnedited(text);
         rememberDisk().remember(path_, file.bytes);
         return true;
     case NoteWindowSync::Save::Write:
@@ -725,7 +744,7 @@ void NoteWindow::saveInBackground()
         return;
     // The one moment the window waits for: the copy of the text, which is shared.
     const QString text = viewText();
-    if (text == unedited_)
+    if (showsUnedited(text))
         return;
     startBackgroundWrite(text);
 }
@@ -734,6 +753,7 @@ void NoteWindow::startBackgroundWrite(const QString &viewText, bool overOtherVer
                                       const QString &copyOtherVersionTo)
 {
     auto write = std::make_shared<BackgroundWrite>();
+    write->changes = viewText_->changes();
     write->notePath = notePath();
     write->copyOtherVersionTo = copyOtherVersionTo;
     write->viewText = viewText;
@@ -797,7 +817,7 @@ void NoteWindow::takeOverWrite(const BackgroundWrite &write, bool waited)
         lastWriteDone_ = true;
         return;
     case NoteWindowSync::Save::Adopt:
-        unedited_ = write.nowUnedited;
+        markUnedited(write.nowUnedited, write.changes);
         rememberDisk() = write.disk;
         lastWriteDone_ = true;
         return;
@@ -811,7 +831,7 @@ void NoteWindow::takeOverWrite(const BackgroundWrite &write, bool waited)
     }
     if (write.written.ok) {
         questionWaiting_ = false;
-        unedited_ = write.nowUnedited;
+        markUnedited(write.nowUnedited, write.changes);
         rememberDisk() = write.disk;
         lastWriteDone_ = true;
         return;
@@ -824,6 +844,7 @@ void NoteWindow::takeOverWrite(const BackgroundWrite &write, bool waited)
 
 bool NoteWindow::write(const QString &viewText, bool mayAsk)
 {
+    const quint64 changes = viewText_->changes();
     const QString windowText = LineEndings::fromLineFeeds(viewText, lineEnds_);
     NoteFile::WriteResult written = NoteFile::write(path_, windowText, encoding_);
     if (written.failure == NoteFile::Failure::Encoding) {
@@ -852,7 +873,7 @@ bool NoteWindow::write(const QString &viewText, bool mayAsk)
         if (closing_ && answer == AlertSecondButtonReturn) {
             // Discarded, as the user chose: the file keeps what it held.
             textView_->document()->setModified(false);
-            unedited_ = viewText;
+            markUnedited(viewText, changes);
             return true;
         }
         if (answer != AlertFirstButtonReturn) {
@@ -874,7 +895,7 @@ bool NoteWindow::write(const QString &viewText, bool mayAsk)
         return false;
     }
     questionWaiting_ = false;
-    unedited_ = viewText;
+    markUnedited(viewText, changes);
     rememberDisk().remember(path_, written.bytes);
     return true;
 }
@@ -978,7 +999,7 @@ void NoteWindow::replaceTextUndoably(const QString &lines, LineEndings::Style li
     // unedited.
     lineEnds_ = lineEnds;
     ChangedSpan::replace(textView_->document(), viewText(), lines);
-    unedited_ = viewText();
+    markUnedited(viewText());
 }
 
 // ---------------------------------------------------------------- coming back
@@ -1060,7 +1081,7 @@ void NoteWindow::takeOverOutsideChange(const OutsideChange &found)
         if (!file.readable)
             break;
         if (file.text == LineEndings::fromLineFeeds(text, lineEnds_)) {
-            unedited_ = text;
+            markUnedited(text);
             rememberDisk().remember(path_, file.bytes);
             break;
         }

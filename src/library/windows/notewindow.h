@@ -169,6 +169,12 @@ private:
     void takeFileBackInBackground(const QString &shown);
     void takeFileBack(const OutsideChange &found);
     void takeOverOutsideChange(const OutsideChange &found);
+    // `text` is what the view held when its text was last read or written, after
+    // `changes` of it (without: now).
+    void markUnedited(const QString &text);
+    void markUnedited(const QString &text, quint64 changes);
+    // The view, showing `shown` now, holds what was last read or written.
+    bool showsUnedited(const QString &shown) const;
     // disk_, about to be set anew: a look at the file begun before then is old news.
     DiskChangeCheck &rememberDisk();
     void recheckSpelling();
@@ -183,6 +189,7 @@ private:
     // What the view held when its text was last read or written (line feeds as line
     // ends): the view is edited while it holds anything else.
     QString unedited_;
+    quint64 uneditedAt_ = 0; // the count of the view's changes then (DocumentText)
     // The line ends of the note's file, which the view holds as line feeds.
     LineEndings::Style lineEnds_ = LineEndings::Style::LF;
     QByteArray encoding_ = QByteArrayLiteral("UTF-8");
