@@ -99,8 +99,13 @@ TEST(DocumentText, FollowsEveryKindOfChange)
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
+        const QString before = f.text.text();
+        const quint64 changes = f.text.changes();
         step.change(f);
         EXPECT_EQ(f.text.text(), ChangedSpan::textOf(&f.document));
+        // A text that changed moved the count: a copy taken at the old count is old.
+        if (f.text.text() != before)
+            EXPECT_NE(f.text.changes(), changes);
     }
 }
 
@@ -119,6 +124,7 @@ TEST(DocumentText, FollowsRandomEditsAndItsCopiesStayAsTaken)
         const int from = random.bounded(size + 1);
         const int to = std::min(size, from + random.bounded(12));
         const QString taken = f.text.text();
+        const quint64 takenAt = f.text.changes();
         const QString before(taken.constData(), taken.size()); // a copy of its own
         if (kind < 5) {
             f.at(from).insertText(pieces[random.bounded(int(std::size(pieces)))]);
@@ -132,6 +138,8 @@ TEST(DocumentText, FollowsRandomEditsAndItsCopiesStayAsTaken)
             f.document.redo();
         }
         EXPECT_EQ(taken, before);
+        if (f.text.changes() == takenAt)
+            ASSERT_EQ(ChangedSpan::textOf(&f.document), taken);
         if (round % 3 == 0)
             ASSERT_EQ(f.text.text(), ChangedSpan::textOf(&f.document));
     }
