@@ -877,7 +877,7 @@ bool NoteSession::writeOverOtherVersion(bool keepTheirs)
                 return false;
             // An edit handed over during the write (a timer of another view) follows
             // it, over the file as it now is.
-            return editSerial_ == serial || save(true);
+            return editSerial_ == serial || saveEditedString();
         }
     }
     if (keepTheirs && !keepTheirsAsCopy())
