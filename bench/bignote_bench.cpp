@@ -449,22 +449,39 @@ bool openForEditing(benchmark::State &state, Window &window, NoteSession &sessio
     return false;
 }
 
+// The benchmark's note open for editing in the main window's way; an edit is a key
+// typed in its middle.
+struct EditedNote
+{
+    bool open(benchmark::State &state)
+    {
+        if (!openForEditing(state, window, session))
+            return false;
+        middle = window.editor.string().size() / 2;
+        return true;
+    }
+    void typeInTheMiddle() { window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true); }
+
+    Window window;
+    NoteSession session{UserDefaults::standard()};
+    qsizetype middle = 0;
+};
+
 // The save made at once, as when the note is left (a switch, an export, quitting):
 // the time until the file is written, and the longest the window's thread goes
 // without a turn of its events meanwhile, seen by a timer of 1 ms (`hold_ms` in the
 // worst round, `hold_median_ms` in the median one).
 void saveNote(benchmark::State &state)
 {
-    Window window;
-    NoteSession session(UserDefaults::standard());
-    if (!openForEditing(state, window, session))
+    EditedNote note;
+    if (!note.open(state))
         return;
-    const qsizetype middle = window.editor.string().size() / 2;
+    NoteSession &session = note.session;
     TurnWatch watch;
     std::vector<double> holds;
     for (auto _ : state) {
         state.PauseTiming();
-        window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true);
+        note.typeInTheMiddle();
         session.textHasChangedAndShouldBeSaved();
         state.ResumeTiming();
         watch.start();
@@ -484,14 +501,13 @@ BENCHMARK(saveNote)->Apply(bigNotes);
 // the background), in the worst round (`hold_ms`) and the median one.
 void saveAfterPause(benchmark::State &state)
 {
-    Window window;
-    NoteSession session(UserDefaults::standard());
-    if (!openForEditing(state, window, session))
+    EditedNote note;
+    if (!note.open(state))
         return;
-    const qsizetype middle = window.editor.string().size() / 2;
+    NoteSession &session = note.session;
     std::vector<double> holds;
     for (auto _ : state) {
-        window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true);
+        note.typeInTheMiddle();
         Hold hold;
         QElapsedTimer turn;
         turn.start();
@@ -737,18 +753,17 @@ BENCHMARK_CAPTURE(comeBack, ownWindow, true)->Apply(bigNotes)->Iterations(4);
 // in the worst round (`hold_ms`) and the median one.
 void answerKeeping(benchmark::State &state, bool keepBoth)
 {
-    Window window;
-    NoteSession session(UserDefaults::standard());
+    EditedNote edited;
+    NoteSession &session = edited.session;
     session.setAsksInWindow(true);
-    if (!openForEditing(state, window, session))
+    if (!edited.open(state))
         return;
     const QString note = session.textFilePath();
-    const qsizetype middle = window.editor.string().size() / 2;
     TurnWatch watch;
     std::vector<double> holds;
     for (auto _ : state) {
         state.PauseTiming();
-        window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true);
+        edited.typeInTheMiddle();
         session.textHasChangedAndShouldBeSaved();
         {
             QFile file(note);
