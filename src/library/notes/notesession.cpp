@@ -804,7 +804,7 @@ void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
         if (!write.copyError.isEmpty())
             reportFailure(write.copyError);
         else
-            overWritten_ = writeNow();
+            writeNow();
         writeNewer();
         return;
     }
@@ -850,7 +850,6 @@ void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
     diskText_ = write.content;
     if (newest)
         hasEdits_ = false;
-    overWritten_ = true;
     watch();
     const bool announceCopy = std::exchange(copiedBeside_, false);
     if ((created && !NoteFile::isPackageExtension(extension_)) || announceCopy)
@@ -868,16 +867,15 @@ bool NoteSession::writeOverOtherVersion(bool keepTheirs)
         LineEndings::Text parts = textParts();
         if (parts.lineFeeds.size() >= backgroundWriteSize_) {
             DelayedPerform::cancel(this, saveKey);
-            overWritten_ = false;
             const quint64 serial = editSerial_;
             startBackgroundWrite(false, std::move(parts),
                                  {true, keepTheirs ? conflictCopyPath() : QString()});
             writes_.settleWhileDrawing();
-            if (!overWritten_)
-                return false;
-            // An edit handed over during the write (a timer of another view) follows
-            // it, over the file as it now is.
-            return editSerial_ == serial || saveEditedString();
+            // Written unless the edit it took is still pending. An edit handed over
+            // during the write (a timer of another view) follows it, in the usual
+            // way: over the file as it now is, or asked about again when the kept
+            // text could not be written.
+            return editSerial_ == serial ? !hasEdits_ : saveEditedString();
         }
     }
     if (keepTheirs && !keepTheirsAsCopy())

@@ -311,8 +311,6 @@ private:
     bool writable_ = true;
     qint64 maximumEditableSize_ = defaultMaximumEditableSize;
     bool copiedBeside_ = false; // the next write announces the copy made beside the note
-    // The last write over another version succeeded.
-    bool overWritten_ = false;
     // The user answered "Don't Save Now" to the note's encoding: saves after a pause
     // in typing ask no more until the note is left (which asks again, or the edit
     // would be lost).
