@@ -1,5 +1,7 @@
 #include "editor/lineendings.h"
 
+#include "shared/linefeeds.h"
+
 LineEndings::Style LineEndings::detect(const QString &text)
 {
     qsizetype crlf = 0, cr = 0, lf = 0;
@@ -28,12 +30,7 @@ LineEndings::Style LineEndings::detect(const QString &text)
 
 QString LineEndings::toLineFeeds(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\r')))
-        return text;
-    QString result = text;
-    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return result;
+    return LineFeeds::normalised(text);
 }
 
 QString LineEndings::fromLineFeeds(const QString &text, Style style)

@@ -13,6 +13,7 @@
 #include "platform/userdefaults.h"
 #include "platform/ziparchive.h"
 #include "shared/appsupportfilepaths.h"
+#include "shared/linefeeds.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -128,8 +129,14 @@ QString ConversionDriver::noValidLanguageText()
     return QStringLiteral("Unexspected Error: no valid markup language found");
 }
 
-QString ConversionDriver::builtinConversion(const QString &text, const QString &markLanguage)
+QString ConversionDriver::noteForConverter(const QString &text)
 {
+    return LineFeeds::normalised(text);
+}
+
+QString ConversionDriver::builtinConversion(const QString &note, const QString &markLanguage)
+{
+    const QString text = noteForConverter(note);
     // Each converter works on its own copy of the text and is used once.
     if (markLanguage == QLatin1String("markdown")) {
         MarkdownConverter converter(text);
@@ -296,7 +303,8 @@ QString ConversionDriver::performMarkupTaskOnString(const QString &text, bool do
 QString ConversionDriver::performMarkupTaskOnString(const QString &text,
                                                     const QString &textBundlePath, bool doCritics)
 {
-    QString working = doCritics ? saveCriticMarkupBeforeConversion(text) : text;
+    const QString note = noteForConverter(text);
+    QString working = doCritics ? saveCriticMarkupBeforeConversion(note) : note;
     QString converted = markupConversionOnString(working, textBundlePath, doCritics);
     if (doCritics)
         converted = convertAdditionalCriticsInText(converted);

@@ -40,6 +40,10 @@ public:
     // The language identifiers in list order; a language's index is its position + 1.
     static QStringList markupLanguageIdentifiers();
 
+    // The text every conversion works on, built-in or external, whichever way it was
+    // asked for: the note with line feeds alone, as the editor holds it, so that a
+    // note gives the same HTML whatever its line ends are on disk.
+    static QString noteForConverter(const QString &text);
     // What the built-in engine makes of a text in a normalised language identifier:
     // the converter's fragment, the text itself for "html", or the error text for a
     // language without a converter.

@@ -337,6 +337,42 @@ TEST_F(DriverTest, MixedCaseLanguageWithBlanksConvertsAsMarkdown)
               MarkdownConverter(note).transform());
 }
 
+// The preview, the exports and Copy as HTML all ask the driver; a batch export reads
+// the note as it lies on disk. Headings, lists, tables and blocks are where the line
+// ends decide, in every language, with the critic passes on and off.
+TEST_F(DriverTest, EveryLanguageGivesTheSameHtmlForCrLfAndCrNotes)
+{
+    UserDefaults::standard().setBool(true, builtinKey);
+    UserDefaults::standard().setString(QString(QLatin1String("")), mmdKey);
+    const QString note = QStringLiteral(
+        "h1. Title\n\n# Head\n\n== Wiki head ==\n\n! Zephyl head\n\n* one\n* two\n\n"
+        "|_. a |_. b |\n| 1 | 2 |\n\n{| class=\"t\"\n|-\n| c\n|}\n\n"
+        "[list]\n[*]x\n[/list]\n\nText {++added++}\nnext line\n");
+    for (const QString &language : ConversionDriver::markupLanguageIdentifiers()) {
+        for (const bool critics : {false, true}) {
+            const QString lineFeeds = ConversionDriver::transformString(note, language, critics);
+            for (const QString &lineEnd : {QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+                QString other = note;
+                other.replace(u'\n', lineEnd);
+                EXPECT_EQ(ConversionDriver::transformString(other, language, critics), lineFeeds)
+                    << qPrintable(language) << (critics ? " with" : " without") << " critics, "
+                    << (lineEnd.size() == 2 ? "CR LF" : "CR");
+            }
+        }
+    }
+}
+
+TEST_F(DriverTest, ExternalEngineIsGivenLineFeedsAlone)
+{
+    UserDefaults::standard().setBool(false, builtinKey);
+    PlatformPolicy::Override policy(Generation::Version12);
+    recordExternalRuns();
+    ConversionDriver::transformString(QStringLiteral("a\r\nb\rc\n"), QStringLiteral("textile"),
+                                      false);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.first().standardInput, QByteArray("a\nb\nc\n"));
+}
+
 // ---------------------------------------------------------------- html, images
 
 TEST_F(DriverTest, HtmlComesBackUnchanged)

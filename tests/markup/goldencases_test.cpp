@@ -87,7 +87,8 @@ QString convert(const QString &note, const QString &language)
 {
     if (language == QLatin1String("markdown") || language == QLatin1String("markdownextra") ||
         language == QLatin1String("multimarkdown")) {
-        MarkdownConverter converter(note);
+        // The converter is given the note as the driver gives it to every converter.
+        MarkdownConverter converter(ConversionDriver::noteForConverter(note));
         if (language == QLatin1String("markdownextra"))
             converter.setFlavour(MarkdownFlavour::markdownExtra());
         else if (language == QLatin1String("multimarkdown"))
@@ -156,6 +157,32 @@ TEST_P(GoldenCaseTest, ConvertsToItsReference)
                       << "reference: " << golden.reference.string()
                       << "\n(a deliberate change: rerun with LOREWICK_REWRITE_GOLDEN=1 and review "
                          "the diff)";
+    }
+}
+
+// A note written with CR LF or CR line ends (another system, an editor elsewhere, a
+// file read as it is on disk by an export) converts to exactly what the same note
+// with line feeds does, in every language.
+TEST_P(GoldenCaseTest, ConvertsAlikeWithCrLfAndCrLineEnds)
+{
+    if (rewriting())
+        GTEST_SKIP() << "the references are being rewritten";
+    const GoldenCase &golden = GetParam();
+    bool ok = false;
+    const QString note = QString::fromStdString(readBytes(golden.input, &ok));
+    ASSERT_TRUE(ok) << "cannot read " << golden.input;
+    const std::string expected = readBytes(golden.reference, &ok);
+    ASSERT_TRUE(ok) << "no reference " << golden.reference;
+    const QString language = QString::fromStdString(golden.language);
+    for (const QString &lineEnd : {QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+        QString other = note;
+        other.replace(u'\n', lineEnd);
+        const std::string actual = convert(other, language).toUtf8().toStdString();
+        if (expected != actual)
+            ADD_FAILURE() << golden.language << "/" << golden.name << " with "
+            << (lineEnd.size() == 2 ? "CR LF" : "CR") << " line ends (- LF output, + this)\n"
+            << ::testing::internal::edit_distance::CreateUnifiedDiff(linesOf(expected),
+                                                                     linesOf(actual));
     }
 }
 
