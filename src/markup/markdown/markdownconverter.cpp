@@ -2161,7 +2161,8 @@ struct ReadDefinition
     bool titleOnOwnLine = false;
 };
 
-// The text between an opening delimiter at `open` and the last closing one after it.
+// The text between an opening delimiter at `open` and the first closing one after it;
+// whatever follows that is no part of the title and never reaches the tag.
 std::optional<QString> delimitedTitle(QStringView line, qsizetype open)
 {
     if (open >= line.size())
@@ -2174,8 +2175,8 @@ std::optional<QString> delimitedTitle(QStringView line, qsizetype open)
         closer = u')';
     else
         return std::nullopt;
-    const qsizetype close = line.lastIndexOf(closer);
-    if (close <= open)
+    const qsizetype close = line.indexOf(closer, open + 1);
+    if (close < 0)
         return std::nullopt;
     return line.mid(open + 1, close - open - 1).toString();
 }
@@ -2225,8 +2226,10 @@ ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
     if (next < rest.size()) {
         const QString below = trimBlanks(rest.mid(next, nextEnd - next));
         if (below.size() >= 2 && (below.front() == u'"' || below.front() == u'(') &&
-            (below.back() == u'"' || below.back() == u')'))
-            read.title = below.mid(1, below.size() - 2);
+            (below.back() == u'"' || below.back() == u')')) {
+            const auto title = delimitedTitle(below, 0);
+            read.title = title ? *title : below.mid(1, below.size() - 2);
+        }
     }
     return read;
 }
@@ -2292,7 +2295,9 @@ void MarkdownConverter::referenceStyleFormatting()
         // as written and defines nothing.
         if (!read.ok)
             continue;
-        Definition definition{read.url, read.title};
+        // A title in single quotes or parentheses may hold a double quote, which would
+        // end the attribute it is written into.
+        Definition definition{read.url, QString(read.title).replace(u'"', QStringLiteral("&quot;"))};
         TextRange removed = m.range(0);
         // A title on the definition's own line: the line below is the note's text,
         // whatever it looks like.
