@@ -1,5 +1,6 @@
 #include "markup/conversiondriver.h"
 
+#include "markup/attributetext.h"
 #include "markup/bbcode/bbcodeconverter.h"
 #include "markup/criticmarkupstyles.h"
 #include "markup/markdown/markdownconverter.h"
@@ -62,30 +63,7 @@ QString replacedAll(QString text, const QString &before, const QString &after)
 // can only end up as part of the CSS, never close the attribute and start markup.
 QString escapedForAttribute(const QString &value)
 {
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            escaped += QStringLiteral("&amp;");
-            break;
-        case '<':
-            escaped += QStringLiteral("&lt;");
-            break;
-        case '>':
-            escaped += QStringLiteral("&gt;");
-            break;
-        case '"':
-            escaped += QStringLiteral("&quot;");
-            break;
-        case '\'':
-            escaped += QStringLiteral("&#39;");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return AttributeText::escaped(value);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "markup/bbcode/bbcodeconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
+#include "markup/linearregex.h"
+#include "platform/log.h"
 
 #include <QStringList>
 
@@ -17,6 +20,56 @@ QString attributedPair(const QString &openTag, const QString &closeTag)
 {
     return QStringLiteral("\\[%1\\=([^\\]\\v]*+)\\](.*?)\\[\\/%2\\]").arg(openTag, closeTag);
 }
+
+// A row's template cut where attribute values start and end: a value run is the text
+// between `name="` and the next `"`, with the attribute's name beside it.
+struct TemplateRun
+{
+    QString text;
+    QString attribute; // empty outside a value
+};
+
+QList<TemplateRun> templateRuns(const QString &templateText)
+{
+    QList<TemplateRun> runs;
+    qsizetype from = 0;
+    for (qsizetype open = templateText.indexOf(u"=\""); open >= 0;
+         open = templateText.indexOf(u"=\"", from)) {
+        const qsizetype close = templateText.indexOf(u'"', open + 2);
+        if (close < 0)
+            break;
+        qsizetype name = open;
+        while (name > 0 && templateText.at(name - 1).isLetter())
+            --name;
+        runs.append({templateText.mid(from, open + 2 - from), QString()});
+        runs.append({templateText.mid(open + 2, close - open - 2),
+                     templateText.mid(name, open - name).toLower()});
+        from = close;
+    }
+    runs.append({templateText.mid(from), QString()});
+    return runs;
+}
+
+// What a row writes for one match: the note's text inside attribute values escaped,
+// or, when an href or src would start with an address that runs a script, no link
+// and no picture: the match stays as it was written.
+QString writtenMatch(const QList<TemplateRun> &runs, const RegexMatch &match)
+{
+    QString written;
+    for (const TemplateRun &run : runs) {
+        const QString expanded = Regex::expandTemplate(run.text, match);
+        if (run.attribute.isEmpty()) {
+            written += expanded;
+            continue;
+        }
+        if ((run.attribute == u"href" || run.attribute == u"src") &&
+            AttributeText::isScriptAddress(expanded))
+            return match.captured(0);
+        written += AttributeText::escaped(expanded);
+    }
+    return written;
+}
+
 } // namespace
 
 BBCodeConverter::BBCodeConverter(const QString &text)
@@ -122,7 +175,7 @@ QString BBCodeConverter::transform()
                             QStringLiteral("+html+"), QStringLiteral("+endhtml+"));
     {
         const ConversionProfile::Step step(u"simpleTransform");
-        simpleTransform();
+        applyRows();
     }
     {
         const ConversionProfile::Step step(u"returnSavedHTMLBlocks");
@@ -133,6 +186,31 @@ QString BBCodeConverter::transform()
         autoLineBreaks();
     }
     return str;
+}
+
+void BBCodeConverter::applyRows()
+{
+    for (const RegexRule &rule : std::as_const(regexes)) {
+        const QList<TemplateRun> runs = rule.isLiteral() ? QList<TemplateRun>()
+                                                         : templateRuns(rule.templateText);
+        const bool notesTextInAttribute =
+            std::any_of(runs.cbegin(), runs.cend(), [](const TemplateRun &run) {
+                return !run.attribute.isEmpty() && run.text.contains(u'$');
+            });
+        if (!notesTextInAttribute) {
+            applyRule(str, rule);
+            continue;
+        }
+        const ConversionProfile::Step step(rule.name);
+        QString error;
+        str = MarkupRegex::replaceAll(
+            str, rule.pattern,
+            rule.regexReplace ? RegexOptions(RegexOption::None)
+                              : RegexOptions(RegexOption::DotMatchesLineSeparators),
+            [&runs](const RegexMatch &match) { return writtenMatch(runs, match); }, &error);
+        if (!error.isEmpty())
+            Log::message(QStringLiteral("Error Markup/simpleTransform/performRegex : %1").arg(error));
+    }
 }
 
 void BBCodeConverter::autoLineBreaks()

@@ -1,0 +1,31 @@
+#include "markup/attributetext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AttributeText, EscapesEveryCharacterThatCouldEndTheValue)
+{
+    EXPECT_EQ(AttributeText::escaped(u"a&b<c>d\"e'f"),
+              QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&#39;f"));
+    EXPECT_EQ(AttributeText::escaped(u"plain: text/1"), QStringLiteral("plain: text/1"));
+}
+
+// As a browser reads a scheme: blanks and control characters before it, tabs and
+// line ends inside it and letter case do not hide it.
+TEST(AttributeText, KnowsTheAddressesThatRunAScript)
+{
+    for (const char16_t *address :
+         {u"javascript:alert(1)", u"JavaScript:x", u"  javascript:x", u"\x01\x1fjavascript:x",
+          u"java\tscr\nipt:x", u"java\r\nscript:x", u"vbscript:msgbox", u"data:text/html,x",
+          u"DATA:image/png;base64,AA"}) {
+        EXPECT_TRUE(AttributeText::isScriptAddress(address)) << QStringView(address).toString().toStdString();
+    }
+    for (const char16_t *address :
+         {u"http://example.org/javascript:x", u"page.html", u"javascriptx:1", u"java script:x",
+          u"./javascript:x", u"data", u"mailto:a@b.org", u"", u"https://x.org/?data:1"}) {
+        EXPECT_FALSE(AttributeText::isScriptAddress(address)) << QStringView(address).toString().toStdString();
+    }
+}
+
+} // namespace
