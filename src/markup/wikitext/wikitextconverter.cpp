@@ -302,8 +302,9 @@ void WikitextConverter::performInternalLinks()
 {
     QList<RangeReplacement> replacements;
     for (const RegexMatch &match :
-         matchesForPattern(QStringLiteral("\\[\\[(.*?)\\]\\](.*?)[ \\n]{1,1}"))) {
-        // The blank or line feed that ended the link stays in the text.
+         matchesForPattern(QStringLiteral("\\[\\[(.*?)\\]\\](.*?)(?:[ \\n]|$)"))) {
+        // The blank or line feed that ended the link stays in the text; a link at the
+        // very end of the note, with no line end after it, is a link too.
         const QString linkText = match.captured().trimmed();
         replacements.append(
             {{match.range().location, linkText.size()}, internalLinkHTML(linkText)});
@@ -394,6 +395,11 @@ void WikitextConverter::performTables()
                 html += QStringLiteral("\t<caption %1>%2</caption>\n\t<tbody>\n\t\t<tr>\n")
                             .arg(parts.at(0).trimmed(), parts.at(1).trimmed());
             }
+        } else if (!opening.trimmed().startsWith(QStringLiteral("|-"))) {
+            // The first row needs no "|-" before it: a line of cells right after the
+            // table's start is that row.
+            html += QStringLiteral("\t<tbody>\n\t\t<tr>\n");
+            lines.prepend(opening);
         } else {
             const qsizetype rowMark = opening.indexOf(QStringLiteral("|-"));
             const QString rowAttributes =

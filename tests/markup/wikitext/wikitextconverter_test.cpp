@@ -77,8 +77,8 @@ const Sample internalLinkSamples[] = {
      "<a href=\"https://en.wiktionary.org/wiki/cat\" alt=\"cat\" title=\"cat\">Wiktionary:cat</a>  "
      " "
      "Category:Birds   <img src=\"map.png\" /> end</p>"},
-    {"LinkAtTheVeryEndIsTakenApartByTheBracketRules", "[[Paris]]",
-     "<p><a href=\"[Paris\" alt=\"[Paris\" title=\"[Paris\">[Paris</a>]</p>"},
+    {"LinkAtTheVeryEndOfTheNoteIsALink", "[[Paris]]",
+     "<p><a href=\"" PARIS "Paris\" alt=\"Paris\" title=\"Paris\">Paris</a></p>"},
     {"EmptyTextForms",
      "[[Paris|]] [[]] [[Wiktionary:cat|]] [[Wiktionary:cat|felines]] [[:Category:Birds|]] "
      "[[Profile]] x",
@@ -129,8 +129,9 @@ const Sample referenceAndTableSamples[] = {
     {"Table", "{| class=wikitable\n|-\n! A !! B\n|-\n| 1 || 2\n|}\n",
      "<table class=wikitable>\n\t<tbody>\n\t\t<tr>\n\t\t\t<th>A</th>\n\t\t\t<th>B</th>\n\t\t</tr>\n"
      "\t\t<tr>\n\t\t\t<td>1</td>\n\t\t\t<td>2</td>\n\t\t</tr>\n\t</tbody>\n</table>"},
-    {"TableLineAfterOpeningIsNotWritten", "{|\nx\n|}\n",
-     "<table>\n\t<tbody>\n\t\t<tr>\n\t\t</tr>\n\t</tbody>\n</table>"},
+    {"TableLineAfterOpeningIsTheFirstRow", "{|\n! a !! b\n|-\n| c\n|}\n",
+     "<table>\n\t<tbody>\n\t\t<tr>\n\t\t\t<th>a</th>\n\t\t\t<th>b</th>\n\t\t</tr>\n\t\t<tr>\n"
+     "\t\t\t<td>c</td>\n\t\t</tr>\n\t</tbody>\n</table>"},
     {"CaptionAndEmptyLine", "{|\n|+ Caption\n|-\n| a\n\n| b\n|}\n",
      "<table>\n\t<caption> Caption</caption>\n\t<tbody>\n\t\t<tr>\n\t\t</tr>\n\t\t<tr>\n"
      "\t\t\t<td>a</td>\n\t\t\t<td>b</td>\n\t\t</tr>\n\t</tbody>\n</table>"},
