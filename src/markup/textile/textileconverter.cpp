@@ -894,6 +894,24 @@ void TextileConverter::performNoteLists()
                       QStringLiteral(" Undefined Note [#%1].</li>").arg(it->displayID)});
     }
 
+    // A list line may carry attributes for the list, "notelist(class){style}.", or a
+    // start character, "notelist:1.": it is the list line of its variant all the
+    // same (the start character is not used), and the attributes go on the list.
+    QHash<QString, QString> listAttributes;
+    if (str.contains(QLatin1String("notelist"))) {
+        QList<RangeReplacement> bareLines;
+        for (const RegexMatch &match : matchesForPattern(QStringLiteral(
+                 "(?m)^notelist((?:\\([^()\\n]*\\)|\\{[^{}\\n]*\\})*)(:[^\\s.]+)?([!^]?\\+?)\\.$"))) {
+            if (match.captured(1).isEmpty() && match.captured(2).isEmpty())
+                continue;
+            const QString marker =
+                QStringLiteral("notelist") + match.captured(3) + QStringLiteral(".");
+            if (!listAttributes.contains(marker))
+                listAttributes.insert(marker, attrForTableCell(match.captured(1)).attributes);
+            bareLines.append({match.range(), marker});
+        }
+        replaceRangesInWorkingText(std::move(bareLines));
+    }
     static const NoteListVariant variants[] = {
         {QStringLiteral("notelist."), true, false, false},
         {QStringLiteral("notelist!."), false, false, false},
@@ -908,7 +926,7 @@ void TextileConverter::performNoteLists()
             kept.append(&variant);
     }
     for (const NoteListVariant *variant : std::as_const(kept)) {
-        QString list = QStringLiteral("<ol>\n");
+        QString list = QStringLiteral("<ol%1>\n").arg(listAttributes.value(variant->marker));
         for (auto it = items.cbegin(); it != items.cend(); ++it) {
             QString superscript;
             if (variant->backLinks && variant->firstBackLinkOnly && !it->backLinkIds.isEmpty()) {
@@ -1081,8 +1099,21 @@ void TextileConverter::performTables()
             return -1;
         };
 
-        const qsizetype footMark = firstStartingWith(QStringLiteral("|~"));
-        const qsizetype headMark = firstStartingWith(QStringLiteral("|^"));
+        // A head or foot mark is a line of its own: "|^" or "|~", attributes and a full
+        // stop. A row whose first cell starts with "^" or "~" is a row, with its text.
+        const auto isMark = [](const QString &line, QChar kind) {
+            return line.size() >= 3 && line.at(0) == u'|' && line.at(1) == kind &&
+                   line.endsWith(u'.') && line.indexOf(u'|', 1) < 0;
+        };
+        const auto firstMark = [&lines, &isMark](QChar kind) -> qsizetype {
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (isMark(lines.at(i), kind))
+                    return i;
+            }
+            return -1;
+        };
+        const qsizetype footMark = firstMark(u'~');
+        const qsizetype headMark = firstMark(u'^');
         const qsizetype captionMark = firstStartingWith(QStringLiteral("|="));
         const bool sectioned = headMark >= 0 || footMark >= 0;
 
@@ -1108,25 +1139,23 @@ void TextileConverter::performTables()
         QList<QStringList> footRows;
         QString headAttributes;
         QString footAttributes;
-        const auto takeSection = [&lines](qsizetype at, const QString &exactMark,
-                                          const QString &stopMark, QString &attributes,
-                                          QList<QStringList> &sectionRows) {
+        const auto takeSection = [&lines, &isMark](qsizetype at, const QString &exactMark,
+                                                   QChar stopMark, QString &attributes,
+                                                   QList<QStringList> &sectionRows) {
             if (lines.at(at) != exactMark)
                 attributes = attrForTableCell(lines.at(at)).attributes;
             lines.removeAt(at);
-            while (at < lines.size() && !lines.at(at).startsWith(stopMark) &&
+            while (at < lines.size() && !isMark(lines.at(at), stopMark) &&
                    lines.at(at) != QLatin1String("|-.")) {
                 sectionRows.append(splitRow(lines.takeAt(at)));
             }
         };
-        const qsizetype head = firstStartingWith(QStringLiteral("|^"));
+        const qsizetype head = firstMark(u'^');
         if (head >= 0)
-            takeSection(head, QStringLiteral("|^."), QStringLiteral("|~"), headAttributes,
-                        headRows);
-        const qsizetype foot = firstStartingWith(QStringLiteral("|~"));
+            takeSection(head, QStringLiteral("|^."), u'~', headAttributes, headRows);
+        const qsizetype foot = firstMark(u'~');
         if (foot >= 0)
-            takeSection(foot, QStringLiteral("|~."), QStringLiteral("|^"), footAttributes,
-                        footRows);
+            takeSection(foot, QStringLiteral("|~."), u'^', footAttributes, footRows);
 
         if (sectioned)
             lines.removeAll(QStringLiteral("|-."));
