@@ -955,6 +955,42 @@ QString wrapBetweenDelimiters(const QString &text, QStringView delimiter, QLatin
     return out;
 }
 
+// "***both***" leaves the bold rows as "<strong>*both</strong>*", which the emphasis
+// row would close as "<strong><em>both</strong></em>". A delimiter right inside a
+// strong element's start that pairs with one right after its end (none between)
+// makes an em element inside the strong one.
+QString emphasisInsideStrong(const QString &text, QChar delimiter)
+{
+    const QString open = QLatin1String("<strong>") + delimiter;
+    const QLatin1String strongEnd("</strong>");
+    qsizetype at = text.indexOf(open);
+    if (at < 0)
+        return text;
+    const QStringView all(text);
+    QString out;
+    qsizetype copied = 0;
+    while (at >= 0) {
+        const qsizetype innerStart = at + open.size();
+        const qsizetype end = text.indexOf(strongEnd, innerStart);
+        if (end < 0)
+            break;
+        const qsizetype after = end + strongEnd.size();
+        const QStringView inner = all.mid(innerStart, end - innerStart);
+        if (after < all.size() && all.at(after) == delimiter && !inner.contains(delimiter)) {
+            out += all.mid(copied, at - copied);
+            out += QLatin1String("<strong><em>");
+            out += inner;
+            out += QLatin1String("</em></strong>");
+            copied = after + 1;
+        }
+        at = text.indexOf(open, after);
+    }
+    if (out.isNull())
+        return text;
+    out += all.mid(copied);
+    return out;
+}
+
 // What the ATX heading rows ("(?m)^[#]{n,n}[ ](.+?)[ ]*\#*$", n from 6 down to 1,
 // each to "<hn>$1</hn>") give together: a line that begins with one to six "#" and
 // a blank becomes a heading of that depth, its text running up to the blanks and
@@ -1026,6 +1062,8 @@ void MarkdownConverter::runSimpleTransform()
                                     QLatin1String("</strong>"));
         str = wrapBetweenDelimiters(str, u"**", QLatin1String("<strong>"),
                                     QLatin1String("</strong>"));
+        str = emphasisInsideStrong(str, u'_');
+        str = emphasisInsideStrong(str, u'*');
         str = wrapBetweenDelimiters(str, u"_", QLatin1String("<em>"), QLatin1String("</em>"));
         str = wrapBetweenDelimiters(str, u"*", QLatin1String("<em>"), QLatin1String("</em>"));
         str = atxHeadings(str);

@@ -54,7 +54,8 @@ const Case blockCases[] = {
     {"**a** *b* __c__ _d_", "<p><strong>a</strong> <em>b</em> <strong>c</strong> <em>d</em></p>"},
     {"snake_case_name", "<p>snake<em>case</em>name</p>"},
     {"_one\n\ntwo_", "<p><em>one</p>\n\n<p>two</em></p>"},
-    {"***x***", "<p><strong><em>x</strong></em></p>"},
+    {"***x***", "<p><strong><em>x</em></strong></p>"},
+    {"___x___ **a *b***", "<p><strong><em>x</em></strong> <strong>a <em>b</strong></em></p>"},
 };
 
 class MarkdownBlocksTest : public MarkdownSetupTest,
