@@ -1,10 +1,14 @@
-// Every converter case kept as a pair of files: cases/<language>/<name>.txt is the
-// note, <name>.html beside it what the built-in converter of that language writes.
-// The table of cases is the folder: a new pair is a new test.
+// Every converter case kept as files: cases/<languages>/<name>.txt is the note and
+// <name>.html beside it what the built-in converter of each of those languages
+// writes for it. The folder's name lists the languages the case runs in, joined by
+// "+" ("markdown+markdownextra+multimarkdown"): a note meant alike for several
+// languages is kept once. A language whose output differs has its own reference,
+// <name>.<language>.html. The table of cases is the folders: a new note is a new test.
 //
 // A deliberate change of output is made by running the test program with
 // LOREWICK_REWRITE_GOLDEN=1, which writes every reference anew (the changed ones
-// then show up as one diff to review), and skips the comparison.
+// then show up as one diff to review), and skips the comparison. A language that
+// no longer writes what the shared reference holds gets a reference of its own.
 #include "markup/conversiondriver.h"
 #include "markup/markdown/markdownconverter.h"
 #include "platform/userdefaults.h"
@@ -37,7 +41,24 @@ struct GoldenCase
     std::string name;
     fs::path input;
     fs::path reference;
+    // The reference of every language of the folder that has none of its own; the
+    // same as `reference` unless this language has one.
+    fs::path sharedReference;
 };
+
+// The languages a folder's cases run in: its name split at every "+".
+std::vector<std::string> languagesOfFolder(const std::string &folderName)
+{
+    std::vector<std::string> languages;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type plus = folderName.find('+', start);
+        languages.push_back(folderName.substr(start, plus == std::string::npos ? plus : plus - start));
+        if (plus == std::string::npos)
+            return languages;
+        start = plus + 1;
+    }
+}
 
 void PrintTo(const GoldenCase &golden, std::ostream *out)
 {
@@ -53,13 +74,18 @@ std::vector<GoldenCase> discoverCases()
     for (const fs::directory_entry &folder : fs::directory_iterator(casesRoot, error)) {
         if (!folder.is_directory())
             continue;
+        const std::vector<std::string> languages =
+            languagesOfFolder(folder.path().filename().string());
         for (const fs::directory_entry &file : fs::directory_iterator(folder.path(), error)) {
             if (file.path().extension() != ".txt")
                 continue;
-            fs::path reference = file.path();
-            reference.replace_extension(".html");
-            cases.push_back({folder.path().filename().string(), file.path().stem().string(),
-                             file.path(), reference});
+            const std::string name = file.path().stem().string();
+            const fs::path shared = folder.path() / (name + ".html");
+            for (const std::string &language : languages) {
+                const fs::path own = folder.path() / (name + "." + language + ".html");
+                cases.push_back(
+                    {language, name, file.path(), fs::exists(own, error) ? own : shared, shared});
+            }
         }
     }
     std::sort(cases.begin(), cases.end(), [](const GoldenCase &a, const GoldenCase &b) {
@@ -140,10 +166,40 @@ TEST_P(GoldenCaseTest, ConvertsToItsReference)
             .toStdString();
 
     if (rewriting()) {
-        std::ofstream out(golden.reference, std::ios::binary | std::ios::trunc);
-        out << actual;
-        ASSERT_TRUE(static_cast<bool>(out)) << "cannot write " << golden.reference;
-        GTEST_SKIP() << "reference rewritten: " << golden.reference;
+        // The output most languages of the folder write (the earliest named of
+        // equally many) is the shared reference; a language that writes another
+        // has one of its own.
+        const std::vector<std::string> languages =
+            languagesOfFolder(golden.input.parent_path().filename().string());
+        std::vector<std::string> outputs;
+        for (const std::string &language : languages)
+            outputs.push_back(language == golden.language
+                                  ? actual
+                                  : convert(QString::fromStdString(note),
+                                            QString::fromStdString(language))
+                                        .toUtf8()
+                                        .toStdString());
+        std::string shared = outputs.front();
+        std::ptrdiff_t most = 0;
+        for (const std::string &output : outputs) {
+            const std::ptrdiff_t count = std::count(outputs.cbegin(), outputs.cend(), output);
+            if (count > most) {
+                most = count;
+                shared = output;
+            }
+        }
+        const fs::path own = golden.sharedReference.parent_path() /
+                             (golden.name + "." + golden.language + ".html");
+        std::error_code error;
+        fs::remove(own, error);
+        const fs::path target = actual == shared ? golden.sharedReference : own;
+        for (const auto &[path, text] : {std::pair{golden.sharedReference, shared},
+                                         std::pair{target, actual}}) {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << text;
+            ASSERT_TRUE(static_cast<bool>(out)) << "cannot write " << path;
+        }
+        GTEST_SKIP() << "reference rewritten: " << target;
     }
 
     const std::string expected = readBytes(golden.reference, &ok);
@@ -209,6 +265,12 @@ TEST(GoldenCaseFolder, HoldsCasesForEveryBuiltInLanguage)
             std::count_if(allCases().cbegin(), allCases().cend(),
                           [language](const GoldenCase &c) { return c.language == language; });
         EXPECT_GT(count, 0) << "no case for " << language;
+    }
+    // A note kept for several languages is not kept again for one of them.
+    for (std::size_t i = 1; i < allCases().size(); ++i) {
+        EXPECT_FALSE(allCases()[i - 1].language == allCases()[i].language &&
+                     allCases()[i - 1].name == allCases()[i].name)
+            << "two notes named " << allCases()[i].name << " for " << allCases()[i].language;
     }
 }
 
