@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -808,6 +809,9 @@ QString MarkdownConverter::transform()
             QStringView(logText).mid(logText.indexOf(u'-') + 2).chopped(5).trimmed());
         try {
             (this->*step.pass)();
+        } catch (const std::bad_alloc &) {
+            // Out of memory the conversion as a whole fails (see ConversionDriver).
+            throw;
         } catch (const std::exception &e) {
             Log::message(withArg(step.logText, QString::fromLocal8Bit(e.what())));
         } catch (...) {
