@@ -1346,10 +1346,42 @@ void MarkdownConverter::unescapeCharacters()
     // Every token begins with "<%%"; "%" is much rarer than "<" in the text by now.
     if (!holdsShort(str, u"%%") || !holdsShort(str, u"<%%"))
         return;
-    for (const EscapeRow &row : escapeRows) {
-        str = Regex::replaceLiteral(str, QString::fromUtf16(row.token),
-                                    QString::fromUtf16(row.restored));
+    // One scan gives what replacing every row's token in turn gives. Tokens cannot
+    // overlap, and what a row puts back can only make a new token with the text
+    // before it when it is the ">" of row 10 after "<%%1n%%": rows 11 to 17 come
+    // later and take that token too; the rows before it have passed.
+    const QStringView all(str);
+    const qsizetype n = all.size();
+    QString out;
+    out.reserve(n);
+    qsizetype copied = 0;
+    for (qsizetype at = findShort(all, u"<%%"); at >= 0; at = findShort(all, u"<%%", at + 1)) {
+        if (at + 8 > n || all.at(at + 5) != u'%' || all.at(at + 6) != u'%' ||
+            all.at(at + 7) != u'>' || all.at(at + 3) < u'0' || all.at(at + 3) > u'1' ||
+            all.at(at + 4) < u'0' || all.at(at + 4) > u'9')
+            continue;
+        const int row = (all.at(at + 3).unicode() - u'0') * 10 + (all.at(at + 4).unicode() - u'0');
+        if (row < 1 || row > int(std::size(escapeRows)))
+            continue;
+        out += all.mid(copied, at - copied);
+        copied = at + 8;
+        if (row == 10 && out.size() >= 7 && QStringView(out).right(7).startsWith(u"<%%1") &&
+            QStringView(out).right(2) == u"%%") {
+            const char16_t digit = out.at(out.size() - 3).unicode();
+            if (digit >= u'1' && digit <= u'7') {
+                out.chop(7);
+                out += QStringView(escapeRows[10 + (digit - u'0') - 1].restored);
+                at = copied - 1;
+                continue;
+            }
+        }
+        out += QStringView(escapeRows[row - 1].restored);
+        at = copied - 1;
     }
+    if (copied == 0)
+        return;
+    out += all.mid(copied);
+    str = out;
 }
 
 // ---- line breaks, e-mail, paragraphs ----------------------------------------------------------
