@@ -45,6 +45,16 @@ bool isWhite(QChar c)
     return isBlank(c) || isLineBreak(c);
 }
 
+// Whether the text holds a line break other than the line feed.
+bool holdsLineBreakBesidesFeed(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c != u'\n' && isLineBreak(c))
+            return true;
+    }
+    return false;
+}
+
 template <typename Pred> QStringView trimmedViewBy(QStringView text, Pred pred)
 {
     qsizetype start = 0;
@@ -880,15 +890,78 @@ QString horizontalRules(const QString &text, const QString &rule)
     return out;
 }
 
+// What a heading row ("(?m)^(?=.*+\n=)(.+?)[ ]*\n(=+)[ ]*\n+" to "<h1>$1</h1>\n",
+// and the same with "-" and h2) gives on a text whose only line break is the line
+// feed: a line of at least one character, followed by a line of nothing but the mark
+// and then spaces, and the empty lines after it, become the heading of the first
+// line without its closing spaces (but at least its first character).
+QString setextHeadings(const QString &text, QChar mark, QLatin1String open, QLatin1String close)
+{
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype start = 0; start < n;) {
+        const qsizetype end = lineFeedFrom(all, start);
+        if (end < 0)
+            break;
+        if (end == start || end + 1 >= n || all.at(end + 1) != mark) {
+            start = end + 1;
+            continue;
+        }
+        qsizetype i = end + 1;
+        while (i < n && all.at(i) == mark)
+            ++i;
+        while (i < n && all.at(i) == u' ')
+            ++i;
+        if (i >= n || all.at(i) != u'\n') {
+            start = end + 1;
+            continue;
+        }
+        while (i < n && all.at(i) == u'\n')
+            ++i;
+        const qsizetype first =
+            all.at(start).isHighSurrogate() && start + 1 < end && all.at(start + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        qsizetype titleEnd = end;
+        while (titleEnd > start + first && all.at(titleEnd - 1) == u' ')
+            --titleEnd;
+        if (out.isNull())
+            out.reserve(n + n / 16);
+        out += all.mid(copied, start - copied);
+        out += open;
+        out += all.mid(start, titleEnd - start);
+        out += close;
+        out += u'\n';
+        copied = i;
+        start = i;
+    }
+    if (out.isNull())
+        return text;
+    out += all.mid(copied);
+    return out;
+}
+
 } // namespace
 
 void MarkdownConverter::firstSimpleTransform()
 {
     const RegexRules rows = firstRegexMarkdown();
+    // Without other line breaks the heading rows are a scan over the lines.
+    const bool lineFeedsOnly = !holdsLineBreakBesidesFeed(str);
     for (qsizetype i = 0; i < 2; ++i) {
         // The heading rows walk every line; most notes have no underline at all.
         if ((i == 0 && !hasUnderline(str, u'=')) || (i == 1 && !hasUnderline(str, u'-')))
             continue;
+        if (lineFeedsOnly && i == 0) {
+            str = setextHeadings(str, u'=', QLatin1String("<h1>"), QLatin1String("</h1>"));
+            continue;
+        }
+        if (lineFeedsOnly && i == 1) {
+            str = setextHeadings(str, u'-', QLatin1String("<h2>"), QLatin1String("</h2>"));
+            continue;
+        }
         replaceMatchesWithPattern(rows.at(i).pattern, rows.at(i).templateText, rows.at(i).dotMatch);
     }
     str = horizontalRules(str, QStringLiteral("<hr") + HTML_close);
@@ -1688,16 +1761,6 @@ bool mayHoldQuote(const QString &text)
         while (i > 0 && text.at(i - 1) == u' ')
             --i;
         if (i == 0 || isLineBreak(text.at(i - 1)))
-            return true;
-    }
-    return false;
-}
-
-// Whether the text holds a line break other than the line feed.
-bool holdsLineBreakBesidesFeed(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c != u'\n' && isLineBreak(c))
             return true;
     }
     return false;
