@@ -8,6 +8,15 @@
 // installed. Zephyl and BBCode have no such corpus: notes written with every
 // construct of the language stand in for them.
 //
+// Documents: every other Markdown document under /usr/share/doc (READMEs, news and
+// change logs, manuals: code blocks, inline code, HTML, escapes, links, e-mail
+// addresses), whole documents in a fixed mixed order, repeated up to the size; the
+// other languages by pandoc as above. `--documents` prints the table of ours,
+// libcmark and md4c (when installed) at 100 KiB to 8 MiB, the best of a few runs of
+// processor time, with the growth per doubling:
+//
+//   build/bin/bench_converters_scaling_bench --documents [runs]
+//
 // Prose: the large notes of the help pages' prose (tests/markup/largenotes.h) in
 // every language, the same note for Markdown and libcmark, at 100 KiB to 8 MiB.
 //
@@ -29,8 +38,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -38,12 +49,18 @@
 #ifdef LOREWICK_HAVE_CMARK
 #include <cmark.h>
 #endif
+#ifdef LOREWICK_HAVE_MD4C
+#include <md4c-html.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -66,23 +83,64 @@ QString markdownCorpus()
     return corpus;
 }
 
-// The Markdown corpus in another language, by pandoc; empty without pandoc.
-QString pandocCorpus(const QString &format)
+// The Markdown documents under /usr/share/doc but the Node.js pages, plain and
+// compressed, each whole, in the order of a hash of their paths: any part of the
+// corpus mixes packages and kinds of document.
+QString documentsCorpus()
 {
-    static std::map<QString, QString> cache;
-    auto found = cache.find(format);
+    static const QString corpus = [] {
+        std::vector<std::pair<size_t, QString>> paths;
+        QDirIterator it(u"/usr/share/doc"_qs, {u"*.md"_qs, u"*.md.gz"_qs}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.startsWith(u"/usr/share/doc/nodejs/"_qs))
+                paths.emplace_back(qHash(path, 1), path);
+        }
+        std::sort(paths.begin(), paths.end());
+        QString text;
+        QSet<size_t> seen;
+        for (const auto &[hash, path] : paths) {
+            QByteArray content;
+            if (path.endsWith(u".gz"_qs)) {
+                QProcess gzip;
+                gzip.start(u"gzip"_qs, {u"-dc"_qs, path});
+                gzip.waitForFinished();
+                content = gzip.readAllStandardOutput();
+            } else {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    content = file.readAll();
+            }
+            // Packages that install the same document twice give it once.
+            if (content.isEmpty() || seen.contains(qHash(content)))
+                continue;
+            seen.insert(qHash(content));
+            text += QString::fromUtf8(content) + u"\n\n"_qs;
+        }
+        return text;
+    }();
+    return corpus;
+}
+
+// A Markdown corpus in another language, by pandoc; empty without pandoc.
+QString pandocCorpus(const QString &format, const QString &markdown = markdownCorpus())
+{
+    static std::map<std::pair<QString, size_t>, QString> cache;
+    const std::pair<QString, size_t> key{format, qHash(markdown)};
+    auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
     QProcess pandoc;
     pandoc.start(u"pandoc"_qs, {u"-f"_qs, u"gfm"_qs, u"-t"_qs, format});
     QString text;
     if (pandoc.waitForStarted()) {
-        pandoc.write(markdownCorpus().toUtf8());
+        pandoc.write(markdown.toUtf8());
         pandoc.closeWriteChannel();
         pandoc.waitForFinished(600000);
         text = QString::fromUtf8(pandoc.readAllStandardOutput());
     }
-    cache[format] = text;
+    cache[key] = text;
     return text;
 }
 
@@ -126,16 +184,17 @@ QString syntheticCorpus(const QString &language, qsizetype size)
 }
 
 // A real note of `bytes` (UTF-8) in the language: the corpus repeated and cut at a
-// line end.
-QString realNote(const QString &language, qsizetype bytes)
+// line end (the Node.js pages, or with `documents` the other documents).
+QString realNote(const QString &language, qsizetype bytes, bool documents = false)
 {
+    const QString markdown = documents ? documentsCorpus() : markdownCorpus();
     QString corpus;
     if (language.startsWith(u"markdown"_qs) || language == u"multimarkdown"_qs)
-        corpus = markdownCorpus();
+        corpus = markdown;
     else if (language == u"textile"_qs)
-        corpus = pandocCorpus(u"textile"_qs);
+        corpus = pandocCorpus(u"textile"_qs, markdown);
     else if (language == u"wikitext"_qs)
-        corpus = pandocCorpus(u"mediawiki"_qs);
+        corpus = pandocCorpus(u"mediawiki"_qs, markdown);
     if (corpus.isEmpty())
         corpus = syntheticCorpus(language, 1 << 20);
     QString text;
@@ -253,6 +312,100 @@ void registerAll()
     }
 }
 
+// The least processor time of `runs` calls of `convert`, in milliseconds.
+double bestMilliseconds(int runs, const std::function<void()> &convert)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < runs; ++run) {
+        const qint64 start = ConversionProfile::threadTime();
+        convert();
+        best = std::min(best, ConversionProfile::threadTime() - start);
+    }
+    return double(best) / 1e6;
+}
+
+// The documents table: per size, each language and the two C libraries on the same
+// Markdown note; then each Markdown flavour over libcmark, and the growth per
+// doubling from 1 MiB.
+void printDocumentsTable(int runs)
+{
+    const std::vector<qsizetype> sizes = {100 << 10, 1 << 20, 2 << 20, 4 << 20, 8 << 20};
+    std::vector<QString> columns(languages.cbegin(), languages.cend());
+#ifdef LOREWICK_HAVE_CMARK
+    columns.push_back(u"libcmark"_qs);
+#endif
+#ifdef LOREWICK_HAVE_MD4C
+    columns.push_back(u"md4c"_qs);
+#endif
+    std::map<std::pair<QString, qsizetype>, double> ms;
+    std::printf("corpus: %lld KiB of Markdown documents\n",
+                static_cast<long long>(documentsCorpus().toUtf8().size() >> 10));
+    std::printf("| size |");
+    for (const QString &column : columns)
+        std::printf(" %s |", qPrintable(column));
+    std::printf("\n|---|");
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        std::printf("---|");
+    std::printf("\n");
+    for (const qsizetype size : sizes) {
+        const int times = size > (1 << 20) ? std::max(1, runs / 2) : runs;
+        std::printf("| %lld KiB |", static_cast<long long>(size >> 10));
+        for (const QString &column : columns) {
+            double spent = 0;
+            if (column == u"libcmark"_qs || column == u"md4c"_qs) {
+                const QByteArray note = realNote(u"markdown"_qs, size, true).toUtf8();
+#ifdef LOREWICK_HAVE_CMARK
+                if (column == u"libcmark"_qs) {
+                    spent = bestMilliseconds(times, [&note] {
+                        char *html = cmark_markdown_to_html(note.constData(), note.size(),
+                                                            CMARK_OPT_DEFAULT);
+                        benchmark::DoNotOptimize(html);
+                        std::free(html);
+                    });
+                }
+#endif
+#ifdef LOREWICK_HAVE_MD4C
+                if (column == u"md4c"_qs) {
+                    spent = bestMilliseconds(times, [&note] {
+                        std::string html;
+                        html.reserve(note.size() * 2);
+                        md_html(
+                            note.constData(), MD_SIZE(note.size()),
+                            [](const MD_CHAR *text, MD_SIZE length, void *into) {
+                                static_cast<std::string *>(into)->append(text, length);
+                            },
+                            &html, MD_DIALECT_COMMONMARK, 0);
+                        benchmark::DoNotOptimize(html);
+                    });
+                }
+#endif
+            } else {
+                const QString note = realNote(column, size, true);
+                spent = bestMilliseconds(times, [&] {
+                    benchmark::DoNotOptimize(ConversionDriver::builtinConversion(note, column));
+                });
+            }
+            ms[{column, size}] = spent;
+            std::printf(" %.1f |", spent);
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+    std::printf("\nover libcmark, and growth per doubling (1 to 8 MiB, the largest):\n");
+    for (const QString &column : columns) {
+        std::printf("%-14s", qPrintable(column));
+        const double cmark = ms[{u"libcmark"_qs, sizes[0]}];
+        if (column.contains(u"markdown"_qs) && cmark > 0) {
+            for (const qsizetype size : sizes)
+                std::printf(" x%.1f", ms[{column, size}] / ms[{u"libcmark"_qs, size}]);
+        }
+        double growth = 0;
+        for (std::size_t k = 2; k < sizes.size(); ++k)
+            growth = std::max(growth, ms[{column, sizes[k]}] / ms[{column, sizes[k - 1]}]);
+        std::printf("   growth %.2f\n", growth);
+    }
+}
+
 // The processor time of each pass of converting `note`, the costliest first (passes
 // nest: a rule is counted inside its pass too).
 void printPassesOf(const QString &language, const QString &title, const QString &note, int runs)
@@ -316,6 +469,17 @@ int main(int argc, char **argv)
     UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
     if (argc > 1 && std::strcmp(argv[1], "--passes") == 0) {
         printPasses(argc > 2 ? std::atoll(argv[2]) : 100);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--documents") == 0) {
+        printDocumentsTable(argc > 2 ? std::atoi(argv[2]) : 5);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--documents-passes") == 0) {
+        for (const QString &language : languages)
+            printPassesOf(language, language,
+                          realNote(language, (argc > 2 ? std::atoll(argv[2]) : 100) << 10, true),
+                          5);
         return 0;
     }
     if (argc > 3 && std::strcmp(argv[1], "--hostile-passes") == 0) {

@@ -22,6 +22,7 @@
 #include <QStringDecoder>
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 namespace {
@@ -115,6 +116,26 @@ QString ConversionDriver::noteForConverter(const QString &text)
 QString ConversionDriver::builtinConversion(const QString &note, const QString &markLanguage)
 {
     const QString text = noteForConverter(note);
+    // A note can ask a converter for more memory than there is (a table of millions
+    // of cells on one line): that conversion fails on its own, and the program that
+    // asked for it goes on.
+    try {
+        return convertBuiltin(text, markLanguage);
+    } catch (const std::bad_alloc &) {
+        Log::message(QStringLiteral("The %1 converter ran out of memory on a note of %2 characters")
+                         .arg(markLanguage)
+                         .arg(text.size()));
+    }
+    return failedConversionText();
+}
+
+QString ConversionDriver::failedConversionText()
+{
+    return QStringLiteral("Conversion failed: the note needs more memory than there is");
+}
+
+QString ConversionDriver::convertBuiltin(const QString &text, const QString &markLanguage)
+{
     // Each converter works on its own copy of the text and is used once.
     if (markLanguage == QLatin1String("markdown")) {
         MarkdownConverter converter(text);

@@ -50,6 +50,8 @@ public:
     static QString builtinConversion(const QString &text, const QString &markLanguage);
     // The built-in answer for a language without a converter.
     static QString noValidLanguageText();
+    // The built-in answer when a conversion ran out of memory.
+    static QString failedConversionText();
 
     // How long an external engine may run before it is killed (the conversion then
     // returns what it wrote so far).
@@ -117,6 +119,7 @@ public:
     void setMmdFilePath(const std::optional<QString> &value) { mmdFilePath_ = value; }
 
 private:
+    static QString convertBuiltin(const QString &text, const QString &markLanguage);
     QString runExternal(const QString &text, const QString &textBundlePath) const;
     static void unpackMultiMarkdownScript();
 

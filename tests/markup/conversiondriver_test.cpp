@@ -21,6 +21,9 @@
 
 #include <atomic>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <functional>
 #include <optional>
 
@@ -313,6 +316,55 @@ TEST_F(DriverTest, BuiltinEngineDispatchesToEachConverterWithItsSetUp)
         EXPECT_EQ(result, c.direct(note)) << c.language;
         EXPECT_NE(result, ConversionDriver::noValidLanguageText()) << c.language;
     }
+}
+
+// Address space beyond what the process holds now is limited while it lives.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(qsizetype headroom)
+    {
+        getrlimit(RLIMIT_AS, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = rlim_t(currentAddressSpace() + headroom);
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+
+private:
+    static qsizetype currentAddressSpace()
+    {
+        QFile status(QStringLiteral("/proc/self/statm"));
+        status.open(QIODevice::ReadOnly);
+        // The first number is the size of the address space in pages.
+        return status.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+    }
+    rlimit saved_{};
+};
+
+TEST_F(DriverTest, ConversionOutOfMemoryFailsAloneAndSaysSo)
+{
+    // A note of 48 MB: every converter copies its working text at least once, which
+    // a limit of 40 MB more than is in use now cannot hold.
+    const QString note = QString(24 * 1024 * 1024, u'|');
+    for (const QString &language : ConversionDriver::markupLanguageIdentifiers()) {
+        if (language == u"html"_qs)
+            continue;
+        LogCapture log;
+        QString html;
+        {
+            AddressSpaceLimit limit(40 * 1024 * 1024);
+            html = ConversionDriver::builtinConversion(note, language);
+        }
+        EXPECT_EQ(html, ConversionDriver::failedConversionText()) << qPrintable(language);
+        EXPECT_TRUE(log.contains(
+            u"The %1 converter ran out of memory on a note of %2 characters"_qs.arg(language).arg(
+                note.size())))
+            << qPrintable(language);
+    }
+    // And the next conversion works.
+    EXPECT_EQ(ConversionDriver::builtinConversion(u"|a|b|"_qs, u"textile"_qs),
+              TextileConverter(u"|a|b|"_qs).transform());
 }
 
 TEST_F(DriverTest, ZephylAndWikitextWriteInPageLinksInTheScriptForm)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 
 namespace HostileTexts {
 
@@ -324,6 +325,15 @@ inline QList<Family> families()
             all.append({u"staircase of \"%1\" to %2"_qs.arg(prefix).arg(depth),
                         [=](qsizetype size) { return staircase(prefix, body, depth, size); }});
         }
+    }
+    // Quotes within quotes, one level deeper on every line and never back: each level
+    // holds every deeper line.
+    for (const auto &s : {stairs[0], stairs[1]}) {
+        const QString prefix = QString::fromUtf16(s.prefix);
+        const QString body = QString::fromUtf16(s.body);
+        all.append({u"staircase of \"%1\" rising"_qs.arg(prefix), [=](qsizetype size) {
+                         return staircase(prefix, body, std::numeric_limits<int>::max(), size);
+                     }});
     }
     const QStringList from = pieces();
     for (quint32 seed = 1; seed <= 12; ++seed) {

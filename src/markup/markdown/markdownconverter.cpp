@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -42,6 +43,16 @@ bool isLineBreak(QChar c)
 bool isWhite(QChar c)
 {
     return isBlank(c) || isLineBreak(c);
+}
+
+// Whether the text holds a line break other than the line feed.
+bool holdsLineBreakBesidesFeed(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c != u'\n' && isLineBreak(c))
+            return true;
+    }
+    return false;
 }
 
 template <typename Pred> QStringView trimmedViewBy(QStringView text, Pred pred)
@@ -808,6 +819,9 @@ QString MarkdownConverter::transform()
             QStringView(logText).mid(logText.indexOf(u'-') + 2).chopped(5).trimmed());
         try {
             (this->*step.pass)();
+        } catch (const std::bad_alloc &) {
+            // Out of memory the conversion as a whole fails (see ConversionDriver).
+            throw;
         } catch (const std::exception &e) {
             Log::message(withArg(step.logText, QString::fromLocal8Bit(e.what())));
         } catch (...) {
@@ -876,15 +890,78 @@ QString horizontalRules(const QString &text, const QString &rule)
     return out;
 }
 
+// What a heading row ("(?m)^(?=.*+\n=)(.+?)[ ]*\n(=+)[ ]*\n+" to "<h1>$1</h1>\n",
+// and the same with "-" and h2) gives on a text whose only line break is the line
+// feed: a line of at least one character, followed by a line of nothing but the mark
+// and then spaces, and the empty lines after it, become the heading of the first
+// line without its closing spaces (but at least its first character).
+QString setextHeadings(const QString &text, QChar mark, QLatin1String open, QLatin1String close)
+{
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype start = 0; start < n;) {
+        const qsizetype end = lineFeedFrom(all, start);
+        if (end < 0)
+            break;
+        if (end == start || end + 1 >= n || all.at(end + 1) != mark) {
+            start = end + 1;
+            continue;
+        }
+        qsizetype i = end + 1;
+        while (i < n && all.at(i) == mark)
+            ++i;
+        while (i < n && all.at(i) == u' ')
+            ++i;
+        if (i >= n || all.at(i) != u'\n') {
+            start = end + 1;
+            continue;
+        }
+        while (i < n && all.at(i) == u'\n')
+            ++i;
+        const qsizetype first =
+            all.at(start).isHighSurrogate() && start + 1 < end && all.at(start + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        qsizetype titleEnd = end;
+        while (titleEnd > start + first && all.at(titleEnd - 1) == u' ')
+            --titleEnd;
+        if (out.isNull())
+            out.reserve(n + n / 16);
+        out += all.mid(copied, start - copied);
+        out += open;
+        out += all.mid(start, titleEnd - start);
+        out += close;
+        out += u'\n';
+        copied = i;
+        start = i;
+    }
+    if (out.isNull())
+        return text;
+    out += all.mid(copied);
+    return out;
+}
+
 } // namespace
 
 void MarkdownConverter::firstSimpleTransform()
 {
     const RegexRules rows = firstRegexMarkdown();
+    // Without other line breaks the heading rows are a scan over the lines.
+    const bool lineFeedsOnly = !holdsLineBreakBesidesFeed(str);
     for (qsizetype i = 0; i < 2; ++i) {
         // The heading rows walk every line; most notes have no underline at all.
         if ((i == 0 && !hasUnderline(str, u'=')) || (i == 1 && !hasUnderline(str, u'-')))
             continue;
+        if (lineFeedsOnly && i == 0) {
+            str = setextHeadings(str, u'=', QLatin1String("<h1>"), QLatin1String("</h1>"));
+            continue;
+        }
+        if (lineFeedsOnly && i == 1) {
+            str = setextHeadings(str, u'-', QLatin1String("<h2>"), QLatin1String("</h2>"));
+            continue;
+        }
         replaceMatchesWithPattern(rows.at(i).pattern, rows.at(i).templateText, rows.at(i).dotMatch);
     }
     str = horizontalRules(str, QStringLiteral("<hr") + HTML_close);
@@ -1380,10 +1457,42 @@ void MarkdownConverter::unescapeCharacters()
     // Every token begins with "<%%"; "%" is much rarer than "<" in the text by now.
     if (!holdsShort(str, u"%%") || !holdsShort(str, u"<%%"))
         return;
-    for (const EscapeRow &row : escapeRows) {
-        str = Regex::replaceLiteral(str, QString::fromUtf16(row.token),
-                                    QString::fromUtf16(row.restored));
+    // One scan gives what replacing every row's token in turn gives. Tokens cannot
+    // overlap, and what a row puts back can only make a new token with the text
+    // before it when it is the ">" of row 10 after "<%%1n%%": rows 11 to 17 come
+    // later and take that token too; the rows before it have passed.
+    const QStringView all(str);
+    const qsizetype n = all.size();
+    QString out;
+    out.reserve(n);
+    qsizetype copied = 0;
+    for (qsizetype at = findShort(all, u"<%%"); at >= 0; at = findShort(all, u"<%%", at + 1)) {
+        if (at + 8 > n || all.at(at + 5) != u'%' || all.at(at + 6) != u'%' ||
+            all.at(at + 7) != u'>' || all.at(at + 3) < u'0' || all.at(at + 3) > u'1' ||
+            all.at(at + 4) < u'0' || all.at(at + 4) > u'9')
+            continue;
+        const int row = (all.at(at + 3).unicode() - u'0') * 10 + (all.at(at + 4).unicode() - u'0');
+        if (row < 1 || row > int(std::size(escapeRows)))
+            continue;
+        out += all.mid(copied, at - copied);
+        copied = at + 8;
+        if (row == 10 && out.size() >= 7 && QStringView(out).right(7).startsWith(u"<%%1") &&
+            QStringView(out).right(2) == u"%%") {
+            const char16_t digit = out.at(out.size() - 3).unicode();
+            if (digit >= u'1' && digit <= u'7') {
+                out.chop(7);
+                out += QStringView(escapeRows[10 + (digit - u'0') - 1].restored);
+                at = copied - 1;
+                continue;
+            }
+        }
+        out += QStringView(escapeRows[row - 1].restored);
+        at = copied - 1;
     }
+    if (copied == 0)
+        return;
+    out += all.mid(copied);
+    str = out;
 }
 
 // ---- line breaks, e-mail, paragraphs ----------------------------------------------------------
@@ -1479,6 +1588,95 @@ void MarkdownConverter::encodeEmailAddress()
     replaceRangesInWorkingText(std::move(replacements));
 }
 
+namespace {
+
+// What a line's tags say, from one walk over its "<" and ">" (every mark looked
+// for begins with "<" or ends with ">").
+struct LineTags
+{
+    bool any = false;       // a "<" or a ">"
+    bool itemEnd = false;   // "</li>"
+    bool itemStart = false; // "<li>"
+    bool marker = false;    // what holdsMarker finds
+    bool opens = false;     // "<pre><code>" or "<blockquote>"
+    bool closes = false;    // "</code></pre>" or "</blockquote>"
+};
+
+LineTags readLineTags(QStringView line, QStringView rule)
+{
+    static const QStringView closingEndViews[] = {u"p>",  u"blockquote>", u"pre>",   u"ul>",
+                                                  u"ol>", u"li>",         u"table>", u"tr>",
+                                                  u"td>", u"th>",         u"dl>",    u"div>"};
+    LineTags tags;
+    const qsizetype n = line.size();
+    const char16_t *data = line.utf16();
+    // Whether the literal stands at `at` (before it when `before`, ending at `at`).
+    const auto at = [&](qsizetype from, QStringView literal) {
+        if (from < 0 || from + literal.size() > n)
+            return false;
+        for (qsizetype k = 0; k < literal.size(); ++k) {
+            if (data[from + k] != literal.utf16()[k])
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype i = angleFrom(data, 0, n); i < n; i = angleFrom(data, i + 1, n)) {
+        const char16_t c = data[i];
+        if (c == u'>') {
+            tags.any = true;
+            if (tags.marker)
+                continue;
+            for (const QStringView ending : closingEndViews) {
+                if (at(i + 1 - ending.size(), ending)) {
+                    tags.marker = true;
+                    break;
+                }
+            }
+        } else if (c == u'<') {
+            tags.any = true;
+            if (i + 1 >= n)
+                continue;
+            switch (data[i + 1]) {
+            case u'/':
+                if (at(i, u"</li>"))
+                    tags.itemEnd = true;
+                if (at(i, u"</code></pre>") || at(i, u"</blockquote>"))
+                    tags.closes = true;
+                break;
+            case u'l':
+                if (at(i, u"<li"))
+                    tags.marker = true; // "<li" and "<li>"
+                if (at(i, u"<li>"))
+                    tags.itemStart = true;
+                break;
+            case u'h':
+                if (i + 2 < n && data[i + 2] >= u'1' && data[i + 2] <= u'6')
+                    tags.marker = true;
+                break;
+            case u'd':
+                if (at(i, u"<div"))
+                    tags.marker = true;
+                break;
+            case u'p':
+                if (at(i, u"<pre><code>"))
+                    tags.opens = true;
+                break;
+            case u'b':
+                if (at(i, u"<blockquote>"))
+                    tags.opens = true;
+                break;
+            default:
+                break;
+            }
+            if (at(i, rule))
+                tags.marker = true;
+        }
+    }
+    return tags;
+}
+
+} // namespace
+
 QString MarkdownConverter::addPBlocks(const QString &text) const
 {
     // The markers: "p>", "blockquote>", "pre>", "<hr" + HTML_close, "<h1" to "<h6",
@@ -1490,88 +1688,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
                                                   u"ol>", u"li>",         u"table>", u"tr>",
                                                   u"td>", u"th>",         u"dl>",    u"div>"};
     const QString rule = QStringLiteral("<hr") + HTML_close;
-    static const QStringView closingEndViews[] = {u"p>",  u"blockquote>", u"pre>",   u"ul>",
-                                                  u"ol>", u"li>",         u"table>", u"tr>",
-                                                  u"td>", u"th>",         u"dl>",    u"div>"};
-    // What the line's tags say, from one walk over its "<" and ">" (every mark looked
-    // for begins with "<" or ends with ">").
-    struct Tags
-    {
-        bool any = false;       // a "<" or a ">"
-        bool itemEnd = false;   // "</li>"
-        bool itemStart = false; // "<li>"
-        bool marker = false;    // what holdsMarker finds
-        bool opens = false;     // "<pre><code>" or "<blockquote>"
-        bool closes = false;    // "</code></pre>" or "</blockquote>"
-    };
-    const auto readTags = [&](QStringView line) {
-        Tags tags;
-        const qsizetype n = line.size();
-        const char16_t *data = line.utf16();
-        // Whether the literal stands at `at` (before it when `before`, ending at `at`).
-        const auto at = [&](qsizetype from, QStringView literal) {
-            if (from < 0 || from + literal.size() > n)
-                return false;
-            for (qsizetype k = 0; k < literal.size(); ++k) {
-                if (data[from + k] != literal.utf16()[k])
-                    return false;
-            }
-            return true;
-        };
-        for (qsizetype i = angleFrom(data, 0, n); i < n; i = angleFrom(data, i + 1, n)) {
-            const char16_t c = data[i];
-            if (c == u'>') {
-                tags.any = true;
-                if (tags.marker)
-                    continue;
-                for (const QStringView ending : closingEndViews) {
-                    if (at(i + 1 - ending.size(), ending)) {
-                        tags.marker = true;
-                        break;
-                    }
-                }
-            } else if (c == u'<') {
-                tags.any = true;
-                if (i + 1 >= n)
-                    continue;
-                switch (data[i + 1]) {
-                case u'/':
-                    if (at(i, u"</li>"))
-                        tags.itemEnd = true;
-                    if (at(i, u"</code></pre>") || at(i, u"</blockquote>"))
-                        tags.closes = true;
-                    break;
-                case u'l':
-                    if (at(i, u"<li"))
-                        tags.marker = true; // "<li" and "<li>"
-                    if (at(i, u"<li>"))
-                        tags.itemStart = true;
-                    break;
-                case u'h':
-                    if (i + 2 < n && data[i + 2] >= u'1' && data[i + 2] <= u'6')
-                        tags.marker = true;
-                    break;
-                case u'd':
-                    if (at(i, u"<div"))
-                        tags.marker = true;
-                    break;
-                case u'p':
-                    if (at(i, u"<pre><code>"))
-                        tags.opens = true;
-                    break;
-                case u'b':
-                    if (at(i, u"<blockquote>"))
-                        tags.opens = true;
-                    break;
-                default:
-                    break;
-                }
-                if (at(i, rule))
-                    tags.marker = true;
-            }
-        }
-        return tags;
-    };
+    const auto readTags = [&rule](QStringView line) { return readLineTags(line, rule); };
     const auto holdsMarker = [&](QStringView line) {
         for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
             const QStringView upTo = line.left(i + 1);
@@ -1621,7 +1738,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
     for (bool first = true;; first = false) {
         const qsizetype end = lineFeedFrom(trimmed, start);
         const QStringView line = all.mid(start, (end < 0 ? trimmed.size() : end) - start);
-        const Tags tags = readTags(line);
+        const LineTags tags = readTags(line);
         const bool mayHoldTag = tags.any;
         if (tags.itemEnd)
             inListItem = false;
@@ -1767,10 +1884,373 @@ QString withoutQuoteMarks(QStringView text)
     return out;
 }
 
+
+// The rounds of quoteBlockFormatting worked out line by line. A round writes each
+// quote's lines again with one mark less, in "<blockquote>" and its paragraphs, and
+// the next round searches the whole text again: on a note whose quotes stand many
+// levels deep, every level copied every deeper line once more (a staircase of 1, 2,
+// 3 ... marks took a second for 100 KiB). Here a line is its text in the note, the
+// part of it a round has not taken off, and the "<p>" and "</p>" the rounds put
+// around it, so a round costs as much as the lines it takes in, whatever their
+// length; and the next round searches only what the last one wrote, because a quote
+// can only begin where a mark was taken off (the lines between quotes do not change)
+// and ends with what was written for it ("</blockquote>", an empty line).
+//
+// The text must hold no line break but the line feed: a quote may begin after any
+// line break, a paragraph only after a line feed.
+class QuoteLines
+{
+public:
+    QuoteLines(const QString &text, const QString &rule) : rule_(rule)
+    {
+        const QStringView all(text);
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype end = lineFeedFrom(all, start);
+            append(all.mid(start, (end < 0 ? all.size() : end) - start));
+            if (end < 0)
+                break;
+            start = end + 1;
+        }
+    }
+
+    QString formatted()
+    {
+        // The first round searches the whole text; each later one what the one
+        // before wrote.
+        std::vector<Span> spans = {{first_, -1}};
+        while (!spans.empty()) {
+            std::vector<Span> written;
+            for (const Span &span : spans)
+                formatQuotesIn(span, written);
+            spans = std::move(written);
+        }
+        QString out;
+        qsizetype size = 0;
+        for (int i = first_; i >= 0; i = lines_[i].next)
+            size += lines_[i].end - lines_[i].off + 7 + 4 * lines_[i].closes;
+        out.reserve(size);
+        for (int i = first_; i >= 0; i = lines_[i].next) {
+            const Line &line = lines_[i];
+            if (i != first_)
+                out += u'\n';
+            if (line.opened)
+                out += QLatin1String("<p>");
+            out += line.text.mid(line.off, line.end - line.off);
+            for (int k = 0; k < line.closes; ++k)
+                out += QLatin1String("</p>");
+        }
+        return out;
+    }
+
+private:
+    struct Line
+    {
+        QStringView text;
+        qsizetype off = 0; // what is left of the text: [off, end)
+        qsizetype end = 0;
+        bool opened = false; // "<p>" before it
+        int closes = 0;      // "</p>" after it, so many times
+        int prev = -1;
+        int next = -1;
+        // Where the marks and blanks the line begins with end, and the tags after
+        // them (-1 until asked for).
+        qsizetype tailStart = -1;
+        LineTags tailTags;
+        // The first character from `off` on that is not a space, and not a blank.
+        qsizetype spaceFrom = -1;
+        qsizetype spaceAt = 0;
+        qsizetype blankFrom = -1;
+        qsizetype blankAt = 0;
+    };
+    // The lines from `first` to the one before `stop` (-1: to the end).
+    struct Span
+    {
+        int first;
+        int stop;
+    };
+
+    int append(QStringView text)
+    {
+        Line line;
+        line.text = text;
+        line.end = text.size();
+        line.prev = last_;
+        const int index = int(lines_.size());
+        if (last_ >= 0)
+            lines_[last_].next = index;
+        else
+            first_ = index;
+        lines_.push_back(line);
+        last_ = index;
+        return index;
+    }
+
+    // A line of the text written, put before `before` (-1: at the end).
+    int insertBefore(int before, QStringView text)
+    {
+        Line line;
+        line.text = text;
+        line.end = text.size();
+        const int index = int(lines_.size());
+        if (before >= 0) {
+            line.prev = lines_[before].prev;
+            line.next = before;
+            lines_[before].prev = index;
+        } else {
+            line.prev = last_;
+        }
+        if (line.prev >= 0)
+            lines_[line.prev].next = index;
+        else
+            first_ = index;
+        lines_.push_back(line);
+        if (before < 0)
+            last_ = index;
+        return index;
+    }
+
+    void unlink(int i)
+    {
+        Line &line = lines_[i];
+        if (line.prev >= 0)
+            lines_[line.prev].next = line.next;
+        else
+            first_ = line.next;
+        if (line.next >= 0)
+            lines_[line.next].prev = line.prev;
+        if (last_ == i)
+            last_ = line.prev;
+    }
+
+    qsizetype firstNonSpace(Line &line)
+    {
+        if (line.spaceFrom != line.off) {
+            qsizetype i = line.off;
+            while (i < line.end && line.text.at(i) == u' ')
+                ++i;
+            line.spaceFrom = line.off;
+            line.spaceAt = i;
+        }
+        return std::min(line.spaceAt, line.end);
+    }
+
+    qsizetype firstNonBlank(Line &line)
+    {
+        if (line.blankFrom != line.off) {
+            qsizetype i = line.off;
+            while (i < line.end && isBlank(line.text.at(i)))
+                ++i;
+            line.blankFrom = line.off;
+            line.blankAt = i;
+        }
+        return std::min(line.blankAt, line.end);
+    }
+
+    bool isEmpty(const Line &line) const
+    {
+        return !line.opened && line.closes == 0 && line.off == line.end;
+    }
+
+    bool isAllBlankLine(Line &line)
+    {
+        return !line.opened && line.closes == 0 && firstNonBlank(line) == line.end;
+    }
+
+    // What readLineTags gives for the line as it stands. The marks and blanks taken
+    // off hold no tag and no letter a tag could end with, and "<p>" and "</p>" make
+    // a marker of the line whatever stands beside them.
+    LineTags tags(Line &line)
+    {
+        if (line.tailStart < 0) {
+            qsizetype i = 0;
+            while (i < line.text.size() && (line.text.at(i) == u'>' || isWhite(line.text.at(i))))
+                ++i;
+            line.tailStart = i;
+            line.tailTags = readLineTags(line.text.mid(i), rule_);
+        }
+        LineTags found;
+        if (line.end > line.tailStart)
+            found = line.tailTags;
+        // A ">" among the marks and blanks left is the first character that is no blank.
+        if (firstNonBlank(line) < std::min(line.end, line.tailStart))
+            found.any = true;
+        if (line.opened || line.closes > 0) {
+            found.any = true;
+            found.marker = true;
+        }
+        return found;
+    }
+
+    // Whether a quote's round begins at the line: spaces, ">", at least one more
+    // character, and a line feed after it.
+    bool beginsRound(Line &line)
+    {
+        if (line.opened || line.next < 0)
+            return false;
+        const qsizetype i = firstNonSpace(line);
+        return i < line.end && line.text.at(i) == u'>' && (i + 1 < line.end || line.closes > 0);
+    }
+
+    // The line after the quote that begins with the round at `first`, as
+    // quoteRanges reads it.
+    int quoteEnd(int first)
+    {
+        int at = first;
+        while (at >= 0 && beginsRound(lines_[at])) {
+            at = lines_[at].next;
+            // The lines that follow, up to an empty one or the last.
+            while (at >= 0 && lines_[at].next >= 0 && !isEmpty(lines_[at]))
+                at = lines_[at].next;
+            // The empty lines (the last one has no line feed to take).
+            while (at >= 0 && lines_[at].next >= 0 && isEmpty(lines_[at]))
+                at = lines_[at].next;
+        }
+        return at;
+    }
+
+    void formatQuotesIn(const Span &span, std::vector<Span> &written)
+    {
+        for (int at = span.first; at >= 0 && at != span.stop;) {
+            if (!beginsRound(lines_[at])) {
+                at = lines_[at].next;
+                continue;
+            }
+            const int stop = quoteEnd(at);
+            written.push_back(formatQuote(at, stop));
+            at = stop;
+        }
+    }
+
+    // What withoutQuoteMarks takes off the line.
+    void takeMark(Line &line)
+    {
+        if (line.opened)
+            return;
+        const qsizetype i = firstNonSpace(line);
+        if (i < line.end && line.text.at(i) == u'>') {
+            line.off = i + 1;
+            if (line.off < line.end && line.text.at(line.off) == u' ')
+                ++line.off;
+        } else if (i > line.off && i == line.end && line.closes == 0) {
+            line.off = i;
+        }
+    }
+
+    static bool isLead(QChar c)
+    {
+        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' ||
+               c == u'+' || c == u'-' || c == u'>' || c == u'\t';
+    }
+
+    // The quote of the lines from `first` to the one before `stop` becomes
+    // "<blockquote>", its lines without their first mark in paragraphs as
+    // addPBlocks writes them, "</blockquote>" and an empty line.
+    Span formatQuote(int first, int stop)
+    {
+        for (int i = first; i != stop; i = lines_[i].next)
+            takeMark(lines_[i]);
+        // Trimmed of white space at both ends, as addPBlocks trims its text.
+        int head = first;
+        while (head != stop && isAllBlankLine(lines_[head])) {
+            const int next = lines_[head].next;
+            unlink(head);
+            head = next;
+        }
+        int tail = stop >= 0 ? lines_[stop].prev : last_;
+        if (head != stop) {
+            while (tail != head && isAllBlankLine(lines_[tail])) {
+                const int prev = lines_[tail].prev;
+                unlink(tail);
+                tail = prev;
+            }
+            Line &h = lines_[head];
+            if (!h.opened)
+                h.off = firstNonBlank(h);
+            Line &t = lines_[tail];
+            if (t.closes == 0) {
+                while (t.end > t.off && isBlank(t.text.at(t.end - 1)))
+                    --t.end;
+            }
+        }
+        const int open = insertBefore(head != stop ? head : stop, u"<blockquote>");
+        if (head == stop) {
+            // Nothing but white space: addPBlocks makes an empty paragraph of it.
+            const int empty = insertBefore(stop, QStringView());
+            lines_[empty].opened = true;
+            lines_[empty].closes = 1;
+        } else if (head == tail) {
+            Line &line = lines_[head];
+            if (!tags(line).marker) {
+                line.opened = true;
+                ++line.closes;
+            }
+        } else {
+            paragraphs(head, lines_[tail].next);
+        }
+        insertBefore(stop, u"</blockquote>");
+        insertBefore(stop, QStringView());
+        return {open, stop};
+    }
+
+    // addPBlocks over lines of more than one.
+    void paragraphs(int first, int stop)
+    {
+        bool inParagraph = false;
+        bool inRegion = false;
+        bool inListItem = false;
+        int previous = -1;
+        for (int i = first; i != stop; previous = i, i = lines_[i].next) {
+            Line &line = lines_[i];
+            const LineTags found = tags(line);
+            if (found.itemEnd)
+                inListItem = false;
+            else if (found.itemStart)
+                inListItem = true;
+            QChar lead;
+            if (line.opened)
+                lead = u'<';
+            else if (line.off < line.end)
+                lead = line.text.at(line.off);
+            const bool block = (!isEmpty(line) && isLead(lead)) || inRegion || found.marker ||
+                               inListItem;
+            if (block) {
+                if (found.any) {
+                    if (found.opens && !found.closes)
+                        inRegion = true;
+                    else if (found.closes && !found.opens)
+                        inRegion = false;
+                }
+            } else if (isAllBlankLine(line)) {
+                if (inParagraph) {
+                    ++lines_[previous].closes;
+                    inParagraph = false;
+                }
+            } else if (!inParagraph) {
+                line.opened = true;
+                inParagraph = true;
+            }
+        }
+        if (inParagraph)
+            ++lines_[previous].closes;
+    }
+
+    const QString rule_;
+    std::vector<Line> lines_;
+    int first_ = -1;
+    int last_ = -1;
+};
 } // namespace
 
 void MarkdownConverter::quoteBlockFormatting()
 {
+    if (!mayHoldQuote(str))
+        return;
+    if (!holdsLineBreakBesidesFeed(str)) {
+        const QString text = str;
+        str = QuoteLines(text, QStringLiteral("<hr") + HTML_close).formatted();
+        return;
+    }
     // Every round takes one ">" off at least one line, so the rounds are bounded by
     // the number of ">" in the text; the bound only guards against the unforeseen,
     // and is counted only when a further round is due (a quote within a quote): on
