@@ -8,6 +8,7 @@
 #include "documents/notetextreader.h"
 #include "documents/workfolder.h"
 #include "markup/conversiondriver.h"
+#include "markup/zephyl/zephylconverter.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -358,11 +359,12 @@ bool BatchExport::stageNote(const QString &name, const QString &stagingNotes, St
 
     QString content = read.text;
     if (ownFolder && FileManager::isDirectory(attachments)) {
-        QString error;
-        if (!FileManager::copyItem(attachments, staged->attachmentPath, &error)) {
-            Log::message(QStringLiteral("Export: %1").arg(error));
+        // Read as every export reads a note's attachments: beneath the notebook, through
+        // no link.
+        if (!DocumentExporter::copyAttachments(
+                request_.notebook.folder,
+                package ? name + QStringLiteral("/assets") : base, staged->attachmentPath))
             result_.warnings.append(text("WARNING_ATTACHMENTS").arg(base));
-        }
         if (package) {
             // The package's text refers to its pictures inside "assets"; staged, they
             // lie right in the note's attachment folder.
@@ -443,6 +445,7 @@ bool BatchExport::buildBook(const QList<StagedNote> &notes, const QString &stagi
             AttachmentMerger::rewriteReferences(readUtf8(note.textPath), renames);
         // Only the merged attachments go into the book; any other picture the note
         // names shows as in the preview, by its description.
+        const ZephylConverter::TableFolderScope tables(request_.notebook.folder);
         const QString fragment = ExportReferences::withOutsidePicturesReplaced(
             ConversionDriver::transformString(source, request_.markupLanguage,
                                               request_.criticMarkup),

@@ -7,9 +7,11 @@
 #include "documents/textbundle.h"
 #include "documents/workfolder.h"
 #include "markup/conversiondriver.h"
+#include "markup/zephyl/zephylconverter.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
 #include "platform/processrunner.h"
+#include "platform/regularfile.h"
 #include "platform/regex.h"
 #include "platform/ziparchive.h"
 
@@ -21,9 +23,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -396,6 +401,34 @@ bool DocumentExporter::exportFile(const QString &file, const QString &format, co
     return installIntoPlace(output, destInfo.absoluteFilePath(), work.path());
 }
 
+bool DocumentExporter::copyAttachments(const QString &notebookFolder,
+                                       const QString &relativeFolder, const QString &copy,
+                                       QStringList *skipped)
+{
+    QString error;
+    QStringList left;
+    QDir().mkpath(QFileInfo(copy).path());
+    const bool copied = RegularFile::copyFolderBeneath(notebookFolder, relativeFolder, copy,
+                                                       largestAttachment, &error, &left);
+    for (const QString &name : std::as_const(left))
+        Log::message(QStringLiteral("Export: %1 is left out: not a file of the note's own")
+                         .arg(relativeFolder + QLatin1Char('/') + name));
+    if (skipped)
+        *skipped = left;
+    if (copied)
+        return true;
+    FileManager::removeItem(copy);
+    QDir().mkpath(copy);
+    struct stat info;
+    const QString folder = QDir::cleanPath(notebookFolder + QLatin1Char('/') + relativeFolder);
+    // A note without attachments has no folder; one named like it that is no folder
+    // (a link among them) is none of the note's.
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return true;
+    Log::message(QStringLiteral("Export: %1").arg(error));
+    return false;
+}
+
 bool DocumentExporter::produce(const QString &file, const QString &format, const QString &output,
                                const QString &markupLanguage, const QString &cssStyle,
                                const QString &workFolder) const
@@ -403,21 +436,32 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
     const Route route = routeForFormat(format);
     const bool isPackage = QFileInfo(file).suffix() == QLatin1String(TextbundleExtension);
     QString error;
-
-    if (isPackage && route == Route::Textbundle) {
-        if (!FileManager::copyItem(file, output, &error)) {
-            Log::message(QStringLiteral("Export: %1").arg(error));
-            return false;
-        }
-        return true;
+    // Everything of the note beyond its text comes from a copy in the work folder.
+    const QString notePath = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    const QString notebook = QFileInfo(notePath).absolutePath();
+    const QString ownFolder = QFileInfo(isPackage ? notePath : attachmentFolderFor(notePath)).fileName();
+    const QTemporaryDir staging(workFolder + QStringLiteral("/.attachments-XXXXXX"));
+    if (!staging.isValid()) {
+        Log::message(QStringLiteral("Export: cannot work in %1").arg(workFolder));
+        return false;
     }
+    const QString staged = staging.path() + QStringLiteral("/note");
+
+    if (isPackage && (route == Route::Textbundle || route == Route::Textpack) &&
+        !FileManager::isDirectory(notePath)) {
+        Log::message(QStringLiteral("Export: the package %1 is no folder").arg(file));
+        return false;
+    }
+    if (isPackage && route == Route::Textbundle)
+        return copyAttachments(notebook, ownFolder, output);
     if (isPackage && route == Route::Textpack) {
         // The archive's root folder is named after the archive, as a reader expects.
         const QFileInfo outputInfo(output);
         const QString stem = outputInfo.completeBaseName().isEmpty()
                                  ? outputInfo.fileName()
                                  : outputInfo.completeBaseName();
-        if (!ZipArchive::createFromFolder(file, output, stem + QStringLiteral(".textbundle"),
+        if (!copyAttachments(notebook, ownFolder, staged) ||
+            !ZipArchive::createFromFolder(staged, output, stem + QStringLiteral(".textbundle"),
                                           &error)) {
             Log::message(QStringLiteral("Export: %1").arg(error));
             return false;
@@ -425,11 +469,11 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
         return true;
     }
     if (route == Route::Textbundle || route == Route::Textpack) {
-        const QString attachments = attachmentFolderFor(file);
+        if (!copyAttachments(notebook, ownFolder, staged))
+            return false;
         QStringList assets;
-        if (FileManager::isDirectory(attachments))
-            for (const QString &name : FileManager::contentsOfDirectory(attachments))
-                assets.append(attachments + QLatin1Char('/') + name);
+        for (const QString &name : FileManager::contentsOfDirectory(staged))
+            assets.append(staged + QLatin1Char('/') + name);
         QString text;
         if (!readNoteText(file, &text))
             return false;
@@ -451,15 +495,17 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
         if (!readNoteText(file, &text))
             return false;
         language = package->value(TextbundleReadResult::Markuplang_String).toString();
-        baseFolder = QDir::cleanPath(file);
+        baseFolder = staged;
         attachmentFolder = baseFolder + QStringLiteral("/assets");
     } else {
         if (!readNoteText(file, &text))
             return false;
-        baseFolder = attachmentFolderFor(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+        baseFolder = staged;
         attachmentFolder = baseFolder;
     }
 
+    // A table's file is read from the note's notebook only: the folder the note is in.
+    const ZephylConverter::TableFolderScope tables(notebook);
     const QString fragment = ConversionDriver::transformString(text, language, false);
     QString page = pageForFragment(fragment, cssStyle);
     if (rewritesInPageLinks(format))
@@ -475,6 +521,10 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
     }
 
     // A note may name any file; only its own attachments go into a document.
+    if (!copyAttachments(notebook,
+                         isPackage ? ownFolder + QStringLiteral("/assets") : ownFolder,
+                         attachmentFolder))
+        return false;
     page = ExportReferences::limitedToAttachments(page, baseFolder, attachmentFolder);
 
     if (route == Route::Pdf)

@@ -52,6 +52,19 @@ public:
                                    const QString &toDest, const QString &andMarkupLanguage,
                                    const QString &andCSSStyle);
 
+    // What counts as a note's attachments in every export: the regular files of one
+    // name (at most largestAttachment bytes each) and the real folders in its
+    // attachment folder `relativeFolder` ("<title>", or "<title>.textbundle/assets"
+    // or a whole package), read beneath `notebookFolder` through no link, as the
+    // preview reads them. They are copied to `copy` (which must not exist) and the
+    // document is made from the copy alone: an attachment folder that is a link, or
+    // becomes one meanwhile, gives nothing of what it leads to. `copy` is an empty
+    // folder when there is nothing to copy; false when the folder is there but cannot
+    // be copied so. What is left out is named in `skipped`.
+    static bool copyAttachments(const QString &notebookFolder, const QString &relativeFolder,
+                                const QString &copy, QStringList *skipped = nullptr);
+    static constexpr qint64 largestAttachment = 256 * 1024 * 1024;
+
     // Which way a format (lower case, as the callers pass it) takes; unknown formats
     // go to pandoc as its target format.
     static Route routeForFormat(const QString &format);

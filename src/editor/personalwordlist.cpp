@@ -1,5 +1,6 @@
 #include "editor/personalwordlist.h"
 
+#include "platform/regularfile.h"
 #include "shared/appsupportfilepaths.h"
 
 #include <QDir>
@@ -13,6 +14,21 @@ namespace {
 constexpr qsizetype longestWord = 100;
 // A word list of a person stays far below this; a bigger file is not ours.
 constexpr qint64 largestFile = 16 * 1024 * 1024;
+
+// The whole file, when it is a regular file of at most largestFile bytes: a pipe in its
+// place would hold the start for good, a device like /dev/zero would never end. A
+// missing file is an empty list.
+bool readList(const QString &path, QByteArray *bytes)
+{
+    bytes->clear();
+    if (!QFileInfo::exists(path))
+        return true;
+    RegularFile::Contents contents = RegularFile::read(path, largestFile);
+    if (!contents.ok || !contents.complete)
+        return false;
+    *bytes = std::move(contents.bytes);
+    return true;
+}
 } // namespace
 
 PersonalWordList::PersonalWordList(const QString &filePath) : filePath_(filePath) {}
@@ -45,14 +61,10 @@ QSet<QString> PersonalWordList::parse(const QByteArray &bytes)
 
 bool PersonalWordList::load()
 {
-    QFile file(filePath_);
-    if (!file.exists()) {
-        words_.clear();
-        return true;
-    }
-    if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readList(filePath_, &bytes))
         return false;
-    words_ = parse(file.readAll());
+    words_ = parse(bytes);
     return true;
 }
 
@@ -75,17 +87,10 @@ bool PersonalWordList::learn(const QString &word, QString *error)
     // The file is the user's as much as ours: lines we do not read as words (notes,
     // phrases, another encoding) stay exactly as they are, and words another copy of
     // the program put there meanwhile stay too. The new word goes at the end.
+    // A file we cannot read whole is never written over: it may not be ours.
     QByteArray bytes;
-    QFile current(filePath_);
-    if (current.exists()) {
-        // A file we cannot read whole is never written over: it may not be ours.
-        if (current.size() > largestFile || !current.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read %1").arg(filePath_));
-        bytes = current.readAll();
-        if (current.error() != QFileDevice::NoError)
-            return fail(QStringLiteral("cannot read %1").arg(filePath_));
-        current.close();
-    }
+    if (!readList(filePath_, &bytes))
+        return fail(QStringLiteral("cannot read %1").arg(filePath_));
     QSet<QString> words = parse(bytes);
     if (words.contains(word)) {
         words_ = words;

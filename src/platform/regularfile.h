@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -28,5 +29,38 @@ Contents read(const QString &path, qint64 maximumBytes);
 // The same for a read in the background: `stop` is asked after each mebibyte
 // whether the bytes are still wanted; when it says stop the read ends, not ok.
 Contents read(const QString &path, qint64 maximumBytes, const std::function<bool()> &stop);
+
+// Files of a note's notebook, reached only from inside it. `folder` is opened as it
+// is named (it may itself be reached through a link); from there every step of
+// `relativePath` must be a real folder and the last a regular file, none of them a
+// link, none "." or "..". The whole walk happens beneath the one handle of the
+// folder, so a folder swapped for a link while it runs leads nowhere outside. A
+// file with more than one name (a hard link) is refused as well: from inside the
+// folder nothing tells its other name, which may lie anywhere on the same file
+// system.
+//
+// A file descriptor opened for reading (close it), or -1 with `error` set.
+int openBeneath(const QString &folder, const QString &relativePath, QString *error);
+// The bytes of such a file, read as read() reads them.
+Contents readBeneath(const QString &folder, const QString &relativePath, qint64 maximumBytes,
+                     const std::function<bool()> &stop = {});
+// Copies the folder at `relativePath` beneath `folder` (reached as openBeneath reaches
+// a file) to `destination`, which must not exist: the regular files of one name and
+// at most `maximumBytes` each, and the real folders in it, to `maximumDepth` levels.
+// Links, devices, pipes and larger files are left out and named in `skipped`
+// (relative to the copied folder). False, with `error`, when the folder itself
+// cannot be reached so or the copy cannot be written.
+bool copyFolderBeneath(const QString &folder, const QString &relativePath,
+                       const QString &destination, qint64 maximumBytes, QString *error,
+                       QStringList *skipped = nullptr, int maximumDepth = 16);
+
+// `path` (absolute or relative to the working folder) as a path relative to
+// `folder` when it names something inside that folder as written (after "." and
+// ".." are resolved in the text); a null string otherwise. Nothing is looked up.
+QString relativeInside(const QString &folder, const QString &path);
+
+// For tests: walks the path one step at a time even where the kernel could resolve
+// it beneath the folder in one call.
+void setStepwiseOpenForTesting(bool stepwise);
 
 } // namespace RegularFile

@@ -371,32 +371,57 @@ QString SingleInstance::runtimeFolder(QString *why)
             QStringLiteral("Launch: %1; the socket goes into a folder of our own").arg(reason));
     }
 
-    const QString folder =
-        QDir::tempPath() + QStringLiteral("/%1-%2").arg(Bundle::executableName()).arg(::getuid());
-    const QByteArray name = QFile::encodeName(folder);
+    const QString name = QStringLiteral("%1-%2").arg(Bundle::executableName()).arg(::getuid());
+    // Another account may make the shared temporary folder's entry first; then the
+    // socket goes into the user's cache folder, where no one else can make anything.
+    // Once that folder is there, every launch uses it, so that all launches meet in
+    // one place whatever becomes of the other.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString ownFallback = QDir::cleanPath(cache) + QLatin1Char('/') + name;
     QString reason;
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-        reason = QStringLiteral("%1: %2").arg(folder, errorText(errno));
-    } else if (const int fd =
-                   ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-               fd < 0) {
-        // A link or a file in its place: someone else's doing.
-        reason = QStringLiteral("%1: %2").arg(folder, errorText(errno));
-    } else {
-        struct stat status = {};
-        if (::fstat(fd, &status) != 0)
-            reason = QStringLiteral("%1: %2").arg(folder, errorText(errno));
-        else if (status.st_uid != ::getuid())
-            reason = QStringLiteral("%1 belongs to user %2").arg(folder).arg(status.st_uid);
-        else if ((status.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
-            reason = QStringLiteral("%1: %2").arg(folder, errorText(errno));
-        ::close(fd);
-        if (reason.isEmpty())
-            return folder;
+    if (ownedFolder(ownFallback, false, &reason))
+        return ownFallback;
+    const QString folder = QDir::tempPath() + QLatin1Char('/') + name;
+    reason.clear();
+    if (ownedFolder(folder, true, &reason))
+        return folder;
+    QString fallbackReason;
+    QDir().mkpath(QDir::cleanPath(cache));
+    if (ownedFolder(ownFallback, true, &fallbackReason)) {
+        // Said once: the next launches find this folder and use it without a word.
+        Log::message(QStringLiteral("Launch: %1; the socket goes into %2 from now on")
+                         .arg(reason, ownFallback));
+        return ownFallback;
     }
     if (why)
-        *why = reason;
+        *why = reason + QStringLiteral("; ") + fallbackReason;
     return QString();
+}
+
+bool SingleInstance::ownedFolder(const QString &folder, bool create, QString *reason)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (create && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        *reason = QStringLiteral("%1: %2").arg(folder, errorText(errno));
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // A link or a file in its place: someone else's doing.
+        *reason = QStringLiteral("%1: %2").arg(folder, errorText(errno));
+        return false;
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        *reason = QStringLiteral("%1: %2").arg(folder, errorText(errno));
+    else if (status.st_uid != ::getuid())
+        *reason = QStringLiteral("%1 belongs to user %2").arg(folder).arg(status.st_uid);
+    else if ((status.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+        *reason = QStringLiteral("%1: %2").arg(folder, errorText(errno));
+    ::close(fd);
+    return reason->isEmpty();
 }
 
 bool SingleInstance::isListening() const

@@ -60,8 +60,11 @@ public:
     static QString defaultServerName();
     // The user's own folder for the socket: $XDG_RUNTIME_DIR when it is a folder of
     // the user's that no one else may enter, else "<temporary folder>/<program>-<uid>",
-    // made with mode 0700 when it is not there. Empty (and why, in `why`) when the
-    // folder there belongs to someone else.
+    // made with mode 0700 when it is not there. When that one is not the user's
+    // (another account made it first, or a link stands there), the folder
+    // "<cache folder>/<program>-<uid>" ($XDG_CACHE_HOME or ~/.cache) takes its place,
+    // said once in the log, and from then on every launch uses it. Empty (and why, in
+    // `why`) when neither can be had.
     static QString runtimeFolder(QString *why = nullptr);
     // Where the socket is; empty when there is no safe place for it.
     QString socketPath() const { return path_; }
@@ -93,6 +96,10 @@ private:
     enum class HandOver { Delivered, Nobody, Busy, NotOurs };
 
     HandOver handOver(const QByteArray &message, QString *why);
+    // Whether `folder` is a real folder of this user's (made, mode 0700, when `create`
+    // and it is missing), closed to others (closed here when it was open); why not in
+    // `reason`.
+    static bool ownedFolder(const QString &folder, bool create, QString *reason);
     bool listen(QString *error, bool *inUse);
     void deliver();
     void perform(const Request &request);

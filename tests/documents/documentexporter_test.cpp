@@ -586,6 +586,51 @@ TEST_F(ExportLocalReferencesTest, PdfLoadsNoFileButTheAttachments)
     EXPECT_EQ(withAttachment.count("/Subtype /Image") - withAttachment.count("/Width 1\n"), 1);
 }
 
+// A note whose attachment folder is a link to a folder elsewhere has no attachments:
+// nothing of that folder goes into any document, as the preview shows nothing of it.
+TEST_F(ExportLocalReferencesTest, ALinkedAttachmentFolderGivesNothingOfWhereItLeads)
+{
+    if (!havePandoc())
+        GTEST_SKIP() << "pandoc is not installed";
+    writeFile(outside.filePath("pic.png"), secretPng());
+    writeFile(outside.filePath("key.pem"), secret);
+    const QString note = dir.filePath("Linked.html");
+    writeFile(note, "<p>Words <img src=\"pic.png\" alt=\"picture\"> <img src=\"key.pem\"></p>");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("Linked")));
+    // Everything a document holds: a zip's entries, a folder's files at any depth.
+    const auto contents = [](const QString &document) {
+        if (!QFileInfo(document).isDir())
+            return everything(document);
+        QByteArray all;
+        QDirIterator files(document, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            all += readFile(files.next());
+        return all;
+    };
+    for (const char *format : {"odt", "rtf", "rtfd", "doc", "docx", "pdf", "textbundle",
+                               "textpack"}) {
+        const QString dest = out(QString("linked.") + format);
+        ASSERT_TRUE(exportTo(note, format, dest)) << format;
+        const QByteArray all = contents(dest);
+        EXPECT_FALSE(all.contains(secret)) << format;
+        EXPECT_FALSE(all.contains(secretPng()) || all.contains(secretPng().toHex())) << format;
+        if (QString(format) == "pdf")
+            EXPECT_FALSE(all.contains("/Width 3\n/Height 3")) << format;
+    }
+    // A package whose pictures folder is such a link.
+    const QString package = dir.filePath("Linked2.textbundle");
+    writeFile(package + "/text.md", "Words ![picture](assets/pic.png)");
+    writeFile(package + "/info.json", "{\"version\": 2, \"type\": \"net.daringfireball.markdown\"}");
+    ASSERT_TRUE(QFile::link(outside.path(), package + "/assets"));
+    for (const char *format : {"odt", "rtfd", "pdf", "textbundle", "textpack"}) {
+        const QString dest = out(QString("linked2.") + format);
+        ASSERT_TRUE(exportTo(package, format, dest)) << format;
+        const QByteArray all = contents(dest);
+        EXPECT_FALSE(all.contains(secret)) << format;
+        EXPECT_FALSE(all.contains(secretPng()) || all.contains(secretPng().toHex())) << format;
+    }
+}
+
 namespace {
 // An HTTP server on 127.0.0.1 that answers every request with a page and counts
 // the connections made to it.

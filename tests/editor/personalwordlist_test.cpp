@@ -6,7 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 QString scratchList(const char *name)
@@ -122,4 +129,41 @@ TEST(PersonalWordListTest, AFileTooBigToBeAWordListIsNeverWrittenOver)
     EXPECT_FALSE(list.learn("Zettel", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(QFileInfo(path).size(), big.size());
+}
+
+// A pipe or a device in the list's place: read neither (a pipe would hold the start
+// for good, /dev/zero would fill the memory), and write over neither.
+TEST(PersonalWordListTest, APipeOrADeviceIsNoWordList)
+{
+    const QString pipe = scratchList("pipe");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(pipe).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = scratchList("zero");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(zero).path()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString &path : {pipe, zero}) {
+        std::atomic<bool> done{false};
+        bool loaded = true;
+        bool learnt = true;
+        std::thread reader([&] {
+            PersonalWordList list(path);
+            loaded = list.load();
+            learnt = list.learn(QStringLiteral("Zettel"));
+            done = true;
+        });
+        const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        if (!finished) {
+            // Lets a reader stuck on the pipe go, so that the test can end.
+            QFile writer(pipe);
+            writer.open(QIODevice::WriteOnly);
+        }
+        reader.join();
+        EXPECT_TRUE(finished) << path.toStdString();
+        EXPECT_FALSE(loaded) << path.toStdString();
+        EXPECT_FALSE(learnt) << path.toStdString();
+    }
+    struct stat info;
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
 }

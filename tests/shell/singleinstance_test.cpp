@@ -331,6 +331,8 @@ TEST_F(SingleInstanceGuardTest, TheSocketGoesIntoAFolderOnlyTheUserMayEnter)
     ASSERT_TRUE(QDir().mkpath(temporary));
     const QString fallback = temporary + "/lorewick-" + QString::fromLatin1(uid);
     ScopedEnvironment tmp("TMPDIR", QFile::encodeName(temporary));
+    const QString cache = path("cache");
+    ScopedEnvironment cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache));
 
     {
         ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(own));
@@ -355,10 +357,24 @@ TEST_F(SingleInstanceGuardTest, TheSocketGoesIntoAFolderOnlyTheUserMayEnter)
     ASSERT_EQ(::stat(QFile::encodeName(fallback).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
-    // A link in the folder's place is someone else's doing: no folder, and the
-    // program runs on its own, saying why.
+    // A link in the folder's place is someone else's doing: the socket goes into a
+    // folder of the user's cache instead, said once, and from then on stays there.
     ASSERT_TRUE(QDir(fallback).removeRecursively());
     ASSERT_TRUE(QFile::link(own, fallback));
+    const QString inCache = cache + "/lorewick-" + QString::fromLatin1(uid);
+    {
+        LogCapture log;
+        EXPECT_EQ(SingleInstance::runtimeFolder(), inCache);
+        EXPECT_EQ(SingleInstance::runtimeFolder(), inCache);
+        EXPECT_EQ(log.messages().size(), 1) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(inCache)) << log.messages().join('\n').toStdString();
+        ASSERT_EQ(::lstat(QFile::encodeName(inCache).constData(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+    }
+    // With neither to be had the program runs on its own, saying why.
+    ASSERT_TRUE(QDir(inCache).removeRecursively());
+    ASSERT_TRUE(QFile::link(own, inCache));
     QString why;
     EXPECT_TRUE(SingleInstance::runtimeFolder(&why).isEmpty());
     EXPECT_FALSE(why.isEmpty());
@@ -371,23 +387,33 @@ TEST_F(SingleInstanceGuardTest, TheSocketGoesIntoAFolderOnlyTheUserMayEnter)
     EXPECT_TRUE(QFileInfo(fallback).isSymLink());
 }
 
+// Another account made the socket's folder first: it is not used, and the launches
+// still meet, in a folder of the user's own, so that a second launch hands over
+// instead of opening a second window on the same notebook.
 TEST_F(SingleInstanceGuardTest, AFolderOfAnotherUserInTheSocketsPlaceIsNotUsed)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "only root can give a folder to another user";
     ScopedEnvironment tmp("TMPDIR", QFile::encodeName(dir.path()));
     ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
+    ScopedEnvironment cache("XDG_CACHE_HOME", QFile::encodeName(path("cache")));
     const QString folder = path("lorewick-0");
     ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
     ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), otherUser, otherUser), 0);
-    QString why;
-    EXPECT_TRUE(SingleInstance::runtimeFolder(&why).isEmpty());
-    EXPECT_TRUE(why.contains("belongs to user 65534")) << why.toStdString();
     LogCapture log;
-    SingleInstance alone(SingleInstance::defaultServerName());
-    EXPECT_TRUE(alone.becomePrimary());
-    EXPECT_FALSE(alone.isListening());
-    EXPECT_TRUE(log.contains("belongs to user 65534")) << log.messages().join('\n').toStdString();
+    SingleInstance first(SingleInstance::defaultServerName());
+    EXPECT_TRUE(first.socketPath().startsWith(path("cache") + "/")) << first.socketPath().toStdString();
+    ASSERT_TRUE(first.becomePrimary());
+    EXPECT_TRUE(first.isListening());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    SingleInstance second(SingleInstance::defaultServerName());
+    EXPECT_FALSE(second.becomePrimary());
+    EXPECT_TRUE(activations.wait(TestSupport::patienceMs));
+    EXPECT_EQ(log.messages().filter("belongs to user 65534").size(), 1)
+        << log.messages().join('\n').toStdString();
+    struct stat status = {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, otherUser);
 }
 
 // Someone else listens under our name first: the launch hands nothing over, leaves

@@ -2,6 +2,7 @@
 
 #include "library/notelist/notelisting.h"
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -127,8 +128,12 @@ QString AttachmentFolder::dataUriForFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QByteArray bytes = file.readAll();
-    QString type = QFileInfo(path).suffix().toLower();
+    return dataUriForBytes(file.readAll(), QFileInfo(path).suffix());
+}
+
+QString AttachmentFolder::dataUriForBytes(QByteArray bytes, const QString &extension)
+{
+    QString type = extension.toLower();
     if (type == QLatin1String("tiff") || type == QLatin1String("tif")) {
         const QImage image = QImage::fromData(bytes);
         if (!image.isNull()) {
@@ -145,21 +150,28 @@ QString AttachmentFolder::dataUriForFile(const QString &path)
         .arg(type, QString::fromLatin1(bytes.toBase64()));
 }
 
-QMap<QString, QString> AttachmentFolder::base64ImagesDictionary(const QString &folderPath)
+QMap<QString, QString> AttachmentFolder::base64ImagesDictionary(const QString &folderPath,
+                                                                const QString &notebookFolder)
 {
     QMap<QString, QString> images;
     if (folderPath.isEmpty())
         return images;
-    const QDir folder(folderPath);
-    if (!folder.exists())
+    const QString folder = QDir::cleanPath(folderPath);
+    const QString root =
+        notebookFolder.isEmpty() ? QFileInfo(folder).path() : QDir::cleanPath(notebookFolder);
+    const QString relative = RegularFile::relativeInside(root, folder);
+    if (relative.isEmpty())
         return images;
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (!isImageExtension(entry.suffix().toLower()))
+    // The names come from the listing; every byte comes through the walk beneath the
+    // notebook, which meets any link on the way, the folder's own included.
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        const QString extension = QFileInfo(name).suffix();
+        if (!isImageExtension(extension.toLower()))
             continue;
-        const QString uri = dataUriForFile(entry.filePath());
-        if (!uri.isEmpty())
-            images.insert(entry.fileName(), uri);
+        const RegularFile::Contents contents = RegularFile::readBeneath(
+            root, relative + QLatin1Char('/') + name, largestEmbeddedImage);
+        if (contents.ok && contents.complete)
+            images.insert(name, dataUriForBytes(contents.bytes, extension));
     }
     return images;
 }

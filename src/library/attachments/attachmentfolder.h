@@ -51,9 +51,18 @@ public:
     // labelled so); a TIFF that cannot be decoded keeps its own bytes and type.
     static QString dataUriForFile(const QString &path);
 
+    // The same for bytes read already, of a file with that extension.
+    static QString dataUriForBytes(QByteArray bytes, const QString &extension);
+
     // File name to data URI for every image file directly in the folder (hidden
-    // files skipped). Empty when the folder does not exist.
-    static QMap<QString, QString> base64ImagesDictionary(const QString &folderPath);
+    // files skipped). Empty when the folder does not exist. Only what is the note's
+    // counts: regular files of one name, of at most largestEmbeddedImage bytes, read
+    // beneath `notebookFolder` (the folder holding the attachment folder when empty)
+    // through no link, so that a folder that is a link, or is swapped for one while it
+    // is read, gives nothing of what it leads to.
+    static QMap<QString, QString> base64ImagesDictionary(const QString &folderPath,
+                                                         const QString &notebookFolder = QString());
+    static constexpr qint64 largestEmbeddedImage = 64 * 1024 * 1024;
 
     // A file name as the dragged image reference spells it: percent-encoded except
     // for the characters a URL query allows.

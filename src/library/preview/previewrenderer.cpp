@@ -4,6 +4,7 @@
 #include "library/attachments/attachmentfolder.h"
 #include "library/preview/previewpage.h"
 #include "markup/conversiondriver.h"
+#include "markup/zephyl/zephylconverter.h"
 
 PreviewRenderer::PreviewRenderer(QObject *parent) : QObject(parent) {}
 
@@ -13,10 +14,11 @@ PreviewRenderer::~PreviewRenderer() = default;
 
 QString PreviewRenderer::makePage(const Request &request)
 {
+    const ZephylConverter::TableFolderScope tables(request.notebookFolder);
     const QString page = PreviewPage::render(
         request.text, request.language, request.doCriticMarkup,
         PreviewPage::styleSheetText(request.supportFolder, request.styleName),
-        AttachmentFolder::base64ImagesDictionary(request.attachmentFolder), request.packageMode);
+        AttachmentFolder::base64ImagesDictionary(request.attachmentFolder, request.notebookFolder), request.packageMode);
     // Only attachments are read: any other picture the note names shows as in the
     // exported documents, by its description, instead of as an empty frame.
     return ExportReferences::withOutsidePicturesReplaced(page, request.baseFolder,

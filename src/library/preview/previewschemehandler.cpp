@@ -1,5 +1,6 @@
 #include "library/preview/previewschemehandler.h"
 
+#include "platform/regularfile.h"
 #include "platform/urlschemes.h"
 
 #include <QBuffer>
@@ -28,19 +29,15 @@ QString withSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// Opens a file to be served, when it is (still) a regular file inside `folder`: a
-// name swapped meanwhile for a link, a pipe or a device serves nothing, and the
-// open itself never waits.
-QFile *openServedFile(const QString &path, const QString &folder, qint64 largest, QObject *parent)
+// Opens a file to be served, beneath the notebook's folder: a folder on the way
+// swapped meanwhile for a link, a name swapped for a link, a pipe or a device serves
+// nothing, and the open itself never waits.
+QFile *openServedFile(int fd, qint64 largest, QObject *parent)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
     if (fd < 0)
         return nullptr;
-    struct stat info;
-    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > largest ||
-        !opened.startsWith(withSlash(folder))) {
+    if (::fstat(fd, &info) != 0 || info.st_size > largest) {
         ::close(fd);
         return nullptr;
     }
@@ -185,6 +182,27 @@ QString PreviewSchemeHandler::fileForUrl(const QUrl &url, const QString &scheme,
     return real;
 }
 
+int PreviewSchemeHandler::openFileForUrl(const QUrl &url, const QString &scheme,
+                                         const QString &host, const QString &baseFolder,
+                                         const QString &attachmentFolder,
+                                         const QString &rootFolder)
+{
+    if (url.scheme() != scheme || url.host() != host || baseFolder.isEmpty() ||
+        attachmentFolder.isEmpty())
+        return -1;
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (isPagePath(path) || path.contains(QChar(0)))
+        return -1;
+    // By the names as written: the walk beneath the root then meets every link itself.
+    const QString candidate = QDir::cleanPath(baseFolder + QLatin1Char('/') + path);
+    const QString folder = QDir::cleanPath(attachmentFolder);
+    const QString root = rootFolder.isEmpty() ? folder : QDir::cleanPath(rootFolder);
+    if (!candidate.startsWith(withSlash(folder)) || !withSlash(folder).startsWith(withSlash(root)))
+        return -1;
+    QString error;
+    return RegularFile::openBeneath(root, candidate.mid(withSlash(root).size()), &error);
+}
+
 QStringList PreviewSchemeHandler::servedFiles() const
 {
     QMutexLocker lock(&mutex_);
@@ -222,7 +240,8 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
                         type.inherits(QStringLiteral("text/html"));
     QFile *file = path.isEmpty()
                       ? nullptr
-                      : openServedFile(path, realFolderInside(attachmentFolder_, rootFolder_),
+                      : openServedFile(openFileForUrl(url, scheme_, host_, baseFolder_,
+                                                      attachmentFolder_, rootFolder_),
                                        asPage ? largestServedPage : largestServedFile, job);
     if (!file) {
         refused_.append(url.toString());

@@ -44,6 +44,13 @@ public:
     static QString fileForUrl(const QUrl &url, const QString &scheme, const QString &host,
                               const QString &baseFolder, const QString &attachmentFolder,
                               const QString &rootFolder = QString());
+    // The file a URL of the scheme stands for, opened for reading beneath the root
+    // folder (the attachment folder when the root is empty) through no link at all,
+    // so that a folder swapped for a link while it is opened leads nowhere: a file
+    // descriptor to close, or -1 when it is refused (see RegularFile::openBeneath).
+    static int openFileForUrl(const QUrl &url, const QString &scheme, const QString &host,
+                              const QString &baseFolder, const QString &attachmentFolder,
+                              const QString &rootFolder);
     // The attachment folder's real path when it lies inside `rootFolder` through no
     // link (or is the root itself); empty otherwise.
     static QString realFolderInside(const QString &attachmentFolder, const QString &rootFolder);

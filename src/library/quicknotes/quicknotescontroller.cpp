@@ -426,13 +426,17 @@ bool QuickNotesController::fileNote(const NotebookRecord &notebook, const QuickN
 void QuickNotesController::handleWebNoteURL(const QString &address)
 {
     const WebNoteRequest request = WebNoteRequest::parse(address);
-    if (!request.isValid()) {
-        AlertHelper::criticalWithTitle(localized("IMPORT_ERROR_TITLE"),
-                                       localized("IMPORT_ERROR_MESSAGE"));
-        return;
-    }
     if (showWindow_)
         showWindow_();
+    if (!request.isValid()) {
+        // In the bar, not in an alert: a page may send addresses while the user types,
+        // and an alert would take the next key. Told once until the user has read it.
+        if (!refusalShown_)
+            refusalPending_ = true;
+        if (!webNoteBar_->isAsking())
+            askAboutNextWebNote();
+        return;
+    }
     if (model_->folder().isEmpty() || !model_->isWritable()) {
         reportWriteError(model_->folder().isEmpty() ? text("NO_NOTEBOOK") : model_->lastError());
         return;
@@ -445,6 +449,16 @@ void QuickNotesController::handleWebNoteURL(const QString &address)
 
 void QuickNotesController::askAboutNextWebNote()
 {
+    if (refusalPending_) {
+        refusalPending_ = false;
+        refusalShown_ = true;
+        QuestionBar::Question notice;
+        notice.title = localized("IMPORT_ERROR_TITLE");
+        notice.message = localized("IMPORT_ERROR_MESSAGE");
+        notice.buttons = {StringsTable::text(QStringLiteral("AlertPresenter"), QStringLiteral("OK"))};
+        webNoteBar_->ask(notice);
+        return;
+    }
     if (webNotes_.isEmpty())
         return;
     const WebNoteRequest &request = webNotes_.first();
@@ -461,6 +475,11 @@ void QuickNotesController::askAboutNextWebNote()
 
 void QuickNotesController::webNoteAnswered(int index)
 {
+    if (refusalShown_) {
+        refusalShown_ = false;
+        askAboutNextWebNote();
+        return;
+    }
     if (webNotes_.isEmpty())
         return;
     const WebNoteRequest request = webNotes_.takeFirst();

@@ -88,7 +88,8 @@ public Q_SLOTS:
     // Reads the current notebook's quick notes again.
     void diarychangedReloadNotes();
     // A web-note address from a browser (see WebNoteRequest). A malformed request is
-    // refused with the IMPORT_ERROR alert. A well-formed one is shown to the user in
+    // refused, and said so in the same bar (IMPORT_ERROR, with an OK button), once
+    // for any number that arrive before the user has read it. A well-formed one is shown to the user in
     // a bar that takes no key (a page may send one while the user types), who
     // decides whether it is added to the current notebook's quick notes; an added
     // note is selected in the pane. Notes that arrive meanwhile wait their turn.
@@ -135,4 +136,7 @@ private:
     std::function<void()> showWindow_;
     class QuestionBar *webNoteBar_ = nullptr;
     QList<WebNoteRequest> webNotes_;
+    // A refused address is to be told, or is being told, in the bar.
+    bool refusalPending_ = false;
+    bool refusalShown_ = false;
 };

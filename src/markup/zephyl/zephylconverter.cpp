@@ -5,9 +5,8 @@
 #include "markup/zephyl/firstoccurrencereplacer.h"
 #include "markup/zephyl/zephylscanner.h"
 #include "platform/log.h"
+#include "platform/regularfile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QStringDecoder>
@@ -257,31 +256,29 @@ private:
     qsizetype putBackCount_ = 0;
 };
 
-// A table file: read whole as UTF-8. Only regular files: a pipe or a device would
-// block or never end.
+thread_local QString tableFolder;
+
+// A table file: read whole as UTF-8, from inside the notebook only (see
+// TableFolderScope).
 std::optional<QString> readTableFile(const QString &path, QString *error)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *error = QStringLiteral("No such file or directory: %1").arg(path);
+    const QString relative = RegularFile::relativeInside(tableFolder, path);
+    if (relative.isEmpty()) {
+        *error = QStringLiteral("Not inside the notebook: %1").arg(path);
         return std::nullopt;
     }
-    if (!info.isFile()) {
-        *error = QStringLiteral("Not a regular file: %1").arg(path);
+    const RegularFile::Contents contents = RegularFile::readBeneath(
+        tableFolder, relative, ZephylConverter::largestTableFile);
+    if (!contents.ok) {
+        *error = contents.error;
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
+    if (!contents.complete) {
+        *error = QStringLiteral("The file is too large: %1").arg(path);
         return std::nullopt;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
+    QString text = decoder(contents.bytes);
     if (decoder.hasError()) {
         *error = QStringLiteral("The file is not valid UTF-8: %1").arg(path);
         return std::nullopt;
@@ -314,6 +311,16 @@ QString scriptStringContent(const QString &id)
 }
 
 } // namespace
+
+ZephylConverter::TableFolderScope::TableFolderScope(const QString &notebookFolder)
+    : previous_(std::exchange(tableFolder, notebookFolder))
+{
+}
+
+ZephylConverter::TableFolderScope::~TableFolderScope()
+{
+    tableFolder = std::move(previous_);
+}
 
 ZephylConverter::ZephylConverter(const QString &note, bool scriptLinksOn)
 {

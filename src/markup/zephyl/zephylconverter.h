@@ -29,6 +29,25 @@ public:
                            const QString &javaScriptEnd) const;
 
     const QString &linkRoot() const { return linkRoot_; }
+
+    // A table may take its rows from a file ("+table [;]->path+"). A note comes from
+    // outside, so the file is read only while a scope names the note's notebook on the
+    // converting thread, and only when it is a regular file inside that folder,
+    // reached through no link, of at most largestTableFile bytes. Without a scope no
+    // table reads a file.
+    class TableFolderScope
+    {
+    public:
+        explicit TableFolderScope(const QString &notebookFolder);
+        ~TableFolderScope();
+        TableFolderScope(const TableFolderScope &) = delete;
+        TableFolderScope &operator=(const TableFolderScope &) = delete;
+
+    private:
+        QString previous_;
+    };
+    // As large as a note may be.
+    static constexpr qint64 largestTableFile = 64 * 1024 * 1024;
     bool usesJavascriptAnchors() const { return useScriptAnchors; }
 
 private:

@@ -483,17 +483,42 @@ TEST_F(QuickNotesTest, APageNoProgramOpensIsReported)
     EXPECT_TRUE(alerts.requests().last().informativeText.contains("https://example.org/page"));
 }
 
-TEST_F(QuickNotesTest, AMalformedWebNoteIsRefusedWithTheImportAlert)
+// A malformed address is refused in the bar, where no typing key answers it: a flood
+// of them while the user types shows one notice and no alert, and a well-formed note
+// that arrives meanwhile waits its turn.
+TEST_F(QuickNotesTest, MalformedWebNotesAreRefusedInTheBarOnce)
 {
     show(folder);
-    controller->handleWebNoteURL("lorewick://webnote?TabrelImportSeperatorjavascript%3Aalert(1)");
-    controller->handleWebNoteURL("lorewick://webnote?TabrelImportSeperatortTabrelImportSeperator"
-                                 "javascript%3Aalert(1)TabrelImportSeperatorx");
-    ASSERT_EQ(alerts.requests().size(), 2);
-    for (const AlertRequest &alert : alerts.requests()) {
-        EXPECT_EQ(alert.style, AlertStyle::Critical);
-        EXPECT_EQ(alert.messageText, StringsTable::text("Localizable", "IMPORT_ERROR_TITLE"));
+    QuestionBar *bar = controller->webNoteBar();
+    ASSERT_NE(bar, nullptr);
+    const QString sep = "TabrelImportSeperator";
+    for (int i = 0; i < 70; ++i) {
+        controller->handleWebNoteURL("lorewick://webnote?" + sep + "javascript%3Aalert(1)");
+        controller->handleWebNoteURL("lorewick://webnote?" + sep + "t" + sep +
+                                     "javascript%3Aalert(1)" + sep + "x");
     }
+    controller->handleWebNoteURL("lorewick://webnote?" + sep + "Title" + sep +
+                                 "https%3A%2F%2Fexample.org%2Fpage" + sep + "Word");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    ASSERT_TRUE(bar->isAsking());
+    EXPECT_EQ(bar->question().title, StringsTable::text("Localizable", "IMPORT_ERROR_TITLE"));
+    EXPECT_EQ(bar->question().message, StringsTable::text("Localizable", "IMPORT_ERROR_MESSAGE"));
+    ASSERT_EQ(bar->buttons().size(), 1);
+    EXPECT_EQ(bar->suggestedButton(), nullptr);
+    EXPECT_EQ(bar->buttons().first()->focusPolicy(), Qt::NoFocus);
+
+    bar->buttons().first()->click(); // read: the waiting note is next, the notice not again
+    ASSERT_TRUE(bar->isAsking());
+    EXPECT_EQ(bar->question().title, StringsTable::text("QuickNotes", "WEBNOTE_CONFIRM_TITLE"));
+    // One arriving now is told after that note.
+    controller->handleWebNoteURL("lorewick://webnote?" + sep + "javascript%3Aalert(1)");
+    EXPECT_EQ(bar->question().title, StringsTable::text("QuickNotes", "WEBNOTE_CONFIRM_TITLE"));
+    bar->buttons().at(1)->click(); // discard
+    ASSERT_TRUE(bar->isAsking());
+    EXPECT_EQ(bar->question().title, StringsTable::text("Localizable", "IMPORT_ERROR_TITLE"));
+    bar->buttons().first()->click();
+    EXPECT_FALSE(bar->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_EQ(model().rowCount(), 0);
 }
 

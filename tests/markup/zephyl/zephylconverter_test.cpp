@@ -5,9 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -346,17 +351,36 @@ TEST_F(ZephylTest, CommentIsRemovedWhereItStands)
 
 // ---- table files -------------------------------------------------------------------------
 
+// Tables read their files from inside the note's notebook, a folder of its own here.
 class ZephylTableFileTest : public ZephylTest
 {
 protected:
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
-        const QString path = TestSupport::scratchPath() + QStringLiteral("/") + name;
+        const QString path = notebook.path() + QStringLiteral("/") + name;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         return path;
     }
+    // The table a file that is not read makes, with its one log line.
+    void expectNotRead(const QString &path)
+    {
+        LogCapture log;
+        const std::string html = convert(QStringLiteral("+table [;]->%1+\n+endtable+").arg(path));
+        EXPECT_EQ(html, QStringLiteral("<table>\n\t<tr>\n\t\t<td>Couldn't load file named %1</td>\n"
+                                       "\t</tr>\n</table>")
+                            .arg(path)
+                            .toStdString())
+            << path.toStdString();
+        ASSERT_EQ(log.messages().size(), 1) << path.toStdString();
+        EXPECT_TRUE(log.messages().first().startsWith(QStringLiteral("Read-Error: ")))
+            << log.messages().first().toStdString();
+    }
+
+    QTemporaryDir notebook;
+    QTemporaryDir outside;
+    ZephylConverter::TableFolderScope scope{notebook.path()};
 };
 
 TEST_F(ZephylTableFileTest, RowsComeFromTheFile)
@@ -371,7 +395,8 @@ TEST_F(ZephylTableFileTest, RowsComeFromTheFile)
 
 TEST_F(ZephylTableFileTest, FileRowsFollowTheNoteRows)
 {
-    const QString path = writeFile(QStringLiteral("more.csv"), "c|d");
+    ASSERT_TRUE(QDir(notebook.path()).mkdir(QStringLiteral("data")));
+    const QString path = writeFile(QStringLiteral("data/more.csv"), "c|d");
     const std::string html =
         convert(QStringLiteral("+table [|]->%1|class=\"t\"+\na|b\n+endtable+").arg(path));
     EXPECT_EQ(html, QStringLiteral("<table class=\"t\">\n\t<tr>\n\t\t<td>a</td>\n\t\t<td>b</td>\n"
@@ -382,22 +407,45 @@ TEST_F(ZephylTableFileTest, FileRowsFollowTheNoteRows)
 
 TEST_F(ZephylTableFileTest, UnreadableFileShowsItsMessageAndIsLogged)
 {
-    const QString missing = TestSupport::scratchPath() + QStringLiteral("/missing.csv");
+    const QString missing = notebook.path() + QStringLiteral("/missing.csv");
     const QString invalidUtf8 = writeFile(QStringLiteral("latin1.csv"), "caf\xe9;1");
     // A folder, a device: read neither (a device like /dev/zero would never end).
+    for (const QString &path : {missing, invalidUtf8, notebook.path(), QStringLiteral("/dev/zero")})
+        expectNotRead(path);
+}
+
+// Only regular files inside the notebook, reached through no link, and no larger than a
+// note may be: a note cannot show the machine's other files through a table.
+TEST_F(ZephylTableFileTest, NothingOutsideTheNotebookNorUnboundedIsRead)
+{
+    const QString secret = outside.path() + QStringLiteral("/secret.csv");
+    TestSupport::writeFile(secret, "secret;1");
+    ASSERT_TRUE(QFile::link(secret, notebook.path() + QStringLiteral("/link.csv")));
+    ASSERT_TRUE(QFile::link(outside.path(), notebook.path() + QStringLiteral("/linked")));
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(),
+                     QFile::encodeName(notebook.path() + QStringLiteral("/hard.csv")).constData()),
+              0);
+    const QString fifo = notebook.path() + QStringLiteral("/fifo.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Sparse: it takes no room on the disk, and reads as 8 GB of zeros.
+    const QString huge = writeFile(QStringLiteral("huge.csv"), "a;b\n");
+    ASSERT_TRUE(QFile::resize(huge, qint64(8) * 1024 * 1024 * 1024));
+
     for (const QString &path :
-         {missing, invalidUtf8, TestSupport::scratchPath(), QStringLiteral("/dev/zero")}) {
-        LogCapture log;
-        const std::string html = convert(QStringLiteral("+table [;]->%1+\n+endtable+").arg(path));
-        EXPECT_EQ(html, QStringLiteral("<table>\n\t<tr>\n\t\t<td>Couldn't load file named %1</td>\n"
-                                       "\t</tr>\n</table>")
-                            .arg(path)
-                            .toStdString())
-            << path.toStdString();
-        ASSERT_EQ(log.messages().size(), 1) << path.toStdString();
-        EXPECT_TRUE(log.messages().first().startsWith(QStringLiteral("Read-Error: ")))
-            << log.messages().first().toStdString();
-    }
+         {QStringLiteral("/proc/self/environ"), secret,
+          notebook.path() + QStringLiteral("/link.csv"),
+          notebook.path() + QStringLiteral("/linked/secret.csv"),
+          notebook.path() + QStringLiteral("/../") + QFileInfo(outside.path()).fileName() +
+              QStringLiteral("/secret.csv"),
+          notebook.path() + QStringLiteral("/hard.csv"), fifo, huge})
+        expectNotRead(path);
+}
+
+TEST_F(ZephylTableFileTest, WithoutANotebookNoFileIsRead)
+{
+    const QString path = writeFile(QStringLiteral("prices.csv"), "a;1");
+    const ZephylConverter::TableFolderScope none{QString()};
+    expectNotRead(path);
 }
 
 // ---- inputs on which the patterns as first written backtrack for seconds or more ---
