@@ -623,6 +623,10 @@ void MainWindow::restoreLastNotebookAndNote()
                                                   NoteFile::defaultExtension(defaults_));
     if (!file.isNull())
         noteList_->selectRow(noteList_->model().rowOf(file), false);
+    // The user goes on writing where they stopped: the first key typed is the note's
+    // (one still being read in waits for its text).
+    if (noteList_->shownRow() >= 0)
+        ui->theEditor->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::diaryMenuInit()
