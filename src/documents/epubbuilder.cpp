@@ -307,6 +307,20 @@ QString EpubBuilder::createEpubBook(const QString &stagingFolder, const QString 
                                                      xmlEscaped(names.join(QStringLiteral(", "))) +
                                                      QLatin1Char('"');
         opf = fileAsAttribute.replaceAll(opf, [&](const RegexMatch &) { return fileAs; });
+        // The creator as the names given read ("First Last", or the one there is); a
+        // book without an author names no creator rather than a blank one.
+        static const Regex creatorElement(
+            QStringLiteral("(\\s*)(<dc:creator[^>]*>)\\{\\*AuthorForeName\\*\\} "
+                           "\\{\\*AuthorLastName\\*\\}(</dc:creator>)"),
+            RegexOption::CaseInsensitive);
+        QStringList readingOrder = names;
+        std::reverse(readingOrder.begin(), readingOrder.end());
+        opf = creatorElement.replaceAll(opf, [&](const RegexMatch &match) {
+            if (readingOrder.isEmpty())
+                return QString();
+            return match.captured(1) + match.captured(2) +
+                   xmlEscaped(readingOrder.join(QLatin1Char(' '))) + match.captured(3);
+        });
     }
     const QList<std::pair<QString, QString>> opfValues = {
         {QStringLiteral("TitleOfBook"), xmlEscaped(rawTitle)},

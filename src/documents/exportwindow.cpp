@@ -77,7 +77,7 @@ ExportWindow::ExportWindow(UserDefaults &defaults, ExportController::NotebookSou
 {
     setWindowTitle(text("title"));
     WindowGeometry::manage(this, QStringLiteral("Export"), QSize(), parent, defaults);
-    CloseKeys::install(this, CloseKeys::Kind::Window);
+    CloseKeys::install(this, CloseKeys::Kind::Panel);
     choosers_.saveFile = [this](const QString &title, const QString &suggested,
                                 const QString &filter) {
         return defaultChooseSaveFile(title, suggested, filter);

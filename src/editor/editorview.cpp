@@ -1016,11 +1016,17 @@ void EditorView::dragMoveEvent(QDragMoveEvent *event)
     answerAsCopy(event);
 }
 
+bool EditorView::isOwnDrag(const QDropEvent *event) const
+{
+    // The text drag starts on the viewport, where the mouse was pressed.
+    return event->source() == this || event->source() == viewport();
+}
+
 bool EditorView::answerAsCopy(QDropEvent *event)
 {
     // What comes from elsewhere (a file from the file manager, text from another
     // program) is copied: a move would let the source delete its original.
-    if (event->source() == this)
+    if (isOwnDrag(event))
         return true;
     if (!(event->possibleActions() & Qt::CopyAction)) {
         event->ignore();
@@ -1040,7 +1046,7 @@ void EditorView::dropEvent(QDropEvent *event)
     const QString text = LineEndings::toLineFeeds(event->mimeData()->text());
     qsizetype position = cursorForPosition(event->position().toPoint()).position();
     const EditRange selection = selectedRange();
-    const bool move = event->source() == this && !(event->modifiers() & Qt::ControlModifier) &&
+    const bool move = isOwnDrag(event) && !(event->modifiers() & Qt::ControlModifier) &&
                       (event->possibleActions() & Qt::MoveAction);
     if (move) {
         if (position >= selection.location && position <= selection.end()) {

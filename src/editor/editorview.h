@@ -295,6 +295,8 @@ private:
     // tens of megabytes of blocks at once holds the window for a long moment.
     static void letGoOf(QTextDocument *former);
     std::function<qreal()> wrapWidthSource();
+    // Whether the drag carries text dragged out of this view.
+    bool isOwnDrag(const QDropEvent *event) const;
     // Sets a drop from outside to copy; false (the drop ignored) when it cannot be one.
     bool answerAsCopy(QDropEvent *event);
     using TypingOptions = EditorAppearance::TypingOptions;

@@ -33,11 +33,48 @@ int methodIndex(const QObject *object, const char *action, bool *withSender)
     return meta->indexOfMethod(QMetaObject::normalizedSignature(name + "()"));
 }
 
-template <typename Visit> QObject *walkChain(Visit visit)
+bool isPopup(const QWidget *widget)
+{
+    return widget && widget->window()->windowType() == Qt::Popup;
+}
+
+// The window a menu, or an item of one, was opened from: up its parents (a submenu's
+// is its menu, a menu bar menu's is the bar) to the first widget that is no pop-up.
+QWidget *windowOpeningMenu(const QObject *object)
+{
+    for (; object; object = object->parent()) {
+        if (!object->isWidgetType())
+            continue;
+        const auto *widget = static_cast<const QWidget *>(object);
+        if (!isPopup(widget))
+            return widget->window();
+    }
+    return nullptr;
+}
+
+// Where the chain starts: the focused widget, else the active window. While a menu
+// is open, and until the desktop gives the window back its activation after the menu
+// closed, a window manager may count the menu's pop-up as the active window and no
+// widget as focused: the chain is then the one of the window the menu belongs to,
+// from the widget that had the focus there.
+QWidget *chainStart(const QObject *item)
 {
     QWidget *start = QApplication::focusWidget();
     if (!start)
         start = QApplication::activeWindow();
+    if (start && !qobject_cast<QMenu *>(start->window()))
+        return start;
+    QWidget *window = windowOpeningMenu(item);
+    if (!window)
+        window = windowOpeningMenu(QApplication::activePopupWidget());
+    if (!window)
+        return start;
+    return window->focusWidget() ? window->focusWidget() : window;
+}
+
+template <typename Visit> QObject *walkChain(const QObject *item, Visit visit)
+{
+    QWidget *start = chainStart(item);
     QWidget *window = nullptr;
     for (QWidget *widget = start; widget; widget = widget->parentWidget()) {
         if (visit(widget))
@@ -69,12 +106,17 @@ bool ResponderChain::respondsToAction(const QObject *object, const char *action)
 
 QObject *ResponderChain::targetForAction(const char *action)
 {
-    return walkChain([&](QObject *object) { return respondsToAction(object, action); });
+    return targetForAction(action, nullptr);
+}
+
+QObject *ResponderChain::targetForAction(const char *action, const QObject *item)
+{
+    return walkChain(item, [&](QObject *object) { return respondsToAction(object, action); });
 }
 
 bool ResponderChain::sendAction(const char *action, QObject *sender)
 {
-    QObject *target = targetForAction(action);
+    QObject *target = targetForAction(action, sender);
     if (!target)
         return false;
     bool withSender = false;
@@ -155,7 +197,7 @@ int ResponderChain::tag(const QObject *item)
 
 bool ResponderChain::validateAction(const char *action, QObject *item)
 {
-    QObject *target = targetForAction(action);
+    QObject *target = targetForAction(action, item);
     if (!target)
         return false;
     const QMetaObject *meta = target->metaObject();

@@ -23,6 +23,9 @@ public:
     static bool sendAction(const char *action, QObject *sender);
     // The object that would receive `action` now; null when none.
     static QObject *targetForAction(const char *action);
+    // The same for `action` sent by `item`: while the focus is nowhere or in a pop-up,
+    // the chain of the window the item's menu was opened from.
+    static QObject *targetForAction(const char *action, const QObject *item);
     // Whether `object` itself implements `action`.
     static bool respondsToAction(const QObject *object, const char *action);
     // Whether a menu item sending `action` can do anything now: some responder takes

@@ -278,8 +278,12 @@ QString TextTokens::spelledOutNumber(const QString &text, const QString &localeN
     if (!number)
         return QString();
     UErrorCode status = U_ZERO_ERROR;
+    // The root locale has no words of its own (its rules write the digits back):
+    // the C locale's language is English.
+    const QString wordsLocale = localeName == QLatin1String("root") ? QStringLiteral("en")
+                                                                    : localeName;
     icu::RuleBasedNumberFormat spellOut(
-        icu::URBNF_SPELLOUT, icu::Locale::createFromName(localeName.toLatin1().constData()),
+        icu::URBNF_SPELLOUT, icu::Locale::createFromName(wordsLocale.toLatin1().constData()),
         status);
     if (U_FAILURE(status))
         return QString();
@@ -288,7 +292,12 @@ QString TextTokens::spelledOutNumber(const QString &text, const QString &localeN
     spellOut.format(*number, words, position, status);
     if (U_FAILURE(status))
         return QString();
-    return fromUnicode(words);
+    // Some languages' rules put soft hyphens between the parts of a compound; in a
+    // note they would be invisible characters the user never typed.
+    QString spelled = fromUnicode(words).remove(QChar(0x00AD));
+    if (spelled.isEmpty() || spelled == text)
+        return QString();
+    return spelled;
 }
 
 QString TextTokens::currentNumberLocale()

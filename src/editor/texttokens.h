@@ -42,8 +42,9 @@ public:
     // Without a locale name the user's current number locale is used.
     static bool isAnyNumber(const QString &text);
     static bool isAnyNumber(const QString &text, const QString &localeName);
-    // The number written out in words by the locale's spell-out rules, when the
-    // decimal format reads the whole text as a number; a null string otherwise.
+    // The number written out in words by the locale's spell-out rules (English ones
+    // for the root locale), without soft hyphens, when the decimal format reads the
+    // whole text as a number; a null string otherwise.
     static QString spelledOutNumber(const QString &text);
     static QString spelledOutNumber(const QString &text, const QString &localeName);
 

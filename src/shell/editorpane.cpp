@@ -7,12 +7,14 @@
 
 #include "ui_editorpane.h"
 
+#include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/tabactionpanel.h"
 #include "shell/editorpreferencesmodel.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPushButton>
 
 namespace {
@@ -30,6 +32,16 @@ EditorPane::EditorPane(UserDefaults &defaults, QObject *parent)
     PreferenceFormBinder::localize(preferenceView_, QStringLiteral("Editor_Preferences_Shared"));
     setUp();
     PreferenceFormBinder::bind(pane, preferenceView_, this, defaults_);
+    nameTheDrawnFont();
+}
+
+void EditorPane::nameTheDrawnFont()
+{
+    // A family this desktop lacks selects nothing in the list; the pop-up then names
+    // the family the editor draws in instead of standing empty.
+    const QFont font = EditorDefaults::fontForSettings(
+        defaults_.stringForKey(QString::fromLatin1(EditorSettingKeys::TextViewFontStyle)), 0);
+    form_->fontPopupButton->setPlaceholderText(QFontInfo(font).family());
 }
 
 EditorPane::~EditorPane()
@@ -101,6 +113,7 @@ void EditorPane::resetTextviewSettings()
     // The controls follow their settings on their own; the font family may be one
     // this desktop lacks, which selects nothing.
     PreferenceFormBinder::refresh(pane, preferenceView_, defaults_);
+    nameTheDrawnFont();
     updateEditor();
     ibeam_changes();
     cursor_Changes();

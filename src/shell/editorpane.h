@@ -37,6 +37,7 @@ public Q_SLOTS:
 
 private:
     void setUp();
+    void nameTheDrawnFont();
 
     UserDefaults &defaults_;
     std::unique_ptr<Ui::EditorPane> form_;

@@ -29,6 +29,8 @@
 #include "ui_preferences_batchreplace.h"
 #include "ui_preferences_general.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -48,6 +50,39 @@
 
 namespace {
 const QString formTable = QStringLiteral("PreferencesController");
+
+// The wheel turned over a pane scrolls it: a number field, pop-up or slider the
+// pointer passes over on the way keeps its value, and changes only once the user
+// has given it the focus.
+class WheelScrollsThePane : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel || static_cast<QWidget *>(watched)->hasFocus())
+            return false;
+        // Ignored, the event goes on to the parents, up to the pane's scroll area.
+        event->ignore();
+        return true;
+    }
+};
+
+void guardFromTheWheel(QWidget *pane, QObject *guard)
+{
+    const QList<QWidget *> controls = pane->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        if (!qobject_cast<QAbstractSpinBox *>(control) && !qobject_cast<QComboBox *>(control) &&
+            !qobject_cast<QAbstractSlider *>(control))
+            continue;
+        // Else the wheel would give the focus first and change the value next.
+        if (control->focusPolicy() == Qt::WheelFocus)
+            control->setFocusPolicy(Qt::StrongFocus);
+        control->installEventFilter(guard);
+    }
+}
 } // namespace
 
 PreferencesController::PreferencesController(QObject *parent)
@@ -149,6 +184,9 @@ void PreferencesController::addPane(int tag, QWidget *view)
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidget(view);
+    if (!wheelGuard_)
+        wheelGuard_ = new WheelScrollsThePane(this);
+    guardFromTheWheel(view, wheelGuard_);
     contentBox_->addWidget(scroller);
     views_[tag] = view;
 

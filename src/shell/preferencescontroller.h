@@ -106,6 +106,8 @@ private:
     QToolBar *toolbar_ = nullptr;
     QActionGroup *toolbarItems_ = nullptr;
     QStackedWidget *contentBox_ = nullptr;
+    // Keeps the panes' controls from changing under a wheel meant for the pane.
+    QObject *wheelGuard_ = nullptr;
     std::map<int, QWidget *> views_;
     std::map<int, QAction *> items_;
     int currentTag_ = 0;

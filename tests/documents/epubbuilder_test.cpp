@@ -438,7 +438,8 @@ TEST_F(EpubBuilderTest, TheBookIsBuiltOnlyInTheFolderGivenForTheRun)
 }
 
 // The creator's sorting form comes from the names given; without any it is left out
-// (a reader would otherwise file the book under ", ").
+// (a reader would otherwise file the book under ", "), and so is the creator itself
+// (a reader would show a blank author).
 TEST_F(EpubBuilderTest, TheCreatorsSortingFormHoldsOnlyTheNamesGiven)
 {
     struct Case
@@ -446,13 +447,14 @@ TEST_F(EpubBuilderTest, TheCreatorsSortingFormHoldsOnlyTheNamesGiven)
         const char *last;
         const char *first;
         std::optional<QString> fileAs;
+        std::optional<QString> creator;
     };
     const Case cases[] = {
-        {"Doe", "Jane", QStringLiteral("Doe, Jane")},
-        {"Doe", "", QStringLiteral("Doe")},
-        {"", "Jane", QStringLiteral("Jane")},
-        {"", "", std::nullopt},
-        {"  ", " ", std::nullopt},
+        {"Doe", "Jane", QStringLiteral("Doe, Jane"), QStringLiteral("Jane Doe")},
+        {"Doe", "", QStringLiteral("Doe"), QStringLiteral("Doe")},
+        {"", "Jane", QStringLiteral("Jane"), QStringLiteral("Jane")},
+        {"", "", std::nullopt, std::nullopt},
+        {"  ", " ", std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
         metadata.insert("authorname", QString::fromUtf8(c.last));
@@ -471,9 +473,11 @@ TEST_F(EpubBuilderTest, TheCreatorsSortingFormHoldsOnlyTheNamesGiven)
                     EXPECT_EQ(
                         attributes.value("http://www.idpf.org/2007/opf", "file-as").toString(),
                         *c.fileAs);
+                if (c.creator)
+                    EXPECT_EQ(reader.readElementText(), *c.creator) << c.last << "|" << c.first;
             }
         }
         EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-        EXPECT_TRUE(found) << c.last << "|" << c.first;
+        EXPECT_EQ(found, c.creator.has_value()) << c.last << "|" << c.first;
     }
 }

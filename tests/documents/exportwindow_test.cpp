@@ -196,3 +196,16 @@ TEST_F(ExportWindowTest, CtrlWClosesTheWindow)
     QApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
 }
+
+// Escape closes it too, unless a control took the key for itself.
+TEST_F(ExportWindowTest, EscapeClosesTheWindow)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    outlets().exportFormatSelection->setFocus();
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(outlets().exportFormatSelection, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}

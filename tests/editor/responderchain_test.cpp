@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
@@ -150,3 +152,44 @@ TEST(ResponderChainTest, TheMarkupMenusActionsReachTheFocusedEditorOnly)
 }
 
 #include "responderchain_test.moc"
+
+// While a submenu is open a window manager may make the submenu's pop-up the active
+// window and leave no widget focused: the items still ask, and reach, the window
+// the menu was opened from, from the widget that had the focus there.
+TEST(ResponderChainTest, AnOpenSubmenuFollowsTheWindowItWasOpenedFrom)
+{
+    ResponderChain::installMenuValidation();
+    QMainWindow window;
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    auto *editor = new QLineEdit;
+    layout->addWidget(editor);
+    window.setCentralWidget(central);
+    Receiver windowResponder, editorResponder;
+    ResponderChain::addWindowResponder(&window, &windowResponder);
+    QMenu *file = window.menuBar()->addMenu(QStringLiteral("File"));
+    QMenu *submenu = file->addMenu(QStringLiteral("Quick Export"));
+    QAction *item = ResponderChain::makeAction(QStringLiteral("Plain Text"), "doThing", submenu);
+    submenu->addAction(item);
+    window.show();
+    ASSERT_TRUE(focusIn(window, editor));
+
+    // What the desktop does: the main window is no longer active, no widget focused.
+    QApplication::setActiveWindow(nullptr);
+    file->popup(QPoint(0, 0));
+    submenu->popup(QPoint(100, 0));
+    QApplication::processEvents();
+    ASSERT_TRUE(submenu->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(ResponderChain::targetForAction("doThing", item), &windowResponder);
+    ResponderChain::validateMenuItems(submenu);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(windowResponder.calls, 1);
+
+    // Gone from the window: nothing left to validate against.
+    submenu->hide();
+    file->hide();
+    QAction orphan(QStringLiteral("Orphan"));
+    EXPECT_EQ(ResponderChain::targetForAction("doThing", &orphan), nullptr);
+}

@@ -235,10 +235,13 @@ TEST(TextTokensTest, SpelledOutNumbers)
               QStringLiteral("forty-two"));
     EXPECT_EQ(TextTokens::spelledOutNumber(QStringLiteral("1,000"), QStringLiteral("en_US")),
               QStringLiteral("one thousand"));
-    // German writes its compounds with soft hyphens between the parts.
-    QString german = TextTokens::spelledOutNumber(QStringLiteral("42"), QStringLiteral("de_DE"));
-    german.remove(QChar(0xAD));
-    EXPECT_EQ(german, QStringLiteral("zweiundvierzig"));
+    // German's rules put soft hyphens between the parts of a compound: the words
+    // come without them, as the user would type them.
+    EXPECT_EQ(TextTokens::spelledOutNumber(QStringLiteral("42"), QStringLiteral("de_DE")),
+              QStringLiteral("zweiundvierzig"));
+    // The C locale reads numbers as the root locale does and writes them in English.
+    EXPECT_EQ(TextTokens::spelledOutNumber(QStringLiteral("42"), QStringLiteral("root")),
+              QStringLiteral("forty-two"));
     EXPECT_TRUE(
         TextTokens::spelledOutNumber(QStringLiteral("2nd"), QStringLiteral("en_US")).isNull());
     EXPECT_TRUE(TextTokens::spelledOutNumber(QString(), QStringLiteral("en_US")).isNull());

@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // The typing automation as the user meets it: keys through the editor's edit gate.
 namespace {
@@ -262,4 +265,41 @@ TEST_F(TypingAutomationViewTest, WithPairingOffEveryClosingMarkIsTyped)
     UserDefaults::standard().setBool(false, "TypographyAutoPairBraces");
     QTest::keyClicks(view.get(), QStringLiteral("(x))"));
     EXPECT_EQ(view->string(), QStringLiteral("(x))"));
+}
+
+// Tab after a number writes it out in the words of the user's locale, as the note
+// should hold them: the C locale writes English, German has no soft hyphens.
+TEST_F(TypingAutomationViewTest, TabAfterANumberWritesItOutInTheLocalesWords)
+{
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> saved;
+    for (const char *name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                     ? std::optional<QByteArray>(qgetenv(name))
+                                     : std::nullopt);
+        qunsetenv(name);
+    }
+    struct Case
+    {
+        const char *lang;
+        QString words;
+    };
+    const Case cases[] = {{"C.UTF-8", "x forty-two"},
+                          {"POSIX", "x forty-two"},
+                          {"de_DE.UTF-8", "x zweiundvierzig"}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.lang);
+        qputenv("LANG", row.lang);
+        view->setString(QString());
+        QTest::keyClicks(view.get(), QStringLiteral("x 42"));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(view->string(), row.words);
+        view->undo();
+        EXPECT_EQ(view->string(), QStringLiteral("x 42"));
+    }
+    for (const auto &[name, value] : saved) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
 }

@@ -33,6 +33,10 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QWheelEvent>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -546,4 +550,57 @@ TEST_F(PreferencesWindow, FullScreenBackgroundImageIsCopiedUnderItsFixedName)
     EXPECT_EQ(log.posted[0].name, QStringLiteral("FullscreenAttributesChangedNotification"));
     EXPECT_EQ(log.posted[0].object, &pane);
     QFile::remove(destination);
+}
+
+// The wheel over a pane scrolls it, even where the pointer passes over a number
+// field or a pop-up; those change under the wheel only once they have the focus.
+TEST_F(PreferencesWindow, TheWheelScrollsThePaneAndChangesOnlyAFocusedControl)
+{
+    PreferencesController controller;
+    controller.window()->resize(780, 260);
+    controller.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    controller.toolbarItem(1)->trigger();
+    auto *characters = control<QSpinBox>(controller, 1, "spinbox_NormPageChars");
+    auto *extension = control<QComboBox>(controller, 1, "fileExtensionSelection");
+    ASSERT_NE(characters, nullptr);
+    ASSERT_NE(extension, nullptr);
+    QScrollArea *scroller = nullptr;
+    for (QWidget *up = characters; up && !scroller; up = up->parentWidget())
+        scroller = qobject_cast<QScrollArea *>(up);
+    ASSERT_NE(scroller, nullptr);
+    QScrollBar *bar = scroller->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the pane must be taller than the window";
+
+    // A wheel turned over a widget goes to it, then, as long as nothing accepts it,
+    // to its parents, as the application hands on a wheel the desktop sends.
+    const auto turnWheel = [](QWidget *over, int steps) {
+        const QPoint global = over->mapToGlobal(over->rect().center());
+        for (QWidget *widget = over; widget; widget = widget->parentWidget()) {
+            const QPointF at = widget->mapFromGlobal(QPointF(global));
+            QWheelEvent wheel(at, QPointF(global), QPoint(), QPoint(0, 120 * steps),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget, &wheel);
+            if (wheel.isAccepted() || widget->isWindow())
+                break;
+        }
+    };
+    ASSERT_FALSE(characters->hasFocus());
+    const int characterCount = characters->value();
+    const int extensionIndex = extension->currentIndex();
+    for (QWidget *control : {static_cast<QWidget *>(characters), static_cast<QWidget *>(extension)}) {
+        bar->setValue(0);
+        turnWheel(control, -1);
+        EXPECT_GT(bar->value(), 0) << control->objectName().toStdString();
+        EXPECT_FALSE(control->hasFocus()) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(characters->value(), characterCount);
+    EXPECT_EQ(extension->currentIndex(), extensionIndex);
+
+    characters->setFocus();
+    ASSERT_TRUE(characters->hasFocus());
+    bar->setValue(0);
+    turnWheel(characters, -1);
+    EXPECT_EQ(characters->value(), characterCount - 1);
+    EXPECT_EQ(bar->value(), 0);
 }

@@ -64,6 +64,14 @@ AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets
             counter_->setAutoRaise(true);
             counter_->setToolTip(StringsTable::text(QStringLiteral("Attachments"),
                                                     QStringLiteral("ATTACHMENT_COUNTER_TOOLTIP")));
+            // Its place is kept while it is hidden, wide enough for three digits: the
+            // toolbar does not move from note to note.
+            QSizePolicy keepPlace = counter_->sizePolicy();
+            keepPlace.setRetainSizeWhenHidden(true);
+            counter_->setSizePolicy(keepPlace);
+            counter_->setMinimumWidth(counter_->fontMetrics().horizontalAdvance(
+                                          QStringLiteral("999")) +
+                                      12);
             counter_->hide();
             bar->insertWidget(bar->indexOf(button) + 1, counter_);
             connect(counter_, &QToolButton::clicked, this, [this] { toggleAdditionalViews(); });

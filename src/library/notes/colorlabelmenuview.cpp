@@ -119,6 +119,12 @@ QString ColorLabelMenuView::colorNameForIndex(int label)
     return StringsTable::text(QStringLiteral("ColorLabels"), QLatin1String(keys[label]));
 }
 
+QString ColorLabelMenuView::quotedColorName(int label)
+{
+    return StringsTable::text(QStringLiteral("ColorLabels"), QStringLiteral("QUOTED_NAME"))
+        .arg(colorNameForIndex(label));
+}
+
 void ColorLabelMenuView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -246,7 +252,7 @@ void ColorLabelMenuView::paintEvent(QPaintEvent *)
             painter.setPen(white(0.5));
             painter.drawText(QRect(nameLeft, 0, viewWidth - nameLeft, textBaseline),
                              Qt::AlignLeft | Qt::AlignBottom,
-                             QStringLiteral("“%1”").arg(colorNameForIndex(label)));
+                             quotedColorName(label));
         }
 
         const QRectF inner = swatch.adjusted(2, 2, -2, -2);

@@ -38,6 +38,8 @@ public:
     static QGradientStops gradientForLabel(int label);
     // The colour's name from the "ColorLabels" table; "" for a non-label.
     static QString colorNameForIndex(int label);
+    // The name as the view shows it under the pointer, in the language's quotation marks.
+    static QString quotedColorName(int label);
 
     // Asked at each painting for the label of the note the menu is for (0: none).
     void setCurrentLabelSource(std::function<int()> source) { currentLabel_ = std::move(source); }

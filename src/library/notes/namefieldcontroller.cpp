@@ -275,7 +275,9 @@ void NameFieldController::searchForFileWithGrepAction(QObject *sender)
         return;
     if (searchPending() || searchedText_ != text || !showsSearchHits())
         performGrepSearchHelper();
-    if (!widgets_.editor->isReadOnly())
+    // A long note is read-only until its whole text is in; the keys typed meanwhile
+    // wait for it there.
+    if (!widgets_.editor->isReadOnly() || widgets_.editor->isOpening())
         widgets_.editor->setFocus(Qt::OtherFocusReason);
 }
 

@@ -48,7 +48,10 @@ RenameNoteDialog::RenameNoteDialog(const QString &fileName, const QString &title
     layout->addWidget(buttons_);
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(field_, &QLineEdit::textChanged, this, [this] { judge(); });
+    connect(field_, &QLineEdit::textChanged, this, [this] {
+        edited_ = true;
+        judge();
+    });
     field_->selectAll();
     judge();
 }
@@ -68,5 +71,6 @@ void RenameNoteDialog::judge()
     const Verdict verdict = judge_ ? judge_(field_->text()) : Verdict{};
     okButton()->setEnabled(verdict.acceptable);
     message_->setText(verdict.message);
-    message_->setVisible(!verdict.message.isEmpty());
+    // The note's own title, as the sheet opens with it, is no mistake to point out.
+    message_->setVisible(edited_ && !verdict.message.isEmpty());
 }

@@ -47,4 +47,5 @@ private:
     QLabel *fileLabel_ = nullptr;
     QLabel *message_ = nullptr;
     QDialogButtonBox *buttons_ = nullptr;
+    bool edited_ = false;
 };

@@ -47,6 +47,11 @@ FirstRunPanel::FirstRunPanel(FirstRunSetup &setup, QWidget *parent)
     connect(ui->chooseFolderButton, &QPushButton::clicked, this, &FirstRunPanel::chooseFolder);
     connect(ui->okButton, &QPushButton::clicked, this, &FirstRunPanel::createNotebook);
     connect(ui->cancelButton, &QPushButton::clicked, this, &FirstRunPanel::cancelAndQuit);
+    // The keys lead through the set-up to creating the notebook; quitting comes last.
+    setTabOrder(ui->nameField, ui->chooseFolderButton);
+    setTabOrder(ui->chooseFolderButton, ui->okButton);
+    setTabOrder(ui->okButton, ui->cancelButton);
+    ui->nameField->setFocus(Qt::OtherFocusReason);
 }
 
 FirstRunPanel::~FirstRunPanel() = default;
@@ -102,6 +107,9 @@ void FirstRunPanel::chooseFolder()
         return;
     setup_.folderWasChosen(path);
     ui->folderField->setText(QDir::toNativeSeparators(setup_.chosenFolder()));
+    // Chosen: the next step is creating the notebook.
+    if (ui->okButton->isEnabled())
+        ui->okButton->setFocus(Qt::OtherFocusReason);
 }
 
 void FirstRunPanel::createNotebook()

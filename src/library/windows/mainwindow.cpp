@@ -39,6 +39,7 @@
 #include "markup/enginesettingscheck.h"
 #include "platform/backgroundwork.h"
 #include "platform/bundle.h"
+#include "platform/closekeys.h"
 #include "platform/delayedperform.h"
 #include "platform/log.h"
 #include "platform/notificationcenter.h"
@@ -526,6 +527,7 @@ void MainWindow::showNotebookPreferences()
         view->setParent(this, Qt::Window);
         view->setWindowTitle(localized("PREFERENCES_Folders_TITLE"));
         WindowGeometry::manage(view, QStringLiteral("Notebooks"), QSize(680, 400), this, defaults_);
+        CloseKeys::install(view, CloseKeys::Kind::Panel);
     }
     QWidget *view = notebookPrefs_->preferenceView();
     view->show();
@@ -623,6 +625,10 @@ void MainWindow::restoreLastNotebookAndNote()
                                                   NoteFile::defaultExtension(defaults_));
     if (!file.isNull())
         noteList_->selectRow(noteList_->model().rowOf(file), false);
+    // The user goes on writing where they stopped: the first key typed is the note's
+    // (one still being read in waits for its text).
+    if (noteList_->shownRow() >= 0)
+        ui->theEditor->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::diaryMenuInit()

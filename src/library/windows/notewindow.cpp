@@ -4,7 +4,9 @@
 #include "editor/changedspan.h"
 #include "editor/documentrelease.h"
 #include "editor/documenttext.h"
+#include "editor/editorappearance.h"
 #include "editor/editordocumentlayout.h"
+#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/lineendings.h"
 #include "editor/spellchecker.h"
@@ -15,6 +17,7 @@
 #include "platform/backgroundwork.h"
 #include "platform/closekeys.h"
 #include "platform/filemanager.h"
+#include "platform/notificationcenter.h"
 #include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -173,6 +176,11 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     textView_ = new QPlainTextEdit(this);
     textView_->setObjectName(QStringLiteral("theTextview"));
     textView_->setFrameShape(QFrame::NoFrame);
+    // The note in the editor's letters, at the editor's size, as they change.
+    textView_->setFont(EditorAppearance(defaults_).font());
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(TextViewAttributesChangedNotification),
+        [this](const Notification &) { textView_->setFont(EditorAppearance(defaults_).font()); });
     bar_ = new QuestionBar(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +193,7 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     // Placed like every other window: where it was left, else centred on the window it
     // was opened from, and always on a screen.
     WindowGeometry::manage(this, QStringLiteral("NoteWindow"), QSize(560, 620), nullptr, defaults_);
-    CloseKeys::install(this, CloseKeys::Kind::Window);
+    CloseKeys::install(this, CloseKeys::Kind::Panel);
 
     connect(bar_, &QuestionBar::answered, this, [this](int index) {
         if (isAttached()) {

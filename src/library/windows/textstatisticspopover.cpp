@@ -2,10 +2,12 @@
 
 #include "editor/textstatistic.h"
 #include "platform/stringstable.h"
+#include "platform/windowgeometry.h"
 #include "shared/quickhelppopover.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QToolButton>
 
 namespace {
@@ -77,4 +79,8 @@ void TextStatisticsPopover::showRelativeTo(QWidget *anchor)
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
     move(below.x() - width() / 2, below.y());
     show();
+    // Whole on the screen of the anchor, even where the anchor sits at its edge; the
+    // size is final once the popover shows.
+    if (const QScreen *screen = anchor->screen())
+        move(WindowGeometry::fitted(frameGeometry(), screen->availableGeometry()).topLeft());
 }

@@ -56,6 +56,16 @@ TEST(ColorLabelMenuViewTest, SwatchesLieOnOneLineInMenuOrder)
     EXPECT_EQ(ColorLabelMenuView::colorNameForIndex(9), "");
 }
 
+// The name under the pointer stands in the quotation marks of the interface language.
+TEST(ColorLabelMenuViewTest, TheNameIsQuotedAsTheLanguageQuotes)
+{
+    EXPECT_EQ(ColorLabelMenuView::quotedColorName(6), QString::fromUtf8("“Red”"));
+    StringsTable::setLanguage(QStringLiteral("de"));
+    const QString german = ColorLabelMenuView::quotedColorName(6);
+    StringsTable::setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(german, QString::fromUtf8("„Rot“"));
+}
+
 TEST(ColorLabelMenuViewTest, TheNotesLabelIsRingedAndNoneIsNot)
 {
     ColorLabelMenuView view;

@@ -263,6 +263,9 @@ TEST_F(NoteActionsTest, RenameSheetRefusesTakenAndUnsafeTitlesEvenWhileTheListIs
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->selectedFileLabel()->text(), "Note 1.txt");
     EXPECT_EQ(sheet->titleField()->text(), "Note 1");
+    // Nothing typed yet: the title is the note's own, which is no mistake to point out.
+    EXPECT_FALSE(sheet->okButton()->isEnabled());
+    EXPECT_TRUE(sheet->messageLabel()->isHidden());
     const struct
     {
         QString title;

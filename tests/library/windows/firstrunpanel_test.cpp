@@ -181,3 +181,35 @@ TEST_F(FirstRunPanelTest, ShowingTheWindowMeanwhileBringsThePanelForward)
     window->show();
     EXPECT_TRUE(window->isVisible()) << "the panel is gone: the window shows again";
 }
+
+// With the keyboard alone: the name, Tab to the folder button, Space to choose, and
+// the next key creates the notebook; from the name field Tab, Tab, Space does too,
+// and never reaches Quit before Create Notebook.
+TEST_F(FirstRunPanelTest, TheKeysLeadToCreatingTheNotebook)
+{
+    chooserAnswer = dir.filePath("Journal");
+    wake([&](FirstRunPanel &panel) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        const auto press = [](Qt::Key key) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, key);
+        };
+        EXPECT_EQ(QApplication::focusWidget(), panel.nameField());
+        QTest::keyClicks(panel.nameField(), "Journal");
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), panel.chooseFolderButton());
+        press(Qt::Key_Space);
+        EXPECT_EQ(panel.folderField()->text(), dir.filePath("Journal"));
+        EXPECT_EQ(QApplication::focusWidget(), panel.okButton());
+        EXPECT_TRUE(panel.okButton()->isDefault());
+
+        panel.nameField()->setFocus();
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), panel.okButton());
+        press(Qt::Key_Space);
+    });
+    EXPECT_FALSE(quitStatus.has_value());
+    EXPECT_EQ(window->notebookPopup()->currentText(), "Journal");
+}

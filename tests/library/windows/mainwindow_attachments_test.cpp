@@ -105,3 +105,25 @@ TEST_F(MainWindowAttachmentsTest, ATypedTitleThatLeavesTheNotebookEmptiesAndDisa
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("Journal/Trip.txt")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("Journal/Idea.txt")));
 }
+
+// The count of attachments beside the toolbar button takes its place whether or not
+// the note has attachments: nothing after it in the toolbar moves.
+TEST_F(MainWindowAttachmentsTest, TheToolbarStaysPutWhetherTheNoteHasAttachmentsOrNot)
+{
+    MainWindow &w = open();
+    auto *edit = w.findChild<QToolButton *>("editSegment");
+    ASSERT_NE(edit, nullptr);
+    selectNote("Idea.txt");
+    QCoreApplication::processEvents();
+    const int without = edit->mapTo(&w, QPoint()).x();
+    selectNote("Trip.txt");
+    QCoreApplication::processEvents();
+    auto *counter = w.findChild<QToolButton *>("attachmentCounter");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_TRUE(counter->isVisible());
+    EXPECT_EQ(edit->mapTo(&w, QPoint()).x(), without);
+    selectNote("Idea.txt");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(counter->isVisible());
+    EXPECT_EQ(edit->mapTo(&w, QPoint()).x(), without);
+}

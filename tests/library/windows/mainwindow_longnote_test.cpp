@@ -17,6 +17,7 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
@@ -435,4 +436,37 @@ TEST_F(MainWindowLongNoteTest, CopyMailAndPrintTakeOnlyTheWholeTextOfANoteBeingO
         EXPECT_EQ(Pasteboard::general().text(), text(longA));
         printed.clear();
     }
+}
+
+// The keyboard is where the user writes: in the note shown after launch, and in the
+// note Return in the name field opened, however long it takes to come in.
+TEST_F(MainWindowLongNoteTest, TheFirstKeysAfterLaunchOrReturnGoIntoTheNote)
+{
+    UserDefaults::standard().setInteger(0, "SAVE_LAST_STATE_NOTEBOOK");
+    UserDefaults::standard().setString("Short", "SAVE_LAST_STATE_FILE");
+    MainWindow &w = openWindow();
+    ASSERT_EQ(w.theEditor()->string(), "short");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.theEditor());
+    QTest::keyClicks(QApplication::focusWidget(), "k");
+    EXPECT_EQ(w.theEditor()->string(), "kshort");
+
+    {
+        WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
+        w.theCurrentFileName()->setFocus();
+        w.theCurrentFileName()->selectAll();
+        QTest::keyClicks(w.theCurrentFileName(), "Long A");
+        QTest::keyClick(w.theCurrentFileName(), Qt::Key_Return);
+        ASSERT_TRUE(gate.arrived());
+        EXPECT_TRUE(w.theEditor()->isAwaitingText());
+        EXPECT_EQ(QApplication::focusWidget(), w.theEditor());
+        QTest::keyClicks(QApplication::focusWidget(), "xy");
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+    }
+    EXPECT_EQ(w.theCurrentFileName()->text(), "Long A");
+    EXPECT_EQ(w.theEditor()->string(), "xy" + text(longA));
+    ASSERT_TRUE(w.session().flush());
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_EQ(readFile(journal("Short.txt")), "kshort");
 }

@@ -440,6 +440,39 @@ TEST_F(MainWindowTest, SlimSidebarAndEntryCountInTheTitle)
     EXPECT_FALSE(w.navigationView()->isVisibleTo(&w));
 }
 
+// The toolbar keeps its height whatever the sidebar beside the list does: the room
+// the sidebar leaves goes to the notes.
+TEST_F(MainWindowTest, HidingTheSidebarLeavesTheToolbarItsHeight)
+{
+    MainWindow &w = open();
+    auto *toolbar = w.findChild<QWidget *>("toolbarContent");
+    ASSERT_NE(toolbar, nullptr);
+    const int height = toolbar->height();
+    EXPECT_LE(height, toolbar->sizeHint().height());
+    for (const bool hidden : {true, false, true}) {
+        SCOPED_TRACE(hidden);
+        defaults().setBool(hidden, "Sidebar_IsNOTVisible");
+        w.setupSidebar();
+        ASSERT_EQ(w.navigationView()->isVisibleTo(&w), !hidden);
+        QApplication::processEvents();
+        EXPECT_EQ(toolbar->height(), height);
+    }
+}
+
+// The Notebooks window closes on Escape as on Ctrl+W.
+TEST_F(MainWindowTest, EscapeClosesTheNotebooksWindow)
+{
+    MainWindow &w = open();
+    w.showNotebookPreferences();
+    QWidget *notebooks = w.notebookPreferences()->preferenceView();
+    ASSERT_TRUE(notebooks->isVisible());
+    QApplication::setActiveWindow(notebooks);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notebooks));
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : notebooks;
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(notebooks->isVisible());
+}
+
 TEST(MainWindowImageTest, GrayScaleKeepsTransparency)
 {
     QImage image(2, 1, QImage::Format_ARGB32);

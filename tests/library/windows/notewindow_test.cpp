@@ -1,8 +1,11 @@
+#include "editor/editorappearance.h"
+#include "editor/editordefaults.h"
 #include "library/notes/colorlabel.h"
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "platform/alertpresenter.h"
 #include "platform/fileattributes.h"
+#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/cursorpositionattribute.h"
@@ -621,29 +624,36 @@ TEST_P(NoteWindowTest, TheWindowOpensCentredOnTheWindowInUseAndOnTheScreen)
     shown->close();
 }
 
-// Ctrl+W closes the window, as it closes any window of the desktop; what was typed
-// is saved on the way.
-TEST_P(NoteWindowTest, CtrlWClosesTheWindowAndSaves)
+// Ctrl+W closes the window, as it closes any window of the desktop, and so does
+// Escape; what was typed is saved on the way.
+TEST_P(NoteWindowTest, CtrlWOrEscapeClosesTheWindowAndSaves)
 {
     ScriptedAlertPresenter alerts;
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *typed;
+    } keys[] = {{Qt::Key_W, Qt::ControlModifier, " two"}, {Qt::Key_Escape, Qt::NoModifier, " three"}};
     writeFile(path, "one");
-    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
-    QPointer<NoteWindow> shown = windows.open(path);
-    ASSERT_NE(shown, nullptr);
-    waitForTheText(shown);
-    QApplication::setActiveWindow(shown);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
-    shown->textView()->setFocus();
-    shown->textView()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(shown->textView(), QStringLiteral(" two"));
-    // Escape is no key of a window: it stays open.
-    QTest::keyClick(shown->textView(), Qt::Key_Escape);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(shown && shown->isVisible());
-    QTest::keyClick(shown->textView(), Qt::Key_W, Qt::ControlModifier);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(shown.isNull());
-    EXPECT_EQ(readFile(path), "one two");
+    QString expected = "one";
+    for (const auto &row : keys) {
+        SCOPED_TRACE(row.typed);
+        NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+        QPointer<NoteWindow> shown = windows.open(path);
+        ASSERT_NE(shown, nullptr);
+        waitForTheText(shown);
+        QApplication::setActiveWindow(shown);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        shown->textView()->setFocus();
+        shown->textView()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(shown->textView(), QString::fromLatin1(row.typed));
+        expected += QString::fromLatin1(row.typed);
+        QTest::keyClick(shown->textView(), row.key, row.modifiers);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+        EXPECT_EQ(readFile(path), expected.toUtf8());
+    }
 }
 
 // A save in the background: "one" is open, " two" typed and its write held at the
@@ -965,4 +975,23 @@ TEST_P(NoteWindowLongTextTest, KeepingTheTextOverAChangeWritesItWhileTheWindowTu
     }
     EXPECT_EQ(readFile(dir.filePath("Idea (changed elsewhere).txt")), "theirs");
     EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// The note's own window shows it in the editor's letters, at the editor's size, and
+// follows when the preferences change them.
+TEST_P(NoteWindowTest, TheTextIsInTheEditorsFontAndSize)
+{
+    EditorDefaults::registerStandardEditorDefaults();
+    UserDefaults::standard().setDouble(30, "TextViewFontSize");
+    NoteWindow &shown = open("note");
+    const QFont large = EditorAppearance(UserDefaults::standard()).font();
+    EXPECT_EQ(shown.textView()->font().pointSizeF(), large.pointSizeF());
+    EXPECT_EQ(shown.textView()->font().family(), large.family());
+    EXPECT_EQ(shown.textView()->document()->defaultFont().pointSizeF(), large.pointSizeF());
+
+    UserDefaults::standard().setDouble(9, "TextViewFontSize");
+    NotificationCenter::defaultCenter().post("TextViewAttributesChangedNotification");
+    const QFont small = EditorAppearance(UserDefaults::standard()).font();
+    ASSERT_LT(small.pointSizeF(), large.pointSizeF());
+    EXPECT_EQ(shown.textView()->font().pointSizeF(), small.pointSizeF());
 }

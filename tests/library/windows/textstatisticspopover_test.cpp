@@ -2,6 +2,8 @@
 #include "platform/stringstable.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -35,4 +37,21 @@ TEST(TextStatisticsPopover, ItsLabelsSpeakTheInterfaceLanguage)
         EXPECT_EQ(shown, c.labels);
     }
     StringsTable::setLanguage(language);
+}
+
+// Under a counter at the right edge of the screen the popover stays whole on it.
+TEST(TextStatisticsPopover, StaysOnTheScreenUnderAnAnchorAtItsEdge)
+{
+    QWidget anchor(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    const QRect screen = anchor.screen()->availableGeometry();
+    anchor.setGeometry(screen.right() - 40, screen.top() + 10, 40, 20);
+    anchor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    TextStatisticsPopover popover(&anchor);
+    popover.showRelativeTo(&anchor);
+    ASSERT_TRUE(popover.isVisible());
+    ASSERT_LT(popover.width(), screen.width());
+    EXPECT_TRUE(screen.contains(popover.frameGeometry()))
+        << popover.frameGeometry().x() << "+" << popover.frameGeometry().width() << " in "
+        << screen.right();
 }
