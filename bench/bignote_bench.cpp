@@ -8,9 +8,14 @@
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
+#include "editor/editornotifications.h"
+#include "library/notes/diskchangecheck.h"
+#include "library/notes/notefile.h"
 #include "library/notes/notesession.h"
 #include "library/windows/notewindow.h"
 #include "platform/alertpresenter.h"
+#include "platform/filemanager.h"
+#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
 #include "benchenvironment.h"
@@ -524,6 +529,86 @@ void saveAfterPause(benchmark::State &state)
     reportHolds(state, holds);
 }
 BENCHMARK(saveAfterPause)->Apply(bigNotes)->Iterations(3);
+
+// From a key typed into the big note until the file on disk holds it, the editor's
+// notice and the session's pause of a second included, as the main window wires
+// them: `key_to_disk_ms` in the median round and `key_to_disk_worst_ms`. Less the
+// pause, this is how long a crash after the pause may still lose the key.
+void keyToDisk(benchmark::State &state)
+{
+    EditedNote note;
+    if (!note.open(state))
+        return;
+    NoteSession &session = note.session;
+    QObject wiring;
+    NotificationCenter::defaultCenter().addObserver(
+        &wiring, QString::fromLatin1(TextChangedShouldBeSavedNotification),
+        [&session](const Notification &) { session.textHasChangedAndShouldBeSaved(); });
+    bool saved = false;
+    QObject::connect(&session, &NoteSession::noteSaved, &wiring, [&saved] { saved = true; });
+    std::vector<double> times;
+    for (auto _ : state) {
+        saved = false;
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        note.typeInTheMiddle();
+        while (!saved) {
+            QThread::usleep(200);
+            QApplication::processEvents();
+        }
+        times.push_back(double(sinceKey.nsecsElapsed()) / 1e6);
+    }
+    NotificationCenter::defaultCenter().removeObserver(&wiring);
+    std::sort(times.begin(), times.end());
+    state.counters["MB"] = double(state.range(0));
+    state.counters["key_to_disk_ms"] = times.empty() ? 0 : times[times.size() / 2];
+    state.counters["key_to_disk_worst_ms"] = times.empty() ? 0 : times.back();
+}
+BENCHMARK(keyToDisk)->Apply(bigNotes)->Arg(32)->Iterations(5);
+
+// The pieces of a big note's write, each timed alone in ms: the copy of the text
+// the window's thread takes (`parts_ms`), its line ends put back (`text_ms`), the
+// encoding (`encode_ms`), the hash remembered for the disk check (`hash_ms`), the
+// atomic write with its flushes to the disk (`write_ms`), and the look at a file of
+// the same size before a write (`check_ms`: read and hashed).
+void saveSteps(benchmark::State &state)
+{
+    EditedNote note;
+    if (!note.open(state))
+        return;
+    const QString path = folderWithSlash() + QStringLiteral("steps.txt");
+    std::map<std::string, std::vector<double>> steps;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        const auto lap = [&](const char *name) {
+            steps[name].push_back(double(timer.nsecsElapsed()) / 1e6);
+            timer.start();
+        };
+        timer.start();
+        LineEndings::Text parts = note.window.editor.noteTextParts();
+        lap("parts_ms");
+        const QString text = parts.noteText();
+        lap("text_ms");
+        const std::optional<QByteArray> bytes = NoteFile::encode(text, QByteArrayLiteral("UTF-8"));
+        lap("encode_ms");
+        const QByteArray hash = DiskChangeCheck::hash(*bytes);
+        lap("hash_ms");
+        FileManager::writeFileAtomically(path, *bytes);
+        lap("write_ms");
+        DiskChangeCheck disk;
+        disk.remember(path, *bytes);
+        timer.start();
+        benchmark::DoNotOptimize(disk.check());
+        lap("check_ms");
+        benchmark::DoNotOptimize(hash);
+    }
+    state.counters["MB"] = double(state.range(0));
+    for (auto &[name, times] : steps) {
+        std::sort(times.begin(), times.end());
+        state.counters[name] = times[times.size() / 2];
+    }
+}
+BENCHMARK(saveSteps)->Apply(bigNotes)->Arg(32)->Iterations(5);
 
 // A note in a window of its own (not shown in the main window): the window reads,
 // shows and writes it by itself.

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -15,6 +19,11 @@
 #include <unistd.h>
 
 namespace {
+// The temporary files the atomic writes of this process are writing now.
+QMutex temporariesMutex;
+// By device and inode: a folder reached through a link has two spellings.
+QSet<std::pair<quint64, quint64>> temporariesInUse;
+
 void setError(QString *error, const QString &text)
 {
     if (error)
@@ -30,6 +39,68 @@ QString errnoText(const QString &what, const QString &path)
 bool lstatPath(const QString &path, struct stat *info)
 {
     return ::lstat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+// A regular file's bytes into a new file (never over one), failing with the
+// system's reason.
+bool copyFile(const QString &from, const QString &to, mode_t mode, QString *error)
+{
+    const auto fail = [&] {
+        setError(error, QStringLiteral("Cannot copy %1 to %2: %3")
+                            .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    };
+    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return fail();
+    const int target = ::open(QFile::encodeName(to).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR);
+    if (target < 0) {
+        const int saved = errno;
+        ::close(source);
+        errno = saved;
+        return fail();
+    }
+    const auto failBoth = [&](int saved) {
+        ::close(source);
+        ::close(target);
+        ::unlink(QFile::encodeName(to).constData());
+        errno = saved;
+        return fail();
+    };
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failBoth(errno);
+        }
+        if (got == 0)
+            break;
+        const char *data = buffer.constData();
+        ssize_t left = got;
+        while (left > 0) {
+            const ssize_t written = ::write(target, data, size_t(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return failBoth(errno);
+            }
+            data += written;
+            left -= written;
+        }
+    }
+    if (::fchmod(target, mode) != 0)
+        return failBoth(errno);
+    ::close(source);
+    if (::close(target) != 0) {
+        const int saved = errno;
+        ::unlink(QFile::encodeName(to).constData());
+        errno = saved;
+        return fail();
+    }
+    return true;
 }
 
 bool copyRecursively(const QString &from, const QString &to, QString *error)
@@ -67,12 +138,7 @@ bool copyRecursively(const QString &from, const QString &to, QString *error)
         setError(error, QStringLiteral("Not a regular file: %1").arg(from));
         return false;
     }
-    if (!QFile::copy(from, to)) {
-        setError(error, QStringLiteral("Cannot copy %1 to %2").arg(from, to));
-        return false;
-    }
-    QFile::setPermissions(to, QFile::permissions(from));
-    return true;
+    return copyFile(from, to, info.st_mode & 07777, error);
 }
 } // namespace
 
@@ -229,11 +295,26 @@ bool FileManager::writeFileAtomically(const QString &path, const QByteArray &byt
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     QByteArray temporary = QFile::encodeName(info.absolutePath()) + "/." +
                            QFile::encodeName(info.fileName()) + ".save-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    int fd = -1;
+    std::pair<quint64, quint64> identity{0, 0};
+    {
+        // Registered as it is made: a clean-up of leftovers running meanwhile passes it by.
+        const QMutexLocker lock(&temporariesMutex);
+        fd = ::mkstemp(temporary.data());
+        struct stat made;
+        if (fd >= 0 && ::fstat(fd, &made) == 0) {
+            identity = {quint64(made.st_dev), quint64(made.st_ino)};
+            temporariesInUse.insert(identity);
+        }
+    }
     if (fd < 0) {
         setError(error, errnoText(QStringLiteral("Cannot write"), path));
         return false;
     }
+    const auto released = qScopeGuard([&identity] {
+        const QMutexLocker lock(&temporariesMutex);
+        temporariesInUse.remove(identity);
+    });
     const auto fail = [&](int saved) {
         ::close(fd);
         ::unlink(temporary.constData());
@@ -295,4 +376,45 @@ bool FileManager::writeFileAtomically(const QString &path, const QByteArray &byt
         ::close(folder);
     }
     return true;
+}
+
+bool FileManager::isLeftoverTemporaryName(const QString &name)
+{
+    // ".<name>.save-" and the six letters or digits mkstemp() puts in.
+    constexpr qsizetype unique = 6;
+    const QLatin1String save(".save-");
+    if (!name.startsWith(QLatin1Char('.')) || name.size() < 2 + save.size() + unique ||
+        !name.chopped(unique).endsWith(save))
+        return false;
+    for (const QChar c : name.right(unique)) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    }
+    return true;
+}
+
+int FileManager::removeLeftoverTemporaryFiles(const QString &folder)
+{
+    int removed = 0;
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const QString &name : contentsOfDirectory(folder)) {
+        if (!isLeftoverTemporaryName(name))
+            continue;
+        const QString path = base + name;
+        const QByteArray encoded = QFile::encodeName(path);
+        // The look and the removal are one step against a save of this process, which
+        // registers its file as it makes it.
+        const QMutexLocker lock(&temporariesMutex);
+        struct stat info;
+        // Only a file of our own making: a regular file (never a link, a folder or a
+        // device that happens to be named so), and none a save of ours is writing.
+        if (::lstat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            temporariesInUse.contains({quint64(info.st_dev), quint64(info.st_ino)}))
+            continue;
+        if (::unlink(encoded.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }

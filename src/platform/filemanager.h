@@ -49,4 +49,12 @@ public:
     // temporary file is gone and `superseded` is set (the caller reads again).
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
                                     const std::function<bool()> &stillCurrent, bool *superseded);
+
+    // Whether a name is one of the hidden temporary files writeFileAtomically() makes
+    // (".<name>.save-XXXXXX").
+    static bool isLeftoverTemporaryName(const QString &name);
+    // Removes the temporary files a write stopped midway (the program killed, the
+    // machine off) left in `folder`: only regular files named so, and none that a
+    // write of this process is writing now. Answers how many went.
+    static int removeLeftoverTemporaryFiles(const QString &folder);
 };

@@ -108,6 +108,13 @@ std::optional<QByteArray> TextEncoding::encode(const QString &text, const QByteA
     }
     if (text.isEmpty())
         return QByteArray("");
+    // Every big note is UTF-8: Qt's encoder writes it several times faster than ICU
+    // measuring and then converting it. Its one difference, a half of a surrogate
+    // pair replaced instead of refused, is ruled out first.
+    if ((encoding.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
+         encoding.compare("UTF8", Qt::CaseInsensitive) == 0) &&
+        QStringView(text).isValidUtf16())
+        return text.toUtf8();
     UErrorCode status = U_ZERO_ERROR;
     const int32_t needed =
         ucnv_fromUChars(converter.get(), nullptr, 0, reinterpret_cast<const UChar *>(text.utf16()),

@@ -19,6 +19,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "shared/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
 #include "shared/archivedvalues.h"
 #include "shared/settingsloadreport.h"
@@ -59,6 +60,37 @@ QString localized(const char *key)
     return StringsTable::text(QStringLiteral("Localizable"), QString::fromLatin1(key));
 }
 
+// Sees the application's quit before Qt closes its windows, in an order of its own.
+class QuitFilter : public QObject
+{
+public:
+    QuitFilter(std::function<bool()> mayQuit, QObject *parent)
+        : QObject(parent), mayQuit_(std::move(mayQuit))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+            return !mayQuit_();
+        return false;
+    }
+
+private:
+    std::function<bool()> mayQuit_;
+};
+
+// A window Qt's quit would wait for (Qt's own rule): shown, not a pop-up, and not a
+// dialog that belongs to another window.
+bool keepsTheProgramRunning(const QWidget *widget)
+{
+    const Qt::WindowType type = widget->windowType();
+    return widget->isVisible() && type != Qt::Desktop && type != Qt::Popup &&
+           type != Qt::ToolTip && (type != Qt::Dialog || !widget->parentWidget()) &&
+           !widget->testAttribute(Qt::WA_DontShowOnScreen);
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
@@ -74,6 +106,10 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
     if (QCoreApplication *application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this,
                 &AppDelegate::applicationWillTerminate);
+        // Made before the windows: of the application's filters it is asked last, once
+        // the separate note windows (which go first) have closed.
+        application->installEventFilter(
+            new QuitFilter([this] { return closeWindowsForQuit(); }, this));
     }
 }
 
@@ -170,7 +206,7 @@ void AppDelegate::mainWindowClosed()
 {
     // With a tray item the program stays reachable through its menu; without one a
     // closed main window would leave it running with nothing on screen.
-    if (!window_ || window_->isVisible() || statusItem_)
+    if (!window_ || window_->isVisible() || statusItem_ || quitting_)
         return;
     QApplication::closeAllWindows();
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -445,4 +481,28 @@ void AppDelegate::performClose(QObject *)
 void AppDelegate::terminate(QObject *)
 {
     QCoreApplication::quit();
+}
+
+bool AppDelegate::closeWindowsForQuit()
+{
+    // The main window first: it writes the note it shows, or stays and says why. Qt
+    // would close the windows in an order of no meaning and stop at the first that
+    // stays, the main window left open and nothing said.
+    if (window_ && window_->isVisible() && !window_->close())
+        return false;
+    quitting_ = true;
+    QApplication::closeAllWindows();
+    QStringList staying;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (keepsTheProgramRunning(widget))
+            staying.append(widget->windowTitle().isEmpty() ? widget->objectName()
+                                                           : widget->windowTitle());
+    }
+    if (staying.isEmpty())
+        return true;
+    quitting_ = false;
+    // A window that stays without a word of its own: the quit does not just do nothing.
+    AlertHelper::warningWithTitle(localized("QUIT_REFUSED_TITLE"),
+                                  localized("QUIT_REFUSED_MESSAGE").arg(staying.join(QStringLiteral(", "))));
+    return false;
 }

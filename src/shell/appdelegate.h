@@ -115,6 +115,9 @@ protected:
 private:
     QMenu *buildStatusItemMenu();
     void mainWindowClosed();
+    // A quit closes the windows: the main window first, then the others. False when
+    // one stays (the main window says why itself; for any other this says it).
+    bool closeWindowsForQuit();
     TrayPopover *ensurePopover();
     QRect statusItemGeometry() const;
 
@@ -131,5 +134,6 @@ private:
     bool contentForMenuBarSelection_ = false;
     bool dockless_ = false;
     bool lastStatePosted_ = false;
+    bool quitting_ = false;
     std::function<void()> quit_;
 };

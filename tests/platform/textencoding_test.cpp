@@ -157,3 +157,21 @@ TEST(TextEncoding, DecodingInPiecesStopsBeforeTheNextPiece)
                   bytes, [] { return false; }, 10),
               TextEncoding::detect(bytes));
 }
+
+// Written as UTF-8 byte for byte, four-byte characters included; a half of a
+// surrogate pair is refused, never replaced, also where the text is long.
+TEST(TextEncoding, Utf8WritesEveryCharacterAndRefusesAHalfPair)
+{
+    const QString text = QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\x9Cq\xE2\x80\x9D\n")
+                             .repeated(1000);
+    for (const char *name : {"UTF-8", "utf-8"}) {
+        const std::optional<QByteArray> bytes = TextEncoding::encode(text, name);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(*bytes, text.toUtf8());
+    }
+    QString broken = text;
+    broken[4] = QChar(0xD83D); // before the pair: a high half followed by another
+    QString error;
+    EXPECT_FALSE(TextEncoding::encode(broken, "UTF-8", &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -17,6 +17,9 @@ struct DiskState
     QDateTime modified;
     quint64 inode = 0;
     bool regular = false;
+    // Nanoseconds: any write or change of the file's attributes moves the change time.
+    qint64 changedNs = 0;
+    qint64 modifiedNs = 0;
 };
 
 DiskState stateOf(const QString &path)
@@ -30,6 +33,8 @@ DiskState stateOf(const QString &path)
     state.regular = S_ISREG(info.st_mode);
     state.size = qint64(info.st_size);
     state.inode = quint64(info.st_ino);
+    state.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    state.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     state.modified = QFileInfo(path).lastModified();
     return state;
 }
@@ -74,6 +79,7 @@ void DiskChangeCheck::rememberAbsent(const QString &path)
 
 DiskChangeCheck::Change DiskChangeCheck::check()
 {
+    checked_.reset();
     if (!known_)
         return Change::None;
     const DiskState state = stateOf(path_);
@@ -107,7 +113,25 @@ DiskChangeCheck::Change DiskChangeCheck::check()
         return Change::Modified;
     modified_ = state.modified;
     inode_ = state.inode;
+    checked_ = Checked{state.inode, state.size, state.changedNs, state.modifiedNs};
     return Change::None;
+}
+
+bool DiskChangeCheck::stillAsChecked() const
+{
+    if (!known_)
+        return true;
+    if (!existed_) {
+        // No file, or a folder or device no write replaces (the write fails and says
+        // why): as the check saw it unless a file came.
+        const DiskState now = stateOf(path_);
+        return !now.exists || !now.regular;
+    }
+    if (!checked_)
+        return false;
+    const DiskState now = stateOf(path_);
+    return now.exists && now.regular &&
+           Checked{now.inode, now.size, now.changedNs, now.modifiedNs} == *checked_;
 }
 
 QByteArray DiskChangeCheck::hash(const QByteArray &bytes)

@@ -40,6 +40,12 @@ public:
     // whose bytes are the same is remembered afresh and answers None.
     Change check();
 
+    // After a check() that found no change: whether the file is still exactly as that
+    // check saw it (the same file, size and change time), asked again right before a
+    // write replaces it. A check that found a change (or none yet) answers false; a
+    // note without a file answers whether there still is none.
+    bool stillAsChecked() const;
+
     // The hash used to compare contents.
     static QByteArray hash(const QByteArray &bytes);
     // The same hash in pieces; nothing when `stop` said stop.
@@ -54,4 +60,13 @@ private:
     QDateTime modified_;
     quint64 inode_ = 0;
     QByteArray hash_;
+    struct Checked
+    {
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 changedNs = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const Checked &) const = default;
+    };
+    std::optional<Checked> checked_; // the file as the last check() found it unchanged
 };

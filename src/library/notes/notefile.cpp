@@ -254,8 +254,29 @@ QDateTime NoteFile::modificationDate(const QString &path)
     return info.exists() ? info.lastModified() : QDateTime();
 }
 
+bool NoteFile::copyVersion(const QString &notePath, const QString &to, QString *error)
+{
+    QString source = notePath;
+    if (QFileInfo(notePath).isSymLink()) {
+        source = FileManager::resolvedPath(notePath);
+        if (source.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("The link %1 leads nowhere.").arg(notePath);
+            return false;
+        }
+    }
+    return FileManager::copyItem(source, to, error);
+}
+
 NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
                                       const QByteArray &encoding)
+{
+    return write(path, text, encoding, {});
+}
+
+NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
+                                      const QByteArray &encoding,
+                                      const std::function<bool()> &unchanged)
 {
     WriteResult result;
     QString error;
@@ -313,8 +334,9 @@ NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
         creation = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1();
     }
 
-    if (!FileManager::writeFileAtomically(target, *bytes, &error)) {
-        result.failure = Failure::Io;
+    bool superseded = false;
+    if (!FileManager::writeFileAtomically(target, *bytes, &error, unchanged, &superseded)) {
+        result.failure = superseded ? Failure::Changed : Failure::Io;
         result.error = error;
         return result;
     }

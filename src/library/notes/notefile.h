@@ -103,6 +103,7 @@ public:
         Link,     // a link that leads nowhere, in circles, or to a folder
         ReadOnly, // the file is write-protected (see isWriteProtected()); left as it is
         Io,       // the system refused (the error says why: disk full, permissions, ...)
+        Changed,  // the file changed on disk while it was being written; left as it is
     };
     struct WriteResult
     {
@@ -123,6 +124,17 @@ public:
     // write-protected file is refused too: the atomic write would replace it, since
     // only the folder's permissions decide over a rename.
     static WriteResult write(const QString &path, const QString &text, const QByteArray &encoding);
+    // The same, over a file another program may change meanwhile: `unchanged` is
+    // asked once the new bytes are on disk, right before they replace the file,
+    // whether the file is still the one the text was made from. When it says no,
+    // nothing is replaced (Failure::Changed).
+    static WriteResult write(const QString &path, const QString &text, const QByteArray &encoding,
+                             const std::function<bool()> &unchanged);
+
+    // Copies the note at `notePath` to `to` as a version of its own: a note that is
+    // a symbolic link is copied as the file (or package) it leads to, never as a
+    // second link to it, which the next save through the note would write too.
+    static bool copyVersion(const QString &notePath, const QString &to, QString *error);
 
     // The file's modification date, read afresh; invalid when it is gone.
     static QDateTime modificationDate(const QString &path);

@@ -9,8 +9,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -126,6 +128,105 @@ bool sameFileSystem(const QString &a, const QString &b)
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A change of a note in two steps (the note, then its attachment folder; or a copy,
+// then the original's removal) is written down first in a hidden file of the note's
+// folder, and the file goes once the change is whole: a start after a kill midway
+// finishes what it finds written down. The name holds the process's number, so that
+// the start passes by a change this very process is making.
+constexpr char journalPrefix[] = ".lorewick-unfinished-";
+
+class Journal
+{
+public:
+    // Lines: what ("rename" or "move"), the note's file name, the folder it goes to,
+    // and its file name there (empty when not known yet).
+    Journal(const QString &folder, const QStringList &lines)
+    {
+        QByteArray pattern = QFile::encodeName(folder) + journalPrefix +
+                             QByteArray::number(qint64(::getpid())) + "-XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            return;
+        const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
+                             ::fsync(fd) == 0;
+        ::close(fd);
+        path_ = QFile::decodeName(pattern);
+        if (!written)
+            dismiss();
+    }
+    ~Journal() { dismiss(); }
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
+    // The change is whole (or undone): nothing is left to finish.
+    void dismiss()
+    {
+        if (!path_.isEmpty())
+            ::unlink(QFile::encodeName(path_).constData());
+        path_.clear();
+    }
+
+private:
+    QString path_;
+};
+
+// Finishes what a journal in `folder` says was under way when the program stopped.
+void finishFromJournal(const QString &folder, const QStringList &lines)
+{
+    if (lines.size() < 4 || lines[1].isEmpty() || lines[1].contains(QLatin1Char('/')))
+        return;
+    const QString fileName = lines[1];
+    const QString target = withSlash(lines[2]);
+    const QString extension = NoteListing::pathExtension(fileName);
+    const bool package = NoteFile::isPackageExtension(extension);
+    const QString note = folder + fileName;
+    const QString attachments =
+        package ? QString() : folder + NoteListing::deletingPathExtension(fileName);
+    const bool attachmentsLeft = !attachments.isEmpty() && FileManager::isDirectory(attachments);
+    if (lines[0] == QLatin1String("rename")) {
+        // The note has its new name; its attachment folder still the old one.
+        const QString newName = lines[3];
+        if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || package)
+            return;
+        const QString newAttachments = target + NoteListing::deletingPathExtension(newName);
+        if (!FileManager::fileExists(note) && FileManager::fileExists(target + newName) &&
+            attachmentsLeft && !FileManager::fileExists(newAttachments))
+            FileManager::moveItem(attachments, newAttachments);
+        return;
+    }
+    if (lines[0] != QLatin1String("move"))
+        return;
+    // A copy into another file system: a whole staged copy is put in place first.
+    NoteFileOperations::removeIncompleteCopies(target);
+    const QString title = NoteListing::deletingPathExtension(fileName);
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidateTitle =
+            n == 1 ? title : QStringLiteral("%1 (%2)").arg(title).arg(n);
+        const QString candidate =
+            extension.isEmpty() ? candidateTitle : candidateTitle + QLatin1Char('.') + extension;
+        const QString copy = target + candidate;
+        const QString copyAttachments = package ? QString() : target + candidateTitle;
+        if (!FileManager::fileExists(copy) &&
+            (package || !FileManager::fileExists(copyAttachments)))
+            return; // past the names the copy could have taken: it was never made
+        if (!FileManager::fileExists(copy))
+            continue;
+        // Only an original that its copy holds whole goes: nothing is lost either way.
+        const bool noteCopied =
+            !FileManager::fileExists(note) || NoteFileOperations::sameContents(note, copy);
+        const bool attachmentsCopied =
+            !attachmentsLeft || NoteFileOperations::sameContents(attachments, copyAttachments);
+        if (!noteCopied || !attachmentsCopied)
+            continue;
+        if (FileManager::fileExists(note) && !FileManager::removeItem(note))
+            return;
+        if (attachmentsLeft)
+            FileManager::removeItem(attachments);
+        return;
+    }
 }
 
 // Copies `from` to `to` and compares the two; a copy that fails or differs is removed.
@@ -268,8 +369,12 @@ NoteFileOperations::Result NoteFileOperations::renameNote(const QString &folderW
     const QString attachments = existingAttachmentFolder(folder, fileName);
 
     Result result;
+    std::optional<Journal> journal;
+    if (!attachments.isEmpty())
+        journal.emplace(folder, QStringList{QStringLiteral("rename"), fileName, folder, newName});
     if (!FileManager::moveItem(source, folder + newName, &result.error))
         return result;
+    step("note renamed");
     if (!attachments.isEmpty() &&
         !FileManager::moveItem(attachments, folder + newTitle, &result.error)) {
         // Half a rename would part the note from its attachments: take it back.
@@ -404,6 +509,39 @@ int NoteFileOperations::removeIncompleteCopies(const QString &folderWithSlash)
     return handled;
 }
 
+int NoteFileOperations::repairInterrupted(const QString &folderWithSlash)
+{
+    const QString folder = withSlash(folderWithSlash);
+    const QString own = QLatin1String(journalPrefix) + QString::number(qint64(::getpid())) +
+                        QLatin1Char('-');
+    int repaired = 0;
+    for (const QString &name : FileManager::contentsOfDirectory(folder)) {
+        if (!name.startsWith(QLatin1String(journalPrefix)) || name.startsWith(own))
+            continue;
+        const QString path = folder + name;
+        struct stat info;
+        if (!lstatPath(path, &info) || !S_ISREG(info.st_mode))
+            continue;
+        QFile journal(path);
+        if (journal.size() > 64 * 1024 || !journal.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList lines = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'));
+        journal.close();
+        finishFromJournal(folder, lines);
+        FileManager::removeItem(path);
+        ++repaired;
+    }
+    repaired += removeIncompleteCopies(folder);
+    repaired += FileManager::removeLeftoverTemporaryFiles(folder);
+    // A package's text is written beside it inside the package.
+    for (const QString &name : FileManager::contentsOfDirectory(folder)) {
+        if (NoteFile::isPackageExtension(NoteListing::pathExtension(name)) &&
+            FileManager::isDirectory(folder + name))
+            repaired += FileManager::removeLeftoverTemporaryFiles(folder + name);
+    }
+    return repaired;
+}
+
 void NoteFileOperations::setStepHookForTesting(std::function<void(const char *step)> hook)
 {
     stepHook() = std::move(hook);
@@ -430,8 +568,13 @@ NoteFileOperations::Result NoteFileOperations::moveNote(const QString &sourceFol
         // never leaves two copies or none.
         const QString newName = freeFileName(destination, fileName);
         Result result;
+        std::optional<Journal> journal;
+        if (!attachments.isEmpty())
+            journal.emplace(withSlash(sourceFolder),
+                            QStringList{QStringLiteral("rename"), fileName, destination, newName});
         if (!FileManager::moveItem(source, destination + newName, &result.error))
             return result;
+        step("note renamed");
         if (!attachments.isEmpty() &&
             !FileManager::moveItem(attachments,
                                    destination + NoteListing::deletingPathExtension(newName),
@@ -444,11 +587,15 @@ NoteFileOperations::Result NoteFileOperations::moveNote(const QString &sourceFol
         return result;
     }
 
+    Journal journal(withSlash(sourceFolder),
+                    QStringList{QStringLiteral("move"), fileName, destination, QString()});
     Result result = copyNote(sourceFolder, fileName, destinationFolder);
     if (!result.ok)
         return result;
     QString error;
     bool removed = FileManager::removeItem(source, &error);
+    if (removed)
+        step("original removed");
     if (removed && !attachments.isEmpty())
         removed = FileManager::removeItem(attachments, &error);
     if (!removed) {

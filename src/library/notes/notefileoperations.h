@@ -125,8 +125,20 @@ public:
     // many staged copies were dealt with.
     static int removeIncompleteCopies(const QString &folderWithSlash);
 
+    // Repairs what the program stopped midway (killed, the machine off) left in a
+    // notebook folder: a rename whose note has its new name while its attachment
+    // folder has the old one is finished; a move into another file system whose copy
+    // is whole loses its original (only where the copy holds the original whole);
+    // staged copies as removeIncompleteCopies() does; the hidden temporary files of
+    // saves cut short go (FileManager::removeLeftoverTemporaryFiles(), in packages
+    // too). What this process is doing now is left alone. Answers how many were dealt
+    // with.
+    static int repairInterrupted(const QString &folderWithSlash);
+
     // Called at each step of a staged copy ("attachments staged", "note staged",
-    // "staged", "attachments placed"), so that tests can stop the program there.
+    // "staged", "attachments placed"), of a move ("note renamed", "original
+    // removed") and of a rename ("note renamed"), so that tests can stop the
+    // program there.
     static void setStepHookForTesting(std::function<void(const char *step)> hook);
 
     // Replaces the copy of files and folders (null restores the real one), so that

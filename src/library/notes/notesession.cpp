@@ -41,6 +41,7 @@ QString text(const char *key)
 
 QMutex beforeWriteMutex;
 std::function<void()> beforeWriteHook;
+std::function<void()> beforeReplaceHook;
 QMutex readHookMutex;
 std::function<void()> beforeReadHook;
 std::function<void()> afterReadHook;
@@ -134,6 +135,12 @@ void NoteSession::setBeforeBackgroundWriteForTesting(std::function<void()> hook)
 {
     const QMutexLocker lock(&beforeWriteMutex);
     beforeWriteHook = std::move(hook);
+}
+
+void NoteSession::setBeforeBackgroundReplaceForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&beforeWriteMutex);
+    beforeReplaceHook = std::move(hook);
 }
 
 void NoteSession::setBeforeBackgroundReadForTesting(std::function<void()> hook)
@@ -663,6 +670,7 @@ void NoteSession::saveAfterPause()
 
 void NoteSession::startSave(bool afterPause)
 {
+    const QScopedValueRollback<bool> unattended(unattended_, true);
     DelayedPerform::cancel(this, saveKey);
     if (writes_.isRunning()) {
         // The running write took an older copy: the newest text follows it.
@@ -727,7 +735,7 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
             if (write->overOtherVersion) {
                 write->diskText = QString();
                 if (!write->copyOtherVersionTo.isEmpty()) {
-                    if (!FileManager::copyItem(write->notePath, write->copyOtherVersionTo,
+                    if (!NoteFile::copyVersion(write->notePath, write->copyOtherVersionTo,
                                                &write->copyError))
                         return write;
                     write->copied = true;
@@ -759,8 +767,36 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
             if (hook)
                 hook();
             const bool exists = QFileInfo::exists(write->textFile);
+            // Looked at again once the new bytes are on disk, right before they take
+            // the file's place: a change another program made during the write (an
+            // append to a big note lands there easily) is asked about, not replaced.
+            const auto unchanged = [&write]() -> bool {
+                std::function<void()> hook;
+                {
+                    const QMutexLocker lock(&beforeWriteMutex);
+                    hook = beforeReplaceHook;
+                }
+                if (hook)
+                    hook();
+                if (write->overOtherVersion)
+                    return true; // the user's answer settled what the disk holds
+                // Untouched since the first look (same file, size and change time to the
+                // nanosecond): not read and hashed again. Else compared anew, and taken
+                // as changed unless it holds the same and stays still meanwhile.
+                if (write->disk.stillAsChecked())
+                    return true;
+                write->change = write->disk.check();
+                if (write->change == DiskChangeCheck::Change::None && !write->disk.stillAsChecked())
+                    write->change = DiskChangeCheck::Change::Modified;
+                return write->change == DiskChangeCheck::Change::None;
+            };
             write->written = NoteFile::write(write->textFile, write->content,
-                                             exists ? write->encoding : QByteArrayLiteral("UTF-8"));
+                                             exists ? write->encoding : QByteArrayLiteral("UTF-8"),
+                                             unchanged);
+            if (write->written.failure == NoteFile::Failure::Changed) {
+                write->written = NoteFile::WriteResult();
+                return write; // asked about on the window's thread
+            }
             if (!write->written.ok)
                 return write;
             write->disk.remember(write->textFile, write->written.bytes);
@@ -776,6 +812,7 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
 
 void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
 {
+    const QScopedValueRollback<bool> unattended(unattended_, !waited);
     // The copy beside the note is announced by the write that succeeds.
     if (write.announceCopy || write.copied)
         copiedBeside_ = true;
@@ -898,6 +935,10 @@ bool NoteSession::flush()
 
 void NoteSession::reportFailure(const QString &error)
 {
+    if (unattended_ && error == failureTold_ && editSerial_ == failureToldSerial_)
+        return;
+    failureTold_ = error;
+    failureToldSerial_ = editSerial_;
     AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"), error);
 }
 
@@ -1008,7 +1049,7 @@ bool NoteSession::keepTheirsAsCopy()
     // The other version stays beside the note under a name of its own; the note's
     // own file then takes the edit.
     QString error;
-    if (!FileManager::copyItem(notePath(), conflictCopyPath(), &error)) {
+    if (!NoteFile::copyVersion(notePath(), conflictCopyPath(), &error)) {
         reportFailure(error);
         return false;
     }

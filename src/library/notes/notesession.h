@@ -190,6 +190,9 @@ public:
     // Test seam: runs on the background thread between the check of the disk and the
     // write.
     static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
+    // Test seam: runs on the background thread once the new bytes are on disk, right
+    // before the last look at the file and the rename over it.
+    static void setBeforeBackgroundReplaceForTesting(std::function<void()> hook);
     // saveEditedString() when an edit is pending; true when nothing is left unsaved.
     bool flush();
 
@@ -316,6 +319,12 @@ private:
     // would be lost).
     bool encodingDeclined_ = false;
     bool savingAfterPause_ = false;
+    // A save nobody waits for (after the pause, or as the window loses the keyboard)
+    // is running: a failure told already for the same edit is not told again (an
+    // alert taking the keyboard starts such a save of the same edit).
+    bool unattended_ = false;
+    QString failureTold_;
+    quint64 failureToldSerial_ = 0;
     QString folder_;
     QString title_;
     QString extension_;

@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <functional>
+
 namespace {
 
 bool windowSystemCanEmbed()
@@ -75,6 +77,28 @@ private:
     PreviewWindowHost *host_;
 };
 
+// Calls back when the application is told to quit, before its windows are closed.
+class QuitWatcher : public QObject
+{
+public:
+    QuitWatcher(std::function<void()> quitting, QObject *parent)
+        : QObject(parent), quitting_(std::move(quitting))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+            quitting_();
+        return false;
+    }
+
+private:
+    std::function<void()> quitting_;
+};
+
 } // namespace
 
 PreviewWindowHost::PreviewWindowHost(QWidget *placeholder, QObject *parent)
@@ -101,6 +125,31 @@ PreviewWindowHost::PreviewWindowHost(QWidget *placeholder, QObject *parent)
     frame_->installEventFilter(this);
     auto *layout = new QVBoxLayout(frame_);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A quit closes every top-level window, and Qt refuses to close one set into
+    // another: the frame would stop the quit, in silence, whenever Qt happened to
+    // reach it before its window. It is taken out first; it goes back in when the
+    // quit was refused (a window asked the user, who kept it).
+    if (QCoreApplication::instance())
+        new QuitWatcher([this] { releaseForQuit(); }, this);
+}
+
+void PreviewWindowHost::releaseForQuit()
+{
+    if (!frame_ || !frame_->isVisible())
+        return;
+    const bool ahead = placeholder_ && !placeholder_->isVisible();
+    release();
+    QMetaObject::invokeMethod(
+        this,
+        [this, ahead] {
+            if (!placeholder_ || !placeholder_->window()->isVisible() || frame_->isVisible())
+                return;
+            if (placeholder_->isVisible())
+                embed();
+            else if (ahead)
+                embed(true);
+        },
+        Qt::QueuedConnection);
 }
 
 PreviewWindowHost::~PreviewWindowHost()

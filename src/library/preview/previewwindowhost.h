@@ -67,6 +67,7 @@ private:
     // Into the placeholder's window; `ahead`: also while the placeholder is hidden.
     void embed(bool ahead = false);
     void release();
+    void releaseForQuit();
     void followPlaceholder();
     // The placeholder's size, or the one it will have when shown.
     QSize placeholderSize() const;

@@ -406,9 +406,9 @@ void MainWindow::setUp()
     registerObservers();
     // A chosen interpreter is tried in the background: the window does not wait.
     EngineSettingsCheck::performCheckInBackground(this);
-    // A copy of a note stopped midway (the program killed during a move) is cleared
-    // out of the hidden folder it was staged in; that folder is never listed, so the
-    // window need not wait for it either.
+    // What the program left half done when it was killed (a copy or move of a note,
+    // a rename, a save's temporary file) is finished or cleared; none of it is ever
+    // listed, so the window need not wait for it either.
     QStringList notebookFolders;
     for (const NotebookRecord &record : store_->records())
         notebookFolders.append(record.savePath());
@@ -416,9 +416,9 @@ void MainWindow::setUp()
         this,
         [notebookFolders] {
             for (const QString &folder : notebookFolders) {
-                if (!folder.isEmpty() && NoteFileOperations::removeIncompleteCopies(folder) > 0)
+                if (!folder.isEmpty() && NoteFileOperations::repairInterrupted(folder) > 0)
                     Log::message(
-                        QStringLiteral("Cleared an unfinished copy of a note in %1").arg(folder));
+                        QStringLiteral("Repaired what an interrupted run left in %1").arg(folder));
             }
         },
         [] {});

@@ -778,7 +778,7 @@ void NoteWindow::startBackgroundWrite(const QString &viewText, bool overOtherVer
             if (overOtherVersion) {
                 write->decision = NoteWindowSync::Save::Write;
                 if (!write->copyOtherVersionTo.isEmpty() &&
-                    !FileManager::copyItem(write->notePath, write->copyOtherVersionTo,
+                    !NoteFile::copyVersion(write->notePath, write->copyOtherVersionTo,
                                            &write->copyError)) {
                     write->unedited = QString();
                     write->viewText = QString();
@@ -984,7 +984,7 @@ void NoteWindow::writeOverOtherVersion(bool keepTheirs)
             return;
         copyError = copyError_;
     } else if (keepTheirs) {
-        FileManager::copyItem(notePath(), copy, &copyError);
+        NoteFile::copyVersion(notePath(), copy, &copyError);
     }
     if (!copyError.isEmpty()) {
         // Nothing is written: the edit stays, and the change is asked about again.

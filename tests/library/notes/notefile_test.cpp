@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QByteArray contents(const QString &path)
@@ -238,4 +241,24 @@ TEST_F(NoteFileTest, ExportReadsANoteAsLoadingDoes)
         EXPECT_EQ(exported.encoding, loaded.encoding) << bytes.toHex().constData();
         EXPECT_FALSE(loaded.text.contains(QChar(0x010D))) << loaded.encoding.constData(); // č
     }
+}
+
+// A version of a note kept beside it is a copy of its own: of the file a link leads
+// to, never a second link; and a copy that fails says why, in the system's words.
+TEST_F(NoteFileTest, AVersionIsCopiedAsItsOwnFileAndAFailureSaysWhy)
+{
+    const QString target = dir.filePath("elsewhere.txt");
+    TestSupport::writeFile(target, "theirs");
+    ASSERT_TRUE(QFile::link(target, dir.filePath("Note.txt")));
+    QString error;
+    ASSERT_TRUE(NoteFile::copyVersion(dir.filePath("Note.txt"), dir.filePath("Copy.txt"), &error))
+        << error.toStdString();
+    EXPECT_FALSE(QFileInfo(dir.filePath("Copy.txt")).isSymLink());
+    TestSupport::writeFile(target, "mine");
+    EXPECT_EQ(TestSupport::readFile(dir.filePath("Copy.txt")), "theirs");
+
+    EXPECT_FALSE(
+        NoteFile::copyVersion(target, dir.filePath("missing/Copy.txt"), &error));
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        << error.toStdString();
 }

@@ -396,9 +396,83 @@ TEST(NoteMoveFaultInjection, ChildMovesANote)
                 die();
         });
     }
-    NoteFileOperations::moveNote(root + "/Journal/", "Idea.txt", root + "/Work/",
-                                 NoteFileOperations::MoveMethod::CopyThenRemove);
+    const QString how = qEnvironmentVariable("LOREWICK_MOVE_KILL_HOW");
+    if (how == "rename")
+        NoteFileOperations::renameNote(root + "/Journal/", "Idea.txt", "Plan");
+    else if (how == "rename into")
+        NoteFileOperations::moveNote(root + "/Journal/", "Idea.txt", root + "/Work/",
+                                     NoteFileOperations::MoveMethod::Automatic);
+    else
+        NoteFileOperations::moveNote(root + "/Journal/", "Idea.txt", root + "/Work/",
+                                     NoteFileOperations::MoveMethod::CopyThenRemove);
     writeFile(root + "/child-not-killed", "the step never came");
+}
+
+// A rename, or a move, killed between its two steps is finished by the next start:
+// the note finds its attachments again, a whole copy in the other notebook loses
+// its original (never an original the copy does not hold whole), and a move killed
+// before its copy was whole leaves the original as it was.
+TEST(NoteMoveFaultInjection, AChangeKilledBetweenItsStepsIsFinishedAtTheNextStart)
+{
+    const struct
+    {
+        const char *how;
+        const char *step;
+        QString note;  // where the note is after the next start, its attachments beside it
+        bool moved;    // gone from the journal
+    } cases[] = {
+        {"rename", "note renamed", "Journal/Plan.txt", true},
+        {"rename into", "note renamed", "Work/Idea.txt", true},
+        {"copy then remove", "note staged", "Journal/Idea.txt", false},
+        {"copy then remove", "staged", "Work/Idea.txt", true},
+        {"copy then remove", "attachments placed", "Work/Idea.txt", true},
+        {"copy then remove", "original removed", "Work/Idea.txt", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " killed after " + c.step);
+        QTemporaryDir dir;
+        const QString journal = dir.filePath("Journal") + "/";
+        const QString work = dir.filePath("Work") + "/";
+        writeFile(journal + "Idea.txt", "idea");
+        for (int i = 1; i <= 3; ++i)
+            writeFile(journal + "Idea/" + QString::number(i) + ".jpg",
+                      QByteArray(4096, char('0' + i)));
+        QDir().mkpath(work);
+        QDir().mkpath(dir.filePath("tmp"));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(moveFolderVariable, dir.path());
+        environment.insert(moveStepVariable, c.step);
+        environment.insert("LOREWICK_MOVE_KILL_HOW", c.how);
+        environment.insert("TMPDIR", dir.filePath("tmp"));
+        child.setProcessEnvironment(environment);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({"--gtest_filter=NoteMoveFaultInjection.ChildMovesANote"});
+        child.start();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+
+        // The next start, over each notebook.
+        NoteFileOperations::repairInterrupted(journal);
+        NoteFileOperations::repairInterrupted(work);
+        const QString note = dir.filePath(c.note);
+        const QString attachments = note.chopped(4);
+        EXPECT_EQ(readFile(note), "idea");
+        EXPECT_EQ(FileManager::contentsOfDirectory(attachments), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
+        EXPECT_EQ(readFile(attachments + "/2.jpg"), QByteArray(4096, '2'));
+        const QStringList left = FileManager::contentsOfDirectory(journal);
+        if (c.moved)
+            EXPECT_TRUE(c.note.startsWith("Journal/") ? left == QStringList({"Plan", "Plan.txt"})
+                                                      : left.isEmpty())
+                << left.join(", ").toStdString();
+        else
+            EXPECT_EQ(left, (QStringList{"Idea", "Idea.txt"}));
+        if (!c.note.startsWith("Work/"))
+            EXPECT_TRUE(FileManager::contentsOfDirectory(work).isEmpty());
+        else
+            EXPECT_EQ(FileManager::contentsOfDirectory(work), (QStringList{"Idea", "Idea.txt"}));
+    }
 }
 
 // A move killed at any moment leaves the source whole and never a note in the

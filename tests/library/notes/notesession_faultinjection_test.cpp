@@ -6,6 +6,7 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/notelist/notelistcontroller.h"
+#include "library/notes/notefileoperations.h"
 #include "library/notes/notesession.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -135,6 +137,107 @@ TEST(NoteSaveFaultInjection, KilledSaverLeavesOneWholeVersion)
             EXPECT_TRUE(name == "Note.txt" || name.startsWith(".Note.txt.save-"))
                 << name.toStdString();
     }
+}
+
+namespace {
+constexpr char heldFolderVariable[] = "LOREWICK_HELD_SAVE_FOLDER";
+} // namespace
+
+// Run by the kill test as a child process, never on its own: saves the note and
+// stops once the new bytes are in the save's temporary file, right before they
+// would replace the note, where it waits to be killed.
+TEST(NoteSaveFaultInjection, ChildHoldsASave)
+{
+    const QString folder = qEnvironmentVariable(heldFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started only by AKilledSavesTemporaryFileGoesAtTheNextStart";
+    ScriptedAlertPresenter alerts;
+    UserDefaults defaults(folder + "/../defaults.json");
+    NoteSession session(defaults);
+    session.setBackgroundWriteSize(1);
+    QString text;
+    session.setTextSource([&] { return text; }, [] { return 0; });
+    text = session.load(folder + "/", "Note.txt").text + "typed";
+    NoteSession::setBeforeBackgroundReplaceForTesting([folder] {
+        writeFile(folder + "/../child-holding", "1");
+        for (;;)
+            QThread::sleep(1);
+    });
+    session.textHasChangedAndShouldBeSaved();
+    session.saveEditedString();
+    writeFile(folder + "/../child-not-held", "the save never came to the gate");
+}
+
+// A save killed after it wrote its temporary file leaves it behind; the next start
+// removes it, and the note is as it was. Nothing else goes: not the note, not a
+// folder or link that happens to be named like such a file.
+TEST(NoteSaveFaultInjection, AKilledSavesTemporaryFileGoesAtTheNextStart)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("book");
+    const QByteArray note = version('a', 1024 * 1024);
+    writeFile(folder + "/Note.txt", note);
+    QDir().mkpath(folder + "/.Other.txt.save-Folder");
+    ASSERT_TRUE(QFile::link(folder + "/Note.txt", folder + "/.Link.txt.save-LinkIt"));
+    QDir().mkpath(dir.filePath("tmp"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(heldFolderVariable, folder);
+    environment.insert("TMPDIR", dir.filePath("tmp"));
+    child.setProcessEnvironment(environment);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--gtest_filter=NoteSaveFaultInjection.ChildHoldsASave"});
+    child.start();
+    ASSERT_TRUE(child.waitForStarted());
+    QTest::qWaitFor(
+        [&] {
+            return QFileInfo::exists(dir.filePath("child-holding")) ||
+                   child.state() != QProcess::Running;
+        },
+        60000);
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("child-holding")))
+        << child.readAllStandardOutput().toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    const auto leftovers = [&] {
+        return QDir(folder).entryList({".Note.txt.save-*"}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_EQ(leftovers().size(), 1);
+    EXPECT_EQ(QFileInfo(folder + "/" + leftovers()[0]).size(), note.size() + 5);
+    EXPECT_EQ(readFile(folder + "/Note.txt"), note);
+
+    // The next start.
+    EXPECT_GE(NoteFileOperations::repairInterrupted(folder + "/"), 1);
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(readFile(folder + "/Note.txt"), note);
+    EXPECT_TRUE(QFileInfo(folder + "/.Other.txt.save-Folder").isDir());
+    EXPECT_TRUE(QFileInfo(folder + "/.Link.txt.save-LinkIt").isSymLink());
+}
+
+// A save of this very process, held right before its rename, keeps its temporary
+// file through a clean-up running meanwhile, and ends whole.
+TEST(NoteSaveFaultInjection, TheCleanUpLeavesARunningSaveAlone)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("book") + "/";
+    writeFile(folder + "Note.txt", "before");
+    ScriptedAlertPresenter alerts;
+    UserDefaults defaults(dir.filePath("defaults.json"));
+    NoteSession session(defaults);
+    session.setBackgroundWriteSize(1);
+    QString text;
+    session.setTextSource([&] { return text; }, [] { return 0; });
+    session.load(folder, "Note.txt");
+    int removed = -1;
+    NoteSession::setBeforeBackgroundReplaceForTesting(
+        [&] { removed = NoteFileOperations::repairInterrupted(folder); });
+    const auto reset = qScopeGuard([] { NoteSession::setBeforeBackgroundReplaceForTesting({}); });
+    text = "after";
+    session.textHasChangedAndShouldBeSaved();
+    EXPECT_TRUE(session.saveEditedString());
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(readFile(folder + "Note.txt"), "after");
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
 namespace {

@@ -1060,6 +1060,119 @@ TEST_F(NoteSessionTest, AnOutsideChangeJustAfterABackgroundWriteIsNotOverlooked)
     EXPECT_EQ(contents(folder + "A.txt"), "theirs");
 }
 
+namespace {
+// Alerts answered by script; the first one also takes the keyboard from the window,
+// as an alert on screen does.
+class KeyboardTakingAlerts : public ScriptedAlertPresenter
+{
+public:
+    std::function<void()> whileShown;
+    int runModal(const AlertRequest &request) override
+    {
+        if (const std::function<void()> taken = std::exchange(whileShown, {}))
+            taken();
+        return ScriptedAlertPresenter::runModal(request);
+    }
+};
+} // namespace
+
+// A save that fails is told once: the alert takes the keyboard from the window, which
+// writes what the user typed once more as it loses it, and fails alike.
+TEST_F(NoteSessionTest, AFailedSaveIsToldOnce)
+{
+    // A name so long that the save's temporary file beside it cannot be made (for
+    // the superuser too).
+    const QString name = QString(240, QLatin1Char('n')) + ".txt";
+    write(folder + name, "a");
+    session->setAsksInWindow(true);
+    session->load(folder, name);
+    type("important");
+    KeyboardTakingAlerts told;
+    told.whileShown = [this] { session->windowDidResignMain(); };
+    session->saveAfterPause();
+    ASSERT_TRUE(waitForSave());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForSave());
+    ASSERT_EQ(told.requests().size(), 1);
+    EXPECT_EQ(told.requests()[0].style, AlertStyle::Critical);
+    EXPECT_TRUE(session->hasEdits());
+    // Asked to write it (leaving the note), the user hears why it cannot be again.
+    EXPECT_FALSE(session->flush());
+    EXPECT_EQ(told.requests().size(), 2);
+}
+
+// Another program appends to a big note while its write runs: once the new bytes are
+// on disk (the longest stretch of a 10 MB write), or between the write's first look
+// at the disk and its start. The append is asked about, never replaced in silence;
+// kept both, it survives beside the note.
+TEST_F(NoteSessionTest, AnAppendDuringABigWriteIsAskedAboutNotOverwritten)
+{
+    const QByteArray big = QByteArray("a line of a long note\n").repeated(10 * 1024 * 1024 / 22);
+    const std::pair<const char *, WriteGate::Install> seams[] = {
+        {"before the rename", NoteSession::setBeforeBackgroundReplaceForTesting},
+        {"after the first look", NoteSession::setBeforeBackgroundWriteForTesting},
+    };
+    for (const auto &[when, install] : seams) {
+        SCOPED_TRACE(when);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ScriptedAlertPresenter answers;
+        write(folder + "A.txt", big);
+        session->setBackgroundWriteSize(8);
+        session->load(folder, "A.txt");
+        const QString ours = QString::fromUtf8(big) + "typed";
+        {
+            WriteGate gate(install);
+            type(ours);
+            session->saveAfterPause();
+            ASSERT_TRUE(gate.arrived());
+            appendTo(folder + "A.txt", "APPENDED\n");
+            answers.queueResponse(AlertThirdButtonReturn); // keep both
+            gate.open(10); // the write, and the one the answer starts
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.requests().isEmpty(); },
+                                        TestSupport::patienceMs));
+        }
+        ASSERT_TRUE(waitForSave());
+        ASSERT_EQ(answers.requests().size(), 1);
+        EXPECT_EQ(answers.requests()[0].buttonTitles.size(), 3);
+        EXPECT_EQ(contents(folder + "A.txt"), ours.toUtf8());
+        EXPECT_EQ(contents(folder + "A (changed elsewhere).txt"), big + "APPENDED\n");
+        EXPECT_FALSE(session->hasEdits());
+        session->close();
+    }
+}
+
+// Keep Both on a note another program made a link to its own file: the copy holds
+// the other version itself, and the note (the link's file) takes the edit.
+TEST_F(NoteSessionTest, KeepingBothOfALinkedNoteCopiesTheOtherVersionNotTheLink)
+{
+    for (const qsizetype backgroundSize : {qsizetype(1) << 30, qsizetype(1)}) {
+        SCOPED_TRACE(backgroundSize);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ScriptedAlertPresenter answers;
+        const QString elsewhere = dir.filePath("elsewhere.txt");
+        QFile::remove(elsewhere);
+        write(folder + "A.txt", "base");
+        session->setBackgroundWriteSize(backgroundSize);
+        session->load(folder, "A.txt");
+        type("base typed");
+        // A sync client puts a link to its own file in the note's place.
+        write(elsewhere, "theirs");
+        QFile::remove(folder + "A.txt");
+        ASSERT_TRUE(QFile::link(elsewhere, folder + "A.txt"));
+        answers.queueResponse(AlertThirdButtonReturn); // keep both
+        EXPECT_TRUE(session->flush());
+        ASSERT_EQ(answers.requests().size(), 1);
+        const QString copy = folder + "A (changed elsewhere).txt";
+        EXPECT_FALSE(QFileInfo(copy).isSymLink());
+        EXPECT_EQ(contents(copy), "theirs");
+        EXPECT_EQ(contents(folder + "A.txt"), "base typed");
+        session->close();
+    }
+}
+
 TEST_F(NoteSessionTest, AFailedBackgroundWriteTellsTheUserAndKeepsTheEdit)
 {
     write(folder + "A.txt", "a");
