@@ -86,9 +86,6 @@ const QString kUserMovesFocus = QStringLiteral(
     "typeof userMovesFocus === 'function' && userMovesFocus(true, %1)");
 constexpr int focusMoveMilliseconds = 400;
 
-const QString kFramesMadeQuery =
-    QStringLiteral("typeof framesMade === 'function' ? framesMade() : 0");
-
 // The largest HTML file of the attachments read for the addresses it links to.
 constexpr qint64 largestScannedPage = 8 * 1024 * 1024;
 
@@ -583,15 +580,6 @@ window.addEventListener('blur', function (event) {
     if (event.isTrusted && event.target === window)
         noted = {href: '', at: Date.now()};
 }, true);
-// Every document made in the page, of every frame, is counted in the page's own.
-var made = 0;
-Object.defineProperty(window, 'frameMade', { value: function () { ++made; } });
-Object.defineProperty(window, 'framesMade', { value: function () { return made; } });
-try {
-    var counter = topWindow();
-    if (counter !== window)
-        counter.frameMade();
-} catch (e) {}
 Object.defineProperty(window, 'keyPressNoted', { value: function () { return noted; } });
 Object.defineProperty(window, 'clickNoted', { value: function () { return clicked; } });
 function latestIn(win, name) {
@@ -842,15 +830,6 @@ void PreviewView::watchRenderer()
     const qint64 pid = page_->renderProcessPid();
     if (pageStopped_ || pid <= 0 || pid == QCoreApplication::applicationPid())
         return;
-    // The frames the page has made so far (a busy page does not answer; the other
-    // bounds hold it).
-    QPointer<PreviewView> view(this);
-    page_->runJavaScript(kFramesMadeQuery, QWebEngineScript::ApplicationWorld,
-                         [view, shown = shownPages_](const QVariant &made) {
-                             if (view && shown == view->shownPages_ && !view->pageStopped_ &&
-                                 made.toInt() > mostFrames)
-                                 view->stopPage();
-                         });
     const ProcessUsage usage = ProcessUsage::of(pid);
     if (!usage.isKnown())
         return;

@@ -993,9 +993,9 @@ TEST_F(PreviewViewTest, ScriptDialogsAndBusyPagesHoldNeitherTheWindowNorThePrevi
 }
 
 // A page that has loaded is bounded all the same: one that grows without end (it
-// stops itself at 1.5 GB, should the view not), one that keeps the processor busy
-// once the view is hidden, and one that makes frames without end are stopped, and the
-// next note shows.
+// stops itself at 1.5 GB, should the view not), one whose document grows, and one
+// that keeps the processor busy once the view is hidden are stopped, and the next
+// note shows.
 TEST_F(PreviewViewTest, PagesAreBoundedAfterTheyLoad)
 {
     view.setMemoryLimit(384LL * 1024 * 1024);
@@ -1017,24 +1017,16 @@ TEST_F(PreviewViewTest, PagesAreBoundedAfterTheyLoad)
          "}, 20);",
          false},
         {"growing document",
-         "var made = 0; var grow = setInterval(function () {"
-         "  if (made >= 3000) { clearInterval(grow); return; }"
-         "  var d = document.createElement('div'); d.textContent = 'x'.repeat(1 << 19);"
-         "  document.body.appendChild(d); ++made; }, 5);",
+         "var made = 0; var box = document.createElement('div'); box.style.display = 'none';"
+         "document.body.appendChild(box); var grow = setInterval(function () {"
+         "  if (made >= 384) { clearInterval(grow); return; }"
+         "  box.appendChild(document.createTextNode('x'.repeat(1 << 22) + made)); ++made;"
+         "}, 5);",
          false},
         {"busy once hidden",
          "setTimeout(function () {"
          " var end = Date.now() + 120000; while (Date.now() < end) {} }, 200);",
          true},
-        {"frames",
-         "var code = '<script>var d = 0, w = window;"
-         " while (w !== w.parent) { w = w.parent; ++d; } if (d < 11) { for (var i = 0;"
-         " i < 2; ++i) { var f = document.createElement(\"iframe\");"
-         " f.srcdoc = frameElement.srcdoc; document.documentElement.appendChild(f); } }"
-         "<\\/script>';"
-         "for (var i = 0; i < 2; ++i) { var f = document.createElement('iframe');"
-         " f.srcdoc = code; document.body.appendChild(f); }",
-         false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
