@@ -23,13 +23,17 @@ void UrlSchemes::registerSchemes()
 
     // The engine shows only pages of ours, which reach no network; nor may a page's
     // peer connection, which no request filter sees. No UDP but through a proxy, and
-    // every connection (relays over TCP too) through a proxy that leads nowhere: a
-    // privileged port on the loopback, which no other account can listen on, with
-    // the loopback itself not exempted. Read when the first view starts the engine.
+    // every connection (relays over TCP too) through a proxy that leads nowhere, with
+    // the loopback itself not exempted. The proxy's address is the limited broadcast
+    // address: the system refuses a TCP connection to it before any packet is sent,
+    // and no account, root included, can listen there (a loopback port can be
+    // listened on by root, or by anyone where low ports are open). Read when the first
+    // view starts the engine.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    for (const char *flag :
-         {"--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
-          "--proxy-server=socks5://127.0.0.1:9", "--proxy-bypass-list=<-loopback>"})
+    for (const QByteArray &flag :
+         {QByteArray("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"),
+          QByteArray("--proxy-server=socks5://") + deadEndProxy,
+          QByteArray("--proxy-bypass-list=<-loopback>")})
         flags += QByteArray(flags.isEmpty() ? "" : " ") + flag;
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }

@@ -16,6 +16,10 @@ public:
     static constexpr const char *helpScheme = "lorewick-help";
     static constexpr const char *helpHost = "book";
 
+    // The proxy every connection of the engine is sent to ("host:port"): one that
+    // leads nowhere.
+    static constexpr const char *deadEndProxy = "255.255.255.255:9";
+
     // Registers every scheme, and sets the engine-wide switches that keep the
     // engine off the network; later calls do nothing.
     static void registerSchemes();

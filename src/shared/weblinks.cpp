@@ -253,6 +253,9 @@ void WebLinks::runMessageWindowWithURLString(const QString &urlString)
 {
     form_->textfield_theUrlString->setText(urlString);
     theMessageWindow_->setWindowModality(Qt::ApplicationModal);
+    // A key the user meant for the page (Enter, Space) must not open the address: the
+    // keys answer Cancel, and Open takes a click (or its keyboard focus, by Tab).
+    form_->button_cancel->setFocus();
     theMessageWindow_->exec();
 }
 

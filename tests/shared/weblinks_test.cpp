@@ -156,6 +156,23 @@ TEST_F(LinksTest, CancelOpensNothing)
     EXPECT_FALSE(links.theMessageWindow()->isVisible());
 }
 
+// The keys a reader types on (Enter, Space, Escape) never answer Open.
+TEST_F(LinksTest, TypingKeysNeverOpen)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        WebLinks links;
+        whileConfirming(
+            links, [&] { links.privacyLinkGerman(); },
+            [&](QDialog *window) {
+                QWidget *focused = window->focusWidget() ? window->focusWidget() : window;
+                QTest::keyClick(focused, key);
+                QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, key);
+            });
+        EXPECT_TRUE(workspace.requests.isEmpty());
+    }
+}
+
 TEST_F(LinksTest, CopyKeepsTheWindowAndOkStillOpens)
 {
     WebLinks links;

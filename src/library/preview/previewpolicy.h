@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
 #include <QUrl>
 
 // What the preview's web view may do. A note's HTML is untrusted: its scripts run
@@ -27,4 +29,13 @@ public:
     };
     // A link the user clicked in the page showing `current`.
     static LinkAction actionForLink(const QUrl &target, const QUrl &current);
+
+    // The web and mail addresses the HTML text `html` links to, as written in its
+    // href attributes (also those of a document written into a frame's srcdoc
+    // attribute), each spelled as linkKey spells it. An address a script makes up
+    // later is none of them.
+    static QSet<QString> linksWrittenIn(QStringView html);
+    // One spelling for the addresses the web engine and a page's text give for the
+    // same web or mail address; empty for anything else.
+    static QString linkKey(const QUrl &url);
 };

@@ -4,6 +4,7 @@
 #include "library/preview/previewpolicy.h"
 #include "library/preview/previewschemehandler.h"
 #include "platform/pasteboard.h"
+#include "platform/processusage.h"
 #include "platform/stringstable.h"
 #include "platform/urlschemes.h"
 #include "shared/weblinks.h"
@@ -11,6 +12,7 @@
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,7 +30,10 @@
 #include <QWebEngineUrlRequestInterceptor>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +74,45 @@ void passOnClickedLink(PreviewView *view, const QUrl &url, QWebEnginePage::Navig
 // link that had the focus as the key went down.
 const QString kFocusedLinkQuery =
     QStringLiteral("typeof focusedLinkAtKeyPress === 'function' ? focusedLinkAtKeyPress() : ''");
+// Asked the same way after a click: the link whose own visible text or picture the
+// user clicked.
+const QString kClickedLinkQuery =
+    QStringLiteral("typeof linkClickedByUser === 'function' ? linkClickedByUser() : ''");
+
+// Asked the same way now and then: how many documents the page's frames have made.
+// Told the page as the user presses Tab: the focus moves at the user's wish for a
+// moment (also when the key goes to a frame the page's scripts cannot see).
+const QString kUserMovesFocus = QStringLiteral(
+    "typeof userMovesFocus === 'function' && userMovesFocus(true, %1)");
+constexpr int focusMoveMilliseconds = 400;
+
+// The largest HTML file of the attachments read for the addresses it links to.
+constexpr qint64 largestScannedPage = 8 * 1024 * 1024;
+
+// The text of a regular file, read without following a link or waiting on a pipe;
+// empty when it is none.
+QString regularFileText(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    QByteArray data;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        data.resize(qsizetype(qMin<qint64>(info.st_size, largestScannedPage)));
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t got = ::read(fd, data.data() + done, size_t(data.size() - done));
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        data.truncate(done);
+    }
+    ::close(fd);
+    return QString::fromUtf8(data);
+}
 
 // A page of ours asks the user nothing on a script's behalf: no dialog can hold
 // the window, however many a script opens. An alert passes, a question (also the
@@ -136,6 +180,8 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
+        if (!isMainFrame)
+            view_->frameLoading();
         if (view_->acceptsNavigation(url, type, isMainFrame, this->url())) {
             // A jump within the page uses the click up too.
             if (type == NavigationTypeLinkClicked)
@@ -201,6 +247,9 @@ var Observer = MutationObserver;
 var observe = MutationObserver.prototype.observe;
 var frameCount = ownDescriptor(window, 'length').get;
 var viewOf = ownDescriptor(Document.prototype, 'defaultView').get;
+var queryAll = DocumentFragment.prototype.querySelectorAll;
+var frameWindows = [HTMLIFrameElement, HTMLFrameElement, HTMLObjectElement].map(
+    function (kind) { return ownDescriptor(kind.prototype, 'contentWindow').get; });
 var global = window;
 function fix(target, name, descriptor) {
     descriptor.configurable = false;
@@ -289,9 +338,75 @@ function guardRealm(win) {
             writable: false, enumerable: true
         });
     }
+    // A frame inside a shadow root is in no window's list of frames, and the page
+    // reaches it through its element: whatever the element hands out is guarded
+    // first.
+    guardFrameElement(win.HTMLIFrameElement);
+    guardFrameElement(win.HTMLFrameElement);
+    guardFrameElement(win.HTMLObjectElement);
+    var attach = ownDescriptor(win.Element.prototype, 'attachShadow');
+    if (attach && typeof attach.value === 'function') {
+        fix(win.Element.prototype, 'attachShadow', {
+            value: function attachShadow(init) {
+                var root = apply(attach.value, this, arguments);
+                watchRoot(root);
+                return root;
+            },
+            writable: false, enumerable: true
+        });
+    }
     watch(win);
     // Frames the parser makes are guarded before its next script runs.
     try { apply(observe, new Observer(sweep), [win.document, {childList: true, subtree: true}]); }
+    catch (e) {}
+}
+function guardWindowOf(element, getter) {
+    var win = null;
+    try { win = apply(getter, element, []); } catch (e) {}
+    if (win) {
+        guardRealm(win);
+        guardFrames(win);
+    }
+}
+function guardFrameElement(kind) {
+    var proto = kind && kind.prototype;
+    var windowGetter = proto && ownDescriptor(proto, 'contentWindow');
+    var documentGetter = proto && ownDescriptor(proto, 'contentDocument');
+    if (!windowGetter || !windowGetter.configurable || !windowGetter.get)
+        return;
+    fix(proto, 'contentWindow', {
+        get: function () {
+            guardWindowOf(this, windowGetter.get);
+            return apply(windowGetter.get, this, []);
+        },
+        enumerable: true
+    });
+    if (documentGetter && documentGetter.get) {
+        fix(proto, 'contentDocument', {
+            get: function () {
+                guardWindowOf(this, windowGetter.get);
+                return apply(documentGetter.get, this, []);
+            },
+            enumerable: true
+        });
+    }
+}
+// A frame made in a shadow root is guarded before the script that made it goes on,
+// as one in the document is.
+function sweepRoot(root) {
+    var frames = [];
+    try { frames = apply(queryAll, root, ['iframe,frame,object']); } catch (e) {}
+    for (var i = 0; i < frames.length; ++i) {
+        for (var k = 0; k < frameWindows.length; ++k)
+            guardWindowOf(frames[i], frameWindows[k]);
+    }
+}
+function watchRoot(root) {
+    if (!root)
+        return;
+    var again = function () { sweepRoot(root); };
+    try { apply(listen, root, ['DOMNodeInserted', again, true]); } catch (e) {}
+    try { apply(observe, new Observer(again), [root, {childList: true, subtree: true}]); }
     catch (e) {}
 }
 guardRealm(global);
@@ -301,45 +416,180 @@ guardRealm(global);
 QString PreviewView::keyActivationScript()
 {
     // This world's objects are its own: the page can neither see nor replace them. The
-    // listener is the first on the window, so it sees the key before any of the page's
-    // handlers can move the focus; only the user's own keys (trusted events) count.
-    // Every frame notes the keys that reach it (a key goes only to the frame with the
-    // focus), and the page's answer is the latest note of all its frames that this
+    // listeners are the first on the window, so they see the key or the click before
+    // any of the page's handlers can move the focus; only the user's own input
+    // (trusted events) counts.
+    //
+    // A link counts for the key only when the user moved the focus to it (by Tab or
+    // the mouse, not a script's focus()), and for a click only when the pointer was
+    // on the link's own visible text or picture; in both cases the link must be
+    // visible (no transparent, hidden or see-through link, nor one in such a frame),
+    // and for the key inside the window. Space activates no link.
+    //
+    // Every frame notes the input that reaches it (a key goes only to the frame with
+    // the focus), and the page's answer is the latest note of all its frames that this
     // world can reach (those of the page's own origin: attachments, written frames).
-    // Any other key, a press of the mouse or the focus leaving a frame is noted as
-    // no link, so that an older note of another frame cannot answer for it.
+    // Any other key, a press of the mouse or the focus leaving a frame is noted as no
+    // link, so that an older note of another frame cannot answer for it.
     return QStringLiteral(R"JS((function () {
 'use strict';
 var none = {href: '', at: 0};
 var noted = none;
+var clicked = none;
+// The element the user's own Tab or mouse press moved the focus to in this frame.
+var movedTo = null;
+var moving = false;
+var movingUntil = 0;
+function topWindow() {
+    var win = window;
+    try {
+        while (win.parent !== win && typeof win.parent.userMovesFocus === 'function')
+            win = win.parent;
+    } catch (e) {}
+    return win;
+}
+Object.defineProperty(window, 'userMovesFocus', {
+    value: function (start, milliseconds) {
+        if (start && milliseconds)
+            movingUntil = Math.max(movingUntil, Date.now() + milliseconds);
+        else if (start) {
+            moving = true;
+            setTimeout(function () { moving = false; }, 0);
+        }
+        return moving || Date.now() <= movingUntil;
+    }
+});
+function userMovesFocus(start) {
+    try { return topWindow().userMovesFocus(start); } catch (e) { return false; }
+}
+function seen(element) {
+    for (var e = element; e; e = e.parentElement || (e.parentNode && e.parentNode.host) || null) {
+        var style = getComputedStyle(e);
+        var filtered = /opacity\(\s*([0-9.]+)/.exec(style.filter);
+        if (style.display === 'none' || style.visibility !== 'visible' ||
+            parseFloat(style.opacity) < 0.2 || (filtered && parseFloat(filtered[1]) < 0.2))
+            return false;
+    }
+    return true;
+}
+function frameSeen() {
+    try {
+        for (var win = window; win.frameElement; win = win.parent) {
+            if (!seen(win.frameElement))
+                return false;
+        }
+    } catch (e) {
+        return false;
+    }
+    return true;
+}
+function clear(color) {
+    var alpha = /rgba\([^)]*,\s*([0-9.]+)\)/.exec(color);
+    return color === 'transparent' || (alpha !== null && parseFloat(alpha[1]) < 0.2);
+}
+function inside(box, x, y) {
+    return box.width >= 2 && box.height >= 2 && x >= box.left && x <= box.right &&
+           y >= box.top && y <= box.bottom;
+}
+function linkOf(node) {
+    var element = node && node.nodeType === 1 ? node : node && node.parentElement;
+    var link = element && element.closest('a[href],area[href]');
+    return link && typeof link.href === 'string' ? link : null;
+}
+// Whether the point lies on the link's own text or picture, as the user sees it.
+function shownAt(link, x, y) {
+    if (!seen(link) || !frameSeen())
+        return false;
+    if (link.localName === 'area') {
+        var hit = document.elementFromPoint(x, y);
+        return !!hit && hit.localName === 'img' && seen(hit);
+    }
+    var walker = document.createTreeWalker(link, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+    var range = document.createRange();
+    for (var node = walker.currentNode; node; node = walker.nextNode()) {
+        if (node.nodeType === 3) {
+            var parent = node.parentElement;
+            if (!/\S/.test(node.data) || !parent || !seen(parent))
+                continue;
+            var style = getComputedStyle(parent);
+            if (parseFloat(style.fontSize) < 6 || clear(style.color))
+                continue;
+            range.selectNodeContents(node);
+            var boxes = range.getClientRects();
+            for (var i = 0; i < boxes.length; ++i) {
+                if (inside(boxes[i], x, y))
+                    return true;
+            }
+        } else if (/^(img|svg|canvas|video|picture)$/.test(node.localName) && seen(node) &&
+                   inside(node.getBoundingClientRect(), x, y)) {
+            return true;
+        }
+    }
+    return false;
+}
+// Whether the link shows inside the window.
+function shownInView(link) {
+    if (!seen(link) || !frameSeen())
+        return false;
+    var boxes = link.getClientRects();
+    for (var i = 0; i < boxes.length; ++i) {
+        var box = boxes[i];
+        if (box.width >= 2 && box.height >= 2 && box.right > 0 && box.bottom > 0 &&
+            box.left < innerWidth && box.top < innerHeight)
+            return true;
+    }
+    return false;
+}
 function focusedLink() {
     var element = document.activeElement;
     if (!element || (element.localName !== 'a' && element.localName !== 'area') ||
-        !element.hasAttribute('href') || typeof element.href !== 'string')
+        !element.hasAttribute('href') || typeof element.href !== 'string' ||
+        element !== movedTo || !shownInView(element))
         return '';
     return element.href;
 }
 window.addEventListener('keydown', function (event) {
     if (!event.isTrusted)
         return;
-    noted = {href: event.key === 'Enter' || event.key === ' ' ? focusedLink() : '',
-             at: Date.now()};
+    if (event.key === 'Tab')
+        userMovesFocus(true);
+    noted = {href: event.key === 'Enter' ? focusedLink() : '', at: Date.now()};
 }, true);
-function forget(event) {
-    if (event.isTrusted && (event.type === 'mousedown' || event.target === window))
-        noted = {href: '', at: Date.now()};
+window.addEventListener('focusin', function (event) {
+    if (userMovesFocus(false))
+        movedTo = event.composedPath()[0] || null;
+}, true);
+function press(event) {
+    if (!event.isTrusted)
+        return;
+    userMovesFocus(true);
+    noted = {href: '', at: Date.now()};
+    clicked = {href: '', at: Date.now()};
 }
-window.addEventListener('mousedown', forget, true);
-window.addEventListener('blur', forget, true);
+window.addEventListener('mousedown', press, true);
+function click(event) {
+    if (!event.isTrusted)
+        return;
+    var link = linkOf(event.composedPath()[0]);
+    clicked = {href: link && shownAt(link, event.clientX, event.clientY) ? link.href : '',
+               at: Date.now()};
+}
+window.addEventListener('click', click, true);
+window.addEventListener('auxclick', click, true);
+window.addEventListener('blur', function (event) {
+    if (event.isTrusted && event.target === window)
+        noted = {href: '', at: Date.now()};
+}, true);
 Object.defineProperty(window, 'keyPressNoted', { value: function () { return noted; } });
-function latestIn(win) {
+Object.defineProperty(window, 'clickNoted', { value: function () { return clicked; } });
+function latestIn(win, name) {
     var latest = none;
     try {
-        var own = win.keyPressNoted;
+        var own = win[name];
         if (typeof own === 'function')
             latest = own();
         for (var i = 0; i < win.length; ++i) {
-            var inner = latestIn(win[i]);
+            var inner = latestIn(win[i], name);
             if (inner.at > latest.at)
                 latest = inner;
         }
@@ -348,11 +598,15 @@ function latestIn(win) {
     }
     return latest;
 }
+function recent(name) {
+    var latest = latestIn(window, name);
+    return Date.now() - latest.at <= %1 ? latest.href : '';
+}
 Object.defineProperty(window, 'focusedLinkAtKeyPress', {
-    value: function () {
-        var latest = latestIn(window);
-        return Date.now() - latest.at <= %1 ? latest.href : '';
-    }
+    value: function () { return recent('keyPressNoted'); }
+});
+Object.defineProperty(window, 'linkClickedByUser', {
+    value: function () { return recent('clickNoted'); }
 });
 })();)JS")
         .arg(userGestureMilliseconds);
@@ -434,13 +688,21 @@ PreviewView::PreviewView(const QString &scheme, const QString &host, QWidget *pa
                     info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
                     pageLoadFinished();
             });
-    // A renderer we ended is gone: what waits is shown in a fresh one.
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        if (loadAfterRendererEnds_) {
-            loadAfterRendererEnds_ = false;
-            loadShownPage();
-        }
-    });
+    // A renderer we ended is gone: what waits is shown in a fresh one. One that ended
+    // by itself (out of memory, a crash) leaves no page: the view says the page was
+    // stopped.
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (loadAfterRendererEnds_) {
+                    loadAfterRendererEnds_ = false;
+                    loadShownPage();
+                } else if (status != QWebEnginePage::NormalTerminationStatus && !pageStopped_) {
+                    stopPageLater();
+                }
+            });
+    watchTimer_ = new QTimer(this);
+    watchTimer_->setInterval(watchMilliseconds);
+    connect(watchTimer_, &QTimer::timeout, this, &PreviewView::watchRenderer);
     setPage(page_);
     for (QObject *child : children())
         watchInput(child);
@@ -478,9 +740,14 @@ void PreviewView::showPage(const QString &page, const QString &baseFolder,
                            const QString &attachmentFolder, const QString &rootFolder)
 {
     handler_->setPage(page, baseFolder, attachmentFolder, rootFolder);
+    shownPage_ = page;
+    writtenLinks_.reset();
     ++shownPages_;
     pageStopped_ = false;
     scriptDialogs_ = 0;
+    frames_ = 0;
+    idleProcessorMilliseconds_ = -1;
+    watchTimer_->start();
     retriedInFreshRenderer_ = false;
     loadAfterRendererEnds_ = false;
     loadShownPage();
@@ -537,6 +804,17 @@ void PreviewView::scriptAskedTheUser()
 {
     if (scriptDialogs_ > mostScriptDialogs || ++scriptDialogs_ <= mostScriptDialogs)
         return;
+    stopPageLater();
+}
+
+void PreviewView::frameLoading()
+{
+    if (++frames_ == mostFrames + 1)
+        stopPageLater();
+}
+
+void PreviewView::stopPageLater()
+{
     // Not from within the engine's own call; and only the page that asked.
     QMetaObject::invokeMethod(
         this,
@@ -545,6 +823,38 @@ void PreviewView::scriptAskedTheUser()
                 stopPage();
         },
         Qt::QueuedConnection);
+}
+
+void PreviewView::watchRenderer()
+{
+    const qint64 pid = page_->renderProcessPid();
+    if (pageStopped_ || pid <= 0 || pid == QCoreApplication::applicationPid())
+        return;
+    const ProcessUsage usage = ProcessUsage::of(pid);
+    if (!usage.isKnown())
+        return;
+    if (usage.residentBytes > memoryLimit_) {
+        stopPage();
+        return;
+    }
+    // Busy while hidden: half a processor or more, all the time since the view was
+    // last seen hidden and idle.
+    if (isVisible() || pid != watchedPid_ || idleProcessorMilliseconds_ < 0) {
+        watchedPid_ = pid;
+        idleProcessorMilliseconds_ = usage.processorMilliseconds;
+        busyClock_.start();
+        return;
+    }
+    const qint64 elapsed = busyClock_.elapsed();
+    const qint64 used = usage.processorMilliseconds - idleProcessorMilliseconds_;
+    if (used * 2 < elapsed) {
+        // Idle for a while: measure afresh from here.
+        idleProcessorMilliseconds_ = usage.processorMilliseconds;
+        busyClock_.start();
+        return;
+    }
+    if (elapsed >= busyWhileHiddenMilliseconds)
+        stopPage();
 }
 
 void PreviewView::stopPage()
@@ -589,13 +899,21 @@ void PreviewView::letOutIfUserActivated(const QUrl &url)
         // Every link the engine reports as clicked uses the user's click up, also one
         // that opens nothing (a file link): a script's navigation that follows must not
         // ride on a click that was meant for something else.
-        if (takeUserGestureFor(url) && external)
-            openLinkForUser(url);
+        if (!takeUserGestureFor(url) || !external || !isWrittenLink(url))
+            return;
+        // The page is asked whether the click was on that link's own visible text or
+        // picture (not on a transparent link laid over the text).
+        QPointer<PreviewView> view(this);
+        page_->runJavaScript(kClickedLinkQuery, QWebEngineScript::ApplicationWorld,
+                             [view, url](const QVariant &clicked) {
+                                 if (view && QUrl(clicked.toString()) == url)
+                                     view->openLinkForUser(url);
+                             });
         return;
     }
     // A key press lets out the focused link's own address and nothing else: a
     // script's navigation elsewhere, however soon after the key, never rides on it.
-    if (!external || !gestureArmed_ || userGesture_.hasExpired())
+    if (!external || !gestureArmed_ || userGesture_.hasExpired() || !isWrittenLink(url))
         return;
     QPointer<PreviewView> view(this);
     page_->runJavaScript(kFocusedLinkQuery, QWebEngineScript::ApplicationWorld,
@@ -607,6 +925,29 @@ void PreviewView::letOutIfUserActivated(const QUrl &url)
                              view->gestureArmed_ = false;
                              view->openLinkForUser(url);
                          });
+}
+
+bool PreviewView::isWrittenLink(const QUrl &url) const
+{
+    const QString key = PreviewPolicy::linkKey(url);
+    if (key.isEmpty())
+        return false;
+    if (!writtenLinks_) {
+        writtenLinks_ = PreviewPolicy::linksWrittenIn(shownPage_);
+        scannedFiles_.clear();
+    }
+    if (writtenLinks_->contains(key))
+        return true;
+    // An HTML file of the attachments (or of the help book) that a frame showed.
+    for (const QString &path : handler_->servedFiles()) {
+        if (scannedFiles_.contains(path) ||
+            !(path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
+              path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)))
+            continue;
+        scannedFiles_.insert(path);
+        writtenLinks_->unite(PreviewPolicy::linksWrittenIn(regularFileText(path)));
+    }
+    return writtenLinks_->contains(key);
 }
 
 void PreviewView::openLinkForUser(const QUrl &url)
@@ -622,13 +963,34 @@ void PreviewView::openLinkForUser(const QUrl &url)
     });
 }
 
+void PreviewView::copy()
+{
+    const QString selection = page_->selectedText();
+    if (!selection.isEmpty())
+        Pasteboard::general().setText(selection);
+}
+
+bool PreviewView::validateAction(const QByteArray &action, QObject *) const
+{
+    if (action == "copy")
+        return page_->hasSelection();
+    return true;
+}
+
 QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl)
+{
+    return makeContextMenu(linkUrl, page_->selectedText());
+}
+
+QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl, const QString &selection)
 {
     auto *menu = new QMenu(this);
     QAction *copy = menu->addAction(localized("PREVIEW_MENU_COPY"));
-    copy->setEnabled(page_->hasSelection());
-    connect(copy, &QAction::triggered, page_,
-            [this] { page_->triggerAction(QWebEnginePage::Copy); });
+    copy->setEnabled(!selection.isEmpty());
+    // Our own text, not the engine's Copy: that would copy whatever the page has
+    // selected by the time the item is chosen, and tell the page.
+    connect(copy, &QAction::triggered, this,
+            [selection] { Pasteboard::general().setText(selection); });
     QAction *selectAll = menu->addAction(localized("PREVIEW_MENU_SELECT_ALL"));
     connect(selectAll, &QAction::triggered, page_,
             [this] { page_->triggerAction(QWebEnginePage::SelectAll); });
@@ -653,7 +1015,7 @@ QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl)
 void PreviewView::contextMenuEvent(QContextMenuEvent *event)
 {
     const QWebEngineContextMenuRequest *request = lastContextMenuRequest();
-    QMenu *menu = makeContextMenu(request ? request->linkUrl() : QUrl());
+    QMenu *menu = makeContextMenu(request ? request->linkUrl() : QUrl(), selectionAtMenu_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
@@ -674,6 +1036,36 @@ void PreviewView::childEvent(QChildEvent *event)
 
 bool PreviewView::eventFilter(QObject *watched, QEvent *event)
 {
+    // What the user selected is taken before the page hears of the press or the key
+    // (it may move the selection then).
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+            selectionAtMenu_ = page_->selectedText();
+        break;
+    case QEvent::ShortcutOverride:
+        // Ctrl+C is the view's own, not the window's Copy (which does not reach here).
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copy();
+            return true;
+        }
+        if (key->key() == Qt::Key_Menu)
+            selectionAtMenu_ = page_->selectedText();
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            page_->runJavaScript(kUserMovesFocus.arg(focusMoveMilliseconds),
+                                 QWebEngineScript::ApplicationWorld);
+        break;
+    }
+    default:
+        break;
+    }
     if (isUserActivation(event)) {
         gestureArmed_ = true;
         gestureByKey_ = event->type() == QEvent::KeyPress;

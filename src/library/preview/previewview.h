@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QUrl>
 #include <QWebEngineView>
+
+#include <optional>
 
 class PreviewSchemeHandler;
 class QMenu;
@@ -13,14 +17,16 @@ class QWebEngineProfile;
 // memory under a scheme of our own together with the note's attachments, and can
 // reach nothing else, neither local files nor the network. Its scripts run (the
 // converters' in-page anchors need them), but a web or mail link leaves the view
-// only when the user clicked it in the view, and then through the confirmation the
-// user asked for. The view keeps no history and offers a menu of our own.
+// only when the page's text links to it and the user clicked it or pressed Enter on
+// it in the view, and then through the confirmation the user asked for. The view keeps no history and offers a menu of our own.
 //
 // Nor can a page act behind the user's back: it makes no peer connection (the
 // real-time communication interfaces are gone before its first script runs),
 // writes nothing to the clipboard (only our own Copy does), and its alerts and
 // questions are answered silently. A page that has not finished within a few
-// seconds is stopped, its renderer ended, and the view says so.
+// seconds is stopped, its renderer ended, and the view says so; so is one that,
+// once shown, holds too much memory, makes too many frames, or keeps the processor
+// busy while the view is hidden.
 //
 // The help window's view is one of these too, served under its own scheme.
 class PreviewView : public QWebEngineView
@@ -46,6 +52,20 @@ public:
     // The last page shown was stopped; the view says so instead.
     bool pageWasStopped() const { return pageStopped_; }
 
+    // A page is bounded while it is shown too: its renderer is ended and the view
+    // says so when it holds more memory than this (resident, as the system counts it),
+    // when it keeps the processor busy while the view is hidden, or when it makes
+    // more frames than mostFrames.
+    static constexpr qint64 defaultMemoryLimitBytes = 1024LL * 1024 * 1024;
+    void setMemoryLimit(qint64 bytes) { memoryLimit_ = bytes; }
+    static constexpr int mostFrames = 200;
+    // How often the renderer's use is read, and for how long a hidden page may keep
+    // at least half a processor busy.
+    static constexpr int watchMilliseconds = 250;
+    static constexpr int busyWhileHiddenMilliseconds = 2000;
+    // A frame of the page shown started loading (counted against mostFrames).
+    void frameLoading();
+
     // A script of the page shown asked for a dialog (answered without one). A page
     // that keeps asking is stopped.
     void scriptAskedTheUser();
@@ -57,16 +77,28 @@ public:
     static QString guardScript();
     // What runs in every page and every frame of it, out of the page's reach (in a
     // script world of its own), before the page's own scripts: it notes the link that
-    // has the focus when the user presses Enter or Space, in the page or in one of its
-    // frames, for letOutIfUserActivated to ask after.
+    // has the focus when the user presses Enter (when the user moved the focus there
+    // and the link shows in the window), and the link whose own visible text or
+    // picture the user clicked, in the page or in one of its frames, for
+    // letOutIfUserActivated to ask after.
     static QString keyActivationScript();
 
     PreviewSchemeHandler *schemeHandler() const { return handler_; }
 
     // The menu a right click offers (on a link to `linkUrl`, or elsewhere when it is
     // empty): Copy, Select All, for a web or mail link Open Link and Copy Link, and the
-    // way back to the editor.
+    // way back to the editor. Its Copy copies `selection` (by default the selection
+    // now).
     QMenu *makeContextMenu(const QUrl &linkUrl);
+    QMenu *makeContextMenu(const QUrl &linkUrl, const QString &selection);
+
+    // Copies the text the user selected as plain text (Ctrl+C and the menu's Copy).
+    // The selection is the one the view last heard of before the key or the click
+    // reached the page: a page that moves the selection as the user asks to copy
+    // (on the key, the mouse press or the menu's event) changes nothing, and the
+    // page sees no copy.
+    Q_INVOKABLE void copy();
+    Q_INVOKABLE bool validateAction(const QByteArray &action, QObject *item) const;
 
     // How long after the user's click or key press a link may still leave the view.
     static constexpr int userGestureMilliseconds = 3000;
@@ -74,17 +106,22 @@ public:
     // used up by the first link the engine reports as clicked, whether it lets it
     // through or not. A key press is no click: see letOutIfUserActivated.
     bool takeUserGestureFor(const QUrl &url);
-    // A web or mail link the engine reports as clicked leaves the view only when the
-    // user activated that very link just now: clicked it, or pressed Enter or Space
-    // while it had the focus. For a key press the page is asked which link had the
-    // focus as the key went down, so the link opens when the answer comes; the first
-    // navigation to that address uses the key press up, and one to anywhere else (a
-    // script's, before or after it) is refused.
+    // A web or mail link the engine reports as clicked leaves the view only when its
+    // address is written in the page (isWrittenLink) and the user activated that very
+    // link just now: clicked its visible text or picture, or pressed Enter while it
+    // had the focus the user moved to it, showing in the window. The page is asked
+    // which link the click or the key press noted, so the link opens when the answer
+    // comes; the first navigation to that address uses the key press up, and one to
+    // anywhere else (a script's, before or after it) is refused.
     void letOutIfUserActivated(const QUrl &url);
     // The link under the mouse as the page last reported it (empty: none).
     QUrl hoveredLink() const { return hoveredLink_; }
     // Opens a link the user chose (after the confirmation, unless turned off).
     void openLinkForUser(const QUrl &url);
+    // Whether the page shown (or an HTML file of its attachments it showed in a
+    // frame) links to `url` in its text: a web or mail link leaves the view only
+    // then, never for an address a script made up or changed.
+    bool isWrittenLink(const QUrl &url) const;
 
     // Whether a navigation to `url` (by `type`, in the main frame or a frame of the
     // page now showing `current`) stays in the view. One refused that the user
@@ -112,7 +149,9 @@ private:
     void pageLoadFinished();
     void pageDeadlinePassed();
     void stopPage();
+    void stopPageLater();
     bool endRenderer();
+    void watchRenderer();
 
     // The preview proper (not the help window): its menu leads back to the editor.
     const bool isPreview_;
@@ -128,6 +167,13 @@ private:
     // The link under the mouse, as the page last reported it: a click lets only that
     // link out, not a script's navigation that follows the click.
     QUrl hoveredLink_;
+    // The page shown, and the addresses it and the HTML files it showed link to
+    // (worked out when a link first asks to leave).
+    QString shownPage_;
+    mutable std::optional<QSet<QString>> writtenLinks_;
+    mutable QSet<QString> scannedFiles_;
+    // The selection as the user's right click or menu key reached the view.
+    QString selectionAtMenu_;
     // The page being shown, while it has not finished loading.
     QTimer *pageDeadlineTimer_ = nullptr;
     int pageDeadline_ = defaultPageDeadlineMilliseconds;
@@ -136,5 +182,12 @@ private:
     bool loadAfterRendererEnds_ = false;
     bool pageStopped_ = false;
     int scriptDialogs_ = 0;
+    int frames_ = 0;
+    qint64 memoryLimit_ = defaultMemoryLimitBytes;
+    QTimer *watchTimer_ = nullptr;
+    // The renderer's processor time when the view was last seen hidden and not busy.
+    qint64 idleProcessorMilliseconds_ = -1;
+    QElapsedTimer busyClock_;
+    qint64 watchedPid_ = 0;
     quint64 shownPages_ = 0;
 };
