@@ -100,6 +100,9 @@ BatchReplacePanel::BatchReplacePanel(UserDefaults &defaults, QWidget *parent)
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    // Columns fitted to the rows on screen: a fit to thousands of rows would
+    // measure each of them at every search.
+    header->setResizeContentsPrecision(0);
 
     sheet_ = new QDialog(this);
     sheetUi_->setupUi(sheet_);
