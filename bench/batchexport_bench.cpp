@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -89,6 +90,59 @@ BENCHMARK(BM_BatchExport)
     ->ArgsProduct({{100, 1000}, {0, 1}, {0, 1}})
     ->ArgNames({"notes", "joined", "html"})
     ->Unit(benchmark::kMillisecond);
+
+// A notebook of 13 Markdown notes, 12 of them 512 KiB, made of real documents: the
+// Markdown cases of the converter's tests (headings, lists, code, links, HTML,
+// escapes) one after the other.
+const QString &longNotebook()
+{
+    static QString folder;
+    if (!folder.isEmpty())
+        return folder;
+    folder = scratch->filePath(QStringLiteral("long-notebook"));
+    QDir().mkpath(folder);
+    QByteArray source;
+    const QDir cases(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                     QStringLiteral("/../tests/markup/cases/markdown"));
+    for (const QString &name : cases.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile file(cases.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            source += file.readAll() + "\n\n";
+    }
+    QByteArray body;
+    while (body.size() < 512 * 1024)
+        body += source;
+    body.truncate(512 * 1024);
+    for (int i = 0; i < 13; ++i) {
+        QFile note(folder + QStringLiteral("/Long %1.txt").arg(i, 2, 10, QLatin1Char('0')));
+        if (note.open(QIODevice::WriteOnly))
+            note.write(i == 12 ? source.left(2048) : body);
+    }
+    return folder;
+}
+
+// The export of long notes each to plain text, one file per note, through the
+// external converter; "note_ms" is the time per note.
+void BM_LongNotesToPlainText(benchmark::State &state)
+{
+    BatchExport::Request request;
+    request.format = QStringLiteral("txt");
+    request.markupLanguage = QStringLiteral("markdown");
+    request.joined = false;
+    request.notebook = {QStringLiteral("Bench"), longNotebook(), QByteArray(), QString()};
+    request.noteExtension = QStringLiteral("txt");
+    request.files = ExportNoteList::notesInFolder(request.notebook.folder, request.noteExtension);
+    request.baseName = QStringLiteral("All");
+    for (auto _ : state) {
+        QTemporaryDir destination;
+        request.destinationFolder = destination.path();
+        const BatchExport::Result result = BatchExport(request).run();
+        if (result.succeeded != 13)
+            state.SkipWithError("the export lost notes");
+    }
+    state.SetItemsProcessed(state.iterations() * 13);
+}
+BENCHMARK(BM_LongNotesToPlainText)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Pointing a note's text at renamed attachments: one pass whatever the renames.
 void BM_RewriteReferences(benchmark::State &state)

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -322,6 +323,55 @@ void leaveNote(benchmark::State &state)
     reportHolds(state, holds);
 }
 BENCHMARK(leaveNote)->Apply(bigNotes)->Iterations(3);
+
+// The process's resident memory, in MiB.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+// Twenty switches between two notes of the size, each opened whole and the one
+// before let go of: the resident memory with one open ("one_MiB") and after the
+// switches ("after_MiB"), each once the documents let go of are gone.
+void switchMemory(benchmark::State &state)
+{
+    const QString first = noteOf(int(state.range(0)));
+    const QString second = QStringLiteral("%1 MB second.txt").arg(state.range(0));
+    QFile::remove(folderWithSlash() + second);
+    QFile::copy(folderWithSlash() + first, folderWithSlash() + second);
+    Window window;
+    NoteSession session(UserDefaults::standard());
+    showReadText(session, window.editor);
+    allowEditing(session, int(state.range(0)));
+    const auto settle = [&](const QPointer<QTextDocument> &former) {
+        while (former && former != window.editor.document())
+            QApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+    };
+    double one = 0;
+    double after = 0;
+    for (auto _ : state) {
+        openAndFinish(session, window.editor, first);
+        settle(nullptr);
+        one = residentMiB();
+        for (int i = 0; i < 20; ++i) {
+            const QPointer<QTextDocument> former = window.editor.document();
+            openAndFinish(session, window.editor, i % 2 == 0 ? second : first);
+            settle(former);
+        }
+        after = residentMiB();
+    }
+    state.counters["MB"] = double(state.range(0));
+    state.counters["one_MiB"] = one;
+    state.counters["after_MiB"] = after;
+    state.counters["ratio"] = one > 0 ? after / one : 0;
+}
+BENCHMARK(switchMemory)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Lets the view lay the text out to its end, as it does in the background after
 // opening a note.

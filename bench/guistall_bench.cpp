@@ -1,6 +1,7 @@
 // The longest stall of the window's event loop while work that used to hold it runs:
 // a joined PDF export of a notebook, a quick export of each format, and Copy as
-// Formatted HTML with a slow external engine. A timer on the event loop records the
+// Formatted HTML with a slow external engine, the word counter and the statistics of
+// long notes, and Batch Replace of a common word in a long note. A timer on the event loop records the
 // largest gap between its ticks; "stall_ms" is that gap, "work_ms" how long the work
 // took in all.
 
@@ -8,8 +9,11 @@
 #include "documents/documentexporter.h"
 #include "documents/exportnotelist.h"
 #include "documents/printplaintext.h"
+#include "editor/batchreplacepanel.h"
 #include "editor/editordefaults.h"
+#include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
+#include "library/preview/previewcontroller.h"
 #include "markup/conversiondriver.h"
 #include "platform/alertpresenter.h"
 #include "platform/backgroundwork.h"
@@ -22,13 +26,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -185,6 +196,151 @@ void copyAsHtmlWithASlowEngine(benchmark::State &state)
     defaults.setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
 }
 BENCHMARK(copyAsHtmlWithASlowEngine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prose of about `megabytes` MiB in short paragraphs, with "the" about every 170
+// characters.
+QString proseOf(int megabytes)
+{
+    static const char *const words[] = {"the",   "garden", "was",    "quiet",  "when",
+                                        "we",    "came",   "home",   "and",    "every",
+                                        "window", "stood", "open",   "to",     "evening",
+                                        "light", "letters", "lay",   "on",     "table"};
+    const int count = int(sizeof(words) / sizeof(words[0]));
+    QString text;
+    text.reserve(qsizetype(megabytes) * 1024 * 1024 + 200);
+    quint32 seed = 7;
+    int line = 0;
+    while (text.size() < qsizetype(megabytes) * 1024 * 1024) {
+        QString sentence;
+        while (sentence.size() < 70) {
+            seed = seed * 1103515245u + 12345u;
+            if (!sentence.isEmpty())
+                sentence += QLatin1Char(' ');
+            sentence += QLatin1String(words[(seed >> 16) % count]);
+        }
+        text += sentence + QStringLiteral(".\n");
+        if (++line % 5 == 0)
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+// The window's preview side around an editor, as the main window wires it.
+struct CounterWindow
+{
+    QWidget window;
+    NoteEditor *editor = new NoteEditor(&window);
+    QToolButton *edit = new QToolButton(&window);
+    QToolButton *preview = new QToolButton(&window);
+    QStackedWidget *stack = new QStackedWidget(&window);
+    QWidget *container = new QWidget(&window);
+    QLabel *counter = new QLabel(&window);
+    PreviewController controller{UserDefaults::standard(),
+                                 {&window, editor, edit, preview, stack, container, counter},
+                                 [] { return PreviewController::NoteContext{}; }};
+};
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+}
+
+// A key typed at the end of a long note and the counter following it, as the
+// editor's change notice asks: "notice_ms" is what the notice holds the window for
+// (median and worst of 20 keys, the first on its own), "stall_ms" the longest stall
+// until the counter shows the new count.
+void counterWhileTyping(benchmark::State &state)
+{
+    CounterWindow window;
+    window.editor->setString(proseOf(int(state.range(0))));
+    window.window.show();
+    QApplication::processEvents();
+    std::vector<double> notices;
+    double first = 0;
+    double stall = 0;
+    for (auto _ : state) {
+        notices.clear();
+        for (int key = 0; key < 21; ++key) {
+            window.editor->setSelectedRange({window.editor->string().size(), 0});
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(window.editor, &press);
+            QElapsedTimer notice;
+            notice.start();
+            window.controller.textChanged();
+            const double took = double(notice.nsecsElapsed()) / 1e6;
+            if (key == 0)
+                first = std::max(first, took);
+            else
+                notices.push_back(took);
+            qint64 work = 0;
+            stall = std::max(stall, longestStall(
+                                        [&] { return !window.controller.isCounting(); }, &work));
+        }
+    }
+    state.counters["MiB"] = double(state.range(0));
+    state.counters["first_notice_ms"] = first;
+    state.counters["median_notice_ms"] = median(notices);
+    state.counters["worst_notice_ms"] = *std::max_element(notices.begin(), notices.end());
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(counterWhileTyping)->Arg(10)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The statistics popover of a long note, until both its columns are filled.
+void statisticsPopover(benchmark::State &state)
+{
+    CounterWindow window;
+    window.editor->setString(proseOf(int(state.range(0))));
+    window.window.show();
+    QApplication::processEvents();
+    double worst = 0;
+    for (auto _ : state) {
+        bool ready = false;
+        QMetaObject::Connection connection =
+            QObject::connect(&window.controller, &PreviewController::renderedStatisticsReady,
+                             [&] { ready = true; });
+        window.controller.popover_ShowTextStatistics();
+        qint64 work = 0;
+        const double stall = longestStall([&] { return ready; }, &work);
+        QObject::disconnect(connection);
+        worst = qMax(worst, stall);
+        report(state, stall, worst, work);
+    }
+}
+BENCHMARK(statisticsPopover)->Arg(10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Batch Replace of "the" in a long note (about 60,000 hits at 10 MiB): the panel
+// shown until its list is filled.
+void batchReplaceCommonWord(benchmark::State &state)
+{
+    UserDefaults::standard().setObject(
+        QVariantList{QVariantMap{{QStringLiteral("search"), QStringLiteral("the")},
+                                 {QStringLiteral("replace"), QStringLiteral("a")}}},
+        QString::fromLatin1(EditorSettingKeys::FastBatchReplaceDictionary));
+    NoteEditor editor;
+    const QString text = proseOf(int(state.range(0)));
+    editor.setString(text);
+    BatchReplacePanel panel;
+    panel.replacer().loadRulesFromDefaults();
+    panel.setTextView(&editor);
+    double worst = 0;
+    for (auto _ : state) {
+        panel.showPanel();
+        qint64 work = 0;
+        const double stall =
+            longestStall([&] { return !panel.replacer().isSearching(); }, &work);
+        worst = qMax(worst, stall);
+        report(state, stall, worst, work);
+        state.counters["rows"] = panel.tableview_Results()->model()->rowCount();
+    }
+    state.counters["hits"] = double(text.count(QStringLiteral("the")));
+    panel.hide();
+}
+BENCHMARK(batchReplaceCommonWord)
+    ->Arg(10)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

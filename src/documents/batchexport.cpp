@@ -19,6 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -186,6 +191,7 @@ bool BatchExport::cancelled() const
 
 void BatchExport::report(Stage stage, const QString &note)
 {
+    const QMutexLocker lock(&reportMutex_);
     if (progress_)
         progress_({stage, step_, steps_, note});
     ++step_;
@@ -289,20 +295,66 @@ BatchExport::Result BatchExport::run()
             result_.failures.append({request_.baseName, reason});
         }
     } else {
-        for (const StagedNote &note : std::as_const(staged)) {
-            if (cancelled()) {
-                result_.cancelled = true;
-                return result_;
-            }
-            report(Stage::Converting, note.base);
-            const QString target =
-                targets.at(qMax(qsizetype(0), request_.files.indexOf(note.name)));
-            const QString output = work.path() + QLatin1Char('/') + QFileInfo(target).fileName();
+        // Most of a note's time is the external converter's, which works on one
+        // processor: a few notes are converted side by side. Each note's document
+        // and failure are taken in the notes' order all the same.
+        struct Converted
+        {
+            QString target;
+            QString output;
             QString reason;
-            if (convert(note.textPath, output, styleSheet, &reason))
-                documents.append({output, target, {note.base}});
-            else
-                result_.failures.append({note.base, reason});
+            bool started = false;
+            bool ok = false;
+        };
+        QList<Converted> converted(staged.size());
+        for (qsizetype i = 0; i < staged.size(); ++i) {
+            converted[i].target =
+                targets.at(qMax(qsizetype(0), request_.files.indexOf(staged.at(i).name)));
+            converted[i].output =
+                work.path() + QLatin1Char('/') + QFileInfo(converted[i].target).fileName();
+        }
+        QThreadPool pool;
+        pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+        // An external markup engine of a note is stopped as the run is cancelled.
+        const auto cancel = std::make_shared<std::atomic<bool>>(false);
+        // Each worker takes the next note and says so in one step: the notes are
+        // reported in their order.
+        QMutex taking;
+        qsizetype next = 0;
+        Converted *const notes = converted.data(); // detached once, here
+        for (int worker = 0; worker < pool.maxThreadCount(); ++worker) {
+            pool.start([&, cancel] {
+                const ConversionDriver::CancellationScope scope(cancel);
+                for (;;) {
+                    qsizetype i = 0;
+                    {
+                        const QMutexLocker lock(&taking);
+                        if (next >= staged.size() || cancelled())
+                            return;
+                        i = next++;
+                        notes[i].started = true;
+                        report(Stage::Converting, staged.at(i).base);
+                    }
+                    Converted &note = notes[i];
+                    note.ok =
+                        convert(staged.at(i).textPath, note.output, styleSheet, &note.reason);
+                }
+            });
+        }
+        while (!pool.waitForDone(50)) {
+            if (cancelled())
+                cancel->store(true);
+        }
+        if (cancelled()) {
+            result_.cancelled = true;
+            return result_;
+        }
+        for (qsizetype i = 0; i < staged.size(); ++i) {
+            const Converted &note = converted.at(i);
+            if (note.ok)
+                documents.append({note.output, note.target, {staged.at(i).base}});
+            else if (note.started)
+                result_.failures.append({staged.at(i).base, note.reason});
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -156,4 +157,6 @@ private:
     Result result_;
     int step_ = 0;
     int steps_ = 0;
+    // Notes are converted side by side: their reports come from several threads.
+    QMutex reportMutex_;
 };

@@ -34,6 +34,7 @@ void BatchReplaceController::setTextView(EditableText *text, EditorUndoManager *
     text_ = text;
     undo_ = text ? undoManager : nullptr;
     replace_ = text ? std::move(replace) : Replace();
+    search_.cancel();
     results_.clear();
     Q_EMIT resultsChanged();
 }
@@ -61,10 +62,26 @@ void BatchReplaceController::updateDictionaryAndReload()
 
 void BatchReplaceController::findMatches()
 {
-    results_ = text_ ? BatchReplaceEngine::findMatches(text_->string(),
-                                                       BatchReplaceRule::fromList(dictionary_))
-                     : QList<BatchReplaceMatch>();
-    Q_EMIT resultsChanged();
+    const QString text = text_ ? text_->string() : QString();
+    const QList<BatchReplaceRule> rules = BatchReplaceRule::fromList(dictionary_);
+    if (text.size() < backgroundSearchLength_) {
+        search_.cancel();
+        results_ = text_ ? BatchReplaceEngine::findMatches(text, rules, listedHitsLimit)
+                         : QList<BatchReplaceMatch>();
+        Q_EMIT resultsChanged();
+        return;
+    }
+    // A common word in a long note has tens of thousands of hits. Until the list
+    // comes back the rows shown are those of the last search: a replacement checks
+    // its hit against the text as it is then.
+    search_.run(
+        [text, rules](const BackgroundWork::CancelFlag &) {
+            return BatchReplaceEngine::findMatches(text, rules, listedHitsLimit);
+        },
+        [this](const QList<BatchReplaceMatch> &found) {
+            results_ = found;
+            Q_EMIT resultsChanged();
+        });
 }
 
 void BatchReplaceController::registerRefresh()

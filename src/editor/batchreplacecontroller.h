@@ -3,6 +3,7 @@
 #include "editor/batchreplaceengine.h"
 #include "editor/editabletext.h"
 #include "editor/editorundomanager.h"
+#include "platform/backgroundwork.h"
 
 #include <QObject>
 #include <QTimer>
@@ -50,6 +51,16 @@ public:
     const QVariantList &dictionary() const { return dictionary_; }
     const QList<BatchReplaceMatch> &results() const { return results_; }
 
+    // At most this many hits are listed, the first by location; Replace All
+    // replaces every one all the same.
+    static constexpr qsizetype listedHitsLimit = 5000;
+    // From how many characters on the text is searched away from the window's
+    // thread: the list follows when the search is done.
+    static constexpr qsizetype defaultBackgroundSearchLength = 256 * 1024;
+    void setBackgroundSearchLength(qsizetype length) { backgroundSearchLength_ = length; }
+    // A search away from the window's thread is still to come back.
+    bool isSearching() const { return search_.isBusy(); }
+
     void loadRulesFromDefaults();
     void updateDictionaryAndReload();
     void findMatches();
@@ -82,4 +93,7 @@ private:
     QVariantList dictionary_;
     QList<BatchReplaceMatch> results_;
     QTimer refresh_;
+    qsizetype backgroundSearchLength_ = defaultBackgroundSearchLength;
+    // Only the newest search's hits are listed.
+    LatestRequest search_{this};
 };

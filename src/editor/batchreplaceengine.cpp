@@ -10,15 +10,20 @@ const QString logCategory = QStringLiteral("lorewick.batchreplace");
 } // namespace
 
 QList<BatchReplaceMatch> BatchReplaceEngine::findMatches(const QString &text,
-                                                         const QList<BatchReplaceRule> &rules)
+                                                         const QList<BatchReplaceRule> &rules,
+                                                         qsizetype limit)
 {
     QList<BatchReplaceMatch> results;
     for (qsizetype i = 0; i < rules.size(); ++i) {
         const BatchReplaceRule &rule = rules.at(i);
         if (rule.search.isEmpty())
             continue; // QString::indexOf("") would find every position, forever
-        for (qsizetype at = text.indexOf(rule.search, 0, Qt::CaseSensitive); at >= 0;
+        // The first `limit` hits of all rules are among the first `limit` of each.
+        qsizetype found = 0;
+        for (qsizetype at = text.indexOf(rule.search, 0, Qt::CaseSensitive);
+             at >= 0 && (limit < 0 || found < limit);
              at = text.indexOf(rule.search, at + rule.search.size(), Qt::CaseSensitive)) {
+            ++found;
             results.append({rule.search, rule.replace, at, rule.search.size(), i});
             // One line per hit is too much for the general log of a long note.
             Log::write(logCategory + QStringLiteral(".debug"),
@@ -29,6 +34,8 @@ QList<BatchReplaceMatch> BatchReplaceEngine::findMatches(const QString &text,
                      [](const BatchReplaceMatch &a, const BatchReplaceMatch &b) {
                          return a.location < b.location;
                      });
+    if (limit >= 0 && results.size() > limit)
+        results.resize(limit);
     return results;
 }
 

@@ -26,9 +26,11 @@ class BatchReplaceEngine
 {
 public:
     // Every hit of every rule, by location; hits at one location keep the rules'
-    // order. One rule's hits never overlap; different rules' may.
+    // order. One rule's hits never overlap; different rules' may. With a limit of 0
+    // or more, only the first `limit` hits by location.
     static QList<BatchReplaceMatch> findMatches(const QString &text,
-                                                const QList<BatchReplaceRule> &rules);
+                                                const QList<BatchReplaceRule> &rules,
+                                                qsizetype limit = -1);
 
     // Each rule in turn replaces all its hits in the result of the rules before it.
     static QString replaceAll(const QString &text, const QList<BatchReplaceRule> &rules);

@@ -1,5 +1,6 @@
 #include "editor/batchreplacepanel.h"
 
+#include "editor/batchreplacematchmodel.h"
 #include "editor/editorview.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -7,16 +8,49 @@
 #include "ui_batchreplaceaddsheet.h"
 #include "ui_batchreplacepanel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
-#include <QToolButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 namespace {
 QString tr_(const char *key)
 {
     return StringsTable::text(QStringLiteral("FastBatchReplace"), QString::fromLatin1(key));
 }
+
+// Draws the action cell as a button; a click on it is the view's own.
+class ActionCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionButton button;
+        button.rect = option.rect.adjusted(2, 1, -2, -1);
+        button.text = index.data().toString();
+        button.state = QStyle::State_Enabled;
+        button.palette = option.palette;
+        button.fontMetrics = option.fontMetrics;
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionButton button;
+        button.text = index.data().toString();
+        button.fontMetrics = option.fontMetrics;
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        const QSize text = option.fontMetrics.size(Qt::TextShowMnemonic, button.text);
+        return style->sizeFromContents(QStyle::CT_PushButton, &button, text, option.widget);
+    }
+};
 } // namespace
 
 const QStringList &BatchReplacePanel::columnIdentifiers()
@@ -50,13 +84,25 @@ BatchReplacePanel::BatchReplacePanel(UserDefaults &defaults, QWidget *parent)
     setWindowTitle(tr_("window_title"));
     ui->button_AddItem->setText(tr_("button_add_rule"));
     ui->button_ReplaceAll->setText(tr_("button_replace_all"));
-    ui->tableview_Results->setHorizontalHeaderLabels(
-        {tr_("column_search"), tr_("column_replace"), tr_("column_index"), QString()});
+    model_ = new BatchReplaceMatchModel(
+        {tr_("column_search"), tr_("column_replace"), tr_("column_index"), QString()},
+        tr_("button_replace"), this);
+    QTableView *table = ui->tableview_Results;
+    table->setModel(model_);
+    table->setItemDelegateForColumn(BatchReplaceMatchModel::ActionColumn,
+                                    new ActionCellDelegate(table));
+    // Rows of one height: the view places tens of thousands of them without
+    // measuring each.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 10);
     QHeaderView *header = ui->tableview_Results->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    // Columns fitted to the rows on screen: a fit to thousands of rows would
+    // measure each of them at every search.
+    header->setResizeContentsPrecision(0);
 
     sheet_ = new QDialog(this);
     sheetUi_->setupUi(sheet_);
@@ -86,13 +132,17 @@ BatchReplacePanel::BatchReplacePanel(UserDefaults &defaults, QWidget *parent)
     connect(sheetUi_->button_Add, &QPushButton::clicked, this, [this] { action_AddItem(); });
     connect(sheetUi_->button_Dismiss, &QPushButton::clicked, this, [this] { action_DismissAdd(); });
     connect(sheet_, &QDialog::rejected, this, [this] { action_DismissAdd(); });
-    connect(ui->tableview_Results, &QTableWidget::itemSelectionChanged, this,
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
+    connect(table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == BatchReplaceMatchModel::ActionColumn)
+            replaceSingle(index.row());
+    });
 }
 
 BatchReplacePanel::~BatchReplacePanel() = default;
 
-QTableWidget *BatchReplacePanel::tableview_Results() const
+QTableView *BatchReplacePanel::tableview_Results() const
 {
     return ui->tableview_Results;
 }
@@ -185,25 +235,9 @@ void BatchReplacePanel::action_DismissAdd(QObject *)
 
 void BatchReplacePanel::reloadTable()
 {
-    QTableWidget *table = ui->tableview_Results;
-    const QSignalBlocker blocker(table);
+    const QSignalBlocker blocker(ui->tableview_Results->selectionModel());
     const QList<BatchReplaceMatch> &results = replacer_->results();
-    table->clearContents();
-    table->setRowCount(int(results.size()));
-    const QStringList &columns = columnIdentifiers();
-    for (int row = 0; row < results.size(); ++row) {
-        for (int column = 0; column < columns.size(); ++column) {
-            const QString value = objectValue(results.at(row), columns.at(column));
-            if (!value.isNull())
-                table->setItem(row, column, new QTableWidgetItem(value));
-        }
-        auto *button = new QToolButton(table);
-        button->setText(tr_("button_replace"));
-        button->setObjectName(QStringLiteral("replaceButton"));
-        // Every search rebuilds the rows and their buttons, so the row stays right.
-        connect(button, &QToolButton::clicked, this, [this, row] { replaceSingle(row); });
-        table->setCellWidget(row, 3, button);
-    }
+    model_->setMatches(results);
     QStringList rules;
     for (const BatchReplaceRule &rule : BatchReplaceRule::fromList(replacer_->dictionary()))
         rules.append(
@@ -217,8 +251,8 @@ void BatchReplacePanel::reloadTable()
 
 void BatchReplacePanel::tableViewSelectionDidChange()
 {
-    const QList<QTableWidgetItem *> selected = ui->tableview_Results->selectedItems();
-    if (selected.isEmpty() || !replacer_->showHit(selected.first()->row()) || !view_)
+    const QModelIndexList selected = ui->tableview_Results->selectionModel()->selectedRows();
+    if (selected.isEmpty() || !replacer_->showHit(selected.first().row()) || !view_)
         return;
     view_->ensureCursorVisible();
 }

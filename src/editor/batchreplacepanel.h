@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class BatchReplaceMatchModel;
 class EditorView;
 
 namespace Ui {
@@ -15,8 +16,9 @@ class BatchReplaceAddSheet;
 } // namespace Ui
 
 // The floating batch-replace panel: the hits of the rules in the main editor, a
-// replace button per hit, Replace All, and the sheet that adds a rule. The work is
-// BatchReplaceController's; this only shows it.
+// replace action per hit (a cell drawn as a button: the table makes nothing per
+// row, however many hits there are), Replace All, and the sheet that adds a rule.
+// The work is BatchReplaceController's; this only shows it.
 class BatchReplacePanel : public QWidget
 {
     Q_OBJECT
@@ -34,7 +36,8 @@ public:
 
     void setTextView(EditorView *view);
     BatchReplaceController &replacer() const { return *replacer_; }
-    class QTableWidget *tableview_Results() const;
+    class QTableView *tableview_Results() const;
+    BatchReplaceMatchModel *resultsModel() const { return model_; }
     QDialog *panel_AddSearchItem() const { return sheet_; }
     class QLineEdit *textfield_Search() const;
     class QLineEdit *textfield_Replace() const;
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<Ui::BatchReplaceAddSheet> sheetUi_;
     QDialog *sheet_ = nullptr;
     BatchReplaceController *replacer_ = nullptr;
+    BatchReplaceMatchModel *model_ = nullptr;
     EditorView *view_ = nullptr;
     class QLabel *rulesSummary_ = nullptr;
 };

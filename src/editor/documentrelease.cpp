@@ -1,5 +1,7 @@
 #include "editor/documentrelease.h"
 
+#include "platform/memoryallocator.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPointer>
 #include <QTextCursor>
@@ -16,6 +18,8 @@ void removeLastSlice(const QPointer<QTextDocument> &going)
     const int end = going->characterCount() - 1;
     if (end <= DocumentRelease::slice) {
         delete going.data();
+        // A long text went, and the text copies that went with it.
+        MemoryAllocator::giveBackFreedMemory();
         return;
     }
     // The removals of the slice before are forgotten (see letGoOf()).

@@ -10,4 +10,10 @@ namespace MemoryAllocator {
 // machine costs more than the conversion itself. Call first thing in main().
 void keepLargeBlocksAtHand();
 
+// Hands the freed memory the heap keeps at hand back to the system, away from the
+// calling thread, once a long note's text and document are gone: kept, every note
+// switched to would leave the process the larger by its size. Calls made while one
+// runs are one.
+void giveBackFreedMemory();
+
 } // namespace MemoryAllocator

@@ -879,3 +879,47 @@ TEST_F(BatchExportWorkFolderTest, AKilledRunsWorkFolderGoesALiveRunsStays)
     EXPECT_TRUE(live.isLocked());
     EXPECT_EQ(BatchExport::removeStaleWorkFolders(), 0);
 }
+
+TEST_F(BatchExportTest, NotesAreConvertedSideBySideAndListedInTheirOrder)
+{
+    if (!haveProgram("pandoc"))
+        GTEST_SKIP() << "pandoc is not installed";
+    // A stand-in for pandoc that waits a moment for a second run to join it, and
+    // notes how many ran at once.
+    QTemporaryDir bin;
+    ASSERT_TRUE(QDir().mkpath(bin.filePath("runs")));
+    const QString fake = bin.filePath("pandoc");
+    const QByteArray runs = bin.filePath("runs").toUtf8();
+    writeFile(fake, "#!/bin/sh\n"
+                    "touch '" + runs + "/run.'$$\n"
+                    "i=0\n"
+                    "while [ $(ls '" + runs + "' | wc -l) -lt 2 ] && [ $i -lt 20 ]; do "
+                    "sleep 0.05; i=$((i+1)); done\n"
+                    "ls '" + runs + "' | wc -l >> '" + bin.filePath("seen").toUtf8() + "'\n" +
+                    QStandardPaths::findExecutable("pandoc").toUtf8() + " \"$@\"\n"
+                    "status=$?\n"
+                    "rm -f '" + runs + "/run.'$$\n"
+                    "exit $status\n");
+    QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+
+    note("a.txt", "<p>first</p>");
+    note("b.txt", "<p>second</p>");
+    note("c.txt", "<p>third</p>");
+    note("d.txt", "<p>fourth</p>");
+    const BatchExport::Result result =
+        BatchExport(request("txt", {"d.txt", "gone.txt", "b.txt", "a.txt", "c.txt"})).run();
+    qputenv("PATH", path);
+
+    int most = 0;
+    for (const QByteArray &line : readFile(bin.filePath("seen")).split('\n'))
+        most = std::max(most, line.trimmed().toInt());
+    EXPECT_GE(most, 2);
+    EXPECT_EQ(result.succeeded, 4);
+    ASSERT_EQ(result.failures.size(), 1);
+    EXPECT_EQ(result.failures.at(0).note, "gone");
+    EXPECT_EQ(readFile(out("a.txt")).trimmed(), "first");
+    EXPECT_EQ(readFile(out("d.txt")).trimmed(), "fourth");
+    expectNoLeftovers();
+}

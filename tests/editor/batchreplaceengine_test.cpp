@@ -60,6 +60,18 @@ TEST(BatchReplaceEngineTest, FindsNonOverlappingHitsSortedWithRuleOrderKeptOnTie
     EXPECT_EQ(hits.at(0).replace, u"b"_s);
 }
 
+TEST(BatchReplaceEngineTest, ALimitKeepsTheFirstHitsByLocationAcrossRules)
+{
+    const QList<BatchReplaceRule> rules{literal("aa", "b"), literal("a", "c"), literal("", "z"),
+                                        literal("aaaa", "d")};
+    for (qsizetype limit : {0, 1, 3, 5, 7, 20}) {
+        const QList<BatchReplaceMatch> all = BatchReplaceEngine::findMatches(u"aaaa"_s, rules);
+        EXPECT_EQ(BatchReplaceEngine::findMatches(u"aaaa"_s, rules, limit),
+                  all.mid(0, std::min(limit, all.size())))
+            << limit;
+    }
+}
+
 TEST(BatchReplaceEngineTest, FindsNothingForEmptyOrAbsentSearchTexts)
 {
     const QList<BatchReplaceRule> rules{literal("", "x"), literal("zz", "x"), literal(".", "x")};

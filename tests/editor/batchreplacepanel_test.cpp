@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -44,15 +45,20 @@ protected:
         panel.reset();
         editor.reset();
     }
-    QTableWidget *table() const { return panel->tableview_Results(); }
+    QTableView *table() const { return panel->tableview_Results(); }
+    int rows() const { return table()->model()->rowCount(); }
     QString cell(int row, int column) const
     {
-        QTableWidgetItem *item = table()->item(row, column);
-        return item ? item->text() : QString();
+        return table()->model()->index(row, column).data().toString();
     }
-    QToolButton *rowButton(int row) const
+    // A click on the row's replace action, where it is drawn.
+    void clickReplace(int row) const
     {
-        return qobject_cast<QToolButton *>(table()->cellWidget(row, 3));
+        const QModelIndex action = table()->model()->index(row, 3);
+        table()->scrollTo(action);
+        const QRect rect = table()->visualRect(action);
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rect.center());
     }
 };
 
@@ -60,12 +66,11 @@ TEST_F(BatchReplacePanelTest, ShowPanelSearchesAndFillsTheColumns)
 {
     panel->showPanel();
     EXPECT_TRUE(panel->isVisible());
-    ASSERT_EQ(table()->rowCount(), 2);
+    ASSERT_EQ(rows(), 2);
     EXPECT_EQ(cell(0, 0), u"teh"_s);
     EXPECT_EQ(cell(0, 1), u"the"_s);
     EXPECT_EQ(cell(1, 2), u"12"_s);
-    EXPECT_EQ(table()->item(0, 3), nullptr);
-    ASSERT_NE(rowButton(1), nullptr);
+    EXPECT_EQ(cell(1, 3), StringsTable::text(u"FastBatchReplace"_s, u"button_replace"_s));
 
     EXPECT_EQ(BatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0}, u"index"_s), u"12"_s);
     EXPECT_TRUE(BatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0}, u"other"_s).isNull());
@@ -74,16 +79,16 @@ TEST_F(BatchReplacePanelTest, ShowPanelSearchesAndFillsTheColumns)
 TEST_F(BatchReplacePanelTest, RowButtonReplacesItsHitAndEditorUndoTakesItBack)
 {
     panel->showPanel();
-    rowButton(1)->click();
+    clickReplace(1);
     EXPECT_EQ(editor->string(), u"teh cat and the dog"_s);
-    ASSERT_EQ(table()->rowCount(), 1);
+    ASSERT_EQ(rows(), 1);
     EXPECT_EQ(cell(0, 2), u"0"_s);
     EXPECT_EQ(editor->undoManager().undoActionName(), u"Batch Replace"_s);
 
     editor->undoManager().undo();
     QCoreApplication::processEvents();
     EXPECT_EQ(editor->string(), u"teh cat and teh dog"_s);
-    EXPECT_EQ(table()->rowCount(), 2);
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_F(BatchReplacePanelTest, SelectingARowSelectsTheHitInTheEditor)
@@ -105,11 +110,11 @@ TEST_F(BatchReplacePanelTest, ReplaceAllButtonAndAddRuleSheet)
     sheet->findChild<QPushButton *>(u"button_Add"_s)->click();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(defaults->arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary)).size(), 2);
-    EXPECT_EQ(table()->rowCount(), 3);
+    EXPECT_EQ(rows(), 3);
 
     panel->findChild<QPushButton *>(u"button_ReplaceAll"_s)->click();
     EXPECT_EQ(editor->string(), u"the cat and the bird"_s);
-    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(rows(), 0);
 }
 
 TEST_F(BatchReplacePanelTest, CancelledSheetAddsNothingAndTextsComeFromTheTable)
@@ -128,7 +133,7 @@ TEST_F(BatchReplacePanelTest, EditorGoneLeavesAnEmptyList)
     panel->showPanel();
     editor.reset();
     panel->findMatches();
-    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(rows(), 0);
     panel->replaceAll();
 }
 } // namespace
@@ -138,10 +143,10 @@ TEST_F(BatchReplacePanelTest, AReadOnlyNoteIsNotChangedOnScreenEither)
     // A note whose file cannot take the change: typing is refused, and so is this.
     editor->setReadOnly(true);
     panel->showPanel();
-    ASSERT_EQ(table()->rowCount(), 2);
+    ASSERT_EQ(rows(), 2);
     const int beeps = editor->beeps();
     panel->findChild<QPushButton *>(u"button_ReplaceAll"_s)->click();
-    rowButton(1)->click();
+    clickReplace(1);
     EXPECT_EQ(editor->string(), u"teh cat and teh dog"_s);
     EXPECT_EQ(editor->beeps(), beeps + 2);
     EXPECT_FALSE(editor->undoManager().canUndo());
@@ -160,7 +165,7 @@ TEST_F(BatchReplacePanelTest, TheRulesStayInSightWhenNoHitIsLeft)
     EXPECT_TRUE(summary->text().contains(u"teh"_s));
 
     panel->findChild<QPushButton *>(u"button_ReplaceAll"_s)->click();
-    ASSERT_EQ(table()->rowCount(), 0);
+    ASSERT_EQ(rows(), 0);
     // The rule is still there, said to have nothing left to find.
     EXPECT_TRUE(summary->text().contains(u"\u201Cteh\u201D \u2192 \u201Cthe\u201D"_s))
         << summary->text().toStdString();
@@ -171,4 +176,35 @@ TEST_F(BatchReplacePanelTest, TheRulesStayInSightWhenNoHitIsLeft)
     defaults->setObject(QVariantList{}, QString::fromLatin1(FastBatchReplaceDictionary));
     panel->replacer().updateDictionaryAndReload();
     EXPECT_EQ(summary->text(), StringsTable::text(u"FastBatchReplace"_s, u"rules_none"_s));
+}
+
+TEST_F(BatchReplacePanelTest, TensOfThousandsOfHitsAreListedWithoutAWidgetPerRow)
+{
+    defaults->setObject(QVariantList{QVariantMap{{"search", "the"}, {"replace", "a"}}},
+                        QString::fromLatin1(FastBatchReplaceDictionary));
+    panel->replacer().loadRulesFromDefaults();
+    QString text;
+    for (int i = 0; i < 60000; ++i)
+        text += u"the cat "_s;
+    editor->setString(text);
+    panel->showPanel();
+    const qsizetype widgets = panel->findChildren<QWidget *>().size();
+    // A text this long is searched away from the window's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->replacer().isSearching(); }, 60000));
+    ASSERT_EQ(rows(), BatchReplaceController::listedHitsLimit);
+    EXPECT_EQ(cell(1, 2), u"8"_s);
+    // However many rows: the panel holds the widgets it held without any.
+    EXPECT_EQ(panel->findChildren<QWidget *>().size(), widgets);
+    table()->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->findChildren<QWidget *>().size(), widgets);
+
+    // A listed hit far down is replaced like any other; Replace All takes them all.
+    clickReplace(rows() - 1);
+    EXPECT_EQ(editor->string().mid(8 * (BatchReplaceController::listedHitsLimit - 1), 8),
+              u"a cat "_s + u"th"_s);
+    panel->findChild<QPushButton *>(u"button_ReplaceAll"_s)->click();
+    EXPECT_FALSE(editor->string().contains(u"the"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->replacer().isSearching(); }, 60000));
+    EXPECT_EQ(rows(), 0);
 }

@@ -36,7 +36,24 @@
 namespace {
 // A page made quickly shows without the updating note ever flashing up.
 constexpr int updatingNoteDelayMilliseconds = 300;
+
+std::function<void()> &beforeBackgroundCount()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runBeforeBackgroundCount()
+{
+    if (beforeBackgroundCount())
+        beforeBackgroundCount()();
+}
 } // namespace
+
+void PreviewController::setBeforeBackgroundCountForTesting(std::function<void()> hook)
+{
+    beforeBackgroundCount() = std::move(hook);
+}
 
 PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widgets,
                                      std::function<NoteContext()> noteContext, QObject *parent)
@@ -138,6 +155,23 @@ void PreviewController::makeWebViewBeforeWindowShows()
     host_->makeNativeWindowBeforeShowing();
 }
 
+bool PreviewController::takePreviewShownLastSession()
+{
+    const QString key = QLatin1String(previewShownLastSessionKey);
+    const bool shown = defaults_.boolForKey(key);
+    if (shown && !previewIsShown())
+        defaults_.setBool(false, key);
+    return shown;
+}
+
+void PreviewController::startEngineWhenAboutToShow()
+{
+    if (startEngineOnHover_)
+        return;
+    startEngineOnHover_ = true;
+    widgets_.previewSegment->installEventFilter(this);
+}
+
 PreviewView *PreviewController::webView()
 {
     if (!webView_) {
@@ -164,6 +198,9 @@ bool PreviewController::eventFilter(QObject *watched, QEvent *event)
         popover_ShowTextStatistics(widgets_.counter);
     if (watched == widgets_.webViewContainer && event->type() == QEvent::Resize)
         placeUpdatingLabel();
+    if (watched == widgets_.previewSegment && event->type() == QEvent::Enter &&
+        startEngineOnHover_ && !webView_ && !parkedView_)
+        startEngineSoon(0);
     return QObject::eventFilter(watched, event);
 }
 
@@ -199,12 +236,31 @@ QString PreviewController::currentLanguage() const
 
 void PreviewController::updateWordAndCharCounter()
 {
-    const PreviewPage::Counts counts = PreviewPage::count(
-        widgets_.editor->string(),
-        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Whitespaces")),
-        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Newlines")),
-        defaults_.boolForKey(QStringLiteral("Text_Stats_Threat_Chars_As_Words")));
-    widgets_.counter->setText(PreviewPage::counterText(counts));
+    const QString text = widgets_.editor->string();
+    const bool countWhitespaces =
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Whitespaces"));
+    const bool countNewlines = defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Newlines"));
+    const bool charsAsWords =
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Threat_Chars_As_Words"));
+    if (text.size() < backgroundCountLength_) {
+        // A count still running is of an older text.
+        wordCount_.cancel();
+        widgets_.counter->setText(PreviewPage::counterText(
+            PreviewPage::count(text, countWhitespaces, countNewlines, charsAsWords)));
+        return;
+    }
+    // A long text is counted away from the window: every key of it would
+    // otherwise wait for a pass over millions of characters. A burst of changes
+    // costs one count at a time and ends with the newest text's.
+    wordCount_.run(
+        [text, countWhitespaces, countNewlines, charsAsWords](const BackgroundWork::CancelFlag &) {
+            runBeforeBackgroundCount();
+            return PreviewPage::count(text, countWhitespaces, countNewlines, charsAsWords);
+        },
+        [this](const PreviewPage::Counts &counts) {
+            widgets_.counter->setText(PreviewPage::counterText(counts));
+            Q_EMIT counterUpdated();
+        });
 }
 
 void PreviewController::popover_ShowTextStatistics(QObject *)
@@ -212,20 +268,43 @@ void PreviewController::popover_ShowTextStatistics(QObject *)
     if (!statisticsPopover_)
         statisticsPopover_ = new TextStatisticsPopover(widgets_.window);
     const QString text = widgets_.editor->string();
-    const QVariantMap written = TextStatistic::textStatsForString(text);
-    // The rendered column needs a conversion: it is filled when that is done, away
+    writtenFigures_.clear();
+    renderedFigures_.clear();
+    // The rendered column needs a conversion, and the written one of a long text
+    // passes over all of it more than once: they are filled as they are done, away
     // from the window's thread, and only if no newer count was asked for meanwhile.
-    statisticsPopover_->fill(written, QVariantMap());
+    if (text.size() < backgroundCountLength_) {
+        writtenStatistics_.cancel();
+        writtenFigures_ = TextStatistic::textStatsForString(text);
+    } else {
+        writtenStatistics_.run(
+            [text](const BackgroundWork::CancelFlag &) {
+                runBeforeBackgroundCount();
+                return TextStatistic::textStatsForString(text);
+            },
+            [this](const QVariantMap &written) {
+                writtenFigures_ = written;
+                fillStatistics();
+            });
+    }
+    statisticsPopover_->fill(writtenFigures_, renderedFigures_);
     statisticsPopover_->showRelativeTo(widgets_.counter);
     renderedStatistics_.run(
         [text, language = currentLanguage()](const BackgroundWork::CancelFlag &cancel) {
             const ConversionDriver::CancellationScope scope(cancel);
             return TextStatistic::textStatsForString(text, language);
         },
-        [this, written](const QVariantMap &rendered) {
-            statisticsPopover_->fill(written, rendered);
-            Q_EMIT renderedStatisticsReady();
+        [this](const QVariantMap &rendered) {
+            renderedFigures_ = rendered;
+            fillStatistics();
         });
+}
+
+void PreviewController::fillStatistics()
+{
+    statisticsPopover_->fill(writtenFigures_, renderedFigures_);
+    if (!writtenFigures_.isEmpty() && !renderedFigures_.isEmpty())
+        Q_EMIT renderedStatisticsReady();
 }
 
 void PreviewController::toggleContentViews(QObject *sender)
@@ -243,6 +322,8 @@ void PreviewController::toggleContentViews(QObject *sender)
         updateBusyState();
         return;
     }
+    if (!defaults_.boolForKey(QLatin1String(previewShownLastSessionKey)))
+        defaults_.setBool(true, QLatin1String(previewShownLastSessionKey));
     // Rendered whether or not a row is selected: a note begun in the name field
     // has no row yet, and the preview must not go on showing the previous note.
     reloadPreviewWithNewCSSStyle();

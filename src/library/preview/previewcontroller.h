@@ -75,6 +75,15 @@ public:
     // page itself loads meanwhile, away from the thread. startEngineSoon then has
     // nothing left to do.
     void makeWebViewBeforeWindowShows();
+    // Whether the preview was shown in the session before this one; asked once at
+    // launch, which starts the next session's count. The web engine costs every
+    // session that starts it a few hundred MiB: a session that did not show the
+    // preview starts the next one without it.
+    bool takePreviewShownLastSession();
+    // Starts the engine (startEngineSoon) once the pointer comes onto the Preview
+    // switch: the preview is about to be shown.
+    void startEngineWhenAboutToShow();
+    static constexpr const char *previewShownLastSessionKey = "PreviewShownLastSession";
     // The web view made ahead of the preview, while it waits outside the window.
     PreviewView *parkedView() const { return parkedView_; }
     // What shows the web view in the window: in a window of its own set into the
@@ -99,6 +108,15 @@ public:
     // The editor's text changed.
     void textChanged() { updateWordAndCharCounter(); }
 
+    // From how many characters on the counter and the statistics are counted away
+    // from the window's thread: a shorter text is counted at once, within a frame.
+    static constexpr qsizetype defaultBackgroundCountLength = 256 * 1024;
+    void setBackgroundCountLength(qsizetype length) { backgroundCountLength_ = length; }
+    // A count of the counter or the statistics is still to come.
+    bool isCounting() const { return wordCount_.isBusy() || writtenStatistics_.isBusy(); }
+    // Test seam: runs on the background thread before each count made there.
+    static void setBeforeBackgroundCountForTesting(std::function<void()> hook);
+
 public Q_SLOTS:
     void updateWordAndCharCounter();
     void popover_ShowTextStatistics(QObject *sender = nullptr);
@@ -111,8 +129,10 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A page was made (and shown, when the preview is up).
     void previewRendered();
-    // The statistics popover's rendered column was filled.
+    // The statistics popover was filled, both columns.
     void renderedStatisticsReady();
+    // The counter shows a count made away from the window's thread.
+    void counterUpdated();
     // The web view's own window became the active one or stopped being it.
     void webViewActivationChanged();
 
@@ -139,8 +159,17 @@ private:
     QString shownNote_;
     QString lastPreviewPage_;
     quint64 latestSerial_ = 0;
-    // The rendered column of the statistics: only the newest count is shown.
+    void fillStatistics();
+
+    // The counter's count of a long text, and the columns of the statistics: only
+    // the newest count is shown.
+    LatestRequest wordCount_{this};
+    LatestRequest writtenStatistics_{this};
     LatestRequest renderedStatistics_{this};
+    QVariantMap writtenFigures_;
+    QVariantMap renderedFigures_;
+    qsizetype backgroundCountLength_ = defaultBackgroundCountLength;
+    bool startEngineOnHover_ = false;
     TextStatisticsPopover *statisticsPopover_ = nullptr;
     QWidget *styleSheetPanel_ = nullptr;
 };

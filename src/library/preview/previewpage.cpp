@@ -50,15 +50,17 @@ QString PreviewPage::render(const QString &text, const QString &language, bool d
 
 namespace {
 
-// The platform's blanks: tab and the space separators.
-bool isBlank(QChar c)
+// The platform's blanks: tab and the space separators. The only one below 0x80 is
+// the space: most text is decided without a look-up in the character tables.
+bool isBlank(char16_t u)
 {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    if (u < 0x80)
+        return u == u' ' || u == u'\t';
+    return QChar::category(char32_t(u)) == QChar::Separator_Space;
 }
 
-bool isLineBreak(QChar c)
+bool isLineBreak(char16_t u)
 {
-    const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
@@ -75,7 +77,8 @@ PreviewPage::Counts PreviewPage::count(const QString &text, bool countWhitespace
             ++counts.words;
         piece = 0;
     };
-    for (QChar c : text) {
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
         const bool blank = isBlank(c);
         const bool lineBreak = isLineBreak(c);
         if (blank || lineBreak)

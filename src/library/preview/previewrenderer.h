@@ -43,8 +43,9 @@ public:
     // A page is being made or waits to be made.
     bool isBusy() const { return busy_; }
 
-    // The work done for a request: the conversion, the style sheet and the
-    // attachment images made into the page.
+    // The work done for a request: the conversion and the style sheet made into
+    // the page; pictures of the attachment folder left as the references the view
+    // resolves.
     static QString makePage(const Request &request);
 
 Q_SIGNALS:

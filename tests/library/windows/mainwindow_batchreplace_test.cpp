@@ -55,10 +55,10 @@ TEST_F(MainWindowBatchReplaceTest, ToolbarOpensPanelThatFollowsTheNoteAndSavesIt
     ASSERT_TRUE(showNoteWithText("one and one"));
     button->click();
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->tableview_Results()->rowCount(), 2);
+    EXPECT_EQ(panel->tableview_Results()->model()->rowCount(), 2);
 
     ASSERT_TRUE(showNoteWithText("none"));
-    EXPECT_EQ(panel->tableview_Results()->rowCount(), 1);
+    EXPECT_EQ(panel->tableview_Results()->model()->rowCount(), 1);
     panel->replaceAll();
     EXPECT_EQ(window->theEditor()->string(), "n1");
     QTest::qWaitFor([&] { return TestSupport::readFile(dir.filePath("Journal/B.txt")) == "n1"; },

@@ -19,6 +19,7 @@
 #include "markup/conversiondriver.h"
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
+#include "platform/pasteboard.h"
 #include "platform/recordingworkspace.h"
 #include "shared/weblinks.h"
 #include "platform/userdefaults.h"
@@ -34,6 +35,8 @@
 #include <QWindow>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -50,6 +53,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include <sys/stat.h>
@@ -166,8 +170,42 @@ TEST_F(MainWindowPreviewTest, PreviewPageCarriesStyleAndAttachedImages)
     const QString page = w.preview().lastPreviewPage();
     EXPECT_TRUE(page.contains(QStringLiteral("height:auto;}  h1{color:teal}--></style>")))
         << page.toStdString();
-    EXPECT_TRUE(page.contains(QStringLiteral("src=\"data:image/png;base64, YWJj\"")))
-        << page.toStdString();
+    // The picture stays a reference, for the view's scheme handler to serve.
+    EXPECT_TRUE(page.contains(QStringLiteral("src=\"pic.png\""))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("data:image"))) << page.toStdString();
+}
+
+TEST_F(MainWindowPreviewTest, PicturesOfThePageAreServedFromTheAttachmentFolderAlone)
+{
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Journal/Plain")));
+    ASSERT_TRUE(picture.save(dir.filePath("Journal/Plain/pic.png")));
+    ASSERT_TRUE(picture.save(dir.filePath("Journal/Plain/unused.png")));
+    UserDefaults::standard().setInteger(2, "TypographyUseMarkupLanguage");
+    MainWindow &w = open();
+    selectNote("Plain.txt");
+    w.previewSegment()->click();
+    waitForRendering();
+    const PreviewSchemeHandler *handler = w.preview().webView()->schemeHandler();
+    auto servedPicture = [&] {
+        const QStringList served = handler->servedFiles();
+        return served.size() == 1 && served.first().endsWith(QLatin1String("/Plain/pic.png"));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(servedPicture, 60000))
+        << handler->servedFiles().join(QLatin1Char(' ')).toStdString();
+    // The picture shows as it would inlined: decoded at its own size.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto width = TestSupport::runScript(
+                w.preview().webView()->page(),
+                QStringLiteral("document.images.length == 1 && document.images[0].complete ? "
+                               "document.images[0].naturalWidth : -1"));
+            return width && width->toInt() == 4;
+        },
+        60000));
+    // A picture the page does not show is never read.
+    EXPECT_TRUE(servedPicture()) << handler->servedFiles().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(MainWindowPreviewTest, FullScreenTextReachesTheEditorAndTheFile)
@@ -821,4 +859,165 @@ TEST_F(MainWindowPreviewWindowTest, AWebLinkLeavesOnlyOnTheUsersClickInTheOwnWin
     EXPECT_EQ(workspace.requests.at(0).target, QStringLiteral("https://example.org/"));
     // The page stays.
     EXPECT_EQ(view->url().host(), QStringLiteral("note"));
+}
+
+namespace {
+
+// What the counter must show for the editor's text as it is now.
+QString expectedCounter(MainWindow &w)
+{
+    const UserDefaults &defaults = UserDefaults::standard();
+    return PreviewPage::counterText(
+        PreviewPage::count(w.theEditor()->string(),
+                           defaults.boolForKey("Text_Stats_Count_Whitespaces"),
+                           defaults.boolForKey("Text_Stats_Count_Newlines"),
+                           defaults.boolForKey("Text_Stats_Threat_Chars_As_Words")));
+}
+
+} // namespace
+
+TEST_F(MainWindowPreviewTest, CounterCountedAwayFromTheWindowIsExactAfterEveryKindOfEdit)
+{
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("Line has\tsome words, a\u00a0few more.\n\n");
+    writeFile(journal("Long.txt"), text.toUtf8());
+    MainWindow &w = open();
+    // Every count of this window is made away from its thread.
+    w.preview().setBackgroundCountLength(0);
+    selectNote("Long.txt");
+    NoteEditor *editor = w.theEditor();
+    auto counted = [&](const char *step) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !w.preview().isCounting() &&
+                       w.wordAndCharCounter()->text() == expectedCounter(w);
+            },
+            30000))
+            << step << ": " << w.wordAndCharCounter()->text().toStdString() << " for "
+            << expectedCounter(w).toStdString();
+    };
+    counted("opened");
+    // 6 words and 34 characters (blanks and the two line breaks counted) a line pair.
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("%1:%2").arg(40 * 6).arg(40 * 34));
+
+    typeText(" typed words");
+    counted("typing");
+
+    Pasteboard::general().setText(QStringLiteral("pasted\nover two lines "));
+    editor->setSelectedRange({30, 0});
+    editor->paste();
+    counted("paste");
+
+    // A deletion from the middle of one line into the middle of a later one.
+    editor->setSelectedRange({20, 150});
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    counted("delete across lines");
+
+    editor->undo();
+    counted("undo");
+    editor->redo();
+    counted("redo");
+
+    // Replace All: the whole text as one replacement.
+    QString replaced = editor->string();
+    replaced.replace(QStringLiteral("words"), QStringLiteral("many words here"));
+    editor->undoCustomInsertionInRange({0, editor->string().size()}, replaced);
+    counted("replace all");
+
+    // The whole text replaced: everything selected, a new text pasted over it.
+    Pasteboard::general().setText(QStringLiteral("xx\nyy z\n"));
+    editor->selectAll();
+    editor->paste();
+    counted("whole text replaced");
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:8"));
+
+    // Another note shown.
+    selectNote("Idea.txt");
+    counted("another note");
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:7"));
+}
+
+TEST_F(MainWindowPreviewTest, LongTextIsCountedWhileTheWindowGoesOnAndTheNewestCountWins)
+{
+    MainWindow &w = open();
+    w.preview().setBackgroundCountLength(0);
+    selectNote("Idea.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
+    ASSERT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:7"));
+
+    // Counts wait at the gate; the window takes keys and shows its text meanwhile.
+    QSemaphore gate;
+    std::atomic<int> counts{0};
+    PreviewController::setBeforeBackgroundCountForTesting([&] {
+        ++counts;
+        gate.acquire();
+    });
+    typeText(" y");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts.load() == 1; }, 30000));
+    typeText(" zz");
+    typeText(" w");
+    // Every notice of the keys is in.
+    w.theEditor()->postPendingTextChangedNotice();
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx y zz w"));
+    EXPECT_TRUE(w.preview().isCounting());
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:7"));
+
+    // The held count's result is overtaken: the newest text's count is shown.
+    QSignalSpy updated(&w.preview(), &PreviewController::counterUpdated);
+    gate.release(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
+    PreviewController::setBeforeBackgroundCountForTesting({});
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("3:14"));
+    EXPECT_EQ(updated.count(), 1);
+    // The overtaken counts never ran: one held, one for the newest text.
+    EXPECT_EQ(counts.load(), 2);
+}
+
+TEST_F(MainWindowPreviewTest, StatisticsOfALongTextAreFilledWhenCountedAwayFromTheWindow)
+{
+    MainWindow &w = open();
+    w.preview().setBackgroundCountLength(0);
+    selectNote("Idea.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
+    QSemaphore gate;
+    PreviewController::setBeforeBackgroundCountForTesting([&] { gate.acquire(); });
+    QSignalSpy ready(&w.preview(), &PreviewController::renderedStatisticsReady);
+    QTest::mouseClick(w.wordAndCharCounter(), Qt::LeftButton);
+    // Shown at once, its written column still empty while the count is held.
+    TextStatisticsPopover *popover = w.preview().statisticsPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->writtenField(0)->text().isEmpty());
+    gate.release(10);
+    ASSERT_TRUE(ready.count() > 0 || ready.wait(60000));
+    PreviewController::setBeforeBackgroundCountForTesting({});
+    EXPECT_EQ(popover->writtenField(0)->text(), QStringLiteral("7"));
+    EXPECT_EQ(popover->writtenField(2)->text(), QStringLiteral("3"));
+    EXPECT_FALSE(popover->renderedField(0)->text().isEmpty());
+    popover->hide();
+}
+
+TEST_F(MainWindowPreviewTest, TheEngineStartsForAUserOfThePreviewOrAsThePointerNearsTheSwitch)
+{
+    MainWindow &w = open();
+    PreviewController &preview = w.preview();
+    selectNote("Idea.txt");
+    // A first session: nobody showed the preview before.
+    EXPECT_FALSE(preview.takePreviewShownLastSession());
+    preview.startEngineWhenAboutToShow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview.parkedView(), nullptr);
+    // The pointer on the Preview switch: the engine starts, outside the window.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(w.previewSegment(), &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.parkedView() != nullptr; }, 60000));
+
+    // The preview shown: the next session starts its engine with the window.
+    w.previewSegment()->click();
+    preview.toggleContentViews();
+    ASSERT_FALSE(preview.previewIsShown());
+    EXPECT_TRUE(preview.takePreviewShownLastSession());
+    // And the one after that only if this one shows it too.
+    EXPECT_FALSE(preview.takePreviewShownLastSession());
 }
