@@ -198,6 +198,9 @@ void MainWindow::init()
             noteWindows_->saveWindowFor(textFile);
     });
     connect(session_, &NoteSession::noteLetGo, this, [this] {
+        // What the user let go of is gone from every view of it as well.
+        if (noteWindows_)
+            noteWindows_->closeViews();
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -324,6 +327,10 @@ void MainWindow::init()
     };
     windowHooks.saveShownNote = [this] { session_->flush(); };
     windowHooks.shownDocument = [this] { return ui->theEditor->document(); };
+    windowHooks.shownEditable = [this] {
+        return !ui->theEditor->isReadOnly() && !ui->theEditor->isOpening() &&
+               !session_->isReading();
+    };
     windowHooks.shownEdited = [this] {
         // Typed in the note's own window: saved as if typed here (the editor may be
         // read-only while the full-screen mode holds the text, which follows it).
@@ -337,10 +344,16 @@ void MainWindow::init()
             session_->textHasChangedAndShouldBeSaved();
     };
     windowHooks.answer = [this](int index) { session_->answerQuestion(index); };
+    windowHooks.undo = [this] { ui->theEditor->undo(); };
+    windowHooks.redo = [this] { ui->theEditor->redo(); };
     noteWindows_ = new NoteWindows(defaults_, std::move(windowHooks), this);
     ResponderChain::addWindowResponder(this, noteWindows_);
     noteActions_->fileCommands().setSeparateWindowOpener(
         [this](const QString &path) { noteWindows_->openAfterSaving(path); });
+    connect(&noteActions_->fileCommands(), &NoteFileCommands::noteAboutToBeRenamed, noteWindows_,
+            &NoteWindows::noteAboutToBeRenamed);
+    connect(&noteActions_->fileCommands(), &NoteFileCommands::noteRenamed, noteWindows_,
+            &NoteWindows::noteRenamed);
 
     appearanceMenu_ = new QMenu(
         StringsTable::text(QStringLiteral("MainMenu"), QStringLiteral("MENU_APPEARANCE")), this);
@@ -465,7 +478,12 @@ void MainWindow::registerObservers()
     on(DiaryCollectionUpdatedNotification, [this] { diaryMenuInitFromNotification(); });
     on(DiaryCollectionOrderUpdatedNotification, [this] { diaryMenuInitOrderFromNotification(); });
     on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
-    on(ExportWillReadNotesNotification, [this] { session_->flush(); });
+    // An export reads the files: every view of a note writes what it holds first.
+    on(ExportWillReadNotesNotification, [this] {
+        session_->flush();
+        if (noteWindows_)
+            noteWindows_->saveAll();
+    });
     on(SelectNextNotification, [this] { noteList_->selectNextItemInTable(); });
     on(SelectPreviousNotification, [this] { noteList_->selectPreviousItemInTable(); });
     on(ReloadFilesForSelectedNoticeBlockNotification, [this] { noteList_->listNotebook(); });
@@ -728,8 +746,12 @@ void MainWindow::showNote(const QString &text, int caret, bool editable, bool aw
 {
     // A window on the note being left owns its file again; one on the note shown
     // now becomes a view of this text once it is in (one on it already follows).
-    if (noteWindows_)
+    if (noteWindows_) {
         noteWindows_->detachOthers();
+        // The editor may put the text into a new document: nothing typed in a view
+        // may go into the one it lets go of.
+        noteWindows_->suspendViews();
+    }
     // The editor keeps the note's line ends and sends no save notice for this. A
     // long note shows its first screenful at once, read-only; the rest follows
     // once the whole text is in.
@@ -762,9 +784,10 @@ void MainWindow::showTextFromDisk(const QString &text)
     // The keys typed into a long note still being put in go in before the change.
     editor->finishOpening();
     const QString lineFeeds = LineEndings::toLineFeeds(text);
-    const LineEndings::Style style = LineEndings::detect(editor->noteText());
+    const LineEndings::Style style = LineEndings::detect(text);
     if (LineEndings::fromLineFeeds(lineFeeds, style) != text) {
-        // Other line ends than the note had: the text is shown anew.
+        // Line ends of more than one kind, which the editor gives back as they came
+        // only from a text shown anew.
         QScrollBar *bar = editor->verticalScrollBar();
         const int scrolled = bar->value();
         showNote(text, int(editor->selectedRange().location), !editor->isReadOnly());
@@ -774,7 +797,10 @@ void MainWindow::showTextFromDisk(const QString &text)
     // Only what differs is replaced, as one step Undo takes back: the caret, the
     // selection and the scroll position stay where they were unless the change
     // covers them. Every other view of the note follows.
+    // Line ends of another kind than before are the note's from now on. The text
+    // stays in its document, which every other view follows.
     ChangedSpan::replace(*editor, lineFeeds);
+    editor->setNoteLineEnds(style);
     preview_->noteShown();
 }
 
@@ -807,9 +833,9 @@ void MainWindow::showNoteOfRow(int row)
 void MainWindow::textHasChangedAndShouldBeSaved()
 {
     preview_->textChanged();
-    // The editor is read-only while the full-screen mode holds the text; what that
-    // mode hands back is the note's all the same.
-    if (!session_->hasNote() || (ui->theEditor->isReadOnly() && !handingOverFullScreenText_))
+    // The editor is read-only while the full-screen mode holds the text (which
+    // announces its own edits).
+    if (!session_->hasNote() || ui->theEditor->isReadOnly())
         return;
     session_->textHasChangedAndShouldBeSaved();
 }
@@ -894,9 +920,11 @@ void MainWindow::fullscreenSync()
     EditRange caret;
     caret.location = qBound(qsizetype(0), data->position, ui->theEditor->string().size());
     ui->theEditor->setSelectedRange(caret);
-    handingOverFullScreenText_ = true;
-    NotificationCenter::defaultCenter().post(QLatin1String(TextChangedShouldBeSavedNotification));
-    handingOverFullScreenText_ = false;
+    // Each key typed in full screen announced its edit: the save is due a second
+    // after the last of them, not a second after this hand-over.
+    preview_->textChanged();
+    if (session_->hasNote())
+        session_->editHandedOver();
 }
 
 void MainWindow::toggleFullscreen(QObject *)

@@ -192,7 +192,6 @@ private:
     class NotebookFolderWatcher *folderWatcher_ = nullptr;
     QuickNotesController *quickNotes_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
-    bool handingOverFullScreenText_ = false;
     class FullScreenHandOver *fullScreen_ = nullptr;
     class NoteWindows *noteWindows_ = nullptr;
     class QuestionBar *questionBar_ = nullptr;

@@ -70,6 +70,49 @@ NoteWindow *NoteWindows::windowFor(const QString &path) const
     return nullptr;
 }
 
+NoteWindow *NoteWindows::windowOnNote(const QString &notePath) const
+{
+    const QString wanted = canonical(notePath);
+    for (NoteWindow *window : windows()) {
+        if (canonical(window->notePath()) == wanted)
+            return window;
+    }
+    return nullptr;
+}
+
+void NoteWindows::noteAboutToBeRenamed(const QString &notePath)
+{
+    if (NoteWindow *window = windowOnNote(notePath); window && !window->isAttached())
+        window->saveChanges(true);
+}
+
+void NoteWindows::noteRenamed(const QString &notePath, const QString &newNotePath)
+{
+    NoteWindow *window = windowOnNote(newNotePath);
+    if (!window) {
+        // Looked for by the old name, which resolves no more: compared as written.
+        const QString old = QFileInfo(notePath).absoluteFilePath();
+        for (NoteWindow *candidate : windows()) {
+            if (QFileInfo(candidate->notePath()).absoluteFilePath() == old)
+                window = candidate;
+        }
+    }
+    if (!window)
+        return;
+    // A package's text file keeps its name inside the renamed package.
+    const bool inPackage = window->notePath() != QFileInfo(window->path()).absoluteFilePath();
+    window->moveTo(inPackage ? newNotePath + QLatin1Char('/') + QFileInfo(window->path()).fileName()
+                             : newNotePath);
+}
+
+void NoteWindows::closeViews()
+{
+    for (NoteWindow *window : windows()) {
+        if (window->isAttached())
+            window->close();
+    }
+}
+
 NoteWindow *NoteWindows::open(const QString &path)
 {
     if (path.isEmpty())
@@ -78,7 +121,13 @@ NoteWindow *NoteWindows::open(const QString &path)
     NoteWindow *window = windowFor(path);
     if (!window) {
         window = new NoteWindow(defaults_);
-        if (!window->load(path)) {
+        const QString shown = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
+        const NoteWindow::Owner owner = shownOwner();
+        if (!shown.isEmpty() && canonical(shown) == canonical(path) && owner.document &&
+            hooks_.shownEditable && hooks_.shownEditable()) {
+            // The main window holds the note's text already: it is not read again.
+            window->openAsView(path, owner);
+        } else if (!window->load(path)) {
             delete window;
             return nullptr;
         }
@@ -134,13 +183,26 @@ void NoteWindows::relink()
             window->detach();
             continue;
         }
-        NoteWindow::Owner owner;
-        owner.document = document;
-        owner.edited = hooks_.shownEdited;
-        owner.handOver = hooks_.handOver;
-        owner.answer = hooks_.answer;
-        window->attach(owner);
+        window->attach(shownOwner());
     }
+}
+
+NoteWindow::Owner NoteWindows::shownOwner() const
+{
+    NoteWindow::Owner owner;
+    owner.document = hooks_.shownDocument ? hooks_.shownDocument() : nullptr;
+    owner.edited = hooks_.shownEdited;
+    owner.handOver = hooks_.handOver;
+    owner.answer = hooks_.answer;
+    owner.undo = hooks_.undo;
+    owner.redo = hooks_.redo;
+    return owner;
+}
+
+void NoteWindows::suspendViews()
+{
+    for (NoteWindow *window : windows())
+        window->suspend();
 }
 
 void NoteWindows::showQuestion(const QuestionBar::Question &question)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/windows/notewindow.h"
 #include "shared/questionbar.h"
 
 #include <QList>
@@ -34,9 +35,13 @@ public:
         // The main window's text of the shown note, and what a window on that note
         // calls (see NoteWindow::Owner).
         std::function<QTextDocument *()> shownDocument;
+        // The main window's text is in and may be typed into.
+        std::function<bool()> shownEditable;
         std::function<void()> shownEdited;
         std::function<void()> handOver;
         std::function<void(int)> answer;
+        std::function<void()> undo;
+        std::function<void()> redo;
     };
 
     NoteWindows(UserDefaults &defaults, Hooks hooks, QObject *parent = nullptr);
@@ -49,6 +54,7 @@ public:
     NoteWindow *openAfterSaving(const QString &path);
     QList<NoteWindow *> windows() const;
     NoteWindow *windowFor(const QString &path) const;
+    NoteWindow *windowOnNote(const QString &notePath) const;
 
     // Saves every window's edit, asking where needed. False when one stays unsaved.
     bool saveAll();
@@ -56,11 +62,23 @@ public:
     // The main window is about to read the note in `textFile`: its window writes
     // what it holds first.
     void saveWindowFor(const QString &textFile);
+    // The note `notePath` (a file or a package) is about to be renamed: its window
+    // writes what it holds first. Once renamed, the window shows it under its new
+    // name.
+    void noteAboutToBeRenamed(const QString &notePath);
+    void noteRenamed(const QString &notePath, const QString &newNotePath);
+    // The user let the note go that the main window showed (it was deleted
+    // elsewhere): its views close, writing nothing.
+    void closeViews();
     // The main window's text is about to show the note its session holds now: a
     // window on another note owns its file again.
     void detachOthers();
-    // The window on the note the main window shows becomes a view of its text.
+    // The window on the note the main window shows becomes a view of its text (of
+    // the document that holds it now).
     void relink();
+    // The main window is about to put a new text in place of the one shown: a window
+    // that is a view of it takes no key until relink().
+    void suspendViews();
     // The main window's question about its note shows in that note's window too.
     void showQuestion(const QuestionBar::Question &question);
     void settleQuestion();
@@ -74,6 +92,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a window on the note the main window shows is a view of.
+    NoteWindow::Owner shownOwner() const;
+
     UserDefaults &defaults_;
     Hooks hooks_;
     QList<QPointer<NoteWindow>> windows_;

@@ -966,3 +966,38 @@ TEST_P(NoteWindowLongTextTest, KeepingTheTextOverAChangeWritesItWhileTheWindowTu
     EXPECT_EQ(readFile(dir.filePath("Idea (changed elsewhere).txt")), "theirs");
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
+
+// A look at the file begun while the window owned it ends after the window became a
+// view of the main window's text, which holds an edit not written yet: that look is
+// old news. No question comes up in the window; once the main window lets go, the
+// window owns the file again, writes what is typed there and closes.
+TEST_P(NoteWindowLongTextTest, ALookAtTheFileBegunBeforeTheWindowBecameAViewAsksNothing)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    writeElsewhere("theirs");
+    QTextDocument owners;
+    owners.setPlainText(QStringLiteral("theirs, and typed in the main window"));
+    NoteWindow::Owner owner;
+    owner.document = &owners;
+    {
+        WriteGate gate(NoteWindow::setBeforeBackgroundCheckForTesting);
+        window->checkForOutsideChange();
+        ASSERT_TRUE(gate.arrived());
+        // The main window read the changed file, and the user typed there.
+        ASSERT_TRUE(window->attach(owner));
+        gate.open(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isCheckingDisk(); },
+                                    TestSupport::patienceMs));
+    }
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_EQ(window->textView()->toPlainText(), owners.toPlainText());
+    // The main window wrote its edit and moves on.
+    writeFile(path, owners.toPlainText().toUtf8());
+    window->detach();
+    type("!");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), "theirs, and typed in the main window!");
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
