@@ -685,18 +685,18 @@ TEST_F(NoteViewsTest, AnExportGetsWhatEveryWindowHolds)
     separate->setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !separate->isLoading(); }, TestSupport::patienceMs));
     ASSERT_FALSE(separate->isAttached());
-    activate(separate);
+    // Typed into without taking the keys from the main window (which would write it).
+    activate(&w);
     separate->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(separate->textView(), " from its window");
-    activate(&w);
     typeText(" from the main window");
     {
         WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
         const std::jthread opener = gate.openSoon(10);
         NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
+        EXPECT_EQ(ideaBytes(), "First words from its window");
+        EXPECT_EQ(readFile(dir.filePath("Journal/Other.txt")), "Another note from the main window");
     }
-    EXPECT_EQ(ideaBytes(), "First words from its window");
-    EXPECT_EQ(readFile(dir.filePath("Journal/Other.txt")), "Another note from the main window");
     EXPECT_TRUE(alerts.requests().isEmpty());
     separate->close();
 }
