@@ -4,6 +4,7 @@
 #include "editor/changedspan.h"
 #include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/fullscreenwindow.h"
 #include "editor/lineendings.h"
 #include "editor/markerjumpcontrol.h"
 #include "editor/markuplanguages.h"
@@ -34,6 +35,7 @@
 #include "library/windows/firstrunsetup.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/laststate.h"
+#include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "library/windows/swipegesture.h"
 #include "markup/enginesettingscheck.h"
@@ -65,6 +67,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -266,7 +269,18 @@ void MainWindow::init()
         defaults_,
         {this, ui->noteListView, ui->toolbarLayout, ui->wordAndCharCounter, ui->theEditor},
         [this] { return store_->savePath(); }, this);
-    quickNotes_->setShowWindow([this] { ResponderChain::sendAction("showMainWindow", this); });
+    // A web note is asked about where the user types: the main window is brought
+    // forward only when no view of a note has the keys.
+    quickNotes_->setShowWindow([this] {
+        if (!noteViewWithTheKeys())
+            ResponderChain::sendAction("showMainWindow", this);
+    });
+    connect(quickNotes_, &QuickNotesController::webNoteAsked, this,
+            &MainWindow::askWebNoteInView);
+    connect(quickNotes_->webNoteBar(), &QuestionBar::answered, this, [this] {
+        if (webNoteViewBar_)
+            webNoteViewBar_->deleteLater();
+    });
     // A page's note is asked about above the text, where it takes no key from it.
     ui->contentLayout->insertWidget(1, quickNotes_->webNoteBar());
     // A note's first save makes its package, which its attachments live in.
@@ -776,6 +790,39 @@ void MainWindow::awaitNote()
     // the keys wait for the note being read.
     ui->theEditor->awaitNoteText();
     preview_->noteShown();
+}
+
+QWidget *MainWindow::noteViewWithTheKeys() const
+{
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active == this)
+        return nullptr;
+    if (qobject_cast<NoteWindow *>(active))
+        return active;
+    FullScreenMode *mode = fullScreen_ ? fullScreen_->mode() : nullptr;
+    if (mode && mode->isOpen() && active == mode->window())
+        return active;
+    return nullptr;
+}
+
+void MainWindow::askWebNoteInView(const QuestionBar::Question &question)
+{
+    delete webNoteViewBar_.data();
+    QWidget *view = noteViewWithTheKeys();
+    if (!view)
+        return;
+    // Over the top of the view's text, taking no key from it; answered there or in
+    // the main window's bar, whichever the user uses.
+    auto *bar = new QuestionBar(view);
+    webNoteViewBar_ = bar;
+    connect(bar, &QuestionBar::answered, quickNotes_, &QuickNotesController::answerWebNote);
+    const QRect area = view->rect();
+    const int width = std::min(720, std::max(200, area.width() - 40));
+    bar->setFixedWidth(width);
+    bar->ask(question);
+    bar->adjustSize();
+    bar->move(area.x() + (area.width() - width) / 2, area.y() + 20);
+    bar->raise();
 }
 
 void MainWindow::showTextFromDisk(const QString &text)

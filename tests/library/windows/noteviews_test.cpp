@@ -16,6 +16,7 @@
 #include "library/notes/noteactions.h"
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notesession.h"
+#include "library/quicknotes/quicknotescontroller.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
 #include "library/windows/notewindow.h"
@@ -725,6 +726,61 @@ TEST_F(NoteViewsTest, TheNoteShownOpensInItsOwnWindowWithoutReadingItAgain)
     QTest::keyClicks(separate->textView(), "!");
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words!"));
     separate->close();
+}
+
+// A web note arrives while the user types in full screen, and while the user types
+// in the note's own window: it is asked about there, in a bar that takes no key, and
+// no other window comes forward. The answer there settles the main window's bar too.
+TEST_F(NoteViewsTest, AWebNoteIsAskedInTheViewThatHasTheKeys)
+{
+    const QString sep = "TabrelImportSeperator";
+    const QString address = "lorewick://webnote?" + sep + "Title" + sep +
+                            "https%3A%2F%2Fexample.org%2Fpage" + sep + "Word";
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    for (const View view : {View::FullScreen, View::Separate}) {
+        SCOPED_TRACE(view == View::FullScreen ? "full screen" : "its own window");
+        QWidget *window = nullptr;
+        QPlainTextEdit *text = nullptr;
+        NoteWindow *separate = nullptr;
+        if (view == View::FullScreen) {
+            activate(&w);
+            w.theEditor()->setFocus();
+            ASSERT_TRUE(ResponderChain::sendAction("toggleFullScreenWritingMode", nullptr));
+            FullScreenMode *mode = w.fullScreen().mode();
+            ASSERT_TRUE(mode && mode->isOpen());
+            window = mode->window();
+            text = mode->editor();
+        } else {
+            separate = openSeparateWindow();
+            ASSERT_NE(separate, nullptr);
+            window = separate;
+            text = separate->textView();
+        }
+        activate(window);
+        text->setFocus();
+        w.quickNotes().handleWebNoteURL(address);
+        EXPECT_EQ(QApplication::activeWindow(), window);
+        EXPECT_EQ(QApplication::focusWidget(), text);
+        QuestionBar *bar = w.webNoteViewBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->window(), window);
+        EXPECT_TRUE(bar->isAsking());
+        EXPECT_EQ(bar->question().title, w.quickNotes().webNoteBar()->question().title);
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+        EXPECT_TRUE(text->toPlainText().endsWith("x"));
+        QTest::mouseClick(bar->buttons().at(1), Qt::LeftButton); // discard
+        EXPECT_FALSE(w.quickNotes().webNoteBar()->isAsking());
+        EXPECT_TRUE(alerts.requests().isEmpty());
+        if (view == View::FullScreen) {
+            w.fullScreen().mode()->closeFullScreenOnDemand();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.fullScreen().mode()->isOpen(); },
+                                        TestSupport::patienceMs));
+        } else {
+            separate->close();
+        }
+    }
 }
 
 // Run by the kill test as a child process, never on its own: types into the note's
