@@ -35,6 +35,7 @@
 #include "library/windows/firstrunsetup.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/laststate.h"
+#include "library/windows/noteowner.h"
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "library/windows/swipegesture.h"
@@ -88,6 +89,46 @@ constexpr int labelPopupTags[] = {0, 6, 7, 5, 2, 4, 3, 1};
 
 } // namespace
 
+// The note the main window shows, as the windows that are views of it reach it:
+// the session owns its file, the editor holds its text and its history of edits.
+class MainWindow::ShownNote : public NoteOwner
+{
+public:
+    explicit ShownNote(MainWindow &window) : w_(window) {}
+
+    QString shownTextFile() const override
+    {
+        return w_.session_->hasNote() ? w_.session_->textFilePath() : QString();
+    }
+    QTextDocument *document() const override { return w_.ui->theEditor->document(); }
+    bool isEditable() const override
+    {
+        return !w_.ui->theEditor->isReadOnly() && !w_.ui->theEditor->isOpening() &&
+               !w_.session_->isReading();
+    }
+    void writeNow() override { w_.session_->flush(); }
+    void viewEdited() override
+    {
+        // Typed in the note's own window: saved as if typed here (the editor may be
+        // read-only while the full-screen mode holds the text, which follows it).
+        w_.preview_->textChanged();
+        if (w_.session_->hasNote())
+            w_.session_->textHasChangedAndShouldBeSaved();
+    }
+    void handOver() override
+    {
+        w_.ui->theEditor->postPendingTextChangedNotice();
+        if (w_.fullScreen_->takePendingText() && w_.session_->hasNote())
+            w_.session_->textHasChangedAndShouldBeSaved();
+    }
+    void answer(int index) override { w_.session_->answerQuestion(index); }
+    void undo() override { w_.ui->theEditor->undo(); }
+    void redo() override { w_.ui->theEditor->redo(); }
+
+private:
+    MainWindow &w_;
+};
+
 MainWindow::MainWindow(QWidget *parent) : MainWindow(UserDefaults::standard(), parent) {}
 
 MainWindow::MainWindow(UserDefaults &defaults, QWidget *parent)
@@ -102,6 +143,9 @@ MainWindow::MainWindow(UserDefaults &defaults, QWidget *parent)
 MainWindow::~MainWindow()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The note windows go while the note they may be views of is still whole.
+    delete noteWindows_;
+    noteWindows_ = nullptr;
 }
 
 NotebookSidebar *MainWindow::navigationView() const
@@ -335,32 +379,8 @@ void MainWindow::init()
             return FullScreenTextData{data->text, data->position};
         return std::nullopt;
     });
-    NoteWindows::Hooks windowHooks;
-    windowHooks.shownNotePath = [this] {
-        return session_->hasNote() ? session_->textFilePath() : QString();
-    };
-    windowHooks.saveShownNote = [this] { session_->flush(); };
-    windowHooks.shownDocument = [this] { return ui->theEditor->document(); };
-    windowHooks.shownEditable = [this] {
-        return !ui->theEditor->isReadOnly() && !ui->theEditor->isOpening() &&
-               !session_->isReading();
-    };
-    windowHooks.shownEdited = [this] {
-        // Typed in the note's own window: saved as if typed here (the editor may be
-        // read-only while the full-screen mode holds the text, which follows it).
-        preview_->textChanged();
-        if (session_->hasNote())
-            session_->textHasChangedAndShouldBeSaved();
-    };
-    windowHooks.handOver = [this] {
-        ui->theEditor->postPendingTextChangedNotice();
-        if (fullScreen_->takePendingText() && session_->hasNote())
-            session_->textHasChangedAndShouldBeSaved();
-    };
-    windowHooks.answer = [this](int index) { session_->answerQuestion(index); };
-    windowHooks.undo = [this] { ui->theEditor->undo(); };
-    windowHooks.redo = [this] { ui->theEditor->redo(); };
-    noteWindows_ = new NoteWindows(defaults_, std::move(windowHooks), this);
+    shownNote_ = std::make_unique<ShownNote>(*this);
+    noteWindows_ = new NoteWindows(defaults_, *shownNote_, this);
     ResponderChain::addWindowResponder(this, noteWindows_);
     noteActions_->fileCommands().setSeparateWindowOpener(
         [this](const QString &path) { noteWindows_->openAfterSaving(path); });

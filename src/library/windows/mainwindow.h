@@ -200,6 +200,8 @@ private:
     QuickNotesController *quickNotes_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     class FullScreenHandOver *fullScreen_ = nullptr;
+    class ShownNote;
+    std::unique_ptr<ShownNote> shownNote_;
     class NoteWindows *noteWindows_ = nullptr;
     class QuestionBar *questionBar_ = nullptr;
     // A web note's question, asked in the view of a note that has the keys.

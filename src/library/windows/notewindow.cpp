@@ -11,6 +11,7 @@
 #include "editor/spellinghighlighter.h"
 #include "library/notes/notefile.h"
 #include "library/notes/textmirror.h"
+#include "library/windows/noteowner.h"
 #include "library/windows/notewindowsync.h"
 #include "platform/backgroundwork.h"
 #include "platform/closekeys.h"
@@ -190,8 +191,8 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
 
     connect(bar_, &QuestionBar::answered, this, [this](int index) {
         if (isAttached()) {
-            if (owner_.answer)
-                owner_.answer(index);
+            if (owner_)
+                owner_->answer(index);
             return;
         }
         conflictAnswered(index);
@@ -266,21 +267,22 @@ void NoteWindow::watch()
     watcher_->addPaths(paths);
 }
 
-bool NoteWindow::attach(const Owner &owner)
+bool NoteWindow::attach(NoteOwner &owner)
 {
     writes_.settle();
-    if (!owner.document)
+    QTextDocument *document = owner.document();
+    if (!document)
         return isAttached();
     if (isAttached()) {
-        owner_ = owner;
-        if (mirror_ && mirror_->owner() == owner.document)
+        owner_ = &owner;
+        if (mirror_ && mirror_->owner() == document)
             return true;
         // The owner's text is in another document now (or in again after a pause):
         // the one followed until now is let go of, and what is typed here must
         // reach the new one.
         delete mirror_;
         mirror_ = nullptr;
-        follow(owner.document);
+        follow(document);
         return true;
     }
     // The owner's text is the note's: a read still running is not wanted (it stops
@@ -298,8 +300,8 @@ bool NoteWindow::attach(const Owner &owner)
     diskTimer_.stop();
     saveTimer_.stop();
     attached_ = true;
-    owner_ = owner;
-    follow(owner.document);
+    owner_ = &owner;
+    follow(document);
     watch();
     return true;
 }
@@ -311,8 +313,8 @@ void NoteWindow::follow(QTextDocument *document)
     textView_->document()->setUndoRedoEnabled(false);
     mirror_ = new TextMirror(document, textView_->document(), this);
     mirror_->setViewEdited([this] {
-        if (owner_.edited)
-            owner_.edited();
+        if (owner_)
+            owner_->viewEdited();
     });
     mirror_->syncViewFromOwner();
     textView_->setReadOnly(readOnly_);
@@ -335,7 +337,7 @@ void NoteWindow::detach()
     delete mirror_;
     mirror_ = nullptr;
     attached_ = false;
-    owner_ = Owner();
+    owner_ = nullptr;
     textView_->setReadOnly(readOnly_);
     // A history of its own again, from what it shows now.
     textView_->document()->setUndoRedoEnabled(true);
@@ -545,7 +547,7 @@ bool NoteWindow::load(const QString &path)
     return true;
 }
 
-void NoteWindow::openAsView(const QString &path, const Owner &owner)
+void NoteWindow::openAsView(const QString &path, NoteOwner &owner)
 {
     path_ = path;
     setWindowTitle(titleForPath(path));
@@ -1178,8 +1180,8 @@ void NoteWindow::changeEvent(QEvent *event)
         return;
     if (isAttached()) {
         // Whatever another view of the note holds back comes here before a key does.
-        if (isActiveWindow() && owner_.handOver)
-            owner_.handOver();
+        if (isActiveWindow() && owner_)
+            owner_->handOver();
         return;
     }
     if (askingUser_)
@@ -1205,9 +1207,12 @@ bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
     event->accept();
     if (event->type() == QEvent::ShortcutOverride)
         return true;
-    const std::function<void()> &step = undo ? owner_.undo : owner_.redo;
-    if (step && mirror_)
-        step();
+    if (owner_ && mirror_) {
+        if (undo)
+            owner_->undo();
+        else
+            owner_->redo();
+    }
     return true;
 }
 
@@ -1220,7 +1225,7 @@ void NoteWindow::closeEvent(QCloseEvent *event)
         delete mirror_;
         mirror_ = nullptr;
         attached_ = false;
-        owner_ = Owner();
+        owner_ = nullptr;
         saveTimer_.stop();
         readOnly_ = true;
         event->accept();

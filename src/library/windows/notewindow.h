@@ -15,6 +15,7 @@
 #include <memory>
 
 class DocumentText;
+class NoteOwner;
 class QFileSystemWatcher;
 class QPlainTextEdit;
 class QTextDocument;
@@ -62,24 +63,11 @@ public:
     explicit NoteWindow(UserDefaults &defaults, QWidget *parent = nullptr);
     ~NoteWindow() override;
 
-    // The main window's side of a note it shows too.
-    struct Owner
-    {
-        QTextDocument *document = nullptr; // the owner's text, mirrored both ways
-        std::function<void()> edited;      // an edit made here reached the owner's text
-        std::function<void()> handOver;    // before this window takes input: the owner's
-                                           // other views hand over what they hold
-        std::function<void(int)> answer;   // a button of the owner's question was pressed
-        // Undo and Redo in this window: the views of a note share the owner's one
-        // history of edits, whichever view made them.
-        std::function<void()> undo;
-        std::function<void()> redo;
-    };
     // Becomes a view of the owner's text (false when this window holds an edit it
     // could not write, which must not be dropped). A view already follows the
     // owner's document given now, which may be another than before: the owner put a
     // new one in place of its text.
-    bool attach(const Owner &owner);
+    bool attach(NoteOwner &owner);
     // The owner is about to put another text in place of its own: the view takes no
     // key until attach() gives it the owner's document again, so that nothing typed
     // here goes into a text the owner lets go of.
@@ -115,7 +103,7 @@ public:
     bool load(const QString &path);
     // Shows the note file as a view of the owner's text, which holds it already:
     // nothing is read.
-    void openAsView(const QString &path, const Owner &owner);
+    void openAsView(const QString &path, NoteOwner &owner);
     // The text read is still being put into the view.
     bool isLoading() const { return loads_.isRunning(); }
 
@@ -242,7 +230,7 @@ private:
     QFileSystemWatcher *watcher_ = nullptr;
     TextMirror *mirror_ = nullptr;
     bool attached_ = false;
-    Owner owner_;
+    NoteOwner *owner_ = nullptr;
     // The background write running, if any.
     BackgroundWork::SingleJob<std::shared_ptr<BackgroundWrite>> writes_;
     // The long text being read and built, if any.

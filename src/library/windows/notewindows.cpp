@@ -1,5 +1,6 @@
 #include "library/windows/notewindows.h"
 
+#include "library/windows/noteowner.h"
 #include "library/windows/notewindow.h"
 #include "platform/userdefaults.h"
 
@@ -17,8 +18,8 @@ QString canonical(const QString &path)
 
 } // namespace
 
-NoteWindows::NoteWindows(UserDefaults &defaults, Hooks hooks, QObject *parent)
-    : QObject(parent), defaults_(defaults), hooks_(std::move(hooks))
+NoteWindows::NoteWindows(UserDefaults &defaults, NoteOwner &owner, QObject *parent)
+    : QObject(parent), defaults_(defaults), owner_(owner)
 {
     // Quitting closes no window: what they hold is written here.
     if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -121,12 +122,11 @@ NoteWindow *NoteWindows::open(const QString &path)
     NoteWindow *window = windowFor(path);
     if (!window) {
         window = new NoteWindow(defaults_);
-        const QString shown = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
-        const NoteWindow::Owner owner = shownOwner();
-        if (!shown.isEmpty() && canonical(shown) == canonical(path) && owner.document &&
-            hooks_.shownEditable && hooks_.shownEditable()) {
+        const QString shown = owner_.shownTextFile();
+        if (!shown.isEmpty() && canonical(shown) == canonical(path) && owner_.document() &&
+            owner_.isEditable()) {
             // The main window holds the note's text already: it is not read again.
-            window->openAsView(path, owner);
+            window->openAsView(path, owner_);
         } else if (!window->load(path)) {
             delete window;
             return nullptr;
@@ -143,8 +143,7 @@ NoteWindow *NoteWindows::open(const QString &path)
 
 NoteWindow *NoteWindows::openAfterSaving(const QString &path)
 {
-    if (hooks_.saveShownNote)
-        hooks_.saveShownNote();
+    owner_.writeNow();
     return open(path);
 }
 
@@ -164,7 +163,7 @@ void NoteWindows::saveWindowFor(const QString &textFile)
 
 void NoteWindows::detachOthers()
 {
-    const QString shown = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
+    const QString shown = owner_.shownTextFile();
     const QString wanted = shown.isEmpty() ? QString() : canonical(shown);
     for (NoteWindow *window : windows()) {
         if (wanted.isEmpty() || canonical(window->path()) != wanted)
@@ -174,8 +173,8 @@ void NoteWindows::detachOthers()
 
 void NoteWindows::relink()
 {
-    const QString shown = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
-    QTextDocument *document = hooks_.shownDocument ? hooks_.shownDocument() : nullptr;
+    const QString shown = owner_.shownTextFile();
+    QTextDocument *document = owner_.document();
     const QString wanted = shown.isEmpty() ? QString() : canonical(shown);
     for (NoteWindow *window : windows()) {
         const bool same = !wanted.isEmpty() && document && canonical(window->path()) == wanted;
@@ -183,20 +182,8 @@ void NoteWindows::relink()
             window->detach();
             continue;
         }
-        window->attach(shownOwner());
+        window->attach(owner_);
     }
-}
-
-NoteWindow::Owner NoteWindows::shownOwner() const
-{
-    NoteWindow::Owner owner;
-    owner.document = hooks_.shownDocument ? hooks_.shownDocument() : nullptr;
-    owner.edited = hooks_.shownEdited;
-    owner.handOver = hooks_.handOver;
-    owner.answer = hooks_.answer;
-    owner.undo = hooks_.undo;
-    owner.redo = hooks_.redo;
-    return owner;
 }
 
 void NoteWindows::suspendViews()
@@ -223,10 +210,9 @@ void NoteWindows::settleQuestion()
 
 void NoteWindows::openCurrentNoteInSeparateWindow(QObject *)
 {
-    if (hooks_.saveShownNote)
-        hooks_.saveShownNote();
+    owner_.writeNow();
     // A note whose file was never written (nothing typed yet) has nothing to show.
-    const QString path = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
+    const QString path = owner_.shownTextFile();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         QApplication::beep();
         return;

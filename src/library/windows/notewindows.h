@@ -1,14 +1,12 @@
 #pragma once
 
-#include "library/windows/notewindow.h"
 #include "shared/questionbar.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
+class NoteOwner;
 class NoteWindow;
 class QTextDocument;
 class UserDefaults;
@@ -25,26 +23,9 @@ class NoteWindows : public QObject
     Q_OBJECT
 
 public:
-    struct Hooks
-    {
-        // The file holding the text of the note shown in the main window; empty
-        // when none is shown.
-        std::function<QString()> shownNotePath;
-        // Writes the main window's pending edit, so that the window reads it.
-        std::function<void()> saveShownNote;
-        // The main window's text of the shown note, and what a window on that note
-        // calls (see NoteWindow::Owner).
-        std::function<QTextDocument *()> shownDocument;
-        // The main window's text is in and may be typed into.
-        std::function<bool()> shownEditable;
-        std::function<void()> shownEdited;
-        std::function<void()> handOver;
-        std::function<void(int)> answer;
-        std::function<void()> undo;
-        std::function<void()> redo;
-    };
-
-    NoteWindows(UserDefaults &defaults, Hooks hooks, QObject *parent = nullptr);
+    // `owner` owns the note the main window shows; a window on that note is a view
+    // of it.
+    NoteWindows(UserDefaults &defaults, NoteOwner &owner, QObject *parent = nullptr);
     ~NoteWindows() override;
 
     // Shows the note file in its window (made, or brought forward). Null when the
@@ -92,10 +73,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // What a window on the note the main window shows is a view of.
-    NoteWindow::Owner shownOwner() const;
-
     UserDefaults &defaults_;
-    Hooks hooks_;
+    NoteOwner &owner_;
     QList<QPointer<NoteWindow>> windows_;
 };
