@@ -12,6 +12,7 @@
 #include "library/notes/diskchangecheck.h"
 #include "library/notes/notefile.h"
 #include "library/notes/notesession.h"
+#include "library/windows/noteowner.h"
 #include "library/windows/notewindow.h"
 #include "platform/alertpresenter.h"
 #include "platform/filemanager.h"
@@ -662,6 +663,25 @@ BENCHMARK(saveSteps)->Apply(bigNotes)->Arg(32)->Iterations(5);
 
 // A note in a window of its own (not shown in the main window): the window reads,
 // shows and writes it by itself.
+// The main window's text, as a note's own window that is a view of it reaches it.
+class TextOwner : public NoteOwner
+{
+public:
+    explicit TextOwner(QTextDocument &text) : text_(text) {}
+    QString shownTextFile() const override { return {}; }
+    QTextDocument *document() const override { return &text_; }
+    bool isEditable() const override { return true; }
+    void writeNow() override {}
+    void viewEdited() override {}
+    void handOver() override {}
+    void answer(int) override {}
+    void undo() override {}
+    void redo() override {}
+
+private:
+    QTextDocument &text_;
+};
+
 struct OwnWindow
 {
     explicit OwnWindow(int megabytes) : path(folderWithSlash() + noteOf(megabytes))
@@ -828,11 +848,12 @@ void ownWindowTakesTheFileBack(benchmark::State &state)
     QTextDocument owner;
     owner.setDocumentLayout(new QPlainTextDocumentLayout(&owner));
     owner.setPlainText(own.window->textView()->toPlainText());
+    TextOwner shown(owner);
     TurnWatch watch;
     std::vector<double> holds;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!own.window->attach({&owner, {}, {}, {}}))
+        if (!own.window->attach(shown))
             state.SkipWithError("the window did not become a view of the text");
         QApplication::processEvents();
         state.ResumeTiming();

@@ -759,6 +759,13 @@ QString EditorView::noteText() const
     return noteTextParts().noteText();
 }
 
+void EditorView::setNoteLineEnds(LineEndings::Style style)
+{
+    noteStyle_ = style;
+    // The text as it came is no longer what an unedited note gives back.
+    noteRevision_ = -1;
+}
+
 LineEndings::Text EditorView::noteTextParts() const
 {
     // Until the whole text is in, nothing can have been edited: the note is as it came.

@@ -110,6 +110,9 @@ public:
     QString noteText() const;
     // noteText() before its line ends are put back: taking it costs no conversion.
     LineEndings::Text noteTextParts() const;
+    // The note's line ends are of `style` from now on (its text came anew from a file
+    // written so); noteText() puts them back everywhere.
+    void setNoteLineEnds(LineEndings::Style style);
 
     // --- the edit gate
     // Decides on a change before it happens: the typing automation (lists, tabs,

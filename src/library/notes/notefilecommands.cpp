@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -193,6 +194,8 @@ bool NoteFileCommands::renameNoteTo(const QString &fileName, const QString &newT
     if (!target_.saveEdits())
         return false;
     const bool loaded = target_.isLoaded(folder, fileName);
+    const QString notePath = QDir(folder).filePath(fileName);
+    Q_EMIT noteAboutToBeRenamed(notePath);
     const NoteFileOperations::Result result =
         NoteFileOperations::renameNote(folder, fileName, newTitle);
     if (!result.ok) {
@@ -202,6 +205,7 @@ bool NoteFileCommands::renameNoteTo(const QString &fileName, const QString &newT
         parts_.list->listNotebookSelecting(target_.selectedFileName());
         return false;
     }
+    Q_EMIT noteRenamed(notePath, QDir(folder).filePath(result.fileName));
     if (loaded)
         parts_.list->listNotebook();
     parts_.list->listNotebookSelecting(result.fileName);

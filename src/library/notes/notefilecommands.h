@@ -81,6 +81,11 @@ public Q_SLOTS:
     // the note keeps its name.
     bool renameNoteTo(const QString &fileName, const QString &newTitle);
 
+Q_SIGNALS:
+    // The note `notePath` (its file or package) is about to be renamed; then it was.
+    void noteAboutToBeRenamed(const QString &notePath);
+    void noteRenamed(const QString &notePath, const QString &newNotePath);
+
 private:
     void copyOrMove(bool move, std::optional<int> notebook);
     bool trash(const QString &folder, const QString &fileName);

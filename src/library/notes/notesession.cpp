@@ -250,11 +250,7 @@ void NoteSession::checkDisk()
     const DiskChangeCheck::Change change = disk_.check();
     if (change == DiskChangeCheck::Change::None)
         return; // another file of the folder, or our own write
-    // What a view typed a moment ago counts, announced or not.
-    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
-        hasEdits_ = true;
-    if (hasEdits_ && text_ && text_() == diskText_)
-        hasEdits_ = false; // typed and taken back: nothing of the user's is at stake
+    takeViewsEdits();
     if (!hasEdits_) {
         // Nothing of the user's is lost by showing the file as it is now.
         QString reloaded;
@@ -661,6 +657,14 @@ void NoteSession::textHasChangedAndShouldBeSaved()
     hasEdits_ = true;
     ++editSerial_;
     DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { saveAfterPause(); });
+}
+
+void NoteSession::editHandedOver()
+{
+    hasEdits_ = true;
+    ++editSerial_;
+    if (!DelayedPerform::isPending(this, saveKey) && !writes_.isRunning())
+        DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { saveAfterPause(); });
 }
 
 void NoteSession::saveAfterPause()
@@ -1202,10 +1206,22 @@ void NoteSession::windowDidResignMain()
     folderLastModDateWhenLeaving_ = NoteFile::modificationDate(folder_);
 }
 
+void NoteSession::takeViewsEdits()
+{
+    // What a view typed a moment ago counts, announced or not.
+    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
+        hasEdits_ = true;
+    if (hasEdits_ && text_ && text_() == diskText_)
+        hasEdits_ = false; // typed and taken back: nothing of the user's is at stake
+}
+
 NoteSession::Reactivation NoteSession::takeBackFromDisk()
 {
     Reactivation result;
     const DiskChangeCheck::Change change = disk_.check();
+    // A key typed as the window came back is an edit the file's text must not replace.
+    if (change != DiskChangeCheck::Change::None)
+        takeViewsEdits();
     if (hasEdits_ || changeWaiting_) {
         if (change != DiskChangeCheck::Change::None || changeWaiting_) {
             // Both sides changed: the user decides which one survives.

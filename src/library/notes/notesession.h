@@ -177,6 +177,10 @@ public:
 
     // An edit happened: the save runs one second after the last of a burst.
     void textHasChangedAndShouldBeSaved();
+    // An edit announced already (in another view of the note) reached the text the
+    // session saves: the save stays due when it was, one second after the edit, and
+    // is made due only when none is.
+    void editHandedOver();
     // Writes the pending edit now. True when nothing is pending any more. A text of
     // backgroundWriteSize() characters or more is written in the background while
     // the window keeps drawing (its input waits until the file is written).
@@ -270,6 +274,9 @@ private:
     LineEndings::Text textParts() const;
     // What the watch on the file does a moment after it fired.
     void checkDiskInBackground();
+    // What the views typed and have not announced yet becomes the pending edit; an
+    // edit typed and taken back again is none.
+    void takeViewsEdits();
     // What the window's coming back does about the file (see windowDidBecomeMain()).
     Reactivation takeBackFromDisk();
     // The outcome of a background write, when it comes back or when waited for

@@ -19,6 +19,7 @@ public:
     TextMirror(QTextDocument *owner, QTextDocument *view, QObject *parent = nullptr);
     ~TextMirror() override;
 
+    QTextDocument *owner() const { return owner_; }
     void setViewEdited(std::function<void()> edited) { viewEdited_ = std::move(edited); }
     // Makes the view hold the owner's text, changing only what differs.
     void syncViewFromOwner();

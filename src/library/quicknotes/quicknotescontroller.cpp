@@ -471,6 +471,15 @@ void QuickNotesController::askAboutNextWebNote()
     // No suggested answer: only a deliberate click files a page's note.
     question.buttons = {text("WEBNOTE_ADD_BUTTON"), text("WEBNOTE_DISCARD_BUTTON")};
     webNoteBar_->ask(question);
+    Q_EMIT webNoteAsked(question);
+}
+
+void QuickNotesController::answerWebNote(int index)
+{
+    if (!webNoteBar_->isAsking())
+        return;
+    webNoteBar_->dismiss();
+    webNoteAnswered(index);
 }
 
 void QuickNotesController::webNoteAnswered(int index)

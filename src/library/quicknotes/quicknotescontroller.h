@@ -3,6 +3,7 @@
 #include "library/notebooks/notebookrecord.h"
 #include "library/quicknotes/quicknoterecord.h"
 #include "library/quicknotes/webnoterequest.h"
+#include "shared/questionbar.h"
 
 #include <QDateTime>
 #include <QList>
@@ -94,6 +95,8 @@ public Q_SLOTS:
     // decides whether it is added to the current notebook's quick notes; an added
     // note is selected in the pane. Notes that arrive meanwhile wait their turn.
     void handleWebNoteURL(const QString &address);
+    // The web note asked about was answered in another view's bar.
+    void answerWebNote(int index);
 
     void toggleQuickNotesPane(QObject *sender = nullptr);
     void addNoteAction(QObject *sender = nullptr);
@@ -107,6 +110,11 @@ public Q_SLOTS:
     void deleteAllNotes(QObject *sender = nullptr);
     void callWebsiteButtonAction(QObject *sender = nullptr);
     void activateQuickNotesTable(QObject *sender = nullptr);
+
+Q_SIGNALS:
+    // A web note is asked about (in the window's bar; a view that has the keys may
+    // ask it too).
+    void webNoteAsked(const QuestionBar::Question &question);
 
 private:
     void setPaneShown(bool shown);

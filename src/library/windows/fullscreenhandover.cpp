@@ -85,6 +85,13 @@ void FullScreenHandOver::showQuestion()
         delete bar_.data();
         bar_ = new QuestionBar(window);
         connect(bar_, &QuestionBar::answered, parts_.session, &NoteSession::answerQuestion);
+        // The keys typed after the answer go on into the full-screen text.
+        connect(bar_, &QuestionBar::answered, this, [this] {
+            if (!mode_ || !mode_->isOpen() || !mode_->editor())
+                return;
+            mode_->window()->activateWindow();
+            mode_->editor()->setFocus(Qt::OtherFocusReason);
+        });
         connect(window, &FullScreenWindow::resized, bar_, [this] { placeQuestionBar(); });
     }
     bar_->ask(parts_.session->question());

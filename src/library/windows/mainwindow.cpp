@@ -4,6 +4,7 @@
 #include "editor/changedspan.h"
 #include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/fullscreenwindow.h"
 #include "editor/lineendings.h"
 #include "editor/markerjumpcontrol.h"
 #include "editor/markuplanguages.h"
@@ -34,6 +35,8 @@
 #include "library/windows/firstrunsetup.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/laststate.h"
+#include "library/windows/noteowner.h"
+#include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "library/windows/swipegesture.h"
 #include "markup/enginesettingscheck.h"
@@ -66,6 +69,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -86,6 +90,46 @@ constexpr int labelPopupTags[] = {0, 6, 7, 5, 2, 4, 3, 1};
 
 } // namespace
 
+// The note the main window shows, as the windows that are views of it reach it:
+// the session owns its file, the editor holds its text and its history of edits.
+class MainWindow::ShownNote : public NoteOwner
+{
+public:
+    explicit ShownNote(MainWindow &window) : w_(window) {}
+
+    QString shownTextFile() const override
+    {
+        return w_.session_->hasNote() ? w_.session_->textFilePath() : QString();
+    }
+    QTextDocument *document() const override { return w_.ui->theEditor->document(); }
+    bool isEditable() const override
+    {
+        return !w_.ui->theEditor->isReadOnly() && !w_.ui->theEditor->isOpening() &&
+               !w_.session_->isReading();
+    }
+    void writeNow() override { w_.session_->flush(); }
+    void viewEdited() override
+    {
+        // Typed in the note's own window: saved as if typed here (the editor may be
+        // read-only while the full-screen mode holds the text, which follows it).
+        w_.preview_->textChanged();
+        if (w_.session_->hasNote())
+            w_.session_->textHasChangedAndShouldBeSaved();
+    }
+    void handOver() override
+    {
+        w_.ui->theEditor->postPendingTextChangedNotice();
+        if (w_.fullScreen_->takePendingText() && w_.session_->hasNote())
+            w_.session_->textHasChangedAndShouldBeSaved();
+    }
+    void answer(int index) override { w_.session_->answerQuestion(index); }
+    void undo() override { w_.ui->theEditor->undo(); }
+    void redo() override { w_.ui->theEditor->redo(); }
+
+private:
+    MainWindow &w_;
+};
+
 MainWindow::MainWindow(QWidget *parent) : MainWindow(UserDefaults::standard(), parent) {}
 
 MainWindow::MainWindow(UserDefaults &defaults, QWidget *parent)
@@ -100,6 +144,9 @@ MainWindow::MainWindow(UserDefaults &defaults, QWidget *parent)
 MainWindow::~MainWindow()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The note windows go while the note they may be views of is still whole.
+    delete noteWindows_;
+    noteWindows_ = nullptr;
 }
 
 NotebookSidebar *MainWindow::navigationView() const
@@ -199,6 +246,9 @@ void MainWindow::init()
             noteWindows_->saveWindowFor(textFile);
     });
     connect(session_, &NoteSession::noteLetGo, this, [this] {
+        // What the user let go of is gone from every view of it as well.
+        if (noteWindows_)
+            noteWindows_->closeViews();
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -264,7 +314,18 @@ void MainWindow::init()
         defaults_,
         {this, ui->noteListView, ui->toolbarLayout, ui->wordAndCharCounter, ui->theEditor},
         [this] { return store_->savePath(); }, this);
-    quickNotes_->setShowWindow([this] { ResponderChain::sendAction("showMainWindow", this); });
+    // A web note is asked about where the user types: the main window is brought
+    // forward only when no view of a note has the keys.
+    quickNotes_->setShowWindow([this] {
+        if (!noteViewWithTheKeys())
+            ResponderChain::sendAction("showMainWindow", this);
+    });
+    connect(quickNotes_, &QuickNotesController::webNoteAsked, this,
+            &MainWindow::askWebNoteInView);
+    connect(quickNotes_->webNoteBar(), &QuestionBar::answered, this, [this] {
+        if (webNoteViewBar_)
+            webNoteViewBar_->deleteLater();
+    });
     // A page's note is asked about above the text, where it takes no key from it.
     ui->contentLayout->insertWidget(1, quickNotes_->webNoteBar());
     // A note's first save makes its package, which its attachments live in.
@@ -319,29 +380,15 @@ void MainWindow::init()
             return FullScreenTextData{data->text, data->position};
         return std::nullopt;
     });
-    NoteWindows::Hooks windowHooks;
-    windowHooks.shownNotePath = [this] {
-        return session_->hasNote() ? session_->textFilePath() : QString();
-    };
-    windowHooks.saveShownNote = [this] { session_->flush(); };
-    windowHooks.shownDocument = [this] { return ui->theEditor->document(); };
-    windowHooks.shownEdited = [this] {
-        // Typed in the note's own window: saved as if typed here (the editor may be
-        // read-only while the full-screen mode holds the text, which follows it).
-        preview_->textChanged();
-        if (session_->hasNote())
-            session_->textHasChangedAndShouldBeSaved();
-    };
-    windowHooks.handOver = [this] {
-        ui->theEditor->postPendingTextChangedNotice();
-        if (fullScreen_->takePendingText() && session_->hasNote())
-            session_->textHasChangedAndShouldBeSaved();
-    };
-    windowHooks.answer = [this](int index) { session_->answerQuestion(index); };
-    noteWindows_ = new NoteWindows(defaults_, std::move(windowHooks), this);
+    shownNote_ = std::make_unique<ShownNote>(*this);
+    noteWindows_ = new NoteWindows(defaults_, *shownNote_, this);
     ResponderChain::addWindowResponder(this, noteWindows_);
     noteActions_->fileCommands().setSeparateWindowOpener(
         [this](const QString &path) { noteWindows_->openAfterSaving(path); });
+    connect(&noteActions_->fileCommands(), &NoteFileCommands::noteAboutToBeRenamed, noteWindows_,
+            &NoteWindows::noteAboutToBeRenamed);
+    connect(&noteActions_->fileCommands(), &NoteFileCommands::noteRenamed, noteWindows_,
+            &NoteWindows::noteRenamed);
 
     appearanceMenu_ = new QMenu(
         StringsTable::text(QStringLiteral("MainMenu"), QStringLiteral("MENU_APPEARANCE")), this);
@@ -466,7 +513,12 @@ void MainWindow::registerObservers()
     on(DiaryCollectionUpdatedNotification, [this] { diaryMenuInitFromNotification(); });
     on(DiaryCollectionOrderUpdatedNotification, [this] { diaryMenuInitOrderFromNotification(); });
     on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
-    on(ExportWillReadNotesNotification, [this] { session_->flush(); });
+    // An export reads the files: every view of a note writes what it holds first.
+    on(ExportWillReadNotesNotification, [this] {
+        session_->flush();
+        if (noteWindows_)
+            noteWindows_->saveAll();
+    });
     on(SelectNextNotification, [this] { noteList_->selectNextItemInTable(); });
     on(SelectPreviousNotification, [this] { noteList_->selectPreviousItemInTable(); });
     on(ReloadFilesForSelectedNoticeBlockNotification, [this] { noteList_->listNotebook(); });
@@ -734,8 +786,12 @@ void MainWindow::showNote(const QString &text, int caret, bool editable, bool aw
 {
     // A window on the note being left owns its file again; one on the note shown
     // now becomes a view of this text once it is in (one on it already follows).
-    if (noteWindows_)
+    if (noteWindows_) {
         noteWindows_->detachOthers();
+        // The editor may put the text into a new document: nothing typed in a view
+        // may go into the one it lets go of.
+        noteWindows_->suspendViews();
+    }
     // The editor keeps the note's line ends and sends no save notice for this. A
     // long note shows its first screenful at once, read-only; the rest follows
     // once the whole text is in.
@@ -762,15 +818,49 @@ void MainWindow::awaitNote()
     preview_->noteShown();
 }
 
+QWidget *MainWindow::noteViewWithTheKeys() const
+{
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active == this)
+        return nullptr;
+    if (qobject_cast<NoteWindow *>(active))
+        return active;
+    FullScreenMode *mode = fullScreen_ ? fullScreen_->mode() : nullptr;
+    if (mode && mode->isOpen() && active == mode->window())
+        return active;
+    return nullptr;
+}
+
+void MainWindow::askWebNoteInView(const QuestionBar::Question &question)
+{
+    delete webNoteViewBar_.data();
+    QWidget *view = noteViewWithTheKeys();
+    if (!view)
+        return;
+    // Over the top of the view's text, taking no key from it; answered there or in
+    // the main window's bar, whichever the user uses.
+    auto *bar = new QuestionBar(view);
+    webNoteViewBar_ = bar;
+    connect(bar, &QuestionBar::answered, quickNotes_, &QuickNotesController::answerWebNote);
+    const QRect area = view->rect();
+    const int width = std::min(720, std::max(200, area.width() - 40));
+    bar->setFixedWidth(width);
+    bar->ask(question);
+    bar->adjustSize();
+    bar->move(area.x() + (area.width() - width) / 2, area.y() + 20);
+    bar->raise();
+}
+
 void MainWindow::showTextFromDisk(const QString &text)
 {
     NoteEditor *editor = ui->theEditor;
     // The keys typed into a long note still being put in go in before the change.
     editor->finishOpening();
     const QString lineFeeds = LineEndings::toLineFeeds(text);
-    const LineEndings::Style style = LineEndings::detect(editor->noteText());
+    const LineEndings::Style style = LineEndings::detect(text);
     if (LineEndings::fromLineFeeds(lineFeeds, style) != text) {
-        // Other line ends than the note had: the text is shown anew.
+        // Line ends of more than one kind, which the editor gives back as they came
+        // only from a text shown anew.
         QScrollBar *bar = editor->verticalScrollBar();
         const int scrolled = bar->value();
         showNote(text, int(editor->selectedRange().location), !editor->isReadOnly());
@@ -780,7 +870,10 @@ void MainWindow::showTextFromDisk(const QString &text)
     // Only what differs is replaced, as one step Undo takes back: the caret, the
     // selection and the scroll position stay where they were unless the change
     // covers them. Every other view of the note follows.
+    // Line ends of another kind than before are the note's from now on. The text
+    // stays in its document, which every other view follows.
     ChangedSpan::replace(*editor, lineFeeds);
+    editor->setNoteLineEnds(style);
     preview_->noteShown();
 }
 
@@ -813,9 +906,9 @@ void MainWindow::showNoteOfRow(int row)
 void MainWindow::textHasChangedAndShouldBeSaved()
 {
     preview_->textChanged();
-    // The editor is read-only while the full-screen mode holds the text; what that
-    // mode hands back is the note's all the same.
-    if (!session_->hasNote() || (ui->theEditor->isReadOnly() && !handingOverFullScreenText_))
+    // The editor is read-only while the full-screen mode holds the text (which
+    // announces its own edits).
+    if (!session_->hasNote() || ui->theEditor->isReadOnly())
         return;
     session_->textHasChangedAndShouldBeSaved();
 }
@@ -900,9 +993,11 @@ void MainWindow::fullscreenSync()
     EditRange caret;
     caret.location = qBound(qsizetype(0), data->position, ui->theEditor->string().size());
     ui->theEditor->setSelectedRange(caret);
-    handingOverFullScreenText_ = true;
-    NotificationCenter::defaultCenter().post(QLatin1String(TextChangedShouldBeSavedNotification));
-    handingOverFullScreenText_ = false;
+    // Each key typed in full screen announced its edit: the save is due a second
+    // after the last of them, not a second after this hand-over.
+    preview_->textChanged();
+    if (session_->hasNote())
+        session_->editHandedOver();
 }
 
 void MainWindow::toggleFullscreen(QObject *)

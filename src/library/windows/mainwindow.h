@@ -3,6 +3,7 @@
 #include "library/notebooks/notebooksidebar.h"
 #include "library/windows/editinapplications.h"
 #include "library/windows/firstrunpanel.h"
+#include "shared/questionbar.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -99,6 +100,8 @@ public:
     NoteSession &session() const { return *session_; }
     // The bar in which questions about the shown note's file are asked.
     class QuestionBar *questionBar() const { return questionBar_; }
+    // The bar asking about a web note in the view that had the keys, if any.
+    class QuestionBar *webNoteViewBar() const { return webNoteViewBar_; }
     // The attachment pane beside the editor and its preview panel.
     AttachmentController &attachments() const { return *attachments_; }
     // The quick-notes pane below the note list.
@@ -159,6 +162,10 @@ private:
     void awaitNote();
     // The note's file changed on disk and its text is taken over.
     void showTextFromDisk(const QString &text);
+    // The note's own window or the full-screen window when it has the keys; null
+    // when the main window (or no window of ours) has them.
+    QWidget *noteViewWithTheKeys() const;
+    void askWebNoteInView(const QuestionBar::Question &question);
     void editInChosen(int index);
     void postSetnewDate();
 
@@ -192,8 +199,11 @@ private:
     class NotebookFolderWatcher *folderWatcher_ = nullptr;
     QuickNotesController *quickNotes_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
-    bool handingOverFullScreenText_ = false;
     class FullScreenHandOver *fullScreen_ = nullptr;
+    class ShownNote;
+    std::unique_ptr<ShownNote> shownNote_;
     class NoteWindows *noteWindows_ = nullptr;
     class QuestionBar *questionBar_ = nullptr;
+    // A web note's question, asked in the view of a note that has the keys.
+    QPointer<QuestionBar> webNoteViewBar_;
 };

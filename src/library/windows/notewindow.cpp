@@ -13,6 +13,7 @@
 #include "editor/spellinghighlighter.h"
 #include "library/notes/notefile.h"
 #include "library/notes/textmirror.h"
+#include "library/windows/noteowner.h"
 #include "library/windows/notewindowsync.h"
 #include "platform/backgroundwork.h"
 #include "platform/closekeys.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QKeyEvent>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
@@ -197,8 +199,8 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
 
     connect(bar_, &QuestionBar::answered, this, [this](int index) {
         if (isAttached()) {
-            if (owner_.answer)
-                owner_.answer(index);
+            if (owner_)
+                owner_->answer(index);
             return;
         }
         conflictAnswered(index);
@@ -208,6 +210,7 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     // A question that needs the user (an encoding) waits for the window to come back.
     connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
     connect(textView_, &QPlainTextEdit::textChanged, this, &NoteWindow::textEdited);
+    textView_->installEventFilter(this);
     watcher_ = new QFileSystemWatcher(this);
     diskTimer_.setSingleShot(true);
     diskTimer_.setInterval(100);
@@ -272,11 +275,24 @@ void NoteWindow::watch()
     watcher_->addPaths(paths);
 }
 
-bool NoteWindow::attach(const Owner &owner)
+bool NoteWindow::attach(NoteOwner &owner)
 {
     writes_.settle();
-    if (isAttached() || !owner.document)
+    QTextDocument *document = owner.document();
+    if (!document)
         return isAttached();
+    if (isAttached()) {
+        owner_ = &owner;
+        if (mirror_ && mirror_->owner() == document)
+            return true;
+        // The owner's text is in another document now (or in again after a pause):
+        // the one followed until now is let go of, and what is typed here must
+        // reach the new one.
+        delete mirror_;
+        mirror_ = nullptr;
+        follow(document);
+        return true;
+    }
     // The owner's text is the note's: a read still running is not wanted (it stops
     // at its next piece, and what it made is dropped).
     if (loads_.isRunning()) {
@@ -285,18 +301,40 @@ bool NoteWindow::attach(const Owner &owner)
     }
     if (isEdited() || askingUser_)
         return false;
-    if (std::exchange(takingBack_, false))
-        rememberDisk().forget(); // the file's read after the last hand-over is not wanted
+    // The owner watches and reads the file from now on: a read after the last
+    // hand-over, or a look at the file begun before now, is old news.
+    takingBack_ = false;
+    rememberDisk().forget();
+    diskTimer_.stop();
     saveTimer_.stop();
-    owner_ = owner;
-    mirror_ = new TextMirror(owner.document, textView_->document(), this);
-    mirror_->setViewEdited([this] {
-        if (owner_.edited)
-            owner_.edited();
-    });
-    mirror_->syncViewFromOwner();
+    attached_ = true;
+    owner_ = &owner;
+    follow(document);
     watch();
     return true;
+}
+
+void NoteWindow::follow(QTextDocument *document)
+{
+    // The owner keeps the one history of the note's edits: the view's own would
+    // hold every view's edits as its own, and take them back in its own order.
+    textView_->document()->setUndoRedoEnabled(false);
+    mirror_ = new TextMirror(document, textView_->document(), this);
+    mirror_->setViewEdited([this] {
+        if (owner_)
+            owner_->viewEdited();
+    });
+    mirror_->syncViewFromOwner();
+    textView_->setReadOnly(readOnly_);
+}
+
+void NoteWindow::suspend()
+{
+    if (!isAttached())
+        return;
+    delete mirror_;
+    mirror_ = nullptr;
+    textView_->setReadOnly(true);
 }
 
 void NoteWindow::detach()
@@ -306,8 +344,29 @@ void NoteWindow::detach()
         return;
     delete mirror_;
     mirror_ = nullptr;
-    owner_ = Owner();
+    attached_ = false;
+    owner_ = nullptr;
+    textView_->setReadOnly(readOnly_);
+    // A history of its own again, from what it shows now.
+    textView_->document()->setUndoRedoEnabled(true);
     bar_->dismiss();
+    takeFileBack();
+}
+
+void NoteWindow::moveTo(const QString &path)
+{
+    writes_.settle();
+    path_ = path;
+    setWindowTitle(titleForPath(path));
+    // A view's file is its owner's; a window that owns it knows it anew under the
+    // new name, or it would write the old name back at its next key.
+    if (isAttached())
+        return;
+    takeFileBack();
+}
+
+void NoteWindow::takeFileBack()
+{
     const QString shown = viewText();
     if (shown.size() >= backgroundSize_) {
         takeFileBackInBackground(shown);
@@ -494,6 +553,16 @@ bool NoteWindow::load(const QString &path)
     recheckSpelling();
     watch();
     return true;
+}
+
+void NoteWindow::openAsView(const QString &path, NoteOwner &owner)
+{
+    path_ = path;
+    setWindowTitle(titleForPath(path));
+    readOnly_ = false;
+    markUnedited(viewText());
+    attach(owner);
+    watch();
 }
 
 void NoteWindow::startBackgroundLoad(const QString &path)
@@ -910,6 +979,9 @@ bool NoteWindow::write(const QString &viewText, bool mayAsk)
 
 void NoteWindow::askAboutConflict(const QString &theirText, const QByteArray &theirBytes)
 {
+    // A view's questions are its owner's, asked in every view of the note.
+    if (isAttached())
+        return;
     conflictText_ = theirText;
     conflictBytes_ = theirBytes;
     if (askingUser_)
@@ -1014,6 +1086,9 @@ void NoteWindow::replaceTextUndoably(const QString &lines, LineEndings::Style li
 
 void NoteWindow::checkForOutsideChange()
 {
+    // A view's file is its owner's to watch.
+    if (isAttached())
+        return;
     if (viewText().size() >= backgroundSize_) {
         checkLongTextForOutsideChange();
         return;
@@ -1059,7 +1134,8 @@ void NoteWindow::checkLongTextForOutsideChange()
         },
         [this](const std::shared_ptr<OutsideChange> &found, bool) {
             // What the window knew of the file changed meanwhile (a write of its
-            // own, a load): what was found is old news; the file is looked at again.
+            // own, a load, the main window's taking the file over): what was found
+            // is old news; the file is looked at again once the window owns it.
             if (found->generation != diskGeneration_) {
                 diskTimer_.start();
                 return;
@@ -1112,8 +1188,8 @@ void NoteWindow::changeEvent(QEvent *event)
         return;
     if (isAttached()) {
         // Whatever another view of the note holds back comes here before a key does.
-        if (isActiveWindow() && owner_.handOver)
-            owner_.handOver();
+        if (isActiveWindow() && owner_)
+            owner_->handOver();
         return;
     }
     if (askingUser_)
@@ -1124,6 +1200,30 @@ void NoteWindow::changeEvent(QEvent *event)
         saveInBackground(); // another window takes the keys: this one must not hold them up
 }
 
+bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != textView_ || !isAttached() ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool undo = key->matches(QKeySequence::Undo);
+    const bool redo = key->matches(QKeySequence::Redo);
+    if (!undo && !redo)
+        return QWidget::eventFilter(watched, event);
+    // The key is the text's (no shortcut of the window takes it), and the owner's
+    // history answers it.
+    event->accept();
+    if (event->type() == QEvent::ShortcutOverride)
+        return true;
+    if (owner_ && mirror_) {
+        if (undo)
+            owner_->undo();
+        else
+            owner_->redo();
+    }
+    return true;
+}
+
 void NoteWindow::closeEvent(QCloseEvent *event)
 {
     if (isAttached()) {
@@ -1132,7 +1232,8 @@ void NoteWindow::closeEvent(QCloseEvent *event)
         // window would then save its copy as its own, behind the main window's back.
         delete mirror_;
         mirror_ = nullptr;
-        owner_ = Owner();
+        attached_ = false;
+        owner_ = nullptr;
         saveTimer_.stop();
         readOnly_ = true;
         event->accept();

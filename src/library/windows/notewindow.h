@@ -15,6 +15,7 @@
 #include <memory>
 
 class DocumentText;
+class NoteOwner;
 class QFileSystemWatcher;
 class QPlainTextEdit;
 class QTextDocument;
@@ -62,21 +63,23 @@ public:
     explicit NoteWindow(UserDefaults &defaults, QWidget *parent = nullptr);
     ~NoteWindow() override;
 
-    // The main window's side of a note it shows too.
-    struct Owner
-    {
-        QTextDocument *document = nullptr; // the owner's text, mirrored both ways
-        std::function<void()> edited;      // an edit made here reached the owner's text
-        std::function<void()> handOver;    // before this window takes input: the owner's
-                                           // other views hand over what they hold
-        std::function<void(int)> answer;   // a button of the owner's question was pressed
-    };
     // Becomes a view of the owner's text (false when this window holds an edit it
-    // could not write, which must not be dropped).
-    bool attach(const Owner &owner);
+    // could not write, which must not be dropped). A view already follows the
+    // owner's document given now, which may be another than before: the owner put a
+    // new one in place of its text.
+    bool attach(NoteOwner &owner);
+    // The owner is about to put another text in place of its own: the view takes no
+    // key until attach() gives it the owner's document again, so that nothing typed
+    // here goes into a text the owner lets go of.
+    void suspend();
     // Owns the file again, starting from what it holds now.
     void detach();
-    bool isAttached() const { return mirror_ != nullptr; }
+    // The note was renamed: the window shows it under `path` (its text file) from now
+    // on.
+    void moveTo(const QString &path);
+    bool isAttached() const { return attached_; }
+    // Takes no key until the owner's text is in again (see suspend()).
+    bool isSuspended() const { return attached_ && !mirror_; }
     QuestionBar *questionBar() const { return bar_; }
     // Test seam: runs on the background thread just before each background write.
     static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
@@ -98,10 +101,15 @@ public:
     // Loads the note file (for a Textbundle note, the text file in the package).
     // False when the file cannot be read at all.
     bool load(const QString &path);
+    // Shows the note file as a view of the owner's text, which holds it already:
+    // nothing is read.
+    void openAsView(const QString &path, NoteOwner &owner);
     // The text read is still being put into the view.
     bool isLoading() const { return loads_.isRunning(); }
 
     QString path() const { return path_; }
+    // The note's file or package (the package of a Textbundle's text file).
+    QString notePath() const;
     QPlainTextEdit *textView() const { return textView_; }
     // The text last read or written, as the file holds it.
     QString loadedText() const;
@@ -128,6 +136,7 @@ public Q_SLOTS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -155,17 +164,20 @@ private:
     bool write(const QString &viewText, bool mayAsk);
     void askAboutConflict(const QString &theirText, const QByteArray &theirBytes);
     void conflictAnswered(int index);
-    // The note's file or package, and its title.
-    QString notePath() const;
     QString noteTitle() const;
     // Where the other version stays beside the note, under a name of its own.
     QString conflictCopyPath() const;
     void textEdited();
     void watch();
+    // Makes the view follow the owner's `document`, both ways.
+    void follow(QTextDocument *document);
     void replaceTextUndoably(const QString &text);
     void replaceTextUndoably(const QString &lines, LineEndings::Style lineEnds);
     void checkLongTextForOutsideChange();
-    // detach() for a long text: the file is read and known in the background.
+    // The file is known again from what it holds now: the owner wrote what it held
+    // before letting go, or the note has a new name.
+    void takeFileBack();
+    // takeFileBack() for a long text: the file is read and known in the background.
     void takeFileBackInBackground(const QString &shown);
     void takeFileBack(const OutsideChange &found);
     void takeOverOutsideChange(const OutsideChange &found);
@@ -217,7 +229,8 @@ private:
     QTimer diskTimer_;
     QFileSystemWatcher *watcher_ = nullptr;
     TextMirror *mirror_ = nullptr;
-    Owner owner_;
+    bool attached_ = false;
+    NoteOwner *owner_ = nullptr;
     // The background write running, if any.
     BackgroundWork::SingleJob<std::shared_ptr<BackgroundWrite>> writes_;
     // The long text being read and built, if any.

@@ -1,5 +1,6 @@
 #include "library/windows/notewindows.h"
 
+#include "library/windows/noteowner.h"
 #include "library/windows/notewindow.h"
 #include "platform/userdefaults.h"
 
@@ -17,8 +18,8 @@ QString canonical(const QString &path)
 
 } // namespace
 
-NoteWindows::NoteWindows(UserDefaults &defaults, Hooks hooks, QObject *parent)
-    : QObject(parent), defaults_(defaults), hooks_(std::move(hooks))
+NoteWindows::NoteWindows(UserDefaults &defaults, NoteOwner &owner, QObject *parent)
+    : QObject(parent), defaults_(defaults), owner_(owner)
 {
     // Quitting closes no window: what they hold is written here.
     if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -70,6 +71,49 @@ NoteWindow *NoteWindows::windowFor(const QString &path) const
     return nullptr;
 }
 
+NoteWindow *NoteWindows::windowOnNote(const QString &notePath) const
+{
+    const QString wanted = canonical(notePath);
+    for (NoteWindow *window : windows()) {
+        if (canonical(window->notePath()) == wanted)
+            return window;
+    }
+    return nullptr;
+}
+
+void NoteWindows::noteAboutToBeRenamed(const QString &notePath)
+{
+    if (NoteWindow *window = windowOnNote(notePath); window && !window->isAttached())
+        window->saveChanges(true);
+}
+
+void NoteWindows::noteRenamed(const QString &notePath, const QString &newNotePath)
+{
+    NoteWindow *window = windowOnNote(newNotePath);
+    if (!window) {
+        // Looked for by the old name, which resolves no more: compared as written.
+        const QString old = QFileInfo(notePath).absoluteFilePath();
+        for (NoteWindow *candidate : windows()) {
+            if (QFileInfo(candidate->notePath()).absoluteFilePath() == old)
+                window = candidate;
+        }
+    }
+    if (!window)
+        return;
+    // A package's text file keeps its name inside the renamed package.
+    const bool inPackage = window->notePath() != QFileInfo(window->path()).absoluteFilePath();
+    window->moveTo(inPackage ? newNotePath + QLatin1Char('/') + QFileInfo(window->path()).fileName()
+                             : newNotePath);
+}
+
+void NoteWindows::closeViews()
+{
+    for (NoteWindow *window : windows()) {
+        if (window->isAttached())
+            window->close();
+    }
+}
+
 NoteWindow *NoteWindows::open(const QString &path)
 {
     if (path.isEmpty())
@@ -78,7 +122,12 @@ NoteWindow *NoteWindows::open(const QString &path)
     NoteWindow *window = windowFor(path);
     if (!window) {
         window = new NoteWindow(defaults_);
-        if (!window->load(path)) {
+        const QString shown = owner_.shownTextFile();
+        if (!shown.isEmpty() && canonical(shown) == canonical(path) && owner_.document() &&
+            owner_.isEditable()) {
+            // The main window holds the note's text already: it is not read again.
+            window->openAsView(path, owner_);
+        } else if (!window->load(path)) {
             delete window;
             return nullptr;
         }
@@ -94,8 +143,7 @@ NoteWindow *NoteWindows::open(const QString &path)
 
 NoteWindow *NoteWindows::openAfterSaving(const QString &path)
 {
-    if (hooks_.saveShownNote)
-        hooks_.saveShownNote();
+    owner_.writeNow();
     return open(path);
 }
 
@@ -115,7 +163,7 @@ void NoteWindows::saveWindowFor(const QString &textFile)
 
 void NoteWindows::detachOthers()
 {
-    const QString shown = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
+    const QString shown = owner_.shownTextFile();
     const QString wanted = shown.isEmpty() ? QString() : canonical(shown);
     for (NoteWindow *window : windows()) {
         if (wanted.isEmpty() || canonical(window->path()) != wanted)
@@ -125,8 +173,8 @@ void NoteWindows::detachOthers()
 
 void NoteWindows::relink()
 {
-    const QString shown = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
-    QTextDocument *document = hooks_.shownDocument ? hooks_.shownDocument() : nullptr;
+    const QString shown = owner_.shownTextFile();
+    QTextDocument *document = owner_.document();
     const QString wanted = shown.isEmpty() ? QString() : canonical(shown);
     for (NoteWindow *window : windows()) {
         const bool same = !wanted.isEmpty() && document && canonical(window->path()) == wanted;
@@ -134,13 +182,14 @@ void NoteWindows::relink()
             window->detach();
             continue;
         }
-        NoteWindow::Owner owner;
-        owner.document = document;
-        owner.edited = hooks_.shownEdited;
-        owner.handOver = hooks_.handOver;
-        owner.answer = hooks_.answer;
-        window->attach(owner);
+        window->attach(owner_);
     }
+}
+
+void NoteWindows::suspendViews()
+{
+    for (NoteWindow *window : windows())
+        window->suspend();
 }
 
 void NoteWindows::showQuestion(const QuestionBar::Question &question)
@@ -161,10 +210,9 @@ void NoteWindows::settleQuestion()
 
 void NoteWindows::openCurrentNoteInSeparateWindow(QObject *)
 {
-    if (hooks_.saveShownNote)
-        hooks_.saveShownNote();
+    owner_.writeNow();
     // A note whose file was never written (nothing typed yet) has nothing to show.
-    const QString path = hooks_.shownNotePath ? hooks_.shownNotePath() : QString();
+    const QString path = owner_.shownTextFile();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         QApplication::beep();
         return;

@@ -6,8 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
+class NoteOwner;
 class NoteWindow;
 class QTextDocument;
 class UserDefaults;
@@ -24,22 +23,9 @@ class NoteWindows : public QObject
     Q_OBJECT
 
 public:
-    struct Hooks
-    {
-        // The file holding the text of the note shown in the main window; empty
-        // when none is shown.
-        std::function<QString()> shownNotePath;
-        // Writes the main window's pending edit, so that the window reads it.
-        std::function<void()> saveShownNote;
-        // The main window's text of the shown note, and what a window on that note
-        // calls (see NoteWindow::Owner).
-        std::function<QTextDocument *()> shownDocument;
-        std::function<void()> shownEdited;
-        std::function<void()> handOver;
-        std::function<void(int)> answer;
-    };
-
-    NoteWindows(UserDefaults &defaults, Hooks hooks, QObject *parent = nullptr);
+    // `owner` owns the note the main window shows; a window on that note is a view
+    // of it.
+    NoteWindows(UserDefaults &defaults, NoteOwner &owner, QObject *parent = nullptr);
     ~NoteWindows() override;
 
     // Shows the note file in its window (made, or brought forward). Null when the
@@ -49,6 +35,7 @@ public:
     NoteWindow *openAfterSaving(const QString &path);
     QList<NoteWindow *> windows() const;
     NoteWindow *windowFor(const QString &path) const;
+    NoteWindow *windowOnNote(const QString &notePath) const;
 
     // Saves every window's edit, asking where needed. False when one stays unsaved.
     bool saveAll();
@@ -56,11 +43,23 @@ public:
     // The main window is about to read the note in `textFile`: its window writes
     // what it holds first.
     void saveWindowFor(const QString &textFile);
+    // The note `notePath` (a file or a package) is about to be renamed: its window
+    // writes what it holds first. Once renamed, the window shows it under its new
+    // name.
+    void noteAboutToBeRenamed(const QString &notePath);
+    void noteRenamed(const QString &notePath, const QString &newNotePath);
+    // The user let the note go that the main window showed (it was deleted
+    // elsewhere): its views close, writing nothing.
+    void closeViews();
     // The main window's text is about to show the note its session holds now: a
     // window on another note owns its file again.
     void detachOthers();
-    // The window on the note the main window shows becomes a view of its text.
+    // The window on the note the main window shows becomes a view of its text (of
+    // the document that holds it now).
     void relink();
+    // The main window is about to put a new text in place of the one shown: a window
+    // that is a view of it takes no key until relink().
+    void suspendViews();
     // The main window's question about its note shows in that note's window too.
     void showQuestion(const QuestionBar::Question &question);
     void settleQuestion();
@@ -75,6 +74,6 @@ protected:
 
 private:
     UserDefaults &defaults_;
-    Hooks hooks_;
+    NoteOwner &owner_;
     QList<QPointer<NoteWindow>> windows_;
 };

@@ -386,6 +386,39 @@ TEST_F(NoteSessionTest, ABigNoteIsComparedInTheBackgroundWhenTheWindowComesBack)
     EXPECT_EQ(replaced.count(), 1);
 }
 
+// A key typed just as the window comes back, whose notice the editor has not sent
+// yet, is an edit like any other: the big note's comparison in the background finds
+// the file changed and asks, rather than putting the file's text over the key.
+TEST_F(NoteSessionTest, AKeyTypedAsTheWindowComesBackIsNeverReplacedByTheFile)
+{
+    DelayedPerform::ManualClock clock; // the watch's own look waits for the clock
+    session->setBackgroundWriteSize(1);
+    session->setAsksInWindow(true);
+    write(folder + "A.txt", "mine");
+    session->load(folder, "A.txt");
+    editor.text = "mine";
+    bool unannounced = false;
+    session->setUnannouncedEditSource([&] { return std::exchange(unannounced, false); });
+    QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
+    QSignalSpy asked(session.get(), &NoteSession::questionRaised);
+
+    session->windowDidResignMain();
+    writeElsewhere(folder + "A.txt", "changed elsewhere");
+    EXPECT_FALSE(session->windowDidBecomeMain().reloaded);
+    ASSERT_TRUE(session->isCheckingDisk());
+    // The key comes while the comparison runs; its notice would come a moment later.
+    editor.text = "mine!";
+    unannounced = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isCheckingDisk(); },
+                                TestSupport::patienceMs));
+    EXPECT_EQ(replaced.count(), 0);
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_TRUE(session->isAsking());
+    EXPECT_TRUE(session->hasEdits());
+    EXPECT_EQ(contents(folder + "A.txt"), "changed elsewhere");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
 TEST_F(NoteSessionTest, ReactivationNeverReloadsOverUnsavedEdits)
 {
     write(folder + "A.txt", "base");

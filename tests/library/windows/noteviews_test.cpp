@@ -3,14 +3,20 @@
 // and the process killed right after typing. The file ends up with every edit, and
 // no question ever takes a key the user meant for the note.
 
+#include "documents/documentnotifications.h"
 #include "editor/editordefaults.h"
+#include "editor/editorview.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreenmode.h"
 #include "editor/fullscreenwindow.h"
+#include "editor/lineendings.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/notelist/notelistcontroller.h"
+#include "library/notes/noteactions.h"
+#include "library/notes/notefilecommands.h"
 #include "library/notes/notesession.h"
+#include "library/quicknotes/quicknotescontroller.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
 #include "library/windows/notewindow.h"
@@ -18,11 +24,13 @@
 #include "markup/conversiondriver.h"
 #include "platform/alertpresenter.h"
 #include "platform/delayedperform.h"
+#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/windoweffects.h"
 #include "shared/questionbar.h"
 #include "support/library/mainwindowfixture.h"
+#include "support/library/writegate.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -34,13 +42,16 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -377,6 +388,8 @@ TEST_F(NoteViewsTest, AnOutsideChangeInFullScreenIsAskedThereAndKeepsTheTyping)
     QTest::mouseClick(bar->buttons().at(0), Qt::LeftButton); // keep my edits
     EXPECT_FALSE(w.questionBar()->isAsking());
     EXPECT_EQ(ideaBytes(), "First words in full screen and on");
+    // The next keys go on into the full-screen text.
+    EXPECT_EQ(QApplication::focusWidget(), mode->editor());
 
     // Rewritten again while nothing is unsaved: the full-screen text follows at once,
     // and what is typed then goes into the new text and reaches the file.
@@ -433,6 +446,341 @@ TEST_F(NoteViewsTest, AWindowOnAnotherNoteHandsItsEditOverWhenTheMainWindowShows
     EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_FALSE(questionShown());
     separate->close();
+}
+
+// A sync client rewrites a long note shown in the main window and in its own window,
+// with other line ends and one more line: both views show the new text, and what is
+// typed in the note's own window then reaches the main window and the file. With
+// line ends of more than one kind the main window puts the text into a new
+// document, whose build is held while the user types in the note's own window:
+// that window takes no key meanwhile, and then follows the new document.
+TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
+{
+    QString longText = QStringLiteral("Long start\n");
+    while (longText.size() < 100 * 1000)
+        longText += QStringLiteral("a line of a long note, long enough to be built elsewhere\n");
+    const QString crlf = LineEndings::fromLineFeeds(longText, LineEndings::Style::CRLF);
+    struct Case
+    {
+        const char *what;
+        QString rewritten;
+        bool newDocument;
+    };
+    const Case cases[] = {
+        {"CR LF", crlf + "a line from the sync client\r\n", false},
+        {"mixed", crlf + "a line from the sync client\n", true},
+    };
+    const QString typed = QStringLiteral(" typed in its own window");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(idea(), longText.toUtf8());
+        MainWindow &w = open();
+        w.theEditor()->setBackgroundOpeningLength(1000);
+        selectNote("Idea.txt");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); },
+                                    TestSupport::patienceMs));
+        NoteWindow *separate = openSeparateWindow();
+        ASSERT_NE(separate, nullptr);
+        ASSERT_TRUE(separate->isAttached());
+        const QString lines = LineEndings::toLineFeeds(c.rewritten);
+        {
+            WriteGate build(EditorView::setBeforeBuildForTesting);
+            rewriteElsewhere(idea(), c.rewritten.toUtf8());
+            if (c.newDocument) {
+                ASSERT_TRUE(build.arrived());
+                activate(separate);
+                separate->textView()->moveCursor(QTextCursor::End);
+                QTest::keyClicks(separate->textView(), "lost?");
+                EXPECT_EQ(separate->textView()->toPlainText(), longText);
+                build.open(10);
+            }
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !w.theEditor()->isOpening() && w.theEditor()->string() == lines; },
+                TestSupport::patienceMs));
+        }
+        EXPECT_EQ(separate->textView()->toPlainText(), lines);
+        activate(separate);
+        separate->textView()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(separate->textView(), typed);
+        EXPECT_EQ(w.theEditor()->string(), lines + typed);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return LineEndings::toLineFeeds(QString::fromUtf8(ideaBytes())) == lines + typed;
+            },
+            TestSupport::patienceMs));
+        if (!c.newDocument)
+            EXPECT_EQ(ideaBytes(), (c.rewritten + typed).toUtf8());
+        EXPECT_TRUE(alerts.requests().isEmpty());
+        EXPECT_FALSE(questionShown());
+        separate->close();
+        window.reset();
+    }
+}
+
+// What is typed in full screen is written a second after the last key, as in the
+// main editor: the hand-over of the text to the main window half a second after
+// the keys carries edits announced already and puts the save off no further.
+TEST_F(NoteViewsTest, TypingInFullScreenIsWrittenASecondAfterTheLastKey)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    w.theEditor()->setFocus();
+    ASSERT_TRUE(ResponderChain::sendAction("toggleFullScreenWritingMode", nullptr));
+    FullScreenMode *mode = w.fullScreen().mode();
+    ASSERT_TRUE(mode && mode->isOpen());
+    activate(mode->window());
+    DelayedPerform::ManualClock clock;
+    mode->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(mode->editor(), " in full screen");
+    // The hand-over comes first, on its own timer.
+    const QString typed = QStringLiteral("First words in full screen");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (w.theEditor()->string() == typed || clock.elapsed() >= NoteSession::saveDelayMs - 10)
+            return true;
+        clock.advance(10);
+        return false;
+    }));
+    ASSERT_EQ(w.theEditor()->string(), typed);
+    EXPECT_EQ(ideaBytes(), "First words");
+    clock.advance(NoteSession::saveDelayMs - int(clock.elapsed()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ideaBytes() == "First words in full screen"; },
+                                TestSupport::patienceMs));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// The note is renamed in the main window while its own window shows it: that window
+// shows it under the new name, and what is typed there goes into the renamed file;
+// the old name is never written again.
+TEST_F(NoteViewsTest, ARenamedNotesWindowWritesUnderTheNewName)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    NoteWindow *separate = openSeparateWindow();
+    ASSERT_NE(separate, nullptr);
+    activate(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), " before");
+    activate(&w);
+    ASSERT_TRUE(w.noteActions().fileCommands().renameNoteTo("Idea.txt", "Renamed"));
+    const QString renamed = dir.filePath("Journal/Renamed.txt");
+    EXPECT_EQ(readFile(renamed), "First words before");
+    EXPECT_EQ(separate->path(), renamed);
+    EXPECT_TRUE(separate->windowTitle().contains("Renamed.txt"));
+    activate(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), " after");
+    EXPECT_TRUE(separate->saveChanges(true));
+    activate(&w);
+    EXPECT_TRUE(w.session().flush());
+    EXPECT_EQ(readFile(renamed), "First words before after");
+    EXPECT_FALSE(QFileInfo::exists(idea()));
+    // Another note shown in the main window: the window owns the renamed file.
+    selectNote("Other.txt");
+    activate(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), "!");
+    EXPECT_TRUE(separate->saveChanges(true));
+    EXPECT_EQ(readFile(renamed), "First words before after!");
+    EXPECT_FALSE(QFileInfo::exists(idea()));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    separate->close();
+}
+
+// The note is deleted elsewhere while both windows show it with an edit, and the user
+// lets it go: its own window goes too, and nothing brings the file back.
+TEST_F(NoteViewsTest, ANoteLetGoIsNotRecreatedByItsWindow)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    QPointer<NoteWindow> separate = openSeparateWindow();
+    ASSERT_NE(separate, nullptr);
+    activate(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), " dropped");
+    ASSERT_TRUE(QFile::remove(idea()));
+    QuestionBar *bar = w.questionBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, TestSupport::patienceMs));
+    EXPECT_EQ(bar->question().title, localized("ENTRY_DELETED_ELSEWHERE_TITLE"));
+    QTest::mouseClick(bar->buttons().at(0), Qt::LeftButton); // let it go
+    EXPECT_FALSE(w.session().hasNote());
+    // The list shows the notebook without the note (queued after the answer).
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(separate.isNull());
+    EXPECT_FALSE(separate->isVisible());
+    QTest::keyClicks(separate->textView(), " more");
+    separate->saveChanges(true);
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_FALSE(QFileInfo::exists(idea()));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// The views of a note share one history of its edits: typed in the main window, in
+// the note's own window, then in the main window again, the edits are taken back
+// last first by Undo in either view, and both views always show one text.
+TEST_F(NoteViewsTest, TheViewsOfANoteShareOneUndoHistory)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    NoteWindow *separate = openSeparateWindow();
+    ASSERT_NE(separate, nullptr);
+    ASSERT_TRUE(separate->isAttached());
+    const auto typeInto = [&](QWidget *view, QPlainTextEdit *text, const char *typed) {
+        activate(view);
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, typed);
+    };
+    const auto key = [&](QWidget *view, QPlainTextEdit *text, QKeySequence::StandardKey which) {
+        activate(view);
+        text->setFocus();
+        const QKeySequence sequence(which);
+        QTest::keySequence(text, sequence);
+    };
+    typeInto(&w, w.theEditor(), " M1");
+    typeInto(separate, separate->textView(), " S1");
+    typeInto(&w, w.theEditor(), " M2");
+    const QString all = QStringLiteral("First words M1 S1 M2");
+    ASSERT_EQ(separate->textView()->toPlainText(), all);
+
+    // The last edit first: the main window's " M2".
+    key(separate, separate->textView(), QKeySequence::Undo);
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words M1 S1"));
+    EXPECT_EQ(separate->textView()->toPlainText(), w.theEditor()->string());
+    // Then what was typed in the note's own window (a step for each of its keys, as
+    // the main window records edits made elsewhere), and nothing of " M1" before it.
+    for (int step = 0; step < 5 && w.theEditor()->string() != QStringLiteral("First words M1");
+         ++step) {
+        key(separate, separate->textView(), QKeySequence::Undo);
+        EXPECT_TRUE(w.theEditor()->string().startsWith(QStringLiteral("First words M1")));
+        EXPECT_EQ(separate->textView()->toPlainText(), w.theEditor()->string());
+    }
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words M1"));
+    // Redone from either view, up to the whole text again.
+    activate(&w);
+    w.theEditor()->redo();
+    EXPECT_NE(w.theEditor()->string(), QStringLiteral("First words M1"));
+    for (int step = 0; step < 5 && w.theEditor()->string() != all; ++step) {
+        key(separate, separate->textView(), QKeySequence::Redo);
+        EXPECT_EQ(separate->textView()->toPlainText(), w.theEditor()->string());
+    }
+    EXPECT_EQ(w.theEditor()->string(), all);
+    EXPECT_EQ(separate->textView()->toPlainText(), all);
+    activate(&w);
+    EXPECT_TRUE(w.session().flush());
+    EXPECT_EQ(ideaBytes(), all.toUtf8());
+    separate->close();
+}
+
+// An export about to read the notes has every view write first: the main window's
+// note and a note open in a window of its own, each with a key typed a moment ago,
+// whose background write on a long note is held until the export waits for it.
+TEST_F(NoteViewsTest, AnExportGetsWhatEveryWindowHolds)
+{
+    NoteWindow::setBackgroundSizeForTesting(1);
+    const auto restore =
+        qScopeGuard([] { NoteWindow::setBackgroundSizeForTesting(NoteWindow::defaultBackgroundSize); });
+    MainWindow &w = open();
+    selectNote("Other.txt");
+    NoteWindow *separate = w.noteWindows().openAfterSaving(idea());
+    ASSERT_NE(separate, nullptr);
+    separate->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !separate->isLoading(); }, TestSupport::patienceMs));
+    ASSERT_FALSE(separate->isAttached());
+    // Typed into without taking the keys from the main window (which would write it).
+    activate(&w);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), " from its window");
+    typeText(" from the main window");
+    {
+        WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
+        const std::jthread opener = gate.openSoon(10);
+        NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
+        EXPECT_EQ(ideaBytes(), "First words from its window");
+        EXPECT_EQ(readFile(dir.filePath("Journal/Other.txt")), "Another note from the main window");
+    }
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    separate->close();
+}
+
+// A long note the main window shows opens in a window of its own as a view of the
+// main window's text at once: its file is not read, decoded and built again.
+TEST_F(NoteViewsTest, TheNoteShownOpensInItsOwnWindowWithoutReadingItAgain)
+{
+    NoteWindow::setBackgroundSizeForTesting(1);
+    std::atomic<int> reads{0};
+    NoteWindow::setBeforeBackgroundLoadForTesting([&] { ++reads; });
+    const auto restore = qScopeGuard([] {
+        NoteWindow::setBeforeBackgroundLoadForTesting({});
+        NoteWindow::setBackgroundSizeForTesting(NoteWindow::defaultBackgroundSize);
+    });
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    NoteWindow *separate = openSeparateWindow();
+    ASSERT_NE(separate, nullptr);
+    EXPECT_TRUE(separate->isAttached());
+    EXPECT_EQ(separate->textView()->toPlainText(), QStringLiteral("First words"));
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_EQ(reads.load(), 0);
+    activate(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), "!");
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words!"));
+    separate->close();
+}
+
+// A web note arrives while the user types in full screen, and while the user types
+// in the note's own window: it is asked about there, in a bar that takes no key, and
+// no other window comes forward. The answer there settles the main window's bar too.
+TEST_F(NoteViewsTest, AWebNoteIsAskedInTheViewThatHasTheKeys)
+{
+    const QString sep = "TabrelImportSeperator";
+    const QString address = "lorewick://webnote?" + sep + "Title" + sep +
+                            "https%3A%2F%2Fexample.org%2Fpage" + sep + "Word";
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    for (const View view : {View::FullScreen, View::Separate}) {
+        SCOPED_TRACE(view == View::FullScreen ? "full screen" : "its own window");
+        QWidget *window = nullptr;
+        QPlainTextEdit *text = nullptr;
+        NoteWindow *separate = nullptr;
+        if (view == View::FullScreen) {
+            activate(&w);
+            w.theEditor()->setFocus();
+            ASSERT_TRUE(ResponderChain::sendAction("toggleFullScreenWritingMode", nullptr));
+            FullScreenMode *mode = w.fullScreen().mode();
+            ASSERT_TRUE(mode && mode->isOpen());
+            window = mode->window();
+            text = mode->editor();
+        } else {
+            separate = openSeparateWindow();
+            ASSERT_NE(separate, nullptr);
+            window = separate;
+            text = separate->textView();
+        }
+        activate(window);
+        text->setFocus();
+        w.quickNotes().handleWebNoteURL(address);
+        EXPECT_EQ(QApplication::activeWindow(), window);
+        EXPECT_EQ(QApplication::focusWidget(), text);
+        QuestionBar *bar = w.webNoteViewBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->window(), window);
+        EXPECT_TRUE(bar->isAsking());
+        EXPECT_EQ(bar->question().title, w.quickNotes().webNoteBar()->question().title);
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+        EXPECT_TRUE(text->toPlainText().endsWith("x"));
+        QTest::mouseClick(bar->buttons().at(1), Qt::LeftButton); // discard
+        EXPECT_FALSE(w.quickNotes().webNoteBar()->isAsking());
+        EXPECT_TRUE(alerts.requests().isEmpty());
+        if (view == View::FullScreen) {
+            w.fullScreen().mode()->closeFullScreenOnDemand();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.fullScreen().mode()->isOpen(); },
+                                        TestSupport::patienceMs));
+        } else {
+            separate->close();
+        }
+    }
 }
 
 // Run by the kill test as a child process, never on its own: types into the note's

@@ -1,6 +1,7 @@
 #include "editor/editorappearance.h"
 #include "editor/editordefaults.h"
 #include "library/notes/colorlabel.h"
+#include "library/windows/noteowner.h"
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "platform/alertpresenter.h"
@@ -42,6 +43,31 @@ namespace {
 
 using TestSupport::readFile;
 using TestSupport::writeFile;
+
+// The owner of a note's text, as a window that is a view of it reaches it: here a
+// document, or (without one) only the name of the note shown, and a count of the
+// writes asked of it.
+class DocumentOwner : public NoteOwner
+{
+public:
+    QTextDocument text;
+    bool withDocument = true;
+    const QString *shownPath = nullptr;
+    int writes = 0;
+
+    QString shownTextFile() const override { return shownPath ? *shownPath : QString(); }
+    QTextDocument *document() const override
+    {
+        return withDocument ? const_cast<QTextDocument *>(&text) : nullptr;
+    }
+    bool isEditable() const override { return true; }
+    void writeNow() override { ++writes; }
+    void viewEdited() override {}
+    void handOver() override {}
+    void answer(int) override {}
+    void undo() override {}
+    void redo() override {}
+};
 
 // Each test runs twice: with the note's text short, and as if it were long, when
 // the window reads it, writes it at once and compares it with the disk in the
@@ -455,7 +481,10 @@ TEST_P(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
     writeFile(path, latin1);
     QWidget mainWindow;
     mainWindow.show();
-    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+    DocumentOwner owner;
+    owner.withDocument = false;
+    owner.shownPath = &path;
+    NoteWindows windows(UserDefaults::standard(), owner);
     QPointer<NoteWindow> shown = windows.open(path);
     ASSERT_TRUE(shown);
     waitForTheText(shown);
@@ -567,8 +596,11 @@ TEST_P(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
     writeFile(path, "one");
     const QString second = dir.filePath("Other.txt");
     writeFile(second, "other");
-    int saved = 0;
-    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [&] { ++saved; }});
+    DocumentOwner owner;
+    owner.withDocument = false;
+    owner.shownPath = &path;
+    const int &saved = owner.writes;
+    NoteWindows windows(UserDefaults::standard(), owner);
     NoteWindow *first = windows.open(path);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(windows.open(QDir(dir.path()).filePath("./Idea.txt")), first);
@@ -611,7 +643,10 @@ TEST_P(NoteWindowTest, TheWindowOpensCentredOnTheWindowInUseAndOnTheScreen)
     QApplication::setActiveWindow(&owner);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
 
-    NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+    DocumentOwner note;
+    note.withDocument = false;
+    note.shownPath = &path;
+    NoteWindows windows(UserDefaults::standard(), note);
     NoteWindow *shown = windows.open(path);
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
@@ -639,7 +674,10 @@ TEST_P(NoteWindowTest, CtrlWOrEscapeClosesTheWindowAndSaves)
     QString expected = "one";
     for (const auto &row : keys) {
         SCOPED_TRACE(row.typed);
-        NoteWindows windows(UserDefaults::standard(), {[&] { return path; }, [] {}});
+        DocumentOwner owner;
+        owner.withDocument = false;
+        owner.shownPath = &path;
+        NoteWindows windows(UserDefaults::standard(), owner);
         QPointer<NoteWindow> shown = windows.open(path);
         ASSERT_NE(shown, nullptr);
         waitForTheText(shown);
@@ -789,10 +827,9 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
         SCOPED_TRACE("the main window shows the note while its text is read here");
         WriteGate gate(NoteWindow::setBeforeBackgroundLoadForTesting);
         startReading(gate, "one");
-        QTextDocument owners;
+        DocumentOwner owner;
+        QTextDocument &owners = owner.text;
         owners.setPlainText(QStringLiteral("the main window's text"));
-        NoteWindow::Owner owner;
-        owner.document = &owners;
         // The read is let go of without waiting for it (the gate holds it).
         EXPECT_TRUE(window->attach(owner));
         EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("the main window's text"));
@@ -856,10 +893,9 @@ TEST_P(NoteWindowLongTextTest, TakingTheFileBackFromTheMainWindowLosesNothing)
         SCOPED_TRACE(c.what);
         ScriptedAlertPresenter alerts;
         open("x");
-        QTextDocument owners;
+        DocumentOwner owner;
+        QTextDocument &owners = owner.text;
         owners.setPlainText(lines);
-        NoteWindow::Owner owner;
-        owner.document = &owners;
         ASSERT_TRUE(window->attach(owner));
         ASSERT_EQ(window->textView()->toPlainText(), lines);
         writeFile(path, written);
@@ -994,4 +1030,38 @@ TEST_P(NoteWindowTest, TheTextIsInTheEditorsFontAndSize)
     const QFont small = EditorAppearance(UserDefaults::standard()).font();
     ASSERT_LT(small.pointSizeF(), large.pointSizeF());
     EXPECT_EQ(shown.textView()->font().pointSizeF(), small.pointSizeF());
+}
+
+// A look at the file begun while the window owned it ends after the window became a
+// view of the main window's text, which holds an edit not written yet: that look is
+// old news. No question comes up in the window; once the main window lets go, the
+// window owns the file again, writes what is typed there and closes.
+TEST_P(NoteWindowLongTextTest, ALookAtTheFileBegunBeforeTheWindowBecameAViewAsksNothing)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    writeElsewhere("theirs");
+    DocumentOwner owner;
+    QTextDocument &owners = owner.text;
+    owners.setPlainText(QStringLiteral("theirs, and typed in the main window"));
+    {
+        WriteGate gate(NoteWindow::setBeforeBackgroundCheckForTesting);
+        window->checkForOutsideChange();
+        ASSERT_TRUE(gate.arrived());
+        // The main window read the changed file, and the user typed there.
+        ASSERT_TRUE(window->attach(owner));
+        gate.open(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isCheckingDisk(); },
+                                    TestSupport::patienceMs));
+    }
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_EQ(window->textView()->toPlainText(), owners.toPlainText());
+    // The main window wrote its edit and moves on.
+    writeFile(path, owners.toPlainText().toUtf8());
+    window->detach();
+    type("!");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(readFile(path), "theirs, and typed in the main window!");
+    EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
 }
