@@ -409,6 +409,15 @@ TEST_F(MainWindowPreviewTest, StartUpDoesNotWaitForTheInterpreterTrial)
 
 TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePreviewIsShown)
 {
+    // Only X11 sets the view's own window into the main window's: there the view is
+    // made ahead in that window; on any other platform (the offscreen one of most
+    // test entries) it is made ahead hidden. The X11 branch runs in the
+    // PreviewWindowX11 entry.
+    const QString platform = QGuiApplication::platformName();
+    const bool ownWindow = platform == QLatin1String("xcb");
+    SCOPED_TRACE(("on " + platform + (ownWindow ? ": the view in a window of its own"
+                                                : ": the view hidden, no window of its own"))
+                     .toStdString());
     writeFile(dir.filePath("Journal/Ahead.txt"), "# Made ahead\n");
     MainWindow &w = open();
     selectNote("Ahead.txt");
@@ -421,7 +430,9 @@ TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePrev
     EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
     QSignalSpy emptyLoaded(parked, &QWebEngineView::loadFinished);
     ASSERT_TRUE(emptyLoaded.count() > 0 || emptyLoaded.wait(60000));
-    if (QWidget *frame = w.preview().webViewHost().frame()) {
+    ASSERT_EQ(w.preview().webViewHost().frame() != nullptr, ownWindow);
+    if (ownWindow) {
+        QWidget *frame = w.preview().webViewHost().frame();
         // Its own window is made and shown once ahead, inside the hidden container,
         // where nothing of it can be seen.
         ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isVisible(); }, 60000));
