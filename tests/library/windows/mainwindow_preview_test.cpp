@@ -574,7 +574,33 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
                       view->mapTo(frame, QPoint(5, 5)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 60000));
     EXPECT_TRUE(w.preview().webViewHasActiveWindow());
-    evaluate(view, QStringLiteral("document.getElementById('field').focus()"));
+    // Where the keys stand, for the messages below.
+    const auto keys = [&] {
+        QWidget *focus = QApplication::focusWidget();
+        return "active window " +
+               (QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                     .toStdString()
+                                             : std::string("none")) +
+               ", focus widget " +
+               (focus ? std::string(focus->metaObject()->className()) : std::string("none")) +
+               ", page focused " +
+               evaluate(view, QStringLiteral("document.hasFocus()")).toString().toStdString() +
+               ", page's element " +
+               evaluate(view, QStringLiteral("document.activeElement ? "
+                                             "document.activeElement.tagName : ''"))
+                   .toString()
+                   .toStdString();
+    };
+    // The window is the frame once Qt has handled the window system's answer; the
+    // page learns that it has the keys from the web engine's own process, later. Keys
+    // sent before that are lost for good: they are sent only once it knows.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(view, QStringLiteral("document.hasFocus()")).toBool(); }, 60000))
+        << keys();
+    ASSERT_TRUE(evaluate(view, QStringLiteral("document.getElementById('field').focus(); "
+                                              "document.activeElement.id === 'field'"))
+                    .toBool())
+        << keys();
     for (const char key : {'t', 'y', 'p', 'e', 'd'})
         QTest::keyClick(frame->windowHandle(), key);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -582,7 +608,12 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
             return evaluate(view, QStringLiteral("document.getElementById('field').value"))
                        .toString() == QStringLiteral("typed");
         },
-        60000));
+        60000))
+        << "the field holds \""
+        << evaluate(view, QStringLiteral("document.getElementById('field').value"))
+               .toString()
+               .toStdString()
+        << "\"; " << keys();
     // The window's commands answer while the page has the keys.
     QTest::keyClick(frame->windowHandle(), Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(triggered.count(), 1);
