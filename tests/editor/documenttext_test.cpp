@@ -156,6 +156,8 @@ TEST(DocumentText, TakesAKnownTextAndFollowsOneDocumentAtATime)
     const QString known = ChangedSpan::textOf(&other);
     f.text.follow(&other, &known);
     EXPECT_EQ(f.text.text(), known);
+    // Taken as it is, not read again from the document: the very same string.
+    EXPECT_EQ(f.text.text().constData(), known.constData());
     f.at(0).insertText("not followed");
     QTextCursor(&other).insertText(">");
     EXPECT_EQ(f.text.text(), QStringLiteral(">other\ntext"));

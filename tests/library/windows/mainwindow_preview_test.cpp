@@ -447,6 +447,15 @@ TEST_F(MainWindowPreviewTest, StartUpDoesNotWaitForTheInterpreterTrial)
 
 TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePreviewIsShown)
 {
+    // Only X11 sets the view's own window into the main window's: there the view is
+    // made ahead in that window; on any other platform (the offscreen one of most
+    // test entries) it is made ahead hidden. The X11 branch runs in the
+    // PreviewWindowX11 entry.
+    const QString platform = QGuiApplication::platformName();
+    const bool ownWindow = platform == QLatin1String("xcb");
+    SCOPED_TRACE(("on " + platform + (ownWindow ? ": the view in a window of its own"
+                                                : ": the view hidden, no window of its own"))
+                     .toStdString());
     writeFile(dir.filePath("Journal/Ahead.txt"), "# Made ahead\n");
     MainWindow &w = open();
     selectNote("Ahead.txt");
@@ -459,7 +468,9 @@ TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePrev
     EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
     QSignalSpy emptyLoaded(parked, &QWebEngineView::loadFinished);
     ASSERT_TRUE(emptyLoaded.count() > 0 || emptyLoaded.wait(60000));
-    if (QWidget *frame = w.preview().webViewHost().frame()) {
+    ASSERT_EQ(w.preview().webViewHost().frame() != nullptr, ownWindow);
+    if (ownWindow) {
+        QWidget *frame = w.preview().webViewHost().frame();
         // Its own window is made and shown once ahead, inside the hidden container,
         // where nothing of it can be seen.
         ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isVisible(); }, 60000));
@@ -601,7 +612,33 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
                       view->mapTo(frame, QPoint(5, 5)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 60000));
     EXPECT_TRUE(w.preview().webViewHasActiveWindow());
-    evaluate(view, QStringLiteral("document.getElementById('field').focus()"));
+    // Where the keys stand, for the messages below.
+    const auto keys = [&] {
+        QWidget *focus = QApplication::focusWidget();
+        return "active window " +
+               (QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                     .toStdString()
+                                             : std::string("none")) +
+               ", focus widget " +
+               (focus ? std::string(focus->metaObject()->className()) : std::string("none")) +
+               ", page focused " +
+               evaluate(view, QStringLiteral("document.hasFocus()")).toString().toStdString() +
+               ", page's element " +
+               evaluate(view, QStringLiteral("document.activeElement ? "
+                                             "document.activeElement.tagName : ''"))
+                   .toString()
+                   .toStdString();
+    };
+    // The window is the frame once Qt has handled the window system's answer; the
+    // page learns that it has the keys from the web engine's own process, later. Keys
+    // sent before that are lost for good: they are sent only once it knows.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(view, QStringLiteral("document.hasFocus()")).toBool(); }, 60000))
+        << keys();
+    ASSERT_TRUE(evaluate(view, QStringLiteral("document.getElementById('field').focus(); "
+                                              "document.activeElement.id === 'field'"))
+                    .toBool())
+        << keys();
     for (const char key : {'t', 'y', 'p', 'e', 'd'})
         QTest::keyClick(frame->windowHandle(), key);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -609,7 +646,12 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
             return evaluate(view, QStringLiteral("document.getElementById('field').value"))
                        .toString() == QStringLiteral("typed");
         },
-        60000));
+        60000))
+        << "the field holds \""
+        << evaluate(view, QStringLiteral("document.getElementById('field').value"))
+               .toString()
+               .toStdString()
+        << "\"; " << keys();
     // The window's commands answer while the page has the keys.
     QTest::keyClick(frame->windowHandle(), Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(triggered.count(), 1);
