@@ -30,6 +30,16 @@ bool RecordingWorkspace::openFile(const QString &path, const QString &applicatio
     return result;
 }
 
+bool RecordingWorkspace::openFileWithDefaultApplication(const QString &path,
+                                                        std::function<void()> nothingOpened)
+{
+    if (!openFile(path))
+        return false;
+    if (nothingOpensLater && nothingOpened)
+        QTimer::singleShot(0, std::move(nothingOpened));
+    return true;
+}
+
 bool RecordingWorkspace::revealFile(const QString &path)
 {
     requests.append({Action::RevealFile, path, QString()});

@@ -27,6 +27,9 @@ public:
     // current event that no program took it.
     bool openAddress(const QUrl &url, std::function<void()> nothingOpened) override;
     bool openFile(const QString &path, const QString &application = QString()) override;
+    // Recorded as an OpenFile request without application; reports as openAddress.
+    bool openFileWithDefaultApplication(const QString &path,
+                                        std::function<void()> nothingOpened) override;
     bool revealFile(const QString &path) override;
     bool launch(const Command &command) override;
 

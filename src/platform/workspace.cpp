@@ -69,9 +69,26 @@ bool Workspace::openUrl(const QUrl &url)
 
 bool Workspace::openAddress(const QUrl &url, std::function<void()> nothingOpened)
 {
+    if (url.isLocalFile())
+        return openUrl(url);
+    return runOpener(url, std::move(nothingOpened));
+}
+
+bool Workspace::openFileWithDefaultApplication(const QString &path,
+                                               std::function<void()> nothingOpened)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        Log::message(QStringLiteral("Workspace: cannot open \"%1\": no such file").arg(path));
+        return false;
+    }
+    return runOpener(QUrl::fromLocalFile(info.absoluteFilePath()), std::move(nothingOpened));
+}
+
+bool Workspace::runOpener(const QUrl &url, std::function<void()> nothingOpened)
+{
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (url.isEmpty() || !url.isValid() || url.isLocalFile() || !haveGuiApplication() ||
-        opener.isEmpty())
+    if (url.isEmpty() || !url.isValid() || !haveGuiApplication() || opener.isEmpty())
         return openUrl(url);
     // The desktop's opener ends with a failure status when no program takes the
     // address (Qt's own call only says whether the opener started). An opener still

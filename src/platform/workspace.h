@@ -36,6 +36,11 @@ public:
     // `application` is empty, else with that program (a name found on PATH or an
     // absolute path), which gets the file's absolute path as its one argument.
     virtual bool openFile(const QString &path, const QString &application = QString());
+    // Opens an existing file with its default application and finds out, as
+    // openAddress does, whether some program took it: `nothingOpened` is called later
+    // when none did. False, without that call, when it failed at once.
+    virtual bool openFileWithDefaultApplication(const QString &path,
+                                                std::function<void()> nothingOpened);
     // Shows an existing file selected in the file manager (the freedesktop
     // FileManager1 service); without that service, opens the folder it is in.
     virtual bool revealFile(const QString &path);
@@ -52,4 +57,8 @@ public:
     // How openFile starts a named application; nothing when there is no such program.
     static std::optional<Command> commandForOpening(const QString &path,
                                                     const QString &application);
+
+private:
+    // Hands the URL to the desktop's opener and hears from it whether a program took it.
+    bool runOpener(const QUrl &url, std::function<void()> nothingOpened);
 };

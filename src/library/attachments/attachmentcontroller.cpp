@@ -8,6 +8,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/workspace.h"
+#include "shared/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
 
 #include <QAbstractButton>
@@ -269,7 +270,23 @@ void AttachmentController::openWithDefaultApplicationAttachmentWithIndex(int row
         beep();
         return;
     }
-    Workspace::shared().openFile(model_->filePath(row));
+    openWithDefaultApplication(model_->filePath(row));
+}
+
+void AttachmentController::openWithDefaultApplication(const QString &path)
+{
+    // Without a program for the file nothing would happen at all: say so, whether that
+    // is known at once or only when the desktop's opener gives up.
+    const auto sayNothingOpened = [name = QFileInfo(path).fileName()] {
+        AlertHelper::warningWithTitle(
+            StringsTable::text(QStringLiteral("Attachments"),
+                               QStringLiteral("ATTACHMENT_OPEN_FAILED_TITLE")),
+            StringsTable::text(QStringLiteral("Attachments"),
+                               QStringLiteral("ATTACHMENT_OPEN_FAILED_MESSAGE"))
+                .arg(name));
+    };
+    if (!Workspace::shared().openFileWithDefaultApplication(path, sayNothingOpened))
+        sayNothingOpened();
 }
 
 // ---------------------------------------------------------------- the preview panel
@@ -292,9 +309,9 @@ AttachmentPreviewPanel *AttachmentController::ensurePanel()
                                }
                            });
         connect(panel_, &AttachmentPreviewPanel::openWithDefaultApplicationRequested, this,
-                [](const QString &path) {
+                [this](const QString &path) {
                     if (!path.isEmpty())
-                        Workspace::shared().openFile(path);
+                        openWithDefaultApplication(path);
                 });
     }
     return panel_;

@@ -92,6 +92,7 @@ Q_SIGNALS:
 
 private:
     void setPaneOpen(bool open);
+    void openWithDefaultApplication(const QString &path);
     void updateCounter();
     AttachmentPreviewPanel *ensurePanel();
     void beep();

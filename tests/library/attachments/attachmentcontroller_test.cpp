@@ -6,6 +6,7 @@
 #include "platform/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/recordingworkspace.h"
+#include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
@@ -264,4 +265,38 @@ TEST_F(AttachmentControllerTest, WhatCannotBeShownOpensInItsApplication)
     controller->openWithDefaultApplicationAttachmentWithIndex(-1);
     controller->quicklookAttachmentAtIndex(-1);
     EXPECT_EQ(beeps, 2);
+}
+
+// Opening an attachment no program opens (a double-click in the list, the menu, the
+// preview's button) says so, whether the desktop tells at once or only later; one
+// that opens says nothing.
+TEST_F(AttachmentControllerTest, AnAttachmentNoProgramOpensIsToldOf)
+{
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    showNote("Trip");
+    QListView *list = controller->pane()->listView();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    const auto openRow = [&](int row) {
+        controller->openWithDefaultApplicationAttachmentWithIndex(row);
+    };
+    const QString title = StringsTable::text("Attachments", "ATTACHMENT_OPEN_FAILED_TITLE");
+
+    openRow(2);
+    ASSERT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(workspace.requests.last().target, notebook + "/Trip/c.rtf");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts.requests().isEmpty());
+
+    workspace.nothingOpensLater = true;
+    openRow(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.requests().isEmpty(); }, waitMs));
+    EXPECT_EQ(alerts.requests().last().messageText, title);
+    EXPECT_TRUE(alerts.requests().last().informativeText.contains("c.rtf"));
+
+    workspace.nothingOpensLater = false;
+    workspace.result = false;
+    openRow(1);
+    ASSERT_EQ(alerts.requests().size(), 2);
+    EXPECT_EQ(alerts.requests().last().messageText, title);
+    EXPECT_TRUE(alerts.requests().last().informativeText.contains("b.pdf"));
 }
