@@ -97,6 +97,9 @@ PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widg
     NotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(CSSStyleChangePerformReload),
         [this](const Notification &) { reloadPreviewWithNewCSSStyle(); });
+    for (const char *countingKey : {"Text_Stats_Count_Whitespaces", "Text_Stats_Count_Newlines",
+                                    "Text_Stats_Threat_Chars_As_Words"})
+        defaults_.observe(this, QLatin1String(countingKey), [this] { updateWordAndCharCounter(); });
     ResponderChain::addWindowResponder(widgets_.window, this);
 }
 
@@ -236,7 +239,9 @@ QString PreviewController::currentLanguage() const
 
 void PreviewController::updateWordAndCharCounter()
 {
-    const QString text = widgets_.editor->string();
+    // The program's own message in place of a note is no text to count.
+    const QString text =
+        widgets_.editor->showsPlaceholder() ? QString() : widgets_.editor->string();
     const bool countWhitespaces =
         defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Whitespaces"));
     const bool countNewlines = defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Newlines"));
@@ -267,7 +272,8 @@ void PreviewController::popover_ShowTextStatistics(QObject *)
 {
     if (!statisticsPopover_)
         statisticsPopover_ = new TextStatisticsPopover(widgets_.window);
-    const QString text = widgets_.editor->string();
+    const QString text =
+        widgets_.editor->showsPlaceholder() ? QString() : widgets_.editor->string();
     writtenFigures_.clear();
     renderedFigures_.clear();
     // The rendered column needs a conversion, and the written one of a long text

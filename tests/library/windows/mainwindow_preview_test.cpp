@@ -104,6 +104,26 @@ TEST_F(MainWindowPreviewTest, CounterFollowsLoadingAndSettings)
         << w.wordAndCharCounter()->text().toStdString();
 }
 
+TEST_F(MainWindowPreviewTest, CounterFollowsTheCountingSettingsAtOnce)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:7"));
+    UserDefaults::standard().setBool(false, "Text_Stats_Count_Newlines");
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:6"));
+    UserDefaults::standard().setBool(false, "Text_Stats_Count_Whitespaces");
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:5"));
+}
+
+TEST_F(MainWindowPreviewTest, CounterCountsNothingWhileNoNoteIsShown)
+{
+    ASSERT_TRUE(QFile::remove(journal("Idea.txt")));
+    ASSERT_TRUE(QFile::remove(journal("Plain.txt")));
+    MainWindow &w = open();
+    ASSERT_TRUE(w.theEditor()->showsPlaceholder());
+    EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("0:0"));
+}
+
 TEST_F(MainWindowPreviewTest, ClickOnCounterShowsBothColumns)
 {
     MainWindow &w = open();
