@@ -59,6 +59,7 @@ int main(int argc, char *argv[])
     // weigh more than the rest of the program. Otherwise it starts when the pointer
     // comes onto the Preview switch, or with the first switch.
     const bool previewWanted = window->preview().takePreviewShownLastSession();
+    WebEngineStart::chooseDrawingBeforeWindows();
     if (previewWanted) {
         WebEngineStart::startBeforeWindows();
         window->preview().makeWebViewBeforeWindowShows();

@@ -38,10 +38,12 @@ bool WebEngineStart::platformShowsWindows()
            platform != QLatin1String("minimal");
 }
 
-bool WebEngineStart::startBeforeWindows()
+void WebEngineStart::chooseDrawingBeforeWindows()
 {
-    if (started || !qGuiApp || !platformShowsWindows())
-        return false;
+    static bool chosen = false;
+    if (chosen || !qGuiApp || !platformShowsWindows())
+        return;
+    chosen = true;
     // The page's view draws through Qt Quick, by default with OpenGL. Where OpenGL is
     // itself drawn on the processor, each of its shaders is compiled on the window's
     // thread the first time it is used, for a quarter to half a second in all (just
@@ -51,6 +53,13 @@ bool WebEngineStart::startBeforeWindows()
     // (Qt ignores the choice once any Qt Quick drawing has begun in the process.)
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && openGLDrawsInSoftware())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+bool WebEngineStart::startBeforeWindows()
+{
+    if (started || !qGuiApp || !platformShowsWindows())
+        return false;
+    chooseDrawingBeforeWindows();
     // A profile of no storage name keeps nothing on disk and serves no page: it is
     // made only for the engine to start under it, and goes at once (the engine stays
     // up for the program's life). The default profile would keep data on disk.

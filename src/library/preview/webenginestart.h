@@ -12,10 +12,14 @@ class WebEngineStart
 public:
     // Starts the engine now, unless it runs already or nothing is drawn on a screen
     // (an offscreen or minimal platform, as tests and scripted runs use): there the
-    // engine starts when a view is first needed, as before. Where OpenGL draws on the
-    // processor, page views draw with Qt Quick's software renderer from then on.
+    // engine starts when a view is first needed. Chooses the drawing first.
     // Whether it started now.
     static bool startBeforeWindows();
+    // Chooses how page views draw, before any window is made: Qt takes the choice
+    // only before its first Qt Quick drawing, and a view made later (the engine
+    // started at the first switch to the preview) draws nothing with the wrong one.
+    // Where OpenGL draws on the processor, Qt Quick's software renderer.
+    static void chooseDrawingBeforeWindows();
     // Whether startBeforeWindows started the engine.
     static bool isStarted();
     // Whether the platform the program runs on is one startBeforeWindows starts on.
