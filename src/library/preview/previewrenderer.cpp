@@ -1,6 +1,7 @@
 #include "library/preview/previewrenderer.h"
 
 #include "documents/exportreferences.h"
+#include "library/attachments/attachmentfolder.h"
 #include "library/preview/previewpage.h"
 #include "markup/conversiondriver.h"
 #include "markup/zephyl/zephylconverter.h"
@@ -14,12 +15,11 @@ PreviewRenderer::~PreviewRenderer() = default;
 QString PreviewRenderer::makePage(const Request &request)
 {
     const ZephylConverter::TableFolderScope tables(request.notebookFolder);
-    // The pictures stay references: the view's scheme handler serves each from the
-    // attachment folder when the page shows it. Read into the page, every picture of
-    // the folder, shown or not, would be read and encoded at every key.
     const QString page = PreviewPage::render(
         request.text, request.language, request.doCriticMarkup,
-        PreviewPage::styleSheetText(request.supportFolder, request.styleName), {},
+        PreviewPage::styleSheetText(request.supportFolder, request.styleName),
+        AttachmentFolder::base64ImagesDictionary(request.attachmentFolder,
+                                                 request.notebookFolder),
         request.packageMode);
     // Only attachments are read: any other picture the note names shows as in the
     // exported documents, by its description, instead of as an empty frame.

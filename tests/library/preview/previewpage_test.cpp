@@ -250,7 +250,6 @@ TEST(PreviewPageTest, APictureOutsideTheAttachmentsShowsItsDescription)
     EXPECT_TRUE(page.contains(
         "<span class=\"picture-not-attached\">[Picture harbour.png is not an attachment]</span>"))
         << page.toStdString();
-    // The attachment itself stays a reference, which the view's scheme handler serves.
-    EXPECT_TRUE(page.contains("src=\"map.png\"")) << page.toStdString();
-    EXPECT_FALSE(page.contains("data:image")) << page.toStdString();
+    // The attachment itself comes along as data.
+    EXPECT_TRUE(page.contains("src=\"data:image/png;base64")) << page.toStdString();
 }

@@ -190,42 +190,8 @@ TEST_F(MainWindowPreviewTest, PreviewPageCarriesStyleAndAttachedImages)
     const QString page = w.preview().lastPreviewPage();
     EXPECT_TRUE(page.contains(QStringLiteral("height:auto;}  h1{color:teal}--></style>")))
         << page.toStdString();
-    // The picture stays a reference, for the view's scheme handler to serve.
-    EXPECT_TRUE(page.contains(QStringLiteral("src=\"pic.png\""))) << page.toStdString();
-    EXPECT_FALSE(page.contains(QStringLiteral("data:image"))) << page.toStdString();
-}
-
-TEST_F(MainWindowPreviewTest, PicturesOfThePageAreServedFromTheAttachmentFolderAlone)
-{
-    QImage picture(4, 3, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("Journal/Plain")));
-    ASSERT_TRUE(picture.save(dir.filePath("Journal/Plain/pic.png")));
-    ASSERT_TRUE(picture.save(dir.filePath("Journal/Plain/unused.png")));
-    UserDefaults::standard().setInteger(2, "TypographyUseMarkupLanguage");
-    MainWindow &w = open();
-    selectNote("Plain.txt");
-    w.previewSegment()->click();
-    waitForRendering();
-    const PreviewSchemeHandler *handler = w.preview().webView()->schemeHandler();
-    auto servedPicture = [&] {
-        const QStringList served = handler->servedFiles();
-        return served.size() == 1 && served.first().endsWith(QLatin1String("/Plain/pic.png"));
-    };
-    ASSERT_TRUE(QTest::qWaitFor(servedPicture, 60000))
-        << handler->servedFiles().join(QLatin1Char(' ')).toStdString();
-    // The picture shows as it would inlined: decoded at its own size.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto width = TestSupport::runScript(
-                w.preview().webView()->page(),
-                QStringLiteral("document.images.length == 1 && document.images[0].complete ? "
-                               "document.images[0].naturalWidth : -1"));
-            return width && width->toInt() == 4;
-        },
-        60000));
-    // A picture the page does not show is never read.
-    EXPECT_TRUE(servedPicture()) << handler->servedFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("src=\"data:image/png;base64, YWJj\"")))
+        << page.toStdString();
 }
 
 TEST_F(MainWindowPreviewTest, FullScreenTextReachesTheEditorAndTheFile)
