@@ -84,7 +84,10 @@ const QString kClickedLinkQuery =
 // moment (also when the key goes to a frame the page's scripts cannot see).
 const QString kUserMovesFocus = QStringLiteral(
     "typeof userMovesFocus === 'function' && userMovesFocus(true, %1)");
-constexpr int focusMoveMilliseconds = 400;
+// Long enough for the focus move to reach the page on a loaded machine, where the
+// key and this note travel to the page's process separately; a page's own focus()
+// in that time still needs a link the note wrote, shown in the view.
+constexpr int focusMoveMilliseconds = 2000;
 
 // The largest HTML file of the attachments read for the addresses it links to.
 constexpr qint64 largestScannedPage = 8 * 1024 * 1024;
