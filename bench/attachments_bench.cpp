@@ -1,4 +1,4 @@
-#include "library/attachments/attachmentfolder.h"
+#include "library/notefile/attachmentfolder.h"
 #include "library/attachments/attachmentthumbnail.h"
 
 #include <QCoreApplication>

@@ -7,14 +7,14 @@
 #include "editor/fullscreengeometry.h"
 #include "editor/fullscreenmode.h"
 #include "editor/noteeditor.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 #include "platform/userdefaults.h"
-#include "platform/windoweffects.h"
+#include "platform/window/windoweffects.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "editor/noteeditor.h"
 #include "library/preview/previewcontroller.h"
 #include "markup/conversiondriver.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/backgroundwork.h"
 #include "platform/processrunner.h"
 #include "platform/userdefaults.h"

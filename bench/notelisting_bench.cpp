@@ -1,4 +1,4 @@
-#include "library/notelist/notelisting.h"
+#include "library/notefile/notelisting.h"
 #include "library/notelist/noterowbuilder.h"
 
 #include <QCoreApplication>

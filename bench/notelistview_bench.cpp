@@ -4,9 +4,9 @@
 
 #include "editor/editordefaults.h"
 #include "library/notebooks/notebookswitcher.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notelist/notelistdelegate.h"
-#include "library/notelist/notelisting.h"
+#include "library/notefile/notelisting.h"
 #include "library/notelist/notelistmodel.h"
 #include "library/windows/mainwindow.h"
 #include "platform/userdefaults.h"

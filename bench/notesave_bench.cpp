@@ -1,6 +1,6 @@
 #include "editor/lineendings.h"
-#include "library/notes/diskchangecheck.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/diskchangecheck.h"
+#include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
 #include "platform/userdefaults.h"
 

@@ -16,13 +16,13 @@
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/preview/previewcontroller.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
 #include "library/preview/webenginestart.h"
 #include "library/windows/mainwindow.h"
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 #include "platform/userdefaults.h"
 
 #include "benchenvironment.h"

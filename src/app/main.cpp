@@ -3,7 +3,7 @@
 #include "library/windows/mainwindow.h"
 #include "platform/bundle.h"
 #include "platform/stringstable.h"
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 #include "shared/language.h"
 #include "shell/appdelegate.h"
 #include "shell/singleinstance.h"

@@ -1,7 +1,7 @@
 #include "documents/exportnotelist.h"
 
 #include "platform/filemanager.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QCollator>
 #include <QMimeData>

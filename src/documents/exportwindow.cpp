@@ -4,10 +4,10 @@
 #include "documents/exportformat.h"
 #include "documents/exportnotelist.h"
 #include "editor/markuplanguages.h"
-#include "platform/closekeys.h"
+#include "platform/window/closekeys.h"
 #include "platform/stringstable.h"
-#include "platform/windowgeometry.h"
-#include "shared/alerthelper.h"
+#include "platform/window/windowgeometry.h"
+#include "shared/window/alerthelper.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -107,10 +107,10 @@ void ExportWindow::buildForm()
     auto *form = new QFormLayout;
     main->addLayout(form);
     auto *notebookRow = new QHBoxLayout;
-    outlets_.selectedDiary = new QComboBox(this);
-    outlets_.selectedDiary->setIconSize(QSize(iconSide, iconSide));
+    outlets_.notebookChoice = new QComboBox(this);
+    outlets_.notebookChoice->setIconSize(QSize(iconSide, iconSide));
     outlets_.reloadAllFiles = new QPushButton(text("button_reload"), this);
-    notebookRow->addWidget(outlets_.selectedDiary, 1);
+    notebookRow->addWidget(outlets_.notebookChoice, 1);
     notebookRow->addWidget(outlets_.reloadAllFiles);
     form->addRow(text("label_notebook"), notebookRow);
 
@@ -178,7 +178,7 @@ void ExportWindow::buildForm()
 
     columns->addWidget(buildBookDetails());
 
-    connect(outlets_.selectedDiary, &QComboBox::activated, controller_,
+    connect(outlets_.notebookChoice, &QComboBox::activated, controller_,
             &ExportController::selectNotebook);
     connect(outlets_.reloadAllFiles, &QPushButton::clicked, controller_,
             &ExportController::reloadAllFiles);
@@ -275,7 +275,7 @@ void ExportWindow::reloadNotebooks()
 
 void ExportWindow::showNotebooks()
 {
-    QComboBox *box = outlets_.selectedDiary;
+    QComboBox *box = outlets_.notebookChoice;
     const QSignalBlocker blocker(box);
     box->clear();
     for (const BatchExport::Notebook &notebook : controller_->notebooks()) {

@@ -55,7 +55,7 @@ public:
 
     struct Outlets
     {
-        QComboBox *selectedDiary = nullptr;
+        QComboBox *notebookChoice = nullptr;
         QListView *tableWithFilesToExport = nullptr;
         QPushButton *removeSelectedFile = nullptr;
         QPushButton *reloadAllFiles = nullptr;

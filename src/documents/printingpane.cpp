@@ -3,7 +3,7 @@
 #include "documents/printsettingkeys.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/quickhelppopover.h"
+#include "shared/window/quickhelppopover.h"
 
 #include "ui_printingpane.h"
 

@@ -7,7 +7,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
 
 #include <QFile>

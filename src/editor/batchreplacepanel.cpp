@@ -4,7 +4,7 @@
 #include "editor/editorview.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "platform/windowgeometry.h"
+#include "platform/window/windowgeometry.h"
 #include "ui_batchreplaceaddsheet.h"
 #include "ui_batchreplacepanel.h"
 
@@ -147,14 +147,14 @@ QTableView *BatchReplacePanel::tableview_Results() const
     return ui->tableview_Results;
 }
 
-QLineEdit *BatchReplacePanel::textfield_Search() const
+QLineEdit *BatchReplacePanel::searchField() const
 {
-    return sheetUi_->textfield_Search;
+    return sheetUi_->searchField;
 }
 
-QLineEdit *BatchReplacePanel::textfield_Replace() const
+QLineEdit *BatchReplacePanel::replaceField() const
 {
-    return sheetUi_->textfield_Replace;
+    return sheetUi_->replaceField;
 }
 
 void BatchReplacePanel::setTextView(EditorView *view)
@@ -214,16 +214,16 @@ void BatchReplacePanel::showAddRulePanel(QObject *)
 {
     if (sheet_->isVisible())
         return;
-    sheetUi_->textfield_Search->clear();
-    sheetUi_->textfield_Replace->clear();
+    sheetUi_->searchField->clear();
+    sheetUi_->replaceField->clear();
     sheet_->open();
-    sheetUi_->textfield_Search->setFocus();
+    sheetUi_->searchField->setFocus();
 }
 
 void BatchReplacePanel::action_AddItem(QObject *)
 {
-    replacer_->action_AddItem(sheetUi_->textfield_Search->text(),
-                              sheetUi_->textfield_Replace->text());
+    replacer_->action_AddItem(sheetUi_->searchField->text(),
+                              sheetUi_->replaceField->text());
     action_DismissAdd();
 }
 

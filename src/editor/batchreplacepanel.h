@@ -39,8 +39,8 @@ public:
     class QTableView *tableview_Results() const;
     BatchReplaceMatchModel *resultsModel() const { return model_; }
     QDialog *panel_AddSearchItem() const { return sheet_; }
-    class QLineEdit *textfield_Search() const;
-    class QLineEdit *textfield_Replace() const;
+    class QLineEdit *searchField() const;
+    class QLineEdit *replaceField() const;
 
 public Q_SLOTS:
     void findMatches();

@@ -3,7 +3,7 @@
 #include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QPainter>
 #include <QPixmap>

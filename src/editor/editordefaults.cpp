@@ -2,7 +2,7 @@
 
 #include "editor/editorsettingkeys.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QGuiApplication>
 #include <QPalette>

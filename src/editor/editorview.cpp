@@ -27,7 +27,7 @@
 #include "platform/delayedperform.h"
 #include "platform/log.h"
 #include "platform/notificationcenter.h"
-#include "platform/pasteboard.h"
+#include "platform/window/pasteboard.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 
@@ -803,9 +803,9 @@ bool EditorView::shouldChangeTextInRange(EditRange range, const QString &replace
     textWillChange(range, replacementString);
     if (replacementString.size() >= 2)
         return true;
-    if (bool_LTResultsNeedsRefresh_) {
+    if (ltResultsNeedRefresh_) {
         NotificationCenter::defaultCenter().post(QString::fromLatin1(ClearLTResults));
-        bool_LTResultsNeedsRefresh_ = false;
+        ltResultsNeedRefresh_ = false;
     }
 
     TypingAutomation::Context context;
@@ -1672,7 +1672,7 @@ void EditorView::caretMovedByKey(const QKeyEvent *) {}
 
 void EditorView::LTResultsRefreshed()
 {
-    bool_LTResultsNeedsRefresh_ = true;
+    ltResultsNeedRefresh_ = true;
 }
 
 // ---------------------------------------------------------------- text commands

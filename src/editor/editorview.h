@@ -164,8 +164,8 @@ public:
     bool grammarCheckingEnabled() const { return options_.checkGrammar; }
     bool smartInsertDeleteEnabled() const { return options_.smartInsertDelete; }
     bool autocorrectEnabled() const { return options_.autocorrect; }
-    bool ltResultsNeedRefresh() const { return bool_LTResultsNeedsRefresh_; }
-    void clearLTResultsFlag() { bool_LTResultsNeedsRefresh_ = false; }
+    bool ltResultsNeedRefresh() const { return ltResultsNeedRefresh_; }
+    void clearLTResultsFlag() { ltResultsNeedRefresh_ = false; }
     EditorFindBar *findBar() const { return findBar_; }
     // The line-number ruler, made by the first layout.
     MarkerLineNumberView *lineNumberView() const { return lineNumberView_; }
@@ -365,7 +365,7 @@ private:
     QString headlineBreakIdentifier_;
     std::function<QVariantMap()> tabActions_;
     TypingOptions options_;
-    bool bool_LTResultsNeedsRefresh_ = false;
+    bool ltResultsNeedRefresh_ = false;
     bool blockMe_ = false;
     bool customIBeam_ = false;
     QCursor iBeamColor_;

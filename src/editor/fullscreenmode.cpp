@@ -10,7 +10,7 @@
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "platform/windoweffects.h"
+#include "platform/window/windoweffects.h"
 #include "shared/appsupportfilepaths.h"
 #include "shared/sandboxaccess.h"
 

@@ -1,7 +1,7 @@
 #include "editor/fullscreensettings.h"
 
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QGuiApplication>
 #include <QPalette>

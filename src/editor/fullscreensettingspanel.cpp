@@ -10,7 +10,7 @@
 #include "editor/quotestylepairs.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 #include "editor/fullscreenwindow.h"
 
-#include "platform/windoweffects.h"
+#include "platform/window/windoweffects.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

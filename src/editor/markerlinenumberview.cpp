@@ -5,7 +5,7 @@
 #include "editor/editorview.h"
 #include "editor/linenumberlayout.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "editor/editorview.h"
 #include "editor/spellchecker.h"
 #include "platform/stringstable.h"
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "editor/tabactionlistmodel.h"
 
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QMimeData>
 

@@ -2,12 +2,12 @@
 
 #include "editor/tabactionlistmodel.h"
 #include "editor/tabactions.h"
-#include "platform/closekeys.h"
+#include "platform/window/closekeys.h"
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "platform/windowgeometry.h"
-#include "shared/alerthelper.h"
+#include "platform/window/windowgeometry.h"
+#include "shared/window/alerthelper.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

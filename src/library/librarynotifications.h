@@ -15,25 +15,25 @@ inline constexpr char Notification_Dark_Window[] = "Notification_Dark_Window";
 inline constexpr char Notification_Light_Window[] = "Notification_Light_Window";
 // The current note changed (object: the main window). userInfo {"NewDateString":
 // the current note's title, "" when none}.
-inline constexpr char SetnewDateNotification[] = "SetnewDateNotification";
+inline constexpr char CurrentNoteTitleChangedNotification[] = "CurrentNoteTitleChangedNotification";
 // Another notebook was selected: its notes are listed anew.
-inline constexpr char DiaryNewSelectedReloadNotesNotification[] =
-    "DiaryNewSelectedReloadNotesNotification";
+inline constexpr char NotebookSelectedNotification[] =
+    "NotebookSelectedNotification";
 // The notes of the selected notebook are listed anew (a setting that changes the
 // listing, such as the file extension, was changed).
-inline constexpr char ReloadFilesForSelectedNoticeBlockNotification[] =
-    "ReloadFilesForSelectedNoticeBlockNotification";
+inline constexpr char ReloadNotesOfSelectedNotebookNotification[] =
+    "ReloadNotesOfSelectedNotebookNotification";
 // Posted by the notebook list's editor when notebooks were added, removed or
 // renamed, or reordered; the window, the tray search and the export window follow.
-inline constexpr char DiaryCollectionUpdatedNotification[] = "DiaryCollectionUpdatedNotification";
-inline constexpr char DiaryCollectionOrderUpdatedNotification[] =
-    "DiaryCollectionOrderUpdatedNotification";
+inline constexpr char NotebookListUpdatedNotification[] = "NotebookListUpdatedNotification";
+inline constexpr char NotebookListOrderUpdatedNotification[] =
+    "NotebookListOrderUpdatedNotification";
 // Posted by the swipe gesture; the window selects the next or previous note.
 inline constexpr char SelectNextNotification[] = "SelectNextNotification";
 inline constexpr char SelectPreviousNotification[] = "SelectPreviousNotification";
 // Posted once when the program quits; the window stores the last notebook and note
 // in answer.
-inline constexpr char PREF_SAVA_LAST_STATE[] = "PREF_SAVA_LAST_STATE";
+inline constexpr char SaveLastStateNotification[] = "SaveLastStateNotification";
 // Posted by the general preferences: the Edit-in application changed, the
 // notebook strip's layout changed.
 inline constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";

@@ -19,10 +19,10 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
-#include "shared/archivedvalues.h"
-#include "shared/settingsloadreport.h"
+#include "shared/window/archivedvalues.h"
+#include "shared/window/settingsloadreport.h"
 #include "shell/globalhotkey.h"
 #include "shell/helpwindow.h"
 #include "shell/mainmenu.h"
@@ -319,7 +319,7 @@ void AppDelegate::applicationWillTerminate()
     if (lastStatePosted_)
         return;
     lastStatePosted_ = true;
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(PREF_SAVA_LAST_STATE));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(SaveLastStateNotification));
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
@@ -370,7 +370,7 @@ void AppDelegate::showExportController(QObject *)
         exportWindow_ = new ExportWindow(UserDefaults::standard(), notebooks);
         NotificationCenter &center = NotificationCenter::defaultCenter();
         for (const char *name :
-             {DiaryCollectionUpdatedNotification, DiaryCollectionOrderUpdatedNotification})
+             {NotebookListUpdatedNotification, NotebookListOrderUpdatedNotification})
             center.addObserver(exportWindow_, QString::fromLatin1(name),
                                [window = exportWindow_](const Notification &) {
                                    if (window)

@@ -20,7 +20,7 @@ class QSystemTrayIcon;
 // The program's start-up and shut-down. Construction registers every start-up
 // fall-back setting and seeds the style-sheet folder; setUp() installs the
 // main menu (MainMenu); applicationDidFinishLaunching()
-// adds the tray item; quitting posts PREF_SAVA_LAST_STATE once.
+// adds the tray item; quitting posts SaveLastStateNotification once.
 //
 // The main window belongs to whoever builds it: they hand it over with setWindow()
 // (before setUp(), or later: the menus are installed on every window handed
@@ -49,7 +49,7 @@ public:
 
     void setUp();
     void applicationDidFinishLaunching();
-    // Posts PREF_SAVA_LAST_STATE, the first time only. Runs when the application is
+    // Posts SaveLastStateNotification, the first time only. Runs when the application is
     // about to quit.
     void applicationWillTerminate();
     // A later launch asked us to come forward. Answers whether the main window

@@ -1,6 +1,6 @@
 #include "shell/editorpane.h"
 
-#include "shared/quickhelppopover.h"
+#include "shared/window/quickhelppopover.h"
 
 #include "platform/userdefaults.h"
 #include "shell/preferenceformbinder.h"

@@ -1,6 +1,6 @@
 #include "shell/fileextensionvalidator.h"
 
-#include "library/notes/notefile.h"
+#include "library/notefile/notefile.h"
 
 FileExtensionValidator::FileExtensionValidator(QObject *parent) : QValidator(parent) {}
 

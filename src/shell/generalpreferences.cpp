@@ -21,7 +21,7 @@ QString GeneralPreferences::changeFileExtension(UserDefaults &defaults, int tag,
     const QString extension =
         tag == textbundleTag ? QString::fromLatin1(TextbundleExtension) : QStringLiteral("txt");
     defaults.setString(extension, key(DefaultFileExtensionForEntries));
-    NotificationCenter::defaultCenter().post(key(ReloadFilesForSelectedNoticeBlockNotification),
+    NotificationCenter::defaultCenter().post(key(ReloadNotesOfSelectedNotebookNotification),
                                              sender);
     return extension;
 }

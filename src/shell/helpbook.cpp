@@ -1,7 +1,7 @@
 #include "shell/helpbook.h"
 
 #include "platform/bundle.h"
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "shell/helpview.h"
 
 #include "library/preview/previewschemehandler.h"
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 
 #include <QWebEnginePage>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "markup/interpreterpanemodel.h"
+#include "markup/window/interpreterpanemodel.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "shell/multimarkdownpane.h"
 
 #include "platform/stringstable.h"
-#include "platform/workspace.h"
-#include "shared/weblinks.h"
+#include "platform/window/workspace.h"
+#include "shared/window/weblinks.h"
 
 #include "ui_multimarkdownpane.h"
 

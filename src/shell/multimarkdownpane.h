@@ -1,6 +1,6 @@
 #pragma once
 
-#include "markup/multimarkdownpanemodel.h"
+#include "markup/window/multimarkdownpanemodel.h"
 
 #include <QObject>
 #include <QPointer>

@@ -124,7 +124,7 @@ constexpr Binding fullscreenBindings[] = {
 };
 
 constexpr Notice generalNotices[] = {
-    {"enteredANewFileExtensionByHandActionTrigger", ReloadFilesForSelectedNoticeBlockNotification,
+    {"enteredANewFileExtensionByHandActionTrigger", ReloadNotesOfSelectedNotebookNotification,
      true, nullptr},
     {"showDragFormatHelp", helpRequestNotification, false, "DragDropFormat"},
 };
@@ -146,8 +146,8 @@ constexpr Notice typographyNotices[] = {
 };
 
 constexpr Notice appearanceNotices[] = {
-    {"updateEntryListing", ReloadFilesForSelectedNoticeBlockNotification, true, nullptr},
-    {"updateStrandsListing", DiaryNewSelectedReloadNotesNotification, true, nullptr},
+    {"updateEntryListing", ReloadNotesOfSelectedNotebookNotification, true, nullptr},
+    {"updateStrandsListing", NotebookSelectedNotification, true, nullptr},
     {"setupSidebarAction", setupSidebarNotification, false, nullptr},
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 #include "shared/helprequest.h"
 #include "shell/colorwell.h"
 

@@ -53,7 +53,7 @@ TrayCapturePane::TrayCapturePane(UserDefaults &defaults, FileNote fileNote, QWid
     dateRow->addWidget(time_);
     layout->addLayout(dateRow);
     notebooks_ = new QComboBox(this);
-    notebooks_->setObjectName(QStringLiteral("statusbarDiarySelector"));
+    notebooks_->setObjectName(QStringLiteral("statusbarNotebookSelector"));
     notebooks_->setIconSize(QSize(iconSide, iconSide));
     layout->addWidget(notebooks_);
     text_ = new QPlainTextEdit(this);

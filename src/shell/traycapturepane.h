@@ -38,7 +38,7 @@ public:
     QLabel *dayOfMonth() const { return day_; }
     QLabel *weekday() const { return weekday_; }
     QLabel *month() const { return month_; }
-    QComboBox *statusbarDiarySelector() const { return notebooks_; }
+    QComboBox *statusbarNotebookSelector() const { return notebooks_; }
     QPlainTextEdit *statusbarTextview() const { return text_; }
     QPushButton *saveButton() const { return save_; }
     QLabel *problemLine() const { return problem_; }

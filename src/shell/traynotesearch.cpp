@@ -1,6 +1,6 @@
 #include "shell/traynotesearch.h"
 
-#include "library/notelist/notelisting.h"
+#include "library/notefile/notelisting.h"
 
 #include <QDir>
 #include <QFile>

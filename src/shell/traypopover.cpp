@@ -4,7 +4,7 @@
 #include "editor/editorsettingkeys.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 #include "shell/traysearchpane.h"
 
 #include <QCursor>

@@ -61,9 +61,9 @@ TraySearchPane::TraySearchPane(UserDefaults &defaults, QWidget *parent)
     connect(noteItems_, &QListWidget::currentRowChanged, this, [this] { showSelectedNote(); });
 
     NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(DiaryCollectionUpdatedNotification),
+        this, QString::fromLatin1(NotebookListUpdatedNotification),
         [this](const Notification &) { reloadEverything(); });
-    diaryMenuInit();
+    notebookMenuInit();
     if (!notebooks_.isEmpty())
         loadFiles();
 }
@@ -72,11 +72,11 @@ TraySearchPane::~TraySearchPane() = default;
 
 void TraySearchPane::reloadEverything()
 {
-    diaryMenuInit();
+    notebookMenuInit();
     loadFiles();
 }
 
-void TraySearchPane::diaryMenuInit()
+void TraySearchPane::notebookMenuInit()
 {
     notebooks_ = NotebookRecord::listFromVariant(
         defaults_.arrayForKey(QString::fromLatin1(NotebookRecord::DiarySaveDestinations)));

@@ -42,7 +42,7 @@ public:
 public Q_SLOTS:
     // Rebuilds the notebook pop-up and lists the first notebook.
     void reloadEverything();
-    void diaryMenuInit();
+    void notebookMenuInit();
     void loadFiles();
     // The field's action: an empty field lists at once, else the search waits 0.3 s.
     void performSearch();

@@ -6,9 +6,9 @@
 #include "platform/regex.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 #include "shared/language.h"
-#include "shared/weblinks.h"
+#include "shared/window/weblinks.h"
 #include "shell/updatewindow.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/userdefaults.h"
-#include "shared/weblinks.h"
+#include "shared/window/weblinks.h"
 #include "shell/updatechecker.h"
 
 #include "ui_updatewindow.h"

@@ -1,6 +1,6 @@
 #include "documents/exportnotelist.h"
 
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QMimeData>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "documents/batchexportrunner.h"
 #include "documents/exportnotelist.h"
 #include "markup/conversiondriver.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/filemanager.h"
 #include "platform/userdefaults.h"
 #include "support/slowconverter.h"
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(ExportWindowTest, ShowsTheNotebookItsNotesAndTheBookDetailsForAnEpubOnly)
 {
-    EXPECT_EQ(outlets().selectedDiary->currentText(), "Diary");
+    EXPECT_EQ(outlets().notebookChoice->currentText(), "Diary");
     EXPECT_EQ(outlets().tableWithFilesToExport->model()->rowCount(), 12);
     EXPECT_EQ(outlets().tableWithFilesToExport->model()->index(1, 0).data().toString(),
               "Note 2.txt");

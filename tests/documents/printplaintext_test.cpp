@@ -5,7 +5,7 @@
 #include "editor/editorsettingkeys.h"
 #include "platform/regex.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 #include "support/testsupport.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "documents/builtinstylesheets.h"
 #include "documents/documentnotifications.h"
 #include "documents/stylesheetcontroller.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"

@@ -2,7 +2,7 @@
 #include "documents/documentnotifications.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"

@@ -1,7 +1,7 @@
 #include "documents/textbundle.h"
 #include "documents/workfolder.h"
 
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
 #include "platform/ziparchive.h"

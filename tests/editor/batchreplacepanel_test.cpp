@@ -104,9 +104,9 @@ TEST_F(BatchReplacePanelTest, ReplaceAllButtonAndAddRuleSheet)
     panel->showAddRulePanel();
     QDialog *sheet = panel->panel_AddSearchItem();
     ASSERT_TRUE(sheet->isVisible());
-    EXPECT_TRUE(panel->textfield_Search()->text().isEmpty());
-    panel->textfield_Search()->setText(u"dog"_s);
-    panel->textfield_Replace()->setText(u"bird"_s);
+    EXPECT_TRUE(panel->searchField()->text().isEmpty());
+    panel->searchField()->setText(u"dog"_s);
+    panel->replaceField()->setText(u"bird"_s);
     sheet->findChild<QPushButton *>(u"button_Add"_s)->click();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(defaults->arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary)).size(), 2);
@@ -120,7 +120,7 @@ TEST_F(BatchReplacePanelTest, ReplaceAllButtonAndAddRuleSheet)
 TEST_F(BatchReplacePanelTest, CancelledSheetAddsNothingAndTextsComeFromTheTable)
 {
     panel->showAddRulePanel();
-    panel->textfield_Search()->setText(u"x"_s);
+    panel->searchField()->setText(u"x"_s);
     panel->findChild<QPushButton *>(u"button_Dismiss"_s, Qt::FindChildrenRecursively)->click();
     EXPECT_FALSE(panel->panel_AddSearchItem()->isVisible());
     EXPECT_EQ(defaults->arrayForKey(QString::fromLatin1(FastBatchReplaceDictionary)).size(), 1);

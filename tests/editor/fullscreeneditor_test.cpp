@@ -8,7 +8,7 @@
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QElapsedTimer>
 #include <QTest>

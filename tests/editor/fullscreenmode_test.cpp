@@ -11,9 +11,9 @@
 #include "platform/log.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "platform/windoweffects.h"
+#include "platform/window/windoweffects.h"
 #include "shared/appsupportfilepaths.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "markup/conversiondriver.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
-#include "platform/pasteboard.h"
+#include "platform/window/pasteboard.h"
 #include "platform/userdefaults.h"
 #include "support/slowconverter.h"
 

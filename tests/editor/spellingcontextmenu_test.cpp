@@ -4,7 +4,7 @@
 #include "editor/noteeditor.h"
 #include "editor/spellchecker.h"
 #include "editor/spellingcontextmenu.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"

@@ -2,7 +2,7 @@
 #include "editor/tabactions.h"
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include "support/testsupport.h"
 

@@ -1,7 +1,7 @@
 #include "editor/tabactionlistmodel.h"
 #include "editor/tabactionpanel.h"
 #include "editor/tabactions.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"

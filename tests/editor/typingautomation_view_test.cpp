@@ -6,7 +6,7 @@
 #include "editor/tabactions.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
-#include "platform/pasteboard.h"
+#include "platform/window/pasteboard.h"
 #include "platform/userdefaults.h"
 
 #include "support/testsupport.h"

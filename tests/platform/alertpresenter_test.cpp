@@ -1,4 +1,4 @@
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #include "platform/userdefaults.h"
-#include "platform/windowgeometry.h"
+#include "platform/window/windowgeometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>

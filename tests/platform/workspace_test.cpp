@@ -1,5 +1,5 @@
 #include "platform/log.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/recordingworkspace.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 
 #include "qtprinters.h"
 

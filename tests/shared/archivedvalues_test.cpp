@@ -1,4 +1,4 @@
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include "platform/log.h"
 #include "qtprinters.h"

@@ -1,4 +1,4 @@
-#include "shared/digitsonlyvalidator.h"
+#include "shared/window/digitsonlyvalidator.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "platform/notificationcenter.h"
 #include "shared/helprequest.h"
 #include "shared/quickhelp.h"
-#include "shared/quickhelppopover.h"
+#include "shared/window/quickhelppopover.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

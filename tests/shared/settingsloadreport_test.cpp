@@ -1,7 +1,7 @@
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/log.h"
 #include "platform/userdefaults.h"
-#include "shared/settingsloadreport.h"
+#include "shared/window/settingsloadreport.h"
 #include "support/testsupport.h"
 
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/log.h"
-#include "platform/pasteboard.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/pasteboard.h"
+#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/weblinks.h"
+#include "shared/window/weblinks.h"
 
 #include "support/testsupport.h"
 

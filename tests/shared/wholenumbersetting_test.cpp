@@ -1,4 +1,4 @@
-#include "shared/wholenumbersetting.h"
+#include "shared/window/wholenumbersetting.h"
 
 #include "platform/userdefaults.h"
 

@@ -6,7 +6,7 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/librarynotifications.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/windows/mainwindow.h"
 #include "platform/filemanager.h"
@@ -288,7 +288,7 @@ TEST_F(AppDelegateTest, QuittingPostsTheLastStateOnce)
     int posts = 0;
     QObject observer;
     NotificationCenter::defaultCenter().addObserver(&observer,
-                                                    QString::fromLatin1(PREF_SAVA_LAST_STATE),
+                                                    QString::fromLatin1(SaveLastStateNotification),
                                                     [&](const Notification &) { ++posts; });
 
     AppDelegate delegate;
@@ -406,10 +406,10 @@ TEST_F(AppDelegateTest, FileExportOpensTheOneExportWindowFollowingTheNotebookLis
     // Reordered in the preferences: the window follows, and "Home" stays chosen.
     defaults().setObject(QVariantList{record("Home"), record("Trips"), record("Work")},
                          "DiarySaveDestinations");
-    NotificationCenter::defaultCenter().post("DiaryCollectionOrderUpdatedNotification");
+    NotificationCenter::defaultCenter().post("NotebookListOrderUpdatedNotification");
     EXPECT_EQ(exporter->controller()->notebooks().size(), 3);
     EXPECT_EQ(exporter->controller()->selectedNotebook()->name, "Home");
-    EXPECT_EQ(exporter->outlets().selectedDiary->currentText(), "Home");
+    EXPECT_EQ(exporter->outlets().notebookChoice->currentText(), "Home");
 
     exporter->close();
     exportItem->trigger();

@@ -4,7 +4,7 @@
 #include "editor/fullscreenwindow.h"
 #include "editor/noteeditor.h"
 #include "platform/userdefaults.h"
-#include "platform/windoweffects.h"
+#include "platform/window/windoweffects.h"
 #include "shell/appdelegate.h"
 #include "shell/colorwell.h"
 #include "shell/fullscreenbackgroundimage.h"

@@ -1,6 +1,6 @@
 #include "library/preview/previewschemehandler.h"
 #include "platform/bundle.h"
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 #include "shared/quickhelp.h"
 #include "shell/helpbook.h"
 #include "shell/helpview.h"

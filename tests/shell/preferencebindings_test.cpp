@@ -1,7 +1,7 @@
 #include "editor/editordefaults.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 #include "shell/appearancepane.h"
 #include "shell/colorwell.h"
 #include "shell/editorpane.h"
@@ -104,9 +104,9 @@ TEST(PreferenceBindings, PaneActionsPostTheirNotificationWithTheRightObject)
         {Pane::Typography, "updateEditor", "TextViewAttributesChangedNotification", true},
         {Pane::Typography, "typography_Changes", "TypographyPrefs_Changed_Notification", false},
         {Pane::Typography, "showSpellingSuggestionHelp", "Quendra_Help_Viewer_Open_File", false},
-        {Pane::Appearance, "updateEntryListing", "ReloadFilesForSelectedNoticeBlockNotification",
+        {Pane::Appearance, "updateEntryListing", "ReloadNotesOfSelectedNotebookNotification",
          true},
-        {Pane::Appearance, "updateStrandsListing", "DiaryNewSelectedReloadNotesNotification", true},
+        {Pane::Appearance, "updateStrandsListing", "NotebookSelectedNotification", true},
         {Pane::Appearance, "setupSidebarAction", "setupSidebarNotification", false},
         {Pane::Fullscreen, "changeFullscreen", "FullscreenAttributesChangedNotification", true},
         {Pane::General, "showDragFormatHelp", "Quendra_Help_Viewer_Open_File", false},

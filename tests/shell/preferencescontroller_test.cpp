@@ -3,7 +3,7 @@
 #include "documents/stylesheetpanel.h"
 #include "editor/editordefaults.h"
 #include "library/notebooks/notebookspane.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/notefile.h"
 #include "markup/criticmarkupstyles.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
@@ -235,7 +235,7 @@ TEST_F(PreferencesWindow, FileExtensionPopUpSwitchesBetweenPlainAndTextbundle)
     EXPECT_EQ(field->text(), QStringLiteral("txt"));
     EXPECT_TRUE(field->isEnabled());
     ASSERT_EQ(log.posted.size(), 1u);
-    EXPECT_EQ(log.posted[0].name, QStringLiteral("ReloadFilesForSelectedNoticeBlockNotification"));
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("ReloadNotesOfSelectedNotebookNotification"));
     EXPECT_EQ(log.posted[0].object, &controller);
 
     // A hand-typed extension goes to the setting through the field and re-lists.
@@ -243,7 +243,7 @@ TEST_F(PreferencesWindow, FileExtensionPopUpSwitchesBetweenPlainAndTextbundle)
     Q_EMIT field->editingFinished();
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
               QStringLiteral("md"));
-    EXPECT_EQ(log.count("ReloadFilesForSelectedNoticeBlockNotification"), 2);
+    EXPECT_EQ(log.count("ReloadNotesOfSelectedNotebookNotification"), 2);
 
     popup->setCurrentIndex(popup->findData(1));
     Q_EMIT popup->activated(popup->currentIndex());
@@ -269,12 +269,12 @@ TEST_F(PreferencesWindow, FileExtensionFieldTakesOnlyAPlainExtension)
     EXPECT_EQ(defaults().stringForKey(key), QStringLiteral("md"));
 
     // An emptied field is not an extension: the stored one comes back, nothing re-lists.
-    const int relists = log.count("ReloadFilesForSelectedNoticeBlockNotification");
+    const int relists = log.count("ReloadNotesOfSelectedNotebookNotification");
     field->clear();
     Q_EMIT field->editingFinished();
     EXPECT_EQ(defaults().stringForKey(key), QStringLiteral("md"));
     EXPECT_EQ(field->text(), QStringLiteral("md"));
-    EXPECT_EQ(log.count("ReloadFilesForSelectedNoticeBlockNotification"), relists);
+    EXPECT_EQ(log.count("ReloadNotesOfSelectedNotebookNotification"), relists);
 }
 
 TEST(NoteExtension, OnlyLettersAndDigitsMakeAnExtension)

@@ -98,11 +98,11 @@ TEST_F(TrayPopoverTest, TheCapturePaneFilesIntoTheChosenNotebook)
     popover.showStatusBarPopoverWindow();
     TrayCapturePane *capture = popover.capturePane();
     // The main window's notebook is chosen at first.
-    EXPECT_EQ(capture->statusbarDiarySelector()->currentIndex(), 1);
-    EXPECT_EQ(capture->statusbarDiarySelector()->count(), 2);
-    EXPECT_EQ(capture->statusbarDiarySelector()->iconSize(), QSize(15, 15));
+    EXPECT_EQ(capture->statusbarNotebookSelector()->currentIndex(), 1);
+    EXPECT_EQ(capture->statusbarNotebookSelector()->count(), 2);
+    EXPECT_EQ(capture->statusbarNotebookSelector()->iconSize(), QSize(15, 15));
     EXPECT_FALSE(capture->dayOfMonth()->text().isEmpty());
-    capture->statusbarDiarySelector()->setCurrentIndex(0);
+    capture->statusbarNotebookSelector()->setCurrentIndex(0);
     capture->statusbarCurrentTime()->setText("08:00");
     capture->statusbarTextview()->setPlainText("Call back");
     int cleared = 0;
@@ -190,7 +190,7 @@ TEST_F(TrayPopoverTest, TheNotebookListFollowsTheSettings)
     records.removeLast();
     defaults().setObject(NotebookRecord::listToVariant(records),
                          NotebookRecord::DiarySaveDestinations);
-    NotificationCenter::defaultCenter().post("DiaryCollectionUpdatedNotification");
+    NotificationCenter::defaultCenter().post("NotebookListUpdatedNotification");
     EXPECT_EQ(pane.notebookSelection()->count(), 1);
     waitIdle(&pane);
     EXPECT_EQ(pane.items().size(), 3);

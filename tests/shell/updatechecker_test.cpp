@@ -1,10 +1,10 @@
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/log.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/language.h"
-#include "shared/weblinks.h"
+#include "shared/window/weblinks.h"
 #include "shell/updatechecker.h"
 #include "shell/updatewindow.h"
 

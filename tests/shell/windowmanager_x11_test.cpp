@@ -4,7 +4,7 @@
 // process of this executable under a display of its own; xdotool moves the pointer
 // and clicks, so that every event comes through the X server.
 #include "editor/noteeditor.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notesharing.h"
 #include "library/windows/mainwindow.h"

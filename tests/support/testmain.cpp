@@ -2,7 +2,7 @@
 
 #include "platform/guithread.h"
 #ifdef LOREWICK_TESTS_WINDOW_SYSTEM
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 
 #include <QApplication>
 #else

@@ -7,8 +7,8 @@
 #include "library/librarynotifications.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
-#include "platform/workspace.h"
-#include "shared/alerthelper.h"
+#include "platform/window/workspace.h"
+#include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
 
 #include <QAbstractButton>
@@ -95,7 +95,7 @@ AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets
             [this] { Q_EMIT attachmentsChanged(); });
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QLatin1String(SetnewDateNotification), [this](const Notification &n) {
+    center.addObserver(this, QLatin1String(CurrentNoteTitleChangedNotification), [this](const Notification &n) {
         receiveNewDate(n.userInfo.value(QStringLiteral("NewDateString")).toString());
     });
     center.addObserver(this, QLatin1String(AutoOpenAttachmentViewNotification),

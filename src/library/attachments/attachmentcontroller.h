@@ -17,7 +17,7 @@ class UserDefaults;
 
 // The attachments of the main window: the pane beside the editor with its model,
 // the preview panel, the toolbar button that opens and closes the pane and the
-// counter beside it. It follows the current note through SetnewDateNotification,
+// counter beside it. It follows the current note through CurrentNoteTitleChangedNotification,
 // opens and closes the pane on the auto-toggle notifications, and answers the
 // pane's commands (also as a responder of the window).
 class AttachmentController : public QObject

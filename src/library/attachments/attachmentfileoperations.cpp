@@ -1,6 +1,6 @@
 #include "library/attachments/attachmentfileoperations.h"
 
-#include "library/attachments/attachmentfolder.h"
+#include "library/notefile/attachmentfolder.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
 

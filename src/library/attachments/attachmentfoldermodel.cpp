@@ -1,17 +1,17 @@
 #include "library/attachments/attachmentfoldermodel.h"
 
 #include "editor/editorsettingkeys.h"
-#include "library/attachments/attachmentfolder.h"
+#include "library/notefile/attachmentfolder.h"
 #include "library/attachments/attachmentthumbnail.h"
 #include "library/librarynotifications.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/notefile.h"
 #include "platform/backgroundwork.h"
 #include "platform/filemanager.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/alerthelper.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/alerthelper.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/quickhelppopover.h"
+#include "shared/window/quickhelppopover.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -1,6 +1,6 @@
 #include "library/attachments/attachmentpreviewkind.h"
 
-#include "library/notelist/notelisting.h"
+#include "library/notefile/notelisting.h"
 
 #include <QImageReader>
 #include <QMimeDatabase>

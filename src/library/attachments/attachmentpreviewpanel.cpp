@@ -3,7 +3,7 @@
 #include "library/attachments/attachmentpreviewkind.h"
 #include "library/attachments/attachmentthumbnail.h"
 #include "library/librarynotifications.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/notefile.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
 #include "platform/notificationcenter.h"

@@ -3,7 +3,7 @@
 #include "library/librarynotifications.h"
 #include "library/notebooks/notebookicon.h"
 #include "platform/notificationcenter.h"
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -17,7 +17,7 @@ QList<NotebookRecord> NotebookListEditor::records() const
     return NotebookStore(defaults_).records();
 }
 
-QStringList NotebookListEditor::getDiaryTitles() const
+QStringList NotebookListEditor::notebookTitles() const
 {
     QStringList titles;
     for (const NotebookRecord &record : records())
@@ -46,7 +46,7 @@ QString NotebookListEditor::newNotebookName(const QStringList &existing, const Q
     return candidate;
 }
 
-int NotebookListEditor::diaryCreateNew(const QString &base)
+int NotebookListEditor::notebookCreateNew(const QString &base)
 {
     QList<NotebookRecord> list = records();
     QStringList names;
@@ -75,11 +75,11 @@ NotebookListEditor::RenameResult NotebookListEditor::rename(int row, const QStri
     store(list);
     if (list.at(row).bookmark.isEmpty())
         return RenameResult::NeedsFolder;
-    post(DiaryCollectionUpdatedNotification, poster_);
+    post(NotebookListUpdatedNotification, poster_);
     return RenameResult::Renamed;
 }
 
-bool NotebookListEditor::diaryDeleteSelected(int row)
+bool NotebookListEditor::notebookDeleteSelected(int row)
 {
     QList<NotebookRecord> list = records();
     if (list.size() < 2 || row < 0 || row >= list.size())
@@ -87,11 +87,11 @@ bool NotebookListEditor::diaryDeleteSelected(int row)
     // Only the entry goes: the folder and its notes stay where they are.
     list.removeAt(row);
     store(list);
-    post(DiaryCollectionUpdatedNotification, poster_);
+    post(NotebookListUpdatedNotification, poster_);
     return true;
 }
 
-NotebookListEditor::FolderResult NotebookListEditor::diaryChangeLocation(int row,
+NotebookListEditor::FolderResult NotebookListEditor::notebookChangeLocation(int row,
                                                                          const QString &folder)
 {
     QList<NotebookRecord> list = records();
@@ -104,7 +104,7 @@ NotebookListEditor::FolderResult NotebookListEditor::diaryChangeLocation(int row
     list[row].documentPath = path;
     list[row].bookmark = bookmark;
     store(list);
-    post(DiaryCollectionUpdatedNotification, poster_);
+    post(NotebookListUpdatedNotification, poster_);
     return FolderResult::Chosen;
 }
 
@@ -124,11 +124,11 @@ int NotebookListEditor::moveRow(int from, int to)
         landed = to - 1;
     }
     store(list);
-    post(DiaryCollectionOrderUpdatedNotification, poster_);
+    post(NotebookListOrderUpdatedNotification, poster_);
     return landed;
 }
 
 void NotebookListEditor::announceIconChange(bool fromPane)
 {
-    post(DiaryCollectionUpdatedNotification, fromPane ? poster_ : nullptr);
+    post(NotebookListUpdatedNotification, fromPane ? poster_ : nullptr);
 }

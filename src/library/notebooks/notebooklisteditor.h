@@ -32,7 +32,7 @@ public:
 
     QList<NotebookRecord> records() const;
     // The names in list order.
-    QStringList getDiaryTitles() const;
+    QStringList notebookTitles() const;
 
     // The name of a new notebook: "%@ (%i)" over `base` with the smallest k from 0
     // that no existing name has; at most 100 tries, the last one (99) taken even
@@ -40,12 +40,12 @@ public:
     static QString newNotebookName(const QStringList &existing, const QString &base);
     // Appends a notebook with a new name and no folder; answers its row. Posts
     // nothing: the main window hears of it once it has a folder.
-    int diaryCreateNew(const QString &base);
+    int notebookCreateNew(const QString &base);
 
     RenameResult rename(int row, const QString &name);
     // Fewer than two notebooks: false, nothing changed (the program needs one).
-    bool diaryDeleteSelected(int row);
-    FolderResult diaryChangeLocation(int row, const QString &folder);
+    bool notebookDeleteSelected(int row);
+    FolderResult notebookChangeLocation(int row, const QString &folder);
     // Moves the record at `from` to the drop row `to` (0 .. count): it lands at `to`
     // when moving up, just above `to` when moving down. Answers its new index, -1
     // when nothing moved.

@@ -5,13 +5,13 @@
 #include "library/notebooks/notebookicon.h"
 #include "library/notebooks/notebooklisteditor.h"
 #include "library/notebooks/notebookstore.h"
-#include "library/windows/firstrunsetup.h"
+#include "library/notebooks/firstrunsetup.h"
 #include "platform/bundle.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "platform/windowgeometry.h"
-#include "shared/alerthelper.h"
+#include "platform/window/windowgeometry.h"
+#include "shared/window/alerthelper.h"
 #include "shared/helprequest.h"
 #include "ui_notebookspane.h"
 
@@ -58,14 +58,14 @@ NotebooksPane::~NotebooksPane()
     delete preferenceView_.data();
 }
 
-QTableWidget *NotebooksPane::diaryDisplayOrder() const
+QTableWidget *NotebooksPane::notebookTable() const
 {
-    return ui->diaryDisplayOrder;
+    return ui->notebookTable;
 }
 
-IconWell *NotebooksPane::diaryDisplayIcon() const
+IconWell *NotebooksPane::notebookIconWell() const
 {
-    return ui->diaryDisplayIcon;
+    return ui->notebookIconWell;
 }
 
 void NotebooksPane::setUp()
@@ -81,7 +81,7 @@ void NotebooksPane::setUp()
     ui->removeButton->setToolTip(paneText("REMOVE_TOOLTIP"));
     ui->bookHelpButton->setToolTip(paneText("HELP_TOOLTIP"));
     ui->iconHelpButton->setToolTip(paneText("HELP_TOOLTIP"));
-    QTableWidget *table = ui->diaryDisplayOrder;
+    QTableWidget *table = ui->notebookTable;
     // The columns keep their identifiers; the headers show the localized names.
     table->horizontalHeaderItem(TitleColumn)->setData(Qt::UserRole, QStringLiteral("title"));
     table->horizontalHeaderItem(PathColumn)->setData(Qt::UserRole, QStringLiteral("path"));
@@ -93,7 +93,7 @@ void NotebooksPane::setUp()
     // Another notebook pane (the preferences' or the main window's "+") changed the
     // list: show it as it is now, so that no one edits a notebook already changed.
     for (const char *name :
-         {DiaryCollectionUpdatedNotification, DiaryCollectionOrderUpdatedNotification})
+         {NotebookListUpdatedNotification, NotebookListOrderUpdatedNotification})
         NotificationCenter::defaultCenter().addObserver(this, QLatin1String(name),
                                                         [this](const Notification &notification) {
                                                             if (notification.object != this)
@@ -105,22 +105,22 @@ void NotebooksPane::setUp()
             QTimer::singleShot(0, this, [this] { followOtherChange(); });
     });
     NotificationCenter::defaultCenter().addObserver(
-        this, QLatin1String(DragDropIconAdded), ui->diaryDisplayIcon,
+        this, QLatin1String(DragDropIconAdded), ui->notebookIconWell,
         [this](const Notification &) { dragDropIconAdded(); });
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
         if (!filling_ && selectedRow() >= 0)
-            setDiarySelectedWithIndex(selectedRow());
+            setNotebookSelectedWithIndex(selectedRow());
     });
     connect(table, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (!filling_)
             renameFromTable(row, column);
     });
-    connect(ui->addButton, &QPushButton::clicked, this, &NotebooksPane::diaryCreateNew);
-    connect(ui->removeButton, &QPushButton::clicked, this, &NotebooksPane::diaryDeleteSelected);
+    connect(ui->addButton, &QPushButton::clicked, this, &NotebooksPane::notebookCreateNew);
+    connect(ui->removeButton, &QPushButton::clicked, this, &NotebooksPane::notebookDeleteSelected);
     connect(ui->chooseFolderButton, &QPushButton::clicked, this,
-            &NotebooksPane::diaryChangeLocation);
-    connect(ui->chooseIconButton, &QPushButton::clicked, this, &NotebooksPane::diaryChangeIcon);
-    connect(ui->resetIconButton, &QPushButton::clicked, this, &NotebooksPane::resetDiaryIcon);
+            &NotebooksPane::notebookChangeLocation);
+    connect(ui->chooseIconButton, &QPushButton::clicked, this, &NotebooksPane::notebookChangeIcon);
+    connect(ui->resetIconButton, &QPushButton::clicked, this, &NotebooksPane::resetNotebookIcon);
     connect(ui->showIconBrowserButton, &QPushButton::clicked, this,
             &NotebooksPane::showIconBrowser);
     connect(ui->bookHelpButton, &QToolButton::clicked, this, &NotebooksPane::showBookHelp);
@@ -199,7 +199,7 @@ void NotebooksPane::windowDidBecomeMain()
 
 void NotebooksPane::loadIcon(const QString &path)
 {
-    ui->diaryDisplayIcon->setImage(QImage(path));
+    ui->notebookIconWell->setImage(QImage(path));
     saveCurrentIcon();
 }
 
@@ -234,13 +234,13 @@ QString NotebooksPane::chooseImageWithDialog(QWidget *parent, const QString &tit
 
 int NotebooksPane::selectedRow() const
 {
-    const QList<QTableWidgetSelectionRange> ranges = ui->diaryDisplayOrder->selectedRanges();
+    const QList<QTableWidgetSelectionRange> ranges = ui->notebookTable->selectedRanges();
     return ranges.isEmpty() ? -1 : ranges.first().topRow();
 }
 
 void NotebooksPane::loadDiaries()
 {
-    QTableWidget *table = ui->diaryDisplayOrder;
+    QTableWidget *table = ui->notebookTable;
     const QList<NotebookRecord> records = editor_->records();
     shownNames_.clear();
     for (const NotebookRecord &record : records)
@@ -262,15 +262,15 @@ void NotebooksPane::loadDiaries()
     // Delete, folder choice and the icon act on the selected row: one always is.
     if (!records.isEmpty()) {
         table->selectRow(0);
-        setDiarySelectedWithIndex(0);
+        setNotebookSelectedWithIndex(0);
     } else {
-        ui->diaryDisplayIcon->setImage(QImage());
+        ui->notebookIconWell->setImage(QImage());
     }
 }
 
 void NotebooksPane::followOtherChange()
 {
-    QTableWidget *table = ui->diaryDisplayOrder;
+    QTableWidget *table = ui->notebookTable;
     // An open editor is the only widget the table puts at its current cell.
     if (table->indexWidget(table->currentIndex())) {
         reloadPending_ = true;
@@ -284,31 +284,31 @@ void NotebooksPane::followOtherChange()
     const QList<NotebookRecord> records = editor_->records();
     for (int row = 0; row < records.size(); ++row) {
         if (records.at(row).name == name) {
-            setDiarySelectedWithIndex(row);
+            setNotebookSelectedWithIndex(row);
             break;
         }
     }
 }
 
-void NotebooksPane::setDiarySelectedWithIndex(int row)
+void NotebooksPane::setNotebookSelectedWithIndex(int row)
 {
     const QList<NotebookRecord> records = editor_->records();
     if (row < 0 || row >= records.size())
         return;
     if (selectedRow() != row) {
         filling_ = true;
-        ui->diaryDisplayOrder->selectRow(row);
+        ui->notebookTable->selectRow(row);
         filling_ = false;
     }
-    ui->diaryDisplayIcon->setImage(NotebookIcon::load(records.at(row)));
+    ui->notebookIconWell->setImage(NotebookIcon::load(records.at(row)));
 }
 
-void NotebooksPane::diaryCreateNew()
+void NotebooksPane::notebookCreateNew()
 {
-    const int row = editor_->diaryCreateNew(localized("PREFERENCES_NEW_UNNAMED_BOOK"));
+    const int row = editor_->notebookCreateNew(localized("PREFERENCES_NEW_UNNAMED_BOOK"));
     loadDiaries();
-    setDiarySelectedWithIndex(row);
-    QTableWidget *table = ui->diaryDisplayOrder;
+    setNotebookSelectedWithIndex(row);
+    QTableWidget *table = ui->notebookTable;
     if (QTableWidgetItem *item = table->item(row, TitleColumn)) {
         table->scrollToItem(item);
         table->editItem(item);
@@ -319,7 +319,7 @@ void NotebooksPane::renameFromTable(int row, int column)
 {
     if (column != TitleColumn)
         return;
-    QTableWidgetItem *item = ui->diaryDisplayOrder->item(row, column);
+    QTableWidgetItem *item = ui->notebookTable->item(row, column);
     if (!item)
         return;
     const QString name = item->text();
@@ -342,8 +342,8 @@ void NotebooksPane::renameFromTable(int row, int column)
     case NotebookListEditor::RenameResult::NeedsFolder:
         // After the edit has closed: the chooser is a dialog of its own.
         QTimer::singleShot(0, this, [this, row] {
-            setDiarySelectedWithIndex(row);
-            diaryChangeLocation();
+            setNotebookSelectedWithIndex(row);
+            notebookChangeLocation();
         });
         return;
     case NotebookListEditor::RenameResult::NameTaken:
@@ -359,19 +359,19 @@ void NotebooksPane::renameFromTable(int row, int column)
     filling_ = false;
 }
 
-void NotebooksPane::diaryDeleteSelected()
+void NotebooksPane::notebookDeleteSelected()
 {
     if (editor_->records().size() < 2) {
         AlertHelper::warningWithTitle(localized("LAST_DIARY_CANT_BE_DELETED_TITLE"),
                                       localized("LAST_DIARY_CANT_BE_DELETED_MESSAGE"));
         return;
     }
-    if (!editor_->diaryDeleteSelected(selectedRow()))
+    if (!editor_->notebookDeleteSelected(selectedRow()))
         return;
     loadDiaries();
 }
 
-void NotebooksPane::diaryChangeLocation()
+void NotebooksPane::notebookChangeLocation()
 {
     const int row = selectedRow();
     if (row < 0 || !folderChooser_)
@@ -385,7 +385,7 @@ void NotebooksPane::diaryChangeLocation()
         AlertHelper::warningWithTitle(localized("CRIT_FOLDER_NOT_SUGGESTED_TITLE"),
                                       localized("CRIT_FOLDER_NOT_SUGGESTED_MESSAGE"));
     }
-    if (editor_->diaryChangeLocation(row, folder) != NotebookListEditor::FolderResult::Chosen) {
+    if (editor_->notebookChangeLocation(row, folder) != NotebookListEditor::FolderResult::Chosen) {
         AlertHelper::warningWithTitle(localized("FOLDER_NOT_RECORDED_TITLE"),
                                       localized("FOLDER_NOT_RECORDED_MESSAGE"));
         return;
@@ -393,16 +393,16 @@ void NotebooksPane::diaryChangeLocation()
     const NotebookRecord record = editor_->records().value(row);
     const QImage icon = NotebookIcon::load(record);
     if (!icon.isNull())
-        ui->diaryDisplayIcon->setImage(icon);
+        ui->notebookIconWell->setImage(icon);
     filling_ = true;
-    if (QTableWidgetItem *path = ui->diaryDisplayOrder->item(row, PathColumn)) {
+    if (QTableWidgetItem *path = ui->notebookTable->item(row, PathColumn)) {
         path->setText(record.documentPath);
         path->setToolTip(record.documentPath);
     }
     filling_ = false;
 }
 
-void NotebooksPane::diaryChangeIcon()
+void NotebooksPane::notebookChangeIcon()
 {
     if (!imageChooser_)
         return;
@@ -411,25 +411,25 @@ void NotebooksPane::diaryChangeIcon()
                       localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_MESSAGE"));
     if (file.isEmpty())
         return;
-    ui->diaryDisplayIcon->setImage(QImage(file));
+    ui->notebookIconWell->setImage(QImage(file));
     saveCurrentIcon();
 }
 
 void NotebooksPane::saveCurrentIcon()
 {
-    QImage image = ui->diaryDisplayIcon->image();
+    QImage image = ui->notebookIconWell->image();
     if (!image.isNull()) {
         image = NotebookIcon::imageForStoring(image);
-        ui->diaryDisplayIcon->setImage(image);
+        ui->notebookIconWell->setImage(image);
         // A notebook without a folder has nowhere to keep it: nothing is written.
         NotebookIcon::save(image, editor_->records().value(selectedRow()));
     }
     editor_->announceIconChange(false);
 }
 
-void NotebooksPane::resetDiaryIcon()
+void NotebooksPane::resetNotebookIcon()
 {
-    ui->diaryDisplayIcon->setImage(QImage());
+    ui->notebookIconWell->setImage(QImage());
     NotebookIcon::reset(editor_->records().value(selectedRow()));
     editor_->announceIconChange(true);
 }
@@ -458,14 +458,14 @@ void NotebooksPane::dropRow(int from, int to)
     const int landed = editor_->moveRow(from, to);
     loadDiaries();
     if (landed >= 0 && from >= to)
-        setDiarySelectedWithIndex(selectedRow());
+        setNotebookSelectedWithIndex(selectedRow());
 }
 
 bool NotebooksPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == iconBrowserWindow_ && event->type() == QEvent::WindowActivate)
         windowDidBecomeMain();
-    QTableWidget *table = ui->diaryDisplayOrder;
+    QTableWidget *table = ui->notebookTable;
     if (watched != table->viewport() || event->type() != QEvent::Drop)
         return QObject::eventFilter(watched, event);
     auto *drop = static_cast<QDropEvent *>(event);

@@ -34,8 +34,8 @@ public:
     ~NotebooksPane() override;
 
     QWidget *preferenceView() const { return preferenceView_; }
-    QTableWidget *diaryDisplayOrder() const;
-    IconWell *diaryDisplayIcon() const;
+    QTableWidget *notebookTable() const;
+    IconWell *notebookIconWell() const;
     NotebookListEditor &editor() const { return *editor_; }
     // "Move a chosen notebook to the top" (Sort_Books_Automatically).
     class QCheckBox *sortAutomaticallyBox() const { return sortAutomatically_; }
@@ -57,12 +57,12 @@ public:
 
 public Q_SLOTS:
     void loadDiaries();
-    void setDiarySelectedWithIndex(int row);
-    void diaryCreateNew();
-    void diaryDeleteSelected();
-    void diaryChangeLocation();
-    void diaryChangeIcon();
-    void resetDiaryIcon();
+    void setNotebookSelectedWithIndex(int row);
+    void notebookCreateNew();
+    void notebookDeleteSelected();
+    void notebookChangeLocation();
+    void notebookChangeIcon();
+    void resetNotebookIcon();
     void showBookHelp();
     void showIconHelp();
     void saveCurrentIcon();

@@ -5,7 +5,7 @@
 #include "library/notebooks/notebookstore.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 
 #include <QComboBox>
 
@@ -83,7 +83,7 @@ void NotebookSwitcher::switchTo(const std::function<int()> &chosenIndex,
     hooks_.showNotebook(index);
     if (selectInSidebar)
         showInSidebar(index);
-    NotificationCenter::defaultCenter().post(QLatin1String(DiaryNewSelectedReloadNotesNotification),
+    NotificationCenter::defaultCenter().post(QLatin1String(NotebookSelectedNotification),
                                              parent());
     hooks_.restoreSelection();
 }

@@ -2,7 +2,7 @@
 
 #include "library/notelist/notelistmodel.h"
 #include "library/notelist/noterowbuilder.h"
-#include "library/notes/colorlabel.h"
+#include "library/notefile/colorlabel.h"
 #include "platform/stringstable.h"
 
 #include <QApplication>

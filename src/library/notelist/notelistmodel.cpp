@@ -1,6 +1,6 @@
 #include "library/notelist/notelistmodel.h"
 
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 
 #include <QMimeData>
 

@@ -1,6 +1,6 @@
 #include "library/notes/colorlabelmenuview.h"
 
-#include "library/notes/colorlabel.h"
+#include "library/notefile/colorlabel.h"
 #include "platform/stringstable.h"
 
 #include <QApplication>

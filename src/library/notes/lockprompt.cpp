@@ -2,7 +2,7 @@
 
 #include "platform/fileflags.h"
 #include "platform/stringstable.h"
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 
 namespace {
 QString text(const char *key)

@@ -6,7 +6,7 @@
 #include "library/notelist/contentsearch.h"
 #include "library/notelist/notelistmodel.h"
 #include "library/notelist/notesearch.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/notefile.h"
 #include "library/notes/notefileoperations.h"
 #include "library/notes/notesession.h"
 #include "platform/delayedperform.h"
@@ -86,7 +86,7 @@ NameFieldController::NameFieldController(UserDefaults &defaults, NoteSession &se
     // Another notebook: a search still running for the last one is stopped. (Hits
     // arriving for a list that was replaced otherwise are dropped when they come.)
     NotificationCenter::defaultCenter().addObserver(
-        this, QLatin1String(DiaryNewSelectedReloadNotesNotification),
+        this, QLatin1String(NotebookSelectedNotification),
         [this](const Notification &) { leaveSearch(); });
     ResponderChain::addWindowResponder(widgets_.window, this);
 }
@@ -296,7 +296,7 @@ void NameFieldController::unlockSearchResults(QObject *)
 void NameFieldController::setupAttachmentNotification()
 {
     NotificationCenter::defaultCenter().post(
-        QLatin1String(SetnewDateNotification), widgets_.window,
+        QLatin1String(CurrentNoteTitleChangedNotification), widgets_.window,
         {{QStringLiteral("NewDateString"), widgets_.nameField->text()}});
 }
 

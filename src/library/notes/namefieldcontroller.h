@@ -98,7 +98,7 @@ public Q_SLOTS:
     // Leaves the search hits: lists the whole notebook again, selecting the note
     // whose title is in the field.
     void unlockSearchResults(QObject *sender = nullptr);
-    // Posts SetnewDateNotification with the field's text.
+    // Posts CurrentNoteTitleChangedNotification with the field's text.
     void setupAttachmentNotification();
 
     // Keyboard focus: the name field (its text selected), the editor, the note

@@ -1,6 +1,6 @@
 #include "library/notes/noteactions.h"
 
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notecontextmenu.h"
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notesharing.h"

@@ -3,17 +3,17 @@
 #include "editor/responderchain.h"
 #include "library/notebooks/notebookrecord.h"
 #include "library/notebooks/notebookstore.h"
-#include "library/notelist/notelistcontroller.h"
-#include "library/notelist/notelisting.h"
-#include "library/notes/colorlabel.h"
-#include "library/notes/notefile.h"
+#include "library/notes/notelistcontroller.h"
+#include "library/notefile/notelisting.h"
+#include "library/notefile/colorlabel.h"
+#include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
 #include "library/notes/renamenotedialog.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
 #include "platform/stringstable.h"
-#include "platform/workspace.h"
-#include "shared/alerthelper.h"
+#include "platform/window/workspace.h"
+#include "shared/window/alerthelper.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "library/notes/notefileoperations.h"
 
-#include "library/notelist/notelisting.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/notelisting.h"
+#include "library/notefile/notefile.h"
 #include "platform/fileattributes.h"
 #include "platform/filemanager.h"
 #include "platform/trash.h"

@@ -3,18 +3,18 @@
 #include "documents/textbundle.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/markuplanguages.h"
-#include "library/notelist/notelisting.h"
-#include "library/notes/colorlabel.h"
+#include "library/notefile/notelisting.h"
+#include "library/notefile/colorlabel.h"
 #include "library/notes/lockprompt.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/notefile.h"
 #include "platform/backgroundwork.h"
 #include "platform/delayedperform.h"
 #include "platform/filemanager.h"
 #include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/alerthelper.h"
-#include "shared/cursorpositionattribute.h"
+#include "shared/window/alerthelper.h"
+#include "library/notefile/cursorpositionattribute.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -381,7 +381,7 @@ void NoteSession::warnAboutMixedMarkups(const QString &packagePath)
         package->value(QLatin1String(TextbundleReadResult::UnknownType_String)).toString();
     if (!unknownType.isEmpty()) {
         AlertHelper::criticalWithTitle(
-            QStringLiteral("Unknown Markup-Indentifier"),
+            QStringLiteral("Unknown Markup-Identifier"),
             QStringLiteral("The Markup-Identifier for this document is set to %1. The "
                            "default-markup-language for this document has been set to "
                            "Markdown.")

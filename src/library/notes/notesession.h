@@ -7,9 +7,9 @@
 #include <QString>
 
 #include "editor/lineendings.h"
-#include "library/notes/diskchangecheck.h"
+#include "library/notefile/diskchangecheck.h"
 #include "platform/backgroundwork.h"
-#include "shared/questionbar.h"
+#include "shared/window/questionbar.h"
 
 #include <functional>
 #include <memory>

@@ -3,16 +3,16 @@
 #include "documents/documentexporter.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
 #include "markup/conversiondriver.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
-#include "platform/pasteboard.h"
+#include "platform/window/pasteboard.h"
 #include "platform/stringstable.h"
-#include "platform/workspace.h"
-#include "shared/alerthelper.h"
-#include "shared/weblinks.h"
+#include "platform/window/workspace.h"
+#include "shared/window/alerthelper.h"
+#include "shared/window/weblinks.h"
 
 #include <QApplication>
 #include <QBoxLayout>

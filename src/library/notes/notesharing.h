@@ -3,7 +3,7 @@
 #include "documents/printplaintext.h"
 #include "editor/editabletext.h"
 #include "library/notes/notetarget.h"
-#include "library/windows/editinapplications.h"
+#include "library/notes/editinapplications.h"
 #include "platform/backgroundwork.h"
 
 #include <QObject>

@@ -2,10 +2,10 @@
 
 #include "editor/noteeditor.h"
 #include "library/notebooks/notebookstore.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "platform/stringstable.h"
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 
 namespace {
 QString localized(const char *key)

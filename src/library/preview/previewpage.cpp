@@ -1,6 +1,6 @@
 #include "library/preview/previewpage.h"
 
-#include "library/attachments/attachmentfolder.h"
+#include "library/notefile/attachmentfolder.h"
 #include "markup/conversiondriver.h"
 
 #include <QFile>

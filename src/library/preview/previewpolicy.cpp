@@ -1,6 +1,6 @@
 #include "library/preview/previewpolicy.h"
 
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 
 #include <QMimeDatabase>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "library/preview/previewrenderer.h"
 
 #include "documents/exportreferences.h"
-#include "library/attachments/attachmentfolder.h"
+#include "library/notefile/attachmentfolder.h"
 #include "library/preview/previewpage.h"
 #include "markup/conversiondriver.h"
 #include "markup/zephyl/zephylconverter.h"

@@ -1,7 +1,7 @@
 #include "library/preview/previewschemehandler.h"
 
 #include "platform/regularfile.h"
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 
 #include <QBuffer>
 #include <QDir>

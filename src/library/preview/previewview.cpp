@@ -3,11 +3,11 @@
 #include "editor/responderchain.h"
 #include "library/preview/previewpolicy.h"
 #include "library/preview/previewschemehandler.h"
-#include "platform/pasteboard.h"
+#include "platform/window/pasteboard.h"
 #include "platform/processusage.h"
 #include "platform/stringstable.h"
-#include "platform/urlschemes.h"
-#include "shared/weblinks.h"
+#include "platform/window/urlschemes.h"
+#include "shared/window/weblinks.h"
 
 #include <QChildEvent>
 #include <QContextMenuEvent>

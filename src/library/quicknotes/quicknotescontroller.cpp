@@ -11,10 +11,10 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/alerthelper.h"
+#include "shared/window/alerthelper.h"
 #include "shared/language.h"
-#include "shared/questionbar.h"
-#include "shared/weblinks.h"
+#include "shared/window/questionbar.h"
+#include "shared/window/weblinks.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -110,12 +110,12 @@ QuickNotesController::QuickNotesController(UserDefaults &defaults, const Widgets
     fillContextMenu();
 
     NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(DiaryNewSelectedReloadNotesNotification),
-        [this](const Notification &) { diarychangedReloadNotes(); });
+        this, QString::fromLatin1(NotebookSelectedNotification),
+        [this](const Notification &) { notebookChangedReloadNotes(); });
     if (widgets_.window)
         ResponderChain::addWindowResponder(widgets_.window, this);
 
-    diarychangedReloadNotes();
+    notebookChangedReloadNotes();
 }
 
 QuickNotesController::~QuickNotesController()
@@ -164,7 +164,7 @@ void QuickNotesController::selectRow(int row)
     list->scrollTo(index);
 }
 
-void QuickNotesController::diarychangedReloadNotes()
+void QuickNotesController::notebookChangedReloadNotes()
 {
     model_->load(notebookFolder_ ? notebookFolder_() : QString(), Language::getLanguage());
     showFileProblem();
@@ -241,7 +241,7 @@ bool QuickNotesController::reportWriteError(const QString &reason)
 {
     AlertHelper::criticalWithTitle(text("WRITE_ERROR_TITLE"),
                                    text("WRITE_ERROR_MESSAGE").arg(reason));
-    diarychangedReloadNotes();
+    notebookChangedReloadNotes();
     return false;
 }
 

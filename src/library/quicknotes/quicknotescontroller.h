@@ -3,7 +3,7 @@
 #include "library/notebooks/notebookrecord.h"
 #include "library/quicknotes/quicknoterecord.h"
 #include "library/quicknotes/webnoterequest.h"
-#include "shared/questionbar.h"
+#include "shared/window/questionbar.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,7 +26,7 @@ class UserDefaults;
 // the toolbar button that shows and hides it, the add and edit sheets, inserting
 // notes into the editor, filing notes from the tray's capture pane and web notes
 // arriving from a browser. It follows the current notebook through
-// DiaryNewSelectedReloadNotesNotification and answers its menu commands as a
+// NotebookSelectedNotification and answers its menu commands as a
 // responder of the window.
 class QuickNotesController : public QObject
 {
@@ -87,7 +87,7 @@ public:
 
 public Q_SLOTS:
     // Reads the current notebook's quick notes again.
-    void diarychangedReloadNotes();
+    void notebookChangedReloadNotes();
     // A web-note address from a browser (see WebNoteRequest). A malformed request is
     // refused, and said so in the same bar (IMPORT_ERROR, with an OK button), once
     // for any number that arrive before the user has read it. A well-formed one is shown to the user in

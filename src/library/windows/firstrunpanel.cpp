@@ -1,6 +1,6 @@
 #include "library/windows/firstrunpanel.h"
 
-#include "library/windows/firstrunsetup.h"
+#include "library/notebooks/firstrunsetup.h"
 #include "platform/stringstable.h"
 #include "ui_firstrunpanel.h"
 
@@ -40,7 +40,7 @@ FirstRunPanel::FirstRunPanel(FirstRunSetup &setup, QWidget *parent)
     ui->nameField->setText(setup_.notebookName());
     ui->okButton->setEnabled(setup_.okButtonEnabled());
     connect(ui->nameField, &QLineEdit::textChanged, &setup_,
-            &FirstRunSetup::setFirstRun_DiaryNameString);
+            &FirstRunSetup::setFirstRunNotebookName);
     connect(&setup_, &FirstRunSetup::okButtonEnabledChanged, ui->okButton,
             &QPushButton::setEnabled);
     connect(&setup_, &FirstRunSetup::helpMessageChanged, ui->helpMessageLabel, &QLabel::setText);

@@ -10,7 +10,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/questionbar.h"
+#include "shared/window/questionbar.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -14,44 +14,44 @@
 #include "documents/documentnotifications.h"
 #include "library/attachments/attachmentcontroller.h"
 #include "library/librarynotifications.h"
-#include "library/notebooks/notebookfolderwatcher.h"
+#include "library/notelist/notebookfolderwatcher.h"
 #include "library/notebooks/notebookicon.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/notebookswitcher.h"
 #include "library/notebooks/sidebarlayout.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notelist/notelistmodel.h"
-#include "library/notes/colorlabel.h"
+#include "library/notefile/colorlabel.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/noteactions.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/notefile.h"
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notefileoperations.h"
 #include "library/notes/notesession.h"
 #include "library/notes/notesharing.h"
 #include "library/preview/previewcontroller.h"
 #include "library/quicknotes/quicknotescontroller.h"
-#include "library/windows/firstrunsetup.h"
+#include "library/notebooks/firstrunsetup.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/laststate.h"
 #include "library/windows/noteowner.h"
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "library/windows/swipegesture.h"
-#include "markup/enginesettingscheck.h"
+#include "markup/window/enginesettingscheck.h"
 #include "platform/backgroundwork.h"
 #include "platform/bundle.h"
-#include "platform/closekeys.h"
+#include "platform/window/closekeys.h"
 #include "platform/delayedperform.h"
 #include "platform/log.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "platform/windowgeometry.h"
-#include "shared/alerthelper.h"
+#include "platform/window/windowgeometry.h"
+#include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
-#include "shared/questionbar.h"
+#include "shared/window/questionbar.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -157,9 +157,9 @@ NoteEditor *MainWindow::theEditor() const
 {
     return ui->theEditor;
 }
-QLineEdit *MainWindow::theCurrentFileName() const
+QLineEdit *MainWindow::noteNameField() const
 {
-    return ui->theCurrentFileName;
+    return ui->noteNameField;
 }
 QComboBox *MainWindow::notebookPopup() const
 {
@@ -188,7 +188,7 @@ void MainWindow::init()
     session_ = new NoteSession(defaults_, this);
     noteList_ = new NoteListController(defaults_, *store_, *session_, ui->noteListView, this);
     noteList_->setNoteLetGo([this] {
-        ui->theCurrentFileName->clear();
+        ui->noteNameField->clear();
         showNoEntrySelected();
         postSetnewDate();
     });
@@ -201,9 +201,9 @@ void MainWindow::init()
     switchHooks.rememberSelection = [this] { rememberLastSelection(); };
     switchHooks.showNotebook = [this](int index) {
         session_->close();
-        ui->theCurrentFileName->clear();
+        ui->noteNameField->clear();
         showNoEntrySelected();
-        diaryMenuInit();
+        notebookMenuInit();
         setupNotebookWindowTitleForSelection(index);
         noteList_->clearSelection();
     };
@@ -273,7 +273,7 @@ void MainWindow::init()
     previewWidgets.editor = ui->theEditor;
     previewWidgets.editSegment = ui->editSegment;
     previewWidgets.previewSegment = ui->previewSegment;
-    previewWidgets.contentStack = ui->box_TextBackgroundHack;
+    previewWidgets.contentStack = ui->contentStack;
     previewWidgets.webViewContainer = ui->webViewContainer;
     previewWidgets.counter = ui->wordAndCharCounter;
     preview_ = new PreviewController(
@@ -301,7 +301,7 @@ void MainWindow::init()
     };
     nameField_ =
         new NameFieldController(defaults_, *session_, noteList_->model(),
-                                {this, ui->theCurrentFileName, ui->theEditor, ui->noteListView},
+                                {this, ui->noteNameField, ui->theEditor, ui->noteListView},
                                 std::move(nameHooks), this);
     attachments_ = new AttachmentController(
         defaults_, {this, ui->mainSplitter, ui->toggleAttachmentButton},
@@ -427,10 +427,10 @@ void MainWindow::setUp()
     setUpColorLabelPopup();
     updateEditInPulldownWithExternalApp();
 
-    ui->theCurrentFileName->setPlaceholderText(localized("THE_CURRENT_FILENAME_PLACEHOLDER"));
-    QFont nameFont = ui->theCurrentFileName->font();
+    ui->noteNameField->setPlaceholderText(localized("THE_CURRENT_FILENAME_PLACEHOLDER"));
+    QFont nameFont = ui->noteNameField->font();
     nameFont.setPointSize(18);
-    ui->theCurrentFileName->setFont(nameFont);
+    ui->noteNameField->setFont(nameFont);
     showNoEntrySelected();
     ui->theEditor->setUp();
 
@@ -510,8 +510,8 @@ void MainWindow::registerObservers()
     auto on = [&](const char *name, std::function<void()> handler) {
         center.addObserver(this, key(name), [handler](const Notification &) { handler(); });
     };
-    on(DiaryCollectionUpdatedNotification, [this] { diaryMenuInitFromNotification(); });
-    on(DiaryCollectionOrderUpdatedNotification, [this] { diaryMenuInitOrderFromNotification(); });
+    on(NotebookListUpdatedNotification, [this] { notebookMenuInitFromNotification(); });
+    on(NotebookListOrderUpdatedNotification, [this] { notebookMenuInitOrderFromNotification(); });
     on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
     // An export reads the files: every view of a note writes what it holds first.
     on(ExportWillReadNotesNotification, [this] {
@@ -521,9 +521,9 @@ void MainWindow::registerObservers()
     });
     on(SelectNextNotification, [this] { noteList_->selectNextItemInTable(); });
     on(SelectPreviousNotification, [this] { noteList_->selectPreviousItemInTable(); });
-    on(ReloadFilesForSelectedNoticeBlockNotification, [this] { noteList_->listNotebook(); });
+    on(ReloadNotesOfSelectedNotebookNotification, [this] { noteList_->listNotebook(); });
     on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
-    on(PREF_SAVA_LAST_STATE, [this] { saveLastState(); });
+    on(SaveLastStateNotification, [this] { saveLastState(); });
     on(Notification_Hide_Window_Title, [this] { hideWindowTitleBar(); });
     on(Notification_Show_Window_Title, [this] { showWindowTitlebar(); });
     on(SyncFULLScreenText, [this] { fullscreenSync(); });
@@ -618,12 +618,12 @@ void MainWindow::hideWindowTitleBar()
 void MainWindow::saveLastState()
 {
     session_->flush();
-    LastState::save(defaults_, ui->notebookPopup->currentIndex(), ui->theCurrentFileName->text());
+    LastState::save(defaults_, ui->notebookPopup->currentIndex(), ui->noteNameField->text());
 }
 
 void MainWindow::rememberLastSelection()
 {
-    store_->rememberLastSelection(ui->theCurrentFileName->text());
+    store_->rememberLastSelection(ui->noteNameField->text());
 }
 
 void MainWindow::loadRememberedLastSelection()
@@ -666,7 +666,7 @@ void MainWindow::editInChosen(int index)
 void MainWindow::restoreLastNotebookAndNote()
 {
     ui->navigationView->setSidebarDelegate(switcher_);
-    diaryMenuInit();
+    notebookMenuInit();
     ui->navigationView->selectButtonAtRow(-1);
     const int index = LastState::notebookToRestore(defaults_, ui->notebookPopup->count());
     if (index < 0)
@@ -683,7 +683,7 @@ void MainWindow::restoreLastNotebookAndNote()
         ui->theEditor->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::diaryMenuInit()
+void MainWindow::notebookMenuInit()
 {
     QComboBox *popup = ui->notebookPopup;
     const int remembered = popup->count() ? popup->currentIndex() : -1;
@@ -722,30 +722,30 @@ void MainWindow::diaryMenuInit()
     if (store_->currentIndex() >= 0)
         selection = store_->currentIndex();
     popup->setCurrentIndex(records.isEmpty() ? -1 : selection);
-    NotificationCenter::defaultCenter().post(key(DiaryNewSelectedReloadNotesNotification), this);
+    NotificationCenter::defaultCenter().post(key(NotebookSelectedNotification), this);
     setupNotebookWindowTitleForSelection(selection);
-    NotificationCenter::defaultCenter().post(key(ReloadFilesForSelectedNoticeBlockNotification),
+    NotificationCenter::defaultCenter().post(key(ReloadNotesOfSelectedNotebookNotification),
                                              this);
     ui->scrollViewNavigationBar->update();
 }
 
-void MainWindow::diaryMenuInitFromNotification()
+void MainWindow::notebookMenuInitFromNotification()
 {
     if (ui->notebookPopup->count() > store_->count())
         switcher_->selectFromPopup(nullptr);
-    DelayedPerform::perform(this, QStringLiteral("diaryMenuInit"), 1000,
-                            [this] { diaryMenuInit(); });
+    DelayedPerform::perform(this, QStringLiteral("notebookMenuInit"), 1000,
+                            [this] { notebookMenuInit(); });
 }
 
-void MainWindow::diaryMenuInitOrderFromNotification()
+void MainWindow::notebookMenuInitOrderFromNotification()
 {
     QComboBox *popup = ui->notebookPopup;
     const int index = NotebookStore::indexAfterReorder(store_->records(), popup->currentText(),
                                                        popup->currentIndex());
     popup->setCurrentIndex(index);
     switcher_->showInSidebar(index);
-    DelayedPerform::perform(this, QStringLiteral("diaryMenuInit"), 1000,
-                            [this] { diaryMenuInit(); });
+    DelayedPerform::perform(this, QStringLiteral("notebookMenuInit"), 1000,
+                            [this] { notebookMenuInit(); });
 }
 
 void MainWindow::setupNotebookWindowTitleForSelection(int index)
@@ -764,8 +764,8 @@ void MainWindow::setupNotebookWindowTitleForSelection(int index)
 void MainWindow::postSetnewDate()
 {
     NotificationCenter::defaultCenter().post(
-        key(SetnewDateNotification), this,
-        {{QStringLiteral("NewDateString"), ui->theCurrentFileName->text()}});
+        key(CurrentNoteTitleChangedNotification), this,
+        {{QStringLiteral("NewDateString"), ui->noteNameField->text()}});
 }
 
 void MainWindow::showNoEntrySelected()
@@ -893,7 +893,7 @@ void MainWindow::showNoteOfRow(int row)
         return;
     }
     noteList_->setShownRow(row);
-    ui->theCurrentFileName->setText(loaded.title);
+    ui->noteNameField->setText(loaded.title);
     if (loaded.reading)
         awaitNote();
     else

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "library/notebooks/notebooksidebar.h"
-#include "library/windows/editinapplications.h"
+#include "library/notes/editinapplications.h"
 #include "library/windows/firstrunpanel.h"
-#include "shared/questionbar.h"
+#include "shared/window/questionbar.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -58,7 +58,7 @@ public:
     // The form's parts, for the application and for tests.
     NotebookSidebar *navigationView() const;
     class NoteEditor *theEditor() const;
-    class QLineEdit *theCurrentFileName() const;
+    class QLineEdit *noteNameField() const;
     class QComboBox *notebookPopup() const;
     class QComboBox *colorLabelTagPopupButton() const;
     class QToolButton *editInButton() const;
@@ -147,9 +147,9 @@ private:
     void loadRememberedLastSelection();
     void updateEditInPulldownWithExternalApp();
     void restoreLastNotebookAndNote();
-    void diaryMenuInit();
-    void diaryMenuInitFromNotification();
-    void diaryMenuInitOrderFromNotification();
+    void notebookMenuInit();
+    void notebookMenuInitFromNotification();
+    void notebookMenuInitOrderFromNotification();
     void setupNotebookWindowTitleForSelection(int index);
     void showNoteOfRow(int row);
     void textHasChangedAndShouldBeSaved();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/lineendings.h"
-#include "library/notes/diskchangecheck.h"
+#include "library/notefile/diskchangecheck.h"
 #include "platform/backgroundwork.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/questionbar.h"
+#include "shared/window/questionbar.h"
 
 #include <QList>
 #include <QObject>

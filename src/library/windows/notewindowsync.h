@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/notes/diskchangecheck.h"
+#include "library/notefile/diskchangecheck.h"
 
 #include <QString>
 

@@ -3,9 +3,9 @@
 #include "library/attachments/attachmentpane.h"
 #include "library/attachments/attachmentpreviewpanel.h"
 #include "library/librarynotifications.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
@@ -113,7 +113,7 @@ protected:
 
     void showNote(const QString &title)
     {
-        NotificationCenter::defaultCenter().post(SetnewDateNotification, nullptr,
+        NotificationCenter::defaultCenter().post(CurrentNoteTitleChangedNotification, nullptr,
                                                  {{"NewDateString", title}});
     }
 

@@ -1,10 +1,10 @@
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/librarynotifications.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/archivedvalues.h"
+#include "shared/window/archivedvalues.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentpane.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"

@@ -1,6 +1,6 @@
 #include "library/notebooks/iconwell.h"
 #include "library/notebooks/notebookicon.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "shared/sandboxaccess.h"
 

@@ -30,7 +30,7 @@ protected:
         }
         defaults().setObject(records, "DiarySaveDestinations");
         for (const char *name :
-             {"DiaryCollectionUpdatedNotification", "DiaryCollectionOrderUpdatedNotification"}) {
+             {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification"}) {
             NotificationCenter::defaultCenter().addObserver(
                 &observer, name, [this](const Notification &n) { posted.append(n); });
         }
@@ -38,7 +38,7 @@ protected:
     void TearDown() override { UserDefaults::resetStandardForTesting(); }
 
     UserDefaults &defaults() { return UserDefaults::standard(); }
-    QStringList names() const { return editor.getDiaryTitles(); }
+    QStringList names() const { return editor.notebookTitles(); }
 
     QTemporaryDir dir;
     QObject pane;
@@ -79,8 +79,8 @@ TEST(NotebookListEditorNames, NewNameTakesTheFirstFreeNumber)
 
 TEST_F(NotebookListEditorTest, CreateAppendsANotebookWithoutFolderSilently)
 {
-    editor.diaryCreateNew("Book");
-    EXPECT_EQ(editor.diaryCreateNew("Book"), 5);
+    editor.notebookCreateNew("Book");
+    EXPECT_EQ(editor.notebookCreateNew("Book"), 5);
     EXPECT_EQ(names(), (QStringList{"A", "B", "C", "D", "Book (0)", "Book (1)"}));
     const QVariantMap stored = defaults().arrayForKey("DiarySaveDestinations").last().toMap();
     EXPECT_EQ(stored.value("DiaryDocumentPath"), QVariant(QString("")));
@@ -103,7 +103,7 @@ TEST_F(NotebookListEditorTest, RenameKeepsNamesUnique)
     EXPECT_EQ(editor.rename(0, "b"), R::Renamed);
     EXPECT_EQ(names(), (QStringList{"b", "B", "C", "D"}));
     ASSERT_EQ(posted.size(), 2);
-    EXPECT_EQ(posted.at(1).name, "DiaryCollectionUpdatedNotification");
+    EXPECT_EQ(posted.at(1).name, "NotebookListUpdatedNotification");
     EXPECT_EQ(posted.at(1).object, &pane);
 
     // Without a folder: stored, not yet announced; the folder comes next.
@@ -114,14 +114,14 @@ TEST_F(NotebookListEditorTest, RenameKeepsNamesUnique)
 
 TEST_F(NotebookListEditorTest, TheLastNotebookStays)
 {
-    EXPECT_TRUE(editor.diaryDeleteSelected(1));
+    EXPECT_TRUE(editor.notebookDeleteSelected(1));
     EXPECT_EQ(names(), (QStringList{"A", "C", "D"}));
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.at(0).object, &pane);
     EXPECT_TRUE(QFileInfo(dir.filePath("B")).isDir()) << "the folder stays";
-    EXPECT_TRUE(editor.diaryDeleteSelected(0));
-    EXPECT_TRUE(editor.diaryDeleteSelected(0));
-    EXPECT_FALSE(editor.diaryDeleteSelected(0));
+    EXPECT_TRUE(editor.notebookDeleteSelected(0));
+    EXPECT_TRUE(editor.notebookDeleteSelected(0));
+    EXPECT_FALSE(editor.notebookDeleteSelected(0));
     EXPECT_EQ(names(), QStringList{"D"});
     EXPECT_EQ(posted.size(), 3);
 }
@@ -144,7 +144,7 @@ TEST_F(NotebookListEditorTest, ReorderLandsAtOrJustAboveTheDropRow)
         EXPECT_EQ(editor.moveRow(c.from, c.to), c.landed) << c.from << "->" << c.to;
         EXPECT_EQ(names(), c.order) << c.from << "->" << c.to;
         ASSERT_EQ(posted.size(), 1);
-        EXPECT_EQ(posted.at(0).name, "DiaryCollectionOrderUpdatedNotification");
+        EXPECT_EQ(posted.at(0).name, "NotebookListOrderUpdatedNotification");
     }
     posted.clear();
     EXPECT_EQ(editor.moveRow(4, 0), -1);
@@ -155,7 +155,7 @@ TEST_F(NotebookListEditorTest, ReorderLandsAtOrJustAboveTheDropRow)
 TEST_F(NotebookListEditorTest, AChosenFolderIsRecordedWithItsBookmark)
 {
     QDir().mkpath(dir.filePath("New"));
-    EXPECT_EQ(editor.diaryChangeLocation(2, dir.filePath("New") + "/"),
+    EXPECT_EQ(editor.notebookChangeLocation(2, dir.filePath("New") + "/"),
               NotebookListEditor::FolderResult::Chosen);
     const QVariantMap stored = defaults().arrayForKey("DiarySaveDestinations").at(2).toMap();
     EXPECT_EQ(stored.value("DiaryDocumentPath").toString(), dir.filePath("New"));
@@ -163,11 +163,11 @@ TEST_F(NotebookListEditorTest, AChosenFolderIsRecordedWithItsBookmark)
                   .toLocalFile(),
               dir.filePath("New"));
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted.at(0).name, "DiaryCollectionUpdatedNotification");
+    EXPECT_EQ(posted.at(0).name, "NotebookListUpdatedNotification");
 
     // A folder that cannot be recorded changes nothing.
     const QVariant before = defaults().object("DiarySaveDestinations");
-    EXPECT_EQ(editor.diaryChangeLocation(0, dir.filePath("missing")),
+    EXPECT_EQ(editor.notebookChangeLocation(0, dir.filePath("missing")),
               NotebookListEditor::FolderResult::NotRecorded);
     EXPECT_EQ(defaults().object("DiarySaveDestinations"), before);
     EXPECT_EQ(posted.size(), 1);

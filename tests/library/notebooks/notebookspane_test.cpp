@@ -1,7 +1,7 @@
 #include "library/notebooks/iconwell.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/windows/mainwindow.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
@@ -48,7 +48,7 @@ protected:
         QDir().mkpath(dir.filePath("Ideas"));
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
         for (const char *name :
-             {"DiaryCollectionUpdatedNotification", "DiaryCollectionOrderUpdatedNotification",
+             {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification",
               "Quendra_Help_Viewer_Open_File"}) {
             NotificationCenter::defaultCenter().addObserver(
                 &observer, name, [this](const Notification &n) { posted.append(n); });
@@ -69,7 +69,7 @@ protected:
         UserDefaults::resetStandardForTesting();
     }
 
-    QTableWidget *table() const { return pane->diaryDisplayOrder(); }
+    QTableWidget *table() const { return pane->notebookTable(); }
     QStringList shownNames() const
     {
         QStringList names;
@@ -124,7 +124,7 @@ TEST_F(FoldersPreferencesTest, ANewNotebookIsNamedThenGivenItsFolder)
     EXPECT_FALSE(stored(2).value("DiarySecURL").toByteArray().isEmpty());
     EXPECT_EQ(table()->item(2, 1)->text(), dir.filePath("Ideas"));
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted.at(0).name, "DiaryCollectionUpdatedNotification");
+    EXPECT_EQ(posted.at(0).name, "NotebookListUpdatedNotification");
     EXPECT_EQ(posted.at(0).object, pane.get());
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
@@ -184,20 +184,20 @@ TEST_F(FoldersPreferencesTest, IconsAreStoredInTheSelectedNotebooksFolder)
 
     // Showing the other notebook and back shows each one's icon.
     table()->selectRow(0);
-    EXPECT_TRUE(pane->diaryDisplayIcon()->image().isNull());
+    EXPECT_TRUE(pane->notebookIconWell()->image().isNull());
     table()->selectRow(1);
-    EXPECT_EQ(pane->diaryDisplayIcon()->image().size(), QSize(200, 200));
+    EXPECT_EQ(pane->notebookIconWell()->image().size(), QSize(200, 200));
 
     QTest::mouseClick(button("resetIconButton"), Qt::LeftButton);
     EXPECT_FALSE(QFileInfo::exists(icon));
-    EXPECT_TRUE(pane->diaryDisplayIcon()->image().isNull());
+    EXPECT_TRUE(pane->notebookIconWell()->image().isNull());
     ASSERT_EQ(posted.size(), 2);
     EXPECT_EQ(posted.at(1).object, pane.get());
 
     // A drop on the well is saved the same way.
     QMimeData text;
     text.setText("W");
-    EXPECT_TRUE(pane->diaryDisplayIcon()->performDrop(text));
+    EXPECT_TRUE(pane->notebookIconWell()->performDrop(text));
     EXPECT_EQ(QImageReader(icon).size(), QSize(200, 200)) << "250 x 250, stored at 200";
     EXPECT_EQ(posted.size(), 3);
 }
@@ -208,7 +208,7 @@ TEST_F(FoldersPreferencesTest, DroppingARowReordersAndAnnounces)
     EXPECT_EQ(shownNames(), (QStringList{"Work", "Journal"}));
     EXPECT_EQ(stored(0).value("DiaryName").toString(), "Work");
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted.at(0).name, "DiaryCollectionOrderUpdatedNotification");
+    EXPECT_EQ(posted.at(0).name, "NotebookListOrderUpdatedNotification");
     EXPECT_EQ(pane->selectedRow(), 0);
 }
 
@@ -238,7 +238,7 @@ TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
     EXPECT_TRUE(prefs->preferenceView()->isVisible());
     EXPECT_TRUE(prefs->preferenceView()->isWindow());
 
-    prefs->diaryDisplayOrder()->item(1, 0)->setText("Projects");
+    prefs->notebookTable()->item(1, 0)->setText("Projects");
     // The window rebuilds its notebooks a second after the announcement.
     QTest::qWaitFor([&] { return window.notebookPopup()->itemText(1) == "Projects"; },
                     TestSupport::patienceMs);
@@ -249,13 +249,13 @@ TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
 TEST_F(FoldersPreferencesTest, ADropIsStoredByItsOwnPaneOnly)
 {
     NotebooksPane other;
-    other.diaryDisplayOrder()->selectRow(1);
+    other.notebookTable()->selectRow(1);
     QImage shown(16, 16, QImage::Format_ARGB32);
     shown.fill(Qt::blue);
-    other.diaryDisplayIcon()->setImage(shown);
+    other.notebookIconWell()->setImage(shown);
     QMimeData text;
     text.setText("J");
-    ASSERT_TRUE(pane->diaryDisplayIcon()->performDrop(text));
+    ASSERT_TRUE(pane->notebookIconWell()->performDrop(text));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("Journal/.DiaryIcon.png")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("Work/.DiaryIcon.png")));
 }
@@ -278,9 +278,9 @@ TEST_F(FoldersPreferencesTest, BrowserPicksCountOnceTheBrowserWasActive)
     grid->setCurrentRow(grid->count() - 1);
     EXPECT_TRUE(QFileInfo::exists(icon));
     EXPECT_LE(QImageReader(icon).size().width(), 200);
-    EXPECT_FALSE(pane->diaryDisplayIcon()->image().isNull());
+    EXPECT_FALSE(pane->notebookIconWell()->image().isNull());
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted.at(0).name, "DiaryCollectionUpdatedNotification");
+    EXPECT_EQ(posted.at(0).name, "NotebookListUpdatedNotification");
 }
 
 TEST_F(FoldersPreferencesTest, SortingAutomaticallyHasItsBox)
@@ -302,15 +302,15 @@ TEST_F(FoldersPreferencesTest, TwoPanesFollowEachOthersChanges)
 {
     NotebooksPane other;
     other.preferenceView()->show();
-    QTableWidget *otherTable = other.diaryDisplayOrder();
+    QTableWidget *otherTable = other.notebookTable();
     otherTable->selectRow(1); // Work
     ASSERT_EQ(other.selectedRow(), 1);
 
     // A new notebook is announced once it has its folder.
     folderAnswer = dir.filePath("Ideas");
-    pane->diaryCreateNew();
+    pane->notebookCreateNew();
     table()->selectRow(2);
-    pane->diaryChangeLocation();
+    pane->notebookChangeLocation();
     ASSERT_EQ(otherTable->rowCount(), 3);
     EXPECT_EQ(otherTable->item(2, 1)->text(), dir.filePath("Ideas"));
     EXPECT_EQ(other.selectedRow(), 1);
@@ -320,7 +320,7 @@ TEST_F(FoldersPreferencesTest, TwoPanesFollowEachOthersChanges)
     otherTable->editItem(title);
     ASSERT_NE(otherTable->indexWidget(otherTable->currentIndex()), nullptr);
     table()->selectRow(0);
-    pane->diaryDeleteSelected();
+    pane->notebookDeleteSelected();
     QCoreApplication::processEvents();
     EXPECT_EQ(otherTable->rowCount(), 3);
     auto *field = qobject_cast<QLineEdit *>(otherTable->indexWidget(otherTable->currentIndex()));

@@ -1,7 +1,7 @@
 #include "library/notelist/notelistdelegate.h"
 #include "library/notelist/notelistmodel.h"
-#include "library/notes/colorlabel.h"
-#include "shared/archivedvalues.h"
+#include "library/notefile/colorlabel.h"
+#include "shared/window/archivedvalues.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>

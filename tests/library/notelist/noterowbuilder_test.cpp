@@ -1,5 +1,5 @@
 #include "library/notelist/noterowbuilder.h"
-#include "library/notes/colorlabel.h"
+#include "library/notefile/colorlabel.h"
 
 #include <QDir>
 #include <QFile>

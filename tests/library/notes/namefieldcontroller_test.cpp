@@ -5,11 +5,11 @@
 #include "library/notebooks/notebooksidebar.h"
 #include "library/notebooks/sidebarbutton.h"
 #include "library/notelist/contentsearch.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/windows/mainwindow.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
@@ -53,7 +53,7 @@ protected:
     }
 
     NameFieldController &nameField() const { return window->nameField(); }
-    QLineEdit *field() const { return window->theCurrentFileName(); }
+    QLineEdit *field() const { return window->noteNameField(); }
     QStringList journalEntries() const
     {
         return QDir(dir.filePath("Journal")).entryList(QDir::Files | QDir::Hidden);
@@ -357,7 +357,7 @@ TEST_F(NameFieldTest, TypingPostsTheTitleForTheAttachmentsOnceItPauses)
     QStringList titles;
     QObject observer;
     NotificationCenter::defaultCenter().addObserver(
-        &observer, QLatin1String(SetnewDateNotification), [&titles](const Notification &note) {
+        &observer, QLatin1String(CurrentNoteTitleChangedNotification), [&titles](const Notification &note) {
             titles << note.userInfo.value("NewDateString").toString();
         });
     clock = std::make_unique<DelayedPerform::ManualClock>();

@@ -2,11 +2,11 @@
 // neither blocks nor fills the memory; it simply fails.
 
 #include "library/notelist/noterowbuilder.h"
-#include "library/notes/diskchangecheck.h"
-#include "library/notes/notefile.h"
+#include "library/notefile/diskchangecheck.h"
+#include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
 #include "library/quicknotes/quicknotesfile.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
 
 #include "support/testsupport.h"

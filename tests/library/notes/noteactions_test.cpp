@@ -3,9 +3,9 @@
 #include "editor/responderchain.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/sidebarbutton.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notelist/notelistmodel.h"
-#include "library/notes/colorlabel.h"
+#include "library/notefile/colorlabel.h"
 #include "library/notes/colorlabelmenuview.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notecontextmenu.h"
@@ -16,11 +16,11 @@
 #include "library/windows/mainwindow.h"
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/filemanager.h"
-#include "platform/pasteboard.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/pasteboard.h"
+#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
@@ -233,7 +233,7 @@ TEST_F(NoteActionsTest, DeletingAClickedRowKeepsTheSelectionAndTheOnlyNoteLeaves
     actions().fileCommands().moveNoteToTrash();
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(selectedRow(), -1);
-    EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
+    EXPECT_TRUE(w.noteNameField()->text().isEmpty());
     EXPECT_TRUE(w.theEditor()->isReadOnly());
     EXPECT_FALSE(w.session().hasNote());
     actions().fileCommands().undo();
@@ -288,7 +288,7 @@ TEST_F(NoteActionsTest, RenameSheetRefusesTakenAndUnsafeTitlesEvenWhileTheListIs
     EXPECT_FALSE(FileManager::fileExists(journal("Note 1.txt")));
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten");
     EXPECT_EQ(selectedName(), "Fresh.txt");
-    EXPECT_EQ(w.theCurrentFileName()->text(), "Fresh");
+    EXPECT_EQ(w.noteNameField()->text(), "Fresh");
 }
 
 TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKeepsTheOldTitle)
@@ -300,7 +300,7 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     typeText("!");
     ASSERT_TRUE(actions().fileCommands().renameNoteTo("Note 1.txt", "First"));
     EXPECT_EQ(readFile(journal("First.txt")), "one!");
-    EXPECT_EQ(w.theCurrentFileName()->text(), "First");
+    EXPECT_EQ(w.noteNameField()->text(), "First");
     EXPECT_EQ(w.theEditor()->string(), "one!");
     typeText("?");
     clock.advance(100);
@@ -323,7 +323,7 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     // A title taken meanwhile: the rename fails, the user is told, nothing changes.
     EXPECT_FALSE(actions().fileCommands().renameNoteTo("First.txt", "Note 10"));
     EXPECT_EQ(alertTitles(alerts).size(), 1);
-    EXPECT_EQ(w.theCurrentFileName()->text(), "First");
+    EXPECT_EQ(w.noteNameField()->text(), "First");
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten");
     typeText("#");
     clock.advance(100);
@@ -360,7 +360,7 @@ TEST_F(NoteActionsTest, MoveAndDuplicateCarryTheLatestTextAndNumberTheirCopies)
     EXPECT_EQ(readFile(work("note 2.txt")), "two?");
     EXPECT_FALSE(FileManager::fileExists(journal("note 2.txt")));
     EXPECT_FALSE(listed().contains("note 2.txt"));
-    EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
+    EXPECT_TRUE(w.noteNameField()->text().isEmpty());
 
     // A notebook without a folder takes nothing, and the menu offers it greyed.
     selectRow(0);

@@ -1,4 +1,4 @@
-#include "library/notes/colorlabel.h"
+#include "library/notefile/colorlabel.h"
 #include "library/notes/notefileoperations.h"
 #include "platform/filemanager.h"
 #include "support/testsupport.h"

@@ -5,13 +5,13 @@
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notefileoperations.h"
 #include "library/notes/notesession.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "shared/questionbar.h"
+#include "shared/window/questionbar.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
@@ -283,7 +283,7 @@ TEST_F(WorstTimingTest, ASwitchRightAfterAKeystrokeKeepsIt)
         {"next note", [](WorstTimingTest &t) { t.window->noteList().selectNextItemInTable(); }},
         {"quit",
          [](WorstTimingTest &) {
-             NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
+             NotificationCenter::defaultCenter().post("SaveLastStateNotification");
          }},
         {"window closed", [](WorstTimingTest &t) { t.window->close(); }},
     };
@@ -376,7 +376,7 @@ TEST_F(WorstTimingTest, ANoteDeletedElsewhereWhileTypedIntoIsAskedAbout)
     EXPECT_FALSE(QFileInfo::exists(note("C.txt")));
     EXPECT_FALSE(window->noteList().files().contains("C.txt"));
     EXPECT_TRUE(window->theEditor()->isReadOnly());
-    EXPECT_TRUE(window->theCurrentFileName()->text().isEmpty());
+    EXPECT_TRUE(window->noteNameField()->text().isEmpty());
 
     // Kept instead: the note comes back with the typing in it.
     selectRow(1);

@@ -1,4 +1,4 @@
-#include "library/attachments/attachmentfolder.h"
+#include "library/notefile/attachmentfolder.h"
 #include "library/preview/previewpage.h"
 #include "library/preview/previewpolicy.h"
 #include "library/preview/previewrenderer.h"

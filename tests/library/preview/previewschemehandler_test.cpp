@@ -1,6 +1,6 @@
-#include "library/attachments/attachmentfolder.h"
+#include "library/notefile/attachmentfolder.h"
 #include "library/preview/previewschemehandler.h"
-#include "platform/urlschemes.h"
+#include "platform/window/urlschemes.h"
 #include "support/folderswapper.h"
 #include "support/testsupport.h"
 

@@ -1,9 +1,9 @@
 #include "library/preview/previewpage.h"
 #include "library/preview/previewschemehandler.h"
 #include "library/preview/previewview.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/recordingworkspace.h"
 #include "platform/userdefaults.h"
-#include "shared/weblinks.h"
+#include "shared/window/weblinks.h"
 #include "support/pagescript.h"
 #include "support/testsupport.h"
 

@@ -5,14 +5,14 @@
 #include "library/quicknotes/quicknotesheet.h"
 #include "library/quicknotes/quicknotesmodel.h"
 #include "library/quicknotes/quicknotespane.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/language.h"
 #include "shared/propertylist.h"
-#include "shared/questionbar.h"
+#include "shared/window/questionbar.h"
 #include "support/filemodes.h"
 #include "support/testsupport.h"
 
@@ -99,7 +99,7 @@ protected:
     {
         current = notebook;
         NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(DiaryNewSelectedReloadNotesNotification));
+            QString::fromLatin1(NotebookSelectedNotification));
     }
     QuickNotesModel &model() { return controller->model(); }
 

@@ -1,9 +1,9 @@
 #include "editor/editordefaults.h"
 #include "library/notebooks/notebookstore.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/windows/firstrunpanel.h"
 #include "library/windows/mainwindow.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 

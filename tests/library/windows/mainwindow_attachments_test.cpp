@@ -3,10 +3,10 @@
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentpane.h"
 #include "library/librarynotifications.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notelist/notelistmodel.h"
 #include "library/windows/mainwindow.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
@@ -94,7 +94,7 @@ TEST_F(MainWindowAttachmentsTest, ATypedTitleThatLeavesTheNotebookEmptiesAndDisa
 
     // What the name field posts when typing pauses.
     for (const char *typed : {"..", "."}) {
-        NotificationCenter::defaultCenter().post(SetnewDateNotification, &w,
+        NotificationCenter::defaultCenter().post(CurrentNoteTitleChangedNotification, &w,
                                                  {{"NewDateString", typed}});
         EXPECT_FALSE(model.hasFolder()) << typed;
         EXPECT_TRUE(model.attachments().isEmpty()) << typed;

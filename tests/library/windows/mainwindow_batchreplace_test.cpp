@@ -1,7 +1,7 @@
 #include "editor/batchreplacepanel.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"

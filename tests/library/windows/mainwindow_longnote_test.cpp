@@ -9,8 +9,8 @@
 #include "library/notes/notesession.h"
 #include "library/notes/notesharing.h"
 #include "library/windows/mainwindow.h"
-#include "platform/pasteboard.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/pasteboard.h"
+#include "platform/window/recordingworkspace.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/library/writegate.h"
@@ -93,7 +93,7 @@ TEST_F(MainWindowLongNoteTest, ALongNoteOpensWithItsFirstScreenfulThenEditable)
         WriteGate gate(EditorView::setBeforeBuildForTesting);
         selectNote("Long A.txt");
         ASSERT_TRUE(gate.arrived());
-        EXPECT_EQ(w.theCurrentFileName()->text(), "Long A");
+        EXPECT_EQ(w.noteNameField()->text(), "Long A");
         EXPECT_TRUE(w.theEditor()->isOpening());
         EXPECT_TRUE(w.theEditor()->isReadOnly());
         EXPECT_TRUE(text(longA).startsWith(w.theEditor()->string()));
@@ -126,7 +126,7 @@ TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsBuiltShowsOnlyTheNewest)
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
         QCoreApplication::processEvents();
-        EXPECT_EQ(w.theCurrentFileName()->text(), QFileInfo(next).completeBaseName());
+        EXPECT_EQ(w.noteNameField()->text(), QFileInfo(next).completeBaseName());
         EXPECT_EQ(w.theEditor()->string(),
                   next == "Short.txt" ? QStringLiteral("short") : text(longB));
         EXPECT_FALSE(w.theEditor()->isReadOnly());
@@ -194,7 +194,7 @@ TEST_F(MainWindowLongNoteTest, LeavingAnEditedLongNoteWritesItWhileTheWindowTurn
             EXPECT_GE(turns.ticks(), 3);
             EXPECT_EQ(gate.threads().size(), 1);
         }
-        EXPECT_EQ(w.theCurrentFileName()->text(), c.shown);
+        EXPECT_EQ(w.noteNameField()->text(), c.shown);
         EXPECT_FALSE(w.session().hasEdits());
         window.reset();
         ASSERT_TRUE(TestSupport::finishBackgroundWork());
@@ -253,7 +253,7 @@ TEST_F(MainWindowLongNoteTest, KeysTypedWhileANoteIsReadGoIntoItOnceItIsIn)
             selectNote(name);
             ASSERT_TRUE(gate.arrived());
             // The note is chosen; nothing of the note left stays editable or in view.
-            EXPECT_EQ(w.theCurrentFileName()->text(), QFileInfo(name).completeBaseName());
+            EXPECT_EQ(w.noteNameField()->text(), QFileInfo(name).completeBaseName());
             EXPECT_TRUE(w.session().isReading());
             EXPECT_TRUE(w.theEditor()->isAwaitingText());
             EXPECT_TRUE(w.theEditor()->isReadOnly());
@@ -299,7 +299,7 @@ TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsReadShowsOnlyTheNewest)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
         QCoreApplication::processEvents();
         EXPECT_FALSE(w.session().isReading());
-        EXPECT_EQ(w.theCurrentFileName()->text(), QFileInfo(next).completeBaseName());
+        EXPECT_EQ(w.noteNameField()->text(), QFileInfo(next).completeBaseName());
         EXPECT_EQ(w.theEditor()->string(), text(readFile(journal(next))));
         EXPECT_FALSE(w.theEditor()->isReadOnly());
         EXPECT_FALSE(w.session().hasEdits());
@@ -453,10 +453,10 @@ TEST_F(MainWindowLongNoteTest, TheFirstKeysAfterLaunchOrReturnGoIntoTheNote)
 
     {
         WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
-        w.theCurrentFileName()->setFocus();
-        w.theCurrentFileName()->selectAll();
-        QTest::keyClicks(w.theCurrentFileName(), "Long A");
-        QTest::keyClick(w.theCurrentFileName(), Qt::Key_Return);
+        w.noteNameField()->setFocus();
+        w.noteNameField()->selectAll();
+        QTest::keyClicks(w.noteNameField(), "Long A");
+        QTest::keyClick(w.noteNameField(), Qt::Key_Return);
         ASSERT_TRUE(gate.arrived());
         EXPECT_TRUE(w.theEditor()->isAwaitingText());
         EXPECT_EQ(QApplication::focusWidget(), w.theEditor());
@@ -464,7 +464,7 @@ TEST_F(MainWindowLongNoteTest, TheFirstKeysAfterLaunchOrReturnGoIntoTheNote)
         gate.open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
     }
-    EXPECT_EQ(w.theCurrentFileName()->text(), "Long A");
+    EXPECT_EQ(w.noteNameField()->text(), "Long A");
     EXPECT_EQ(w.theEditor()->string(), "xy" + text(longA));
     ASSERT_TRUE(w.session().flush());
     ASSERT_TRUE(TestSupport::finishBackgroundWork());

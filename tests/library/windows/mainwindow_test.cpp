@@ -9,20 +9,20 @@
 #include "library/notebooks/notebookswitcher.h"
 #include "library/notebooks/sidebarbutton.h"
 #include "library/notelist/contentsearch.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notelist/notelistmodel.h"
-#include "library/notes/colorlabel.h"
+#include "library/notefile/colorlabel.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notecontextmenu.h"
 #include "library/notes/notesession.h"
 #include "library/windows/mainwindow.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/fileflags.h"
 #include "platform/notificationcenter.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, SelectTypeWaitAndTheFileHoldsTheText)
 {
     MainWindow &w = open();
     selectRow(0);
-    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
+    EXPECT_EQ(w.noteNameField()->text(), "Note 1");
     EXPECT_EQ(w.theEditor()->string(), "one\nsecond line");
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     typeText(" and more");
@@ -174,8 +174,8 @@ TEST_F(MainWindowTest, SwitchingNotesWithinTheDelayLosesNothing)
 TEST_F(MainWindowTest, ANewTitleMakesANoteOnTheFirstSave)
 {
     MainWindow &w = open();
-    w.theCurrentFileName()->setText("Fresh idea");
-    QTest::keyClick(w.theCurrentFileName(), Qt::Key_Return);
+    w.noteNameField()->setText("Fresh idea");
+    QTest::keyClick(w.noteNameField(), Qt::Key_Return);
     EXPECT_FALSE(w.theEditor()->isReadOnly());
     typeText("brand new");
     QTest::qWaitFor([&] { return readFile(journal("Fresh idea.txt")) == "brand new"; },
@@ -197,14 +197,14 @@ TEST_F(MainWindowTest, LastStateRoundTrip)
         MainWindow &w = open();
         QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
         selectRow(0);
-        NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
+        NotificationCenter::defaultCenter().post("SaveLastStateNotification");
         EXPECT_EQ(defaults().integerForKey("SAVE_LAST_STATE_NOTEBOOK"), 1);
         EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Plan");
     }
     window.reset();
     MainWindow &again = open();
     EXPECT_EQ(again.notebooks().savePath(), dir.filePath("Work") + "/");
-    EXPECT_EQ(again.theCurrentFileName()->text(), "Plan");
+    EXPECT_EQ(again.noteNameField()->text(), "Plan");
     EXPECT_EQ(again.theEditor()->string(), "plan");
 
     // A note that went away restores the notebook only.
@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, LastStateRoundTrip)
     QFile::remove(dir.filePath("Work/Plan.txt"));
     MainWindow &third = open();
     EXPECT_EQ(third.notebooks().savePath(), dir.filePath("Work") + "/");
-    EXPECT_TRUE(third.theCurrentFileName()->text().isEmpty());
+    EXPECT_TRUE(third.noteNameField()->text().isEmpty());
 }
 
 TEST_F(MainWindowTest, NotebookRemembersItsLastNote)
@@ -220,9 +220,9 @@ TEST_F(MainWindowTest, NotebookRemembersItsLastNote)
     MainWindow &w = open();
     selectRow(2);
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
-    EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
+    EXPECT_TRUE(w.noteNameField()->text().isEmpty());
     QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
-    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 10");
+    EXPECT_EQ(w.noteNameField()->text(), "Note 10");
 }
 
 TEST_F(MainWindowTest, LineEndsAndNoBreakSpacesSurviveASave)
@@ -241,19 +241,19 @@ TEST_F(MainWindowTest, NextAndPreviousSaveFirstAndStopAtTheEnds)
 {
     MainWindow &w = open();
     w.noteList().selectPreviousItemInTable(); // nothing selected: nowhere to go
-    EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
+    EXPECT_TRUE(w.noteNameField()->text().isEmpty());
     w.noteList().selectNextItemInTable(); // from nothing: the first row
-    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
+    EXPECT_EQ(w.noteNameField()->text(), "Note 1");
     typeText("+");
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     w.noteList().selectNextItemInTable();
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one\nsecond line+");
-    EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
+    EXPECT_EQ(w.noteNameField()->text(), "note 2");
     w.noteList().selectNextItemInTable();
     w.noteList().selectNextItemInTable(); // past the end: stays
-    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 10");
+    EXPECT_EQ(w.noteNameField()->text(), "Note 10");
     w.noteList().selectPreviousItemInTable();
-    EXPECT_EQ(w.theCurrentFileName()->text(), "note 2");
+    EXPECT_EQ(w.noteNameField()->text(), "note 2");
 }
 
 TEST_F(MainWindowTest, ReactivationReloadsAChangedNoteAndRelistsAChangedFolder)
@@ -279,7 +279,7 @@ TEST_F(MainWindowTest, ReactivationReloadsAChangedNoteAndRelistsAChangedFolder)
     w.windowDidBecomeMain();
     EXPECT_EQ(w.theEditor()->string(), "edited elsewhere");
     EXPECT_TRUE(listed().contains("Arrived.txt"));
-    EXPECT_EQ(w.theCurrentFileName()->text(), "Note 1");
+    EXPECT_EQ(w.noteNameField()->text(), "Note 1");
     const QModelIndexList selected = w.noteList().view()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(listed().at(selected.first().row()), "Note 1.txt");
@@ -317,7 +317,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     QVariantList records = defaults().arrayForKey("DiarySaveDestinations");
     records.move(1, 0);
     defaults().setObject(records, "DiarySaveDestinations");
-    NotificationCenter::defaultCenter().post(DiaryCollectionOrderUpdatedNotification);
+    NotificationCenter::defaultCenter().post(NotebookListOrderUpdatedNotification);
     QTest::qWaitFor([&] { return w.notebookPopup()->currentIndex() == 0; },
                     TestSupport::patienceMs);
     EXPECT_EQ(w.notebookPopup()->currentIndex(), 0);
@@ -330,7 +330,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     records = defaults().arrayForKey("DiarySaveDestinations");
     records.removeAt(1);
     defaults().setObject(records, "DiarySaveDestinations");
-    NotificationCenter::defaultCenter().post(DiaryCollectionUpdatedNotification);
+    NotificationCenter::defaultCenter().post(NotebookListUpdatedNotification);
     QTest::qWaitFor([&] { return w.notebookPopup()->count() == 2; }, TestSupport::patienceMs);
     EXPECT_EQ(w.notebookPopup()->count(), 2);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, AMissingNotebookFolderIsReported)
     MainWindow &w = open();
     QDir(dir.filePath("Journal")).removeRecursively();
     const qsizetype before = alerts.requests().size();
-    NotificationCenter::defaultCenter().post(ReloadFilesForSelectedNoticeBlockNotification);
+    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
     EXPECT_EQ(alerts.requests().size(), before + 1);
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_TRUE(w.theEditor()->isReadOnly());
@@ -374,11 +374,11 @@ TEST_F(MainWindowTest, ObserversOfTheWindow)
     MainWindow &w = open();
     (void)w;
     for (const char *name :
-         {"DiaryCollectionUpdatedNotification", "DiaryCollectionOrderUpdatedNotification",
+         {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification",
           "TextChangedShouldBeSavedNotification", "SelectNextNotification",
           "SelectPreviousNotification", "CSSStyleChangePerformReload",
-          "ReloadFilesForSelectedNoticeBlockNotification", "AutoOpenAttachmentViewNotification",
-          "AutoCloseAttachmentViewNotification", "UpdateSetExternalEditor", "PREF_SAVA_LAST_STATE",
+          "ReloadNotesOfSelectedNotebookNotification", "AutoOpenAttachmentViewNotification",
+          "AutoCloseAttachmentViewNotification", "UpdateSetExternalEditor", "SaveLastStateNotification",
           "Notification_Hide_Window_Title", "Notification_Show_Window_Title", "SyncFULLScreenText",
           "setupSidebarNotification"})
         EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
@@ -396,7 +396,7 @@ TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
     EXPECT_TRUE(FileFlags::isImmutable(dir.filePath("Work")));
     EXPECT_EQ(listed(), QStringList{"Plan.txt"}); // the listing goes on
     // Listed again without leaving: not asked again.
-    NotificationCenter::defaultCenter().post(ReloadFilesForSelectedNoticeBlockNotification);
+    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
     EXPECT_EQ(alerts.requests().size(), asked);
     FileFlags::setImmutable(dir.filePath("Work"), false);
 }
@@ -493,7 +493,7 @@ TEST_F(MainWindowTest, QuittingSavesTheLastSecondOfTyping)
     selectRow(2);
     typeText(" at quit");
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
-    NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
+    NotificationCenter::defaultCenter().post("SaveLastStateNotification");
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit");
     EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Note 10");
     typeText("!");
@@ -530,7 +530,7 @@ TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
         MainWindow &w = open();
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.three));
         // A search lists its one hit: the title counts it, and the whole list after.
-        w.theCurrentFileName()->setText("note 2");
+        w.noteNameField()->setText("note 2");
         w.nameField().performGrepSearchHelper();
         QTest::qWaitFor([&] { return !w.nameField().contentSearch().isRunning(); },
                         TestSupport::patienceMs);
@@ -615,7 +615,7 @@ TEST_F(MainWindowTest, ANewNotebookWithoutAFolderIsNotSwitchedTo)
     NotebooksPane *pane = w.notebookPreferences();
     ASSERT_NE(pane, nullptr);
     DelayedPerform::ManualClock clock;
-    pane->diaryCreateNew();
+    pane->notebookCreateNew();
     // Past anything the window does a while later (a rebuild of the menus comes a
     // second after a change): it must not switch then either.
     QCoreApplication::processEvents();

@@ -30,7 +30,7 @@ TEST(MarkdownExtensionsLog, UnreadableTocRangeFailsTheStepOnly)
         MarkdownConverter(QStringLiteral("{{TOC:}}\n\n# A *b*"), MarkdownFlavour::multiMarkdown())
             .transform();
     EXPECT_EQ(html, QStringLiteral("<p>{{TOC:}}</p>\n\n<h1>A <em>b</em></h1>"));
-    EXPECT_TRUE(log.contains(QStringLiteral("EXCEPTIOM: - toc_create - ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("EXCEPTION: - toc_create - ")));
 }
 
 TEST(MarkdownExtensionsLog, WrongAbbreviationsAreLoggedAndStay)

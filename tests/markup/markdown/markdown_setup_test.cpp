@@ -148,7 +148,7 @@ TEST_F(MarkdownSetupTest, AFailingPassIsLoggedAndTheOthersRun)
     LogCapture log;
     FailingLineBreaks converter(QStringLiteral("# T\n\n*a*  \nb"));
     EXPECT_EQ(converter.transform(), QStringLiteral("<h1>T</h1>\n\n<p><em>a</em>  \nb</p>"));
-    EXPECT_TRUE(log.messages().contains(QStringLiteral("EXCEPTIOM: - nl2br - boom")));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("EXCEPTION: - nl2br - boom")));
 }
 
 TEST_F(MarkdownSetupTest, RuleTablesHaveTheirRowsInOrder)

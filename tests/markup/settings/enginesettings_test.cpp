@@ -2,14 +2,14 @@
 // pane's logic, driven headless with fake interpreters (small shell scripts),
 // scripted alerts and a recording workspace.
 #include "markup/conversiondriver.h"
-#include "markup/enginesettingscheck.h"
-#include "markup/interpreterpanemodel.h"
+#include "markup/window/enginesettingscheck.h"
+#include "markup/window/interpreterpanemodel.h"
 #include "markup/interpretertester.h"
 #include "markup/platformpolicy.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/log.h"
 #include "platform/notificationcenter.h"
-#include "platform/recordingworkspace.h"
+#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"

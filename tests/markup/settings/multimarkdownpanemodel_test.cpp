@@ -1,5 +1,5 @@
 #include "markup/conversiondriver.h"
-#include "markup/multimarkdownpanemodel.h"
+#include "markup/window/multimarkdownpanemodel.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/filemodes.h"

@@ -2,7 +2,7 @@
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/notelist/notelistcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 

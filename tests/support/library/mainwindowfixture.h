@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/windows/mainwindow.h"
-#include "platform/alertpresenter.h"
+#include "platform/window/alertpresenter.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,191 @@
+#include "library/notes/notelistcontroller.h"
+
+#include "library/notebooks/notebookstore.h"
+#include "library/notelist/notelistdelegate.h"
+#include "library/notefile/notelisting.h"
+#include "library/notelist/notelistmodel.h"
+#include "library/notes/lockprompt.h"
+#include "library/notefile/notefile.h"
+#include "library/notes/notesession.h"
+#include "platform/stringstable.h"
+#include "platform/userdefaults.h"
+#include "shared/window/alerthelper.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QListView>
+
+namespace {
+QString localized(const char *key)
+{
+    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+}
+} // namespace
+
+NoteListController::NoteListController(UserDefaults &defaults, NotebookStore &notebooks,
+                                       NoteSession &session, QListView *view, QObject *parent)
+    : QObject(parent), defaults_(defaults), notebooks_(notebooks), session_(session), view_(view),
+      model_(new NoteListModel(this))
+{
+    view_->setModel(model_);
+    view_->setItemDelegate(new NoteListDelegate(this));
+    // Every row has the same height: the view need not ask each of thousands.
+    view_->setUniformItemSizes(true);
+    view_->setDragDropMode(QAbstractItemView::DragOnly);
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (programSelection_)
+            return;
+        const int row = selectedRow();
+        if (row >= 0)
+            Q_EMIT rowChosen(row);
+    });
+}
+
+const QStringList &NoteListController::files() const
+{
+    return model_->files();
+}
+
+QStringList NoteListController::notesIn(const QString &folder) const
+{
+    if (folder.isEmpty())
+        return QStringList();
+    return NoteListing::notesInFolder(folder, NoteFile::defaultExtension(defaults_));
+}
+
+void NoteListController::show(const QStringList &files, bool markShownNote)
+{
+    const NoteRowSettings settings = NoteRowSettings::fromDefaults(defaults_);
+    const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
+    programSelection_ = true;
+    model_->setFiles(
+        notebooks_.savePath(), files, settings,
+        [font](const QString &text) { return QFontMetricsF(font).horizontalAdvance(text); },
+        markShownNote ? session_.title() : QString(), markShownNote ? session_.colorLabel() : 0);
+    programSelection_ = false;
+}
+
+void NoteListController::listNotebook()
+{
+    if (!session_.close())
+        return;
+    selectQuietly(-1);
+    shownRow_ = -1;
+    if (noteLetGo_)
+        noteLetGo_();
+
+    const QString folder = notebooks_.savePath();
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        AlertHelper::criticalWithTitle(localized("CRIT_NOTEBOOK_DOESNT_EXIST_TITLE"),
+                                       localized("CRIT_NOTEBOOK_DOESNT_EXIST_MESSAGE"));
+    }
+    if (!folder.isEmpty() && folder != lockFolderLastPathChecked_) {
+        lockFolderLastPathChecked_ = folder;
+        LockPrompt::askToUnlockIfLocked(folder, LockPrompt::Kind::Folder);
+    }
+    if (const std::optional<QString> format =
+            defaults_.optionalString(QStringLiteral("DragDropEntryFormat")))
+        model_->setDragDropEntryFormat(*format);
+    show(notesIn(folder), false);
+}
+
+void NoteListController::listNotebookSelecting(const QString &fileName)
+{
+    const int previous = selectedRow();
+    const QStringList files = notesIn(notebooks_.savePath());
+    show(files, true);
+    const int row = NoteListing::rowToSelect(files, fileName, previous);
+    if (row >= 0)
+        selectRow(row, true);
+}
+
+void NoteListController::listFiles(const QStringList &files)
+{
+    show(files, true);
+}
+
+void NoteListController::relistKeepingShownNote(const QStringList &files)
+{
+    // Never another note behind the user: only the open one is selected again.
+    show(files, true);
+    shownRow_ = session_.hasNote() ? int(files.indexOf(session_.fileName())) : -1;
+    programSelection_ = true;
+    selectRow(shownRow_, false);
+    programSelection_ = false;
+}
+
+void NoteListController::reformat()
+{
+    model_->reformat(session_.title(), session_.colorLabel());
+}
+
+void NoteListController::reformatLater()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { reformat(); }, Qt::QueuedConnection);
+}
+
+int NoteListController::selectedRow() const
+{
+    const QModelIndexList rows = view_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void NoteListController::selectRow(int row, bool scroll)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const QModelIndex index = model_->index(row);
+    view_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (scroll)
+        view_->scrollTo(index);
+}
+
+void NoteListController::selectQuietly(int row)
+{
+    programSelection_ = true;
+    if (row >= 0)
+        selectRow(row, true);
+    else
+        view_->clearSelection();
+    programSelection_ = false;
+}
+
+void NoteListController::selectFile(const QString &fileName)
+{
+    const int row = model_->rowOf(fileName);
+    if (row >= 0)
+        selectRow(row, true);
+}
+
+void NoteListController::clearSelection()
+{
+    view_->clearSelection();
+}
+
+void NoteListController::selectNextItemInTable(QObject *)
+{
+    const int row = selectedRow();
+    const int target = row < 0 ? 0 : row + 1;
+    if (target >= model_->rowCount()) {
+        QApplication::beep();
+        return;
+    }
+    if (!session_.flush())
+        return;
+    selectRow(target, true);
+}
+
+void NoteListController::selectPreviousItemInTable(QObject *)
+{
+    const int row = selectedRow();
+    if (row <= 0) {
+        QApplication::beep();
+        return;
+    }
+    if (!session_.flush())
+        return;
+    selectRow(row - 1, true);
+}
