@@ -19,7 +19,12 @@ Fails (exit status 1, one line per fault) when
   is defined as a constant in two places under src/: a notification name, a
   setting key or a drag type must have one definition, in the lowest layer that
   uses it, or the two copies can drift apart. Values that are equal by chance and
-  mean different things are listed in COINCIDENCES, with the reason.
+  mean different things are listed in COINCIDENCES, with the reason;
+- the folders inside a layer (src/library/notes, src/library/notelist, ...) include
+  each other in a circle: a folder may include only folders that never include it
+  back, directly or through others, so that they can be read and changed in one
+  order. The files at a layer's top (src/library/librarynotifications.h) belong to
+  no folder and may be included from any.
 
 Needs no build: it reads the sources only.
 """
@@ -196,8 +201,73 @@ def check_constants(root, coincidences):
     return faults
 
 
+def folder_graph(root):
+    """{layer: {folder: {included folder: [an example "file -> include"]}}} for the
+    folders directly below each layer under src/."""
+    graph = {}
+    for rel, path in source_files(root, ("src",)):
+        parts = rel.split("/")
+        if len(parts) < 4:
+            continue
+        layer, folder = parts[1], parts[2]
+        for include in INCLUDE.findall(strip_comments(read(path))):
+            target = include.split("/")
+            if len(target) < 3 or target[0] != layer or target[1] == folder:
+                continue
+            edges = graph.setdefault(layer, {}).setdefault(folder, {})
+            edges.setdefault(target[1], []).append(f"{rel} -> {include}")
+    return graph
+
+
+def check_folder_cycles(root):
+    """One fault per circle of folders inside a layer, naming one include per step."""
+    faults = []
+    for layer, edges in sorted(folder_graph(root).items()):
+        # Tarjan's strongly connected components: a component of more than one
+        # folder is a circle.
+        index, low, stack, on_stack, components = {}, {}, [], set(), []
+
+        def visit(node):
+            index[node] = low[node] = len(index)
+            stack.append(node)
+            on_stack.add(node)
+            for nxt in sorted(edges.get(node, {})):
+                if nxt not in index:
+                    visit(nxt)
+                    low[node] = min(low[node], low[nxt])
+                elif nxt in on_stack:
+                    low[node] = min(low[node], index[nxt])
+            if low[node] == index[node]:
+                component = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    component.append(member)
+                    if member == node:
+                        break
+                if len(component) > 1:
+                    components.append(sorted(component))
+
+        for node in sorted(edges):
+            if node not in index:
+                visit(node)
+        for component in components:
+            steps = [
+                f"{a} -> {b} ({edges[a][b][0]})"
+                for a in component
+                for b in sorted(edges.get(a, {}))
+                if b in component
+            ]
+            faults.append(
+                f"src/{layer}: the folders {', '.join(component)} include each other in a "
+                f"circle: " + "; ".join(steps) + "; move the file that closes the circle "
+                f"so that the folders include each other one way only"
+            )
+    return faults
+
+
 def check(root, hubs=HUBS, coincidences=COINCIDENCES):
-    return check_hubs(root, hubs) + check_constants(root, coincidences)
+    return check_hubs(root, hubs) + check_constants(root, coincidences) + check_folder_cycles(root)
 
 
 def self_test():
@@ -271,6 +341,37 @@ def self_test():
             },
             [],
         ),
+        (
+            "two folders of a layer that include each other",
+            {
+                "src/library/notes/note.h": "#pragma once\n",
+                "src/library/notes/session.cpp": '#include "library/notelist/model.h"\n',
+                "src/library/notelist/model.h": "#pragma once\n",
+                "src/library/notelist/model.cpp": '#include "library/notes/note.h"\n',
+            },
+            ["src/library: the folders notelist, notes include each other in a circle: "
+             "notelist -> notes (src/library/notelist/model.cpp -> library/notes/note.h); "
+             "notes -> notelist (src/library/notes/session.cpp -> library/notelist/model.h)"],
+        ),
+        (
+            "a circle through three folders, and one only named in a comment",
+            {
+                "src/library/a/a.h": '#include "library/b/b.h"\n',
+                "src/library/b/b.h": '#include "library/c/c.h"\n',
+                "src/library/c/c.h": '// not #include "library/b/b.h"\n#include "library/a/a.h"\n',
+            },
+            ["src/library: the folders a, b, c include each other in a circle"],
+        ),
+        (
+            "folders in one order, and the layer's top included from both ways",
+            {
+                "src/library/notelist/model.h": '#include "library/librarynotifications.h"\n',
+                "src/library/notes/session.cpp": '#include "library/notelist/model.h"\n',
+                "src/library/libraryhelpers.h": '#include "library/notes/session.h"\n',
+                "src/editor/lines/a.h": '#include "library/notes/x.h"\n',
+            },
+            [],
+        ),
     ]
     failed = 0
     for title, changes, expected in cases:
@@ -299,7 +400,7 @@ def main(argv):
     if faults:
         print(f"check-includes: {len(faults)} fault(s)")
         return 1
-    print("check-includes: hub headers and constants are in order")
+    print("check-includes: hub headers, constants and folders are in order")
     return 0
 
 
