@@ -130,13 +130,6 @@ QString DocumentExporter::parkedItemPrefix()
     return QStringLiteral(".previous");
 }
 
-QStringList DocumentExporter::availableExportTypes()
-{
-    return {QStringLiteral("RTF"),        QStringLiteral("RTFD"),    QStringLiteral("HTML"),
-            QStringLiteral("DOC"),        QStringLiteral("ODT"),     QStringLiteral("PDF"),
-            QStringLiteral("Textbundle"), QStringLiteral("Textpack")};
-}
-
 bool DocumentExporter::quickExportForFile(const QString &file, const QString &withFormat,
                                           const QString &toDest, const QString &andMarkupLanguage)
 {

@@ -32,9 +32,6 @@ public:
         Textpack,
     };
 
-    // The display list of the formats; nothing calls it.
-    static QStringList availableExportTypes();
-
     // A document is made in a work folder beside its destination, named this prefix
     // and six letters or digits (see WorkFolder); one a killed export left behind
     // goes at the next export into that folder.

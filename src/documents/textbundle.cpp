@@ -425,11 +425,6 @@ std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &pat
     return result;
 }
 
-std::optional<QVariantMap> Textbundle::readTextbundleFromURL(const QUrl &url)
-{
-    return readTextbundleFromPath(url.toLocalFile());
-}
-
 std::optional<QVariantMap> Textbundle::readTextpackFromPath(const QString &path)
 {
     std::unique_ptr<WorkFolder> work = freshWorkFolder(unpackFolderPrefix);
@@ -455,11 +450,6 @@ std::optional<QVariantMap> Textbundle::readTextpackFromPath(const QString &path)
         }
     }
     return std::nullopt;
-}
-
-std::optional<QVariantMap> Textbundle::readTextpackFromURL(const QUrl &url)
-{
-    return readTextpackFromPath(url.toLocalFile());
 }
 
 void Textbundle::cleanTextpackTempFiles()

@@ -58,11 +58,9 @@ public:
     // something outside the package is not read through: the text reads as empty
     // and the asset is left out.
     static std::optional<QVariantMap> readTextbundleFromPath(const QString &path);
-    static std::optional<QVariantMap> readTextbundleFromURL(const QUrl &url);
     // nullopt when the archive is refused (beyond archiveLimits(), unsafe, damaged
     // or cut short) or holds no package; nothing of a refused archive stays behind.
     static std::optional<QVariantMap> readTextpackFromPath(const QString &path);
-    static std::optional<QVariantMap> readTextpackFromURL(const QUrl &url);
     static void cleanTextpackTempFiles();
     // Removes the work folders of writes and unpackings that a killed process left in
     // the support folder (see WorkFolder::removeStale); done whenever one is made.

@@ -31,7 +31,6 @@ public:
     void undo();
     void redo();
     bool isUndoing() const { return undoing_; }
-    bool isRedoing() const { return redoing_; }
 
     QString undoActionName() const;
     QString redoActionName() const;
@@ -41,7 +40,6 @@ public:
 
     void removeAllActions();
     std::size_t undoCount() const { return undoStack_.size(); }
-    std::size_t redoCount() const { return redoStack_.size(); }
 
 private:
     struct Group

@@ -1376,20 +1376,8 @@ void EditorView::setTextviewBackgroundColor()
     QPalette p = palette();
     p.setColor(QPalette::Base, colour);
     setPalette(p);
-    if (backgroundBox_) {
-        QPalette boxPalette = backgroundBox_->palette();
-        boxPalette.setColor(QPalette::Window, colour);
-        backgroundBox_->setPalette(boxPalette);
-        backgroundBox_->setAutoFillBackground(true);
-    }
     // A repaint is all this toolkit needs; no window nudge.
     viewport()->update();
-}
-
-void EditorView::setBackgroundBox(QWidget *box)
-{
-    backgroundBox_ = box;
-    setTextviewBackgroundColor();
 }
 
 void EditorView::setTextFieldPadding()

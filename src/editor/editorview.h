@@ -158,19 +158,12 @@ public:
     QString closeTag() const { return closeTag_; }
     CaretMetrics caretMetrics() const { return caret_; }
     QColor caretColor() const { return caretColour_; }
-    bool customIBeam() const { return customIBeam_; }
     bool alphanumericListAutoContinue() const { return alphanumericList_AutoContinue_; }
     bool spellCheckingEnabled() const { return options_.checkSpelling; }
-    bool grammarCheckingEnabled() const { return options_.checkGrammar; }
     bool smartInsertDeleteEnabled() const { return options_.smartInsertDelete; }
-    bool autocorrectEnabled() const { return options_.autocorrect; }
-    bool ltResultsNeedRefresh() const { return ltResultsNeedRefresh_; }
-    void clearLTResultsFlag() { ltResultsNeedRefresh_ = false; }
     EditorFindBar *findBar() const { return findBar_; }
     // The line-number ruler, made by the first layout.
     MarkerLineNumberView *lineNumberView() const { return lineNumberView_; }
-    // The box behind the editor whose fill follows the editor background.
-    void setBackgroundBox(QWidget *box);
 
 public Q_SLOTS:
     void undo();
@@ -337,7 +330,6 @@ private:
     SpellingHighlighter *highlighter_ = nullptr;
     EditorFindBar *findBar_ = nullptr;
     MarkerLineNumberView *lineNumberView_ = nullptr;
-    QPointer<QWidget> backgroundBox_;
     QPointer<CriticMarkupPopover> criticPopover_;
     QTimer caretBlink_;
     QTimer spellingRangeTimer_;

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
-#include <QPropertyAnimation>
 
 NotebookSidebar::NotebookSidebar(QWidget *parent) : QWidget(parent)
 {
@@ -220,14 +219,7 @@ void NotebookSidebar::moveSelectionImage()
     const QRect target = SidebarLayout::selectionImageFrame(QRectF(cell->geometry()),
                                                             QSizeF(selectorImageView_->size()))
                              .toRect();
-    if (animateSelection_ && animationDuration_ > 0) {
-        auto *animation = new QPropertyAnimation(selectorImageView_, "geometry", this);
-        animation->setDuration(int(animationDuration_ * 1000));
-        animation->setEndValue(target);
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
-    } else {
-        selectorImageView_->setGeometry(target);
-    }
+    selectorImageView_->setGeometry(target);
 }
 
 void NotebookSidebar::resizeEvent(QResizeEvent *event)

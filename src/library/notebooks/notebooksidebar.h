@@ -50,26 +50,17 @@ public:
 
     void setTarget(QObject *target, const QByteArray &withSelector, int atIndex);
 
-    unsigned layoutMode() const { return layoutMode_; }
     void setLayoutMode(unsigned mode);
     double buttonsHeight() const { return buttonsHeight_; }
     void setButtonsHeight(double height);
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor &color);
     void setSelectionImage(const QPixmap &image);
-    bool animateSelection() const { return animateSelection_; }
-    void setAnimateSelection(bool animate) { animateSelection_ = animate; }
-    double animationDuration() const { return animationDuration_; }
-    void setAnimationDuration(double seconds) { animationDuration_ = seconds; }
-    double noiseAlpha() const { return noiseAlpha_; }
-    void setNoiseAlpha(double alpha) { noiseAlpha_ = alpha; }
 
-    NotebookSidebarDelegate *sidebarDelegate() const { return delegate_; }
     void setSidebarDelegate(NotebookSidebarDelegate *delegate) { delegate_ = delegate; }
 
     // The button column's frame (for tests and the window's layout).
     QRect matrixGeometry() const;
-    QLabel *selectionImageView() const { return selectorImageView_; }
 
 public Q_SLOTS:
     // The buttons' click: reports the selection.
@@ -90,7 +81,4 @@ private:
     unsigned layoutMode_ = 1;
     double buttonsHeight_ = 60;
     QColor backgroundColor_;
-    bool animateSelection_ = false;
-    double animationDuration_ = 0;
-    double noiseAlpha_ = 0;
 };

@@ -999,11 +999,3 @@ void MainWindow::fullscreenSync()
     if (session_->hasNote())
         session_->editHandedOver();
 }
-
-void MainWindow::toggleFullscreen(QObject *)
-{
-    if (isFullScreen())
-        showNormal();
-    else
-        showFullScreen();
-}

@@ -121,7 +121,6 @@ public Q_SLOTS:
     // Shows the notebook preferences in a window of their own (made on first use).
     void showNotebookPreferences();
     void toggleWindowTitlebar(QObject *sender = nullptr);
-    void toggleFullscreen(QObject *sender = nullptr);
     // The window became active again: what changed on disk meanwhile is taken in.
     void windowDidBecomeMain();
     void windowDidResignMain();
