@@ -7,12 +7,6 @@
 
 // ---------------------------------------------------------------- the main window
 
-// Posted by the title-bar item of the window menu; the window observes them. The
-// dark and light ones are posted by nothing at present.
-inline constexpr char Notification_Show_Window_Title[] = "Notification_Show_Window_Title";
-inline constexpr char Notification_Hide_Window_Title[] = "Notification_Hide_Window_Title";
-inline constexpr char Notification_Dark_Window[] = "Notification_Dark_Window";
-inline constexpr char Notification_Light_Window[] = "Notification_Light_Window";
 // The current note changed (object: the main window). userInfo {"NewDateString":
 // the current note's title, "" when none}.
 inline constexpr char CurrentNoteTitleChangedNotification[] = "CurrentNoteTitleChangedNotification";
@@ -28,9 +22,6 @@ inline constexpr char ReloadNotesOfSelectedNotebookNotification[] =
 inline constexpr char NotebookListUpdatedNotification[] = "NotebookListUpdatedNotification";
 inline constexpr char NotebookListOrderUpdatedNotification[] =
     "NotebookListOrderUpdatedNotification";
-// Posted by the swipe gesture; the window selects the next or previous note.
-inline constexpr char SelectNextNotification[] = "SelectNextNotification";
-inline constexpr char SelectPreviousNotification[] = "SelectPreviousNotification";
 // Posted once when the program quits; the window stores the last notebook and note
 // in answer.
 inline constexpr char SaveLastStateNotification[] = "SaveLastStateNotification";

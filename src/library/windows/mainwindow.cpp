@@ -358,7 +358,11 @@ void MainWindow::init()
     noteParts.toolbar = ui->toolbarLayout;
     noteParts.toolbarAnchor = ui->colorLabelTagPopupButton;
     noteActions_ = new NoteActions(defaults_, noteParts, this);
-    new SwipeGesture(this);
+    auto *swipe = new SwipeGesture(this);
+    connect(swipe, &SwipeGesture::swipedToNext, this,
+            [this] { noteList_->selectNextItemInTable(); });
+    connect(swipe, &SwipeGesture::swipedToPrevious, this,
+            [this] { noteList_->selectPreviousItemInTable(); });
 
     batchReplacer_ = new BatchReplacePanel(defaults_, this);
     batchReplacer_->setTextView(ui->theEditor);
@@ -519,13 +523,9 @@ void MainWindow::registerObservers()
         if (noteWindows_)
             noteWindows_->saveAll();
     });
-    on(SelectNextNotification, [this] { noteList_->selectNextItemInTable(); });
-    on(SelectPreviousNotification, [this] { noteList_->selectPreviousItemInTable(); });
     on(ReloadNotesOfSelectedNotebookNotification, [this] { noteList_->listNotebook(); });
     on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
     on(SaveLastStateNotification, [this] { saveLastState(); });
-    on(Notification_Hide_Window_Title, [this] { hideWindowTitleBar(); });
-    on(Notification_Show_Window_Title, [this] { showWindowTitlebar(); });
     on(SyncFULLScreenText, [this] { fullscreenSync(); });
     center.addObserver(this, key(setupSidebarNotification),
                        [this](const Notification &) { switcher_->selectFromPopup(nullptr); });
@@ -591,14 +591,13 @@ void MainWindow::toggleWindowTitlebar(QObject *sender)
 {
     const bool shown = defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"));
     auto *item = qobject_cast<QAction *>(sender);
-    // Stored first: the observers of the notifications read it.
     defaults_.setBool(!shown, QStringLiteral("WINDOW_SHOW_TITLEBAR"));
     if (!shown) {
-        NotificationCenter::defaultCenter().post(key(Notification_Show_Window_Title));
+        showWindowTitlebar();
         if (item)
             item->setText(localized("MENU_HIDE_TITLEBAR"));
     } else {
-        NotificationCenter::defaultCenter().post(key(Notification_Hide_Window_Title));
+        hideWindowTitleBar();
         if (item)
             item->setText(localized("MENU_SHOW_TITLEBAR"));
     }

@@ -1,7 +1,5 @@
 #include "library/windows/swipegesture.h"
 
-#include "library/librarynotifications.h"
-#include "platform/notificationcenter.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -91,9 +89,9 @@ bool SwipeGesture::eventFilter(QObject *watched, QEvent *event)
     const Direction direction = feed(delta.x(), delta.y(), phase);
     if (direction == Direction::None)
         return false;
-    NotificationCenter::defaultCenter().post(QLatin1String(direction == Direction::Previous
-                                                               ? SelectPreviousNotification
-                                                               : SelectNextNotification),
-                                             window_);
+    if (direction == Direction::Previous)
+        Q_EMIT swipedToPrevious();
+    else
+        Q_EMIT swipedToNext();
     return true;
 }

@@ -7,8 +7,8 @@ class QWidget;
 // Turns a horizontal swipe over a window into "previous note" or "next note": a
 // sideways scroll of a touchpad or a tilt of a mouse wheel, over a part of the window
 // that has nothing to scroll sideways itself, and once it has gone far enough in one
-// direction the window is told, with SelectPreviousNotification (to the right) or
-// SelectNextNotification (to the left). One touchpad swipe changes the note once.
+// direction it says so, with swipedToPrevious() (to the right) or swipedToNext()
+// (to the left). One touchpad swipe changes the note once.
 class SwipeGesture : public QObject
 {
     Q_OBJECT
@@ -21,8 +21,7 @@ public:
     enum class Direction { None, Previous, Next };
     enum class Phase { Unphased, Begin, Update, End };
 
-    // Watches the wheel events of `window` and posts the notifications with it as
-    // the object.
+    // Watches the wheel events of `window`; the gesture belongs to it.
     explicit SwipeGesture(QWidget *window);
 
     // One sideways movement: the horizontal and vertical wheel deltas and the
@@ -33,6 +32,10 @@ public:
     // Whether a wheel event over `widget` scrolls something sideways there (a view
     // with a horizontal scroll range, or a web page), so that it is no swipe.
     static bool scrollsSideways(const QWidget *widget);
+
+Q_SIGNALS:
+    void swipedToPrevious();
+    void swipedToNext();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

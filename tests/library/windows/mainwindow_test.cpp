@@ -17,6 +17,7 @@
 #include "library/notes/notecontextmenu.h"
 #include "library/notes/notesession.h"
 #include "library/windows/mainwindow.h"
+#include "library/windows/swipegesture.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
@@ -256,6 +257,19 @@ TEST_F(MainWindowTest, NextAndPreviousSaveFirstAndStopAtTheEnds)
     EXPECT_EQ(w.noteNameField()->text(), "note 2");
 }
 
+TEST_F(MainWindowTest, ASwipeStepsThroughTheNotes)
+{
+    MainWindow &w = open();
+    const QList<SwipeGesture *> gestures = w.findChildren<SwipeGesture *>();
+    ASSERT_EQ(gestures.size(), 1);
+    Q_EMIT gestures.first()->swipedToNext();
+    EXPECT_EQ(w.noteNameField()->text(), "Note 1");
+    Q_EMIT gestures.first()->swipedToNext();
+    EXPECT_EQ(w.noteNameField()->text(), "note 2");
+    Q_EMIT gestures.first()->swipedToPrevious();
+    EXPECT_EQ(w.noteNameField()->text(), "Note 1");
+}
+
 TEST_F(MainWindowTest, ReactivationReloadsAChangedNoteAndRelistsAChangedFolder)
 {
     MainWindow &w = open();
@@ -375,11 +389,10 @@ TEST_F(MainWindowTest, ObserversOfTheWindow)
     (void)w;
     for (const char *name :
          {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification",
-          "TextChangedShouldBeSavedNotification", "SelectNextNotification",
-          "SelectPreviousNotification", "CSSStyleChangePerformReload",
+          "TextChangedShouldBeSavedNotification", "CSSStyleChangePerformReload",
           "ReloadNotesOfSelectedNotebookNotification", "AutoOpenAttachmentViewNotification",
           "AutoCloseAttachmentViewNotification", "UpdateSetExternalEditor", "SaveLastStateNotification",
-          "Notification_Hide_Window_Title", "Notification_Show_Window_Title", "SyncFULLScreenText",
+          "SyncFULLScreenText",
           "setupSidebarNotification"})
         EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
 }

@@ -1,6 +1,4 @@
-#include "library/librarynotifications.h"
 #include "library/windows/swipegesture.h"
-#include "platform/notificationcenter.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -70,19 +68,12 @@ TEST(SwipeGestureTest, ASwipeOverAViewWithNothingToScrollSidewaysChangesTheNote)
     window.resize(300, 300);
     window.show();
     QCoreApplication::processEvents();
-    new SwipeGesture(&window);
+    auto *gesture = new SwipeGesture(&window);
     ASSERT_GT(wide->horizontalScrollBar()->maximum(), 0);
 
-    QStringList posted;
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    QObject observer;
-    for (const char *name : {SelectNextNotification, SelectPreviousNotification}) {
-        center.addObserver(&observer, QLatin1String(name),
-                           [&posted, &window](const Notification &n) {
-                               if (n.object == &window)
-                                   posted << n.name;
-                           });
-    }
+    QStringList said;
+    QObject::connect(gesture, &SwipeGesture::swipedToNext, [&said] { said << "next"; });
+    QObject::connect(gesture, &SwipeGesture::swipedToPrevious, [&said] { said << "previous"; });
     const auto wheel = [&](QWidget *target, QPoint delta, Qt::KeyboardModifiers modifiers = {}) {
         const QPointF at = target->rect().center();
         QWheelEvent event(at, target->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
@@ -98,7 +89,6 @@ TEST(SwipeGestureTest, ASwipeOverAViewWithNothingToScrollSidewaysChangesTheNote)
     wheel(list->viewport(), QPoint(0, -120));
     wheel(list->viewport(), QPoint(120, 0), Qt::ShiftModifier);
     wheel(wide->viewport(), QPoint(-120, 0));
-    EXPECT_EQ(posted, (QStringList{SelectNextNotification, SelectPreviousNotification}));
+    EXPECT_EQ(said, (QStringList{"next", "previous"}));
     EXPECT_GT(wide->horizontalScrollBar()->value(), 0);
-    center.removeObserver(&observer);
 }
