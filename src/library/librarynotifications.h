@@ -44,10 +44,6 @@ inline constexpr char PseudoQuicklookNotificationGoingUp[] = "PseudoQuicklookNot
 // Heard by the attachment controller: userInfo "FilesToAdd" = the paths of files
 // to add to the current note.
 inline constexpr char CopyNewAttachmentFileNotification[] = "CopyNewAttachmentFileNotification";
-// Posted by the attachment model after each listing when AutoToggleAttachmentView
-// is set.
-inline constexpr char AutoOpenAttachmentViewNotification[] = "AutoOpenAttachmentViewNotification";
-inline constexpr char AutoCloseAttachmentViewNotification[] = "AutoCloseAttachmentViewNotification";
 
 // ---------------------------------------------------------------- notebook preferences
 

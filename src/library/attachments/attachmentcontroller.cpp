@@ -98,10 +98,10 @@ AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets
     center.addObserver(this, QLatin1String(CurrentNoteTitleChangedNotification), [this](const Notification &n) {
         receiveNewDate(n.userInfo.value(QStringLiteral("NewDateString")).toString());
     });
-    center.addObserver(this, QLatin1String(AutoOpenAttachmentViewNotification),
-                       [this](const Notification &) { autoOpenAttachmentView(); });
-    center.addObserver(this, QLatin1String(AutoCloseAttachmentViewNotification),
-                       [this](const Notification &) { autoCloseAttachmentView(); });
+    connect(model_, &AttachmentFolderModel::autoOpenWanted, this,
+            &AttachmentController::autoOpenAttachmentView);
+    connect(model_, &AttachmentFolderModel::autoCloseWanted, this,
+            &AttachmentController::autoCloseAttachmentView);
     center.addObserver(
         this, QLatin1String(CopyNewAttachmentFileNotification), [this](const Notification &n) {
             model_->addFiles(n.userInfo.value(QStringLiteral("FilesToAdd")).toStringList(), false);

@@ -7,7 +7,6 @@
 #include "library/notefile/notefile.h"
 #include "platform/backgroundwork.h"
 #include "platform/filemanager.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/alerthelper.h"
@@ -146,10 +145,10 @@ void AttachmentFolderModel::list(int preferredRow, const QString &preferredName)
     Q_EMIT selectedRowChanged(selected_);
 
     if (!folderPath_.isEmpty() && defaults_.boolForKey(QLatin1String(AutoToggleAttachmentView))) {
-        NotificationCenter::defaultCenter().post(
-            QLatin1String(names_.isEmpty() ? AutoCloseAttachmentViewNotification
-                                           : AutoOpenAttachmentViewNotification),
-            this);
+        if (names_.isEmpty())
+            Q_EMIT autoCloseWanted();
+        else
+            Q_EMIT autoOpenWanted();
     }
 }
 

@@ -113,6 +113,10 @@ Q_SIGNALS:
     // A copy started by addFiles is done (and listed).
     void copyFinished();
     void thumbnailsFinished();
+    // After a listing of a note's folder when AutoToggleAttachmentView is set: the
+    // note has attachments (open the pane) or none (close it).
+    void autoOpenWanted();
+    void autoCloseWanted();
 
 private:
     struct Entry

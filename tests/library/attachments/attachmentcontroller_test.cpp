@@ -143,12 +143,12 @@ TEST_F(AttachmentControllerTest, TheButtonAndTheAutoNotificationsOpenAndCloseThe
     EXPECT_EQ(pane->width(), AttachmentPane::paneWidth);
 
     // Opening an open pane does nothing; closing closes it.
-    NotificationCenter::defaultCenter().post(AutoOpenAttachmentViewNotification);
+    Q_EMIT controller->model().autoOpenWanted();
     EXPECT_TRUE(controller->paneIsOpen());
-    NotificationCenter::defaultCenter().post(AutoCloseAttachmentViewNotification);
+    Q_EMIT controller->model().autoCloseWanted();
     EXPECT_FALSE(controller->paneIsOpen());
     EXPECT_FALSE(toggle->isChecked());
-    NotificationCenter::defaultCenter().post(AutoCloseAttachmentViewNotification);
+    Q_EMIT controller->model().autoCloseWanted();
     EXPECT_FALSE(controller->paneIsOpen());
 
     // With the setting on, a note with attachments opens the pane by itself.

@@ -1,7 +1,6 @@
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/librarynotifications.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/archivedvalues.h"
@@ -347,19 +346,15 @@ TEST_F(AttachmentFolderModelTest, AutoToggleOpensForAttachmentsAndClosesForNone)
 {
     writeFile(at("Trip/a.png"), "png");
     writeFile(at("Empty.txt"), "no attachments");
-    QStringList posted;
-    QObject observer;
-    for (const char *name :
-         {AutoOpenAttachmentViewNotification, AutoCloseAttachmentViewNotification})
-        NotificationCenter::defaultCenter().addObserver(
-            &observer, name, [&](const Notification &n) { posted.append(n.name); });
+    QStringList said;
+    QObject::connect(&model, &AttachmentFolderModel::autoOpenWanted, [&] { said << "open"; });
+    QObject::connect(&model, &AttachmentFolderModel::autoCloseWanted, [&] { said << "close"; });
 
     model.setNoteTitle("Trip");
-    EXPECT_TRUE(posted.isEmpty()); // the setting is off
+    EXPECT_TRUE(said.isEmpty()); // the setting is off
     defaults.setBool(true, QLatin1String(AutoToggleAttachmentView));
     model.setNoteTitle("Empty");
     model.setNoteTitle("Trip");
     model.setNoteTitle("");
-    EXPECT_EQ(posted, (QStringList{AutoCloseAttachmentViewNotification,
-                                   AutoOpenAttachmentViewNotification}));
+    EXPECT_EQ(said, (QStringList{"close", "open"}));
 }

@@ -390,10 +390,8 @@ TEST_F(MainWindowTest, ObserversOfTheWindow)
     for (const char *name :
          {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification",
           "TextChangedShouldBeSavedNotification", "CSSStyleChangePerformReload",
-          "ReloadNotesOfSelectedNotebookNotification", "AutoOpenAttachmentViewNotification",
-          "AutoCloseAttachmentViewNotification", "UpdateSetExternalEditor", "SaveLastStateNotification",
-          "SyncFULLScreenText",
-          "setupSidebarNotification"})
+          "ReloadNotesOfSelectedNotebookNotification", "UpdateSetExternalEditor",
+          "SaveLastStateNotification", "SyncFULLScreenText", "setupSidebarNotification"})
         EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
 }
 
