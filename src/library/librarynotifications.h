@@ -47,8 +47,6 @@ inline constexpr char CopyNewAttachmentFileNotification[] = "CopyNewAttachmentFi
 
 // ---------------------------------------------------------------- notebook preferences
 
-// Posted by the icon well (as object) after something dropped on it became its image.
-inline constexpr char DragDropIconAdded[] = "DragDropIconAdded";
 // Posted by the icon browser's grid (as object) when an icon was picked; userInfo
 // {"path": the icon file}.
 inline constexpr char SelectedIconNotification[] = "SelectedIconNotification";

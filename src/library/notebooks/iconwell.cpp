@@ -1,8 +1,6 @@
 #include "library/notebooks/iconwell.h"
 
-#include "library/librarynotifications.h"
 #include "library/notebooks/notebookicon.h"
-#include "platform/notificationcenter.h"
 #include "shared/window/alerthelper.h"
 
 #include <QDragEnterEvent>
@@ -81,9 +79,7 @@ bool IconWell::performDrop(const QMimeData &data)
     }
     setImage(image);
     update();
-    // Sent by the well itself, so that only its own pane stores the new icon
-    // (another open pane's well shows another notebook's icon).
-    NotificationCenter::defaultCenter().post(QLatin1String(DragDropIconAdded), this);
+    Q_EMIT iconDropped();
     return true;
 }
 

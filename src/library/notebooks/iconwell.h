@@ -24,9 +24,13 @@ public:
     // file's path or URL into the text too, so the file is asked for first.
     static DropResult imageFromMimeData(const QMimeData &data, QImage *image);
 
-    // What a drop of `data` does: shows the image and posts DragDropIconAdded, or
+    // What a drop of `data` does: shows the image and emits iconDropped(), or
     // tells the user when the drop carried no data. Answers whether it took it.
     bool performDrop(const QMimeData &data);
+
+Q_SIGNALS:
+    // A dropped image became the well's image; its pane stores it.
+    void iconDropped();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

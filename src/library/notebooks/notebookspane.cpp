@@ -104,9 +104,7 @@ void NotebooksPane::setUp()
         if (reloadPending_)
             QTimer::singleShot(0, this, [this] { followOtherChange(); });
     });
-    NotificationCenter::defaultCenter().addObserver(
-        this, QLatin1String(DragDropIconAdded), ui->notebookIconWell,
-        [this](const Notification &) { dragDropIconAdded(); });
+    connect(ui->notebookIconWell, &IconWell::iconDropped, this, [this] { dragDropIconAdded(); });
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
         if (!filling_ && selectedRow() >= 0)
             setNotebookSelectedWithIndex(selectedRow());

@@ -1,7 +1,6 @@
 #include "library/notebooks/iconwell.h"
 #include "library/notebooks/notebookicon.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "shared/sandboxaccess.h"
 
 #include <QDir>
@@ -154,11 +153,9 @@ TEST(IconWell, DropsBecomeImages)
 TEST(IconWell, ADropWithoutDataIsReportedAndAnImageAnnounced)
 {
     ScriptedAlertPresenter alerts;
-    QObject observer;
-    int announced = 0;
-    NotificationCenter::defaultCenter().addObserver(&observer, "DragDropIconAdded",
-                                                    [&](const Notification &) { ++announced; });
     IconWell well;
+    int announced = 0;
+    QObject::connect(&well, &IconWell::iconDropped, [&] { ++announced; });
     QMimeData empty;
     empty.setText("");
     EXPECT_FALSE(well.performDrop(empty));
