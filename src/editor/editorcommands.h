@@ -8,7 +8,7 @@ class EditorView;
 // The menu commands that edit an editor's text through TextCommands,
 // MarkupCommands, TextMarkers and CriticMarkupInsertion. The editor asks it right
 // after itself along the responder chain, so the Markup menu's actions reach the
-// focused editor by their names as before.
+// focused editor by their names.
 class EditorCommands : public QObject
 {
     Q_OBJECT

@@ -205,8 +205,8 @@ void EditorView::letGoOf(QTextDocument *former)
 {
     if (!former)
         return;
-    // It asks no view for a width any more. It stays a child of the view, so that
-    // it goes with the view at the latest.
+    // A document that is not shown asks no view for its wrap width. It stays a
+    // child of the view, so that it goes with the view at the latest.
     if (auto *layout = qobject_cast<EditorDocumentLayout *>(former->documentLayout()))
         layout->setWrapWidthSource({});
     DocumentRelease::letGoOf(former);

@@ -16,7 +16,8 @@ QString wordsPerSentence(qint64 words, qint64 sentences)
 {
     if (sentences == 0)
         return QStringLiteral("0.00");
-    // Single precision, so that the figure rounds as it always has.
+    // Single precision on purpose: a double rounds some quotients to another
+    // second decimal.
     const float quotient = float(words) / float(sentences);
     return QString::asprintf("%.02f", double(quotient));
 }

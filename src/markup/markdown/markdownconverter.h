@@ -108,7 +108,7 @@ private:
     // The pieces hidden behind "%SavedLink<n>%": the number says where a piece
     // stands, so finding one is an index, not a hash probe (a note of links makes
     // tens of thousands, and probing a table that size misses the cache at every
-    // step). Numbers go on from one text to the next, as the tokens always did.
+    // step). Numbers go on from one text to the next; they do not start again at 0.
     QStringList linkPieces_;
     qsizetype firstLinkNumber_ = 0;
     // The code hidden behind "%SavedCodeBlock<n>%", numbered the same way.
