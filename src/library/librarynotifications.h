@@ -32,15 +32,6 @@ inline constexpr char setupSidebarNotification[] = "setupSidebarNotification";
 
 // ---------------------------------------------------------------- attachments
 
-// Posted by the attachment pane's list when Space is pressed in it (object: the
-// list).
-inline constexpr char PseudoQuicklookNotification[] = "PseudoQuicklookNotification";
-// Posted by the attachment preview panel on its keys (object: the panel).
-inline constexpr char PseudoQuicklookNotificationCloseThePanel[] =
-    "PseudoQuicklookNotificationCloseThePanel";
-inline constexpr char PseudoQuicklookNotificationGoingDown[] =
-    "PseudoQuicklookNotificationGoingDown";
-inline constexpr char PseudoQuicklookNotificationGoingUp[] = "PseudoQuicklookNotificationGoingUp";
 // Heard by the attachment controller: userInfo "FilesToAdd" = the paths of files
 // to add to the current note.
 inline constexpr char CopyNewAttachmentFileNotification[] = "CopyNewAttachmentFileNotification";

@@ -106,10 +106,8 @@ AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets
         this, QLatin1String(CopyNewAttachmentFileNotification), [this](const Notification &n) {
             model_->addFiles(n.userInfo.value(QStringLiteral("FilesToAdd")).toStringList(), false);
         });
-    // The list and the panel speak up through notifications; only this window's own
-    // are heard here.
-    center.addObserver(this, QLatin1String(PseudoQuicklookNotification), pane_->listView(),
-                       [this](const Notification &) { showAndDisplayPseudoQuicklook(); });
+    connect(pane_, &AttachmentPane::quickLookRequested, this,
+            [this] { showAndDisplayPseudoQuicklook(); });
 
     if (widgets_.window)
         ResponderChain::addWindowResponder(widgets_.window, this);
@@ -295,19 +293,15 @@ AttachmentPreviewPanel *AttachmentController::ensurePanel()
 {
     if (!panel_) {
         panel_ = new AttachmentPreviewPanel(widgets_.window);
-        NotificationCenter &center = NotificationCenter::defaultCenter();
-        center.addObserver(this, QLatin1String(PseudoQuicklookNotificationGoingDown), panel_,
-                           [this](const Notification &) { goItemDown(); });
-        center.addObserver(this, QLatin1String(PseudoQuicklookNotificationGoingUp), panel_,
-                           [this](const Notification &) { goItemUp(); });
+        connect(panel_, &AttachmentPreviewPanel::goingDown, this, [this] { goItemDown(); });
+        connect(panel_, &AttachmentPreviewPanel::goingUp, this, [this] { goItemUp(); });
         // Closing by key gives the keys back to the list.
-        center.addObserver(this, QLatin1String(PseudoQuicklookNotificationCloseThePanel), panel_,
-                           [this](const Notification &) {
-                               if (pane_->isVisible()) {
-                                   pane_->window()->activateWindow();
-                                   pane_->listView()->setFocus();
-                               }
-                           });
+        connect(panel_, &AttachmentPreviewPanel::closedByKey, this, [this] {
+            if (pane_->isVisible()) {
+                pane_->window()->activateWindow();
+                pane_->listView()->setFocus();
+            }
+        });
         connect(panel_, &AttachmentPreviewPanel::openWithDefaultApplicationRequested, this,
                 [this](const QString &path) {
                     if (!path.isEmpty())

@@ -2,8 +2,6 @@
 
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentthumbnail.h"
-#include "library/librarynotifications.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/quickhelppopover.h"
@@ -215,8 +213,7 @@ bool AttachmentPane::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->text() == QLatin1String(" ") ||
             (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier)) {
-            NotificationCenter::defaultCenter().post(QLatin1String(PseudoQuicklookNotification),
-                                                     list_);
+            Q_EMIT quickLookRequested();
             return true;
         }
     }

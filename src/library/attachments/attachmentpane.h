@@ -41,6 +41,8 @@ Q_SIGNALS:
     void previewRequested(int row);
     void revealRequested(int row);
     void openRequested(int row);
+    // Space in the list: preview the selected attachment.
+    void quickLookRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

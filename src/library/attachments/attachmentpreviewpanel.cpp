@@ -2,11 +2,9 @@
 
 #include "library/attachments/attachmentpreviewkind.h"
 #include "library/attachments/attachmentthumbnail.h"
-#include "library/librarynotifications.h"
 #include "library/notefile/notefile.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 
 #include <QApplication>
@@ -133,8 +131,7 @@ AttachmentPreviewPanel::~AttachmentPreviewPanel()
 void AttachmentPreviewPanel::closeFromKey()
 {
     hide();
-    NotificationCenter::defaultCenter().post(
-        QLatin1String(PseudoQuicklookNotificationCloseThePanel), this);
+    Q_EMIT closedByKey();
 }
 
 void AttachmentPreviewPanel::clear()
@@ -448,16 +445,16 @@ bool AttachmentPreviewPanel::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier)
         return QWidget::eventFilter(watched, event);
-    const char *notification = nullptr;
+    void (AttachmentPreviewPanel::*step)() = nullptr;
     switch (key->key()) {
     case Qt::Key_Space:
     case Qt::Key_Escape:
         break;
     case Qt::Key_Down:
-        notification = PseudoQuicklookNotificationGoingDown;
+        step = &AttachmentPreviewPanel::goingDown;
         break;
     case Qt::Key_Up:
-        notification = PseudoQuicklookNotificationGoingUp;
+        step = &AttachmentPreviewPanel::goingUp;
         break;
     default:
         return QWidget::eventFilter(watched, event);
@@ -468,8 +465,8 @@ bool AttachmentPreviewPanel::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
-    if (notification)
-        NotificationCenter::defaultCenter().post(QLatin1String(notification), this);
+    if (step)
+        Q_EMIT(this->*step)();
     else
         closeFromKey();
     return true;

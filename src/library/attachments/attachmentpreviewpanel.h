@@ -64,6 +64,11 @@ public:
 
 Q_SIGNALS:
     void openWithDefaultApplicationRequested(const QString &path);
+    // Down or Up in the panel: preview the next or previous attachment.
+    void goingDown();
+    void goingUp();
+    // Space or Escape closed the panel.
+    void closedByKey();
 
 protected:
     void showEvent(QShowEvent *event) override;
