@@ -29,15 +29,3 @@ inline constexpr char SaveLastStateNotification[] = "SaveLastStateNotification";
 // notebook strip's layout changed.
 inline constexpr char UpdateSetExternalEditor[] = "UpdateSetExternalEditor";
 inline constexpr char setupSidebarNotification[] = "setupSidebarNotification";
-
-// ---------------------------------------------------------------- attachments
-
-// Heard by the attachment controller: userInfo "FilesToAdd" = the paths of files
-// to add to the current note.
-inline constexpr char CopyNewAttachmentFileNotification[] = "CopyNewAttachmentFileNotification";
-
-// ---------------------------------------------------------------- notebook preferences
-
-// Posted by the icon browser's grid (as object) when an icon was picked; userInfo
-// {"path": the icon file}.
-inline constexpr char SelectedIconNotification[] = "SelectedIconNotification";

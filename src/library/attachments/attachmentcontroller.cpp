@@ -102,10 +102,6 @@ AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets
             &AttachmentController::autoOpenAttachmentView);
     connect(model_, &AttachmentFolderModel::autoCloseWanted, this,
             &AttachmentController::autoCloseAttachmentView);
-    center.addObserver(
-        this, QLatin1String(CopyNewAttachmentFileNotification), [this](const Notification &n) {
-            model_->addFiles(n.userInfo.value(QStringLiteral("FilesToAdd")).toStringList(), false);
-        });
     connect(pane_, &AttachmentPane::quickLookRequested, this,
             [this] { showAndDisplayPseudoQuicklook(); });
 

@@ -155,17 +155,8 @@ void NotebooksPane::setUp()
         const QList<QListWidgetItem *> picked = collectionView_Main_->selectedItems();
         if (!loaded_ || picked.isEmpty())
             return;
-        NotificationCenter::defaultCenter().post(
-            QLatin1String(SelectedIconNotification), collectionView_Main_,
-            {{QStringLiteral("path"),
-              filePath_ + QLatin1Char('/') + picked.first()->data(Qt::UserRole).toString()}});
+        loadIcon(filePath_ + QLatin1Char('/') + picked.first()->data(Qt::UserRole).toString());
     });
-    // Only our own browser's picks: another open pane shows another notebook.
-    NotificationCenter::defaultCenter().addObserver(
-        this, QLatin1String(SelectedIconNotification), collectionView_Main_,
-        [this](const Notification &n) {
-            loadIcon(n.userInfo.value(QStringLiteral("path")).toString());
-        });
 }
 
 void NotebooksPane::loadPluginsForSelection()
