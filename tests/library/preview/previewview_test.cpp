@@ -1151,6 +1151,82 @@ TEST_F(PreviewViewTest, PagesAreBoundedAfterTheyLoad)
     }
 }
 
+// A page that makes frames without end is stopped before their number holds the
+// window, however it makes them: a script's frames from markup, side by side or each
+// within the last one's document, empty frames within empty frames, frames in a
+// shadow root; and the next note shows. A page with a few frames is let be.
+TEST_F(PreviewViewTest, FrameBombsAreStoppedAndTheNextNoteShows)
+{
+    view.setPageDeadline(loadTimeout);
+    const QString stopped =
+        StringsTable::text(QStringLiteral("Preview"), QStringLiteral("PREVIEW_PAGE_STOPPED"));
+    struct Row
+    {
+        const char *name;
+        const char *script;
+        bool stopped;
+    };
+    const Row rows[] = {
+        {"side by side",
+         "for (var i = 0; i < 2047; ++i) { var f = document.createElement('iframe');"
+         " f.srcdoc = '<p>' + i + '</p>'; document.body.appendChild(f); }",
+         true},
+        {"each in the last",
+         "function grow(doc, depth) { for (var k = 0; k < 2; ++k) {"
+         " var f = doc.createElement('iframe'); f.srcdoc = '<p>' + depth + '</p>';"
+         " if (depth > 1) f.onload = (function (f) { return function () {"
+         "   grow(f.contentDocument, depth - 1); }; })(f);"
+         " (doc.body || doc.documentElement).appendChild(f); } }"
+         "grow(document, 10);",
+         true},
+        {"empty within empty",
+         "var doc = document; for (var i = 0; i < 2047; ++i) {"
+         " var f = doc.createElement('iframe'); (doc.body || doc.documentElement).appendChild(f);"
+         " doc = f.contentDocument; }",
+         true},
+        {"in a shadow root",
+         "var root = document.getElementById('p').attachShadow({mode: 'closed'});"
+         "for (var i = 0; i < 2047; ++i) { var f = document.createElement('iframe');"
+         " f.srcdoc = '<p>' + i + '</p>'; root.appendChild(f); }",
+         true},
+        {"written at once",
+         "document.body.insertAdjacentHTML('beforeend',"
+         " '<iframe srcdoc=\"<p>x</p>\"></iframe>'.repeat(2047));",
+         true},
+        {"a few",
+         "for (var i = 0; i < 12; ++i) { var f = document.createElement('iframe');"
+         " f.srcdoc = '<p>' + i + '</p>'; document.body.appendChild(f); }"
+         "window.few = true;",
+         false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
+        show(QStringLiteral("<p id=\"p\">p</p><script>%1</script>")
+                 .arg(QString::fromUtf8(row.script)));
+        if (row.stopped) {
+            ASSERT_TRUE(stoppedSpy.wait(loadTimeout) || stoppedSpy.size() == 1);
+            EXPECT_TRUE(view.pageWasStopped());
+            EXPECT_TRUE(
+                answers(QStringLiteral("document.getElementById('stopped').textContent"), stopped));
+        } else {
+            ASSERT_TRUE(answers(QStringLiteral("window.few === true && "
+                                               "Array.prototype.every.call("
+                                               "document.querySelectorAll('iframe'), function (f) {"
+                                               " return f.contentDocument.readyState === 'complete'"
+                                               " && f.contentDocument.body.textContent !== ''; })"),
+                                true));
+            EXPECT_FALSE(view.pageWasStopped());
+            EXPECT_EQ(stoppedSpy.size(), 0);
+        }
+        // The next note shows.
+        show(QStringLiteral("<p id=\"next\">next note</p>"));
+        EXPECT_TRUE(answers(QStringLiteral("document.getElementById('next').textContent"),
+                            QStringLiteral("next note")));
+        EXPECT_FALSE(view.pageWasStopped());
+    }
+}
+
 TEST(PreviewSchemeHandlerTest, ServesOnlyFilesInsideTheAttachmentFolder)
 {
     QTemporaryDir root;
