@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -757,7 +758,7 @@ void ZephylConverter::tableOfContents()
         matchesForPattern(QStringLiteral("(?m)^<h[1-6]{1,1}>(.*?)</h[1-6]{1,1}>$"));
     QStringList entries;
     QStringList lines;
-    bool linesCanMeetAnchors = false;
+    bool linesCanHoldAnchors = false;
     for (const RegexMatch &heading : headings) {
         const QString line = heading.captured(0);
         const qsizetype number = lines.size() + 1;
@@ -767,26 +768,44 @@ void ZephylConverter::tableOfContents()
                        QStringLiteral("\">") + line.mid(4, line.size() - 9) +
                        QStringLiteral("</a>"));
         lines.append(line);
-        linesCanMeetAnchors = linesCanMeetAnchors || line.indexOf(QLatin1String("<h"), 1) >= 0 ||
-                              line.contains(QLatin1String("<a name="));
+        linesCanHoldAnchors =
+            linesCanHoldAnchors || line.contains(QLatin1String("<a name=\"toc_"));
     }
     const auto anchor = [](qsizetype number) {
         return QStringLiteral("<a name=\"toc_%1\"></a>").arg(number);
     };
     // Each anchor goes before the first occurrence of its heading's line, so two
     // headings with the same text both get their anchors before the first of them.
-    if (linesCanMeetAnchors) {
+    if (linesCanHoldAnchors) {
         for (qsizetype i = 0; i < lines.size(); ++i)
             replaceFirstOccurrenceOfString(str, lines.at(i), anchor(i + 1) + lines.at(i));
     } else {
-        // An anchor cannot make or break an occurrence of any heading line here,
-        // so the first occurrences are those of the text as it stands.
+        // A line begins with "<h" and ends with "</hN>", and an anchor holds neither:
+        // an occurrence that meets an anchor would hold all of it, which no line does
+        // here. So an anchor makes no occurrence, and breaks those it is written
+        // inside of (a line holding another line's beginning): the first occurrence
+        // each heading finds is the first of the text as it stands that holds no
+        // place where an earlier anchor went in.
         const auto places = FirstOccurrenceReplacer::occurrences(str, lines);
+        QHash<QString, size_t> next;
+        std::set<qsizetype> written;
         QMap<qsizetype, QString> inserts;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const auto place = places.constFind(lines.at(i));
-            if (place != places.cend() && !place->empty())
-                inserts[place->front()] += anchor(i + 1);
+            if (place == places.cend())
+                continue;
+            size_t &index = next[lines.at(i)];
+            const qsizetype length = lines.at(i).size();
+            for (; index < place->size(); ++index) {
+                const qsizetype start = place->at(index);
+                const auto inside = written.upper_bound(start);
+                if (inside == written.end() || *inside >= start + length)
+                    break;
+            }
+            if (index == place->size())
+                continue;
+            written.insert(place->at(index));
+            inserts[place->at(index)] += anchor(i + 1);
         }
         QList<RangeReplacement> writes;
         for (auto it = inserts.cbegin(); it != inserts.cend(); ++it)
