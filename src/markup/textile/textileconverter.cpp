@@ -1,5 +1,6 @@
 #include "markup/textile/textileconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/linearregex.h"
@@ -646,6 +647,11 @@ void TextileConverter::performImages()
         const QString source =
             imagePart.size() >= 2 ? imagePart.mid(1, imagePart.size() - 2) : QString();
         const Attributes attributes = checkAttributesOnString(source, false);
+        // An address that would run a script gives no picture and no link: the text
+        // stays as written.
+        if (AttributeText::isScriptAddress(attributes.display) ||
+            (linkAt >= 0 && AttributeText::isScriptAddress(target)))
+            continue;
         QString element = QStringLiteral("<img src=\"") + attributes.display +
                           QStringLiteral("\"") + attributes.alt + attributes.title +
                           attributes.classAttribute + attributes.style + HTML_close;
@@ -667,7 +673,7 @@ void TextileConverter::performLinks()
         const QString found = match.captured();
         const QString inner = found.left(found.indexOf(u']')).mid(2);
         const qsizetype split = inner.indexOf(QStringLiteral("\":"));
-        if (split < 0)
+        if (split < 0 || AttributeText::isScriptAddress(QStringView(inner).mid(split + 2)))
             continue;
         bracketed.append(
             {match.range(),
@@ -704,6 +710,8 @@ void TextileConverter::performLinks()
         QString target = found.mid(split + 2);
         if (linkAliasTable.contains(target))
             target = linkAliasTable.value(target);
+        if (AttributeText::isScriptAddress(target))
+            continue;
         const Attributes attributes = checkAttributesOnString(linkText, true);
         const QString visible =
             attributes.display == QLatin1String("$") ? target : attributes.display;
