@@ -50,3 +50,27 @@ bool AttributeText::isScriptAddress(QStringView address)
     }
     return false;
 }
+
+QStringList AttributeText::addressTemplates(QStringView templateText)
+{
+    QStringList values;
+    for (const QStringView name : {QStringView(u" href="), QStringView(u" src=")}) {
+        for (qsizetype at = templateText.indexOf(name); at >= 0;
+             at = templateText.indexOf(name, at + 1)) {
+            qsizetype start = at + name.size();
+            if (templateText.mid(start).startsWith(u"\\\""))
+                start += 2;
+            else if (templateText.mid(start).startsWith(u'"'))
+                start += 1;
+            else
+                continue;
+            qsizetype end = templateText.indexOf(u'"', start);
+            if (end < 0)
+                continue;
+            if (end > start && templateText.at(end - 1) == u'\\')
+                --end;
+            values.append(templateText.mid(start, end - start).toString());
+        }
+    }
+    return values;
+}

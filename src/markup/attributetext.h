@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // What a converter writes into an attribute of a tag of its own (an address, a
@@ -16,5 +17,9 @@ QString escaped(QStringView value);
 // letter case, also with the blanks and control characters before the scheme and
 // the tabs and line ends inside it that a browser skips.
 bool isScriptAddress(QStringView address);
+
+// The values a replacement template writes into href and src attributes, each a
+// template of its own ("$1", "#fn-$2"); written with plain or backslashed quotes.
+QStringList addressTemplates(QStringView templateText);
 
 } // namespace AttributeText

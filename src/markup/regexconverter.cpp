@@ -1,5 +1,6 @@
 #include "markup/regexconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 
@@ -66,7 +67,24 @@ void RegexConverter::applyRule(QString &text, const RegexRule &rule)
                                      ? RegexOptions(RegexOption::None)
                                      : RegexOptions(RegexOption::DotMatchesLineSeparators);
     QString error;
-    text = MarkupRegex::replaceAll(text, rule.pattern, options, rule.templateText, &error);
+    QStringList addresses = AttributeText::addressTemplates(rule.templateText);
+    addresses.removeIf([](const QString &address) { return !address.contains(u'$'); });
+    if (addresses.isEmpty()) {
+        text = MarkupRegex::replaceAll(text, rule.pattern, options, rule.templateText, &error);
+    } else {
+        // An address from the note that would run a script gives no link or picture:
+        // the match stays as it was written.
+        text = MarkupRegex::replaceAll(
+            text, rule.pattern, options,
+            [&](const RegexMatch &match) {
+                for (const QString &address : std::as_const(addresses)) {
+                    if (AttributeText::isScriptAddress(Regex::expandTemplate(address, match)))
+                        return match.captured(0);
+                }
+                return Regex::expandTemplate(rule.templateText, match);
+            },
+            &error);
+    }
     if (!error.isEmpty())
         Log::message(QStringLiteral("Error Markup/simpleTransform/performRegex : %1").arg(error));
 }

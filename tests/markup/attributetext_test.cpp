@@ -28,4 +28,26 @@ TEST(AttributeText, KnowsTheAddressesThatRunAScript)
     }
 }
 
+// The values a rule's template writes into href and src: what the rule engine
+// expands to see whether a match would link to a script.
+TEST(AttributeText, FindsTheAddressValuesOfATemplate)
+{
+    struct Case
+    {
+        const char16_t *templateText;
+        QStringList values;
+    };
+    const Case cases[] = {
+        {uR"(<a href=\"$1\" alt=\"$2\">$2</a>)", {u"$1"_qs}},
+        {u"<a href=\"root/$1\">$1</a>", {u"root/$1"_qs}},
+        {u"<img width=\"$1\" src=\"$3\" /> <a href=\"#x\">y</a>", {u"#x"_qs, u"$3"_qs}},
+        {u"<span data-src=\"$1\">$1</span>", {}},
+        {u"<em>$1</em>", {}},
+        {u"<a href=$1>$1</a>", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AttributeText::addressTemplates(c.templateText), c.values)
+            << QStringView(c.templateText).toString().toStdString();
+}
+
 } // namespace

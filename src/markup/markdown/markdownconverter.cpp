@@ -1,5 +1,6 @@
 #include "markup/markdown/markdownconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
@@ -1032,35 +1033,41 @@ QString wrapBetweenDelimiters(const QString &text, QStringView delimiter, QLatin
     return out;
 }
 
-// "***both***" leaves the bold rows as "<strong>*both</strong>*", which the emphasis
-// row would close as "<strong><em>both</strong></em>". A delimiter right inside a
-// strong element's start that pairs with one right after its end (none between)
-// makes an em element inside the strong one.
+// "***both***" leaves the bold rows as "<strong>*both</strong>*" and "**a *b***" as
+// "<strong>a *b</strong>*", which the emphasis row would close as
+// "<strong><em>both</strong></em>". A strong element holding one lone delimiter,
+// with another right after its end, makes an em element inside the strong one from
+// that delimiter to the element's end.
 QString emphasisInsideStrong(const QString &text, QChar delimiter)
 {
-    const QString open = QLatin1String("<strong>") + delimiter;
-    const QLatin1String strongEnd("</strong>");
-    qsizetype at = text.indexOf(open);
-    if (at < 0)
+    const QLatin1String strongStart("<strong>");
+    const QString close = QLatin1String("</strong>") + delimiter;
+    qsizetype end = text.indexOf(close);
+    if (end < 0)
         return text;
     const QStringView all(text);
     QString out;
     qsizetype copied = 0;
-    while (at >= 0) {
-        const qsizetype innerStart = at + open.size();
-        const qsizetype end = text.indexOf(strongEnd, innerStart);
-        if (end < 0)
-            break;
-        const qsizetype after = end + strongEnd.size();
-        const QStringView inner = all.mid(innerStart, end - innerStart);
-        if (after < all.size() && all.at(after) == delimiter && !inner.contains(delimiter)) {
-            out += all.mid(copied, at - copied);
-            out += QLatin1String("<strong><em>");
-            out += inner;
-            out += QLatin1String("</em></strong>");
-            copied = after + 1;
+    qsizetype searchedUpTo = 0;
+    while (end >= 0) {
+        // A start before the previous end would hold that end: only the text since
+        // then is looked at, so each part of the text is searched once.
+        const qsizetype back = all.mid(searchedUpTo, end - searchedUpTo).lastIndexOf(strongStart);
+        if (back >= 0) {
+            const qsizetype innerStart = searchedUpTo + back + strongStart.size();
+            const QStringView inner = all.mid(innerStart, end - innerStart);
+            const qsizetype lone = inner.indexOf(delimiter);
+            if (lone >= 0 && inner.indexOf(delimiter, lone + 1) < 0 &&
+                !inner.contains(QLatin1String("</strong>"))) {
+                out += all.mid(copied, innerStart + lone - copied);
+                out += QLatin1String("<em>");
+                out += inner.mid(lone + 1);
+                out += QLatin1String("</em></strong>");
+                copied = end + close.size();
+            }
         }
-        at = text.indexOf(open, after);
+        searchedUpTo = end + close.size();
+        end = text.indexOf(close, searchedUpTo);
     }
     if (out.isNull())
         return text;
@@ -2627,9 +2634,13 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
         return;
     if (isInlineLinkRow(row)) {
         QList<RangeReplacement> replacements;
-        for (const FoundMatch &found : inlineLinks(str, row.name == u"image" ? u"![" : u"["))
+        for (const FoundMatch &found : inlineLinks(str, row.name == u"image" ? u"![" : u"[")) {
+            // An address that would run a script gives no link: the text stays.
+            if (AttributeText::isScriptAddress(found.match.captured(2)))
+                continue;
             replacements.append(
                 {found.range, Regex::expandTemplate(row.templateText, found.match)});
+        }
         replaceRangesInWorkingText(std::move(replacements));
         return;
     }
@@ -2641,8 +2652,11 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
         return;
     }
     QList<RangeReplacement> replacements;
-    for (const FoundMatch &found : findMatches(str, row.pattern, true))
+    for (const FoundMatch &found : findMatches(str, row.pattern, true)) {
+        if (AttributeText::isScriptAddress(found.match.captured(2)))
+            continue;
         replacements.append({found.range, Regex::expandTemplate(row.templateText, found.match)});
+    }
     replaceRangesInWorkingText(std::move(replacements));
 }
 
@@ -2850,6 +2864,8 @@ void MarkdownConverter::referenceStyleFormatting()
         QString html;
         const auto byId = definitions.constFind(referenceKey(id));
         if (byId != definitions.cend()) {
+            if (AttributeText::isScriptAddress(byId->url))
+                continue;
             html = byId->title.isEmpty()
                        ? QStringLiteral("<img src=\"") + byId->url + QStringLiteral("\" alt=\"") +
                              alt + u'"' + HTML_close
@@ -2857,7 +2873,7 @@ void MarkdownConverter::referenceStyleFormatting()
                              alt + QStringLiteral("\" title=\"") + byId->title + u'"' + HTML_close;
         } else {
             const auto byAlt = definitions.constFind(referenceKey(alt));
-            if (byAlt == definitions.cend())
+            if (byAlt == definitions.cend() || AttributeText::isScriptAddress(byAlt->url))
                 continue;
             html = byAlt->title.isEmpty()
                        ? QStringLiteral("<img src=\"") + byAlt->url + QStringLiteral("\" alt=\"") +
@@ -2882,7 +2898,7 @@ void MarkdownConverter::referenceStyleFormatting()
         if (id.isEmpty())
             id = text;
         const auto found = definitions.constFind(referenceKey(id));
-        if (found == definitions.cend())
+        if (found == definitions.cend() || AttributeText::isScriptAddress(found->url))
             continue;
         const QString html = found->title.isEmpty()
                                  ? QStringLiteral("<a href=\"") + found->url +

@@ -1,5 +1,6 @@
 #include "markup/zephyl/zephylconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
@@ -640,7 +641,10 @@ void ZephylConverter::saveURLsAndPaths()
         for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\[(.*?)::(.*?)\\]"))) {
             const QString whole = match.captured(0);
             const QString target = whole.mid(1, whole.indexOf(QLatin1String("::")) - 1);
-            if (target.isEmpty() || target.startsWith(u'^') || target.startsWith(u'['))
+            // A target that would run a script is left to the rule table, which
+            // makes no link of it.
+            if (target.isEmpty() || target.startsWith(u'^') || target.startsWith(u'[') ||
+                AttributeText::isScriptAddress(target))
                 continue;
             const QString token = nextToken();
             savedTargets.add(target);
@@ -657,6 +661,8 @@ void ZephylConverter::saveURLsAndPaths()
             const QStringList parts = whole.mid(1, whole.size() - 2).split(QStringLiteral(")["));
             const QString alt = parts.value(0);
             const QString source = parts.value(1);
+            if (AttributeText::isScriptAddress(source))
+                continue;
             const QString token = nextToken();
             savedTargets.add(
                 QStringLiteral("<img src=\"%1\" alt=\"%2\" title=\"%3\"").arg(source, alt, alt) +
@@ -673,6 +679,8 @@ void ZephylConverter::saveURLsAndPaths()
         Recorded recorded;
         for (const TextRange &range : ranges) {
             const QString path = str.mid(range.location, range.length);
+            if (AttributeText::isScriptAddress(path))
+                continue;
             const QString token = nextToken();
             savedTargets.add(html(path));
             recorded.append({range, token});
