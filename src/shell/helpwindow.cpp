@@ -1,18 +1,25 @@
 #include "shell/helpwindow.h"
 
+#include "platform/closekeys.h"
 #include "platform/log.h"
+#include "platform/windowgeometry.h"
 #include "shared/language.h"
 #include "shell/helpview.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+
+namespace {
+const QSize standardSize(900, 700);
+}
 
 HelpWindow::HelpWindow(const QString &language, QWidget *parent)
     : QWidget(parent, Qt::Window), book_(language.isEmpty() ? Language::getLanguage() : language)
 {
     setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(book_.windowTitle());
-    resize(900, 700);
+    resize(standardSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new HelpView(this);
@@ -20,6 +27,8 @@ HelpWindow::HelpWindow(const QString &language, QWidget *parent)
     connect(view_, &QWebEngineView::loadFinished, this, &HelpWindow::loadFinished);
     loadPage_ = QStringLiteral("start");
     view_->showBook(HelpBook::helpbookRoot(), book_.indexUrl());
+    // A key the page leaves alone comes back to this window: Escape closes it.
+    CloseKeys::install(this, CloseKeys::Kind::Panel);
 }
 
 HelpWindow::~HelpWindow() = default;
@@ -55,6 +64,11 @@ void HelpWindow::openFile(const QString &page)
 void HelpWindow::showme()
 {
     setWindowTitle(book_.windowTitle());
+    if (!placed_ && !isVisible()) {
+        placed_ = true;
+        WindowGeometry::placeCentred(
+            this, standardSize, placeOver_ ? placeOver_->window() : QApplication::activeWindow());
+    }
     show();
 }
 
