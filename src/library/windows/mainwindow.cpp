@@ -375,6 +375,13 @@ void MainWindow::init()
     fullScreen_ = new FullScreenHandOver(
         defaults_, {this, ui->theEditor, session_, ui->toolbarLayout, ui->wordAndCharCounter},
         this);
+    // Whatever changes the note's text asks for its save after a pause.
+    connect(ui->theEditor, &NoteEditor::textChangedShouldBeSaved, this,
+            &MainWindow::textHasChangedAndShouldBeSaved);
+    connect(batchReplacer_, &BatchReplacePanel::textChangedShouldBeSaved, this,
+            &MainWindow::textHasChangedAndShouldBeSaved);
+    connect(fullScreen_, &FullScreenHandOver::textChangedShouldBeSaved, this,
+            &MainWindow::textHasChangedAndShouldBeSaved);
     setFullScreenSource([this]() -> std::optional<FullScreenTextData> {
         if (const std::optional<FullScreenMode::TextData> data = fullScreen_->textData())
             return FullScreenTextData{data->text, data->position};
@@ -512,7 +519,6 @@ void MainWindow::registerObservers()
     };
     on(DiaryCollectionUpdatedNotification, [this] { diaryMenuInitFromNotification(); });
     on(DiaryCollectionOrderUpdatedNotification, [this] { diaryMenuInitOrderFromNotification(); });
-    on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
     // An export reads the files: every view of a note writes what it holds first.
     on(ExportWillReadNotesNotification, [this] {
         session_->flush();
