@@ -267,6 +267,19 @@ void NoteSession::checkDisk()
         raiseQuestion(change);
 }
 
+QuestionBar::Question NoteSession::changedOnDiskQuestion(const QString &title)
+{
+    QuestionBar::Question question;
+    question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
+    question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title);
+    question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
+                        text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
+                        text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
+    // Keeping both loses nothing of either side.
+    question.suggested = 2;
+    return question;
+}
+
 void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
 {
     QuestionBar::Question question;
@@ -283,13 +296,7 @@ void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
         question.suggested = 1;
     } else {
         question_ = Question::Modified;
-        question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
-        question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title_);
-        question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
-                            text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
-                            text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
-        // Keeping both loses nothing of either side.
-        question.suggested = 2;
+        question = changedOnDiskQuestion(title_);
     }
     DelayedPerform::cancel(this, saveKey);
     asked_ = question;
@@ -1053,6 +1060,14 @@ QString NoteSession::conflictCopyPath() const
 {
     return NoteFile::freePathForTitle(folder_, text("ENTRY_CONFLICT_COPY_NAME").arg(title_),
                                       extension_);
+}
+
+QString NoteSession::conflictCopyPath(const QString &notePath)
+{
+    const QFileInfo note(notePath);
+    return NoteFile::freePathForTitle(note.absolutePath() + QLatin1Char('/'),
+                                      text("ENTRY_CONFLICT_COPY_NAME").arg(note.completeBaseName()),
+                                      note.suffix());
 }
 
 bool NoteSession::keepTheirsAsCopy()

@@ -107,6 +107,12 @@ public:
     QuestionBar::Question question() const { return asked_; }
     // The button of the question at `index` was pressed.
     void answerQuestion(int index);
+    // The question about the note `title`, which another program changed while it was
+    // edited (the same wherever it is asked).
+    static QuestionBar::Question changedOnDiskQuestion(const QString &title);
+    // Where the other version of the note `notePath` (its file or package) stays
+    // beside it, under a name of its own.
+    static QString conflictCopyPath(const QString &notePath);
     // Looks at the file now. (The watch does the same a moment after a change, once
     // a comparison in the background found one.)
     void checkDisk();
