@@ -593,9 +593,8 @@ void keyToDisk(benchmark::State &state)
         return;
     NoteSession &session = note.session;
     QObject wiring;
-    NotificationCenter::defaultCenter().addObserver(
-        &wiring, QString::fromLatin1(TextChangedShouldBeSavedNotification),
-        [&session](const Notification &) { session.textHasChangedAndShouldBeSaved(); });
+    QObject::connect(&note.window.editor, &NoteEditor::textChangedShouldBeSaved, &wiring,
+                     [&session] { session.textHasChangedAndShouldBeSaved(); });
     bool saved = false;
     QObject::connect(&session, &NoteSession::noteSaved, &wiring, [&saved] { saved = true; });
     std::vector<double> times;

@@ -42,6 +42,10 @@ public:
     class QLineEdit *textfield_Search() const;
     class QLineEdit *textfield_Replace() const;
 
+Q_SIGNALS:
+    // A replacement changed the editor's text (BatchReplaceController's).
+    void textChangedShouldBeSaved();
+
 public Q_SLOTS:
     void findMatches();
     // Searches, then shows the panel in front.

@@ -235,7 +235,9 @@ TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
     fullScreen->setFocus();
     fullScreen->moveCursor(QTextCursor::End);
     PostCounter sync(SyncFULLScreenText);
-    PostCounter saves(TextChangedShouldBeSavedNotification);
+    int saves = 0;
+    QObject::connect(fullScreen.get(), &NoteEditor::textChangedShouldBeSaved, fullScreen.get(),
+                     [&saves] { ++saves; });
 
     // Ten edits 90 ms apart; the last at 810 ms.
     for (int i = 0; i < 10; ++i) {
@@ -252,6 +254,6 @@ TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
     clock.advance(5000);
     EXPECT_EQ(sync.count, 1);
     // The full-screen editor never asks for a save itself.
-    EXPECT_EQ(saves.count, 0);
+    EXPECT_EQ(saves, 0);
     EXPECT_EQ(fullScreen->string(), QStringLiteral("One\nTwoaaaaaaaaaa"));
 }

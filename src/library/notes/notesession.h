@@ -92,6 +92,11 @@ public:
     // announced yet (its notice comes a moment after the change), which then counts
     // as an edit. The editor forgets the notice it owed.
     void setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit);
+    // Called first at every flush: a view that holds input for the note's text still
+    // being opened (keys typed meanwhile) puts it in now, reading the note to its end
+    // first (finishReading()), so that leaving the note, an export or quitting
+    // writes it instead of dropping it.
+    void setWaitingInputSource(std::function<void()> bringInWaitingInput);
     // Called with the text file's path before a note is read (a separate window on
     // that note writes its own pending edit first).
     void setBeforeReading(std::function<void(const QString &textFile)> beforeReading);
@@ -102,6 +107,12 @@ public:
     QuestionBar::Question question() const { return asked_; }
     // The button of the question at `index` was pressed.
     void answerQuestion(int index);
+    // The question about the note `title`, which another program changed while it was
+    // edited (the same wherever it is asked).
+    static QuestionBar::Question changedOnDiskQuestion(const QString &title);
+    // Where the other version of the note `notePath` (its file or package) stays
+    // beside it, under a name of its own.
+    static QString conflictCopyPath(const QString &notePath);
     // Looks at the file now. (The watch does the same a moment after a change, once
     // a comparison in the background found one.)
     void checkDisk();
@@ -306,6 +317,7 @@ private:
     std::function<LineEndings::Text()> backgroundText_;
     std::function<int()> caret_;
     std::function<bool()> takeUnannouncedEdit_;
+    std::function<void()> bringInWaitingInput_;
     std::function<void(const QString &)> beforeReading_;
     enum class Question { None, Modified, Deleted };
     Question question_ = Question::None;

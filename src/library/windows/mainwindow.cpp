@@ -214,6 +214,14 @@ void MainWindow::init()
     session_->setTextSource([this] { return ui->theEditor->noteText(); },
                             [this] { return int(ui->theEditor->selectedRange().location); });
     session_->setBackgroundTextSource([this] { return ui->theEditor->noteTextParts(); });
+    // Keys typed while a note was still being opened are the note's: before anything
+    // writes it or leaves it, its whole text comes in and they go into it.
+    session_->setWaitingInputSource([this] {
+        if (!ui->theEditor->holdsWaitingKeys())
+            return;
+        session_->finishReading();
+        ui->theEditor->finishOpening();
+    });
     session_->setUnannouncedEditSource([this] {
         const bool typed = ui->theEditor->postPendingTextChangedNotice();
         return fullScreen_->takePendingText() || typed;
@@ -375,6 +383,13 @@ void MainWindow::init()
     fullScreen_ = new FullScreenHandOver(
         defaults_, {this, ui->theEditor, session_, ui->toolbarLayout, ui->wordAndCharCounter},
         this);
+    // Whatever changes the note's text asks for its save after a pause.
+    connect(ui->theEditor, &NoteEditor::textChangedShouldBeSaved, this,
+            &MainWindow::textHasChangedAndShouldBeSaved);
+    connect(batchReplacer_, &BatchReplacePanel::textChangedShouldBeSaved, this,
+            &MainWindow::textHasChangedAndShouldBeSaved);
+    connect(fullScreen_, &FullScreenHandOver::textChangedShouldBeSaved, this,
+            &MainWindow::textHasChangedAndShouldBeSaved);
     setFullScreenSource([this]() -> std::optional<FullScreenTextData> {
         if (const std::optional<FullScreenMode::TextData> data = fullScreen_->textData())
             return FullScreenTextData{data->text, data->position};
@@ -512,7 +527,6 @@ void MainWindow::registerObservers()
     };
     on(DiaryCollectionUpdatedNotification, [this] { diaryMenuInitFromNotification(); });
     on(DiaryCollectionOrderUpdatedNotification, [this] { diaryMenuInitOrderFromNotification(); });
-    on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
     // An export reads the files: every view of a note writes what it holds first.
     on(ExportWillReadNotesNotification, [this] {
         session_->flush();

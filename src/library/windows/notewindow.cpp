@@ -12,6 +12,7 @@
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
 #include "library/notes/notefile.h"
+#include "library/notes/notesession.h"
 #include "library/notes/textmirror.h"
 #include "library/windows/noteowner.h"
 #include "library/windows/notewindowsync.h"
@@ -990,15 +991,7 @@ void NoteWindow::askAboutConflict(const QString &theirText, const QByteArray &th
     saveTimer_.stop();
     // Only another program writes this file while the window owns it (the main
     // window, showing the same note, makes this window a view of its text).
-    QuestionBar::Question question;
-    question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
-    question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(noteTitle());
-    question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
-                        text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
-                        text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
-    // Keeping both loses nothing of either side.
-    question.suggested = 2;
-    bar_->ask(question);
+    bar_->ask(NoteSession::changedOnDiskQuestion(noteTitle()));
 }
 
 QString NoteWindow::notePath() const
@@ -1014,14 +1007,6 @@ QString NoteWindow::notePath() const
 QString NoteWindow::noteTitle() const
 {
     return QFileInfo(notePath()).completeBaseName();
-}
-
-QString NoteWindow::conflictCopyPath() const
-{
-    const QFileInfo note(notePath());
-    return NoteFile::freePathForTitle(note.absolutePath() + QLatin1Char('/'),
-                                      text("ENTRY_CONFLICT_COPY_NAME").arg(noteTitle()),
-                                      note.suffix());
 }
 
 void NoteWindow::conflictAnswered(int index)
@@ -1046,7 +1031,7 @@ void NoteWindow::writeOverOtherVersion(bool keepTheirs)
     // A long text is written in the background while the window draws, as every
     // write made at once, the other version copied there first; an encoding to ask
     // about, or a failure to tell, is left to the write here.
-    const QString copy = keepTheirs ? conflictCopyPath() : QString();
+    const QString copy = keepTheirs ? NoteSession::conflictCopyPath(notePath()) : QString();
     const QString shown = viewText();
     QString copyError;
     if (shown.size() >= backgroundSize_) {

@@ -165,8 +165,6 @@ private:
     void askAboutConflict(const QString &theirText, const QByteArray &theirBytes);
     void conflictAnswered(int index);
     QString noteTitle() const;
-    // Where the other version stays beside the note, under a name of its own.
-    QString conflictCopyPath() const;
     void textEdited();
     void watch();
     // Makes the view follow the owner's `document`, both ways.

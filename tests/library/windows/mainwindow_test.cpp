@@ -375,8 +375,7 @@ TEST_F(MainWindowTest, ObserversOfTheWindow)
     (void)w;
     for (const char *name :
          {"DiaryCollectionUpdatedNotification", "DiaryCollectionOrderUpdatedNotification",
-          "TextChangedShouldBeSavedNotification", "SelectNextNotification",
-          "SelectPreviousNotification", "CSSStyleChangePerformReload",
+          "SelectNextNotification", "SelectPreviousNotification", "CSSStyleChangePerformReload",
           "ReloadFilesForSelectedNoticeBlockNotification", "AutoOpenAttachmentViewNotification",
           "AutoCloseAttachmentViewNotification", "UpdateSetExternalEditor", "PREF_SAVA_LAST_STATE",
           "Notification_Hide_Window_Title", "Notification_Show_Window_Title", "SyncFULLScreenText",

@@ -671,6 +671,42 @@ TEST_F(NoteViewsTest, TheViewsOfANoteShareOneUndoHistory)
     separate->close();
 }
 
+// A run of keys typed in the note's own window is one step of the shared history,
+// as a run typed in the main editor is; a correction of what was just typed joins
+// it, and typing elsewhere in the text starts another.
+TEST_F(NoteViewsTest, ARunOfKeysInTheNotesOwnWindowIsOneUndoStep)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    NoteWindow *separate = openSeparateWindow();
+    ASSERT_NE(separate, nullptr);
+    ASSERT_TRUE(separate->isAttached());
+    activate(separate);
+    QPlainTextEdit *text = separate->textView();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, " more wordz");
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClicks(text, "s");
+    text->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(text, "New ");
+    ASSERT_EQ(w.theEditor()->string(), QStringLiteral("New First words more words"));
+    const auto key = [&](QKeySequence::StandardKey which) {
+        QTest::keySequence(text, QKeySequence(which));
+    };
+    key(QKeySequence::Undo);
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words more words"));
+    key(QKeySequence::Undo);
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("First words"));
+    key(QKeySequence::Redo);
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words more words"));
+    EXPECT_EQ(text->toPlainText(), w.theEditor()->string());
+    EXPECT_TRUE(w.session().flush());
+    EXPECT_EQ(ideaBytes(), QByteArray("First words more words"));
+    separate->close();
+}
+
 // An export about to read the notes has every view write first: the main window's
 // note and a note open in a window of its own, each with a key typed a moment ago,
 // whose background write on a long note is held until the export waits for it.
