@@ -190,9 +190,10 @@ class Home:
     def write_settings(self, note_title, extra=None):
         """The settings a first run would have stored, and the note to show at start."""
         values = {
-            "DiarySaveDestinations": [{"DiaryName": self.notebook_name,
-                                       "DiaryDocumentPath": self.notebook}],
-            "SAVE_LAST_STATE_NOTEBOOK": 0,
+            # The store tags every value JSON cannot hold exactly: maps, integers.
+            "DiarySaveDestinations": [{"map": {"DiaryName": self.notebook_name,
+                                               "DiaryDocumentPath": self.notebook}}],
+            "SAVE_LAST_STATE_NOTEBOOK": {"int": "0"},
             "SAVE_LAST_STATE_FILE": note_title,
             # The preview converts with the built-in converter: no outside engine.
             "QUENDRA_Use_IBuiltin_Markup_Transformation": True,
