@@ -12,6 +12,7 @@
 #include "editor/responderchain.h"
 
 #include "documents/documentnotifications.h"
+#include "documents/workfolder.h"
 #include "library/attachments/attachmentcontroller.h"
 #include "library/librarynotifications.h"
 #include "library/notebooks/notebookfolderwatcher.h"
@@ -469,7 +470,7 @@ void MainWindow::setUp()
     // A chosen interpreter is tried in the background: the window does not wait.
     EngineSettingsCheck::performCheckInBackground(this);
     // What the program left half done when it was killed (a copy or move of a note,
-    // a rename, a save's temporary file) is finished or cleared; none of it is ever
+    // a rename, a save's temporary file, an export) is finished or cleared; none of it is ever
     // listed, so the window need not wait for it either.
     QStringList notebookFolders;
     for (const NotebookRecord &record : store_->records())
@@ -482,6 +483,9 @@ void MainWindow::setUp()
                     Log::message(
                         QStringLiteral("Repaired what an interrupted run left in %1").arg(folder));
             }
+            // An export's work folder beside the user's documents.
+            if (WorkFolder::removeInterrupted() > 0)
+                Log::message(QStringLiteral("Removed what an interrupted export left"));
         },
         [] {});
     restoreLastNotebookAndNote();
