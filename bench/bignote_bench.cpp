@@ -710,9 +710,8 @@ void bigEdit(benchmark::State &state, BigEdit kind)
     NoteEditor &editor = note.window.editor;
     NoteSession &session = note.session;
     QObject wiring;
-    NotificationCenter::defaultCenter().addObserver(
-        &wiring, QString::fromLatin1(TextChangedShouldBeSavedNotification),
-        [&session](const Notification &) { session.textHasChangedAndShouldBeSaved(); });
+    QObject::connect(&editor, &NoteEditor::textChangedShouldBeSaved, &wiring,
+                     [&session] { session.textHasChangedAndShouldBeSaved(); });
     const QString pasted = QString::fromLatin1(prose(1).left(1024 * 1024));
     editor.setFocus();
     const auto settle = [&] {

@@ -12,6 +12,7 @@
 #include "editor/lineendings.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
+#include "library/notebooks/notebookswitcher.h"
 #include "library/notelist/notelistcontroller.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notefilecommands.h"
