@@ -7,6 +7,7 @@
 #include "shell/helpview.h"
 
 #include <QApplication>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 
@@ -27,8 +28,12 @@ HelpWindow::HelpWindow(const QString &language, QWidget *parent)
     connect(view_, &QWebEngineView::loadFinished, this, &HelpWindow::loadFinished);
     loadPage_ = QStringLiteral("start");
     view_->showBook(HelpBook::helpbookRoot(), book_.indexUrl());
-    // A key the page leaves alone comes back to this window: Escape closes it.
     CloseKeys::install(this, CloseKeys::Kind::Panel);
+    // The page's own focus widget keeps an Escape it does not use from the window:
+    // the window takes it first. The help pages have no field that needs it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 HelpWindow::~HelpWindow() = default;

@@ -214,8 +214,17 @@ TEST_F(HelpWindowTest, OpensWholeOnTheScreenOfTheMainWindow)
         EXPECT_TRUE(available.contains(frame))
             << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
             << frame.height() << " on " << available.width() << "x" << available.height();
-        EXPECT_EQ(window.width(), qMin(900, available.width()));
-        EXPECT_EQ(window.height(), qMin(700, available.height()));
+        // The standard size where the screen has room for it with its frame; less
+        // on a smaller screen, which the frame must fit as well.
+        const QSize frameExtra = frame.size() - window.size();
+        if (available.width() >= 900 + frameExtra.width())
+            EXPECT_EQ(window.width(), 900);
+        else
+            EXPECT_EQ(frame.width(), qMin(900 + frameExtra.width(), available.width()));
+        if (available.height() >= 700 + frameExtra.height())
+            EXPECT_EQ(window.height(), 700);
+        else
+            EXPECT_EQ(frame.height(), qMin(700 + frameExtra.height(), available.height()));
         if (row.centred && available.width() >= 900 && available.height() >= 700)
             EXPECT_EQ(frame.center(), main.frameGeometry().center());
     }
