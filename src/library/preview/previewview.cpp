@@ -79,6 +79,7 @@ const QString kFocusedLinkQuery =
 const QString kClickedLinkQuery =
     QStringLiteral("typeof linkClickedByUser === 'function' ? linkClickedByUser() : ''");
 
+// Asked the same way now and then: how many documents the page's frames have made.
 // Told the page as the user presses Tab: the focus moves at the user's wish for a
 // moment (also when the key goes to a frame the page's scripts cannot see).
 const QString kUserMovesFocus = QStringLiteral(
@@ -130,16 +131,6 @@ public:
 
 protected:
     void javaScriptAlert(const QUrl &, const QString &) override { asked(); }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
-                                  int line, const QString &source) override
-    {
-        if (message == QLatin1String(PreviewView::newRealmNote)) {
-            if (view_)
-                view_->realmMade();
-            return;
-        }
-        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
-    }
     bool javaScriptConfirm(const QUrl &, const QString &) override
     {
         asked();
@@ -263,9 +254,6 @@ var queryAll = DocumentFragment.prototype.querySelectorAll;
 var frameWindows = [HTMLIFrameElement, HTMLFrameElement, HTMLObjectElement].map(
     function (kind) { return ownDescriptor(kind.prototype, 'contentWindow').get; });
 var global = window;
-var consoleObject = console;
-var debug = console.debug;
-var realmsMade = 0;
 function fix(target, name, descriptor) {
     descriptor.configurable = false;
     try { defineProperty(target, name, descriptor); } catch (e) {}
@@ -317,13 +305,6 @@ function guardRealm(win) {
     // Guarded already (by us or by the engine's run of this script).
     if (!exec || !exec.configurable || typeof exec.value !== 'function')
         return;
-    // A new realm (a frame's document) is told to the view, which counts them: a page
-    // that makes frames without end is stopped before their number holds the window.
-    // Frames are made faster than the view hears of them: past the limit the page
-    // makes none while the view comes to stop it.
-    try { apply(debug, consoleObject, [NEW_REALM_NOTE]); } catch (e) {}
-    if (++realmsMade > MOST_REALMS)
-        for (;;) {}
     // No peer connections: a page never talks to a server of its choosing.
     var names = ownNames(win);
     for (var i = 0; i < names.length; ++i) {
@@ -432,10 +413,7 @@ function watchRoot(root) {
     catch (e) {}
 }
 guardRealm(global);
-})();)JS")
-        .replace(QLatin1String("NEW_REALM_NOTE"),
-                 QLatin1Char('\'') + QLatin1String(newRealmNote) + QLatin1Char('\''))
-        .replace(QLatin1String("MOST_REALMS"), QString::number(mostRealms));
+})();)JS");
 }
 
 QString PreviewView::keyActivationScript()
@@ -771,7 +749,6 @@ void PreviewView::showPage(const QString &page, const QString &baseFolder,
     pageStopped_ = false;
     scriptDialogs_ = 0;
     frames_ = 0;
-    realms_ = 0;
     idleProcessorMilliseconds_ = -1;
     watchTimer_->start();
     retriedInFreshRenderer_ = false;
@@ -836,12 +813,6 @@ void PreviewView::scriptAskedTheUser()
 void PreviewView::frameLoading()
 {
     if (++frames_ == mostFrames + 1)
-        stopPageLater();
-}
-
-void PreviewView::realmMade()
-{
-    if (++realms_ == mostRealms + 1)
         stopPageLater();
 }
 

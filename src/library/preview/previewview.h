@@ -58,24 +58,13 @@ public:
     // more frames than mostFrames.
     static constexpr qint64 defaultMemoryLimitBytes = 1024LL * 1024 * 1024;
     void setMemoryLimit(qint64 bytes) { memoryLimit_ = bytes; }
-    // Each frame costs the window's thread work as it is made and again as the page
-    // goes (all of a page's frames at once): a few dozen cost a few milliseconds.
-    static constexpr int mostFrames = 50;
+    static constexpr int mostFrames = 200;
     // How often the renderer's use is read, and for how long a hidden page may keep
     // at least half a processor busy.
     static constexpr int watchMilliseconds = 250;
     static constexpr int busyWhileHiddenMilliseconds = 2000;
     // A frame of the page shown started loading (counted against mostFrames).
     void frameLoading();
-    // A script realm of the page shown was made: the page's document, a frame's empty
-    // first document or one a frame loaded, however the frame was made (by the parser
-    // or a script, from an address or from markup of the page's). The page guard tells
-    // each as this console note; a page that tells more than frames allow is stopped.
-    void realmMade();
-    static constexpr const char *newRealmNote = "lorewick-preview:new-realm";
-    // The page's own, and for each frame its first empty document and the one it
-    // loads.
-    static constexpr int mostRealms = 2 * mostFrames + 1;
 
     // A script of the page shown asked for a dialog (answered without one). A page
     // that keeps asking is stopped.
@@ -194,7 +183,6 @@ private:
     bool pageStopped_ = false;
     int scriptDialogs_ = 0;
     int frames_ = 0;
-    int realms_ = 0;
     qint64 memoryLimit_ = defaultMemoryLimitBytes;
     QTimer *watchTimer_ = nullptr;
     // The renderer's processor time when the view was last seen hidden and not busy.
