@@ -54,35 +54,6 @@ void RegexConverter::initWithString(const QString &text, const RegexRules &regex
 
 // ---- rule engine ------------------------------------------------------------------
 
-namespace {
-
-// Whether some colon of the text follows a name a script address could have (tabs and
-// line ends ignored, as a browser does): one look back from each colon.
-bool mayHoldScriptAddress(const QString &text)
-{
-    static const QString names[] = {QStringLiteral("script"), QStringLiteral("data")};
-    for (qsizetype colon = text.indexOf(u':'); colon >= 0; colon = text.indexOf(u':', colon + 1)) {
-        QString before;
-        qsizetype skipped = 0;
-        for (qsizetype at = colon - 1; at >= 0 && before.size() < 6; --at) {
-            const QChar c = text.at(at);
-            if (c == u'\t' || c == u'\n' || c == u'\r') {
-                if (++skipped > 64)
-                    return true;
-                continue;
-            }
-            before.prepend(c.toLower());
-        }
-        for (const QString &name : names) {
-            if (before.endsWith(name))
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 void RegexConverter::applyRule(QString &text, const RegexRule &rule)
 {
     const ConversionProfile::Step step(rule.name);
@@ -98,9 +69,7 @@ void RegexConverter::applyRule(QString &text, const RegexRule &rule)
     QString error;
     QStringList addresses = AttributeText::addressTemplates(rule.templateText);
     addresses.removeIf([](const QString &address) { return !address.contains(u'$'); });
-    // Matching through the callback costs a string per match: only a text that could
-    // hold a script address pays for it.
-    if (addresses.isEmpty() || !mayHoldScriptAddress(text)) {
+    if (addresses.isEmpty()) {
         text = MarkupRegex::replaceAll(text, rule.pattern, options, rule.templateText, &error);
     } else {
         // An address from the note that would run a script gives no link or picture:
