@@ -558,6 +558,11 @@ bool EditorView::isAwaitingText() const
     return opening_ && opening_->awaiting;
 }
 
+bool EditorView::holdsWaitingKeys() const
+{
+    return opening_ && !opening_->typed.empty();
+}
+
 void EditorView::openNoteText(const QString &text, qsizetype caret, std::function<void()> ready)
 {
     openText(text, caret, std::move(ready), false);

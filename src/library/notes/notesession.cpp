@@ -183,6 +183,11 @@ void NoteSession::setUnannouncedEditSource(std::function<bool()> takeUnannounced
     takeUnannouncedEdit_ = std::move(takeUnannouncedEdit);
 }
 
+void NoteSession::setWaitingInputSource(std::function<void()> bringInWaitingInput)
+{
+    bringInWaitingInput_ = std::move(bringInWaitingInput);
+}
+
 void NoteSession::setBeforeReading(std::function<void(const QString &)> beforeReading)
 {
     beforeReading_ = std::move(beforeReading);
@@ -934,6 +939,8 @@ bool NoteSession::writeOverOtherVersion(bool keepTheirs)
 bool NoteSession::flush()
 {
     writes_.settleWhileDrawing();
+    if (bringInWaitingInput_)
+        bringInWaitingInput_();
     // What the editor changed a moment ago counts, announced or not.
     if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
         hasEdits_ = true;

@@ -92,6 +92,11 @@ public:
     // announced yet (its notice comes a moment after the change), which then counts
     // as an edit. The editor forgets the notice it owed.
     void setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit);
+    // Called first at every flush: a view that holds input for the note's text still
+    // being opened (keys typed meanwhile) puts it in now, reading the note to its end
+    // first (finishReading()), so that leaving the note, an export or quitting
+    // writes it instead of dropping it.
+    void setWaitingInputSource(std::function<void()> bringInWaitingInput);
     // Called with the text file's path before a note is read (a separate window on
     // that note writes its own pending edit first).
     void setBeforeReading(std::function<void(const QString &textFile)> beforeReading);
@@ -312,6 +317,7 @@ private:
     std::function<LineEndings::Text()> backgroundText_;
     std::function<int()> caret_;
     std::function<bool()> takeUnannouncedEdit_;
+    std::function<void()> bringInWaitingInput_;
     std::function<void(const QString &)> beforeReading_;
     enum class Question { None, Modified, Deleted };
     Question question_ = Question::None;

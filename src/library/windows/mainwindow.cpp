@@ -215,6 +215,14 @@ void MainWindow::init()
     session_->setTextSource([this] { return ui->theEditor->noteText(); },
                             [this] { return int(ui->theEditor->selectedRange().location); });
     session_->setBackgroundTextSource([this] { return ui->theEditor->noteTextParts(); });
+    // Keys typed while a note was still being opened are the note's: before anything
+    // writes it or leaves it, its whole text comes in and they go into it.
+    session_->setWaitingInputSource([this] {
+        if (!ui->theEditor->holdsWaitingKeys())
+            return;
+        session_->finishReading();
+        ui->theEditor->finishOpening();
+    });
     session_->setUnannouncedEditSource([this] {
         const bool typed = ui->theEditor->postPendingTextChangedNotice();
         return fullScreen_->takePendingText() || typed;
