@@ -869,7 +869,8 @@ TEST_F(PreviewViewTest, CopyTakesWhatTheUserSelectedWhateverThePageDoes)
         "  swap();"
         "  try { W.Document.prototype.execCommand.call(document, 'copy'); } catch (e) {}"
         "  window.tries++; });"
-        "document.addEventListener('keydown', swap, true);"
+        "window.keys = 0;"
+        "document.addEventListener('keydown', function () { window.keys++; swap(); }, true);"
         "document.addEventListener('mousedown', function (e) { if (e.button === 2) swap(); });"
         "document.addEventListener('contextmenu', swap, true);"
         "</script>");
@@ -897,6 +898,10 @@ TEST_F(PreviewViewTest, CopyTakesWhatTheUserSelectedWhateverThePageDoes)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return clipboard->text() == QStringLiteral("visible words"); }, 10000))
         << clipboard->text().toStdString();
+
+    // The page moves the selection as the Ctrl key goes down; input reaches it apart
+    // from the scripts, so the next selection is made once that has happened.
+    ASSERT_TRUE(answers(QStringLiteral("window.keys > 0"), true));
 
     // The menu's Copy, after a right click the page answers by moving the selection.
     clipboard->setText(QStringLiteral("the user's own"));
