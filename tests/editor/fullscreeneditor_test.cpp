@@ -226,6 +226,31 @@ TEST_F(FullScreenEditorTest, DimmingFollowsItsSettings)
     EXPECT_TRUE(fullScreen->extraSelections().isEmpty());
 }
 
+// Typing that never pauses is handed over all the same, the longest wait after its
+// first change report, so that the note's save can follow it.
+TEST_F(FullScreenEditorTest, TypingWithoutAPauseIsHandedOverWithinTheLongestWait)
+{
+    DelayedPerform::ManualClock clock;
+    makeFullScreen();
+    fullScreen->show();
+    fullScreen->activateWindow();
+    fullScreen->setFocus();
+    fullScreen->moveCursor(QTextCursor::End);
+    PostCounter sync(SyncFULLScreenText);
+    // A key every 300 ms: the sync's own delay is never reached. The first change
+    // report comes 0.1 s after the first key.
+    int elapsed = 0;
+    while (elapsed <= FullScreenEditor::longestSyncWaitMs) {
+        QTest::keyClick(fullScreen.get(), Qt::Key_A);
+        clock.advance(300);
+        elapsed += 300;
+        if (elapsed < 100 + FullScreenEditor::longestSyncWaitMs)
+            EXPECT_EQ(sync.count, 0) << elapsed;
+    }
+    clock.advance(100 + FullScreenEditor::longestSyncWaitMs - elapsed);
+    EXPECT_EQ(sync.count, 1);
+}
+
 TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
 {
     DelayedPerform::ManualClock clock;

@@ -668,7 +668,8 @@ void NoteSession::textHasChangedAndShouldBeSaved()
 {
     hasEdits_ = true;
     ++editSerial_;
-    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { saveAfterPause(); });
+    DelayedPerform::rearmWithin(this, saveKey, saveDelayMs, longestSaveWaitMs,
+                                [this] { saveAfterPause(); });
 }
 
 void NoteSession::editHandedOver()

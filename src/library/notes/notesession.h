@@ -74,6 +74,9 @@ class NoteSession : public QObject
 
 public:
     static constexpr int saveDelayMs = 1000;
+    // Typing that never pauses for saveDelayMs is still written this long after the
+    // first of its edits: a crash then loses no more than that.
+    static constexpr int longestSaveWaitMs = 3000;
     // A note file larger than this opens read-only, showing its first part of this
     // size: the editor takes every character into memory several times over and
     // would grow too slow to type in (and the save, which writes the whole file at
