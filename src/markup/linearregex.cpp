@@ -1945,6 +1945,14 @@ std::optional<RegexMatch> MarkupRegex::firstMatch(const QString &text, const QSt
 QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, RegexOptions options,
                                 const QString &replacementTemplate, QString *error)
 {
+    return replaceAll(text, pattern, options, replacementTemplate, {}, error);
+}
+
+QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, RegexOptions options,
+                                const QString &replacementTemplate,
+                                const std::function<bool(const RegexMatch &)> &keep,
+                                QString *error)
+{
     const LinearRegex linear = linearFor(pattern, options);
     if (!linear.isValid()) {
         const Regex regex(pattern, options);
@@ -1953,22 +1961,40 @@ QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, Reg
                 *error = regex.errorString();
             return text;
         }
-        return watched(regex, [&] { return regex.replaceAll(text, replacementTemplate); });
+        if (!keep)
+            return watched(regex, [&] { return regex.replaceAll(text, replacementTemplate); });
+        return watched(regex, [&] {
+            return regex.replaceAll(text, [&](const RegexMatch &match) {
+                return keep(match) ? match.captured(0)
+                                   : Regex::expandTemplate(replacementTemplate, match);
+            });
+        });
     }
     const QList<RegexMatch> found = linear.matches(text);
     if (found.isEmpty())
         return text;
+    std::vector<bool> kept(found.size());
+    if (keep) {
+        for (qsizetype k = 0; k < found.size(); ++k)
+            kept[k] = keep(found.at(k));
+    }
     // Written into a block of the result's size: a guess that falls short doubles
     // the text into a block that on a large note comes fresh from the system, every
     // page of it faulting when first written.
     qsizetype size = text.size();
-    for (const RegexMatch &match : found)
-        size += Regex::expandedSize(replacementTemplate, match) - match.range(0).length;
+    for (qsizetype k = 0; k < found.size(); ++k) {
+        if (!kept[k])
+            size += Regex::expandedSize(replacementTemplate, found.at(k)) -
+                    found.at(k).range(0).length;
+    }
     QString out;
     out.reserve(size);
     qsizetype copied = 0;
-    for (const RegexMatch &match : found) {
+    for (qsizetype k = 0; k < found.size(); ++k) {
+        const RegexMatch &match = found.at(k);
         const TextRange whole = match.range(0);
+        if (kept[k])
+            continue;
         out += QStringView(text).mid(copied, whole.location - copied);
         Regex::appendExpandedTemplate(out, replacementTemplate, match);
         copied = whole.end();
