@@ -304,7 +304,7 @@ void MainWindow::init()
     };
     nameHooks.listFiles = [this](const QStringList &files) { noteList_->listFiles(files); };
     nameHooks.showEmptyEditor = [this](bool editable) {
-        noteList_->setShownRow(-1);
+        noteList_->setShownFile(QString());
         showNote(QString(), 0, editable);
         ui->colorLabelTagPopupButton->setCurrentIndex(0);
     };
@@ -539,7 +539,7 @@ void MainWindow::registerObservers()
     });
     on(SelectNextNotification, [this] { noteList_->selectNextItemInTable(); });
     on(SelectPreviousNotification, [this] { noteList_->selectPreviousItemInTable(); });
-    on(ReloadFilesForSelectedNoticeBlockNotification, [this] { noteList_->listNotebook(); });
+    on(ReloadFilesForSelectedNoticeBlockNotification, [this] { noteList_->relistNotebook(); });
     on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
     on(PREF_SAVA_LAST_STATE, [this] { saveLastState(); });
     on(Notification_Hide_Window_Title, [this] { hideWindowTitleBar(); });
@@ -794,7 +794,7 @@ void MainWindow::showNoEntrySelected()
     if (noteWindows_)
         noteWindows_->detachOthers();
     ui->theEditor->showPlaceholder(localized("NO_ENTRY_SELECTED"));
-    noteList_->setShownRow(-1);
+    noteList_->setShownFile(QString());
     preview_->noteShown();
 }
 
@@ -901,16 +901,17 @@ void MainWindow::showNoteOfRow(int row)
     if (session_->hasNote() && session_->folder() == store_->savePath() &&
         session_->fileName() == fileName) {
         // The note shown already (a relist selected it again): keep the editor as it is.
-        noteList_->setShownRow(row);
+        noteList_->setShownFile(fileName);
         return;
     }
     const NoteSession::Loaded loaded = session_->open(store_->savePath(), fileName);
     if (loaded.refused) {
-        // The edit of the note being left could not be written: stay with it.
+        // The edit of the note being left could not be written: stay with it, and
+        // highlight no other note (none when the list does not show it).
         noteList_->selectQuietly(noteList_->shownRow());
         return;
     }
-    noteList_->setShownRow(row);
+    noteList_->setShownFile(fileName);
     ui->theCurrentFileName->setText(loaded.title);
     if (loaded.reading)
         awaitNote();
