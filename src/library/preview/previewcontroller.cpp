@@ -300,28 +300,25 @@ void PreviewController::countStatistics()
         widgets_.editor->showsPlaceholder() ? QString() : widgets_.editor->string();
     writtenFigures_.clear();
     renderedFigures_.clear();
-    // The rendered column needs a conversion, and the written one of a long text
-    // passes over all of it more than once: they are filled as they are done, away
-    // from the window's thread, and only if no newer count was asked for meanwhile.
-    if (text.size() < backgroundCountLength_) {
-        writtenStatistics_.cancel();
-        writtenFigures_ = TextStatistic::textStatsForString(text);
-    } else {
-        writtenStatistics_.run(
-            [text](const BackgroundWork::CancelFlag &) {
-                runBeforeBackgroundCount();
-                return TextStatistic::textStatsForString(text);
-            },
-            [this, text](const QVariantMap &written) {
-                if (!isEditorText(text)) {
-                    countStatistics();
-                    return;
-                }
-                writtenFigures_ = written;
-                fillStatistics();
-            });
-    }
     statisticsPopover_->fill(writtenFigures_, renderedFigures_);
+    // The rendered column needs a conversion, and the written one asks the word
+    // breaks and the sentences of every character (tens of milliseconds at a hundred
+    // thousand characters, seconds at millions): both are filled as they are done,
+    // away from the window's thread, and only if no newer count was asked for
+    // meanwhile.
+    writtenStatistics_.run(
+        [text](const BackgroundWork::CancelFlag &) {
+            runBeforeBackgroundCount();
+            return TextStatistic::textStatsForString(text);
+        },
+        [this, text](const QVariantMap &written) {
+            if (!isEditorText(text)) {
+                countStatistics();
+                return;
+            }
+            writtenFigures_ = written;
+            fillStatistics();
+        });
     renderedStatistics_.run(
         [text, language = currentLanguage()](const BackgroundWork::CancelFlag &cancel) {
             runBeforeBackgroundCount();

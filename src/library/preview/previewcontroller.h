@@ -108,8 +108,9 @@ public:
     // The editor's text changed.
     void textChanged();
 
-    // From how many characters on the counter and the statistics are counted away
-    // from the window's thread: a shorter text is counted at once, within a frame.
+    // From how many characters on the counter is counted away from the window's
+    // thread: a shorter text is counted at once, within a frame. The statistics
+    // are always counted away from it.
     static constexpr qsizetype defaultBackgroundCountLength = 256 * 1024;
     void setBackgroundCountLength(qsizetype length) { backgroundCountLength_ = length; }
     // A count of the counter or the statistics is still to come.

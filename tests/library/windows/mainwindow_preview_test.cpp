@@ -1068,10 +1068,11 @@ struct CountGate
 
 } // namespace
 
-TEST_F(MainWindowPreviewTest, StatisticsOfALongTextAreFilledWhenCountedAwayFromTheWindow)
+// The statistics are counted away from the window, which goes on meanwhile: also
+// those of a short note, whose counter is counted at once.
+TEST_F(MainWindowPreviewTest, StatisticsAreFilledWhenCountedAwayFromTheWindow)
 {
     MainWindow &w = open();
-    w.preview().setBackgroundCountLength(0);
     selectNote("Idea.txt");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
     CountGate gate;
