@@ -102,8 +102,9 @@ def owed_keys(times, kill_time, bound):
     return owed, strict
 
 
-def kill_round(home, view, path, rng, bound, shots, label):
+def kill_round(home, view, path, rng, bound, shots, label, settle):
     window = home.start()
+    time.sleep(settle)
     base = trialkit.read_text(path)
     enter_view(home, window, view)
     display = home.display
@@ -154,7 +155,12 @@ def main():
     parser.add_argument("--bound-rounds", type=int, default=5)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--keep", action="store_true")
+    # Ctrl+End sent while a long note still opens leaves the caret at its start (the
+    # keys then go there): the trial waits this long after the window comes.
+    parser.add_argument("--settle", type=float, default=None,
+                        help="seconds to wait after the start (default: 1 s per 5 MB)")
     args = parser.parse_args()
+    settle = args.settle if args.settle is not None else args.size / 5e6
     seed = args.seed if args.seed is not None else int(time.time())
     rng = random.Random(seed)
     log("seed", seed)
@@ -172,6 +178,7 @@ def main():
             home.write_settings("Typing")
             try:
                 window = home.start()
+                time.sleep(settle)
                 enter_view(home, window, view)
                 figures = measure_bound(home, window, view, path, args.bound_rounds, rng)
                 home.kill()
@@ -184,7 +191,7 @@ def main():
                 passed, lost_strict, torn, leftovers = 0, 0, 0, 0
                 for n in range(args.kills):
                     label = "%s-%d" % (view, n)
-                    result = kill_round(home, view, path, rng, bound, shots, label)
+                    result = kill_round(home, view, path, rng, bound, shots, label, settle)
                     # The start after the kill must clear what the kill left.
                     if n + 1 == args.kills:
                         home.start()

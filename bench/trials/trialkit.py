@@ -130,18 +130,21 @@ def xwd_to_png(source, target):
     fields = struct.unpack(">25I", data[:100])
     header_size, version, pixmap_format, depth, width, height = fields[:6]
     byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
-    if version != 7 or pixmap_format != 2 or bits_per_pixel != 32:
-        raise ValueError("not a 32-bit ZPixmap dump")
+    # Xvfb's screen of depth 24 comes as three bytes a pixel in lines padded to four.
+    size = bits_per_pixel // 8
+    if version != 7 or pixmap_format != 2 or size not in (3, 4) or bytes_per_line < width * size:
+        raise ValueError("not a 24 or 32-bit ZPixmap dump")
     offset = header_size + ncolors * 12
     rows = []
     for y in range(height):
-        line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * 4]
-        if byte_order == 0:  # LSB first: B G R x
-            rgb = bytearray(width * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
-        else:
-            rgb = bytearray(width * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = line[1::4], line[2::4], line[3::4]
+        line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * size]
+        rgb = bytearray(width * 3)
+        if byte_order == 0:  # LSB first: B G R (x)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::size], line[1::size], line[0::size]
+        else:  # MSB first: (x) R G B
+            skip = size - 3
+            rgb[0::3], rgb[1::3], rgb[2::3] = (line[skip::size], line[skip + 1::size],
+                                               line[skip + 2::size])
         rows.append(b"\0" + bytes(rgb))
 
     def chunk(kind, body):

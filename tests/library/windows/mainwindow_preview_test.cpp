@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -654,6 +655,43 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
     EXPECT_FALSE(frame->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 60000));
     EXPECT_FALSE(w.preview().webViewHasActiveWindow());
+}
+
+TEST_F(MainWindowPreviewWindowTest, AMenusLetterOpensItWhileThePageHasTheKeys)
+{
+    MainWindow &w = open();
+    // A menu of the window's menu bar, opened by Alt and its letter, its last item
+    // chosen by Up and Return as a user does.
+    QMenu *menu = w.menuBar()->addMenu(QStringLiteral("&Probe"));
+    menu->addAction(QStringLiteral("First"));
+    QAction *last = menu->addAction(QStringLiteral("Last"));
+    QSignalSpy chosen(last, &QAction::triggered);
+    PreviewView *view = showPage(w);
+    QWidget *frame = w.preview().webViewHost().frame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.menuBar()->isVisible(); }, 60000));
+
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapTo(frame, QPoint(5, 5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(view, QStringLiteral("document.hasFocus()")).toBool(); }, 60000));
+
+    QTest::keyClick(frame->windowHandle(), Qt::Key_P, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == menu; }, 10000))
+        << "the open pop-up is "
+        << (QApplication::activePopupWidget()
+                ? QApplication::activePopupWidget()->metaObject()->className()
+                : "none");
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->activeAction(), last);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 10000));
+
+    // Other keys with Alt stay the page's.
+    QTest::keyClick(frame->windowHandle(), Qt::Key_J, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(MainWindowPreviewWindowTest, TabLeavesThePageForTheWindowsNextWidgetAndShiftTabForThePrevious)
