@@ -8,9 +8,10 @@ moment the note file holds it. Then every kill is checked:
   - the file is whole: the text before the round and a prefix of the keys typed
     in it, nothing else (a torn or mixed file fails);
   - it holds every key after which the user paused for the save (1 s) and that was
-    typed more than the bound before the kill. The save waits for a pause in the
-    typing by design, so a key inside a burst still going on at the kill is not
-    owed to the file however old it is; those are counted apart ("strict").
+    typed more than the bound before the kill, and every key typed more than the
+    longest wait (3 s) and the bound before it: typing that never pauses is saved
+    that long after its first key. Keys older than the bound but younger than that,
+    inside a burst still going on at the kill, are counted apart ("strict").
   - no hidden temporary file is left once the program started again.
 
     bench/trials/kill_trial.py [--kills 20] [--views main,window,fullscreen] [--size N]
@@ -33,6 +34,9 @@ SAVE_PAUSE = 1.0
 # A pause the trial counts as one the save waited for: the gap between two keys as
 # xdotool sent them differs a little from the gap the program saw.
 PAUSE_MARGIN = 0.1
+# Typing that never pauses is saved this long after the first key of its burst at the
+# latest (full screen: handed over within 2 s, then saved after the 1 s pause).
+LONGEST_WAIT = 3.0
 LETTERS = string.ascii_lowercase
 
 
@@ -92,12 +96,15 @@ def measure_bound(home, window, view, path, rounds, rng):
 
 def owed_keys(times, kill_time, bound):
     """How many keys the file must hold: those up to the last key followed by a pause
-    of at least the save pause and typed more than `bound` before the kill."""
+    of at least the save pause and typed more than `bound` before the kill, and every
+    key typed more than the longest wait and `bound` before it, paused or not."""
     owed = 0
     for i, t in enumerate(times):
         following = times[i + 1] if i + 1 < len(times) else kill_time
         if following - t >= SAVE_PAUSE + PAUSE_MARGIN and kill_time - t > bound:
             owed = i + 1
+        if kill_time - t > bound + LONGEST_WAIT:
+            owed = max(owed, i + 1)
     strict = sum(1 for t in times if kill_time - t > bound)
     return owed, strict
 
@@ -223,7 +230,7 @@ def main():
             max(figures), bound, leftovers))
         if lost_strict:
             print("%-11s %d kills lost keys older than the bound inside a burst still typed at the "
-                  "kill (the save waits for a pause)" % ("", lost_strict))
+                  "kill, younger than the longest wait" % ("", lost_strict))
     return 0 if all(s[1] == s[2] and s[7] == 0 for s in summary) else 1
 
 
