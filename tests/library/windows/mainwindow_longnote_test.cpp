@@ -279,6 +279,39 @@ TEST_F(MainWindowLongNoteTest, KeysTypedWhileANoteIsReadGoIntoItOnceItIsIn)
     }
 }
 
+// Ctrl+End pressed while a long note is read or built goes to the end of the whole
+// note, not of the part shown so far, and the keys after it are typed there.
+TEST_F(MainWindowLongNoteTest, TheEndKeyWhileANoteIsOpenedGoesToTheEndOfTheWholeNote)
+{
+    const std::pair<const char *, WriteGate::Install> moments[] = {
+        {"while the file is read", NoteSession::setBeforeBackgroundReadForTesting},
+        {"while the text is put in", EditorView::setBeforeBuildForTesting}};
+    for (const auto &[moment, install] : moments) {
+        SCOPED_TRACE(moment);
+        MainWindow &w = openWindow();
+        selectNote("Short.txt");
+        const QByteArray bytes = readFile(journal("Long A.txt"));
+        {
+            WriteGate gate(install);
+            selectNote("Long A.txt");
+            ASSERT_TRUE(gate.arrived());
+            w.theEditor()->setFocus();
+            QTest::keyClick(w.theEditor(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(w.theEditor(), "zz");
+            gate.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+        }
+        EXPECT_EQ(w.theEditor()->string(), text(bytes) + "zz");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+        ASSERT_TRUE(w.session().flush());
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(readFile(journal("Long A.txt")), bytes + "zz");
+        window->close();
+        window.reset();
+        writeFile(journal("Long A.txt"), bytes);
+    }
+}
+
 // Keys typed for a note still being read never land in the note chosen after it:
 // they go into their own note's file.
 TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsReadShowsOnlyTheNewest)
