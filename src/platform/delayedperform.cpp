@@ -111,8 +111,12 @@ public:
     {
         for (auto it = targets_.begin(); it != targets_.end(); ++it) {
             for (const auto &run : it->runs) {
-                if (!run->timer && run->action)
+                if (!run->timer && run->action) {
                     startTimer(it.key(), run, int(std::max<qint64>(0, run->due - now)));
+                    // The longest wait goes on from the same moment on the real scale.
+                    if (run->latest >= 0)
+                        run->latest += sinceStart_.elapsed() - now;
+                }
             }
         }
     }
