@@ -93,7 +93,8 @@ public:
     // Milliseconds on the manual clock while one exists, else since the registry began.
     qint64 now() const { return clock_ ? clock_->elapsed() : sinceStart_.elapsed(); }
 
-    // The latest moment of the burst pending under `key`, or -1 when none is.
+    // The latest moment of the burst pending under `key`, or -1 when none is (a run
+    // leaves the registry as it fires or is cancelled, which ends its burst).
     qint64 latestOf(QObject *target, const QString &key) const
     {
         auto it = targets_.constFind(target);
@@ -270,7 +271,7 @@ void DelayedPerform::rearmWithin(QObject *target, const QString &key, int delayM
     Registry &registry = Registry::instance();
     const qint64 now = registry.now();
     qint64 latest = registry.latestOf(target, key);
-    if (latest < 0 || !isPending(target, key))
+    if (latest < 0)
         latest = now + std::max(0, longestMs);
     cancel(target, key);
     const qint64 delay = std::clamp<qint64>(latest - now, 0, std::max(0, delayMs));

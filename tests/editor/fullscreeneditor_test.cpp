@@ -47,6 +47,16 @@ protected:
         main->setUp();
         main->setString(QStringLiteral("One\nTwo"));
     }
+    // Shown with the keys, the caret at the end of the text.
+    void showForTyping()
+    {
+        makeFullScreen();
+        fullScreen->show();
+        fullScreen->activateWindow();
+        fullScreen->setFocus();
+        fullScreen->moveCursor(QTextCursor::End);
+    }
+
     void makeFullScreen()
     {
         fullScreen = std::make_unique<FullScreenEditor>();
@@ -231,11 +241,7 @@ TEST_F(FullScreenEditorTest, DimmingFollowsItsSettings)
 TEST_F(FullScreenEditorTest, TypingWithoutAPauseIsHandedOverWithinTheLongestWait)
 {
     DelayedPerform::ManualClock clock;
-    makeFullScreen();
-    fullScreen->show();
-    fullScreen->activateWindow();
-    fullScreen->setFocus();
-    fullScreen->moveCursor(QTextCursor::End);
+    showForTyping();
     PostCounter sync(SyncFULLScreenText);
     // A key every 300 ms: the sync's own delay is never reached. The first change
     // report comes 0.1 s after the first key.
@@ -254,11 +260,7 @@ TEST_F(FullScreenEditorTest, TypingWithoutAPauseIsHandedOverWithinTheLongestWait
 TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
 {
     DelayedPerform::ManualClock clock;
-    makeFullScreen();
-    fullScreen->show();
-    fullScreen->activateWindow();
-    fullScreen->setFocus();
-    fullScreen->moveCursor(QTextCursor::End);
+    showForTyping();
     PostCounter sync(SyncFULLScreenText);
     int saves = 0;
     QObject::connect(fullScreen.get(), &NoteEditor::textChangedShouldBeSaved, fullScreen.get(),
