@@ -24,6 +24,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -592,9 +593,8 @@ void keyToDisk(benchmark::State &state)
         return;
     NoteSession &session = note.session;
     QObject wiring;
-    NotificationCenter::defaultCenter().addObserver(
-        &wiring, QString::fromLatin1(TextChangedShouldBeSavedNotification),
-        [&session](const Notification &) { session.textHasChangedAndShouldBeSaved(); });
+    QObject::connect(&note.window.editor, &NoteEditor::textChangedShouldBeSaved, &wiring,
+                     [&session] { session.textHasChangedAndShouldBeSaved(); });
     bool saved = false;
     QObject::connect(&session, &NoteSession::noteSaved, &wiring, [&saved] { saved = true; });
     std::vector<double> times;
@@ -660,6 +660,162 @@ void saveSteps(benchmark::State &state)
     }
 }
 BENCHMARK(saveSteps)->Apply(bigNotes)->Arg(32)->Iterations(5);
+
+// Runs the window's events for at least `atLeastMs` after an edit and until the
+// session has no save pending: the longest the window's thread went without a turn
+// meanwhile, counted from `since` (the edit's start), in ms.
+double holdAfterEdit(const QElapsedTimer &since, NoteSession &session, int atLeastMs)
+{
+    double longest = double(since.nsecsElapsed()) / 1e6; // the edit's own turn
+    QElapsedTimer turn;
+    turn.start();
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < atLeastMs || session.savePending()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        turn.start();
+        QThread::usleep(500);
+        turn.start();
+    }
+    return longest;
+}
+
+// Counters of a run that measured each edit's longest hold: the first edit on its
+// own, then the median and the worst of the ones after it.
+void reportEdits(benchmark::State &state, double first, std::vector<double> holds)
+{
+    std::sort(holds.begin(), holds.end());
+    state.counters["MB"] = double(state.range(0));
+    state.counters["first_ms"] = first;
+    state.counters["median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+    state.counters["worst_ms"] = holds.empty() ? 0 : holds.back();
+    state.counters["edits"] = double(holds.size() + 1);
+}
+
+enum class BigEdit { Paste, DeleteAll, UndoDeleteAll };
+
+// An edit of a big note, open for editing in the main window's way with its saves
+// wired as the window wires them: the longest the window's thread is held from the
+// edit until its save is written and a second has passed (what follows an edit:
+// the layout, the spelling, the notices, the save). `Paste`: 1 MiB pasted in the
+// middle (taken back, unmeasured, before the next); `DeleteAll`: Select All and
+// Delete (the text put back by Undo, unmeasured); `UndoDeleteAll`: the Undo of that.
+// 21 edits: the first on its own, the median and the worst of the 20 after it.
+void bigEdit(benchmark::State &state, BigEdit kind)
+{
+    EditedNote note;
+    if (!note.open(state))
+        return;
+    NoteEditor &editor = note.window.editor;
+    NoteSession &session = note.session;
+    QObject wiring;
+    QObject::connect(&editor, &NoteEditor::textChangedShouldBeSaved, &wiring,
+                     [&session] { session.textHasChangedAndShouldBeSaved(); });
+    const QString pasted = QString::fromLatin1(prose(1).left(1024 * 1024));
+    editor.setFocus();
+    const auto settle = [&] {
+        QElapsedTimer since;
+        since.start();
+        holdAfterEdit(since, session, 300);
+    };
+    const auto pressDelete = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(&editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(&editor, &release);
+    };
+    double first = -1;
+    std::vector<double> holds;
+    for (auto _ : state) {
+        for (int edit = 0; edit < 21; ++edit) {
+            if (kind == BigEdit::UndoDeleteAll) {
+                editor.selectAll();
+                pressDelete();
+                settle();
+            }
+            QElapsedTimer since;
+            since.start();
+            switch (kind) {
+            case BigEdit::Paste:
+                editor.setSelectedRange({editor.string().size() / 2, 0});
+                QApplication::clipboard()->setText(pasted);
+                since.start();
+                editor.paste();
+                break;
+            case BigEdit::DeleteAll:
+                editor.selectAll();
+                pressDelete();
+                break;
+            case BigEdit::UndoDeleteAll:
+                editor.undo();
+                break;
+            }
+            const double hold = holdAfterEdit(since, session, 1000);
+            if (first < 0)
+                first = hold;
+            else
+                holds.push_back(hold);
+            if (kind != BigEdit::UndoDeleteAll) {
+                editor.undo();
+                settle();
+            }
+        }
+    }
+    NotificationCenter::defaultCenter().removeObserver(&wiring);
+    reportEdits(state, first, holds);
+}
+BENCHMARK_CAPTURE(bigEdit, paste, BigEdit::Paste)
+    ->Arg(10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bigEdit, deleteAll, BigEdit::DeleteAll)
+    ->Arg(10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bigEdit, undoDeleteAll, BigEdit::UndoDeleteAll)
+    ->Arg(10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Switching between two notes of the size, each opened whole: the longest hold of
+// the window's thread from choosing the other note until its text is in and painted
+// and the one left is gone, for 21 switches (the first on its own, the median and
+// the worst of the 20 after it).
+void switchBigNotes(benchmark::State &state)
+{
+    const QString first = noteOf(int(state.range(0)));
+    const QString second = QStringLiteral("%1 MB other.txt").arg(state.range(0));
+    QFile::remove(folderWithSlash() + second);
+    QFile::copy(folderWithSlash() + first, folderWithSlash() + second);
+    Window window;
+    NoteSession session(UserDefaults::standard());
+    showReadText(session, window.editor);
+    allowEditing(session, int(state.range(0)));
+    double firstSwitch = -1;
+    std::vector<double> holds;
+    for (auto _ : state) {
+        openAndFinish(session, window.editor, first);
+        for (int i = 0; i < 21; ++i) {
+            const QPointer<QTextDocument> former = window.editor.document();
+            Hold hold;
+            open(session, window.editor, i % 2 == 0 ? second : first, hold);
+            finishOpening(window.editor, hold);
+            QElapsedTimer turn;
+            while (former) {
+                turn.start();
+                QApplication::processEvents();
+                hold.add(turn);
+            }
+            if (firstSwitch < 0)
+                firstSwitch = hold.longest;
+            else
+                holds.push_back(hold.longest);
+        }
+    }
+    reportEdits(state, firstSwitch, holds);
+}
+BENCHMARK(switchBigNotes)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A note in a window of its own (not shown in the main window): the window reads,
 // shows and writes it by itself.

@@ -27,6 +27,8 @@
 //   build/bin/bench_converters_scaling_bench --benchmark_filter='Hostile/textile'
 //   build/bin/bench_converters_scaling_bench --hostile-passes textile 'run of "|"'
 //       (those families at 100 KiB, pass by pass)
+//   build/bin/bench_converters_scaling_bench --hostile-table [language] [family]
+//       (every hostile family at 100 KiB and 1 MiB, tab-separated, with the growth)
 
 #include "../tests/markup/hostiletexts.h"
 #include "../tests/markup/largenotes.h"
@@ -456,6 +458,36 @@ void printHostilePasses(const QString &language, const QString &name)
     }
 }
 
+// Every hostile family whose name holds `name` in the languages whose names hold
+// `language`: the least processor time of a few runs at 100 KiB and of one or two at
+// 1 MiB, and the growth between them, one tab-separated line each.
+void printHostileTable(const QString &language, const QString &name)
+{
+    std::printf("language\tfamily\t100 KiB ms\t1 MiB ms\tgrowth\n");
+    for (const QString &each : languages) {
+        if (!each.contains(language))
+            continue;
+        for (const HostileTexts::Family &family : HostileTexts::families()) {
+            if (!family.name.contains(name))
+                continue;
+            const QString small = family.make(100 << 10);
+            const QString large = family.make(1 << 20);
+            const auto convert = [&each](const QString &text) {
+                return [&each, &text] {
+                    benchmark::DoNotOptimize(ConversionDriver::builtinConversion(text, each));
+                };
+            };
+            const double smallMs = bestMilliseconds(3, convert(small));
+            double largeMs = bestMilliseconds(1, convert(large));
+            if (largeMs < 1000)
+                largeMs = std::min(largeMs, bestMilliseconds(1, convert(large)));
+            std::printf("%s\t%s\t%.1f\t%.1f\t%.1f\n", qPrintable(each), qPrintable(family.name),
+                        smallMs, largeMs, largeMs / std::max(smallMs, 0.01));
+            std::fflush(stdout);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -484,6 +516,11 @@ int main(int argc, char **argv)
     }
     if (argc > 3 && std::strcmp(argv[1], "--hostile-passes") == 0) {
         printHostilePasses(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--hostile-table") == 0) {
+        printHostileTable(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(),
+                          argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
         return 0;
     }
     registerAll();

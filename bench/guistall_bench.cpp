@@ -286,7 +286,10 @@ void counterWhileTyping(benchmark::State &state)
 }
 BENCHMARK(counterWhileTyping)->Arg(10)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The statistics popover of a long note, until both its columns are filled.
+// The statistics popover of a long note, until both its columns are filled:
+// "open_ms" is what the click holds the window for until the popover shows (the
+// first on its own, then the worst of the others), "stall_ms" the longest stall
+// after it until the figures are in.
 void statisticsPopover(benchmark::State &state)
 {
     CounterWindow window;
@@ -294,17 +297,28 @@ void statisticsPopover(benchmark::State &state)
     window.window.show();
     QApplication::processEvents();
     double worst = 0;
+    double firstOpen = -1;
+    double worstOpen = 0;
     for (auto _ : state) {
         bool ready = false;
         QMetaObject::Connection connection =
             QObject::connect(&window.controller, &PreviewController::renderedStatisticsReady,
                              [&] { ready = true; });
+        QElapsedTimer open;
+        open.start();
         window.controller.popover_ShowTextStatistics();
+        const double opened = double(open.nsecsElapsed()) / 1e6;
+        if (firstOpen < 0)
+            firstOpen = opened;
+        else
+            worstOpen = qMax(worstOpen, opened);
         qint64 work = 0;
         const double stall = longestStall([&] { return ready; }, &work);
         QObject::disconnect(connection);
         worst = qMax(worst, stall);
         report(state, stall, worst, work);
+        state.counters["first_open_ms"] = firstOpen;
+        state.counters["worst_open_ms"] = worstOpen;
     }
 }
 BENCHMARK(statisticsPopover)->Arg(10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

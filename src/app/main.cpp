@@ -1,4 +1,3 @@
-#include "library/preview/previewcontroller.h"
 #include "library/preview/webenginestart.h"
 #include "library/windows/mainwindow.h"
 #include "platform/bundle.h"
@@ -54,21 +53,8 @@ int main(int argc, char *argv[])
     delegate.setUp();
     window->setUp();
     // The web engine's start holds the thread for half a second: before the window
-    // is on the screen rather than after, when the preview is made ahead. Only for
-    // a user of the preview (shown in the last session): the engine's processes
-    // weigh more than the rest of the program. Otherwise it starts when the pointer
-    // comes onto the Preview switch, or with the first switch.
-    const bool previewWanted = window->preview().takePreviewShownLastSession();
-    WebEngineStart::chooseDrawingBeforeWindows();
-    if (previewWanted) {
-        WebEngineStart::startBeforeWindows();
-        window->preview().makeWebViewBeforeWindowShows();
-    }
-    window->show();
-    if (previewWanted)
-        window->preview().startEngineSoon();
-    else
-        window->preview().startEngineWhenAboutToShow();
+    // is on the screen rather than after, when the preview is made ahead.
+    WebEngineStart::showFirstWindow(*window, window->preview());
     delegate.applicationDidFinishLaunching();
     // What this first launch itself was started for, once the event loop runs.
     for (const SingleInstance::Request &request : requests) {

@@ -232,7 +232,8 @@ BatchExport::Result BatchExport::run()
     WorkFolder::removeStaleIn(request_.destinationFolder,
                               DocumentExporter::exportWorkFolderPrefix(),
                               DocumentExporter::parkedItemPrefix());
-    const WorkFolder work(DocumentExporter::exportWorkFolderPrefix(), request_.destinationFolder);
+    const WorkFolder work(DocumentExporter::exportWorkFolderPrefix(), request_.destinationFolder,
+                          DocumentExporter::parkedItemPrefix());
     if (!work.isValid()) {
         result_.refusal = text("REFUSAL_FOLDER_NOT_WRITABLE").arg(request_.destinationFolder);
         return result_;

@@ -380,7 +380,7 @@ bool DocumentExporter::exportFile(const QString &file, const QString &format, co
     // folder a killed export left from one in use (and remove the former).
     WorkFolder::removeStaleIn(destInfo.absolutePath(), exportWorkFolderPrefix(),
                               parkedItemPrefix());
-    const WorkFolder work(exportWorkFolderPrefix(), destInfo.absolutePath());
+    const WorkFolder work(exportWorkFolderPrefix(), destInfo.absolutePath(), parkedItemPrefix());
     if (!work.isValid()) {
         Log::message(QStringLiteral("Export: cannot work in %1").arg(destInfo.absolutePath()));
         return false;

@@ -94,6 +94,25 @@ QString attributeEscaped(const QString &value)
     return value.toHtmlEscaped();
 }
 
+// pandoc takes a local path as it takes a URL: it ends the path at a "?" or "#" and
+// decodes each "%xx". With those three escaped it reads back the path as it is.
+QString pathForPandoc(const QString &path)
+{
+    QString escaped;
+    escaped.reserve(path.size());
+    for (const QChar c : path) {
+        if (c == QLatin1Char('%'))
+            escaped += QLatin1String("%25");
+        else if (c == QLatin1Char('#'))
+            escaped += QLatin1String("%23");
+        else if (c == QLatin1Char('?'))
+            escaped += QLatin1String("%3F");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 QJsonValue limitedNode(const QJsonValue &node, const QString &baseFolder,
                        const QString &attachmentFolder);
 
@@ -127,7 +146,7 @@ QJsonValue limitedNode(const QJsonValue &node, const QString &baseFolder,
         else if (const QString file =
                      ExportReferences::attachmentForSource(source, baseFolder, attachmentFolder);
                  !file.isEmpty())
-            kept = file;
+            kept = pathForPandoc(file);
         if (kept.isEmpty()) {
             // Only the words stay: a span holding the image's description, or the
             // note naming the file where it has none.

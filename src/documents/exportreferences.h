@@ -37,7 +37,8 @@ public:
 
     // pandoc's tree of a document (its JSON form) with every image that is neither
     // one of the note's attachments nor data: replaced by its stand-in text, and each
-    // attachment named by its full path: what pandoc then writes embeds nothing else.
+    // attachment named by its full path, as pandoc reads a path ("%", "#" and "?"
+    // escaped as in a URL): what pandoc then writes embeds nothing else.
     // Nothing when the tree cannot be read.
     static std::optional<QByteArray> limitedPandocTree(const QByteArray &json,
                                                        const QString &baseFolder,

@@ -2,10 +2,12 @@
 
 #include "platform/log.h"
 #include "shared/appsupportfilepaths.h"
+#include "shared/unfinishedjournal.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,15 +26,23 @@ QString supportFolder()
 {
     return QDir::cleanPath(AppSupportFilePaths::appSupportFilePath());
 }
+
+// The first line of a journal that names a work folder in a folder of the user's.
+const QString journalKind = QStringLiteral("work folder");
 } // namespace
 
 WorkFolder::WorkFolder(const QString &prefix) : WorkFolder(prefix, QString()) {}
 
-WorkFolder::WorkFolder(const QString &prefix, const QString &parent)
+WorkFolder::WorkFolder(const QString &prefix, const QString &parent, const QString &parkedPrefix)
 {
-    if (parent.isEmpty())
-        QDir().mkpath(supportFolder());
+    QDir().mkpath(supportFolder());
     const QString in = parent.isEmpty() ? supportFolder() : QDir::cleanPath(parent);
+    // Written before the folder is made: a kill in between leaves a journal that finds
+    // nothing to remove, never a folder that no journal names.
+    if (!parent.isEmpty())
+        journal_ = std::make_unique<UnfinishedJournal>(supportFolder() + QLatin1Char('/'),
+                                                       QStringList{journalKind, in, prefix,
+                                                                   parkedPrefix});
     QTemporaryDir folder(in + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
     if (!folder.isValid()) {
         Log::message(QStringLiteral("Cannot make a work folder: %1").arg(folder.errorString()));
@@ -57,6 +67,7 @@ WorkFolder::~WorkFolder()
     lock_.reset();
     if (isValid() && !kept_ && !QDir(path_).removeRecursively())
         Log::message(QStringLiteral("Cannot remove the work folder %1").arg(path_));
+    journal_.reset();
 }
 
 QString WorkFolder::lockName()
@@ -67,6 +78,26 @@ QString WorkFolder::lockName()
 int WorkFolder::removeStale(const QString &prefix)
 {
     return removeStaleFolders(supportFolder(), prefix, false, QString());
+}
+
+int WorkFolder::removeInterrupted()
+{
+    int removed = 0;
+    for (const UnfinishedJournal::Entry &journal :
+         UnfinishedJournal::leftBehind(supportFolder() + QLatin1Char('/'), true)) {
+        const QStringList &lines = journal.lines;
+        if (lines.size() < 4 || lines[0] != journalKind)
+            continue;
+        const QString &parent = lines[1];
+        const QString &prefix = lines[2];
+        // Only what a work folder's journal can hold: a folder by its whole path and a
+        // plain name's beginning.
+        if (QDir::isAbsolutePath(parent) && !prefix.isEmpty() && !prefix.contains(QLatin1Char('/')) &&
+            !lines[3].contains(QLatin1Char('/')) && QFileInfo(parent).isDir())
+            removed += removeStaleIn(parent, prefix, lines[3]);
+        QFile::remove(journal.path);
+    }
+    return removed;
 }
 
 int WorkFolder::removeStaleIn(const QString &parent, const QString &prefix,

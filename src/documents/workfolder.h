@@ -5,6 +5,7 @@
 #include <memory>
 
 class QLockFile;
+class UnfinishedJournal;
 
 // A folder of the support folder that one piece of work (an export run, a package
 // write, an unpacked archive) makes for itself: made fresh under its prefix and a
@@ -25,8 +26,11 @@ public:
     // support folder (made when missing). isValid() tells whether it was made.
     explicit WorkFolder(const QString &prefix);
     // The same in `parent`, which must exist: a folder of the user's that work is
-    // written into, so that its final rename stays on one file system.
-    WorkFolder(const QString &prefix, const QString &parent);
+    // written into, so that its final rename stays on one file system. While the
+    // folder is there, a journal in the support folder names it, with the
+    // `parkedPrefix` of removeStaleIn, so that a start after a kill finds it.
+    WorkFolder(const QString &prefix, const QString &parent,
+               const QString &parkedPrefix = QString());
     // Removes the folder, with all it holds, unless it was kept.
     ~WorkFolder();
     WorkFolder(const WorkFolder &) = delete;
@@ -58,6 +62,10 @@ public:
     // the two renames.
     static int removeStaleIn(const QString &parent, const QString &prefix,
                              const QString &parkedPrefix);
+    // At start: removeStaleIn for each folder of the user's that the journal of a
+    // process no longer running names (its work there was killed), and the journal.
+    // Returns how many folders went.
+    static int removeInterrupted();
 
 private:
     static int removeStaleFolders(const QString &in, const QString &prefix, bool usersFolder,
@@ -65,5 +73,6 @@ private:
 
     QString path_;
     std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<UnfinishedJournal> journal_;
     bool kept_ = false;
 };

@@ -173,7 +173,6 @@ void BatchReplaceController::action_AddItem(const QString &search, const QString
 
 void BatchReplaceController::text_updated()
 {
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(TextChangedShouldBeSavedNotification));
+    Q_EMIT textChangedShouldBeSaved();
     findMatches();
 }

@@ -79,6 +79,8 @@ public:
 Q_SIGNALS:
     // The hit list was rebuilt.
     void resultsChanged();
+    // A replacement changed the text: the note is to be saved after its own pause.
+    void textChangedShouldBeSaved();
 
 private:
     void replaceRange(EditRange range, const QString &withString);

@@ -127,6 +127,8 @@ BatchReplacePanel::BatchReplacePanel(UserDefaults &defaults, QWidget *parent)
     replacer_->setUp();
 
     connect(replacer_, &BatchReplaceController::resultsChanged, this, [this] { reloadTable(); });
+    connect(replacer_, &BatchReplaceController::textChangedShouldBeSaved, this,
+            &BatchReplacePanel::textChangedShouldBeSaved);
     connect(ui->button_ReplaceAll, &QPushButton::clicked, this, [this] { replaceAll(); });
     connect(ui->button_AddItem, &QPushButton::clicked, this, [this] { showAddRulePanel(); });
     connect(sheetUi_->button_Add, &QPushButton::clicked, this, [this] { action_AddItem(); });

@@ -42,6 +42,10 @@ public:
     class QLineEdit *searchField() const;
     class QLineEdit *replaceField() const;
 
+Q_SIGNALS:
+    // A replacement changed the editor's text (BatchReplaceController's).
+    void textChangedShouldBeSaved();
+
 public Q_SLOTS:
     void findMatches();
     // Searches, then shows the panel in front.

@@ -25,10 +25,6 @@ inline constexpr char HighlightLine_SetupNotification[] = "HighlightLine_SetupNo
 inline constexpr char LT_Results_Refreshed[] = "LT_Results_Refreshed";
 inline constexpr char ClearLTResults[] = "ClearLTResults";
 
-// Posted 0.1 s after every edit of an application editor, with the editor as the
-// object; the main window saves the note after its own pause.
-inline constexpr char TextChangedShouldBeSavedNotification[] =
-    "TextChangedShouldBeSavedNotification";
 // Posted (no object, no user info) 0.5 s after the full-screen editor's last change
 // report; the main window then pulls the text from the full-screen mode.
 inline constexpr char SyncFULLScreenText[] = "SyncFULLScreenText";

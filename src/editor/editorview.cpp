@@ -451,6 +451,15 @@ bool keyEdits(const QKeyEvent *event)
            !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
            event->text().at(0).isPrint();
 }
+
+// Keys that reach past the first screenful: the end of the text, or all of it, is
+// not there yet.
+bool keyReachesTheWholeText(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::MoveToEndOfDocument) ||
+           event->matches(QKeySequence::SelectEndOfDocument) ||
+           event->matches(QKeySequence::SelectAll);
+}
 } // namespace
 
 namespace {
@@ -556,6 +565,11 @@ void EditorView::awaitNoteText()
 bool EditorView::isAwaitingText() const
 {
     return opening_ && opening_->awaiting;
+}
+
+bool EditorView::holdsWaitingKeys() const
+{
+    return opening_ && !opening_->typed.empty();
 }
 
 void EditorView::openNoteText(const QString &text, qsizetype caret, std::function<void()> ready)
@@ -1113,11 +1127,13 @@ bool EditorView::event(QEvent *event)
 {
     if (opening_ &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
-        // While a long note is being put in, a key that edits waits for the whole
-        // text, and so does every key after it, to keep their order; the keys
-        // before it only move about the first screenful.
+        // While a long note is being put in, a key that edits or reaches past the
+        // first screenful waits for the whole text, and so does every key after it,
+        // to keep their order; the keys before it only move about the first
+        // screenful.
         const auto *key = static_cast<QKeyEvent *>(event);
-        const bool waits = !opening_->typed.empty() || keyEdits(key);
+        const bool waits =
+            !opening_->typed.empty() || keyEdits(key) || keyReachesTheWholeText(key);
         if (waits && event->type() == QEvent::ShortcutOverride) {
             event->accept(); // the key comes here, not to a menu's shortcut
             return true;

@@ -97,6 +97,8 @@ public:
     // A long text is being put in (the view shows its first screenful), or a note's
     // text is awaited.
     bool isOpening() const { return opening_ != nullptr; }
+    // Keys typed while the text was on its way wait for it (see openNoteText()).
+    bool holdsWaitingKeys() const;
     // Waits for the text being put in, if any, and shows it now: for whoever cannot
     // go on with the first screenful (a hand-over of the whole text). An awaited text
     // is not the view's to wait for: whoever reads it brings it first.

@@ -38,7 +38,8 @@ QString FullScreenEditor::settingKey(const char *editorKey) const
 
 void FullScreenEditor::postTextChangedNotice()
 {
-    DelayedPerform::rearm(this, syncKey, syncDelayMs, [this] { synchronizeTexts(); });
+    DelayedPerform::rearmWithin(this, syncKey, syncDelayMs, longestSyncWaitMs,
+                                [this] { synchronizeTexts(); });
 }
 
 void FullScreenEditor::synchronizeTexts()

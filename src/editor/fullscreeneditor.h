@@ -14,6 +14,9 @@ class FullScreenEditor : public NoteEditor
 
 public:
     static constexpr int syncDelayMs = 500;
+    // Typing that never pauses for syncDelayMs is still handed over this long after
+    // the first of its changes, so that the note's save can follow it.
+    static constexpr int longestSyncWaitMs = 2000;
 
     explicit FullScreenEditor(QWidget *parent = nullptr);
     ~FullScreenEditor() override;

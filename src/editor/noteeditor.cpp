@@ -69,8 +69,7 @@ QVariantMap NoteEditor::availableTabActions() const
 
 void NoteEditor::postTextChangedNotice()
 {
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(TextChangedShouldBeSavedNotification), this);
+    Q_EMIT textChangedShouldBeSaved();
 }
 
 // ---------------------------------------------------------------- context actions

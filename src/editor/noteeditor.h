@@ -39,6 +39,10 @@ public:
     EditRange rangeForUserCompletion() const;
     CompletionPopup *completionPopup() const { return popup_; }
 
+Q_SIGNALS:
+    // 0.1 s after every edit: the note is to be saved after its own pause.
+    void textChangedShouldBeSaved();
+
 public Q_SLOTS:
     void complete(QObject *sender = nullptr);
     void checkSpelling(QObject *sender = nullptr);

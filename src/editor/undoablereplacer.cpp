@@ -26,9 +26,31 @@ void UndoableReplacer::recordOutsideChange(EditRange inserted, const QString &ol
                                            const QString &name)
 {
     typing_.reset();
-    registerInverse(inserted, oldText);
-    if (!undo_.isUndoing())
+    // Keys typed in another view of the text come one change at a time: a run of
+    // them is one step, as typing here is (see replaceTyped()).
+    const bool continuesRun = outside_ && !undo_.isUndoing() &&
+                              undo_.topUndoGroupId() == outsideGroup_ && !undo_.canRedo();
+    const qsizetype runEnd = continuesRun ? outside_->start + outside_->insertedLength : -1;
+    if (continuesRun && oldText.isEmpty() && inserted.location == runEnd) {
+        outside_->insertedLength += inserted.length;
+    } else if (continuesRun && inserted.length == 0 &&
+               inserted.location + oldText.size() == runEnd &&
+               oldText.size() <= outside_->insertedLength) {
+        // Backspace over what was just typed there.
+        outside_->insertedLength -= oldText.size();
+    } else if (undo_.isUndoing()) {
+        outside_.reset();
+        registerInverse(inserted, oldText);
+    } else {
+        auto run =
+            std::make_shared<TypingRun>(TypingRun{inserted.location, inserted.length, oldText});
+        undo_.registerUndo([this, run] {
+            undoCustomInsertionInRange({run->start, run->insertedLength}, run->replaced);
+        });
         undo_.setActionName(name);
+        outside_ = run;
+        outsideGroup_ = undo_.topUndoGroupId();
+    }
     if (notice_)
         notice_();
 }

@@ -40,9 +40,12 @@ public:
     void replaceTyped(EditRange range, const QString &replacement, EditKind kind,
                       const QString &name);
     // Typing that follows starts a new undo step (after a caret move, a command).
+    // (A run of changes made elsewhere goes on: the caret moves here with them.)
     void breakTypingCoalescing() { typing_.reset(); }
     // A change already made by someone else: `inserted` now holds what replaced
-    // `oldText`. Records the step that puts it back and announces the change.
+    // `oldText`. Records the step that puts it back and announces the change; a
+    // change that continues the last one as typing does (an insertion at its end, a
+    // deletion of what it inserted) joins its step.
     void recordOutsideChange(EditRange inserted, const QString &oldText, const QString &name);
 
 private:
@@ -62,4 +65,7 @@ private:
     QString typingName_;
     std::shared_ptr<TypingRun> typing_;
     quint64 typingGroup_ = 0;
+    // The run of changes made by someone else that the next one may join.
+    std::shared_ptr<TypingRun> outside_;
+    quint64 outsideGroup_ = 0;
 };

@@ -1,7 +1,8 @@
 #include "markup/attributetext.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
+#include <string_view>
 
 QString AttributeText::escaped(QStringView value)
 {
@@ -33,20 +34,58 @@ QString AttributeText::escaped(QStringView value)
 
 bool AttributeText::isScriptAddress(QStringView address)
 {
-    static const std::array<QString, 3> scripted = {
-        QStringLiteral("javascript"), QStringLiteral("vbscript"), QStringLiteral("data")};
+    ScriptAddressReader reader;
+    reader.read(address);
+    return reader.isScriptAddress();
+}
+
+bool AttributeText::ScriptAddressReader::read(QStringView piece)
+{
+    static constexpr std::u16string_view scripted[] = {u"javascript", u"vbscript", u"data"};
+    if (verdict_ != Verdict::Open)
+        return false;
     // The scheme as a browser reads it: leading blanks and control characters
     // dropped, tabs and line ends anywhere ignored, letter case aside.
-    QString scheme;
-    for (const QChar c : address) {
-        if (c == u':')
-            return std::find(scripted.cbegin(), scripted.cend(), scheme) != scripted.cend();
-        if (c == u'\t' || c == u'\n' || c == u'\r' || (scheme.isEmpty() && c.unicode() <= 0x20))
-            continue;
-        // No scheme of those is longer than "javascript": a longer run is a path.
-        if (scheme.size() == 10)
+    for (const QChar c : piece) {
+        if (c == u':') {
+            const std::u16string_view scheme(scheme_, std::size_t(schemeSize_));
+            verdict_ = std::find(std::cbegin(scripted), std::cend(scripted), scheme) !=
+                               std::cend(scripted)
+                           ? Verdict::Script
+                           : Verdict::Other;
             return false;
-        scheme += c.toLower();
+        }
+        if (c == u'\t' || c == u'\n' || c == u'\r' || (schemeSize_ == 0 && c.unicode() <= 0x20))
+            continue;
+        if (schemeSize_ == longestScheme) {
+            verdict_ = Verdict::Other;
+            return false;
+        }
+        scheme_[schemeSize_++] = c.toLower().unicode();
     }
-    return false;
+    return true;
+}
+
+QStringList AttributeText::addressTemplates(QStringView templateText)
+{
+    QStringList values;
+    for (const QStringView name : {QStringView(u" href="), QStringView(u" src=")}) {
+        for (qsizetype at = templateText.indexOf(name); at >= 0;
+             at = templateText.indexOf(name, at + 1)) {
+            qsizetype start = at + name.size();
+            if (templateText.mid(start).startsWith(u"\\\""))
+                start += 2;
+            else if (templateText.mid(start).startsWith(u'"'))
+                start += 1;
+            else
+                continue;
+            qsizetype end = templateText.indexOf(u'"', start);
+            if (end < 0)
+                continue;
+            if (end > start && templateText.at(end - 1) == u'\\')
+                --end;
+            values.append(templateText.mid(start, end - start).toString());
+        }
+    }
+    return values;
 }

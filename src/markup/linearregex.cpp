@@ -151,6 +151,9 @@ struct Instruction
     // set, going on is the only way, so the loop strides there at once.
     char16_t lazyStop = 0;
     int lazySet = -1;
+    // A greedy loop over one set ("\\S*", "[`]{2,}"): the Split, the character and the
+    // jump back. Its ways out are kept as one span of positions, not one entry each.
+    int loopSet = -1;
 };
 
 } // namespace
@@ -975,6 +978,8 @@ private:
             const int exit = here();
             at(loop).x = lazy ? exit : bodyStart;
             at(loop).y = lazy ? bodyStart : exit;
+            if (!lazy && body.kind == Node::Set)
+                at(loop).loopSet = body.set;
             return;
         }
         std::vector<int> splits;
@@ -1504,8 +1509,27 @@ private:
     {
         int pc;        // -1: restore a capture slot
         qsizetype pos; // or the slot's old value
-        int slot;
+        int slot;      // or, for a span of ways out, the loop's set
+        // The ways out of a greedy loop over one set, tried from `pos` back to `low`
+        // one character at a time (-1: one way, at `pos`). A loop over a long line
+        // would otherwise leave an entry per character, and the stack of a
+        // megabyte's run takes tens of megabytes of fresh memory.
+        qsizetype low = -1;
     };
+
+    // The position a greedy loop over `set` that started at `low` stood at before it
+    // reached `pos`: a surrogate pair, and a CR LF pair for ".", are one step.
+    qsizetype stepBack(int set, qsizetype low, qsizetype pos) const
+    {
+        if (pos - 2 >= low) {
+            const char16_t first = text_[pos - 2];
+            const char16_t second = text_[pos - 1];
+            if ((QChar::isHighSurrogate(first) && QChar::isLowSurrogate(second)) ||
+                (program_.sets[std::size_t(set)].any && first == 0x0D && second == 0x0A))
+                return pos - 2;
+        }
+        return pos - 1;
+    }
 
     bool setHolds(int set, qsizetype pos, int *units) const
     {
@@ -1589,8 +1613,12 @@ private:
         jobs_.clear();
         jobs_.push_back({0, start, 0});
         while (!jobs_.empty()) {
-            const Job job = jobs_.back();
-            jobs_.pop_back();
+            Job &top = jobs_.back();
+            const Job job = top;
+            if (job.low >= 0 && job.pos > job.low)
+                top.pos = stepBack(job.slot, job.low, job.pos);
+            else
+                jobs_.pop_back();
             if (job.pc < 0) {
                 captures_[std::size_t(job.slot)] = job.pos;
                 continue;
@@ -1643,6 +1671,22 @@ private:
                 break;
             }
             case Op::Split:
+                if (instruction.loopSet >= 0) {
+                    // The loop's run, each position visited as the loop would; its
+                    // ways out wait as one span, the last one tried first.
+                    const qsizetype low = pos;
+                    qsizetype last = -1;
+                    int units = 1;
+                    while (visited_.visit(instruction.split, pos)) {
+                        last = pos;
+                        if (!setHolds(instruction.loopSet, pos, &units))
+                            break;
+                        pos += units;
+                    }
+                    if (last >= 0)
+                        jobs_.push_back({instruction.y, last, instruction.loopSet, low});
+                    return false;
+                }
                 if (instruction.lazyStop)
                     pos = lazyStride(instruction, pc, pos);
                 if (!visited_.visit(instruction.split, pos))
@@ -1945,6 +1989,14 @@ std::optional<RegexMatch> MarkupRegex::firstMatch(const QString &text, const QSt
 QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, RegexOptions options,
                                 const QString &replacementTemplate, QString *error)
 {
+    return replaceAll(text, pattern, options, replacementTemplate, {}, error);
+}
+
+QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, RegexOptions options,
+                                const QString &replacementTemplate,
+                                const std::function<bool(const RegexMatch &)> &keep,
+                                QString *error)
+{
     const LinearRegex linear = linearFor(pattern, options);
     if (!linear.isValid()) {
         const Regex regex(pattern, options);
@@ -1953,22 +2005,40 @@ QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, Reg
                 *error = regex.errorString();
             return text;
         }
-        return watched(regex, [&] { return regex.replaceAll(text, replacementTemplate); });
+        if (!keep)
+            return watched(regex, [&] { return regex.replaceAll(text, replacementTemplate); });
+        return watched(regex, [&] {
+            return regex.replaceAll(text, [&](const RegexMatch &match) {
+                return keep(match) ? match.captured(0)
+                                   : Regex::expandTemplate(replacementTemplate, match);
+            });
+        });
     }
     const QList<RegexMatch> found = linear.matches(text);
     if (found.isEmpty())
         return text;
+    std::vector<bool> kept(found.size());
+    if (keep) {
+        for (qsizetype k = 0; k < found.size(); ++k)
+            kept[k] = keep(found.at(k));
+    }
     // Written into a block of the result's size: a guess that falls short doubles
     // the text into a block that on a large note comes fresh from the system, every
     // page of it faulting when first written.
     qsizetype size = text.size();
-    for (const RegexMatch &match : found)
-        size += Regex::expandedSize(replacementTemplate, match) - match.range(0).length;
+    for (qsizetype k = 0; k < found.size(); ++k) {
+        if (!kept[k])
+            size += Regex::expandedSize(replacementTemplate, found.at(k)) -
+                    found.at(k).range(0).length;
+    }
     QString out;
     out.reserve(size);
     qsizetype copied = 0;
-    for (const RegexMatch &match : found) {
+    for (qsizetype k = 0; k < found.size(); ++k) {
+        const RegexMatch &match = found.at(k);
         const TextRange whole = match.range(0);
+        if (kept[k])
+            continue;
         out += QStringView(text).mid(copied, whole.location - copied);
         Regex::appendExpandedTemplate(out, replacementTemplate, match);
         copied = whole.end();

@@ -70,6 +70,11 @@ std::optional<RegexMatch> firstMatch(const QString &text, const QString &pattern
 // Every match replaced by the expanded template (Regex::expandTemplate).
 QString replaceAll(const QString &text, const QString &pattern, RegexOptions options,
                    const QString &replacementTemplate, QString *error = nullptr);
+// Every match replaced by the expanded template, save those `keep` holds, which stay
+// as they were written.
+QString replaceAll(const QString &text, const QString &pattern, RegexOptions options,
+                   const QString &replacementTemplate,
+                   const std::function<bool(const RegexMatch &)> &keep, QString *error = nullptr);
 // Every match replaced by what the callback returns for it.
 QString replaceAll(const QString &text, const QString &pattern, RegexOptions options,
                    const std::function<QString(const RegexMatch &)> &replacement,

@@ -1,5 +1,6 @@
 #include "markup/regexconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 
@@ -66,7 +67,45 @@ void RegexConverter::applyRule(QString &text, const RegexRule &rule)
                                      ? RegexOptions(RegexOption::None)
                                      : RegexOptions(RegexOption::DotMatchesLineSeparators);
     QString error;
-    text = MarkupRegex::replaceAll(text, rule.pattern, options, rule.templateText, &error);
+    QStringList addresses = AttributeText::addressTemplates(rule.templateText);
+    addresses.removeIf([](const QString &address) { return !address.contains(u'$'); });
+    if (addresses.isEmpty()) {
+        text = MarkupRegex::replaceAll(text, rule.pattern, options, rule.templateText, &error);
+    } else {
+        // An address from the note that would run a script gives no link or picture:
+        // the match stays as it was written. The addresses are read over each match
+        // without being written out: a note dense in links pays a few characters per
+        // match, not a string per address.
+        QList<QList<Regex::TemplatePiece>> addressPieces;
+        qsizetype piecesGroupCount = -1;
+        const auto holdsScriptAddress = [&](const RegexMatch &match) {
+            if (piecesGroupCount != match.groupCount()) {
+                piecesGroupCount = match.groupCount();
+                addressPieces.clear();
+                for (const QString &address : std::as_const(addresses))
+                    addressPieces.append(Regex::templatePieces(address, piecesGroupCount));
+            }
+            const QStringView subject(match.subject());
+            for (const QList<Regex::TemplatePiece> &pieces : std::as_const(addressPieces)) {
+                AttributeText::ScriptAddressReader reader;
+                for (const Regex::TemplatePiece &piece : pieces) {
+                    QStringView read(piece.literal);
+                    if (piece.group >= 0) {
+                        const TextRange range = match.range(piece.group);
+                        read = range.isFound() ? subject.mid(range.location, range.length)
+                                               : QStringView();
+                    }
+                    if (!reader.read(read))
+                        break;
+                }
+                if (reader.isScriptAddress())
+                    return true;
+            }
+            return false;
+        };
+        text = MarkupRegex::replaceAll(text, rule.pattern, options, rule.templateText,
+                                       holdsScriptAddress, &error);
+    }
     if (!error.isEmpty())
         Log::message(QStringLiteral("Error Markup/simpleTransform/performRegex : %1").arg(error));
 }

@@ -3,6 +3,7 @@
 #include "platform/log.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QThread>
@@ -22,6 +23,8 @@ struct Pending
     // Under a manual clock: when it falls due, and the order of scheduling.
     qint64 due = 0;
     quint64 sequence = 0;
+    // rearmWithin(): the latest moment its burst may run (on now()'s scale), or -1.
+    qint64 latest = -1;
 };
 
 struct TargetRuns
@@ -46,9 +49,11 @@ public:
         // Belongs to the main thread even when first asked for from elsewhere.
         if (QCoreApplication *app = QCoreApplication::instance())
             holder_.moveToThread(app->thread());
+        sinceStart_.start();
     }
 
-    void schedule(QObject *target, const QString &key, int delayMs, DelayedPerform::Action action)
+    void schedule(QObject *target, const QString &key, int delayMs, DelayedPerform::Action action,
+                  qint64 latest = -1)
     {
         if (QThread::currentThread() != holder_.thread() || target->thread() != holder_.thread()) {
             Log::message(QStringLiteral("DelayedPerform: run \"%1\" scheduled off the main "
@@ -60,6 +65,7 @@ public:
         pending->key = key;
         pending->action = std::move(action);
         pending->sequence = nextSequence_++;
+        pending->latest = latest;
         if (clock_)
             pending->due = clock_->elapsed() + std::max(0, delayMs);
         else
@@ -84,13 +90,34 @@ public:
 
     DelayedPerform::ManualClock *clock() const { return clock_; }
 
+    // Milliseconds on the manual clock while one exists, else since the registry began.
+    qint64 now() const { return clock_ ? clock_->elapsed() : sinceStart_.elapsed(); }
+
+    // The latest moment of the burst pending under `key`, or -1 when none is (a run
+    // leaves the registry as it fires or is cancelled, which ends its burst).
+    qint64 latestOf(QObject *target, const QString &key) const
+    {
+        auto it = targets_.constFind(target);
+        if (it == targets_.constEnd())
+            return -1;
+        for (const auto &run : it->runs) {
+            if (run->key == key && run->latest >= 0)
+                return run->latest;
+        }
+        return -1;
+    }
+
     // The runs the manual clock holds (those without a timer) go back to real time.
     void handBackToTimers(qint64 now)
     {
         for (auto it = targets_.begin(); it != targets_.end(); ++it) {
             for (const auto &run : it->runs) {
-                if (!run->timer && run->action)
+                if (!run->timer && run->action) {
                     startTimer(it.key(), run, int(std::max<qint64>(0, run->due - now)));
+                    // The longest wait goes on from the same moment on the real scale.
+                    if (run->latest >= 0)
+                        run->latest += sinceStart_.elapsed() - now;
+                }
             }
         }
     }
@@ -199,6 +226,7 @@ private:
     }
 
     QObject holder_;
+    QElapsedTimer sinceStart_;
     QHash<QObject *, TargetRuns> targets_;
     DelayedPerform::ManualClock *clock_ = nullptr;
     quint64 nextSequence_ = 0;
@@ -230,6 +258,24 @@ void DelayedPerform::rearm(QObject *target, const QString &key, int delayMs, Act
 {
     cancel(target, key);
     perform(target, key, delayMs, std::move(action));
+}
+
+void DelayedPerform::rearmWithin(QObject *target, const QString &key, int delayMs, int longestMs,
+                                 Action action)
+{
+    if (!target) {
+        Log::message(
+            QStringLiteral("DelayedPerform: run \"%1\" without a target ignored").arg(key));
+        return;
+    }
+    Registry &registry = Registry::instance();
+    const qint64 now = registry.now();
+    qint64 latest = registry.latestOf(target, key);
+    if (latest < 0)
+        latest = now + std::max(0, longestMs);
+    cancel(target, key);
+    const qint64 delay = std::clamp<qint64>(latest - now, 0, std::max(0, delayMs));
+    registry.schedule(target, key, int(delay), std::move(action), latest);
 }
 
 bool DelayedPerform::isPending(QObject *target, const QString &key)

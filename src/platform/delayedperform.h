@@ -25,6 +25,11 @@ public:
     // cancel + perform: the debounce. Many quick re-arms give one run, `delayMs`
     // after the last of them.
     static void rearm(QObject *target, const QString &key, int delayMs, Action action);
+    // rearm() that never puts the run off past `longestMs` after the first re-arm of
+    // a burst (a burst begins when nothing is pending under the key): a burst that
+    // never pauses still runs at least that often.
+    static void rearmWithin(QObject *target, const QString &key, int delayMs, int longestMs,
+                            Action action);
 
     static bool isPending(QObject *target, const QString &key);
     static int pendingCount(QObject *target, const QString &key);

@@ -115,11 +115,7 @@ std::shared_ptr<const Regex::Compiled> compile(const QString &pattern, RegexOpti
 
 // A parsed replacement template: literal pieces and group references, in order.
 // A group of -1 marks a literal piece.
-struct TemplatePart
-{
-    qsizetype group = -1;
-    QString literal;
-};
+using TemplatePart = Regex::TemplatePiece;
 
 bool isAsciiDigit(QChar c)
 {
@@ -417,6 +413,12 @@ void Regex::appendExpandedTemplate(QString &out, const QString &replacementTempl
                 out.append(subject.mid(r.location, r.length));
         }
     }
+}
+
+QList<Regex::TemplatePiece> Regex::templatePieces(const QString &replacementTemplate,
+                                                  qsizetype groupCount)
+{
+    return parseTemplate(replacementTemplate, groupCount);
 }
 
 QString Regex::expandTemplate(const QString &replacementTemplate, const RegexMatch &match)

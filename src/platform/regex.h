@@ -111,6 +111,16 @@ public:
     static qsizetype expandedSize(const QString &replacementTemplate, const RegexMatch &match);
     static void appendExpandedTemplate(QString &out, const QString &replacementTemplate,
                                        const RegexMatch &match);
+    // A template as expandTemplate reads it for a pattern of `groupCount` groups:
+    // literal pieces and group references (group >= 0), in order. A caller that looks
+    // into many expansions without keeping them reads the pieces over each match.
+    struct TemplatePiece
+    {
+        qsizetype group = -1;
+        QString literal;
+    };
+    static QList<TemplatePiece> templatePieces(const QString &replacementTemplate,
+                                               qsizetype groupCount);
 
     // The pattern that matches `literal` as it stands / the template that writes it.
     static QString escapedPattern(const QString &literal);

@@ -446,6 +446,7 @@ void AppDelegate::openHelpFromNotification(const QVariantMap &userInfo)
     const QString page = userInfo.value(QString::fromLatin1(HelpRequestFileKey)).toString();
     if (!helpViewer_) {
         helpViewer_ = new HelpWindow();
+        helpViewer_->placeOver(window_);
         helpViewer_->launchHelpViewerWithFile(page);
     } else {
         helpViewer_->openFile(page);

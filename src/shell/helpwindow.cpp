@@ -1,18 +1,26 @@
 #include "shell/helpwindow.h"
 
+#include "platform/window/closekeys.h"
 #include "platform/log.h"
+#include "platform/window/windowgeometry.h"
 #include "shared/language.h"
 #include "shell/helpview.h"
 
+#include <QApplication>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+
+namespace {
+const QSize standardSize(900, 700);
+}
 
 HelpWindow::HelpWindow(const QString &language, QWidget *parent)
     : QWidget(parent, Qt::Window), book_(language.isEmpty() ? Language::getLanguage() : language)
 {
     setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(book_.windowTitle());
-    resize(900, 700);
+    resize(standardSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new HelpView(this);
@@ -20,6 +28,12 @@ HelpWindow::HelpWindow(const QString &language, QWidget *parent)
     connect(view_, &QWebEngineView::loadFinished, this, &HelpWindow::loadFinished);
     loadPage_ = QStringLiteral("start");
     view_->showBook(HelpBook::helpbookRoot(), book_.indexUrl());
+    CloseKeys::install(this, CloseKeys::Kind::Panel);
+    // The page's own focus widget keeps an Escape it does not use from the window:
+    // the window takes it first. The help pages have no field that needs it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 HelpWindow::~HelpWindow() = default;
@@ -55,6 +69,11 @@ void HelpWindow::openFile(const QString &page)
 void HelpWindow::showme()
 {
     setWindowTitle(book_.windowTitle());
+    if (!placed_ && !isVisible()) {
+        placed_ = true;
+        WindowGeometry::placeCentred(
+            this, standardSize, placeOver_ ? placeOver_->window() : QApplication::activeWindow());
+    }
     show();
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/helpbook.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -27,8 +28,10 @@ public:
     // Shows `page` (at once when the book has loaded, else once it has) and brings the
     // window to the front. A name that is not valid changes no page.
     void openFile(const QString &page);
-    // Sets the title and shows the window.
+    // Sets the title and shows the window; the first time centred on the window set
+    // by placeOver() (else the active one), whole on that window's screen.
     void showme();
+    void placeOver(QWidget *window) { placeOver_ = window; }
 
     const HelpBook &book() const { return book_; }
     HelpView *view() const { return view_; }
@@ -48,4 +51,6 @@ private:
     HelpView *view_ = nullptr;
     QString loadPage_;
     bool bookLoaded_ = false;
+    QPointer<QWidget> placeOver_;
+    bool placed_ = false;
 };

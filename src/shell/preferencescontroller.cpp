@@ -46,6 +46,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 
 namespace {
@@ -245,6 +246,12 @@ bool PreferencesController::selectedPrefPane(int tag)
     items_.at(tag)->setChecked(true);
     window_->setWindowTitle(PreferencePaneTable::titleForTag(tag));
     currentTag_ = tag;
+    // The toolbar's overflow row lies over the top of the pane: once a pane is
+    // chosen from it, it closes.
+    if (auto *overflow =
+            toolbar_->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        overflow && overflow->isChecked())
+        overflow->click();
     // The main window's style panel may have changed the folder or the choice.
     if (tag == PreferencePaneTable::StyleSheets && prefs_CSSStyles_->controller())
         prefs_CSSStyles_->controller()->loadItems();

@@ -742,6 +742,98 @@ TEST(BatchExportWorkFolders, ChildWaitsInsideARun)
     job.run();
 }
 
+// Run by the start test as a child process, never on its own: starts a run of two
+// notes into the folder the environment names and waits once its documents are made,
+// before they are put in place, until it is killed.
+TEST(BatchExportWorkFolders, ChildWaitsWithItsDocumentsMade)
+{
+    const QString folder = qEnvironmentVariable(exportChildVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started only by AKilledRunsDocumentsGoAtTheNextStart";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + "/data"));
+    BatchExport::Request request = childRequest(folder);
+    request.files = {"a.txt", "b.txt"};
+    BatchExport job(request);
+    job.setProgressHandler([&](const BatchExport::Progress &progress) {
+        if (progress.stage != BatchExport::Stage::Saving)
+            return;
+        writeFile(folder + "/child-running", "1");
+        // Killed long before this.
+        (void)QTest::qWaitFor([&] { return QFileInfo::exists(folder + "/child-release"); }, 120000);
+    });
+    job.run();
+}
+
+// A run killed with its documents made but not yet in place leaves its hidden work
+// folder beside the user's documents; the next start removes it, without an export
+// into that folder, and leaves the rest of the folder as it was.
+TEST_F(BatchExportWorkFolderTest, AKilledRunsDocumentsGoAtTheNextStart)
+{
+    writeFile(folder.filePath("notes/b.txt"), "<p>more</p>");
+    const QString out = folder.filePath("out");
+    writeFile(out + "/mine.txt", "the user's own");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(exportChildVariable, folder.path());
+    child.setProcessEnvironment(environment);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--gtest_filter=BatchExportWorkFolders.ChildWaitsWithItsDocumentsMade"});
+    child.start();
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFileInfo::exists(folder.filePath("child-running")) ||
+                   child.state() != QProcess::Running;
+        },
+        60000));
+    ASSERT_TRUE(QFileInfo::exists(folder.filePath("child-running")))
+        << child.readAll().toStdString();
+    const auto hidden = [&] {
+        return QDir(out).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                   QDir::NoDotAndDotDot);
+    };
+    ASSERT_EQ(hidden().size(), 2) << hidden().join(' ').toStdString();
+    QString workFolder;
+    for (const QString &name : hidden())
+        if (name.startsWith(".lorewick-export-"))
+            workFolder = out + "/" + name;
+    ASSERT_FALSE(workFolder.isEmpty());
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    // Partial documents: those of the run, none in place.
+    EXPECT_GE(QDir(workFolder).entryList({"*.html"}, QDir::Files).size(), 1);
+
+    // The next start, with no export after it.
+    EXPECT_EQ(WorkFolder::removeInterrupted(), 1);
+    EXPECT_EQ(hidden(), QStringList{"mine.txt"});
+    EXPECT_EQ(readFile(out + "/mine.txt"), "the user's own");
+    // Its journal went with it: a second start finds nothing.
+    EXPECT_TRUE(QDir(support).entryList({".lorewick-unfinished-*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    EXPECT_EQ(WorkFolder::removeInterrupted(), 0);
+}
+
+// A start leaves alone the work folder of an export that is still going (another
+// process's, or this one's), and a journal that names what a work folder's cannot.
+TEST_F(BatchExportWorkFolderTest, AStartLeavesARunningExportAndForeignJournalsAlone)
+{
+    const QString out = folder.filePath("out");
+    const WorkFolder ours(DocumentExporter::exportWorkFolderPrefix(), out,
+                          DocumentExporter::parkedItemPrefix());
+    ASSERT_TRUE(ours.isValid());
+    writeFile(ours.path() + "/a.html", "being made");
+    // Journals of an ended process that name no work folder of ours.
+    const QString deadPid = "999999999";
+    writeFile(support + "/.lorewick-unfinished-" + deadPid + "-Rel001",
+              "work folder\nrelative/out\n.lorewick-export-\n.previous\n");
+    writeFile(support + "/.lorewick-unfinished-" + deadPid + "-Sla001",
+              "work folder\n" + out.toUtf8() + "\n../x\n.previous\n");
+    writeFile(out + "/x/.keep", "kept");
+    EXPECT_EQ(WorkFolder::removeInterrupted(), 0);
+    EXPECT_EQ(readFile(ours.path() + "/a.html"), "being made");
+    EXPECT_EQ(readFile(out + "/x/.keep"), "kept");
+}
+
 // A run whose process was killed leaves its work folder behind; the next run removes
 // it, while the folder of a run still going in another process stays. Nothing else
 // goes: not a folder named otherwise, a link named like a work folder (nor what it

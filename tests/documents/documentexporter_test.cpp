@@ -910,3 +910,47 @@ TEST_F(DocumentExporterTest, APdfShowsAPictureOutsideTheAttachmentsByItsDescript
     EXPECT_TRUE(text.contains("Then [Picture harbour.png is not an attachment]"))
         << text.toStdString();
 }
+
+// A picture attached to a note goes into the documents pandoc writes whatever it is
+// called and wherever the document goes: pandoc reads a local path as a URL (it
+// ends at "?" or "#", "%xx" is decoded), which must not cost it the picture. The
+// note names it as the editor does when an attachment is dropped into it.
+TEST_F(DocumentExporterTest, AnAttachedPictureGoesIntoConvertedDocumentsWhateverItsName)
+{
+    if (!havePandoc())
+        GTEST_SKIP() << "pandoc is not installed";
+    struct Case
+    {
+        const char *picture;
+        const char *folder; // where the document goes
+    };
+    const Case cases[] = {
+        {"pic.png", "out #1"},     {"pic.png", "out?"}, {"pic.png", "out%41"},
+        {"photo #1.png", "out"},   {"100%.png", "out"}, {"p%41.png", "out"},
+        {"Föto 2 & 3.png", "out"},
+    };
+    for (const Case &c : cases) {
+        const QString picture = QString::fromUtf8(c.picture);
+        SCOPED_TRACE(std::string(c.picture) + " into " + c.folder);
+        const QByteArray reference = QUrl::toPercentEncoding(picture, "!$&'()*+,/:;=?@");
+        QDir(dir.filePath("Trip")).removeRecursively();
+        writeFile(dir.filePath("Trip/" + picture), tinyPng());
+        const QString note = dir.filePath("Trip.md");
+        writeFile(note,
+                  "Before ![altText](" + reference + " \"" + picture.toUtf8() + "\") after\n");
+        for (const char *format : {"odt", "rtf"}) {
+            const QString dest = dir.filePath(QString::fromUtf8(c.folder) + "/Trip." + format);
+            ASSERT_TRUE(exportTo(note, format, dest, "markdown")) << format;
+            QByteArray all = readFile(dest);
+            QTemporaryDir unpacked;
+            if (all.startsWith("PK") && ZipArchive::extract(dest, unpacked.path())) {
+                QDirIterator files(unpacked.path(), QDir::Files, QDirIterator::Subdirectories);
+                while (files.hasNext())
+                    all += readFile(files.next());
+            }
+            EXPECT_TRUE(all.contains(tinyPng()) || all.contains(tinyPng().toHex())) << format;
+            EXPECT_FALSE(all.contains("altText")) << format;
+            EXPECT_TRUE(all.contains("Before")) << format;
+        }
+    }
+}

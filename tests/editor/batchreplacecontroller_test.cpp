@@ -59,12 +59,9 @@ protected:
         batch->setTextView(&buffer, &undo, [this](EditRange range, const QString &with) {
             replacer.undoCustomInsertionInRange(range, with);
         });
+        QObject::connect(batch.get(), &BatchReplaceController::textChangedShouldBeSaved, &listener,
+                         [this] { ++saveRequests; });
         NotificationCenter &center = NotificationCenter::defaultCenter();
-        center.addObserver(&listener, QString::fromLatin1(TextChangedShouldBeSavedNotification),
-                           [this](const Notification &n) {
-                               EXPECT_EQ(n.object, nullptr);
-                               ++saveRequests;
-                           });
         center.addObserver(&listener,
                            QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface),
                            [this](const Notification &) { ++interfaceChanges; });

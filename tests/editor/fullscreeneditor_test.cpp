@@ -47,6 +47,16 @@ protected:
         main->setUp();
         main->setString(QStringLiteral("One\nTwo"));
     }
+    // Shown with the keys, the caret at the end of the text.
+    void showForTyping()
+    {
+        makeFullScreen();
+        fullScreen->show();
+        fullScreen->activateWindow();
+        fullScreen->setFocus();
+        fullScreen->moveCursor(QTextCursor::End);
+    }
+
     void makeFullScreen()
     {
         fullScreen = std::make_unique<FullScreenEditor>();
@@ -226,16 +236,35 @@ TEST_F(FullScreenEditorTest, DimmingFollowsItsSettings)
     EXPECT_TRUE(fullScreen->extraSelections().isEmpty());
 }
 
+// Typing that never pauses is handed over all the same, the longest wait after its
+// first change report, so that the note's save can follow it.
+TEST_F(FullScreenEditorTest, TypingWithoutAPauseIsHandedOverWithinTheLongestWait)
+{
+    DelayedPerform::ManualClock clock;
+    showForTyping();
+    PostCounter sync(SyncFULLScreenText);
+    // A key every 300 ms: the sync's own delay is never reached. The first change
+    // report comes 0.1 s after the first key.
+    int elapsed = 0;
+    while (elapsed <= FullScreenEditor::longestSyncWaitMs) {
+        QTest::keyClick(fullScreen.get(), Qt::Key_A);
+        clock.advance(300);
+        elapsed += 300;
+        if (elapsed < 100 + FullScreenEditor::longestSyncWaitMs)
+            EXPECT_EQ(sync.count, 0) << elapsed;
+    }
+    clock.advance(100 + FullScreenEditor::longestSyncWaitMs - elapsed);
+    EXPECT_EQ(sync.count, 1);
+}
+
 TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
 {
     DelayedPerform::ManualClock clock;
-    makeFullScreen();
-    fullScreen->show();
-    fullScreen->activateWindow();
-    fullScreen->setFocus();
-    fullScreen->moveCursor(QTextCursor::End);
+    showForTyping();
     PostCounter sync(SyncFULLScreenText);
-    PostCounter saves(TextChangedShouldBeSavedNotification);
+    int saves = 0;
+    QObject::connect(fullScreen.get(), &NoteEditor::textChangedShouldBeSaved, fullScreen.get(),
+                     [&saves] { ++saves; });
 
     // Ten edits 90 ms apart; the last at 810 ms.
     for (int i = 0; i < 10; ++i) {
@@ -252,6 +281,6 @@ TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
     clock.advance(5000);
     EXPECT_EQ(sync.count, 1);
     // The full-screen editor never asks for a save itself.
-    EXPECT_EQ(saves.count, 0);
+    EXPECT_EQ(saves, 0);
     EXPECT_EQ(fullScreen->string(), QStringLiteral("One\nTwoaaaaaaaaaa"));
 }

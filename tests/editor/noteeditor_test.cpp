@@ -183,17 +183,13 @@ TEST_F(NoteEditorTest, CopyAsHtmlAndRemoveMarkupWithAHungEngineLeaveTheWindowFre
     EXPECT_EQ(view->beeps(), beeps + 1);
 }
 
-TEST_F(NoteEditorTest, EveryEditPostsTheSaveNoticeWithTheEditor)
+TEST_F(NoteEditorTest, EveryEditAsksForTheSaveOnce)
 {
-    QList<QObject *> senders;
-    QObject observer;
-    NotificationCenter::defaultCenter().addObserver(
-        &observer, TextChangedShouldBeSavedNotification,
-        [&](const Notification &notification) { senders << notification.object; });
+    QSignalSpy saves(view.get(), &NoteEditor::textChangedShouldBeSaved);
     DelayedPerform::ManualClock clock; // the notices' 0.1 s, exactly
     type("ab");
     clock.advance(200);
-    EXPECT_EQ(senders, (QList<QObject *>{view.get(), view.get()}));
+    EXPECT_EQ(saves.count(), 2);
 }
 
 TEST_F(NoteEditorTest, FindNextMisspellingSelectsTheWordAndOffersGuesses)

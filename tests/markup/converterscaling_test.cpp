@@ -6,12 +6,15 @@
 // and names the family, the passes and rules that grew and the pattern.
 
 #include "hostiletexts.h"
+#include "largenotes.h"
 #include "markup/conversiondriver.h"
 #include "markup/conversionprofile.h"
 #include "platform/log.h"
 #include "platform/memoryallocator.h"
 
+#include <QFile>
 #include <QHash>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -260,12 +263,82 @@ INSTANTIATE_TEST_SUITE_P(Languages, ConverterScalingTest,
                                          "wikitext", "bbcode", "zephyl"));
 
 // Every hostile family once, large, as a pathological input: a conversion that
-// takes quadratic time cannot hide at this size behind the fixed costs, and the
-// ceiling is far above what a linear one needs even on a loaded machine, so it
-// fails for real faults only. Not timed against anything, so it runs with the
-// other tests.
+// takes quadratic time cannot hide at this size behind the fixed costs. Each family's
+// processor time is weighed against a yardstick, the language's prose note of the
+// same size converted in the same process just before, so that neither a slower
+// machine nor a loaded one moves the weight much; the weight is held near the one
+// recorded for the family (pathological-budgets.tsv), and the language's whole set
+// near the sum of its recorded weights, so that a family or a set that becomes twice
+// as slow fails. LOREWICK_REWRITE_BUDGETS=1 records the weights anew (the best of
+// three runs each) instead of checking them.
+#ifndef LOREWICK_PATHOLOGICAL_BUDGETS
+#error "LOREWICK_PATHOLOGICAL_BUDGETS must name the file of the hostile families' weights"
+#endif
 constexpr qsizetype pathologicalSize = 256 * 1024;
 constexpr qint64 pathologicalCeilingNanoseconds = 10LL * 1000 * 1000 * 1000;
+// A family may weigh this much more than recorded, the set this much more than the
+// sum of its recorded weights: twice the time fails either.
+constexpr double familyMargin = 1.9;
+constexpr double setMargin = 1.5;
+// A family lighter than this (one and a half prose notes) is held to this weight: a
+// processor shared with a program that sweeps the caches stretched such families up to
+// twice as much as the prose note (a light family's time is mostly work on large
+// texts, the prose note's work on small pieces), while nothing this light makes a
+// conversion a user would wait for.
+constexpr double smallestWeight = 1.5;
+// A family over its budget is weighed this many times in all, the lightest counting:
+// load stretches some runs, never shortens one.
+constexpr int weighings = 3;
+
+using Budgets = std::map<std::pair<QString, QString>, double>; // (language, family) -> weight
+
+Budgets readBudgets()
+{
+    Budgets budgets;
+    QFile file(QStringLiteral(LOREWICK_PATHOLOGICAL_BUDGETS));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return budgets;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+        const QStringList fields = line.split(u'\t');
+        if (line.startsWith(u'#') || fields.size() != 3)
+            continue;
+        budgets[{fields.at(0), QString(fields.at(1)).replace(u"\\t"_qs, u"\t"_qs)}] =
+            fields.at(2).toDouble();
+    }
+    return budgets;
+}
+
+// The file with the weights of `language` replaced by `weights`, in family order (a
+// tab in a family's name written "\t").
+void writeBudgets(const QString &language, const QList<std::pair<QString, double>> &weights)
+{
+    // The languages may be recorded side by side.
+    QLockFile lock(QStringLiteral(LOREWICK_PATHOLOGICAL_BUDGETS ".lock"));
+    ASSERT_TRUE(lock.lock());
+    Budgets budgets = readBudgets();
+    for (auto it = budgets.begin(); it != budgets.end();)
+        it = it->first.first == language ? budgets.erase(it) : std::next(it);
+    for (const auto &[family, weight] : weights)
+        budgets[{language, family}] = weight;
+    QString text = u"# The processor time of each hostile family at 256 KiB over that of the "
+                   "language's\n# prose note of the same size (tests/markup/"
+                   "converterscaling_test.cpp).\n# Written by the test with "
+                   "LOREWICK_REWRITE_BUDGETS=1.\n"_qs;
+    for (const QString &each : {u"markdown"_qs, u"markdownextra"_qs, u"multimarkdown"_qs,
+                                u"textile"_qs, u"wikitext"_qs, u"bbcode"_qs, u"zephyl"_qs}) {
+        for (const HostileTexts::Family &family : HostileTexts::families()) {
+            const auto found = budgets.find({each, family.name});
+            if (found != budgets.end())
+                text += u"%1\t%2\t%3\n"_qs
+                            .arg(each, QString(family.name).replace(u'\t', u"\\t"_qs))
+                            .arg(found->second, 0, 'f', 3);
+        }
+    }
+    QFile file(QStringLiteral(LOREWICK_PATHOLOGICAL_BUDGETS));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+    file.write(text.toUtf8());
+}
 
 class ConverterPathologicalTest : public testing::TestWithParam<const char *>
 {
@@ -274,18 +347,54 @@ protected:
     static void SetUpTestSuite() { MemoryAllocator::keepLargeBlocksAtHand(); }
 };
 
-TEST_P(ConverterPathologicalTest, EveryHostileFamilyConvertsLargeInReasonableTime)
+TEST_P(ConverterPathologicalTest, EveryHostileFamilyConvertsLargeWithinItsBudget)
 {
     const QString language = QString::fromLatin1(GetParam());
+    const bool rewrite = qEnvironmentVariableIntValue("LOREWICK_REWRITE_BUDGETS") == 1;
+    const Budgets budgets = readBudgets();
+    const QString prose = LargeNotes::note(language, pathologicalSize);
+    const auto convert = [&language](const QString &text) {
+        const qint64 start = ConversionProfile::threadTime();
+        const QString html = ConversionDriver::builtinConversion(text, language);
+        return std::pair{ConversionProfile::threadTime() - start, html};
+    };
+    // The family's time over the yardstick's, both measured now.
+    const auto weigh = [&](const QString &text, QString *html = nullptr) {
+        const qint64 yardstick = std::max<qint64>(convert(prose).first, 1000);
+        auto [spent, converted] = convert(text);
+        EXPECT_LT(spent, pathologicalCeilingNanoseconds)
+            << qPrintable(language) << ": " << double(spent) / 1e9 << " s of processor time for "
+            << text.size() << " characters";
+        if (html)
+            *html = std::move(converted);
+        return double(spent) / double(yardstick);
+    };
+    QList<std::pair<QString, double>> weights;
+    double setWeight = 0;
+    double setBudget = 0;
+    QStringList over;
     for (const HostileTexts::Family &family : HostileTexts::families()) {
         const QString text = family.make(pathologicalSize);
         LogCapture log;
-        const qint64 start = ConversionProfile::threadTime();
-        const QString html = ConversionDriver::builtinConversion(text, language);
-        const qint64 spent = ConversionProfile::threadTime() - start;
-        EXPECT_LT(spent, pathologicalCeilingNanoseconds)
-            << qPrintable(language) << ", " << qPrintable(family.name) << ": "
-            << double(spent) / 1e9 << " s of processor time for " << text.size() << " characters";
+        QString html;
+        double weight = weigh(text, &html);
+        const auto recorded = budgets.find({language, family.name});
+        const double budget =
+            recorded == budgets.end() ? 0 : std::max(recorded->second, smallestWeight);
+        for (int again = 1; again < weighings && (rewrite || weight > familyMargin * budget);
+             ++again)
+            weight = std::min(weight, weigh(text));
+        weights.append({family.name, weight});
+        setWeight += weight;
+        setBudget += recorded == budgets.end() ? 0 : recorded->second;
+        if (!rewrite && recorded == budgets.end()) {
+            ADD_FAILURE() << qPrintable(language) << ", " << qPrintable(family.name)
+                          << ": no weight recorded; run with LOREWICK_REWRITE_BUDGETS=1";
+        } else if (!rewrite && weight > familyMargin * budget) {
+            over.append(u"%1 (%2, recorded %3)"_qs.arg(family.name)
+                            .arg(weight, 0, 'f', 2)
+                            .arg(recorded->second, 0, 'f', 2));
+        }
         // What came out stays in proportion to what went in (a footnote mark of four
         // characters becomes a link of some seventy), and no pattern gave up, which
         // would have changed the output silently.
@@ -296,6 +405,18 @@ TEST_P(ConverterPathologicalTest, EveryHostileFamilyConvertsLargeInReasonableTim
                 << qPrintable(language) << ", " << qPrintable(family.name) << ": "
                 << qPrintable(message);
     }
+    std::cerr << qPrintable(language) << ": the hostile families weigh " << setWeight
+              << " prose notes (budget " << setBudget << ")" << std::endl;
+    if (rewrite) {
+        writeBudgets(language, weights);
+        return;
+    }
+    EXPECT_TRUE(over.isEmpty()) << qPrintable(language) << ": over "
+                                << qPrintable(QString::number(familyMargin)) << " times their recorded weight: "
+                                << qPrintable(over.join(u"; "_qs));
+    EXPECT_LE(setWeight, setMargin * setBudget)
+        << qPrintable(language) << ": the hostile families together weigh " << setWeight
+        << " prose notes, more than " << qPrintable(QString::number(setMargin)) << " times their recorded " << setBudget;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConverterPathologicalTest,

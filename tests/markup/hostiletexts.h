@@ -322,7 +322,7 @@ inline QList<Family> families()
         const QString prefix = QString::fromUtf16(s.prefix);
         const QString body = QString::fromUtf16(s.body);
         for (const int depth : {8, 64}) {
-            all.append({u"staircase of \"%1\" to %2"_qs.arg(prefix).arg(depth),
+            all.append({u"staircase of \"%1\" before \"%2\" to %3"_qs.arg(prefix, body).arg(depth),
                         [=](qsizetype size) { return staircase(prefix, body, depth, size); }});
         }
     }

@@ -211,6 +211,15 @@ TEST(LinearRegexTest, RunsAndAnchoredStartsGiveWhatICUGives)
         {u"(\\s*)\n", u" \n \n\n x"},
         {u"(?m)^(\\s*)$", u"a\n \n\n"},
         {u"([ ]*)(?:>|<)", u"  > <"},
+        // greedy loops over one set given back a character at a time: a surrogate
+        // pair, and a CR LF pair for a dot-all ".", one step
+        {u"(?s)(.*)\n", u"a\r\nb\r\n\U0001F4A9\n\r\n"},
+        {u"(?s)(.*)\r", u"a\r\nb\r\n"},
+        {u"(\\S*)\\S", u"ab\U0001F4A9 \U0001F4A9 c"},
+        {u"(.*)x", u"\U0001F4A9x\U0001F4A9 x\U0001F4A9"},
+        {u"(?s)[`]{2,}(.*?)[`]{2,}", u"````a``` `` ````x```"},
+        {u"(x*)(x*)y", u"xxx xxy"},
+        {u"([^\\p{L}\\p{N}\\p{M}]{0,})([*#])", u"[\n\n[\n\n*a [\n#"},
         {u"(?m)^[ ]*>[ ]?|^[ ]+$", u"> a\n  \n >b\n>\n\r\n> "},
         {u"(?m)^a|^b", u"ab\nba\r\nb"},
         {u"^a|\\Ab", u"ab\nb"},

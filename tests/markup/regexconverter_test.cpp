@@ -119,6 +119,24 @@ const RuleCase ruleCases[] = {
      {RegexRule::literal("1", "a", "b"), RegexRule::regex("2", "b+", "<$0>")},
      QStringLiteral("ab"),
      QStringLiteral("<bb>")},
+    {"a linking rule leaves a match whose address runs a script as it was written",
+     {RegexRule::regex("r", "\\[(.*?)\\]\\((.*?)\\)", "<a href=\"$2\">$1</a>")},
+     QStringLiteral("[a](JavaScript:x) [b](http://y) [c](java\tscript:x) [d](a:b) [e](:)"),
+     QStringLiteral("[a](JavaScript:x) <a href=\"http://y\">b</a> [c](java\tscript:x) "
+                    "<a href=\"a:b\">d</a> <a href=\":\">e</a>")},
+    {"the address is read across the template's pieces and groups",
+     {RegexRule::regex("r", "(\\w*)\\|(\\S*)", "<img src=\"$1$2\" alt=\"$2\" />")},
+     QStringLiteral("java|script:1 vb|Script:2 http|://x da|ta:y |data:z da|t"),
+     QStringLiteral("java|script:1 vb|Script:2 <img src=\"http://x\" alt=\"://x\" /> da|ta:y "
+                    "|data:z <img src=\"dat\" alt=\"t\" />")},
+    {"a literal before the group makes the scheme",
+     {RegexRule::regex("r", "<([\\w:]*)>", "<a href=\"data$1\">$1</a>")},
+     QStringLiteral("<> <x:> <:x>"),
+     QStringLiteral("<a href=\"data\"></a> <a href=\"datax:\">x:</a> <:x>")},
+    {"a pattern the linear matcher leaves to ICU keeps script addresses too",
+     {RegexRule::regex("r", "<([\"'])(.*?)\\1>", "<a href=\"$2\">$2</a>")},
+     QStringLiteral("<\"javascript:x\"> <'page'> <' data:y'>"),
+     QStringLiteral("<\"javascript:x\"> <a href=\"page\">page</a> <' data:y'>")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SimpleTransformTest, ::testing::ValuesIn(ruleCases));

@@ -222,3 +222,39 @@ TEST_F(DelayedPerformTest, AManualClockRunsWhatFallsDueInOrder)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !runs.isEmpty(); }, kPatience));
     EXPECT_EQ(runs, QStringList({"after"}));
 }
+
+// A debounce with a longest wait: a burst of re-arms that never pauses still runs
+// when the longest wait since its first re-arm is up, with the newest action; the
+// next re-arm begins a burst of its own; a pause runs it as the plain debounce does.
+TEST_F(DelayedPerformTest, ABurstWithoutPauseRunsWithinTheLongestWait)
+{
+    DelayedPerform::ManualClock clock;
+    QStringList times;
+    const auto at = [&](const QString &what) {
+        return [&, what] { times.append(u"%1@%2"_qs.arg(what).arg(clock.elapsed())); };
+    };
+    // Every 400 ms from 0 to 4000: the delay of 1000 is never reached.
+    for (int t = 0; t <= 4000; t += 400) {
+        DelayedPerform::rearmWithin(&target, "save", 1000, 3000, at(u"key%1"_qs.arg(t)));
+        clock.advance(400);
+    }
+    // Runs at 3000 (the burst began at 0) with the action of the key at 2800; the
+    // keys from 3200 on began a burst of their own, which pauses after 4000.
+    EXPECT_EQ(times, QStringList({"key2800@3000"}));
+    clock.advance(600 - 1);
+    EXPECT_EQ(times.size(), 1);
+    clock.advance(1);
+    EXPECT_EQ(times, QStringList({"key2800@3000", "key4000@5000"}));
+    EXPECT_FALSE(DelayedPerform::isPending(&target, "save"));
+    // A cancel ends the burst: the next re-arm waits the whole delay again.
+    for (int t = 0; t < 2800; t += 700) {
+        DelayedPerform::rearmWithin(&target, "save", 1000, 3000, at("a"));
+        clock.advance(700);
+    }
+    DelayedPerform::cancel(&target, "save");
+    DelayedPerform::rearmWithin(&target, "save", 1000, 3000, at("b"));
+    clock.advance(999);
+    EXPECT_EQ(times.size(), 2);
+    clock.advance(1);
+    EXPECT_EQ(times.last(), "b@8800");
+}

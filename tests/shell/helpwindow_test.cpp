@@ -7,6 +7,8 @@
 #include "shell/helpwindow.h"
 #include "support/pagescript.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -154,4 +156,76 @@ TEST_F(HelpWindowTest, LinksOfTheBookMoveTheFrame)
     ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/CommandLine.htm")));
     // The frame page stays.
     EXPECT_EQ(window.view()->url().path(), QStringLiteral("/en/index.htm"));
+}
+
+// Escape pressed in the page, which leaves the key alone, closes the window; the book
+// stays loaded for the next request.
+TEST_F(HelpWindowTest, EscapeInThePageClosesTheWindow)
+{
+    HelpWindow window(QStringLiteral("en"));
+    window.showme();
+    ASSERT_TRUE(waitForFramePage(&window, QStringLiteral("/en/start.htm")));
+    QWidget *target = window.view()->focusProxy() ? window.view()->focusProxy() : window.view();
+    window.activateWindow();
+    target->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(&window, QStringLiteral("document.hasFocus()")).toBool(); },
+        loadTimeout));
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, loadTimeout))
+        << "Escape left the help window open";
+
+    window.openFile(QStringLiteral("Export"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(waitForFramePage(&window, QStringLiteral("/en/Export.htm")));
+}
+
+// The first showing puts the window, at its standard size where the screen has room,
+// centred on the main window and whole on that window's screen: on a screen smaller
+// than the standard size too.
+TEST_F(HelpWindowTest, OpensWholeOnTheScreenOfTheMainWindow)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    struct Case {
+        const char *name;
+        QRect main;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"main window in the middle", QRect(available.center() - QPoint(150, 100), QSize(300, 200)), true},
+        {"main window at the bottom right", QRect(available.bottomRight() - QPoint(299, 199),
+                                                  QSize(300, 200)),
+         false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        QWidget main;
+        main.setGeometry(row.main);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        HelpWindow window(QStringLiteral("en"));
+        window.placeOver(&main);
+        window.showme();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << " on " << available.width() << "x" << available.height();
+        // The standard size where the screen has room for it with its frame; less
+        // on a smaller screen, which the frame must fit as well.
+        const QSize frameExtra = frame.size() - window.size();
+        if (available.width() >= 900 + frameExtra.width())
+            EXPECT_EQ(window.width(), 900);
+        else
+            EXPECT_EQ(frame.width(), qMin(900 + frameExtra.width(), available.width()));
+        if (available.height() >= 700 + frameExtra.height())
+            EXPECT_EQ(window.height(), 700);
+        else
+            EXPECT_EQ(frame.height(), qMin(700 + frameExtra.height(), available.height()));
+        if (row.centred && available.width() >= 900 && available.height() >= 700)
+            EXPECT_EQ(frame.center(), main.frameGeometry().center());
+    }
 }

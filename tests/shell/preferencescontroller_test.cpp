@@ -42,6 +42,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -603,4 +605,40 @@ TEST_F(PreferencesWindow, TheWheelScrollsThePaneAndChangesOnlyAFocusedControl)
     turnWheel(characters, -1);
     EXPECT_EQ(characters->value(), characterCount - 1);
     EXPECT_EQ(bar->value(), 0);
+}
+
+// In a window too narrow for every pane the toolbar's » opens a row over the top of
+// the pane; choosing a pane there closes the row again, and the pane's first line
+// shows.
+TEST_F(PreferencesWindow, APaneChosenFromTheOverflowRowClosesTheRow)
+{
+    PreferencesController controller;
+    QMainWindow *window = controller.preferencesWindow();
+    window->setMinimumSize(0, 0);
+    window->resize(360, 400);
+    controller.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *toolbar = window->findChild<QToolBar *>(QStringLiteral("thePreferencesToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    auto *overflow = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(overflow, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overflow->isVisible(); }))
+        << "the window must be too narrow for the toolbar";
+    const int oneRow = toolbar->height();
+    const int paneTop = window->centralWidget()->geometry().top();
+
+    QAction *last = controller.toolbarItem(PreferencePaneTable::BatchReplace);
+    QWidget *button = toolbar->widgetForAction(last);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible()) << "the last pane must be in the overflow row";
+    QTest::mouseClick(overflow, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }));
+    ASSERT_GT(toolbar->height(), oneRow);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(controller.currentTag(), PreferencePaneTable::BatchReplace);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolbar->height() == oneRow; }))
+        << "the overflow row stays open over the pane";
+    EXPECT_LE(toolbar->geometry().bottom(), paneTop);
+    EXPECT_FALSE(overflow->isChecked());
 }

@@ -150,8 +150,9 @@ QString AttachmentFolder::dataUriForBytes(QByteArray bytes, const QString &exten
         .arg(type, QString::fromLatin1(bytes.toBase64()));
 }
 
-QMap<QString, QString> AttachmentFolder::base64ImagesDictionary(const QString &folderPath,
-                                                                const QString &notebookFolder)
+QMap<QString, QString>
+AttachmentFolder::base64ImagesDictionary(const QString &folderPath, const QString &notebookFolder,
+                                         const std::function<bool(const QString &name)> &wanted)
 {
     QMap<QString, QString> images;
     if (folderPath.isEmpty())
@@ -166,7 +167,7 @@ QMap<QString, QString> AttachmentFolder::base64ImagesDictionary(const QString &f
     // notebook, which meets any link on the way, the folder's own included.
     for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
         const QString extension = QFileInfo(name).suffix();
-        if (!isImageExtension(extension.toLower()))
+        if (!isImageExtension(extension.toLower()) || (wanted && !wanted(name)))
             continue;
         const RegularFile::Contents contents = RegularFile::readBeneath(
             root, relative + QLatin1Char('/') + name, largestEmbeddedImage);

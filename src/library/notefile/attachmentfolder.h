@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 // Where a note keeps its attachments, which of the entries there the pane shows,
 // and how an attachment is named and referred to. A plain note's folder is the
 // folder named like the note beside it; a Textbundle note keeps them in the
@@ -59,9 +61,11 @@ public:
     // counts: regular files of one name, of at most largestEmbeddedImage bytes, read
     // beneath `notebookFolder` (the folder holding the attachment folder when empty)
     // through no link, so that a folder that is a link, or is swapped for one while it
-    // is read, gives nothing of what it leads to.
-    static QMap<QString, QString> base64ImagesDictionary(const QString &folderPath,
-                                                         const QString &notebookFolder = QString());
+    // is read, gives nothing of what it leads to. When `wanted` is given, only the
+    // files whose names it accepts are read.
+    static QMap<QString, QString>
+    base64ImagesDictionary(const QString &folderPath, const QString &notebookFolder = QString(),
+                           const std::function<bool(const QString &name)> &wanted = {});
     static constexpr qint64 largestEmbeddedImage = 64 * 1024 * 1024;
 
     // A file name as the dragged image reference spells it: percent-encoded except

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -35,7 +36,9 @@ int compareDigitRuns(const QString &a, qsizetype &i, const QString &b, qsizetype
     return 0;
 }
 
-int compareLoosely(const QString &a, const QString &b)
+// `fold` gives the character to compare for each one of the names.
+template <typename Fold>
+int compareLoosely(const QString &a, const QString &b, Fold fold)
 {
     qsizetype i = 0;
     qsizetype j = 0;
@@ -47,8 +50,8 @@ int compareLoosely(const QString &a, const QString &b)
                 return order;
             continue;
         }
-        const char16_t fa = ca.toCaseFolded().unicode();
-        const char16_t fb = cb.toCaseFolded().unicode();
+        const char16_t fa = fold(ca);
+        const char16_t fb = fold(cb);
         if (fa != fb)
             return fa < fb ? -1 : 1;
         ++i;
@@ -59,6 +62,16 @@ int compareLoosely(const QString &a, const QString &b)
     if (j < b.size())
         return -1;
     return 0;
+}
+
+char16_t caseFolded(QChar c)
+{
+    return c.toCaseFolded().unicode();
+}
+
+char16_t asItIs(QChar c)
+{
+    return c.unicode();
 }
 
 } // namespace
@@ -88,7 +101,7 @@ bool NoteListing::isNote(const QString &name, const QString &extension)
 
 int NoteListing::compareNames(const QString &a, const QString &b)
 {
-    if (const int order = compareLoosely(a, b))
+    if (const int order = compareLoosely(a, b, caseFolded))
         return order;
     const int exact = a.compare(b, Qt::CaseSensitive);
     return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
@@ -96,8 +109,30 @@ int NoteListing::compareNames(const QString &a, const QString &b)
 
 void NoteListing::sortNames(QStringList &names)
 {
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return compareNames(a, b) < 0; });
+    // compareNames() in effect, with each name folded once rather than at every one
+    // of the sort's comparisons (a notebook of 10,000 notes is sorted as it is
+    // chosen, on the window's thread). Folding maps each character to one, and no
+    // character folds to a digit, so the folded names compare alike.
+    struct Keyed
+    {
+        QString folded;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (QString &name : names) {
+        QString folded = name;
+        for (QChar &c : folded)
+            c = c.toCaseFolded();
+        keyed.push_back({std::move(folded), std::move(name)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (const int order = compareLoosely(a.folded, b.folded, asItIs))
+            return order < 0;
+        return a.name.compare(b.name, Qt::CaseSensitive) < 0;
+    });
+    for (qsizetype k = 0; k < names.size(); ++k)
+        names[k] = std::move(keyed[size_t(k)].name);
 }
 
 QStringList NoteListing::notesInFolder(const QString &folder, const QString &extension, bool *ok)

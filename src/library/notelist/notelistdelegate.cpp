@@ -8,6 +8,37 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+
+namespace {
+
+QFont infoFontOfSize(double pointSize)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(qMax(1, int(pointSize + 0.5)));
+    return font;
+}
+
+// `font`, made smaller where its lines are taller than `slot`.
+QFont fittedFont(QFont font, double slot)
+{
+    while (font.pixelSize() > 1) {
+        const QFontMetricsF metrics(font);
+        if (metrics.ascent() + metrics.descent() <= slot)
+            break;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    return font;
+}
+
+// The baseline of a line set in the middle of the slot that starts at `top`.
+double baselineInSlot(const QFontMetricsF &metrics, double top, double slot)
+{
+    const double height = metrics.ascent() + metrics.descent();
+    return top + qMax(0.0, (slot - height) / 2) + metrics.ascent();
+}
+
+} // namespace
 
 NoteListDelegate::NoteListDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
@@ -76,10 +107,6 @@ void NoteListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         selected ? QColor(Qt::white) : palette.color(QPalette::PlaceholderText);
 
     QRect area = option.rect.adjusted(6, 2, -6, -2);
-    const QFont bold = titleFont(settings.titleFontSize);
-    QFont info = QApplication::font();
-    info.setPixelSize(qMax(1, int(settings.infoFontSize + 0.5)));
-
     if (index.data(NoteListModel::DeletedRole).toBool()) {
         const QFont deleted = titleFont(12);
         painter->setFont(deleted);
@@ -93,14 +120,25 @@ void NoteListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     }
 
+    // The row's height is fixed: the title's slot of T + 5 and one slot per info line.
+    // Each line is set in the middle of its slot in a font that fits it, so that no
+    // line is cut by the row's edge or shown in half.
+    const double top = option.rect.top();
+    const double titleSlot = settings.titleFontSize + 5;
+    const double pitch =
+        settings.infoFontSize < 13 ? settings.infoFontSize + 3 : settings.infoFontSize + 4;
+    const QFont bold = fittedFont(titleFont(settings.titleFontSize), titleSlot);
+    const QFont info = fittedFont(infoFontOfSize(settings.infoFontSize), pitch);
+
     painter->setFont(bold);
     const QFontMetricsF titleMetrics(bold);
+    const double titleBaseline = baselineInSlot(titleMetrics, top, titleSlot);
     double x = area.left();
     const int dot = index.data(NoteListModel::DotLabelRole).toInt();
     if (dot) {
         painter->setPen(ColorLabel::color(dot));
         const QString mark = QStringLiteral("\u25C9 ");
-        painter->drawText(QPointF(x, area.top() + titleMetrics.ascent()), mark);
+        painter->drawText(QPointF(x, titleBaseline), mark);
         x += titleMetrics.horizontalAdvance(mark);
     }
     painter->setPen(textColor);
@@ -115,36 +153,54 @@ void NoteListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const double gap = titleMetrics.horizontalAdvance(QLatin1Char(' '));
     const double room = area.right() - x - (attached ? gap + clip.width() : 0.0);
     const QString shown = titleMetrics.elidedText(title, Qt::ElideRight, qMax(0.0, room));
-    painter->drawText(QPointF(x, area.top() + titleMetrics.ascent()), shown);
+    painter->drawText(QPointF(x, titleBaseline), shown);
     if (attached) {
         const double left = x + titleMetrics.horizontalAdvance(shown) + gap;
-        paintPaperclip(
-            painter,
-            QRectF(QPointF(left, area.top() + titleMetrics.ascent() - clip.height()), clip),
-            textColor);
+        paintPaperclip(painter,
+                       QRectF(QPointF(left, titleBaseline - clip.height()), clip), textColor);
     }
 
-    double y = area.top() + settings.titleFontSize + 5;
-    const double lineHeight =
-        settings.infoFontSize < 13 ? settings.infoFontSize + 3 : settings.infoFontSize + 4;
     painter->setFont(info);
     painter->setPen(infoColor);
     const QFontMetricsF infoMetrics(info);
+    double slot = top + titleSlot;
+    const double bottom = top + option.rect.height();
+    const auto roomForALine = [&] { return slot + pitch <= bottom + 0.01; };
     QStringList lines;
     const QString created = index.data(NoteListModel::CreatedRole).toString();
     if (!created.isEmpty())
         lines << created << index.data(NoteListModel::ModifiedRole).toString();
     for (const QString &line : std::as_const(lines)) {
-        painter->drawText(QPointF(area.left() + 12, y + infoMetrics.ascent()),
+        if (!roomForALine())
+            break;
+        painter->drawText(QPointF(area.left() + 12, baselineInSlot(infoMetrics, slot, pitch)),
                           infoMetrics.elidedText(line, Qt::ElideRight, area.width() - 12));
-        y += lineHeight;
+        slot += pitch;
     }
-    const QString preview = index.data(NoteListModel::PreviewRole).toString();
+    QString preview = index.data(NoteListModel::PreviewRole).toString();
     if (!preview.isEmpty()) {
-        const QRectF previewRect(area.left(), y, area.width(), area.bottom() - y);
-        QString flat = preview;
-        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        painter->drawText(previewRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, flat);
+        preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // Wrapped at the row's width into as many lines as it has slots left; the
+        // last one shown ends in an ellipsis when more text follows.
+        QTextLayout layout(preview, info);
+        QTextOption wrapping;
+        wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        while (roomForALine()) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(area.width());
+            slot += pitch;
+            const bool last = !roomForALine();
+            const QString text = last ? infoMetrics.elidedText(preview.mid(line.textStart()),
+                                                               Qt::ElideRight, area.width())
+                                      : preview.mid(line.textStart(), line.textLength());
+            painter->drawText(
+                QPointF(area.left(), baselineInSlot(infoMetrics, slot - pitch, pitch)), text);
+        }
+        layout.endLayout();
     }
     painter->setPen(palette.color(QPalette::Mid));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());

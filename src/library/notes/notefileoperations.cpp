@@ -5,6 +5,7 @@
 #include "platform/fileattributes.h"
 #include "platform/filemanager.h"
 #include "platform/trash.h"
+#include "shared/unfinishedjournal.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -131,48 +132,9 @@ QString withSlash(const QString &folder)
 }
 
 // A change of a note in two steps (the note, then its attachment folder; or a copy,
-// then the original's removal) is written down first in a hidden file of the note's
-// folder, and the file goes once the change is whole: a start after a kill midway
-// finishes what it finds written down. The name holds the process's number, so that
-// the start passes by a change this very process is making.
-constexpr char journalPrefix[] = ".lorewick-unfinished-";
-
-class Journal
-{
-public:
-    // Lines: what ("rename" or "move"), the note's file name, the folder it goes to,
-    // and its file name there (empty when not known yet).
-    Journal(const QString &folder, const QStringList &lines)
-    {
-        QByteArray pattern = QFile::encodeName(folder) + journalPrefix +
-                             QByteArray::number(qint64(::getpid())) + "-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            return;
-        const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
-                             ::fsync(fd) == 0;
-        ::close(fd);
-        path_ = QFile::decodeName(pattern);
-        if (!written)
-            dismiss();
-    }
-    ~Journal() { dismiss(); }
-    Journal(const Journal &) = delete;
-    Journal &operator=(const Journal &) = delete;
-
-    // The change is whole (or undone): nothing is left to finish.
-    void dismiss()
-    {
-        if (!path_.isEmpty())
-            ::unlink(QFile::encodeName(path_).constData());
-        path_.clear();
-    }
-
-private:
-    QString path_;
-};
-
+// then the original's removal) is journaled in the note's folder. Lines: what
+// ("rename" or "move"), the note's file name, the folder it goes to, and its file
+// name there (empty when not known yet).
 // Finishes what a journal in `folder` says was under way when the program stopped.
 void finishFromJournal(const QString &folder, const QStringList &lines)
 {
@@ -369,7 +331,7 @@ NoteFileOperations::Result NoteFileOperations::renameNote(const QString &folderW
     const QString attachments = existingAttachmentFolder(folder, fileName);
 
     Result result;
-    std::optional<Journal> journal;
+    std::optional<UnfinishedJournal> journal;
     if (!attachments.isEmpty())
         journal.emplace(folder, QStringList{QStringLiteral("rename"), fileName, folder, newName});
     if (!FileManager::moveItem(source, folder + newName, &result.error))
@@ -512,23 +474,10 @@ int NoteFileOperations::removeIncompleteCopies(const QString &folderWithSlash)
 int NoteFileOperations::repairInterrupted(const QString &folderWithSlash)
 {
     const QString folder = withSlash(folderWithSlash);
-    const QString own = QLatin1String(journalPrefix) + QString::number(qint64(::getpid())) +
-                        QLatin1Char('-');
     int repaired = 0;
-    for (const QString &name : FileManager::contentsOfDirectory(folder)) {
-        if (!name.startsWith(QLatin1String(journalPrefix)) || name.startsWith(own))
-            continue;
-        const QString path = folder + name;
-        struct stat info;
-        if (!lstatPath(path, &info) || !S_ISREG(info.st_mode))
-            continue;
-        QFile journal(path);
-        if (journal.size() > 64 * 1024 || !journal.open(QIODevice::ReadOnly))
-            continue;
-        const QStringList lines = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'));
-        journal.close();
-        finishFromJournal(folder, lines);
-        FileManager::removeItem(path);
+    for (const UnfinishedJournal::Entry &journal : UnfinishedJournal::leftBehind(folder, false)) {
+        finishFromJournal(folder, journal.lines);
+        FileManager::removeItem(journal.path);
         ++repaired;
     }
     repaired += removeIncompleteCopies(folder);
@@ -568,7 +517,7 @@ NoteFileOperations::Result NoteFileOperations::moveNote(const QString &sourceFol
         // never leaves two copies or none.
         const QString newName = freeFileName(destination, fileName);
         Result result;
-        std::optional<Journal> journal;
+        std::optional<UnfinishedJournal> journal;
         if (!attachments.isEmpty())
             journal.emplace(withSlash(sourceFolder),
                             QStringList{QStringLiteral("rename"), fileName, destination, newName});
@@ -587,8 +536,8 @@ NoteFileOperations::Result NoteFileOperations::moveNote(const QString &sourceFol
         return result;
     }
 
-    Journal journal(withSlash(sourceFolder),
-                    QStringList{QStringLiteral("move"), fileName, destination, QString()});
+    UnfinishedJournal journal(withSlash(sourceFolder),
+                              QStringList{QStringLiteral("move"), fileName, destination, QString()});
     Result result = copyNote(sourceFolder, fileName, destinationFolder);
     if (!result.ok)
         return result;

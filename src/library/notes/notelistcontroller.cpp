@@ -66,16 +66,8 @@ void NoteListController::show(const QStringList &files, bool markShownNote)
     programSelection_ = false;
 }
 
-void NoteListController::listNotebook()
+void NoteListController::checkFolder(const QString &folder)
 {
-    if (!session_.close())
-        return;
-    selectQuietly(-1);
-    shownRow_ = -1;
-    if (noteLetGo_)
-        noteLetGo_();
-
-    const QString folder = notebooks_.savePath();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
         AlertHelper::criticalWithTitle(localized("CRIT_NOTEBOOK_DOESNT_EXIST_TITLE"),
                                        localized("CRIT_NOTEBOOK_DOESNT_EXIST_MESSAGE"));
@@ -84,10 +76,46 @@ void NoteListController::listNotebook()
         lockFolderLastPathChecked_ = folder;
         LockPrompt::askToUnlockIfLocked(folder, LockPrompt::Kind::Folder);
     }
+}
+
+void NoteListController::takeDragDropEntryFormat()
+{
     if (const std::optional<QString> format =
             defaults_.optionalString(QStringLiteral("DragDropEntryFormat")))
         model_->setDragDropEntryFormat(*format);
+}
+
+void NoteListController::listNotebook()
+{
+    if (!session_.close())
+        return;
+    selectQuietly(-1);
+    shownFile_.clear();
+    if (noteLetGo_)
+        noteLetGo_();
+
+    const QString folder = notebooks_.savePath();
+    checkFolder(folder);
+    takeDragDropEntryFormat();
     show(notesIn(folder), false);
+}
+
+void NoteListController::relistNotebook()
+{
+    const QString folder = notebooks_.savePath();
+    const QStringList files = notesIn(folder);
+    if (!session_.hasNote() || session_.folder() != folder ||
+        !files.contains(session_.fileName())) {
+        listNotebook();
+        return;
+    }
+    // Nothing about the note changed: the user goes on writing in it, and finds it
+    // in the list where it is now.
+    checkFolder(folder);
+    takeDragDropEntryFormat();
+    relistKeepingShownNote(files);
+    if (shownRow() >= 0)
+        view_->scrollTo(model_->index(shownRow()));
 }
 
 void NoteListController::listNotebookSelecting(const QString &fileName)
@@ -109,9 +137,9 @@ void NoteListController::relistKeepingShownNote(const QStringList &files)
 {
     // Never another note behind the user: only the open one is selected again.
     show(files, true);
-    shownRow_ = session_.hasNote() ? int(files.indexOf(session_.fileName())) : -1;
+    shownFile_ = session_.hasNote() ? session_.fileName() : QString();
     programSelection_ = true;
-    selectRow(shownRow_, false);
+    selectRow(shownRow(), false);
     programSelection_ = false;
 }
 
@@ -124,6 +152,11 @@ void NoteListController::reformatLater()
 {
     QMetaObject::invokeMethod(
         this, [this] { reformat(); }, Qt::QueuedConnection);
+}
+
+int NoteListController::shownRow() const
+{
+    return shownFile_.isEmpty() ? -1 : model_->rowOf(shownFile_);
 }
 
 int NoteListController::selectedRow() const

@@ -38,6 +38,10 @@ public:
     // Closes the shown note and lists the whole notebook with no row selected;
     // nothing changes when the note's edit could not be written.
     void listNotebook();
+    // Lists the whole notebook afresh (its rows restyled, or the notebooks changed):
+    // the shown note stays shown and selected when it is listed still; otherwise
+    // as listNotebook().
+    void relistNotebook();
     // Lists the whole notebook and selects the note of that file name (when it is
     // not there, the row selected before stays selected).
     void listNotebookSelecting(const QString &fileName);
@@ -57,9 +61,11 @@ public:
     // Selects the note of that file name when it is listed.
     void selectFile(const QString &fileName);
     void clearSelection();
-    // The row of the note shown in the editor; -1 for none.
-    int shownRow() const { return shownRow_; }
-    void setShownRow(int row) { shownRow_ = row; }
+    // The row of the note shown in the editor; -1 for none, or when the list does
+    // not show it.
+    int shownRow() const;
+    // The file name of the note shown in the editor; empty for none.
+    void setShownFile(const QString &fileName) { shownFile_ = fileName; }
 
 public Q_SLOTS:
     // The Next/Previous Entry commands: beep at either end, and stay on a note whose
@@ -72,6 +78,8 @@ Q_SIGNALS:
 
 private:
     void show(const QStringList &files, bool markShownNote);
+    void checkFolder(const QString &folder);
+    void takeDragDropEntryFormat();
 
     UserDefaults &defaults_;
     NotebookStore &notebooks_;
@@ -81,5 +89,6 @@ private:
     std::function<void()> noteLetGo_;
     QString lockFolderLastPathChecked_ = QStringLiteral("");
     bool programSelection_ = false;
-    int shownRow_ = -1;
+    // By name: a relist moves the rows under it.
+    QString shownFile_;
 };

@@ -183,6 +183,11 @@ void NoteSession::setUnannouncedEditSource(std::function<bool()> takeUnannounced
     takeUnannouncedEdit_ = std::move(takeUnannouncedEdit);
 }
 
+void NoteSession::setWaitingInputSource(std::function<void()> bringInWaitingInput)
+{
+    bringInWaitingInput_ = std::move(bringInWaitingInput);
+}
+
 void NoteSession::setBeforeReading(std::function<void(const QString &)> beforeReading)
 {
     beforeReading_ = std::move(beforeReading);
@@ -262,6 +267,19 @@ void NoteSession::checkDisk()
         raiseQuestion(change);
 }
 
+QuestionBar::Question NoteSession::changedOnDiskQuestion(const QString &title)
+{
+    QuestionBar::Question question;
+    question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
+    question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title);
+    question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
+                        text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
+                        text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
+    // Keeping both loses nothing of either side.
+    question.suggested = 2;
+    return question;
+}
+
 void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
 {
     QuestionBar::Question question;
@@ -278,13 +296,7 @@ void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
         question.suggested = 1;
     } else {
         question_ = Question::Modified;
-        question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
-        question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(title_);
-        question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
-                            text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
-                            text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
-        // Keeping both loses nothing of either side.
-        question.suggested = 2;
+        question = changedOnDiskQuestion(title_);
     }
     DelayedPerform::cancel(this, saveKey);
     asked_ = question;
@@ -656,7 +668,8 @@ void NoteSession::textHasChangedAndShouldBeSaved()
 {
     hasEdits_ = true;
     ++editSerial_;
-    DelayedPerform::rearm(this, saveKey, saveDelayMs, [this] { saveAfterPause(); });
+    DelayedPerform::rearmWithin(this, saveKey, saveDelayMs, longestSaveWaitMs,
+                                [this] { saveAfterPause(); });
 }
 
 void NoteSession::editHandedOver()
@@ -927,6 +940,8 @@ bool NoteSession::writeOverOtherVersion(bool keepTheirs)
 bool NoteSession::flush()
 {
     writes_.settleWhileDrawing();
+    if (bringInWaitingInput_)
+        bringInWaitingInput_();
     // What the editor changed a moment ago counts, announced or not.
     if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
         hasEdits_ = true;
@@ -1046,6 +1061,14 @@ QString NoteSession::conflictCopyPath() const
 {
     return NoteFile::freePathForTitle(folder_, text("ENTRY_CONFLICT_COPY_NAME").arg(title_),
                                       extension_);
+}
+
+QString NoteSession::conflictCopyPath(const QString &notePath)
+{
+    const QFileInfo note(notePath);
+    return NoteFile::freePathForTitle(note.absolutePath() + QLatin1Char('/'),
+                                      text("ENTRY_CONFLICT_COPY_NAME").arg(note.completeBaseName()),
+                                      note.suffix());
 }
 
 bool NoteSession::keepTheirsAsCopy()

@@ -74,6 +74,9 @@ class NoteSession : public QObject
 
 public:
     static constexpr int saveDelayMs = 1000;
+    // Typing that never pauses for saveDelayMs is still written this long after the
+    // first of its edits: a crash then loses no more than that.
+    static constexpr int longestSaveWaitMs = 3000;
     // A note file larger than this opens read-only, showing its first part of this
     // size: the editor takes every character into memory several times over and
     // would grow too slow to type in (and the save, which writes the whole file at
@@ -92,6 +95,11 @@ public:
     // announced yet (its notice comes a moment after the change), which then counts
     // as an edit. The editor forgets the notice it owed.
     void setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit);
+    // Called first at every flush: a view that holds input for the note's text still
+    // being opened (keys typed meanwhile) puts it in now, reading the note to its end
+    // first (finishReading()), so that leaving the note, an export or quitting
+    // writes it instead of dropping it.
+    void setWaitingInputSource(std::function<void()> bringInWaitingInput);
     // Called with the text file's path before a note is read (a separate window on
     // that note writes its own pending edit first).
     void setBeforeReading(std::function<void(const QString &textFile)> beforeReading);
@@ -102,6 +110,12 @@ public:
     QuestionBar::Question question() const { return asked_; }
     // The button of the question at `index` was pressed.
     void answerQuestion(int index);
+    // The question about the note `title`, which another program changed while it was
+    // edited (the same wherever it is asked).
+    static QuestionBar::Question changedOnDiskQuestion(const QString &title);
+    // Where the other version of the note `notePath` (its file or package) stays
+    // beside it, under a name of its own.
+    static QString conflictCopyPath(const QString &notePath);
     // Looks at the file now. (The watch does the same a moment after a change, once
     // a comparison in the background found one.)
     void checkDisk();
@@ -306,6 +320,7 @@ private:
     std::function<LineEndings::Text()> backgroundText_;
     std::function<int()> caret_;
     std::function<bool()> takeUnannouncedEdit_;
+    std::function<void()> bringInWaitingInput_;
     std::function<void(const QString &)> beforeReading_;
     enum class Question { None, Modified, Deleted };
     Question question_ = Question::None;

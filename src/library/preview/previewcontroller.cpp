@@ -188,9 +188,19 @@ PreviewView *PreviewController::webView()
     return webView_;
 }
 
+void PreviewController::textChanged()
+{
+    updateWordAndCharCounter();
+    // Open statistics of a text that is no longer there are counted again.
+    if (statisticsPopover_ && statisticsPopover_->isVisible())
+        countStatistics();
+}
+
 void PreviewController::noteShown()
 {
     updateWordAndCharCounter();
+    if (statisticsPopover_ && statisticsPopover_->isVisible())
+        countStatistics();
     if (previewIsShown())
         reloadPreviewWithNewCSSStyle();
 }
@@ -199,6 +209,12 @@ bool PreviewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == widgets_.counter && event->type() == QEvent::MouseButtonRelease)
         popover_ShowTextStatistics(widgets_.counter);
+    if (watched == statisticsPopover_ && event->type() == QEvent::Hide) {
+        // Nobody reads the figures of a closed popover: counts still to come are
+        // dropped, and the conversion stops.
+        writtenStatistics_.cancel();
+        renderedStatistics_.cancel();
+    }
     if (watched == widgets_.webViewContainer && event->type() == QEvent::Resize)
         placeUpdatingLabel();
     if (watched == widgets_.previewSegment && event->type() == QEvent::Enter &&
@@ -270,40 +286,63 @@ void PreviewController::updateWordAndCharCounter()
 
 void PreviewController::popover_ShowTextStatistics(QObject *)
 {
-    if (!statisticsPopover_)
+    if (!statisticsPopover_) {
         statisticsPopover_ = new TextStatisticsPopover(widgets_.window);
+        statisticsPopover_->installEventFilter(this);
+    }
+    countStatistics();
+    statisticsPopover_->showRelativeTo(widgets_.counter);
+}
+
+void PreviewController::countStatistics()
+{
     const QString text =
         widgets_.editor->showsPlaceholder() ? QString() : widgets_.editor->string();
     writtenFigures_.clear();
     renderedFigures_.clear();
-    // The rendered column needs a conversion, and the written one of a long text
-    // passes over all of it more than once: they are filled as they are done, away
-    // from the window's thread, and only if no newer count was asked for meanwhile.
-    if (text.size() < backgroundCountLength_) {
-        writtenStatistics_.cancel();
-        writtenFigures_ = TextStatistic::textStatsForString(text);
-    } else {
-        writtenStatistics_.run(
-            [text](const BackgroundWork::CancelFlag &) {
-                runBeforeBackgroundCount();
-                return TextStatistic::textStatsForString(text);
-            },
-            [this](const QVariantMap &written) {
-                writtenFigures_ = written;
-                fillStatistics();
-            });
-    }
     statisticsPopover_->fill(writtenFigures_, renderedFigures_);
-    statisticsPopover_->showRelativeTo(widgets_.counter);
+    // The rendered column needs a conversion, and the written one asks the word
+    // breaks and the sentences of every character (tens of milliseconds at a hundred
+    // thousand characters, seconds at millions): both are filled as they are done,
+    // away from the window's thread, and only if no newer count was asked for
+    // meanwhile.
+    writtenStatistics_.run(
+        [text](const BackgroundWork::CancelFlag &) {
+            runBeforeBackgroundCount();
+            return TextStatistic::textStatsForString(text);
+        },
+        [this, text](const QVariantMap &written) {
+            if (!isEditorText(text)) {
+                countStatistics();
+                return;
+            }
+            writtenFigures_ = written;
+            fillStatistics();
+        });
     renderedStatistics_.run(
         [text, language = currentLanguage()](const BackgroundWork::CancelFlag &cancel) {
+            runBeforeBackgroundCount();
             const ConversionDriver::CancellationScope scope(cancel);
             return TextStatistic::textStatsForString(text, language);
         },
-        [this](const QVariantMap &rendered) {
+        [this, text](const QVariantMap &rendered) {
+            if (!isEditorText(text)) {
+                countStatistics();
+                return;
+            }
             renderedFigures_ = rendered;
             fillStatistics();
         });
+}
+
+bool PreviewController::isEditorText(const QString &text) const
+{
+    // An edit comes with a notice that counts again, but only a moment later. The
+    // editor's copy of its text is shared with whoever took it, and an edit gives
+    // the editor a copy of its own: the same copy is the same text, and only a new
+    // copy of the same length is compared character by character.
+    const QString now = widgets_.editor->showsPlaceholder() ? QString() : widgets_.editor->string();
+    return now.size() == text.size() && (now.constData() == text.constData() || now == text);
 }
 
 void PreviewController::fillStatistics()

@@ -106,15 +106,20 @@ public:
     // preview shows it when it is up.
     void noteShown();
     // The editor's text changed.
-    void textChanged() { updateWordAndCharCounter(); }
+    void textChanged();
 
-    // From how many characters on the counter and the statistics are counted away
-    // from the window's thread: a shorter text is counted at once, within a frame.
+    // From how many characters on the counter is counted away from the window's
+    // thread: a shorter text is counted at once, within a frame. The statistics
+    // are always counted away from it.
     static constexpr qsizetype defaultBackgroundCountLength = 256 * 1024;
     void setBackgroundCountLength(qsizetype length) { backgroundCountLength_ = length; }
     // A count of the counter or the statistics is still to come.
-    bool isCounting() const { return wordCount_.isBusy() || writtenStatistics_.isBusy(); }
-    // Test seam: runs on the background thread before each count made there.
+    bool isCounting() const
+    {
+        return wordCount_.isBusy() || writtenStatistics_.isBusy() || renderedStatistics_.isBusy();
+    }
+    // Test seam: runs on the background thread before each count made there (the
+    // counter's, and each column of the statistics).
     static void setBeforeBackgroundCountForTesting(std::function<void()> hook);
 
 public Q_SLOTS:
@@ -159,10 +164,14 @@ private:
     QString shownNote_;
     QString lastPreviewPage_;
     quint64 latestSerial_ = 0;
+    // Counts both columns of the statistics for the editor's text as it is now.
+    void countStatistics();
+    // Whether the editor still holds `text`: figures of another text are not shown.
+    bool isEditorText(const QString &text) const;
     void fillStatistics();
 
     // The counter's count of a long text, and the columns of the statistics: only
-    // the newest count is shown.
+    // the newest count is shown, and the statistics only while the popover is open.
     LatestRequest wordCount_{this};
     LatestRequest writtenStatistics_{this};
     LatestRequest renderedStatistics_{this};

@@ -4,6 +4,7 @@
 #include "markup/conversiondriver.h"
 
 #include <QFile>
+#include <QSet>
 
 QString PreviewPage::pageWithStyle(const QString &style, const QString &fragment)
 {
@@ -30,6 +31,32 @@ QString PreviewPage::replaceImageReferences(const QString &page,
             result.replace(opening + prefix + encoded + QLatin1Char('"'), replacement);
     }
     return result;
+}
+
+std::function<bool(const QString &name)> PreviewPage::imageReferenceFinder(const QString &page,
+                                                                           bool packageMode)
+{
+    // The value of every `src="` up to the next quote, overlapping ones included: a
+    // name without a quote is referred to exactly when it is one of these.
+    const QString opening = QStringLiteral("src=\"");
+    QSet<QString> values;
+    for (qsizetype at = page.indexOf(opening); at >= 0; at = page.indexOf(opening, at + 1)) {
+        const qsizetype start = at + opening.size();
+        const qsizetype end = page.indexOf(QLatin1Char('"'), start);
+        if (end < 0)
+            break;
+        values.insert(page.mid(start, end - start));
+    }
+    const QString prefix = packageMode ? QStringLiteral("assets/") : QString();
+    return [page, opening, prefix, values = std::move(values)](const QString &name) {
+        const auto found = [&](const QString &value) {
+            return value.contains(QLatin1Char('"'))
+                       ? page.contains(opening + value + QLatin1Char('"'))
+                       : values.contains(value);
+        };
+        return found(prefix + name) ||
+               found(prefix + AttachmentFolder::referenceName(name));
+    };
 }
 
 QString PreviewPage::styleSheetText(const QString &supportFolder, const QString &styleName)

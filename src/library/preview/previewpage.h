@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 // The preview's page and the toolbar's word counter, worked out from the note's
 // text and the settings alone, so that the web view only shows what this gives it.
 class PreviewPage
@@ -19,6 +21,11 @@ public:
     // (percent-encoded), and only as the whole attribute value.
     static QString replaceImageReferences(const QString &page, const QMap<QString, QString> &images,
                                           bool packageMode);
+    // Whether replaceImageReferences would find a reference to the file `name` in
+    // `page`: answered for any number of names after one pass over the page, so that
+    // only the pictures a page shows need to be read.
+    static std::function<bool(const QString &name)> imageReferenceFinder(const QString &page,
+                                                                         bool packageMode);
 
     // The style sheet "<support>/BuiltInStyleSheets/<name>" as UTF-8; empty when unreadable.
     static QString styleSheetText(const QString &supportFolder, const QString &styleName);

@@ -15,11 +15,17 @@ PreviewRenderer::~PreviewRenderer() = default;
 QString PreviewRenderer::makePage(const Request &request)
 {
     const ZephylConverter::TableFolderScope tables(request.notebookFolder);
-    const QString page = PreviewPage::render(
-        request.text, request.language, request.doCriticMarkup,
+    QString page = PreviewPage::pageWithStyle(
         PreviewPage::styleSheetText(request.supportFolder, request.styleName),
-        AttachmentFolder::base64ImagesDictionary(request.attachmentFolder,
-                                                 request.notebookFolder),
+        ConversionDriver::transformString(request.text, request.language,
+                                          request.doCriticMarkup));
+    // Only the pictures the page shows are read: a folder of large pictures the note
+    // does not show would cost a read and an encoding of each at every key.
+    page = PreviewPage::replaceImageReferences(
+        page,
+        AttachmentFolder::base64ImagesDictionary(
+            request.attachmentFolder, request.notebookFolder,
+            PreviewPage::imageReferenceFinder(page, request.packageMode)),
         request.packageMode);
     // Only attachments are read: any other picture the note names shows as in the
     // exported documents, by its description, instead of as an empty frame.

@@ -44,8 +44,8 @@ public:
     bool isBusy() const { return busy_; }
 
     // The work done for a request: the conversion and the style sheet made into
-    // the page; pictures of the attachment folder left as the references the view
-    // resolves.
+    // the page, the pictures of the attachment folder that the page shows put in as
+    // data (the others are not read).
     static QString makePage(const Request &request);
 
 Q_SIGNALS:

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLibrary>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -98,6 +100,27 @@ protected:
 private:
     std::function<void()> quitting_;
 };
+
+// Opens the menu of the window's menu bar whose mnemonic (Alt and the underlined
+// letter) the key is, as the key would in the window itself. False when it is none.
+bool openMenuForMnemonic(QWidget *window, const QKeyEvent *key)
+{
+    if (!window || key->modifiers() != Qt::AltModifier || QApplication::activePopupWidget())
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (QMenuBar *bar : window->findChildren<QMenuBar *>()) {
+        if (bar->window() != window || !bar->isVisible() || !bar->isEnabled())
+            continue;
+        for (QAction *item : bar->actions()) {
+            if (item->menu() && item->isVisible() && item->isEnabled() &&
+                QKeySequence::mnemonic(item->text()) == pressed) {
+                bar->setActiveAction(item);
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -364,6 +387,14 @@ bool PreviewWindowHost::eventFilter(QObject *watched, QEvent *event)
         if (placeholder_ && placeholder_->isVisible() && frame_->windowHandle() &&
             frame_->windowHandle()->parent() != socket_)
             QMetaObject::invokeMethod(this, [this] { embed(); }, Qt::QueuedConnection);
+    } else if (frame_ && placeholder_ && watched == frame_->windowHandle() &&
+               event->type() == QEvent::KeyPress) {
+        // The menu bar's letters are shortcuts of the window, and the frame is a window
+        // of its own: with the page holding the keys, Alt and a menu's letter would go
+        // to the page, and no menu opened. The menu opens as from the window; it takes
+        // the keyboard while it is open.
+        if (openMenuForMnemonic(placeholder_->window(), static_cast<QKeyEvent *>(event)))
+            return true;
     } else if (frame_ && watched == frame_->windowHandle() &&
                event->type() == QEvent::MouseButtonPress) {
         // A click into the page gives it the keys, as it would in the window.

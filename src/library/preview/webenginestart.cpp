@@ -1,5 +1,7 @@
 #include "library/preview/webenginestart.h"
 
+#include "library/preview/previewcontroller.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -8,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QWebEngineProfile>
+#include <QWidget>
 
 namespace {
 bool started = false;
@@ -66,6 +69,21 @@ bool WebEngineStart::startBeforeWindows()
     delete new QWebEngineProfile;
     started = true;
     return true;
+}
+
+void WebEngineStart::showFirstWindow(QWidget &window, PreviewController &preview)
+{
+    const bool previewWanted = preview.takePreviewShownLastSession();
+    chooseDrawingBeforeWindows();
+    if (previewWanted) {
+        startBeforeWindows();
+        preview.makeWebViewBeforeWindowShows();
+    }
+    window.show();
+    if (previewWanted)
+        preview.startEngineSoon();
+    else
+        preview.startEngineWhenAboutToShow();
 }
 
 bool WebEngineStart::isStarted()

@@ -1,5 +1,8 @@
 #pragma once
 
+class PreviewController;
+class QWidget;
+
 // Starts the web engine ahead of the program's first window.
 //
 // The engine starts with the first web profile the process makes, in one call that
@@ -20,6 +23,12 @@ public:
     // started at the first switch to the preview) draws nothing with the wrong one.
     // Where OpenGL draws on the processor, Qt Quick's software renderer.
     static void chooseDrawingBeforeWindows();
+    // Shows the program's first window, the engine started before it only for a user
+    // of the preview (shown in the last session): the engine's processes weigh more
+    // than the rest of the program. Otherwise it starts when the pointer comes onto
+    // the Preview switch, or with the first switch. The drawing is chosen first
+    // either way.
+    static void showFirstWindow(QWidget &window, PreviewController &preview);
     // Whether startBeforeWindows started the engine.
     static bool isStarted();
     // Whether the platform the program runs on is one startBeforeWindows starts on.

@@ -41,8 +41,10 @@ FirstRunPanel::FirstRunPanel(FirstRunSetup &setup, QWidget *parent)
     ui->okButton->setEnabled(setup_.okButtonEnabled());
     connect(ui->nameField, &QLineEdit::textChanged, &setup_,
             &FirstRunSetup::setFirstRunNotebookName);
-    connect(&setup_, &FirstRunSetup::okButtonEnabledChanged, ui->okButton,
-            &QPushButton::setEnabled);
+    connect(&setup_, &FirstRunSetup::okButtonEnabledChanged, this, [this](bool enabled) {
+        ui->okButton->setEnabled(enabled);
+        leadTheKeys();
+    });
     connect(&setup_, &FirstRunSetup::helpMessageChanged, ui->helpMessageLabel, &QLabel::setText);
     connect(ui->chooseFolderButton, &QPushButton::clicked, this, &FirstRunPanel::chooseFolder);
     connect(ui->okButton, &QPushButton::clicked, this, &FirstRunPanel::createNotebook);
@@ -51,7 +53,21 @@ FirstRunPanel::FirstRunPanel(FirstRunSetup &setup, QWidget *parent)
     setTabOrder(ui->nameField, ui->chooseFolderButton);
     setTabOrder(ui->chooseFolderButton, ui->okButton);
     setTabOrder(ui->okButton, ui->cancelButton);
+    leadTheKeys();
     ui->nameField->setFocus(Qt::OtherFocusReason);
+}
+
+void FirstRunPanel::leadTheKeys()
+{
+    // Return goes to the step that is next: choosing the folder until there is one,
+    // then creating the notebook.
+    const bool folderChosen = !setup_.chosenFolder().isEmpty();
+    ui->chooseFolderButton->setDefault(!folderChosen);
+    ui->okButton->setDefault(folderChosen);
+    // Quit is no stop on the way through the panel: Tab reaches it only after Create
+    // Notebook, and while that cannot be pressed, not at all (Escape still quits).
+    ui->cancelButton->setFocusPolicy(ui->okButton->isEnabled() ? Qt::StrongFocus
+                                                               : Qt::ClickFocus);
 }
 
 FirstRunPanel::~FirstRunPanel() = default;
@@ -107,6 +123,7 @@ void FirstRunPanel::chooseFolder()
         return;
     setup_.folderWasChosen(path);
     ui->folderField->setText(QDir::toNativeSeparators(setup_.chosenFolder()));
+    leadTheKeys();
     // Chosen: the next step is creating the notebook.
     if (ui->okButton->isEnabled())
         ui->okButton->setFocus(Qt::OtherFocusReason);

@@ -46,6 +46,8 @@ public Q_SLOTS:
     void cancelAndQuit();
 
 private:
+    void leadTheKeys();
+
     std::unique_ptr<Ui::FirstRunPanel> ui;
     FirstRunSetup &setup_;
     FolderChooser chooser_;

@@ -220,8 +220,7 @@ void FullScreenHandOver::textHandedBack(bool changed)
     editor->setReadOnly(editorWasReadOnly_);
     // The last words typed in full screen may not have reached the main window yet.
     if (changed && !editorWasReadOnly_)
-        NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(TextChangedShouldBeSavedNotification));
+        Q_EMIT textChangedShouldBeSaved();
 }
 
 void FullScreenHandOver::mainTextChanged()

@@ -60,6 +60,11 @@ public:
     // it; true when there was such a change.
     bool takePendingText();
 
+Q_SIGNALS:
+    // The text came back from full screen changed: the note is to be saved after its
+    // pause.
+    void textChangedShouldBeSaved();
+
 public Q_SLOTS:
     // Opens the mode, or closes it when it is open.
     void toggleFullScreenWritingMode(QObject *sender = nullptr);

@@ -12,6 +12,7 @@
 #include "editor/responderchain.h"
 
 #include "documents/documentnotifications.h"
+#include "documents/workfolder.h"
 #include "library/attachments/attachmentcontroller.h"
 #include "library/librarynotifications.h"
 #include "library/notelist/notebookfolderwatcher.h"
@@ -214,6 +215,14 @@ void MainWindow::init()
     session_->setTextSource([this] { return ui->theEditor->noteText(); },
                             [this] { return int(ui->theEditor->selectedRange().location); });
     session_->setBackgroundTextSource([this] { return ui->theEditor->noteTextParts(); });
+    // Keys typed while a note was still being opened are the note's: before anything
+    // writes it or leaves it, its whole text comes in and they go into it.
+    session_->setWaitingInputSource([this] {
+        if (!ui->theEditor->holdsWaitingKeys())
+            return;
+        session_->finishReading();
+        ui->theEditor->finishOpening();
+    });
     session_->setUnannouncedEditSource([this] {
         const bool typed = ui->theEditor->postPendingTextChangedNotice();
         return fullScreen_->takePendingText() || typed;
@@ -295,7 +304,7 @@ void MainWindow::init()
     };
     nameHooks.listFiles = [this](const QStringList &files) { noteList_->listFiles(files); };
     nameHooks.showEmptyEditor = [this](bool editable) {
-        noteList_->setShownRow(-1);
+        noteList_->setShownFile(QString());
         showNote(QString(), 0, editable);
         ui->colorLabelTagPopupButton->setCurrentIndex(0);
     };
@@ -379,6 +388,13 @@ void MainWindow::init()
     fullScreen_ = new FullScreenHandOver(
         defaults_, {this, ui->theEditor, session_, ui->toolbarLayout, ui->wordAndCharCounter},
         this);
+    // Whatever changes the note's text asks for its save after a pause.
+    connect(ui->theEditor, &NoteEditor::textChangedShouldBeSaved, this,
+            &MainWindow::textHasChangedAndShouldBeSaved);
+    connect(batchReplacer_, &BatchReplacePanel::textChangedShouldBeSaved, this,
+            &MainWindow::textHasChangedAndShouldBeSaved);
+    connect(fullScreen_, &FullScreenHandOver::textChangedShouldBeSaved, this,
+            &MainWindow::textHasChangedAndShouldBeSaved);
     setFullScreenSource([this]() -> std::optional<FullScreenTextData> {
         if (const std::optional<FullScreenMode::TextData> data = fullScreen_->textData())
             return FullScreenTextData{data->text, data->position};
@@ -458,7 +474,7 @@ void MainWindow::setUp()
     // A chosen interpreter is tried in the background: the window does not wait.
     EngineSettingsCheck::performCheckInBackground(this);
     // What the program left half done when it was killed (a copy or move of a note,
-    // a rename, a save's temporary file) is finished or cleared; none of it is ever
+    // a rename, a save's temporary file, an export) is finished or cleared; none of it is ever
     // listed, so the window need not wait for it either.
     QStringList notebookFolders;
     for (const NotebookRecord &record : store_->records())
@@ -471,6 +487,9 @@ void MainWindow::setUp()
                     Log::message(
                         QStringLiteral("Repaired what an interrupted run left in %1").arg(folder));
             }
+            // An export's work folder beside the user's documents.
+            if (WorkFolder::removeInterrupted() > 0)
+                Log::message(QStringLiteral("Removed what an interrupted export left"));
         },
         [] {});
     restoreLastNotebookAndNote();
@@ -516,14 +535,13 @@ void MainWindow::registerObservers()
     };
     on(NotebookListUpdatedNotification, [this] { notebookMenuInitFromNotification(); });
     on(NotebookListOrderUpdatedNotification, [this] { notebookMenuInitOrderFromNotification(); });
-    on(TextChangedShouldBeSavedNotification, [this] { textHasChangedAndShouldBeSaved(); });
     // An export reads the files: every view of a note writes what it holds first.
     on(ExportWillReadNotesNotification, [this] {
         session_->flush();
         if (noteWindows_)
             noteWindows_->saveAll();
     });
-    on(ReloadNotesOfSelectedNotebookNotification, [this] { noteList_->listNotebook(); });
+    on(ReloadNotesOfSelectedNotebookNotification, [this] { noteList_->relistNotebook(); });
     on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
     on(SaveLastStateNotification, [this] { saveLastState(); });
     on(SyncFULLScreenText, [this] { fullscreenSync(); });
@@ -775,7 +793,7 @@ void MainWindow::showNoEntrySelected()
     if (noteWindows_)
         noteWindows_->detachOthers();
     ui->theEditor->showPlaceholder(localized("NO_ENTRY_SELECTED"));
-    noteList_->setShownRow(-1);
+    noteList_->setShownFile(QString());
     preview_->noteShown();
 }
 
@@ -882,16 +900,17 @@ void MainWindow::showNoteOfRow(int row)
     if (session_->hasNote() && session_->folder() == store_->savePath() &&
         session_->fileName() == fileName) {
         // The note shown already (a relist selected it again): keep the editor as it is.
-        noteList_->setShownRow(row);
+        noteList_->setShownFile(fileName);
         return;
     }
     const NoteSession::Loaded loaded = session_->open(store_->savePath(), fileName);
     if (loaded.refused) {
-        // The edit of the note being left could not be written: stay with it.
+        // The edit of the note being left could not be written: stay with it, and
+        // highlight no other note (none when the list does not show it).
         noteList_->selectQuietly(noteList_->shownRow());
         return;
     }
-    noteList_->setShownRow(row);
+    noteList_->setShownFile(fileName);
     ui->noteNameField->setText(loaded.title);
     if (loaded.reading)
         awaitNote();

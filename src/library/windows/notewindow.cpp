@@ -12,11 +12,13 @@
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
 #include "library/notefile/notefile.h"
+#include "library/notes/notesession.h"
 #include "library/notes/textmirror.h"
 #include "library/windows/noteowner.h"
 #include "library/windows/notewindowsync.h"
 #include "platform/backgroundwork.h"
 #include "platform/window/closekeys.h"
+#include "platform/delayedperform.h"
 #include "platform/filemanager.h"
 #include "platform/notificationcenter.h"
 #include "platform/regularfile.h"
@@ -46,6 +48,8 @@
 #include <utility>
 
 namespace {
+
+const QString saveKey = QStringLiteral("saveInBackground");
 
 QString text(const char *key)
 {
@@ -205,10 +209,6 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
         }
         conflictAnswered(index);
     });
-    saveTimer_.setSingleShot(true);
-    saveTimer_.setInterval(saveDelayMs);
-    // A question that needs the user (an encoding) waits for the window to come back.
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
     connect(textView_, &QPlainTextEdit::textChanged, this, &NoteWindow::textEdited);
     textView_->installEventFilter(this);
     watcher_ = new QFileSystemWatcher(this);
@@ -254,11 +254,24 @@ NoteWindow::~NoteWindow()
     DocumentRelease::letGoOf(text);
 }
 
+bool NoteWindow::savePending() const
+{
+    return DelayedPerform::isPending(const_cast<NoteWindow *>(this), saveKey) ||
+           writes_.isRunning();
+}
+
+void NoteWindow::armSave()
+{
+    // A question that needs the user (an encoding) waits for the window to come back.
+    DelayedPerform::rearmWithin(this, saveKey, saveDelayMs, longestSaveWaitMs,
+                                [this] { saveInBackground(); });
+}
+
 void NoteWindow::textEdited()
 {
     if (loading_ || isAttached() || readOnly_ || path_.isEmpty())
         return;
-    saveTimer_.start();
+    armSave();
 }
 
 void NoteWindow::watch()
@@ -306,7 +319,7 @@ bool NoteWindow::attach(NoteOwner &owner)
     takingBack_ = false;
     rememberDisk().forget();
     diskTimer_.stop();
-    saveTimer_.stop();
+    DelayedPerform::cancel(this, saveKey);
     attached_ = true;
     owner_ = &owner;
     follow(document);
@@ -456,8 +469,8 @@ void NoteWindow::takeFileBack(const OutsideChange &found)
         else
             askAboutConflict(found.file.text, found.file.bytes);
     }
-    if (saveTimer_.isActive() || !showsUnedited(viewText()))
-        saveTimer_.start();
+    if (DelayedPerform::isPending(this, saveKey) || !showsUnedited(viewText()))
+        armSave();
 }
 
 QString NoteWindow::titleForPath(const QString &path)
@@ -482,7 +495,7 @@ bool NoteWindow::load(const QString &path)
     takingBack_ = false;
     readOnly_ = false;
     questionWaiting_ = false;
-    saveTimer_.stop();
+    DelayedPerform::cancel(this, saveKey);
     textView_->setReadOnly(false);
 
     // A long file that can be read is read and put into a document of its own in
@@ -765,7 +778,7 @@ bool NoteWindow::saveChanges(bool mayAsk)
     // The main window writes what the two show.
     if (isAttached())
         return true;
-    saveTimer_.stop();
+    DelayedPerform::cancel(this, saveKey);
     // A question is open: the user's answer decides what is written.
     if (askingUser_ || readOnly_ || path_.isEmpty())
         return !isEdited();
@@ -810,11 +823,11 @@ bool NoteWindow::saveChanges(bool mayAsk)
 
 void NoteWindow::saveInBackground()
 {
-    saveTimer_.stop();
+    DelayedPerform::cancel(this, saveKey);
     if (writes_.isRunning() || takingBack_) {
         // An older copy is being written, or the file is not known yet: the newest
         // follows after a pause.
-        saveTimer_.start();
+        armSave();
         return;
     }
     if (isAttached() || askingUser_ || readOnly_ || path_.isEmpty())
@@ -987,18 +1000,10 @@ void NoteWindow::askAboutConflict(const QString &theirText, const QByteArray &th
     if (askingUser_)
         return;
     askingUser_ = true;
-    saveTimer_.stop();
+    DelayedPerform::cancel(this, saveKey);
     // Only another program writes this file while the window owns it (the main
     // window, showing the same note, makes this window a view of its text).
-    QuestionBar::Question question;
-    question.title = text("ENTRY_CHANGED_ON_DISK_TITLE");
-    question.message = text("ENTRY_CHANGED_ON_DISK_MESSAGE").arg(noteTitle());
-    question.buttons = {text("ENTRY_CHANGED_ON_DISK_KEEP_MINE"),
-                        text("ENTRY_CHANGED_ON_DISK_USE_DISK"),
-                        text("ENTRY_CHANGED_ON_DISK_KEEP_BOTH")};
-    // Keeping both loses nothing of either side.
-    question.suggested = 2;
-    bar_->ask(question);
+    bar_->ask(NoteSession::changedOnDiskQuestion(noteTitle()));
 }
 
 QString NoteWindow::notePath() const
@@ -1016,14 +1021,6 @@ QString NoteWindow::noteTitle() const
     return QFileInfo(notePath()).completeBaseName();
 }
 
-QString NoteWindow::conflictCopyPath() const
-{
-    const QFileInfo note(notePath());
-    return NoteFile::freePathForTitle(note.absolutePath() + QLatin1Char('/'),
-                                      text("ENTRY_CONFLICT_COPY_NAME").arg(noteTitle()),
-                                      note.suffix());
-}
-
 void NoteWindow::conflictAnswered(int index)
 {
     writes_.settle();
@@ -1037,7 +1034,7 @@ void NoteWindow::conflictAnswered(int index)
     }
     // The file's text, as read before the question (loading is one undoable step).
     replaceTextUndoably(conflictText_);
-    saveTimer_.stop();
+    DelayedPerform::cancel(this, saveKey);
     rememberDisk().remember(path_, conflictBytes_);
 }
 
@@ -1046,7 +1043,7 @@ void NoteWindow::writeOverOtherVersion(bool keepTheirs)
     // A long text is written in the background while the window draws, as every
     // write made at once, the other version copied there first; an encoding to ask
     // about, or a failure to tell, is left to the write here.
-    const QString copy = keepTheirs ? conflictCopyPath() : QString();
+    const QString copy = keepTheirs ? NoteSession::conflictCopyPath(notePath()) : QString();
     const QString shown = viewText();
     QString copyError;
     if (shown.size() >= backgroundSize_) {
@@ -1234,7 +1231,7 @@ void NoteWindow::closeEvent(QCloseEvent *event)
         mirror_ = nullptr;
         attached_ = false;
         owner_ = nullptr;
-        saveTimer_.stop();
+        DelayedPerform::cancel(this, saveKey);
         readOnly_ = true;
         event->accept();
         return;

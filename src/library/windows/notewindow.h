@@ -59,6 +59,8 @@ class NoteWindow : public QWidget
 
 public:
     static constexpr int saveDelayMs = 1000;
+    // See NoteSession::longestSaveWaitMs.
+    static constexpr int longestSaveWaitMs = 3000;
 
     explicit NoteWindow(UserDefaults &defaults, QWidget *parent = nullptr);
     ~NoteWindow() override;
@@ -86,7 +88,7 @@ public:
     static void setBeforeBackgroundLoadForTesting(std::function<void()> hook);
     static void setBeforeBackgroundCheckForTesting(std::function<void()> hook);
     // A save is due, or being written.
-    bool savePending() const { return saveTimer_.isActive() || writes_.isRunning(); }
+    bool savePending() const;
 
     // Texts of this many characters or more (files of this many bytes) are read,
     // written and compared with the disk in the background when the window must
@@ -145,6 +147,8 @@ private:
     struct OutsideChange;
     // The save after a pause, and when the window stops being the active one.
     void saveInBackground();
+    // The save after a pause is due once the user pauses (see saveDelayMs).
+    void armSave();
     // `overOtherVersion`: the user chose to keep this text over a change on disk, which
     // is then not looked at again.
     // `copyOtherVersionTo`: the other version is copied there first.
@@ -165,8 +169,6 @@ private:
     void askAboutConflict(const QString &theirText, const QByteArray &theirBytes);
     void conflictAnswered(int index);
     QString noteTitle() const;
-    // Where the other version stays beside the note, under a name of its own.
-    QString conflictCopyPath() const;
     void textEdited();
     void watch();
     // Makes the view follow the owner's `document`, both ways.
@@ -225,7 +227,6 @@ private:
     bool lastWriteDone_ = false;
     // Why the copy of the other version before the last write over it failed.
     QString copyError_;
-    QTimer saveTimer_;
     QTimer diskTimer_;
     QFileSystemWatcher *watcher_ = nullptr;
     TextMirror *mirror_ = nullptr;

@@ -70,6 +70,44 @@ QString writtenMatch(const QList<TemplateRun> &runs, const RegexMatch &match)
     return written;
 }
 
+// Whether a line holds a tag that makes its own line: "<h", "<ol>", "</ol>", "<ul>",
+// "</ul>", "<li>" or "</p>", or a "<d" when it holds no "<del", in any letter case.
+// One look at each "<" instead of a search of the line per mark. (None of these
+// letters has a case partner outside ASCII, so ASCII folding is the whole rule.)
+bool holdsBlockMark(QStringView line)
+{
+    const auto lower = [&line](qsizetype at) -> char16_t {
+        if (at >= line.size())
+            return 0;
+        const char16_t c = line[at].unicode();
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    bool holdsD = false;
+    bool holdsDel = false;
+    for (qsizetype at = line.indexOf(u'<'); at >= 0; at = line.indexOf(u'<', at + 1)) {
+        const char16_t first = lower(at + 1);
+        if (first == u'h')
+            return true;
+        const bool closing = first == u'/';
+        const qsizetype name = closing ? at + 2 : at + 1;
+        const char16_t a = lower(name);
+        const char16_t b = lower(name + 1);
+        const bool closedPair = lower(name + 2) == u'>';
+        if (closedPair && ((a == u'o' && b == u'l') || (a == u'u' && b == u'l')))
+            return true;
+        if (!closing && closedPair && a == u'l' && b == u'i')
+            return true;
+        if (closing && a == u'p' && b == u'>')
+            return true;
+        if (!closing && a == u'd') {
+            holdsD = true;
+            if (b == u'e' && lower(name + 2) == u'l')
+                holdsDel = true;
+        }
+    }
+    return holdsD && !holdsDel;
+}
+
 } // namespace
 
 BBCodeConverter::BBCodeConverter(const QString &text)
@@ -215,11 +253,6 @@ void BBCodeConverter::applyRows()
 
 void BBCodeConverter::autoLineBreaks()
 {
-    static const QString blockMarks[] = {
-        QStringLiteral("<h"),   QStringLiteral("<ol>"),  QStringLiteral("</ol>"),
-        QStringLiteral("<ul>"), QStringLiteral("</ul>"), QStringLiteral("<li>"),
-        QStringLiteral("</p>"),
-    };
     const QString tableOpen = QStringLiteral("<table");
     const QString tableClose = QStringLiteral("</table>");
     const QString lineBreak = QStringLiteral("<br") + HTML_close;
@@ -248,13 +281,7 @@ void BBCodeConverter::autoLineBreaks()
         } else if (line.contains(tableClose)) {
             inTable = false;
             breakLine = false;
-        } else if (std::any_of(std::begin(blockMarks), std::end(blockMarks),
-                               [&line](const QString &mark) {
-                                   return line.contains(mark, Qt::CaseInsensitive);
-                               })) {
-            breakLine = false;
-        } else if (line.contains(u"<d", Qt::CaseInsensitive) &&
-                   !line.contains(u"<del", Qt::CaseInsensitive)) {
+        } else if (holdsBlockMark(line)) {
             breakLine = false;
         } else if (inTable) {
             breakLine = false;

@@ -1,5 +1,6 @@
 #include "markup/markdown/markdownconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
@@ -1032,35 +1033,41 @@ QString wrapBetweenDelimiters(const QString &text, QStringView delimiter, QLatin
     return out;
 }
 
-// "***both***" leaves the bold rows as "<strong>*both</strong>*", which the emphasis
-// row would close as "<strong><em>both</strong></em>". A delimiter right inside a
-// strong element's start that pairs with one right after its end (none between)
-// makes an em element inside the strong one.
+// "***both***" leaves the bold rows as "<strong>*both</strong>*" and "**a *b***" as
+// "<strong>a *b</strong>*", which the emphasis row would close as
+// "<strong><em>both</strong></em>". A strong element holding one lone delimiter,
+// with another right after its end, makes an em element inside the strong one from
+// that delimiter to the element's end.
 QString emphasisInsideStrong(const QString &text, QChar delimiter)
 {
-    const QString open = QLatin1String("<strong>") + delimiter;
-    const QLatin1String strongEnd("</strong>");
-    qsizetype at = text.indexOf(open);
-    if (at < 0)
+    const QLatin1String strongStart("<strong>");
+    const QString close = QLatin1String("</strong>") + delimiter;
+    qsizetype end = text.indexOf(close);
+    if (end < 0)
         return text;
     const QStringView all(text);
     QString out;
     qsizetype copied = 0;
-    while (at >= 0) {
-        const qsizetype innerStart = at + open.size();
-        const qsizetype end = text.indexOf(strongEnd, innerStart);
-        if (end < 0)
-            break;
-        const qsizetype after = end + strongEnd.size();
-        const QStringView inner = all.mid(innerStart, end - innerStart);
-        if (after < all.size() && all.at(after) == delimiter && !inner.contains(delimiter)) {
-            out += all.mid(copied, at - copied);
-            out += QLatin1String("<strong><em>");
-            out += inner;
-            out += QLatin1String("</em></strong>");
-            copied = after + 1;
+    qsizetype searchedUpTo = 0;
+    while (end >= 0) {
+        // A start before the previous end would hold that end: only the text since
+        // then is looked at, so each part of the text is searched once.
+        const qsizetype back = all.mid(searchedUpTo, end - searchedUpTo).lastIndexOf(strongStart);
+        if (back >= 0) {
+            const qsizetype innerStart = searchedUpTo + back + strongStart.size();
+            const QStringView inner = all.mid(innerStart, end - innerStart);
+            const qsizetype lone = inner.indexOf(delimiter);
+            if (lone >= 0 && inner.indexOf(delimiter, lone + 1) < 0 &&
+                !inner.contains(QLatin1String("</strong>"))) {
+                out += all.mid(copied, innerStart + lone - copied);
+                out += QLatin1String("<em>");
+                out += inner.mid(lone + 1);
+                out += QLatin1String("</em></strong>");
+                copied = end + close.size();
+            }
         }
-        at = text.indexOf(open, after);
+        searchedUpTo = end + close.size();
+        end = text.indexOf(close, searchedUpTo);
     }
     if (out.isNull())
         return text;
@@ -2627,9 +2634,13 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
         return;
     if (isInlineLinkRow(row)) {
         QList<RangeReplacement> replacements;
-        for (const FoundMatch &found : inlineLinks(str, row.name == u"image" ? u"![" : u"["))
+        for (const FoundMatch &found : inlineLinks(str, row.name == u"image" ? u"![" : u"[")) {
+            // An address that would run a script gives no link: the text stays.
+            if (AttributeText::isScriptAddress(found.match.captured(2)))
+                continue;
             replacements.append(
                 {found.range, Regex::expandTemplate(row.templateText, found.match)});
+        }
         replaceRangesInWorkingText(std::move(replacements));
         return;
     }
@@ -2641,8 +2652,11 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
         return;
     }
     QList<RangeReplacement> replacements;
-    for (const FoundMatch &found : findMatches(str, row.pattern, true))
+    for (const FoundMatch &found : findMatches(str, row.pattern, true)) {
+        if (AttributeText::isScriptAddress(found.match.captured(2)))
+            continue;
         replacements.append({found.range, Regex::expandTemplate(row.templateText, found.match)});
+    }
     replaceRangesInWorkingText(std::move(replacements));
 }
 
@@ -2850,6 +2864,8 @@ void MarkdownConverter::referenceStyleFormatting()
         QString html;
         const auto byId = definitions.constFind(referenceKey(id));
         if (byId != definitions.cend()) {
+            if (AttributeText::isScriptAddress(byId->url))
+                continue;
             html = byId->title.isEmpty()
                        ? QStringLiteral("<img src=\"") + byId->url + QStringLiteral("\" alt=\"") +
                              alt + u'"' + HTML_close
@@ -2857,7 +2873,7 @@ void MarkdownConverter::referenceStyleFormatting()
                              alt + QStringLiteral("\" title=\"") + byId->title + u'"' + HTML_close;
         } else {
             const auto byAlt = definitions.constFind(referenceKey(alt));
-            if (byAlt == definitions.cend())
+            if (byAlt == definitions.cend() || AttributeText::isScriptAddress(byAlt->url))
                 continue;
             html = byAlt->title.isEmpty()
                        ? QStringLiteral("<img src=\"") + byAlt->url + QStringLiteral("\" alt=\"") +
@@ -2882,7 +2898,7 @@ void MarkdownConverter::referenceStyleFormatting()
         if (id.isEmpty())
             id = text;
         const auto found = definitions.constFind(referenceKey(id));
-        if (found == definitions.cend())
+        if (found == definitions.cend() || AttributeText::isScriptAddress(found->url))
             continue;
         const QString html = found->title.isEmpty()
                                  ? QStringLiteral("<a href=\"") + found->url +
@@ -3164,40 +3180,89 @@ void MarkdownConverter::strikethrough()
 
 namespace {
 
-// Every occurrence of `find` outside of tags replaced: an abbreviation that also
-// stands in a tag name, an attribute or an address must not break the HTML there.
-// Occurrences past the point where the text would grow beyond `maxSize` are left as
-// they are.
-QString replaceOutsideTags(const QString &text, const QString &find, const QString &replacement,
-                           qsizetype maxSize)
+struct Abbreviation
 {
-    if (find.isEmpty())
-        return text;
+    QString abbreviation;
+    QString title;
+};
+
+// Every use of the abbreviations outside of tags wrapped in one scan of the text (an
+// abbreviation that also stands in a tag name, an attribute or an address must not
+// break the HTML there), and each "[>abbreviation]" spelled out. Where two begin at
+// one place the one defined first wins, and nothing put in is looked at again, so no
+// abbr element lands inside another. Uses past the point where the text would grow
+// beyond `maxSize` are left as they are.
+QString wrapAbbreviations(const QString &text, const QList<Abbreviation> &abbreviations,
+                          qsizetype maxSize)
+{
+    // The abbreviations by their first character, in the order they were defined.
+    QHash<char16_t, QList<qsizetype>> byFirst;
+    QList<QString> wrapped;
+    QList<QString> spelledOut;
+    for (qsizetype k = 0; k < abbreviations.size(); ++k) {
+        const Abbreviation &a = abbreviations.at(k);
+        byFirst[a.abbreviation.at(0).unicode()].append(k);
+        wrapped.append(QStringLiteral("<abbr title=\"") + a.title + QStringLiteral("\">") +
+                       a.abbreviation + QStringLiteral("</abbr>"));
+        spelledOut.append(a.title + QStringLiteral(" <abbr title=\"") + a.title +
+                          QStringLiteral("\">(") + a.abbreviation + QStringLiteral(")</abbr>"));
+    }
+    const QStringView view(text);
+    const auto abbreviationAt = [&](qsizetype at) -> qsizetype {
+        if (at >= view.size())
+            return -1;
+        const auto found = byFirst.constFind(view.at(at).unicode());
+        if (found == byFirst.cend())
+            return -1;
+        for (const qsizetype k : *found) {
+            if (view.mid(at).startsWith(abbreviations.at(k).abbreviation))
+                return k;
+        }
+        return -1;
+    };
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     // Once a "<" has no ">" after it, none of the later ones has.
     bool closesAhead = true;
+    const auto fits = [&](const QString &replacement) {
+        return out.size() + replacement.size() + (text.size() - i) <= maxSize;
+    };
     while (i < text.size()) {
-        if (text.at(i) == u'<' && closesAhead) {
+        const QChar c = view.at(i);
+        if (c == u'<' && closesAhead) {
             const qsizetype close = text.indexOf(u'>', i);
             if (close >= 0) {
-                out += QStringView(text).mid(i, close + 1 - i);
+                out += view.mid(i, close + 1 - i);
                 i = close + 1;
                 continue;
             }
             closesAhead = false;
         }
-        if (QStringView(text).mid(i).startsWith(find)) {
-            if (out.size() + replacement.size() + (text.size() - i) > maxSize) {
-                out += QStringView(text).mid(i);
+        if (c == u'[' && view.mid(i).startsWith(u"[>")) {
+            // The first use, written "[>abbreviation]".
+            const qsizetype k = abbreviationAt(i + 2);
+            const qsizetype end = k < 0 ? -1 : i + 2 + abbreviations.at(k).abbreviation.size();
+            if (k >= 0 && end < view.size() && view.at(end) == u']') {
+                if (!fits(spelledOut.at(k))) {
+                    out += view.mid(i);
+                    break;
+                }
+                out += spelledOut.at(k);
+                i = end + 1;
+                continue;
+            }
+        }
+        if (const qsizetype k = abbreviationAt(i); k >= 0) {
+            if (!fits(wrapped.at(k))) {
+                out += view.mid(i);
                 break;
             }
-            out += replacement;
-            i += find.size();
+            out += wrapped.at(k);
+            i += abbreviations.at(k).abbreviation.size();
             continue;
         }
-        out += text.at(i);
+        out += c;
         ++i;
     }
     return out;
@@ -3210,51 +3275,42 @@ void MarkdownConverter::performAbbreviations()
     // Both forms begin with "[>".
     if (!holdsShort(str, u"[>"))
         return;
-    // A definition written twice defines its abbreviation once: wrapping every use a
-    // second time would nest one abbr element in another (and cost a pass over the
-    // whole note per copy).
-    QSet<QString> seen;
     // Each use of an abbreviation carries its definition's title: a long title used
-    // very often (or titles holding other abbreviations) would make the note grow
-    // with its square. Uses past four times the note's length stay plain text.
+    // very often would make the note grow with its square. Uses past four times the
+    // note's length stay plain text.
     const qsizetype maxSize = 4 * str.size() + 64 * 1024;
+    // Every definition goes before any use is wrapped: a use inside a later
+    // definition would otherwise change it so that it is no longer found, and it
+    // would stay in the note. An abbreviation defined twice keeps its first title;
+    // wrapping its uses again would put one abbr element inside another.
+    QList<Abbreviation> abbreviations;
+    QSet<QString> defined;
+    QList<RangeReplacement> definitions;
     // A tab after the colon is as good as a space: four aligning spaces have become
     // one by now.
     for (const RegexMatch &m :
          matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\:[ \\t](.*?)\\n"))) {
         const QString definition = m.captured(0);
-        if (seen.contains(definition))
-            continue;
-        seen.insert(definition);
         const QStringList pieces = trimWhite(definition).split(QStringLiteral("]:"));
         if (pieces.size() != 2) {
             Log::message(
                 QStringLiteral("Abbreviation definition not understood: %1").arg(definition));
             continue;
         }
+        definitions.append({m.range(0), QString()});
         const QString abbreviation = pieces.at(0).mid(2);
-        const QString title = trimWhite(pieces.at(1));
-        str = Regex::replaceLiteral(str, definition, QString());
-        // The first use written "[>abbreviation]" spells the title out; so does every
-        // copy of it, as long as the note stays within its bound.
-        const QString firstUse = QStringLiteral("[>") + abbreviation + u']';
-        const QString spelledOut = title + QStringLiteral(" <abbr title=\"") + title +
-                                   QStringLiteral("\">(") + abbreviation +
-                                   QStringLiteral(")</abbr>");
-        if (const qsizetype uses = str.count(firstUse);
-            uses > 0 && str.size() + uses * (spelledOut.size() - firstUse.size()) <= maxSize)
-            str = Regex::replaceLiteral(str, firstUse, spelledOut);
-        str = replaceOutsideTags(str, abbreviation,
-                                 QStringLiteral("<abbr title=\"") + title + QStringLiteral("\">") +
-                                     abbreviation + QStringLiteral("</abbr>"),
-                                 maxSize);
+        if (abbreviation.isEmpty() || defined.contains(abbreviation))
+            continue;
+        defined.insert(abbreviation);
+        abbreviations.append({abbreviation, trimWhite(pieces.at(1))});
     }
+    replaceRangesInWorkingText(std::move(definitions));
+    if (!abbreviations.isEmpty())
+        str = wrapAbbreviations(str, abbreviations, maxSize);
+    // The inline form, "[>(abbreviation) full words]", all in one pass.
+    QList<RangeReplacement> inlineForms;
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>\\((.*?)\\) (.*?)\\]"))) {
         const QString written = m.captured(0);
-        // The first copy replaced every copy of the same text already.
-        if (seen.contains(written))
-            continue;
-        seen.insert(written);
         const QStringList pieces = trimWhite(written).split(QStringLiteral(") "));
         if (pieces.size() != 2) {
             Log::message(QStringLiteral("MMD Abbreviation wrong format: %1").arg(written));
@@ -3262,11 +3318,11 @@ void MarkdownConverter::performAbbreviations()
         }
         const QString abbreviation = pieces.at(0).mid(3);
         const QString full = pieces.at(1).chopped(1);
-        str = Regex::replaceLiteral(str, written,
-                                    full + QStringLiteral(" <abbr title=\"") + full +
-                                        QStringLiteral("\">(") + abbreviation +
-                                        QStringLiteral(")</abbr>"));
+        inlineForms.append({m.range(0), full + QStringLiteral(" <abbr title=\"") + full +
+                                            QStringLiteral("\">(") + abbreviation +
+                                            QStringLiteral(")</abbr>")});
     }
+    replaceRangesInWorkingText(std::move(inlineForms));
 }
 
 // ---- footnotes and citations

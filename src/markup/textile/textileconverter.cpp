@@ -1,5 +1,6 @@
 #include "markup/textile/textileconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/linearregex.h"
@@ -646,6 +647,11 @@ void TextileConverter::performImages()
         const QString source =
             imagePart.size() >= 2 ? imagePart.mid(1, imagePart.size() - 2) : QString();
         const Attributes attributes = checkAttributesOnString(source, false);
+        // An address that would run a script gives no picture and no link: the text
+        // stays as written.
+        if (AttributeText::isScriptAddress(attributes.display) ||
+            (linkAt >= 0 && AttributeText::isScriptAddress(target)))
+            continue;
         QString element = QStringLiteral("<img src=\"") + attributes.display +
                           QStringLiteral("\"") + attributes.alt + attributes.title +
                           attributes.classAttribute + attributes.style + HTML_close;
@@ -667,7 +673,7 @@ void TextileConverter::performLinks()
         const QString found = match.captured();
         const QString inner = found.left(found.indexOf(u']')).mid(2);
         const qsizetype split = inner.indexOf(QStringLiteral("\":"));
-        if (split < 0)
+        if (split < 0 || AttributeText::isScriptAddress(QStringView(inner).mid(split + 2)))
             continue;
         bracketed.append(
             {match.range(),
@@ -704,6 +710,8 @@ void TextileConverter::performLinks()
         QString target = found.mid(split + 2);
         if (linkAliasTable.contains(target))
             target = linkAliasTable.value(target);
+        if (AttributeText::isScriptAddress(target))
+            continue;
         const Attributes attributes = checkAttributesOnString(linkText, true);
         const QString visible =
             attributes.display == QLatin1String("$") ? target : attributes.display;
@@ -1512,12 +1520,33 @@ void TextileConverter::performAddBRs()
     // nothing to take.
     if (!str.contains(QStringLiteral("><br") + HTML_close, Qt::CaseInsensitive))
         return;
-    for (const QString &tag :
-         {QStringLiteral("table"), QStringLiteral("td"), QStringLiteral("tr"), QStringLiteral("th"),
-          QStringLiteral("thead"), QStringLiteral("tfoot"), QStringLiteral("tbody")}) {
-        str = Regex::replaceLiteral(str, QStringLiteral("<%1><br%2").arg(tag, HTML_close),
-                                    QStringLiteral("<%1>").arg(tag), Qt::CaseInsensitive);
-        str = Regex::replaceLiteral(str, QStringLiteral("</%1><br%2").arg(tag, HTML_close),
-                                    QStringLiteral("</%1>").arg(tag), Qt::CaseInsensitive);
+    // A break right after an opening or closing table tag goes, in any letter case.
+    // One scan: a removed break never puts another right after the same tag for a
+    // later look, so each break is judged by what stood before it in the text.
+    const QString lineBreakTag = QStringLiteral("<br") + HTML_close;
+    const auto isTableTag = [](QStringView name) {
+        for (const char *tag : {"table", "td", "tr", "th", "thead", "tfoot", "tbody"}) {
+            if (name.compare(QLatin1StringView(tag), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    const QStringView text(str);
+    QList<RangeReplacement> removals;
+    for (qsizetype at = text.indexOf(lineBreakTag, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(lineBreakTag, at + lineBreakTag.size(), Qt::CaseInsensitive)) {
+        if (at < 1 || text[at - 1] != u'>')
+            continue;
+        qsizetype nameStart = at - 1;
+        while (nameStart > 0 && at - 1 - nameStart < 5 && text[nameStart - 1].isLetter() &&
+               text[nameStart - 1].unicode() < 0x80)
+            --nameStart;
+        qsizetype open = nameStart - 1;
+        if (open >= 0 && text[open] == u'/')
+            --open;
+        if (open < 0 || text[open] != u'<' || !isTableTag(text.sliced(nameStart, at - 1 - nameStart)))
+            continue;
+        removals.append({TextRange{at, lineBreakTag.size()}, QString()});
     }
+    replaceRangesInWorkingText(std::move(removals));
 }

@@ -1,5 +1,6 @@
 #include "markup/wikitext/wikitextconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/nestedlistbuilder.h"
@@ -292,7 +293,8 @@ QString WikitextConverter::internalLinkHTML(const QString &linkText) const
     if (inner.contains(QStringLiteral("File"))) {
         const QString source = inner.mid(5).section(u'|', 0, 0);
         // "[[File]]" names no image; it stays a link to the page of that name.
-        if (!source.isEmpty())
+        // A source that would run a script gives no picture, only the page link.
+        if (!source.isEmpty() && !AttributeText::isScriptAddress(source))
             return QStringLiteral("<img src=\"") + source + QStringLiteral("\"") + HTML_close;
     }
     return pageLink();
@@ -385,8 +387,13 @@ void WikitextConverter::performTables()
         html += tableAttributes.size() >= 2 ? QStringLiteral("\n<table %1>\n").arg(tableAttributes)
                                             : QStringLiteral("\n<table>\n");
 
+        // A caption on a later line (after an empty line, or below the rows) still
+        // goes where a table's caption stands, right after the table's start.
+        const qsizetype captionAt = html.size();
+        bool captioned = false;
         const QString opening = lines.isEmpty() ? QString() : lines.takeFirst();
         if (opening.startsWith(QStringLiteral("|+"))) {
+            captioned = true;
             const QStringList parts = opening.mid(2).split(u'|');
             if (parts.size() < 2) {
                 html += QStringLiteral("\t<caption>%1</caption>\n\t<tbody>\n\t\t<tr>\n")
@@ -414,6 +421,16 @@ void WikitextConverter::performTables()
             // An empty line inside a table holds no cells.
             if (line.isEmpty())
                 continue;
+            if (!captioned && line.startsWith(QStringLiteral("|+"))) {
+                captioned = true;
+                const QStringList parts = line.mid(2).split(u'|');
+                html.insert(captionAt,
+                            parts.size() < 2
+                                ? QStringLiteral("\t<caption>%1</caption>\n").arg(line.mid(2))
+                                : QStringLiteral("\t<caption %1>%2</caption>\n")
+                                      .arg(parts.at(0).trimmed(), parts.at(1).trimmed()));
+                continue;
+            }
             if (line.startsWith(QStringLiteral("|-"))) {
                 const QString rowAttributes = line.mid(2).trimmed();
                 html += rowAttributes.isEmpty()

@@ -1,5 +1,6 @@
 #include "markup/zephyl/zephylconverter.h"
 
+#include "markup/attributetext.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
@@ -12,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -639,7 +641,10 @@ void ZephylConverter::saveURLsAndPaths()
         for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\[(.*?)::(.*?)\\]"))) {
             const QString whole = match.captured(0);
             const QString target = whole.mid(1, whole.indexOf(QLatin1String("::")) - 1);
-            if (target.isEmpty() || target.startsWith(u'^') || target.startsWith(u'['))
+            // A target that would run a script is left to the rule table, which
+            // makes no link of it.
+            if (target.isEmpty() || target.startsWith(u'^') || target.startsWith(u'[') ||
+                AttributeText::isScriptAddress(target))
                 continue;
             const QString token = nextToken();
             savedTargets.add(target);
@@ -656,6 +661,8 @@ void ZephylConverter::saveURLsAndPaths()
             const QStringList parts = whole.mid(1, whole.size() - 2).split(QStringLiteral(")["));
             const QString alt = parts.value(0);
             const QString source = parts.value(1);
+            if (AttributeText::isScriptAddress(source))
+                continue;
             const QString token = nextToken();
             savedTargets.add(
                 QStringLiteral("<img src=\"%1\" alt=\"%2\" title=\"%3\"").arg(source, alt, alt) +
@@ -672,6 +679,8 @@ void ZephylConverter::saveURLsAndPaths()
         Recorded recorded;
         for (const TextRange &range : ranges) {
             const QString path = str.mid(range.location, range.length);
+            if (AttributeText::isScriptAddress(path))
+                continue;
             const QString token = nextToken();
             savedTargets.add(html(path));
             recorded.append({range, token});
@@ -757,7 +766,7 @@ void ZephylConverter::tableOfContents()
         matchesForPattern(QStringLiteral("(?m)^<h[1-6]{1,1}>(.*?)</h[1-6]{1,1}>$"));
     QStringList entries;
     QStringList lines;
-    bool linesCanMeetAnchors = false;
+    bool linesCanHoldAnchors = false;
     for (const RegexMatch &heading : headings) {
         const QString line = heading.captured(0);
         const qsizetype number = lines.size() + 1;
@@ -767,26 +776,44 @@ void ZephylConverter::tableOfContents()
                        QStringLiteral("\">") + line.mid(4, line.size() - 9) +
                        QStringLiteral("</a>"));
         lines.append(line);
-        linesCanMeetAnchors = linesCanMeetAnchors || line.indexOf(QLatin1String("<h"), 1) >= 0 ||
-                              line.contains(QLatin1String("<a name="));
+        linesCanHoldAnchors =
+            linesCanHoldAnchors || line.contains(QLatin1String("<a name=\"toc_"));
     }
     const auto anchor = [](qsizetype number) {
         return QStringLiteral("<a name=\"toc_%1\"></a>").arg(number);
     };
     // Each anchor goes before the first occurrence of its heading's line, so two
     // headings with the same text both get their anchors before the first of them.
-    if (linesCanMeetAnchors) {
+    if (linesCanHoldAnchors) {
         for (qsizetype i = 0; i < lines.size(); ++i)
             replaceFirstOccurrenceOfString(str, lines.at(i), anchor(i + 1) + lines.at(i));
     } else {
-        // An anchor cannot make or break an occurrence of any heading line here,
-        // so the first occurrences are those of the text as it stands.
+        // A line begins with "<h" and ends with "</hN>", and an anchor holds neither:
+        // an occurrence that meets an anchor would hold all of it, which no line does
+        // here. So an anchor makes no occurrence, and breaks those it is written
+        // inside of (a line holding another line's beginning): the first occurrence
+        // each heading finds is the first of the text as it stands that holds no
+        // place where an earlier anchor went in.
         const auto places = FirstOccurrenceReplacer::occurrences(str, lines);
+        QHash<QString, size_t> next;
+        std::set<qsizetype> written;
         QMap<qsizetype, QString> inserts;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const auto place = places.constFind(lines.at(i));
-            if (place != places.cend() && !place->empty())
-                inserts[place->front()] += anchor(i + 1);
+            if (place == places.cend())
+                continue;
+            size_t &index = next[lines.at(i)];
+            const qsizetype length = lines.at(i).size();
+            for (; index < place->size(); ++index) {
+                const qsizetype start = place->at(index);
+                const auto inside = written.upper_bound(start);
+                if (inside == written.end() || *inside >= start + length)
+                    break;
+            }
+            if (index == place->size())
+                continue;
+            written.insert(place->at(index));
+            inserts[place->at(index)] += anchor(i + 1);
         }
         QList<RangeReplacement> writes;
         for (auto it = inserts.cbegin(); it != inserts.cend(); ++it)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 // URL schemes of our own that the web views serve themselves. The web engine must
 // know them before the application object exists, so main() and every test runner
 // call registerSchemes() first thing.
@@ -19,8 +21,14 @@ public:
     // The proxy every connection of the engine is sent to ("host:port"): one that
     // leads nowhere.
     static constexpr const char *deadEndProxy = "255.255.255.255:9";
+    // The engine's rule for host names: none is found, and none is asked of the
+    // system's name service.
+    static constexpr const char *noHostNames = "MAP * ~NOTFOUND";
 
     // Registers every scheme, and sets the engine-wide switches that keep the
     // engine off the network; later calls do nothing.
     static void registerSchemes();
+    // The web engine's switches (QTWEBENGINE_CHROMIUM_FLAGS): the user's own, then
+    // those that keep the engine off the network.
+    static QByteArray engineFlags(const QByteArray &userFlags);
 };

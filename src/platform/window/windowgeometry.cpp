@@ -96,14 +96,30 @@ void WindowGeometry::place()
     }
     // Without a window of its own to sit on, it sits on the one the user works in.
     const QWidget *over = centreOn_ ? centreOn_->window() : QApplication::activeWindow();
-    if (over == window_)
+    const QSize size = standardSize_.isValid() ? standardSize_ : window_->sizeHint();
+    placeCentred(window_, size, over);
+}
+
+void WindowGeometry::placeCentred(QWidget *window, const QSize &size, const QWidget *over)
+{
+    if (over == window)
         over = nullptr;
     const QRect overFrame = over && over->isVisible() ? over->frameGeometry() : QRect();
     const QRect available = availableAreaAround(overFrame.isValid() ? overFrame.center()
-                                                                    : window_->geometry().center());
-    const QSize size = standardSize_.isValid() ? standardSize_ : window_->sizeHint();
-    window_->setGeometry(
-        centred(size.expandedTo(window_->minimumSizeHint()), overFrame, available));
+                                                                    : window->geometry().center());
+    // The frame the desktop draws around a window is known only once it is shown: the
+    // one around `over` stands in for it, so that the title bar is on the screen too.
+    const QMargins frame =
+        overFrame.isValid()
+            ? QMargins(over->geometry().left() - overFrame.left(),
+                       over->geometry().top() - overFrame.top(),
+                       overFrame.right() - over->geometry().right(),
+                       overFrame.bottom() - over->geometry().bottom())
+            : QMargins();
+    const QSize inside = size.expandedTo(window->minimumSizeHint());
+    const QRect placed =
+        centred(inside.grownBy(frame), overFrame, available).marginsRemoved(frame);
+    window->setGeometry(placed);
 }
 
 bool WindowGeometry::eventFilter(QObject *watched, QEvent *event)

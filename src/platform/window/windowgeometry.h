@@ -29,6 +29,10 @@ public:
     static QRect fitted(const QRect &frame, const QRect &available);
     // A frame of `size` centred on `over`, fitted into `available`.
     static QRect centred(const QSize &size, const QRect &over, const QRect &available);
+    // Gives `window` (not shown yet) `size`, centred on `over` and whole, with its
+    // frame, on the screen that holds `over` (without `over`: the screen it is on).
+    // Nothing is stored.
+    static void placeCentred(QWidget *window, const QSize &size, const QWidget *over);
 
     // Writes the window's geometry to the settings now.
     void save();

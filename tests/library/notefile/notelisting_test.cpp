@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 void touch(const QString &path)
@@ -42,6 +44,24 @@ TEST(NoteListingTest, SortsIgnoringCaseAndNumbersByValue)
         QStringList reversed(c.input.rbegin(), c.input.rend());
         NoteListing::sortNames(reversed);
         EXPECT_EQ(reversed, c.expected);
+    }
+}
+
+// The list's sort and the comparison the rest of the program uses agree, also for
+// names whose letters fold to others (final sigma, sharp s, dotted capital I) or
+// stand beyond the first plane.
+TEST(NoteListingTest, TheSortAgreesWithTheComparisonOfTwoNames)
+{
+    QStringList names = {"ΣΟΦΙΑ", "σοφια", "σοφιας", "σοφιaς", "Straße", "STRASSE", "strasse",
+                         "İstanbul", "istanbul", "Istanbul", "ǅemal", "ǆemal", "Ǆemal",
+                         "x\U0001F600", "x\U0001F601", "xß2", "xSS10", "xss3", "k", "K", "\u212A"};
+    for (int round = 0; round < 4; ++round) {
+        std::rotate(names.begin(), names.begin() + 5, names.end());
+        QStringList sorted = names;
+        NoteListing::sortNames(sorted);
+        for (qsizetype k = 1; k < sorted.size(); ++k)
+            EXPECT_LT(NoteListing::compareNames(sorted.at(k - 1), sorted.at(k)), 0)
+                << sorted.at(k - 1).toStdString() << " before " << sorted.at(k).toStdString();
     }
 }
 

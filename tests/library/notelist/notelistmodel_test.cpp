@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 TEST(NoteListModelTest, RowsAreDraggedOutAndNothingIsDroppedIn)
 {
@@ -124,7 +125,13 @@ public:
     bool end() override { return true; }
     void updateState(const QPaintEngineState &) override {}
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+    void drawTextItem(const QPointF &at, const QTextItem &item) override
+    {
+        texts << item.text();
+        QPainter *on = painter();
+        lines.push_back({item.text(), at, item.font(),
+                         on && on->hasClipping() ? on->clipBoundingRect() : QRectF()});
+    }
     void drawPath(const QPainterPath &path) override
     {
         if (!path.isEmpty())
@@ -135,7 +142,15 @@ public:
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
     Type type() const override { return QPaintEngine::User; }
 
+    struct Line
+    {
+        QString text;
+        QPointF baseline;
+        QFont font;
+        QRectF clip; // empty when nothing clips
+    };
     QStringList texts;
+    std::vector<Line> lines;
     int paths = 0;
 };
 
@@ -200,4 +215,77 @@ TEST(NoteListModelTest, TheAttachmentMarkIsDrawnAfterTheTitleNotWritten)
         EXPECT_FALSE(text.contains(QStringLiteral("\U0001F4CE"))) << text.toStdString();
     EXPECT_EQ(plain->engine.texts.value(0), "Home");
     EXPECT_EQ(attached->engine.paths, plain->engine.paths + 1);
+}
+
+// Every line of a row is drawn whole inside the row: the dates and the preview lines
+// as well as the title, with any font size the preferences allow, and the preview
+// shows as many lines as asked for.
+TEST(NoteListModelTest, EveryLineOfARowIsDrawnWholeInsideTheRow)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    QString words;
+    for (int i = 0; i < 40; ++i)
+        words += QStringLiteral("Wrapping jig ");
+    TestSupport::writeFile(folder + "Long.txt", words.toUtf8());
+    struct Case
+    {
+        double title;
+        double info;
+        bool dates;
+        bool preview;
+        int lines;
+    };
+    const Case cases[] = {
+        {12, 11, true, false, 0}, {12, 11, true, true, 2},  {12, 11, false, true, 3},
+        {16, 14, true, true, 1},  {10, 9, true, true, 4},   {20, 18, false, true, 2},
+        {12, 11, false, false, 0},
+    };
+    NoteListDelegate delegate;
+    for (const Case &row : cases) {
+        SCOPED_TRACE(testing::Message() << "T " << row.title << " I " << row.info << " dates "
+                                        << row.dates << " preview " << row.lines);
+        NoteRowSettings settings;
+        settings.titleFontSize = row.title;
+        settings.infoFontSize = row.info;
+        settings.showDates = row.dates;
+        settings.showPreview = row.preview;
+        settings.previewLineCount = row.lines;
+        NoteListModel model;
+        model.setFiles(folder, {"Long.txt"}, settings, {});
+        const QModelIndex index = model.index(0);
+        const int height = delegate.sizeHint(QStyleOptionViewItem(), index).height();
+        ASSERT_EQ(height, int(settings.rowHeight() + 0.5));
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 320, height);
+        RecordingDevice device;
+        QPainter painter(&device);
+        delegate.paint(&painter, option, index);
+        painter.end();
+
+        const auto &lines = device.engine.lines;
+        const int expected = 1 + (row.dates ? 2 : 0) + (row.preview ? row.lines : 0);
+        EXPECT_EQ(int(lines.size()), expected);
+        for (const auto &line : lines) {
+            const QFontMetricsF metrics(line.font);
+            const QRectF box(QPointF(0, line.baseline.y() - metrics.ascent()),
+                             QPointF(320, line.baseline.y() + metrics.descent()));
+            EXPECT_GE(box.top(), -0.01) << line.text.toStdString();
+            EXPECT_LE(box.bottom(), height + 0.01)
+                << "cut by the row's edge: " << line.text.toStdString();
+            if (!line.clip.isEmpty()) {
+                EXPECT_GE(box.top(), line.clip.top() - 0.01) << line.text.toStdString();
+                EXPECT_LE(box.bottom(), line.clip.bottom() + 0.01)
+                    << "shown in half: " << line.text.toStdString();
+            }
+        }
+        // The lines follow one another without overlapping.
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const QFontMetricsF above(lines[i - 1].font);
+            const QFontMetricsF below(lines[i].font);
+            EXPECT_LE(lines[i - 1].baseline.y() + above.descent(),
+                      lines[i].baseline.y() - below.ascent() + 0.01)
+                << lines[i].text.toStdString();
+        }
+    }
 }

@@ -181,6 +181,34 @@ TEST_F(NoteSessionTest, ABurstOfEditsWritesOnceAfterTheLast)
     EXPECT_FALSE(session->hasEdits());
 }
 
+// Typing that never pauses is written all the same, the longest wait after its first
+// key, so that a crash while the user keeps typing loses only the last moments.
+TEST_F(NoteSessionTest, TypingWithoutAPauseIsWrittenWithinTheLongestWait)
+{
+    write(folder + "Idea.txt", "start");
+    session->load(folder, "Idea.txt");
+    QSignalSpy saved(session.get(), &NoteSession::noteSaved);
+    DelayedPerform::ManualClock clock;
+    const int interval = NoteSession::saveDelayMs / 2;
+    QString typed = QStringLiteral("start");
+    int elapsed = 0;
+    while (elapsed < NoteSession::longestSaveWaitMs) {
+        type(typed.append(u'!'));
+        clock.advance(interval);
+        elapsed += interval;
+        if (elapsed < NoteSession::longestSaveWaitMs)
+            EXPECT_EQ(saved.count(), 0) << elapsed;
+    }
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(contents(folder + "Idea.txt"), typed);
+    // The keys after it begin a wait of their own.
+    type(typed.append(u'?'));
+    clock.advance(NoteSession::saveDelayMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, TestSupport::patienceMs));
+    EXPECT_EQ(contents(folder + "Idea.txt"), typed);
+}
+
 TEST_F(NoteSessionTest, SwitchingWithinTheDelayLosesNothing)
 {
     write(folder + "A.txt", "a");

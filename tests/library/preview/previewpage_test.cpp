@@ -1,3 +1,4 @@
+#include "documents/exportreferences.h"
 #include "library/notefile/attachmentfolder.h"
 #include "library/preview/previewpage.h"
 #include "library/preview/previewpolicy.h"
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -252,4 +256,133 @@ TEST(PreviewPageTest, APictureOutsideTheAttachmentsShowsItsDescription)
         << page.toStdString();
     // The attachment itself comes along as data.
     EXPECT_TRUE(page.contains("src=\"data:image/png;base64")) << page.toStdString();
+}
+
+namespace {
+
+// A notebook with a plain note's attachment folder and a package note's, holding
+// the pictures the cases below refer to and some they do not.
+class PreviewPicturesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::resetStandardForTesting();
+        UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+        ASSERT_TRUE(notebook.isValid());
+        QImage red(2, 2, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray tiff;
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(red.save(&buffer, "TIFF")) << "TIFF support missing";
+        for (const QString &folder : {plain(), package() + QStringLiteral("/assets")}) {
+            for (const char *name : {"pic.png", "a b.png", "pic.png.jpg", "q\"uote.png",
+                                     "unused.png", "Unused.JPG", "x%20y.gif"})
+                writeFile(folder + QLatin1Char('/') + QLatin1String(name),
+                          QByteArray("bytes of ") + name);
+            writeFile(folder + QStringLiteral("/scan.tif"), tiff);
+        }
+        writeFile(notebook.filePath(QStringLiteral("Trip.txt")), "note");
+        writeFile(package() + QStringLiteral("/text.md"), "note");
+    }
+
+    void TearDown() override { UserDefaults::resetStandardForTesting(); }
+
+    QString plain() const { return notebook.filePath(QStringLiteral("Trip")); }
+    QString package() const { return notebook.filePath(QStringLiteral("Box.textbundle")); }
+
+    PreviewRenderer::Request request(const QString &text, const QString &language,
+                                     bool packageMode) const
+    {
+        PreviewRenderer::Request request;
+        request.text = text;
+        request.language = language;
+        request.packageMode = packageMode;
+        request.attachmentFolder =
+            packageMode ? package() + QStringLiteral("/assets/") : plain() + QLatin1Char('/');
+        request.baseFolder = packageMode ? package() : request.attachmentFolder;
+        request.notebookFolder = notebook.path();
+        return request;
+    }
+
+    QTemporaryDir notebook;
+};
+
+} // namespace
+
+// Reading only the pictures a page refers to changes nothing of the page: it is
+// the page that every picture of the folder, read and encoded, would have made.
+TEST_F(PreviewPicturesTest, ThePageIsTheOneAllPicturesWouldMake)
+{
+    struct Row
+    {
+        const char *language;
+        bool packageMode;
+        const char *text;
+    };
+    const Row rows[] = {
+        {"markdown", false,
+         "![a](pic.png) ![b](a%20b.png) ![c](pic.png.jpg) ![d](scan.tif) ![e](x%2520y.gif)\n"},
+        {"markdown", true, "![a](assets/pic.png) ![b](pic.png) ![c](assets/a%20b.png)\n"},
+        {"textile", false, "!pic.png! !a%20b.png!\n"},
+        {"html", false,
+         "<img src=\"q\"uote.png\"><img src=\"q%22uote.png\"><p>src=\"src=\"pic.png\"</p>"
+         "<img src=\"unused.png.jpg\"><img src=\"UNUSED.JPG\"><img src=\"x y.gif\">"},
+        {"html", true, "<img src=\"assets/scan.tif\"><img src=\"assets/q%22uote.png\">"},
+        {"markdown", false, "No pictures at all.\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        const PreviewRenderer::Request asked =
+            request(QString::fromUtf8(row.text), QLatin1String(row.language), row.packageMode);
+        const QString everyPicture = ExportReferences::withOutsidePicturesReplaced(
+            PreviewPage::render(asked.text, asked.language, false, QString(),
+                                AttachmentFolder::base64ImagesDictionary(asked.attachmentFolder,
+                                                                         asked.notebookFolder),
+                                asked.packageMode),
+            asked.baseFolder, asked.attachmentFolder);
+        EXPECT_EQ(PreviewRenderer::makePage(asked).toStdString(), everyPicture.toStdString());
+    }
+    // The cases show pictures at all.
+    EXPECT_TRUE(PreviewRenderer::makePage(request(QString::fromUtf8(rows[0].text),
+                                                  QStringLiteral("markdown"), false))
+                    .contains(QStringLiteral("src=\"data:image/png;base64, ")));
+}
+
+// A picture of the folder that the page does not show is not even opened, so that a
+// folder of large pictures costs a page nothing; the system's own record of every
+// open in the folder says so.
+TEST_F(PreviewPicturesTest, APictureThePageDoesNotShowIsNotRead)
+{
+    for (const bool packageMode : {false, true}) {
+        SCOPED_TRACE(packageMode ? "package" : "plain");
+        const QString folder = packageMode ? package() + QStringLiteral("/assets") : plain();
+        const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watcher, 0);
+        ASSERT_GE(::inotify_add_watch(watcher, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+        const QString page = PreviewRenderer::makePage(
+            request(packageMode ? QStringLiteral("![a](assets/a%20b.png)\n")
+                                : QStringLiteral("![a](a%20b.png)\n"),
+                    QStringLiteral("markdown"), packageMode));
+        EXPECT_TRUE(page.contains(QStringLiteral("src=\"data:image/png;base64, ") +
+                                  QString::fromLatin1(QByteArray("bytes of a b.png").toBase64())))
+            << page.toStdString();
+        QStringList opened;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(watcher, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0)
+                    opened << QFile::decodeName(event->name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watcher);
+        // The watch saw the picture the page shows being read: it would see any other.
+        EXPECT_EQ(opened, QStringList{QStringLiteral("a b.png")});
+    }
 }

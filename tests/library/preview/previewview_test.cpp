@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -29,10 +30,55 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 
+#include <dlfcn.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
+
+namespace {
+// The names this process asked the system to look up under the test's own domain.
+// The web engine looks names up in the program's process (its network service runs
+// there), through the system's resolver: the stub below stands before it, notes
+// every name and answers those of the test's domain with the loopback address, as a
+// hosts file would.
+const char *const probeDomain = ".dns-probe.test";
+std::mutex lookedUpMutex;
+QStringList lookedUp;
+
+QStringList namesLookedUp()
+{
+    const std::lock_guard<std::mutex> lock(lookedUpMutex);
+    return lookedUp;
+}
+
+bool isProbeName(const char *node)
+{
+    const size_t length = node ? std::strlen(node) : 0;
+    const size_t suffix = std::strlen(probeDomain);
+    // A name may end in the root's dot.
+    const size_t end = length > 0 && node[length - 1] == '.' ? length - 1 : length;
+    return end >= suffix && std::strncmp(node + end - suffix, probeDomain, suffix) == 0;
+}
+} // namespace
+
+extern "C" int getaddrinfo(const char *node, const char *service, const struct addrinfo *hints,
+                           struct addrinfo **result)
+{
+    using Lookup = int (*)(const char *, const char *, const struct addrinfo *, struct addrinfo **);
+    static const auto system = reinterpret_cast<Lookup>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (!isProbeName(node))
+        return system(node, service, hints, result);
+    {
+        const std::lock_guard<std::mutex> lock(lookedUpMutex);
+        lookedUp << QString::fromUtf8(node);
+    }
+    return system("127.0.0.1", service, hints, result);
+}
 
 namespace {
 
@@ -796,6 +842,61 @@ TEST_F(PreviewViewTest, PeerConnectionThroughAShadowRootsFrameReachesNoListener)
     EXPECT_FALSE(server.hasPendingConnections());
 }
 
+// No host name is looked up for a page, not even a relay's that a peer connection
+// asks for (a name that is looked up reaches the name servers of whoever owns it);
+// nor does anything reach the address the name stands for. The peer connection is
+// made in a script world of its own, which the page guard does not touch: the
+// engine alone must hold.
+TEST_F(PreviewViewTest, NoHostNameOfAPageIsLookedUp)
+{
+    // The stub stands before the system's lookups of this process.
+    QHostInfo::fromName(QStringLiteral("own") + QLatin1String(probeDomain));
+    ASSERT_EQ(namesLookedUp(), QStringList{QStringLiteral("own") + QLatin1String(probeDomain)})
+        << "the test's stub does not see this process's lookups";
+    {
+        const std::lock_guard<std::mutex> lock(lookedUpMutex);
+        lookedUp.clear();
+    }
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, server.serverPort()));
+    const QString port = QString::number(server.serverPort());
+    const QString at = QLatin1String(probeDomain) + QLatin1Char(':') + port;
+    view.setPageDeadline(loadTimeout);
+    ASSERT_TRUE(showAndWait(
+        QStringLiteral("<img src=\"http://picture%1/p.png\"><script>"
+                       "fetch('http://fetch%1/').catch(function () {});"
+                       "new WebSocket('ws://socket%1/');</script>")
+            .arg(at)));
+    const QString relays =
+        QStringLiteral("window.report = typeof RTCPeerConnection; window.done = 0;"
+                       "var pc = new RTCPeerConnection({iceServers: [{urls: ["
+                       " 'turn:relay%1?transport=tcp', 'turn:relay-udp%1?transport=udp',"
+                       " 'turns:relay-tls%1?transport=tcp', 'stun:stun%1'],"
+                       " username: 'SECRET-attachment', credential: 'x'}]});"
+                       "pc.onicegatheringstatechange = function () {"
+                       "  if (pc.iceGatheringState === 'complete') window.done = 1; };"
+                       "pc.createDataChannel('out');"
+                       "pc.createOffer().then(function (o) { return pc.setLocalDescription(o); });"
+                       "window.report")
+            .arg(at);
+    const auto inOwnWorld = [&](const QString &script) {
+        auto answer = std::make_shared<std::optional<QVariant>>();
+        view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                   [answer](const QVariant &value) { *answer = value; });
+        QTest::qWaitFor([&] { return answer->has_value(); }, loadTimeout);
+        return answer->value_or(QVariant());
+    };
+    ASSERT_EQ(inOwnWorld(relays).toString(), QStringLiteral("function"));
+    // Every relay was tried: the gathering of candidates is over.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inOwnWorld(QStringLiteral("window.done")).toInt() == 1; }, loadTimeout));
+    QTest::qWait(300); // fixed: nothing may reach the listeners
+    QCoreApplication::processEvents();
+    EXPECT_EQ(namesLookedUp(), QStringList());
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_FALSE(udp.hasPendingDatagrams());
+}
+
 TEST_F(PreviewViewTest, OnlyOurOwnCopyWritesTheClipboard)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -869,7 +970,8 @@ TEST_F(PreviewViewTest, CopyTakesWhatTheUserSelectedWhateverThePageDoes)
         "  swap();"
         "  try { W.Document.prototype.execCommand.call(document, 'copy'); } catch (e) {}"
         "  window.tries++; });"
-        "document.addEventListener('keydown', swap, true);"
+        "window.keys = 0;"
+        "document.addEventListener('keydown', function () { window.keys++; swap(); }, true);"
         "document.addEventListener('mousedown', function (e) { if (e.button === 2) swap(); });"
         "document.addEventListener('contextmenu', swap, true);"
         "</script>");
@@ -897,6 +999,10 @@ TEST_F(PreviewViewTest, CopyTakesWhatTheUserSelectedWhateverThePageDoes)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return clipboard->text() == QStringLiteral("visible words"); }, 10000))
         << clipboard->text().toStdString();
+
+    // The page moves the selection as the Ctrl key goes down; input reaches it apart
+    // from the scripts, so the next selection is made once that has happened.
+    ASSERT_TRUE(answers(QStringLiteral("window.keys > 0"), true));
 
     // The menu's Copy, after a right click the page answers by moving the selection.
     clipboard->setText(QStringLiteral("the user's own"));

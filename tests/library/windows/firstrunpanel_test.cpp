@@ -213,3 +213,51 @@ TEST_F(FirstRunPanelTest, TheKeysLeadToCreatingTheNotebook)
     EXPECT_FALSE(quitStatus.has_value());
     EXPECT_EQ(window->notebookPopup()->currentText(), "Journal");
 }
+
+// Before a folder is chosen Create Notebook cannot be pressed: the keys from the name
+// field still never reach Quit (Tab, Tab, Space), and Return opens the folder chooser.
+TEST_F(FirstRunPanelTest, BeforeAFolderTabTabSpaceFromTheNameNeverQuits)
+{
+    wake([&](FirstRunPanel &panel) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        const auto press = [](Qt::Key key) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, key);
+        };
+        ASSERT_EQ(QApplication::focusWidget(), panel.nameField());
+        QTest::keyClicks(panel.nameField(), "Journal");
+        ASSERT_FALSE(panel.okButton()->isEnabled());
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), panel.cancelButton());
+        chooserAnswer = QString(); // should Space open the chooser, the user cancels
+        press(Qt::Key_Space);
+        EXPECT_TRUE(panel.isVisible()) << "the keys quit the program";
+        EXPECT_FALSE(quitStatus.has_value());
+        panel.nameField()->setFocus();
+        press(Qt::Key_Backtab);
+        EXPECT_NE(QApplication::focusWidget(), panel.cancelButton());
+        panel.nameField()->setText("Journal");
+
+        // Return in the name field leads on to the folder.
+        chooserTitle.clear();
+        chooserAnswer = dir.filePath("Journal");
+        panel.nameField()->setFocus();
+        press(Qt::Key_Return);
+        EXPECT_FALSE(chooserTitle.isEmpty()) << "Return did not open the folder chooser";
+        ASSERT_TRUE(panel.okButton()->isEnabled());
+        EXPECT_TRUE(panel.okButton()->isDefault());
+        // Now Quit is in reach, after Create Notebook.
+        panel.nameField()->setFocus();
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), panel.okButton());
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), panel.cancelButton());
+        panel.nameField()->setFocus();
+        press(Qt::Key_Return);
+    });
+    EXPECT_FALSE(quitStatus.has_value());
+    EXPECT_EQ(window->notebookPopup()->currentText(), "Journal");
+}

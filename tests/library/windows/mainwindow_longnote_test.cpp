@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -277,7 +279,41 @@ TEST_F(MainWindowLongNoteTest, KeysTypedWhileANoteIsReadGoIntoItOnceItIsIn)
     }
 }
 
-// Keys typed for a note still being read never land in the note chosen after it.
+// Ctrl+End pressed while a long note is read or built goes to the end of the whole
+// note, not of the part shown so far, and the keys after it are typed there.
+TEST_F(MainWindowLongNoteTest, TheEndKeyWhileANoteIsOpenedGoesToTheEndOfTheWholeNote)
+{
+    const std::pair<const char *, WriteGate::Install> moments[] = {
+        {"while the file is read", NoteSession::setBeforeBackgroundReadForTesting},
+        {"while the text is put in", EditorView::setBeforeBuildForTesting}};
+    for (const auto &[moment, install] : moments) {
+        SCOPED_TRACE(moment);
+        MainWindow &w = openWindow();
+        selectNote("Short.txt");
+        const QByteArray bytes = readFile(journal("Long A.txt"));
+        {
+            WriteGate gate(install);
+            selectNote("Long A.txt");
+            ASSERT_TRUE(gate.arrived());
+            w.theEditor()->setFocus();
+            QTest::keyClick(w.theEditor(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(w.theEditor(), "zz");
+            gate.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
+        }
+        EXPECT_EQ(w.theEditor()->string(), text(bytes) + "zz");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }));
+        ASSERT_TRUE(w.session().flush());
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_EQ(readFile(journal("Long A.txt")), bytes + "zz");
+        window->close();
+        window.reset();
+        writeFile(journal("Long A.txt"), bytes);
+    }
+}
+
+// Keys typed for a note still being read never land in the note chosen after it:
+// they go into their own note's file.
 TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsReadShowsOnlyTheNewest)
 {
     MainWindow &w = openWindow();
@@ -290,6 +326,8 @@ TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsReadShowsOnlyTheNewest)
             selectNote("Long A.txt");
             ASSERT_TRUE(gate.arrived());
             typeText("for A");
+            // Let go while the window's thread waits for it as the note is left.
+            const std::jthread release = gate.openSoon(1);
             selectNote(next);
             if (next != "Short.txt")
                 ASSERT_TRUE(gate.arrived());
@@ -306,10 +344,73 @@ TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsReadShowsOnlyTheNewest)
     }
     ASSERT_TRUE(w.session().flush());
     ASSERT_TRUE(TestSupport::finishBackgroundWork());
-    EXPECT_EQ(readFile(journal("Long A.txt")), longA);
+    EXPECT_EQ(readFile(journal("Long A.txt")), QByteArray("for A").repeated(3) + longA);
     EXPECT_EQ(readFile(journal("Long B.txt")), longB);
     EXPECT_EQ(readFile(journal("Short.txt")), "short");
     EXPECT_EQ(readFile(journal("Medium.txt")), medium);
+}
+
+// Keys typed while a note is being opened are the note's even when the user leaves
+// it before its text is in: choosing another note, a save of everything (an export,
+// quitting) or closing the window puts them into the whole text and writes it. Held
+// at the worst moment: the read, then the putting in, not taken over yet when the
+// user leaves.
+TEST_F(MainWindowLongNoteTest, KeysTypedWhileANoteIsOpenedReachItsFileWhenTheUserLeavesFirst)
+{
+    const std::pair<const char *, WriteGate::Install> moments[] = {
+        {"while the file is read", NoteSession::setBeforeBackgroundReadForTesting},
+        {"while the text is put in", EditorView::setBeforeBuildForTesting}};
+    enum class Leave { OtherNote, SaveAll, Close };
+    const std::pair<const char *, Leave> ways[] = {{"another note chosen", Leave::OtherNote},
+                                                   {"everything saved", Leave::SaveAll},
+                                                   {"the window closed", Leave::Close}};
+    int round = 0;
+    for (const auto &[moment, install] : moments) {
+        for (const auto &[way, leave] : ways) {
+            SCOPED_TRACE(std::string(moment) + ", " + way);
+            // A note of its own each round: no caret stored by an earlier round.
+            const QString name = QStringLiteral("Opened %1.txt").arg(++round);
+            writeFile(journal(name), longA);
+            MainWindow &w = openWindow();
+            selectNote("Short.txt");
+            {
+                WriteGate gate(install);
+                selectNote(name);
+                ASSERT_TRUE(gate.arrived());
+                // At the start of what is shown: the first screenful, or nothing yet.
+                w.theEditor()->setFocus();
+                w.theEditor()->moveCursor(QTextCursor::Start);
+                QTest::keyClicks(w.theEditor(), "kept");
+                ASSERT_TRUE(w.theEditor()->holdsWaitingKeys());
+                EXPECT_FALSE(w.theEditor()->string().contains("kept"));
+                // Let go while the window's thread waits for it as the note is left.
+                const std::jthread release = gate.openSoon(1);
+                switch (leave) {
+                case Leave::OtherNote:
+                    selectNote("Short.txt");
+                    EXPECT_EQ(w.noteNameField()->text(), "Short");
+                    break;
+                case Leave::SaveAll:
+                    EXPECT_TRUE(w.session().flush());
+                    break;
+                case Leave::Close:
+                    EXPECT_TRUE(w.close());
+                    break;
+                }
+                EXPECT_FALSE(w.theEditor()->holdsWaitingKeys());
+            }
+            ASSERT_TRUE(TestSupport::finishBackgroundWork());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(readFile(journal(name)), "kept" + longA);
+            EXPECT_EQ(readFile(journal("Short.txt")), "short");
+            if (leave == Leave::OtherNote)
+                EXPECT_EQ(w.theEditor()->string(), "short");
+            if (leave == Leave::SaveAll)
+                EXPECT_EQ(w.theEditor()->string(), "kept" + text(longA));
+            window->close();
+            window.reset();
+        }
+    }
 }
 
 TEST_F(MainWindowLongNoteTest, ASaveACloseOrTheWindowGoneWhileANoteIsReadWritesNothing)
@@ -324,7 +425,6 @@ TEST_F(MainWindowLongNoteTest, ASaveACloseOrTheWindowGoneWhileANoteIsReadWritesN
         selectNote("Long A.txt");
         ASSERT_TRUE(gate.arrived());
         EXPECT_EQ(readFile(journal("Short.txt")), "short edited");
-        typeText("typed meanwhile");
         // A save, the last-state save and the window's close while it is read.
         EXPECT_TRUE(w.session().flush());
         w.session().saveEditedString();

@@ -1,7 +1,10 @@
 #include "documents/documentnotifications.h"
 #include "editor/editordefaults.h"
+#include "editor/editorsettingkeys.h"
+#include "editor/markuplanguages.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
+#include "editor/textstatistic.h"
 #include "library/attachments/attachmentcontroller.h"
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentpreviewpanel.h"
@@ -40,6 +43,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -47,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -54,6 +59,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 #include <sys/stat.h>
@@ -650,6 +657,43 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
     EXPECT_FALSE(w.preview().webViewHasActiveWindow());
 }
 
+TEST_F(MainWindowPreviewWindowTest, AMenusLetterOpensItWhileThePageHasTheKeys)
+{
+    MainWindow &w = open();
+    // A menu of the window's menu bar, opened by Alt and its letter, its last item
+    // chosen by Up and Return as a user does.
+    QMenu *menu = w.menuBar()->addMenu(QStringLiteral("&Probe"));
+    menu->addAction(QStringLiteral("First"));
+    QAction *last = menu->addAction(QStringLiteral("Last"));
+    QSignalSpy chosen(last, &QAction::triggered);
+    PreviewView *view = showPage(w);
+    QWidget *frame = w.preview().webViewHost().frame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coversContainer(w); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.menuBar()->isVisible(); }, 60000));
+
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapTo(frame, QPoint(5, 5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(view, QStringLiteral("document.hasFocus()")).toBool(); }, 60000));
+
+    QTest::keyClick(frame->windowHandle(), Qt::Key_P, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == menu; }, 10000))
+        << "the open pop-up is "
+        << (QApplication::activePopupWidget()
+                ? QApplication::activePopupWidget()->metaObject()->className()
+                : "none");
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->activeAction(), last);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 10000));
+
+    // Other keys with Alt stay the page's.
+    QTest::keyClick(frame->windowHandle(), Qt::Key_J, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 TEST_F(MainWindowPreviewWindowTest, TabLeavesThePageForTheWindowsNextWidgetAndShiftTabForThePrevious)
 {
     MainWindow &w = open();
@@ -1002,27 +1046,185 @@ TEST_F(MainWindowPreviewTest, LongTextIsCountedWhileTheWindowGoesOnAndTheNewestC
     EXPECT_EQ(counts.load(), 2);
 }
 
-TEST_F(MainWindowPreviewTest, StatisticsOfALongTextAreFilledWhenCountedAwayFromTheWindow)
+namespace {
+
+// The figures the popover must show for `text`: both columns as TextStatistic counts
+// them, in the popover's row order, written column first.
+QStringList statisticsOf(const QString &text)
+{
+    static const char *const keys[TextStatisticsPopover::rows] = {
+        TextStatistic::CharsKey,     TextStatistic::CharsWOWhiteKey,     TextStatistic::WordsKey,
+        TextStatistic::SentencesKey, TextStatistic::WordsPerSentenceKey, TextStatistic::LinesKey,
+        TextStatistic::ParasKey};
+    const QString language =
+        MarkupLanguages::markupLanguageIDForIndex(UserDefaults::standard().integerForKey(
+            QLatin1String(EditorSettingKeys::TypographyUseMarkupLanguage)));
+    const QVariantMap written = TextStatistic::textStatsForString(text);
+    const QVariantMap rendered = TextStatistic::textStatsForString(text, language);
+    QStringList figures;
+    for (const char *key : keys)
+        figures << written.value(QLatin1String(key)).toString();
+    for (const char *key : keys)
+        figures << rendered.value(QLatin1String(key)).toString();
+    return figures;
+}
+
+QStringList shownStatistics(const TextStatisticsPopover &popover)
+{
+    QStringList figures;
+    for (int row = 0; row < TextStatisticsPopover::rows; ++row)
+        figures << popover.writtenField(row)->text();
+    for (int row = 0; row < TextStatisticsPopover::rows; ++row)
+        figures << popover.renderedField(row)->text();
+    return figures;
+}
+
+const QStringList noStatistics(2 * TextStatisticsPopover::rows);
+
+// Holds every count made away from the window until released.
+struct CountGate
+{
+    CountGate()
+    {
+        PreviewController::setBeforeBackgroundCountForTesting([this] {
+            ++held;
+            gate.acquire();
+        });
+    }
+    // Nothing runs the seam while it is taken away.
+    ~CountGate()
+    {
+        open();
+        QThreadPool::globalInstance()->waitForDone();
+        PreviewController::setBeforeBackgroundCountForTesting({});
+    }
+    void open() { gate.release(1000); }
+
+    QSemaphore gate;
+    std::atomic<int> held{0};
+};
+
+} // namespace
+
+// The statistics are counted away from the window, which goes on meanwhile: also
+// those of a short note, whose counter is counted at once.
+TEST_F(MainWindowPreviewTest, StatisticsAreFilledWhenCountedAwayFromTheWindow)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
+    CountGate gate;
+    QSignalSpy ready(&w.preview(), &PreviewController::renderedStatisticsReady);
+    QTest::mouseClick(w.wordAndCharCounter(), Qt::LeftButton);
+    // Shown at once, empty while both columns are held at the gate away from the
+    // window, which goes on meanwhile.
+    TextStatisticsPopover *popover = w.preview().statisticsPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.held.load() == 2; }, 30000)) << gate.held;
+    bool ticked = false;
+    QTimer::singleShot(1, [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 30000));
+    EXPECT_TRUE(w.preview().isCounting());
+    EXPECT_EQ(shownStatistics(*popover), noStatistics);
+    EXPECT_EQ(ready.count(), 0);
+
+    gate.open();
+    ASSERT_TRUE(ready.count() > 0 || ready.wait(60000));
+    EXPECT_EQ(shownStatistics(*popover), statisticsOf(QStringLiteral("ab cd\nx")));
+    EXPECT_EQ(popover->writtenField(0)->text(), QStringLiteral("7"));
+    EXPECT_EQ(popover->writtenField(2)->text(), QStringLiteral("3"));
+    popover->hide();
+}
+
+// A text that changes while its statistics are counted is counted again: the
+// figures of the text that was there are never shown, whether its change notice
+// came in before they were done or not.
+TEST_F(MainWindowPreviewTest, StatisticsOfATextChangedWhileTheyAreCountedAreNeverShown)
+{
+    struct Case
+    {
+        const char *change;
+        std::function<void(MainWindow &)> make;
+    };
+    const Case cases[] = {
+        {"typed, its notice in",
+         [](MainWindow &w) {
+             TestSupport::typeText(w, QStringLiteral(" y"));
+             ASSERT_TRUE(w.theEditor()->postPendingTextChangedNotice());
+         }},
+        {"replaced, no notice",
+         [](MainWindow &w) { w.theEditor()->setString(QStringLiteral("ab cd\nx y")); }},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        writeFile(journal(QStringLiteral("Idea %1.txt").arg(i)), "ab cd\nx");
+    MainWindow &w = open();
+    w.preview().setBackgroundCountLength(0);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.change);
+        selectNote(QStringLiteral("Idea %1.txt").arg(i));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
+        ASSERT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx"));
+        CountGate gate;
+        QSignalSpy ready(&w.preview(), &PreviewController::renderedStatisticsReady);
+        QTest::mouseClick(w.wordAndCharCounter(), Qt::LeftButton);
+        TextStatisticsPopover *popover = w.preview().statisticsPopover();
+        ASSERT_NE(popover, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.held.load() > 0; }, 30000));
+        ASSERT_NO_FATAL_FAILURE(c.make(w));
+        ASSERT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx y"));
+        ASSERT_TRUE(popover->isVisible());
+
+        gate.open();
+        // Whatever shows until the figures are in belongs to the new text.
+        const QStringList expected = statisticsOf(QStringLiteral("ab cd\nx y"));
+        QStringList seen;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QStringList shown = shownStatistics(*popover);
+                for (int i = 0; i < shown.size(); ++i)
+                    if (!shown.at(i).isEmpty() && shown.at(i) != expected.at(i) &&
+                        !seen.contains(shown.at(i)))
+                        seen << shown.at(i);
+                return ready.count() > 0;
+            },
+            60000));
+        EXPECT_EQ(seen, QStringList());
+        EXPECT_EQ(shownStatistics(*popover), expected);
+        EXPECT_EQ(popover->writtenField(0)->text(), QStringLiteral("9"));
+        EXPECT_EQ(ready.count(), 1);
+        popover->hide();
+    }
+}
+
+// The figures of a popover closed before they were counted go nowhere; opened
+// again, it counts anew.
+TEST_F(MainWindowPreviewTest, StatisticsOfAClosedPopoverAreDropped)
 {
     MainWindow &w = open();
     w.preview().setBackgroundCountLength(0);
     selectNote("Idea.txt");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
-    QSemaphore gate;
-    PreviewController::setBeforeBackgroundCountForTesting([&] { gate.acquire(); });
+    auto gate = std::make_unique<CountGate>();
     QSignalSpy ready(&w.preview(), &PreviewController::renderedStatisticsReady);
     QTest::mouseClick(w.wordAndCharCounter(), Qt::LeftButton);
-    // Shown at once, its written column still empty while the count is held.
     TextStatisticsPopover *popover = w.preview().statisticsPopover();
     ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->held.load() > 0; }, 30000));
+    popover->hide();
+
+    gate->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownStatistics(*popover), noStatistics);
+    EXPECT_EQ(ready.count(), 0);
+    gate.reset();
+
+    QTest::mouseClick(w.wordAndCharCounter(), Qt::LeftButton);
     EXPECT_TRUE(popover->isVisible());
-    EXPECT_TRUE(popover->writtenField(0)->text().isEmpty());
-    gate.release(10);
-    ASSERT_TRUE(ready.count() > 0 || ready.wait(60000));
-    PreviewController::setBeforeBackgroundCountForTesting({});
-    EXPECT_EQ(popover->writtenField(0)->text(), QStringLiteral("7"));
-    EXPECT_EQ(popover->writtenField(2)->text(), QStringLiteral("3"));
-    EXPECT_FALSE(popover->renderedField(0)->text().isEmpty());
+    ASSERT_TRUE(ready.wait(60000));
+    EXPECT_EQ(shownStatistics(*popover), statisticsOf(QStringLiteral("ab cd\nx")));
     popover->hide();
 }
 

@@ -4,6 +4,7 @@
 #include "editor/noteeditor.h"
 #include "library/librarynotifications.h"
 #include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebooklisteditor.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/notebookswitcher.h"
@@ -26,6 +27,7 @@
 #include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "shared/window/questionbar.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
@@ -39,6 +41,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -46,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/time.h>
@@ -77,6 +81,15 @@ protected:
     }
 
     UserDefaults &defaults() { return UserDefaults::standard(); }
+
+    // The notes the list highlights.
+    QStringList highlighted() const
+    {
+        QStringList names;
+        for (const QModelIndex &row : window->noteList().view()->selectionModel()->selectedRows())
+            names << listed().value(row.row());
+        return names;
+    }
 };
 
 } // namespace
@@ -389,9 +402,9 @@ TEST_F(MainWindowTest, ObserversOfTheWindow)
     (void)w;
     for (const char *name :
          {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification",
-          "TextChangedShouldBeSavedNotification", "CSSStyleChangePerformReload",
-          "ReloadNotesOfSelectedNotebookNotification", "UpdateSetExternalEditor",
-          "SaveLastStateNotification", "SyncFULLScreenText", "setupSidebarNotification"})
+          "CSSStyleChangePerformReload", "ReloadNotesOfSelectedNotebookNotification",
+          "UpdateSetExternalEditor", "SaveLastStateNotification", "SyncFULLScreenText",
+          "setupSidebarNotification"})
         EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
 }
 
@@ -672,4 +685,140 @@ TEST_F(MainWindowTest, TheToolbarAndTheNoNoteMessageSpeakTheInterfaceLanguage)
         window.reset();
     }
     StringsTable::setLanguage(language);
+}
+
+// A note deleted elsewhere while its edit waits is asked about in the bar. Until the
+// user answers, the list highlights no other note: not when the window comes back
+// to the notebook listed without the note, nor when the user clicks another note
+// (which cannot be opened before the answer).
+TEST_F(MainWindowTest, WhileADeletedNoteIsAskedAboutNoOtherNoteIsHighlighted)
+{
+    MainWindow &w = open();
+    selectNote("note 2.txt");
+    typeText(" kept");
+    w.windowDidResignMain();
+    ASSERT_TRUE(QFile::remove(journal("note 2.txt")));
+    // The folder changed five seconds on, however coarse the clock.
+    struct timeval later[2];
+    ::gettimeofday(&later[0], nullptr);
+    later[0].tv_sec += 5;
+    later[1] = later[0];
+    ::utimes(QFile::encodeName(dir.filePath("Journal")).constData(), later);
+    QuestionBar *bar = w.questionBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, TestSupport::patienceMs));
+    ASSERT_EQ(bar->question().title,
+              StringsTable::text("Localizable", "ENTRY_DELETED_ELSEWHERE_TITLE"));
+
+    w.windowDidBecomeMain();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(listed(), (QStringList{"Note 1.txt", "Note 10.txt"}));
+    EXPECT_TRUE(bar->isAsking());
+    EXPECT_EQ(w.session().fileName(), "note 2.txt");
+    EXPECT_EQ(w.theEditor()->string(), "two kept");
+    EXPECT_EQ(highlighted(), QStringList());
+
+    QListView *list = w.noteList().view();
+    for (const int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(bar->isAsking());
+        EXPECT_EQ(w.session().fileName(), "note 2.txt");
+        EXPECT_EQ(w.theEditor()->string(), "two kept");
+        EXPECT_EQ(highlighted(), QStringList());
+    }
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// Restyling the list (the Look & Feel options) or adding a notebook lists the
+// notebook again: the note shown stays shown with its edit, and stays the one
+// highlighted.
+TEST_F(MainWindowTest, TheShownNoteStaysHighlightedWhenTheListIsBuiltAgain)
+{
+    const auto relist = [] {
+        NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    };
+    struct Case
+    {
+        const char *change;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"title font size",
+         [&] {
+             defaults().setInteger(16, "FILEBROWSER_DISLAY_TITLE_FONT_SIZE");
+             relist();
+         }},
+        {"preview lines",
+         [&] {
+             defaults().setBool(true, "FILEBROWSER_DISLAY_NUMBER_ROWS");
+             relist();
+         }},
+        {"dates hidden",
+         [&] {
+             defaults().setBool(false, "FILEBROWSER_DISLAY_DATES_ROWS");
+             relist();
+         }},
+        {"slim sidebar",
+         [&] {
+             defaults().setBool(true, "Sidebar_IsSlim");
+             NotificationCenter::defaultCenter().post(setupSidebarNotification);
+         }},
+        {"a notebook added",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(dir.filePath("Added")));
+             NotebookListEditor notebooks(defaults(), nullptr);
+             const int row = notebooks.notebookCreateNew("Notebook");
+             ASSERT_EQ(notebooks.notebookChangeLocation(row, dir.filePath("Added")),
+                       NotebookListEditor::FolderResult::Chosen);
+         }},
+    };
+    const QVariant records = defaults().object("DiarySaveDestinations");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        defaults().setObject(records, "DiarySaveDestinations");
+        MainWindow &w = open();
+        selectNote("note 2.txt");
+        typeText(" more");
+        QSignalSpy rebuilt(&w.noteList().model(), &QAbstractItemModel::modelReset);
+        c.make();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rebuilt.isEmpty(); }, TestSupport::patienceMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Journal") + "/");
+        EXPECT_EQ(listed(), (QStringList{"Note 1.txt", "note 2.txt", "Note 10.txt"}));
+        EXPECT_EQ(w.session().fileName(), "note 2.txt");
+        EXPECT_EQ(w.noteNameField()->text(), "note 2");
+        EXPECT_EQ(w.theEditor()->string(), "two more");
+        EXPECT_FALSE(w.theEditor()->isReadOnly());
+        EXPECT_EQ(highlighted(), QStringList{"note 2.txt"});
+        // The edit goes on into the same note.
+        typeText("!");
+        EXPECT_TRUE(w.session().flush());
+        EXPECT_EQ(readFile(journal("note 2.txt")), "two more!");
+        window.reset();
+        writeFile(journal("note 2.txt"), "two");
+        defaults().setInteger(12, "FILEBROWSER_DISLAY_TITLE_FONT_SIZE");
+        defaults().setBool(false, "FILEBROWSER_DISLAY_NUMBER_ROWS");
+        defaults().setBool(true, "FILEBROWSER_DISLAY_DATES_ROWS");
+        defaults().setBool(false, "Sidebar_IsSlim");
+    }
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// A listing afresh that leaves the shown note out (another note extension) saves
+// its edit and lets it go, as a listing of another notebook does.
+TEST_F(MainWindowTest, AListingWithoutTheShownNoteSavesAndLetsItGo)
+{
+    MainWindow &w = open();
+    selectNote("note 2.txt");
+    typeText(" saved");
+    defaults().setString("md", "defaultFileExtensionForEntries");
+    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    EXPECT_EQ(listed(), QStringList());
+    EXPECT_FALSE(w.session().hasNote());
+    EXPECT_EQ(readFile(journal("note 2.txt")), "two saved");
+    EXPECT_TRUE(w.theEditor()->showsPlaceholder());
+    EXPECT_TRUE(w.noteNameField()->text().isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "editor/lineendings.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
+#include "library/notebooks/notebookswitcher.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notefilecommands.h"
@@ -668,6 +669,42 @@ TEST_F(NoteViewsTest, TheViewsOfANoteShareOneUndoHistory)
     activate(&w);
     EXPECT_TRUE(w.session().flush());
     EXPECT_EQ(ideaBytes(), all.toUtf8());
+    separate->close();
+}
+
+// A run of keys typed in the note's own window is one step of the shared history,
+// as a run typed in the main editor is; a correction of what was just typed joins
+// it, and typing elsewhere in the text starts another.
+TEST_F(NoteViewsTest, ARunOfKeysInTheNotesOwnWindowIsOneUndoStep)
+{
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    NoteWindow *separate = openSeparateWindow();
+    ASSERT_NE(separate, nullptr);
+    ASSERT_TRUE(separate->isAttached());
+    activate(separate);
+    QPlainTextEdit *text = separate->textView();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, " more wordz");
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClicks(text, "s");
+    text->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(text, "New ");
+    ASSERT_EQ(w.theEditor()->string(), QStringLiteral("New First words more words"));
+    const auto key = [&](QKeySequence::StandardKey which) {
+        QTest::keySequence(text, QKeySequence(which));
+    };
+    key(QKeySequence::Undo);
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words more words"));
+    key(QKeySequence::Undo);
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("First words"));
+    key(QKeySequence::Redo);
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words more words"));
+    EXPECT_EQ(text->toPlainText(), w.theEditor()->string());
+    EXPECT_TRUE(w.session().flush());
+    EXPECT_EQ(ideaBytes(), QByteArray("First words more words"));
     separate->close();
 }
 

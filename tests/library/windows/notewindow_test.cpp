@@ -5,6 +5,7 @@
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "platform/window/alertpresenter.h"
+#include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
@@ -337,6 +338,32 @@ TEST_P(NoteWindowTest, AnEditIsSavedASecondAfterTypingWhileTheWindowStaysInFront
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isEdited(); }, TestSupport::patienceMs));
     EXPECT_EQ(readFile(path), "one two");
     EXPECT_TRUE(window->isActiveWindow());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// Typing that never pauses is written all the same, the longest wait after its first
+// key.
+TEST_P(NoteWindowTest, TypingWithoutAPauseIsWrittenWithinTheLongestWait)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    DelayedPerform::ManualClock clock;
+    QString typed = QStringLiteral("one");
+    int elapsed = 0;
+    while (elapsed < NoteWindow::longestSaveWaitMs) {
+        type(QStringLiteral("!"));
+        typed += u'!';
+        clock.advance(NoteWindow::saveDelayMs / 2);
+        elapsed += NoteWindow::saveDelayMs / 2;
+        if (elapsed < NoteWindow::longestSaveWaitMs)
+            EXPECT_EQ(readFile(path), "one") << elapsed;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == typed.toUtf8(); },
+                                TestSupport::patienceMs))
+        << readFile(path).toStdString();
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 

@@ -55,7 +55,7 @@ const Case blockCases[] = {
     {"snake_case_name", "<p>snake<em>case</em>name</p>"},
     {"_one\n\ntwo_", "<p><em>one</p>\n\n<p>two</em></p>"},
     {"***x***", "<p><strong><em>x</em></strong></p>"},
-    {"___x___ **a *b***", "<p><strong><em>x</em></strong> <strong>a <em>b</strong></em></p>"},
+    {"___x___ **a *b***", "<p><strong><em>x</em></strong> <strong>a <em>b</em></strong></p>"},
 };
 
 class MarkdownBlocksTest : public MarkdownSetupTest,

@@ -136,6 +136,14 @@ const Sample contentsSamples[] = {
      "<li><a href=\"#toc_2\">B</a></li>\n<li><a href=\"#toc_3\"><a name=\"x\"> </a> A</a></li>\n"
      "</ul>\n\n\n<a name=\"toc_1\"></a><a name=\"toc_3\"></a><h1><a name=\"x\"> </a> A</h1>\n\n"
      "<a name=\"toc_2\"></a><h1>B</h1>\n\n<h1><a name=\"x\"> </a> A</h1>"},
+    // Lines holding a tag that begins with "<h" are found in one pass as well.
+    {"heading lines holding rules", "+tableofcontents+\n\n# A ---\n\n## B\n\n# A ---\n\n# C --- x",
+     "<ul>\n\t<li><a href=\"#toc_1\">A <hr{/>}</a>\n\t<ul>\n\t<li><a href=\"#toc_2\">B</a></li>\n"
+     "\t</ul>\n</li>\n<li><a href=\"#toc_3\">A <hr{/>}</a></li>\n"
+     "<li><a href=\"#toc_4\">C <hr{/>} x</a></li>\n</ul>\n\n\n"
+     "<a name=\"toc_1\"></a><a name=\"toc_3\"></a><h1>A <hr{/>}</h1>\n\n"
+     "<a name=\"toc_2\"></a><h2>B</h2>\n\n<h1>A <hr{/>}</h1>\n\n"
+     "<a name=\"toc_4\"></a><h1>C <hr{/>} x</h1>"},
     {"table of contents without headings", "+tableofcontents+\n\ntext", "<p>text</p>"},
     {"no marker, no anchors", "# A", "<h1>A</h1>"},
     {"quote with legend", "+quote:Note+\ntext\n+endquote+",
