@@ -34,7 +34,7 @@ void bbcodeTypicalNote(benchmark::State &state)
 }
 BENCHMARK(bbcodeTypicalNote)->Unit(benchmark::kMillisecond);
 
-// One line of many openers that never close: the case that used to be cubic.
+// One line of many openers that never close: the worst case for pairing openers with closers.
 void bbcodeUnclosedOpeners(benchmark::State &state)
 {
     const QString text = QStringLiteral("[url=a]b").repeated(int(state.range(0)));
