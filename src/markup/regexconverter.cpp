@@ -1,6 +1,7 @@
 #include "markup/regexconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 
@@ -354,6 +355,7 @@ QString RegexConverter::replaceRanges(const QString &text, QList<RangeReplacemen
     out.reserve(text.size() + std::max<qsizetype>(extra, 0));
     qsizetype at = 0;
     for (const RangeReplacement &r : std::as_const(replacements)) {
+        ConversionBudget::checkpoint();
         if (!r.range.isFound() || r.range.location < at || r.range.end() > text.size())
             continue; // overlapping or outside the text: not a place we can write
         out += QStringView(text).mid(at, r.range.location - at);

@@ -1,6 +1,7 @@
 #include "markup/markdown/markdownconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
@@ -821,7 +822,10 @@ QString MarkdownConverter::transform()
         try {
             (this->*step.pass)();
         } catch (const std::bad_alloc &) {
-            // Out of memory the conversion as a whole fails (see ConversionDriver).
+            // Out of memory or time the conversion as a whole fails (see
+            // ConversionDriver).
+            throw;
+        } catch (const ConversionBudget::Exceeded &) {
             throw;
         } catch (const std::exception &e) {
             Log::message(withArg(step.logText, QString::fromLocal8Bit(e.what())));
@@ -2269,6 +2273,8 @@ void MarkdownConverter::quoteBlockFormatting()
         // the next one to find.
         if (!mayHoldQuote(str))
             return;
+        // Each round converts the inner text of every quote again.
+        ConversionBudget::checkpoint();
         if (done > 0) {
             if (bound < 0)
                 bound = original.count(u'>') + 1;
