@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/userdefaults.h"
+#include "shared/htmlescape.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -1200,24 +1201,7 @@ void MarkdownConverter::restoreListBullets()
 
 QString MarkdownConverter::hardenHTML(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return HtmlEscape::escaped(text, HtmlEscape::Quotes::Kept);
 }
 
 namespace {
@@ -1225,18 +1209,7 @@ namespace {
 // Appends `text` as hardenHTML writes it: "&", ">" and "<" as references.
 void appendHardened(QString &out, QStringView text)
 {
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c != u'&' && c != u'>' && c != u'<')
-            continue;
-        out += text.sliced(copied, i - copied);
-        out += c == u'&'   ? QLatin1String("&amp;")
-               : c == u'>' ? QLatin1String("&gt;")
-                           : QLatin1String("&lt;");
-        copied = i + 1;
-    }
-    out += text.sliced(copied);
+    HtmlEscape::append(out, text, HtmlEscape::Quotes::Kept);
 }
 
 // The decimal digits of a number, written into `digits` (room for 20), and their count.
