@@ -34,10 +34,10 @@ const QString multimarkdownId = QStringLiteral("multimarkdown");
 // then has hung, and the preview must not wait for it for good.
 std::atomic<qint64> timeLimitMilliseconds{60 * 1000};
 
-// Every real note converts in well under a second, and the slowest hostile ones
-// (a 1 MiB staircase of nested quotes) take tens of seconds: ten seconds never stops
-// a note a person wrote, and keeps the preview, an export or a copy from waiting
-// long for one that was made to be slow.
+// A note a person writes converts in well under a second, one of several MB in a
+// second or two; a note made to be slow (millions of table cells on one line) can
+// take minutes. Ten seconds stops only the latter, and keeps the preview, an export
+// or a copy from waiting long for it.
 std::atomic<qint64> builtinLimitMilliseconds{10 * 1000};
 
 // The cancellation of the conversions running on this thread (see CancellationScope).
