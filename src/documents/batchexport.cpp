@@ -499,10 +499,15 @@ bool BatchExport::buildBook(const QList<StagedNote> &notes, const QString &stagi
         // Only the merged attachments go into the book; any other picture the note
         // names shows as in the preview, by its description.
         const ZephylConverter::TableFolderScope tables(request_.notebook.folder);
-        const QString fragment = ExportReferences::withOutsidePicturesReplaced(
-            ConversionDriver::transformString(source, request_.markupLanguage,
-                                              request_.criticMarkup),
-            merged, merged);
+        QString failure;
+        const QString converted = ConversionDriver::transformString(
+            source, request_.markupLanguage, request_.criticMarkup, &failure);
+        if (!failure.isEmpty()) {
+            *reason = text("FAILURE_CONVERSION").arg(failure);
+            return false;
+        }
+        const QString fragment =
+            ExportReferences::withOutsidePicturesReplaced(converted, merged, merged);
         // The chapters lie beside the staged notes' folder, never inside it.
         writeUtf8(staging + QLatin1Char('/') + note.base + QStringLiteral(".html"), fragment);
     }

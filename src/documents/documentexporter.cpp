@@ -499,7 +499,13 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
 
     // A table's file is read from the note's notebook only: the folder the note is in.
     const ZephylConverter::TableFolderScope tables(notebook);
-    const QString fragment = ConversionDriver::transformString(text, language, false);
+    QString failure;
+    const QString fragment = ConversionDriver::transformString(text, language, false, &failure);
+    // A conversion that failed gives no document, only its reason.
+    if (!failure.isEmpty()) {
+        Log::message(QStringLiteral("Export: %1").arg(failure));
+        return false;
+    }
     QString page = pageForFragment(fragment, cssStyle);
     if (rewritesInPageLinks(format))
         page = rewriteInPageLinks(page);

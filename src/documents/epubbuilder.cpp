@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "shared/appsupportfilepaths.h"
+#include "shared/htmlescape.h"
 
 #include <QDate>
 #include <QDir>
@@ -38,30 +39,7 @@ const QString kNameCharacter = QStringLiteral("[\\p{L}\\p{N}_.~%+\\-]");
 
 QString xmlEscaped(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&apos;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return HtmlEscape::escaped(text, HtmlEscape::Quotes::Xml);
 }
 
 QString readText(const QString &path)

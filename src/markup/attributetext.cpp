@@ -1,35 +1,14 @@
 #include "markup/attributetext.h"
 
+#include "shared/htmlescape.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string_view>
 
 QString AttributeText::escaped(QStringView value)
 {
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            escaped += QStringLiteral("&amp;");
-            break;
-        case '<':
-            escaped += QStringLiteral("&lt;");
-            break;
-        case '>':
-            escaped += QStringLiteral("&gt;");
-            break;
-        case '"':
-            escaped += QStringLiteral("&quot;");
-            break;
-        case '\'':
-            escaped += QStringLiteral("&#39;");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return HtmlEscape::escaped(value, HtmlEscape::Quotes::Numeric);
 }
 
 bool AttributeText::isScriptAddress(QStringView address)

@@ -2,6 +2,7 @@
 
 #include "markup/attributetext.h"
 #include "markup/bbcode/bbcodeconverter.h"
+#include "markup/conversionbudget.h"
 #include "markup/criticmarkupstyles.h"
 #include "markup/markdown/markdownconverter.h"
 #include "markup/platformpolicy.h"
@@ -32,6 +33,12 @@ const QString multimarkdownId = QStringLiteral("multimarkdown");
 // One minute covers any note a real converter handles; a process still running
 // then has hung, and the preview must not wait for it for good.
 std::atomic<qint64> timeLimitMilliseconds{60 * 1000};
+
+// A note a person writes converts in well under a second, one of several MB in a
+// second or two; a note made to be slow (millions of table cells on one line) can
+// take minutes. Ten seconds stops only the latter, and keeps the preview, an export
+// or a copy from waiting long for it.
+std::atomic<qint64> builtinLimitMilliseconds{10 * 1000};
 
 // The cancellation of the conversions running on this thread (see CancellationScope).
 thread_local std::shared_ptr<const std::atomic<bool>> currentCancellation;
@@ -78,6 +85,16 @@ QString ConversionDriver::transformString(const QString &text, const QString &ma
 }
 
 QString ConversionDriver::transformString(const QString &text, const QString &markupLang,
+                                          bool doCriticMarkup, QString *failure)
+{
+    ConversionDriver task;
+    task.setMarkuplanguage(markupLang);
+    QString result = task.performMarkupTaskOnString(text, doCriticMarkup);
+    *failure = task.failure();
+    return result;
+}
+
+QString ConversionDriver::transformString(const QString &text, const QString &markupLang,
                                           bool doCriticMarkup, bool draggableImages)
 {
     QString result = transformString(text, markupLang, doCriticMarkup);
@@ -113,25 +130,57 @@ QString ConversionDriver::noteForConverter(const QString &text)
     return LineFeeds::normalised(text);
 }
 
-QString ConversionDriver::builtinConversion(const QString &note, const QString &markLanguage)
+QString ConversionDriver::builtinConversion(const QString &note, const QString &markLanguage,
+                                            QString *failure)
 {
     const QString text = noteForConverter(note);
     // A note can ask a converter for more memory than there is (a table of millions
-    // of cells on one line): that conversion fails on its own, and the program that
-    // asked for it goes on.
+    // of cells on one line) or for a time no one waits (a deep staircase of
+    // quotes): that conversion fails on its own, and the program that asked for it
+    // goes on.
+    QString answer;
     try {
-        return convertBuiltin(text, markLanguage);
+        const ConversionBudget::Scope budget(builtinTimeLimit());
+        answer = convertBuiltin(text, markLanguage);
+        if (failure)
+            failure->clear();
+        return answer;
     } catch (const std::bad_alloc &) {
+        answer = failedConversionText();
         Log::message(QStringLiteral("The %1 converter ran out of memory on a note of %2 characters")
                          .arg(markLanguage)
                          .arg(text.size()));
+    } catch (const ConversionBudget::Exceeded &) {
+        answer = timedOutConversionText();
+        Log::message(
+            QStringLiteral("The %1 converter was stopped after %2 ms on a note of %3 characters")
+                .arg(markLanguage)
+                .arg(builtinTimeLimit().count())
+                .arg(text.size()));
     }
-    return failedConversionText();
+    if (failure)
+        *failure = answer;
+    return answer;
 }
 
 QString ConversionDriver::failedConversionText()
 {
     return QStringLiteral("Conversion failed: the note needs more memory than there is");
+}
+
+QString ConversionDriver::timedOutConversionText()
+{
+    return QStringLiteral("Conversion failed: the note takes too long to convert");
+}
+
+std::chrono::milliseconds ConversionDriver::builtinTimeLimit()
+{
+    return std::chrono::milliseconds(builtinLimitMilliseconds.load());
+}
+
+void ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds limit)
+{
+    builtinLimitMilliseconds.store(std::max<qint64>(0, limit.count()));
 }
 
 QString ConversionDriver::convertBuiltin(const QString &text, const QString &markLanguage)
@@ -305,7 +354,7 @@ QString ConversionDriver::performMarkupTaskOnString(const QString &text,
     const QString note = noteForConverter(text);
     QString working = doCritics ? saveCriticMarkupBeforeConversion(note) : note;
     QString converted = markupConversionOnString(working, textBundlePath, doCritics);
-    if (doCritics)
+    if (doCritics && failure_.isEmpty())
         converted = convertAdditionalCriticsInText(converted);
     return converted;
 }
@@ -313,9 +362,10 @@ QString ConversionDriver::performMarkupTaskOnString(const QString &text,
 QString ConversionDriver::markupConversionOnString(const QString &text,
                                                    const QString &textBundlePath, bool)
 {
+    failure_.clear();
     if (usesExternalEngine())
         return runExternal(text, textBundlePath);
-    return builtinConversion(text, markLanguage_);
+    return builtinConversion(text, markLanguage_, &failure_);
 }
 
 QStringList ConversionDriver::externalArguments(const QString &textBundlePath) const

@@ -35,6 +35,10 @@ public:
     // gets draggable="false", so that the preview's images cannot be dragged away.
     static QString transformString(const QString &text, const QString &markupLang,
                                    bool doCriticMarkup, bool draggableImages);
+    // As the first, telling whether the conversion failed: then `failure` (never
+    // null) gets the short message the result is, and is empty otherwise.
+    static QString transformString(const QString &text, const QString &markupLang,
+                                   bool doCriticMarkup, QString *failure);
     // The menu's names of the languages (not in the order of the identifiers).
     static QStringList markupLanguageDisplayValues();
     // The language identifiers in list order; a language's index is its position + 1.
@@ -46,12 +50,21 @@ public:
     static QString noteForConverter(const QString &text);
     // What the built-in engine makes of a text in a normalised language identifier:
     // the converter's fragment, the text itself for "html", or the error text for a
-    // language without a converter.
-    static QString builtinConversion(const QString &text, const QString &markLanguage);
+    // language without a converter. A conversion that runs out of memory or past
+    // the time limit fails alone: the answer is then a short message, which
+    // `failure` (if given) gets too; it is empty when the conversion succeeded.
+    static QString builtinConversion(const QString &text, const QString &markLanguage,
+                                     QString *failure = nullptr);
     // The built-in answer for a language without a converter.
     static QString noValidLanguageText();
     // The built-in answer when a conversion ran out of memory.
     static QString failedConversionText();
+    // The built-in answer when a conversion ran past the time limit.
+    static QString timedOutConversionText();
+
+    // How long a built-in conversion may run before it fails.
+    static std::chrono::milliseconds builtinTimeLimit();
+    static void setBuiltinTimeLimit(std::chrono::milliseconds limit);
 
     // How long an external engine may run before it is killed (the conversion then
     // returns what it wrote so far).
@@ -90,6 +103,9 @@ public:
                                       bool doCritics);
     QString markupConversionOnString(const QString &text, const QString &textBundlePath,
                                      bool doCritics);
+    // Why the last conversion failed; empty when it did not (an external engine's
+    // failure gives its output as it is, see runExternal).
+    QString failure() const { return failure_; }
 
     // The CriticMarkup pre-pass (delimiters to neutral tokens) and post-pass
     // (tokens to styled spans).
@@ -129,4 +145,5 @@ private:
     std::optional<QString> phpScriptPath_;
     QString markLanguage_;
     std::optional<QString> mmdFilePath_;
+    QString failure_;
 };

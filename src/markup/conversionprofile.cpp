@@ -1,5 +1,7 @@
 #include "markup/conversionprofile.h"
 
+#include "markup/conversionbudget.h"
+
 #include <time.h>
 
 namespace {
@@ -23,6 +25,9 @@ qint64 ConversionProfile::threadTime()
 
 ConversionProfile::Step::Step(QStringView name)
 {
+    // Every pass and every rule of a converter starts a step: where a conversion
+    // past its time bound stops.
+    ConversionBudget::checkpoint();
     if (!currentObserver)
         return;
     name_ = name.toString();

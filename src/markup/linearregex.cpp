@@ -1,5 +1,7 @@
 #include "markup/linearregex.h"
 
+#include "markup/conversionbudget.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -1871,6 +1873,7 @@ QList<RegexMatch> LinearRegex::matches(const QString &text) const
     qsizetype position = 0;
     QList<TextRange> ranges;
     while (position <= text.size() && matcher.find(position, &ranges)) {
+        ConversionBudget::checkpoint();
         const TextRange whole = ranges.at(0);
         result.append(RegexMatch(text, ranges));
         if (whole.length == 0) {
@@ -1947,6 +1950,8 @@ template <typename Search> auto watched(const Regex &regex, Search &&search)
 
 std::optional<RegexMatch> LinearRegex::firstMatch(const QString &text) const
 {
+    // Converters look for one match after another in loops of their own.
+    ConversionBudget::checkpoint();
     if (!program_)
         return std::nullopt;
     Matcher matcher(*program_, text);
@@ -2068,6 +2073,8 @@ QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, Reg
     out.reserve(text.size() + text.size() / 8);
     qsizetype copied = 0;
     for (const RegexMatch &match : found) {
+        // A replacement may convert the text it is given again.
+        ConversionBudget::checkpoint();
         const TextRange whole = match.range(0);
         out += QStringView(text).mid(copied, whole.location - copied);
         out += replacement(match);

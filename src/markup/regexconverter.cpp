@@ -1,15 +1,18 @@
 #include "markup/regexconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 
 #include "platform/log.h"
 #include "platform/userdefaults.h"
+#include "shared/htmlescape.h"
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -211,75 +214,36 @@ void RegexConverter::simpleHTMLEntityEscape()
 {
     // One pass gives what five successive replace-alls give: "&" goes first there,
     // so no reference written by a later step is escaped again.
-    QString out;
-    out.reserve(str.size() + str.size() / 8);
-    for (const QChar c : std::as_const(str)) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    str = out;
+    str = HtmlEscape::escaped(str, HtmlEscape::Quotes::Numeric);
 }
 
 QString RegexConverter::htmlentities(const QString &text)
 {
+    // The escapes of text and double-quoted values, and the German letters by name.
+    static constexpr struct
+    {
+        char16_t letter;
+        const char *name;
+    } named[] = {{u'\u00E4', "&auml;"}, {u'\u00F6', "&ouml;"}, {u'\u00FC', "&uuml;"},
+                 {u'\u00C4', "&Auml;"}, {u'\u00D6', "&Ouml;"}, {u'\u00DC', "&Uuml;"},
+                 {u'\u00DF', "&szlig;"}};
     QString out;
     out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case 0x00E4:
-            out += QLatin1String("&auml;");
-            break;
-        case 0x00F6:
-            out += QLatin1String("&ouml;");
-            break;
-        case 0x00FC:
-            out += QLatin1String("&uuml;");
-            break;
-        case 0x00C4:
-            out += QLatin1String("&Auml;");
-            break;
-        case 0x00D6:
-            out += QLatin1String("&Ouml;");
-            break;
-        case 0x00DC:
-            out += QLatin1String("&Uuml;");
-            break;
-        case 0x00DF:
-            out += QLatin1String("&szlig;");
-            break;
-        default:
-            out += c;
-        }
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'\u00C4' || c > u'\u00FC')
+            continue;
+        const auto found = std::find_if(std::begin(named), std::end(named),
+                                        [c](const auto &entry) { return entry.letter == c; });
+        if (found == std::end(named))
+            continue;
+        HtmlEscape::append(out, QStringView(text).sliced(copied, i - copied),
+                           HtmlEscape::Quotes::Double);
+        out += QLatin1StringView(found->name);
+        copied = i + 1;
     }
+    HtmlEscape::append(out, QStringView(text).sliced(copied), HtmlEscape::Quotes::Double);
     return out;
 }
 
@@ -354,6 +318,7 @@ QString RegexConverter::replaceRanges(const QString &text, QList<RangeReplacemen
     out.reserve(text.size() + std::max<qsizetype>(extra, 0));
     qsizetype at = 0;
     for (const RangeReplacement &r : std::as_const(replacements)) {
+        ConversionBudget::checkpoint();
         if (!r.range.isFound() || r.range.location < at || r.range.end() > text.size())
             continue; // overlapping or outside the text: not a place we can write
         out += QStringView(text).mid(at, r.range.location - at);

@@ -279,6 +279,41 @@ TEST_F(BatchExportTest, LinksPlantedWhereWorkFoldersHadFixedNamesAreNeverFollowe
     expectNoLeftovers();
 }
 
+// A conversion that fails (here: past its time limit) gives no document: a quick
+// export says it failed, and a batch export names the note and the reason.
+TEST_F(BatchExportTest, FailedConversionGivesNoDocumentAndIsReported)
+{
+    note("a.txt", "# Title\n\nSome *text*");
+    note("b.txt", "More *text*");
+    const std::chrono::milliseconds saved = ConversionDriver::builtinTimeLimit();
+    ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0));
+    const bool quickExported = DocumentExporter::quickExportForFile(
+        notebook.filePath("a.txt"), "html", out("quick.html"), "markdown");
+    const BatchExport::Result separate =
+        BatchExport(request("html", {"a.txt", "b.txt"}, false, "markdown")).run();
+    const BatchExport::Result book =
+        BatchExport(request("epub", {"a.txt", "b.txt"}, true, "markdown")).run();
+    ConversionDriver::setBuiltinTimeLimit(saved);
+
+    EXPECT_FALSE(quickExported);
+    EXPECT_FALSE(FileManager::fileExists(out("quick.html")));
+    const QString message = ConversionDriver::timedOutConversionText();
+    EXPECT_EQ(separate.succeeded, 0);
+    ASSERT_EQ(separate.failures.size(), 2);
+    EXPECT_EQ(separate.failures.at(0).note, "a");
+    EXPECT_EQ(separate.failures.at(1).note, "b");
+    for (const auto &failure : separate.failures)
+        EXPECT_TRUE(failure.reason.contains(message)) << failure.reason.toStdString();
+    EXPECT_FALSE(FileManager::fileExists(out("a.html")));
+    EXPECT_FALSE(FileManager::fileExists(out("b.html")));
+    EXPECT_EQ(book.succeeded, 0);
+    ASSERT_EQ(book.failures.size(), 1);
+    EXPECT_TRUE(book.failures.first().reason.contains(message))
+        << book.failures.first().reason.toStdString();
+    EXPECT_FALSE(FileManager::fileExists(out("Joined.epub")));
+    expectNoLeftovers();
+}
+
 // Two runs at once, as from two windows, and a quick export beside them: the second
 // run goes from start to end while the first has its notes staged, and each document
 // holds its own notes.

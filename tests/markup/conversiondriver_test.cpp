@@ -1,4 +1,5 @@
 #include "markup/bbcode/bbcodeconverter.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversiondriver.h"
 #include "markup/criticmarkupstyles.h"
 #include "markup/markdown/markdownconverter.h"
@@ -11,9 +12,11 @@
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -365,6 +368,156 @@ TEST_F(DriverTest, ConversionOutOfMemoryFailsAloneAndSaysSo)
     // And the next conversion works.
     EXPECT_EQ(ConversionDriver::builtinConversion(u"|a|b|"_qs, u"textile"_qs),
               TextileConverter(u"|a|b|"_qs).transform());
+}
+
+// The built-in time limit, set for a test and given back afterwards.
+class BuiltinTimeLimit
+{
+public:
+    explicit BuiltinTimeLimit(std::chrono::milliseconds limit)
+        : saved_(ConversionDriver::builtinTimeLimit())
+    {
+        ConversionDriver::setBuiltinTimeLimit(limit);
+    }
+    ~BuiltinTimeLimit() { ConversionDriver::setBuiltinTimeLimit(saved_); }
+
+private:
+    std::chrono::milliseconds saved_;
+};
+
+// A note that every converter works on for a while: headings, lists, quotes,
+// emphasis and links in each language's marks.
+QString busyNote()
+{
+    QString note;
+    for (int i = 0; i < 200; ++i)
+        note += u"h2. Title %1\n\n# Heading\n\n== Head ==\n\n* one *two* [b]x[/b]\n"
+                u"> quoted ''it'' [[Link]] \"a\":http://e.org\n\n"_qs.arg(i);
+    return note;
+}
+
+// The languages a converter converts: all but HTML, which is its own fragment.
+QStringList convertingLanguages()
+{
+    QStringList languages = ConversionDriver::markupLanguageIdentifiers();
+    languages.removeAll(u"html"_qs);
+    return languages;
+}
+
+TEST_F(DriverTest, ConversionPastTheTimeLimitFailsAloneAndSaysSo)
+{
+    const QString note = busyNote();
+    for (const QString &language : convertingLanguages()) {
+        LogCapture log;
+        QString failure = u"not set"_qs;
+        QString html;
+        {
+            // A limit that is over before the first pass.
+            const BuiltinTimeLimit limit(0ms);
+            html = ConversionDriver::builtinConversion(note, language, &failure);
+        }
+        EXPECT_EQ(html, ConversionDriver::timedOutConversionText()) << qPrintable(language);
+        EXPECT_EQ(failure, ConversionDriver::timedOutConversionText()) << qPrintable(language);
+        EXPECT_TRUE(log.contains(
+            u"The %1 converter was stopped after 0 ms on a note of %2 characters"_qs.arg(language)
+                .arg(note.size())))
+            << qPrintable(language);
+        // Within the limit the same note converts, and says it did not fail.
+        const QString converted = ConversionDriver::builtinConversion(note, language, &failure);
+        EXPECT_TRUE(failure.isEmpty()) << qPrintable(language);
+        EXPECT_NE(converted, ConversionDriver::timedOutConversionText()) << qPrintable(language);
+        EXPECT_TRUE(converted.contains(u"<"_qs)) << qPrintable(language);
+    }
+}
+
+TEST_F(DriverTest, LongConversionIsStoppedAtTheLimit)
+{
+    // Four MB of the busy note: every converter takes a large multiple of 20 ms on
+    // it, and is stopped on the way.
+    QString note;
+    while (note.size() < 4 * 1024 * 1024)
+        note += busyNote();
+    for (const QString &language : convertingLanguages()) {
+        QString failure;
+        const BuiltinTimeLimit limit(20ms);
+        EXPECT_EQ(ConversionDriver::builtinConversion(note, language, &failure),
+                  ConversionDriver::timedOutConversionText())
+            << qPrintable(language);
+        EXPECT_EQ(failure, ConversionDriver::timedOutConversionText()) << qPrintable(language);
+    }
+}
+
+TEST_F(DriverTest, AllocationFailureInsideAPassFailsTheConversionAlone)
+{
+    const QString note = busyNote();
+    for (const QString &language : convertingLanguages()) {
+        LogCapture log;
+        QString failure;
+        // Past the first pass, where the work on the note has begun.
+        ConversionBudget::failAllocationAtCheckpointForTesting(3);
+        const QString html = ConversionDriver::builtinConversion(note, language, &failure);
+        ConversionBudget::failAllocationAtCheckpointForTesting(0);
+        EXPECT_EQ(html, ConversionDriver::failedConversionText()) << qPrintable(language);
+        EXPECT_EQ(failure, ConversionDriver::failedConversionText()) << qPrintable(language);
+        EXPECT_TRUE(log.contains(
+            u"The %1 converter ran out of memory on a note of %2 characters"_qs.arg(language).arg(
+                note.size())))
+            << qPrintable(language);
+    }
+    // The failure was the conversion's alone: the next one gives the converter's
+    // own answer.
+    QString failure = u"not set"_qs;
+    EXPECT_EQ(ConversionDriver::builtinConversion(note, u"textile"_qs, &failure),
+              TextileConverter(note).transform());
+    EXPECT_TRUE(failure.isEmpty());
+}
+
+TEST_F(DriverTest, TransformStringTellsAFailedConversionFromItsHtml)
+{
+    UserDefaults::standard().setBool(true, builtinKey);
+    const QString note = u"Some *text* {++added++}"_qs;
+    QString failure = u"not set"_qs;
+    const QString html = ConversionDriver::transformString(note, u"markdown"_qs, true, &failure);
+    EXPECT_TRUE(failure.isEmpty());
+    EXPECT_EQ(html, ConversionDriver::transformString(note, u"markdown"_qs, true));
+    {
+        const BuiltinTimeLimit limit(0ms);
+        // The message comes back as it is, without the CriticMarkup post-pass.
+        EXPECT_EQ(ConversionDriver::transformString(note, u"markdown"_qs, true, &failure),
+                  ConversionDriver::timedOutConversionText());
+    }
+    EXPECT_EQ(failure, ConversionDriver::timedOutConversionText());
+}
+
+// The command-line converter, under a limit of address space too small for the
+// conversion of its note.
+TEST(ConvertProgram, ConversionOutOfMemoryEndsWithAStatusAndAMessage)
+{
+    const QString program = QCoreApplication::applicationDirPath() + u"/lorewick-convert"_qs;
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << qPrintable(program);
+    // Eight million table cells on one line: the program starts in less than 64 MB
+    // and reads the note in 24 MB more, but the converter's rows and cells need
+    // hundreds of MB.
+    const QByteArray note(8 * 1024 * 1024, '|');
+    QProcess convert;
+    convert.setChildProcessModifier([] {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t(160) * 1024 * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    convert.start(program, {u"textile"_qs});
+    ASSERT_TRUE(convert.waitForStarted());
+    convert.write(note);
+    convert.closeWriteChannel();
+    ASSERT_TRUE(convert.waitForFinished(120000));
+    EXPECT_EQ(convert.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(convert.exitCode(), 1);
+    EXPECT_TRUE(convert.readAllStandardOutput().isEmpty());
+    const QByteArray errors = convert.readAllStandardError();
+    EXPECT_TRUE(errors.endsWith(
+        "\nlorewick-convert: " + ConversionDriver::failedConversionText().toUtf8() + "\n"))
+        << errors.constData();
 }
 
 TEST_F(DriverTest, ZephylAndWikitextWriteInPageLinksInTheScriptForm)

@@ -1,12 +1,14 @@
 #include "markup/markdown/markdownconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
 
 #include "platform/log.h"
 #include "platform/userdefaults.h"
+#include "shared/htmlescape.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -821,7 +823,10 @@ QString MarkdownConverter::transform()
         try {
             (this->*step.pass)();
         } catch (const std::bad_alloc &) {
-            // Out of memory the conversion as a whole fails (see ConversionDriver).
+            // Out of memory or time the conversion as a whole fails (see
+            // ConversionDriver).
+            throw;
+        } catch (const ConversionBudget::Exceeded &) {
             throw;
         } catch (const std::exception &e) {
             Log::message(withArg(step.logText, QString::fromLocal8Bit(e.what())));
@@ -1196,24 +1201,7 @@ void MarkdownConverter::restoreListBullets()
 
 QString MarkdownConverter::hardenHTML(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return HtmlEscape::escaped(text, HtmlEscape::Quotes::Kept);
 }
 
 namespace {
@@ -1221,18 +1209,7 @@ namespace {
 // Appends `text` as hardenHTML writes it: "&", ">" and "<" as references.
 void appendHardened(QString &out, QStringView text)
 {
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c != u'&' && c != u'>' && c != u'<')
-            continue;
-        out += text.sliced(copied, i - copied);
-        out += c == u'&'   ? QLatin1String("&amp;")
-               : c == u'>' ? QLatin1String("&gt;")
-                           : QLatin1String("&lt;");
-        copied = i + 1;
-    }
-    out += text.sliced(copied);
+    HtmlEscape::append(out, text, HtmlEscape::Quotes::Kept);
 }
 
 // The decimal digits of a number, written into `digits` (room for 20), and their count.
@@ -2269,6 +2246,8 @@ void MarkdownConverter::quoteBlockFormatting()
         // the next one to find.
         if (!mayHoldQuote(str))
             return;
+        // Each round converts the inner text of every quote again.
+        ConversionBudget::checkpoint();
         if (done > 0) {
             if (bound < 0)
                 bound = original.count(u'>') + 1;

@@ -1,6 +1,7 @@
 #include "markup/textile/textileconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/linearregex.h"
@@ -1055,6 +1056,8 @@ QString TextileConverter::formattedTableRowsFromArray(const QList<QStringList> &
 
         html += QStringLiteral("\t<tr>\n");
         for (const QString &cellText : std::as_const(row)) {
+            // A row may hold millions of cells.
+            ConversionBudget::checkpoint();
             CellAttributes cell{QStringLiteral("td"), QString()};
             QString text = cellText;
             const qsizetype split = cellText.indexOf(QStringLiteral(". "));

@@ -386,3 +386,21 @@ TEST_F(PreviewPicturesTest, APictureThePageDoesNotShowIsNotRead)
         EXPECT_EQ(opened, QStringList{QStringLiteral("a b.png")});
     }
 }
+
+// A conversion that fails shows its short message where the note's page would be.
+TEST(PreviewPageTest, AFailedConversionShowsItsMessageInsteadOfThePage)
+{
+    UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
+    PreviewRenderer::Request request;
+    request.text = QStringLiteral("# Heading\n\nSome *text*\n");
+    request.language = QStringLiteral("markdown");
+    const std::chrono::milliseconds saved = ConversionDriver::builtinTimeLimit();
+    ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0));
+    const QString page = PreviewRenderer::makePage(request);
+    ConversionDriver::setBuiltinTimeLimit(saved);
+    EXPECT_EQ(page,
+              PreviewPage::pageWithStyle(QString(), ConversionDriver::timedOutConversionText()));
+    EXPECT_FALSE(page.contains(QStringLiteral("<h1>"))) << page.toStdString();
+    // Within the limit the same note gives its page.
+    EXPECT_TRUE(PreviewRenderer::makePage(request).contains(QStringLiteral("<h1>Heading</h1>")));
+}

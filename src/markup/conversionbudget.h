@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+
+// How long a built-in conversion may run. The converters pass a checkpoint at every
+// pass, every rule and every match a search finds; past the conversion's deadline
+// the checkpoint throws, and the conversion fails as a whole instead of holding its
+// thread (and the preview, an export or the command-line converter waiting for it)
+// for as long as a hostile note takes.
+//
+// Thread rules: the deadline belongs to the calling thread; a thread without a
+// scope converts without a bound.
+class ConversionBudget
+{
+public:
+    // What a checkpoint past the deadline throws. It is no std::exception: the
+    // passes that log an exception and go on with the next pass must not go on
+    // after this one.
+    struct Exceeded
+    {
+    };
+
+    // While a scope lives, the conversions on its thread end `limit` from now (or
+    // at an enclosing scope's deadline, if that comes first).
+    class Scope
+    {
+    public:
+        explicit Scope(std::chrono::milliseconds limit);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        bool previousLimited_;
+        std::chrono::steady_clock::time_point previousDeadline_;
+        int previousUntilClock_;
+    };
+
+    // Throws Exceeded past the deadline of the calling thread. Cheap: the clock is
+    // read at one checkpoint in many.
+    static void checkpoint();
+
+    // For tests: the `count`th checkpoint from now on the calling thread throws
+    // std::bad_alloc, as an allocation inside a pass does when memory runs out;
+    // 0 turns it off.
+    static void failAllocationAtCheckpointForTesting(int count);
+};
