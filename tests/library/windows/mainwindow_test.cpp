@@ -142,6 +142,7 @@ TEST_F(MainWindowTest, SelectingANotebookFillsTheList)
     MainWindow &w = open();
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
+    waitForListing();
     EXPECT_EQ(listed(), QStringList{"Plan.txt"});
     EXPECT_EQ(w.notebookPopup()->currentIndex(), 1);
 
@@ -209,6 +210,7 @@ TEST_F(MainWindowTest, LastStateRoundTrip)
     {
         MainWindow &w = open();
         QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+        waitForListing();
         selectRow(0);
         NotificationCenter::defaultCenter().post("PREF_SAVA_LAST_STATE");
         EXPECT_EQ(defaults().integerForKey("SAVE_LAST_STATE_NOTEBOOK"), 1);
@@ -233,8 +235,10 @@ TEST_F(MainWindowTest, NotebookRemembersItsLastNote)
     MainWindow &w = open();
     selectRow(2);
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    waitForListing();
     EXPECT_TRUE(w.theCurrentFileName()->text().isEmpty());
     QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+    waitForListing();
     EXPECT_EQ(w.theCurrentFileName()->text(), "Note 10");
 }
 
@@ -315,6 +319,7 @@ TEST_F(MainWindowTest, OverflowSlotShowsANotebookBeyondTheButtons)
     EXPECT_EQ(w.navigationView()->getNumberOfRows(), 10);
     EXPECT_EQ(w.navigationView()->selectedIndex(), 9);
     EXPECT_EQ(w.navigationView()->toolTipForButtonAtRow(9), "Book 10");
+    waitForListing();
     EXPECT_EQ(listed(), QStringList{"Deep.txt"});
     // Clicking the slot resolves the notebook by its tool tip.
     QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
@@ -356,6 +361,7 @@ TEST_F(MainWindowTest, AMissingNotebookFolderIsReported)
     const qsizetype before = alerts.requests().size();
     NotificationCenter::defaultCenter().post(ReloadFilesForSelectedNoticeBlockNotification);
     EXPECT_EQ(alerts.requests().size(), before + 1);
+    waitForListing();
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_TRUE(w.theEditor()->isReadOnly());
 }
@@ -406,6 +412,7 @@ TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
     const qsizetype asked = alerts.requests().size();
     EXPECT_GE(asked, 1);
     EXPECT_TRUE(FileFlags::isImmutable(dir.filePath("Work")));
+    waitForListing();
     EXPECT_EQ(listed(), QStringList{"Plan.txt"}); // the listing goes on
     // Listed again without leaving: not asked again.
     NotificationCenter::defaultCenter().post(ReloadFilesForSelectedNoticeBlockNotification);
@@ -552,6 +559,7 @@ TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.three));
         // A switch lists the other notebook.
         QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+        waitForListing();
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.one));
         // A note going away behind the program's back.
         ASSERT_TRUE(QFile::remove(dir.filePath("Work/Plan.txt")));
@@ -804,6 +812,7 @@ TEST_F(MainWindowTest, AListingWithoutTheShownNoteSavesAndLetsItGo)
     typeText(" saved");
     defaults().setString("md", "defaultFileExtensionForEntries");
     NotificationCenter::defaultCenter().post(ReloadFilesForSelectedNoticeBlockNotification);
+    waitForListing();
     EXPECT_EQ(listed(), QStringList());
     EXPECT_FALSE(w.session().hasNote());
     EXPECT_EQ(readFile(journal("note 2.txt")), "two saved");
