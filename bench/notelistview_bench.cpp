@@ -1,6 +1,7 @@
 // The note list of a big notebook through the real model, delegate and view, and
 // the whole main window opening on it and switching to it: how long from choosing
-// the notebook until its list is painted, for a notebook of one note and of 10,000.
+// the notebook until its list is painted, and the longest the window waits meanwhile,
+// for a notebook of one note and of 10,000.
 
 #include "editor/editordefaults.h"
 #include "library/notebooks/notebookswitcher.h"
@@ -16,13 +17,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -112,12 +118,35 @@ void openWindow(benchmark::State &state)
 }
 BENCHMARK(openWindow)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs the window's events until `done()`, ticking every millisecond; the largest gap
+// between two ticks (or from the start to the first tick, or from the last to the end)
+// in milliseconds.
+double longestStall(const QElapsedTimer &clock, const std::function<bool()> &done)
+{
+    qint64 last = clock.elapsed();
+    qint64 largest = last;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        largest = qMax(largest, now - last);
+        last = now;
+    });
+    ticker.start(1);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    ticker.stop();
+    return double(qMax(largest, clock.elapsed() - last));
+}
+
 // Choosing the notebook in the window's notebook menu, coming from a one-note
-// notebook, until the window is painted again.
+// notebook, until its list is in and the window is painted again. "stall_ms" is the
+// longest the window's events waited meanwhile (the choice itself included), the
+// median of the runs; "worst_stall_ms" the worst.
 void switchNotebook(benchmark::State &state)
 {
+    const int notes = int(state.range(0));
     const QString small = notebookOf(1);
-    const QString folder = notebookOf(int(state.range(0)));
+    const QString folder = notebookOf(notes);
     useNotebooks({small, folder});
     MainWindow window;
     window.resize(1200, 800);
@@ -125,22 +154,42 @@ void switchNotebook(benchmark::State &state)
     window.show();
     QApplication::processEvents();
     QComboBox *menu = window.notebookPopup();
+    const auto listedCount = [&window](int count) {
+        return [&window, count] {
+            return !window.noteList().isListing() && window.noteList().files().size() == count;
+        };
+    };
+    std::vector<double> stalls;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         menu->setCurrentIndex(1);
         window.notebookSwitcher().selectFromPopup(menu);
-        QApplication::processEvents();
+        stalls.push_back(longestStall(clock, listedCount(notes)));
         window.repaint();
         state.PauseTiming();
         menu->setCurrentIndex(0);
         window.notebookSwitcher().selectFromPopup(menu);
-        QApplication::processEvents();
+        QElapsedTimer back;
+        back.start();
+        longestStall(back, listedCount(1));
         state.ResumeTiming();
     }
     if (window.noteList().files().size() != 1)
         state.SkipWithError("the switch back did not happen");
-    state.counters["notes"] = double(state.range(0));
+    std::vector<double> sorted = stalls;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["notes"] = double(notes);
+    state.counters["stall_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    state.counters["worst_stall_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters["first_stall_ms"] = stalls.empty() ? 0 : stalls.front();
 }
-BENCHMARK(switchNotebook)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(switchNotebook)
+    ->Arg(1)
+    ->Arg(10000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

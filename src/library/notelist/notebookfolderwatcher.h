@@ -34,6 +34,9 @@ public:
         std::function<QStringList(const QString &folder)> listing;
         // True while the list shows search hits rather than the whole notebook.
         std::function<bool()> showsSearchHits;
+        // True while a listing of the notebook is on its way: it shows the folder
+        // as that listing finds it.
+        std::function<bool()> listingPending;
         // Shows this listing of the whole notebook, keeping the open note.
         std::function<void(const QStringList &files)> relist;
     };

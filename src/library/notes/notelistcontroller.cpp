@@ -21,7 +21,18 @@ QString localized(const char *key)
 {
     return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
 }
+
+std::function<void()> &beforeListing()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 } // namespace
+
+void NoteListController::setBeforeListingForTesting(std::function<void()> hook)
+{
+    beforeListing() = std::move(hook);
+}
 
 NoteListController::NoteListController(UserDefaults &defaults, NotebookStore &notebooks,
                                        NoteSession &session, QListView *view, QObject *parent)
@@ -59,8 +70,9 @@ void NoteListController::show(const QStringList &files, bool markShownNote)
     const NoteRowSettings settings = NoteRowSettings::fromDefaults(defaults_);
     const QFont font = NoteListDelegate::titleFont(settings.titleFontSize);
     programSelection_ = true;
+    listedFolder_ = notebooks_.savePath();
     model_->setFiles(
-        notebooks_.savePath(), files, settings,
+        listedFolder_, files, settings,
         [font](const QString &text) { return QFontMetricsF(font).horizontalAdvance(text); },
         markShownNote ? session_.title() : QString(), markShownNote ? session_.colorLabel() : 0);
     programSelection_ = false;
@@ -85,41 +97,116 @@ void NoteListController::takeDragDropEntryFormat()
         model_->setDragDropEntryFormat(*format);
 }
 
-void NoteListController::listNotebook()
+void NoteListController::requestListing(Listed listed)
+{
+    const QString folder = notebooks_.savePath();
+    if (folder != listedFolder_) {
+        // Rows of the notebook left would open notes of the one shown.
+        programSelection_ = true;
+        model_->clear();
+        programSelection_ = false;
+        listedFolder_ = folder;
+    }
+    auto pending = std::make_shared<Listed>(std::move(listed));
+    pendingListing_ = pending;
+    const QString extension = NoteFile::defaultExtension(defaults_);
+    listing_.run(
+        [folder, extension, hook = beforeListing()](const BackgroundWork::CancelFlag &cancel) {
+            if (hook)
+                hook();
+            if (cancel->load() || folder.isEmpty())
+                return QStringList();
+            return NoteListing::notesInFolder(folder, extension);
+        },
+        [this, pending](const QStringList &files) {
+            if (pendingListing_ == pending)
+                takeListing(files);
+        });
+}
+
+void NoteListController::dropListing()
+{
+    listing_.cancel();
+    pendingListing_.reset();
+}
+
+void NoteListController::takeListing(const QStringList &files)
+{
+    const std::shared_ptr<Listed> pending = std::exchange(pendingListing_, nullptr);
+    (*pending)(files);
+}
+
+void NoteListController::afterListing(std::function<void()> then)
+{
+    if (!pendingListing_) {
+        then();
+        return;
+    }
+    // The listing on its way keeps its place: its return looks for this one.
+    Listed listed = std::move(*pendingListing_);
+    *pendingListing_ = [listed = std::move(listed),
+                        then = std::move(then)](const QStringList &files) {
+        listed(files);
+        then();
+    };
+}
+
+void NoteListController::finishListing()
+{
+    if (!pendingListing_)
+        return;
+    listing_.cancel();
+    takeListing(notesIn(notebooks_.savePath()));
+}
+
+bool NoteListController::letGoOfShownNote()
 {
     if (!session_.close())
-        return;
+        return false;
     selectQuietly(-1);
     shownFile_.clear();
     if (noteLetGo_)
         noteLetGo_();
-
-    const QString folder = notebooks_.savePath();
-    checkFolder(folder);
+    checkFolder(notebooks_.savePath());
     takeDragDropEntryFormat();
-    show(notesIn(folder), false);
+    return true;
+}
+
+void NoteListController::listNotebook()
+{
+    if (letGoOfShownNote())
+        requestListing([this](const QStringList &files) { show(files, false); });
 }
 
 void NoteListController::relistNotebook()
 {
     const QString folder = notebooks_.savePath();
-    const QStringList files = notesIn(folder);
-    if (!session_.hasNote() || session_.folder() != folder ||
-        !files.contains(session_.fileName())) {
+    if (!session_.hasNote() || session_.folder() != folder) {
         listNotebook();
         return;
     }
-    // Nothing about the note changed: the user goes on writing in it, and finds it
-    // in the list where it is now.
-    checkFolder(folder);
-    takeDragDropEntryFormat();
-    relistKeepingShownNote(files);
-    if (shownRow() >= 0)
-        view_->scrollTo(model_->index(shownRow()));
+    requestListing([this, folder](const QStringList &files) {
+        // The note shown when the listing lands counts: the user may have chosen
+        // another meanwhile.
+        if (!session_.hasNote() || session_.folder() != folder ||
+            !files.contains(session_.fileName())) {
+            if (letGoOfShownNote())
+                show(files, false);
+            return;
+        }
+        // Nothing about the note changed: the user goes on writing in it, and finds it
+        // in the list where it is now.
+        checkFolder(folder);
+        takeDragDropEntryFormat();
+        relistKeepingShownNote(files);
+        if (shownRow() >= 0)
+            view_->scrollTo(model_->index(shownRow()));
+    });
 }
 
 void NoteListController::listNotebookSelecting(const QString &fileName)
 {
+    dropListing();
     const int previous = selectedRow();
     const QStringList files = notesIn(notebooks_.savePath());
     show(files, true);
@@ -130,11 +217,13 @@ void NoteListController::listNotebookSelecting(const QString &fileName)
 
 void NoteListController::listFiles(const QStringList &files)
 {
+    dropListing();
     show(files, true);
 }
 
 void NoteListController::relistKeepingShownNote(const QStringList &files)
 {
+    dropListing();
     // Never another note behind the user: only the open one is selected again.
     show(files, true);
     shownFile_ = session_.hasNote() ? session_.fileName() : QString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/backgroundwork.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -15,6 +17,12 @@ class UserDefaults;
 // and every way of listing it again (the whole notebook, a search's hits, a rescan
 // of the folder). A row the user selects is announced with rowChosen; rows the
 // program selects while relisting are not.
+//
+// The whole notebook is listed on the pool (a folder of thousands of notes takes
+// longer to read and sort than a frame); the newest listing asked for is the one
+// shown, and what was to follow an overtaken one is dropped with it. Until it comes
+// the list shows no rows of another folder: a row chosen meanwhile opens a note of
+// the notebook shown.
 class NoteListController : public QObject
 {
     Q_OBJECT
@@ -36,12 +44,23 @@ public:
     QStringList notesIn(const QString &folder) const;
 
     // Closes the shown note and lists the whole notebook with no row selected;
-    // nothing changes when the note's edit could not be written.
+    // nothing changes when the note's edit could not be written. The note is
+    // closed at once; the rows follow once the folder is read.
     void listNotebook();
     // Lists the whole notebook afresh (its rows restyled, or the notebooks changed):
     // the shown note stays shown and selected when it is listed still; otherwise
-    // as listNotebook().
+    // as listNotebook(), once the listing shows it is not.
     void relistNotebook();
+    // Whether a listing of the whole notebook is on its way.
+    bool isListing() const { return pendingListing_ != nullptr; }
+    // Runs `then` once the listing on its way is shown, now when none is; dropped
+    // with that listing when a newer one overtakes it.
+    void afterListing(std::function<void()> then);
+    // Reads the folder of the listing on its way here and now, and shows it (the
+    // window being set up, before it is shown).
+    void finishListing();
+    // Runs on the pool thread before each listing's read of the folder.
+    static void setBeforeListingForTesting(std::function<void()> hook);
     // Lists the whole notebook and selects the note of that file name (when it is
     // not there, the row selected before stays selected).
     void listNotebookSelecting(const QString &fileName);
@@ -77,7 +96,17 @@ Q_SIGNALS:
     void rowChosen(int row);
 
 private:
+    using Listed = std::function<void(const QStringList &files)>;
     void show(const QStringList &files, bool markShownNote);
+    // Lists the open notebook's folder on the pool; `listed` shows the outcome.
+    void requestListing(Listed listed);
+    // A listing shown by other means (search hits, one read here) is newer than
+    // the one on its way.
+    void dropListing();
+    void takeListing(const QStringList &files);
+    // Closes the shown note (false when its edit could not be written) and leaves
+    // the list with no row selected.
+    bool letGoOfShownNote();
     void checkFolder(const QString &folder);
     void takeDragDropEntryFormat();
 
@@ -91,4 +120,9 @@ private:
     bool programSelection_ = false;
     // By name: a relist moves the rows under it.
     QString shownFile_;
+    // The folder whose notes the rows are.
+    QString listedFolder_;
+    LatestRequest listing_{this};
+    // What shows the listing on its way; null when none is.
+    std::shared_ptr<Listed> pendingListing_;
 };

@@ -345,6 +345,7 @@ void MainWindow::init()
     watchHooks.folder = [this] { return store_->savePath(); };
     watchHooks.listing = [this](const QString &folder) { return noteList_->notesIn(folder); };
     watchHooks.showsSearchHits = [this] { return nameField_->showsSearchHits(); };
+    watchHooks.listingPending = [this] { return noteList_->isListing(); };
     watchHooks.relist = [this](const QStringList &files) {
         noteList_->relistKeepingShownNote(files);
     };
@@ -640,6 +641,10 @@ void MainWindow::saveLastState()
 
 void MainWindow::rememberLastSelection()
 {
+    // A notebook left before its listing came in had no note chosen in it: the one
+    // remembered for it stays.
+    if (noteList_->isListing() && ui->noteNameField->text().isEmpty())
+        return;
     store_->rememberLastSelection(ui->noteNameField->text());
 }
 
@@ -648,7 +653,8 @@ void MainWindow::loadRememberedLastSelection()
     const QString title = store_->rememberedLastSelection();
     if (title.isEmpty())
         return;
-    noteList_->selectFile(title + QLatin1Char('.') + NoteFile::defaultExtension(defaults_));
+    const QString fileName = title + QLatin1Char('.') + NoteFile::defaultExtension(defaults_);
+    noteList_->afterListing([this, fileName] { noteList_->selectFile(fileName); });
 }
 
 void MainWindow::updateEditInPulldownWithExternalApp()
@@ -686,10 +692,15 @@ void MainWindow::restoreLastNotebookAndNote()
     notebookMenuInit();
     ui->navigationView->selectButtonAtRow(-1);
     const int index = LastState::notebookToRestore(defaults_, ui->notebookPopup->count());
-    if (index < 0)
+    // The window is not shown yet: the user finds it with the notebook listed and the
+    // note they left open.
+    if (index < 0) {
+        noteList_->finishListing();
         return;
+    }
     ui->notebookPopup->setCurrentIndex(index);
     switcher_->selectFromPopup(nullptr);
+    noteList_->finishListing();
     const QString file = LastState::fileToRestore(defaults_, noteList_->files(),
                                                   NoteFile::defaultExtension(defaults_));
     if (!file.isNull())

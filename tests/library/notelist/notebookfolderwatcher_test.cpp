@@ -113,6 +113,7 @@ TEST_F(NotebookFolderWatcherTest, ReactivationRescansInEveryState)
 
     // Just after a notebook switch: the new folder is the one scanned and watched.
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    TestSupport::waitForListing(w);
     ASSERT_EQ(listed(), QStringList{"Plan.txt"});
     EXPECT_EQ(w.folderWatcher().watchedFolders(), QStringList{dir.filePath("Work")});
     w.windowDidResignMain();

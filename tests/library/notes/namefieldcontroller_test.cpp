@@ -158,6 +158,7 @@ TEST_F(NameFieldTest, EmptyingTheFieldListsTheWholeNotebookWithNothingSelected)
     ASSERT_EQ(selectedFile(), "Report.txt");
     field()->selectAll();
     QTest::keyClick(field(), Qt::Key_Backspace);
+    waitForListing();
     EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
     EXPECT_TRUE(selectedFile().isEmpty());
     EXPECT_TRUE(w.theEditor()->isReadOnly());
@@ -281,11 +282,13 @@ TEST_F(NameFieldTest, AnotherNotebookOrAFullListingDropsASearchStillRunning)
     ASSERT_TRUE(nameField().contentSearch().isRunning());
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
     EXPECT_FALSE(nameField().contentSearch().isRunning());
+    waitForListing();
     EXPECT_EQ(listed(), QStringList{"Plan.txt"});
     EXPECT_TRUE(field()->text().isEmpty());
 
     // Hits that come in for a list that was replaced are not put over it.
     QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+    waitForListing();
     nameField().contentSearch().setProgram(slowGrep("0.3"));
     typeInName("Rep");
     ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));

@@ -227,6 +227,7 @@ TEST_F(NoteActionsTest, DeletingAClickedRowKeepsTheSelectionAndTheOnlyNoteLeaves
 
     // The only note of a notebook.
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    waitForListing();
     ASSERT_EQ(listed(), QStringList{"Plan.txt"});
     selectRow(0);
     ASSERT_EQ(w.theEditor()->string(), "plan");
@@ -242,6 +243,7 @@ TEST_F(NoteActionsTest, DeletingAClickedRowKeepsTheSelectionAndTheOnlyNoteLeaves
 
     // Without any row to act on, the user is told and nothing happens.
     w.noteList().listNotebook();
+    waitForListing();
     alerts.queueResponse(AlertFirstButtonReturn);
     actions().fileCommands().moveNoteToTrash();
     EXPECT_EQ(alertTitles(alerts).last(),

@@ -372,6 +372,7 @@ TEST_F(WorstTimingTest, ANoteDeletedElsewhereWhileTypedIntoIsAskedAbout)
     ASSERT_EQ(bar->buttons().size(), 2);
     bar->buttons().at(0)->click(); // let it go
     QCoreApplication::processEvents();
+    waitForListing();
     EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(note("C.txt")));
     EXPECT_FALSE(window->noteList().files().contains("C.txt"));

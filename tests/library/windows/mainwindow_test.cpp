@@ -143,6 +143,7 @@ TEST_F(MainWindowTest, SelectingANotebookFillsTheList)
     MainWindow &w = open();
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
+    waitForListing();
     EXPECT_EQ(listed(), QStringList{"Plan.txt"});
     EXPECT_EQ(w.notebookPopup()->currentIndex(), 1);
 
@@ -210,6 +211,7 @@ TEST_F(MainWindowTest, LastStateRoundTrip)
     {
         MainWindow &w = open();
         QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+        waitForListing();
         selectRow(0);
         NotificationCenter::defaultCenter().post("SaveLastStateNotification");
         EXPECT_EQ(defaults().integerForKey("SAVE_LAST_STATE_NOTEBOOK"), 1);
@@ -234,8 +236,10 @@ TEST_F(MainWindowTest, NotebookRemembersItsLastNote)
     MainWindow &w = open();
     selectRow(2);
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    waitForListing();
     EXPECT_TRUE(w.noteNameField()->text().isEmpty());
     QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
+    waitForListing();
     EXPECT_EQ(w.noteNameField()->text(), "Note 10");
 }
 
@@ -329,6 +333,7 @@ TEST_F(MainWindowTest, OverflowSlotShowsANotebookBeyondTheButtons)
     EXPECT_EQ(w.navigationView()->getNumberOfRows(), 10);
     EXPECT_EQ(w.navigationView()->selectedIndex(), 9);
     EXPECT_EQ(w.navigationView()->toolTipForButtonAtRow(9), "Book 10");
+    waitForListing();
     EXPECT_EQ(listed(), QStringList{"Deep.txt"});
     // Clicking the slot resolves the notebook by its tool tip.
     QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
@@ -370,6 +375,7 @@ TEST_F(MainWindowTest, AMissingNotebookFolderIsReported)
     const qsizetype before = alerts.requests().size();
     NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
     EXPECT_EQ(alerts.requests().size(), before + 1);
+    waitForListing();
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_TRUE(w.theEditor()->isReadOnly());
 }
@@ -418,6 +424,7 @@ TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
     const qsizetype asked = alerts.requests().size();
     EXPECT_GE(asked, 1);
     EXPECT_TRUE(FileFlags::isImmutable(dir.filePath("Work")));
+    waitForListing();
     EXPECT_EQ(listed(), QStringList{"Plan.txt"}); // the listing goes on
     // Listed again without leaving: not asked again.
     NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
@@ -564,6 +571,7 @@ TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.three));
         // A switch lists the other notebook.
         QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+        waitForListing();
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.one));
         // A note going away behind the program's back.
         ASSERT_TRUE(QFile::remove(dir.filePath("Work/Plan.txt")));
@@ -816,6 +824,7 @@ TEST_F(MainWindowTest, AListingWithoutTheShownNoteSavesAndLetsItGo)
     typeText(" saved");
     defaults().setString("md", "defaultFileExtensionForEntries");
     NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    waitForListing();
     EXPECT_EQ(listed(), QStringList());
     EXPECT_FALSE(w.session().hasNote());
     EXPECT_EQ(readFile(journal("note 2.txt")), "two saved");

@@ -50,6 +50,13 @@ void typeText(MainWindow &window, const QString &text)
     editor->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor, text);
 }
+
+void waitForListing(MainWindow &window)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.noteList().isListing(); },
+                                TestSupport::patienceMs))
+        << "the notebook's listing did not come";
+}
 } // namespace TestSupport
 
 void MainWindowFixture::SetUp()

@@ -26,6 +26,9 @@ void selectRow(MainWindow &window, int row);
 void selectNote(MainWindow &window, const QString &fileName);
 // Types at the end of the main editor's text; the edit is not saved yet.
 void typeText(MainWindow &window, const QString &text);
+// Waits until the notebook's listing on its way (it is read on the pool) is shown;
+// one that does not come fails the running test.
+void waitForListing(MainWindow &window);
 } // namespace TestSupport
 
 // Fresh settings holding the editor's fall-backs, a fresh folder for the notebooks,
@@ -47,6 +50,7 @@ protected:
     void selectRow(int row) { TestSupport::selectRow(*window, row); }
     void selectNote(const QString &fileName) { TestSupport::selectNote(*window, fileName); }
     void typeText(const QString &text) { TestSupport::typeText(*window, text); }
+    void waitForListing() { TestSupport::waitForListing(*window); }
     // The notes the list shows, in its order.
     QStringList listed() const;
 
