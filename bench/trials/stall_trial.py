@@ -112,8 +112,9 @@ def summary(name, samples, results):
     worst = max(answered)
     over = sum(1 for w in answered if w > 50)
     results.append((name, statistics.median(answered), worst, over, len(answered)))
-    log("%-28s median %7.1f ms  worst %7.1f ms  over 50 ms: %3d of %d" %
-        (name, statistics.median(answered), worst, over, len(answered)))
+    worst_at = next(s[0] for s in samples if s[2] and s[1] == worst) - samples[0][0]
+    log("%-28s median %7.1f ms  worst %7.1f ms (%.2f s in)  over 50 ms: %3d of %d" %
+        (name, statistics.median(answered), worst, worst_at, over, len(answered)))
 
 
 def main():

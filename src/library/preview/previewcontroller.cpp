@@ -329,7 +329,8 @@ void PreviewController::countWholeText(const QString &text, const IncrementalCou
     countingRules_ = rules;
     counted_.invalidate();
     wordCount_.run(
-        [text, rules](const BackgroundWork::CancelFlag &) {
+        [text = text, rules](const BackgroundWork::CancelFlag &) mutable {
+            BackgroundWork::takeOwnCopy(text);
             runBeforeBackgroundCount();
             return IncrementalCount::counted(text, rules);
         },
