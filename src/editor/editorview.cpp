@@ -73,6 +73,7 @@ struct EditorView::BuiltText
 {
     DocumentRelease::Built document;
     QString lines; // the text, line feeds as line ends
+    QString spare; // see spareString_: empty, its room already in memory
     LineEndings::Style style = LineEndings::Style::LF;
     bool readsBack = false;     // readsBackAsItWentIn()
     QTextBlockFormat paragraph; // the format every block was given
@@ -520,6 +521,7 @@ void EditorView::showText(const QString &text)
         cachedString_ = lines;
         cacheValid_ = true;
     }
+    spareString_ = QString();
     string();
     cachedString_.reserve(cachedString_.size() +
                           std::max<qsizetype>(4096, cachedString_.size() / 64));
@@ -679,6 +681,10 @@ void EditorView::openText(const QString &text, qsizetype caret, std::function<vo
             // Room for the first keys, made here rather than by a copy of the
             // whole text at the first key.
             built->lines.reserve(lines.size() + std::max<qsizetype>(4096, lines.size() / 64));
+            // Written once here, so that its pages are the process's before the
+            // window's thread copies into it.
+            built->spare = QString(built->lines.capacity(), QChar(u' '));
+            built->spare.resize(0);
             built->paragraph = paragraph;
             built->document.reset(owned.release());
             return built;
@@ -743,6 +749,7 @@ void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltTe
     } else {
         cacheValid_ = false;
     }
+    spareString_ = std::move(built->spare);
     string();
     cachedString_.reserve(cachedString_.size() +
                           std::max<qsizetype>(4096, cachedString_.size() / 64));
@@ -934,6 +941,7 @@ void EditorView::documentContentsChanged(int position, int removed, int added)
     const QString after = textOfDocumentRange(from, newEnd);
     if (before == after)
         return; // formats only
+    ownCachedString();
     cachedString_.replace(from, before.size(), after);
     // Our own changes are recorded where they are made.
     if (editing_)
@@ -951,6 +959,30 @@ void EditorView::documentContentsChanged(int position, int removed, int added)
     const EditRange inserted{from + prefix, after.size() - prefix - suffix};
     replacer_->recordOutsideChange(inserted, before.mid(prefix, before.size() - prefix - suffix),
                                    undoText("UNDO_TYPING"));
+}
+
+void EditorView::ownCachedString()
+{
+    if (cachedString_.isDetached())
+        return;
+    // Work on the pool holds the text as it was (a save, a page of the preview). A
+    // copy into fresh memory costs a key of a long note a moment per megabyte, for
+    // the pages the system gives it: the copy goes into the spare buffer, whose
+    // pages are in memory already, and the text as it was becomes the spare, for
+    // the next time, once the work lets go of it.
+    const qsizetype room =
+        cachedString_.size() + std::max<qsizetype>(4096, cachedString_.size() / 64);
+    if (spareString_.isDetached() && spareString_.capacity() >= cachedString_.size() + 4096) {
+        spareString_.resize(0);
+        spareString_.append(cachedString_);
+        std::swap(spareString_, cachedString_);
+        return;
+    }
+    QString copy;
+    copy.reserve(room);
+    copy.append(cachedString_);
+    // The text as it was is the spare once the work lets go of it.
+    spareString_ = std::exchange(cachedString_, std::move(copy));
 }
 
 void EditorView::undo()

@@ -310,6 +310,9 @@ private:
     // come through the edit gate (a key the gate does not know, an input method,
     // accessibility) is recorded for undo and announced like every other edit.
     void documentContentsChanged(int position, int removed, int added);
+    // The copy of the text is changed in place next: shared with work on the pool
+    // (which keeps the text as it was), it is copied first.
+    void ownCachedString();
     // Has the spelling checked for the lines on screen and round them.
     void updateCheckedSpellingRange();
     // The text of the document between the two positions, breaks as string() has them.
@@ -350,6 +353,8 @@ private:
     // The text as string() gives it, kept up to date change by change.
     mutable bool cacheValid_ = true; // an empty document
     mutable QString cachedString_;
+    // A long text's second buffer: see ownCachedString().
+    QString spareString_;
     QString noteOriginal_;
     int noteRevision_ = -1;
     LineEndings::Style noteStyle_ = LineEndings::Style::LF;

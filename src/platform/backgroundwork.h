@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFuture>
+#include <QString>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,16 @@ using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 inline CancelFlag newCancelFlag()
 {
     return std::make_shared<std::atomic<bool>>(false);
+}
+
+// For work on the pool given a text the window still edits (shared with it, not
+// copied): the copy of its own taken here lets the window's next edit change its
+// text in place. Kept shared for the whole work, that edit would first copy the
+// whole text, on the window's thread.
+inline void takeOwnCopy(QString &text)
+{
+    if (!text.isDetached())
+        text = QString(text.constData(), text.size());
 }
 
 // Runs `work()` on the pool and hands its result to `done(result)` on the thread of

@@ -749,6 +749,8 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
         [write, parts = std::move(parts)]() mutable {
             write->content = parts.noteText();
             parts = {};
+            // Kept as the disk's text once written: never a share of the editor's.
+            BackgroundWork::takeOwnCopy(write->content);
             if (write->overOtherVersion) {
                 write->diskText = QString();
                 if (!write->copyOtherVersionTo.isEmpty()) {

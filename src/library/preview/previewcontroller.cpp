@@ -255,33 +255,107 @@ QString PreviewController::currentLanguage() const
 
 void PreviewController::updateWordAndCharCounter()
 {
+    followEditorDocument();
     // The program's own message in place of a note is no text to count.
-    const QString text =
-        widgets_.editor->showsPlaceholder() ? QString() : widgets_.editor->string();
-    const bool countWhitespaces =
-        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Whitespaces"));
-    const bool countNewlines = defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Newlines"));
-    const bool charsAsWords =
-        defaults_.boolForKey(QStringLiteral("Text_Stats_Threat_Chars_As_Words"));
+    if (widgets_.editor->showsPlaceholder()) {
+        wordCount_.cancel();
+        wholeCountRunning_ = false;
+        counted_.invalidate();
+        showCounts(PreviewPage::count(QString(), false, false, false));
+        return;
+    }
+    const IncrementalCount::Rules rules{
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Whitespaces")),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Count_Newlines")),
+        defaults_.boolForKey(QStringLiteral("Text_Stats_Threat_Chars_As_Words"))};
+    // A whole count under way takes in the edits made meanwhile when it is done.
+    if (wholeCountRunning_ && countingRules_ == rules)
+        return;
+    if (counted_.isValid() && counted_.rules() == rules &&
+        counted_.staleLength() < backgroundCountLength_) {
+        // Taken and let go of here: a copy of the text kept while the user types
+        // would make the next key copy the whole note.
+        if (const std::optional<PreviewPage::Counts> counts =
+                counted_.counts(widgets_.editor->string())) {
+            showCounts(*counts);
+            return;
+        }
+    }
+    countWholeText(widgets_.editor->string(), rules);
+}
+
+void PreviewController::followEditorDocument()
+{
+    QTextDocument *document = widgets_.editor->document();
+    if (document == countedDocument_)
+        return;
+    // Another text (a note opened, a long text built): counted whole.
+    disconnect(countedChanges_);
+    countedDocument_ = document;
+    countedChanges_ = connect(document, &QTextDocument::contentsChange, this,
+                              &PreviewController::documentChanged);
+    wordCount_.cancel();
+    wholeCountRunning_ = false;
+    counted_.invalidate();
+}
+
+void PreviewController::documentChanged(int position, int removed, int added)
+{
+    // A change of a block's format can change the kind of the break before it: the
+    // character before the change counts as changed too.
+    const qsizetype from = position > 0 ? position - 1 : 0;
+    const TextChange change{from, removed + (position - from), added + (position - from)};
+    if (wholeCountRunning_)
+        changesSinceCount_.push_back(change);
+    else
+        counted_.change(change.position, change.removed, change.added);
+}
+
+void PreviewController::countWholeText(const QString &text, const IncrementalCount::Rules &rules)
+{
+    changesSinceCount_.clear();
     if (text.size() < backgroundCountLength_) {
         // A count still running is of an older text.
         wordCount_.cancel();
-        widgets_.counter->setText(PreviewPage::counterText(
-            PreviewPage::count(text, countWhitespaces, countNewlines, charsAsWords)));
+        wholeCountRunning_ = false;
+        counted_ = IncrementalCount::counted(text, rules);
+        if (const std::optional<PreviewPage::Counts> counts = counted_.counts(text))
+            showCounts(*counts);
         return;
     }
-    // A long text is counted away from the window: every key of it would
-    // otherwise wait for a pass over millions of characters. A burst of changes
-    // costs one count at a time and ends with the newest text's.
+    // A long text is counted away from the window; its edits meanwhile are taken
+    // into the result once it is in.
+    wholeCountRunning_ = true;
+    countingRules_ = rules;
+    counted_.invalidate();
     wordCount_.run(
-        [text, countWhitespaces, countNewlines, charsAsWords](const BackgroundWork::CancelFlag &) {
+        [text = text, rules](const BackgroundWork::CancelFlag &) mutable {
+            BackgroundWork::takeOwnCopy(text);
             runBeforeBackgroundCount();
-            return PreviewPage::count(text, countWhitespaces, countNewlines, charsAsWords);
+            return IncrementalCount::counted(text, rules);
         },
-        [this](const PreviewPage::Counts &counts) {
-            widgets_.counter->setText(PreviewPage::counterText(counts));
+        [this](const IncrementalCount &table) {
+            wholeCountRunning_ = false;
+            counted_ = table;
+            for (const TextChange &change : std::exchange(changesSinceCount_, {}))
+                counted_.change(change.position, change.removed, change.added);
+            const qsizetype stale = counted_.staleLength();
+            std::optional<PreviewPage::Counts> counts;
+            if (stale == 0 || stale < backgroundCountLength_)
+                counts = counted_.counts(widgets_.editor->string());
+            if (!counts) {
+                // Edited much meanwhile (or the text was not the one followed).
+                countWholeText(widgets_.editor->string(), table.rules());
+                return;
+            }
+            showCounts(*counts);
             Q_EMIT counterUpdated();
         });
+}
+
+void PreviewController::showCounts(const PreviewPage::Counts &counts)
+{
+    widgets_.counter->setText(PreviewPage::counterText(counts));
 }
 
 void PreviewController::popover_ShowTextStatistics(QObject *)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "library/preview/previewrenderer.h"
+#include "library/preview/incrementalcount.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QTextDocument>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+#include <vector>
 
 class NoteEditor;
 class PreviewView;
@@ -170,8 +174,31 @@ private:
     bool isEditorText(const QString &text) const;
     void fillStatistics();
 
-    // The counter's count of a long text, and the columns of the statistics: only
-    // the newest count is shown, and the statistics only while the popover is open.
+    // The counter follows the edits of the editor's document piece by piece (see
+    // IncrementalCount); a text it has no figures of yet (a note shown, the rules
+    // changed) is counted whole, away from the window when long, and the edits
+    // made meanwhile are taken into the result.
+    void followEditorDocument();
+    void documentChanged(int position, int removed, int added);
+    void countWholeText(const QString &text, const IncrementalCount::Rules &rules);
+    void showCounts(const PreviewPage::Counts &counts);
+    IncrementalCount counted_;
+    QPointer<QTextDocument> countedDocument_;
+    QMetaObject::Connection countedChanges_;
+    struct TextChange
+    {
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        qsizetype added = 0;
+    };
+    // The edits since the text a whole count is counting, while it runs.
+    std::vector<TextChange> changesSinceCount_;
+    bool wholeCountRunning_ = false;
+    IncrementalCount::Rules countingRules_;
+
+    // The counter's whole count of a long text, and the columns of the statistics:
+    // only the newest count is shown, and the statistics only while the popover is
+    // open.
     LatestRequest wordCount_{this};
     LatestRequest writtenStatistics_{this};
     LatestRequest renderedStatistics_{this};

@@ -86,15 +86,24 @@ bool isBlank(char16_t u)
     return QChar::category(char32_t(u)) == QChar::Separator_Space;
 }
 
-bool isLineBreak(char16_t u)
+} // namespace
+
+bool PreviewPage::isLineBreak(char16_t u)
 {
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-} // namespace
-
 PreviewPage::Counts PreviewPage::count(const QString &text, bool countWhitespaces,
                                        bool countNewlines, bool charsAsWords)
+{
+    Counts counts = countRun(text, countWhitespaces, countNewlines, charsAsWords);
+    if (counts.characters == 0)
+        counts.words = 0;
+    return counts;
+}
+
+PreviewPage::Counts PreviewPage::countRun(QStringView text, bool countWhitespaces,
+                                          bool countNewlines, bool charsAsWords)
 {
     Counts counts;
     qsizetype characters = 0;
@@ -118,8 +127,6 @@ PreviewPage::Counts PreviewPage::count(const QString &text, bool countWhitespace
     }
     endPiece();
     counts.characters = characters;
-    if (characters == 0)
-        counts.words = 0;
     return counts;
 }
 

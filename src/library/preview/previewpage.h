@@ -45,6 +45,12 @@ public:
     // pieces between white space, one-character pieces only when they count as words.
     static Counts count(const QString &text, bool countWhitespaces, bool countNewlines,
                         bool charsAsWords);
+    // count() of a run of a text, which adds up with the runs before and after it
+    // when it ends after a line break (and leaves out count()'s rule of no words
+    // without characters).
+    static Counts countRun(QStringView text, bool countWhitespaces, bool countNewlines,
+                           bool charsAsWords);
+    static bool isLineBreak(char16_t u);
     // "<words>:<characters>".
     static QString counterText(const Counts &counts);
 };

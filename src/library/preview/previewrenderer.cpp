@@ -42,14 +42,19 @@ quint64 PreviewRenderer::render(Request request)
     }
     // A page being made for older text stops (an external engine making it is ended)
     // and is dropped; the newest text is converted when it has stopped.
+    // What the page is for, without the text: kept until the page is made, a share
+    // of the editor's text would make its next key copy the whole of it.
+    Request made = request;
+    made.text = QString();
     pages_.run(
-        [request](const BackgroundWork::CancelFlag &cancel) {
+        [request = std::move(request)](const BackgroundWork::CancelFlag &cancel) mutable {
+            BackgroundWork::takeOwnCopy(request.text);
             const ConversionDriver::CancellationScope scope(cancel);
             return makePage(request);
         },
-        [this, request](const QString &page) {
+        [this, made](const QString &page) {
             busy_ = false;
-            Q_EMIT pageReady(request, page);
+            Q_EMIT pageReady(made, page);
             Q_EMIT busyChanged(false);
         });
     return serial_;

@@ -11,6 +11,7 @@
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/notebookswitcher.h"
 #include "library/notes/notelistcontroller.h"
+#include "library/preview/incrementalcount.h"
 #include "library/preview/previewcontroller.h"
 #include "library/preview/previewpage.h"
 #include "library/preview/previewschemehandler.h"
@@ -948,15 +949,38 @@ QString expectedCounter(MainWindow &w)
 
 } // namespace
 
-TEST_F(MainWindowPreviewTest, CounterCountedAwayFromTheWindowIsExactAfterEveryKindOfEdit)
+namespace {
+
+// Counted whole away from the window at every edit, or piece by piece on it (pieces
+// of a few lines, so that edits cross them).
+enum class Counting { Away, PieceByPiece };
+
+class MainWindowCounterTest : public MainWindowPreviewTest,
+                              public ::testing::WithParamInterface<Counting>
+{
+protected:
+    void TearDown() override
+    {
+        IncrementalCount::setPieceLengthForTesting(IncrementalCount::defaultPieceLength);
+        MainWindowPreviewTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_P(MainWindowCounterTest, CounterIsExactAfterEveryKindOfEdit)
 {
     QString text;
     for (int i = 0; i < 40; ++i)
         text += QStringLiteral("Line has\tsome words, a\u00a0few more.\n\n");
     writeFile(journal("Long.txt"), text.toUtf8());
     MainWindow &w = open();
-    // Every count of this window is made away from its thread.
-    w.preview().setBackgroundCountLength(0);
+    if (GetParam() == Counting::Away) {
+        w.preview().setBackgroundCountLength(0);
+    } else {
+        w.preview().setBackgroundCountLength(1 << 30);
+        IncrementalCount::setPieceLengthForTesting(64);
+    }
     selectNote("Long.txt");
     NoteEditor *editor = w.theEditor();
     auto counted = [&](const char *step) {
@@ -1008,6 +1032,50 @@ TEST_F(MainWindowPreviewTest, CounterCountedAwayFromTheWindowIsExactAfterEveryKi
     selectNote("Idea.txt");
     counted("another note");
     EXPECT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:7"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counting, MainWindowCounterTest,
+                         ::testing::Values(Counting::Away, Counting::PieceByPiece),
+                         [](const ::testing::TestParamInfo<Counting> &info) {
+                             return info.param == Counting::Away ? "Away" : "PieceByPiece";
+                         });
+
+// A count of the whole note, away from the window or not, holds a copy of the text
+// the next key then makes the editor copy whole: a key is counted from what it
+// changed.
+TEST_F(MainWindowPreviewTest, AKeyInALongNoteIsCountedWithoutCountingTheWholeNote)
+{
+    QString text;
+    while (text.size() < PreviewController::defaultBackgroundCountLength * 2)
+        text += QStringLiteral("A line of a long note, with some words.\n");
+    writeFile(journal("Long.txt"), text.toUtf8());
+    MainWindow &w = open();
+    selectNote("Long.txt");
+    NoteEditor *editor = w.theEditor();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !editor->isOpening() && !w.preview().isCounting() &&
+                   w.wordAndCharCounter()->text() == expectedCounter(w);
+        },
+        30000));
+    std::atomic<int> wholeCounts{0};
+    PreviewController::setBeforeBackgroundCountForTesting([&] { ++wholeCounts; });
+    const auto counted = [&](const char *step) {
+        editor->postPendingTextChangedNotice();
+        EXPECT_FALSE(w.preview().isCounting()) << step;
+        EXPECT_EQ(w.wordAndCharCounter()->text(), expectedCounter(w)) << step;
+    };
+    typeText(QStringLiteral(" new words"));
+    counted("words");
+    QTest::keyClick(editor, Qt::Key_Return);
+    counted("a line break");
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    counted("a letter");
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    counted("the line break taken back");
+    PreviewController::setBeforeBackgroundCountForTesting({});
+    EXPECT_EQ(wholeCounts.load(), 0);
 }
 
 TEST_F(MainWindowPreviewTest, LongTextIsCountedWhileTheWindowGoesOnAndTheNewestCountWins)
