@@ -1,6 +1,7 @@
 #include "editor/noteeditor.h"
 #include "library/librarynotifications.h"
 #include "library/notebooks/notebooksidebar.h"
+#include "library/notebooks/notebookstore.h"
 #include "library/notebooks/sidebarbutton.h"
 #include "library/notelist/contentsearch.h"
 #include "library/notes/notelistcontroller.h"
