@@ -43,7 +43,8 @@ TEST(UrlSchemesTest, TheEnginesSwitchesKeepTheUsersAndEndWithOurs)
         QStringLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"),
         QStringLiteral("--proxy-server=socks5://255.255.255.255:9"),
         QStringLiteral("--proxy-bypass-list=<-loopback>"),
-        QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND")};
+        QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND"),
+        QStringLiteral("--js-flags=--max-old-space-size=512")};
     struct Row
     {
         const char *user;

@@ -749,11 +749,16 @@ void PreviewView::showPage(const QString &page, const QString &baseFolder,
     pageStopped_ = false;
     scriptDialogs_ = 0;
     frames_ = 0;
-    idleProcessorMilliseconds_ = -1;
     watchTimer_->start();
-    retriedInFreshRenderer_ = false;
-    loadAfterRendererEnds_ = false;
+    // A renderer being ended (of a page stopped just now) takes no page: this one is
+    // shown in the fresh renderer that follows, and the end of that one stops nothing.
+    retriedInFreshRenderer_ = loadAfterRendererEnds_;
+    if (loadAfterRendererEnds_)
+        return;
     loadShownPage();
+    // The page before may keep its renderer too busy to take this one: asked at once,
+    // not at the next reading.
+    watchRenderer();
 }
 
 void PreviewView::showNothing()
@@ -777,22 +782,34 @@ void PreviewView::pageLoadFinished()
 {
     pageDeadlineTimer_->stop();
     loadingUrl_ = QUrl();
+    // The page's own time begins: what it keeps busy from here on is its own.
+    finishedPagePid_ = page_->renderProcessPid();
+    idleProcessorMilliseconds_ = -1;
+}
+
+bool PreviewView::pageIsTheDocument() const
+{
+    return page_->history()->currentItem().url() == loadingUrl_;
+}
+
+void PreviewView::showInFreshRenderer()
+{
+    // The renderer of a page before is still busy with that page's script and cannot
+    // take this one: end it, and show this page in a fresh renderer.
+    retriedInFreshRenderer_ = true;
+    if (endRenderer())
+        loadAfterRendererEnds_ = true;
+    else
+        loadShownPage();
 }
 
 void PreviewView::pageDeadlinePassed()
 {
     // Whether the page became the view's document: then its own scripts (or its
     // size) hold it up. Before that it waits for a renderer.
-    const bool shown = page_->history()->currentItem().url() == loadingUrl_;
-    if (!shown) {
+    if (!pageIsTheDocument()) {
         if (!retriedInFreshRenderer_ && page_->renderProcessPid() > 0) {
-            // The renderer of a page before is still busy with that page's script and
-            // cannot take this one: end it, and show this page in a fresh renderer.
-            retriedInFreshRenderer_ = true;
-            if (endRenderer())
-                loadAfterRendererEnds_ = true;
-            else
-                loadShownPage();
+            showInFreshRenderer();
             return;
         }
         // The engine or a fresh renderer is starting up: nothing to stop yet.
@@ -831,19 +848,29 @@ void PreviewView::stopPageLater()
 void PreviewView::watchRenderer()
 {
     const qint64 pid = page_->renderProcessPid();
-    if (pageStopped_ || pid <= 0 || pid == QCoreApplication::applicationPid())
+    if (pageStopped_ || loadAfterRendererEnds_ || pid <= 0 ||
+        pid == QCoreApplication::applicationPid())
         return;
     const ProcessUsage usage = ProcessUsage::of(pid);
     if (!usage.isKnown())
         return;
+    const bool loading = loadingUrl_.isValid();
     if (usage.residentBytes > memoryLimit_) {
-        stopPage();
+        // The page before filled the renderer the page to show waits for: that one is
+        // shown in a fresh renderer.
+        if (loading && !retriedInFreshRenderer_ && !pageIsTheDocument())
+            showInFreshRenderer();
+        else
+            stopPage();
         return;
     }
-    // Busy while hidden: half a processor or more, all the time since the view was
-    // last seen hidden and idle.
-    if (isVisible() || pid != watchedPid_ || idleProcessorMilliseconds_ < 0) {
+    // Busy: half a processor or more (in all the renderer's threads, its workers'
+    // too), all the time since the renderer was last seen idle, the page finished
+    // loading, or the view was shown or hidden.
+    const bool visible = isVisible();
+    if (pid != watchedPid_ || visible != watchedVisible_ || idleProcessorMilliseconds_ < 0) {
         watchedPid_ = pid;
+        watchedVisible_ = visible;
         idleProcessorMilliseconds_ = usage.processorMilliseconds;
         busyClock_.start();
         return;
@@ -856,7 +883,15 @@ void PreviewView::watchRenderer()
         busyClock_.start();
         return;
     }
-    if (elapsed >= busyWhileHiddenMilliseconds)
+    if (loading && !retriedInFreshRenderer_ && pid == finishedPagePid_ &&
+        elapsed >= busyRendererWaitMilliseconds && !pageIsTheDocument()) {
+        // The page to show waits for the renderer of the page before, which keeps
+        // it busy: no reason to wait for the deadline.
+        showInFreshRenderer();
+        return;
+    }
+    // While loading, a shown page is bounded by its deadline.
+    if (visible ? !loading && elapsed >= busyWhileShown_ : elapsed >= busyWhileHiddenMilliseconds)
         stopPage();
 }
 

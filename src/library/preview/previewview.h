@@ -26,7 +26,8 @@ class QWebEngineProfile;
 // questions are answered silently. A page that has not finished within a few
 // seconds is stopped, its renderer ended, and the view says so; so is one that,
 // once shown, holds too much memory, makes too many frames, or keeps the processor
-// busy while the view is hidden.
+// busy for longer than a page may take to load (for less time while the view is
+// hidden).
 //
 // The help window's view is one of these too, served under its own scheme.
 class PreviewView : public QWebEngineView
@@ -54,15 +55,22 @@ public:
 
     // A page is bounded while it is shown too: its renderer is ended and the view
     // says so when it holds more memory than this (resident, as the system counts it),
-    // when it keeps the processor busy while the view is hidden, or when it makes
-    // more frames than mostFrames.
+    // when it keeps the processor busy for too long, or when it makes more frames
+    // than mostFrames. (The engine itself ends a renderer whose script objects
+    // outgrow UrlSchemes::scriptHeapMegabytes.)
     static constexpr qint64 defaultMemoryLimitBytes = 1024LL * 1024 * 1024;
     void setMemoryLimit(qint64 bytes) { memoryLimit_ = bytes; }
     static constexpr int mostFrames = 200;
-    // How often the renderer's use is read, and for how long a hidden page may keep
-    // at least half a processor busy.
+    // How often the renderer's use is read, and for how long a page may keep at
+    // least half a processor busy once it has loaded: while the view shows it, as
+    // long as a page may take to load; while the view is hidden, less.
     static constexpr int watchMilliseconds = 250;
+    static constexpr int defaultBusyWhileShownMilliseconds = defaultPageDeadlineMilliseconds;
+    void setBusyWhileShownLimit(int milliseconds) { busyWhileShown_ = milliseconds; }
     static constexpr int busyWhileHiddenMilliseconds = 2000;
+    // A page to show waits no longer than this for a renderer the page before keeps
+    // busy: it is shown in a fresh renderer instead.
+    static constexpr int busyRendererWaitMilliseconds = 500;
     // A frame of the page shown started loading (counted against mostFrames).
     void frameLoading();
 
@@ -152,6 +160,8 @@ private:
     void stopPageLater();
     bool endRenderer();
     void watchRenderer();
+    bool pageIsTheDocument() const;
+    void showInFreshRenderer();
 
     // The preview proper (not the help window): its menu leads back to the editor.
     const bool isPreview_;
@@ -184,10 +194,15 @@ private:
     int scriptDialogs_ = 0;
     int frames_ = 0;
     qint64 memoryLimit_ = defaultMemoryLimitBytes;
+    int busyWhileShown_ = defaultBusyWhileShownMilliseconds;
     QTimer *watchTimer_ = nullptr;
-    // The renderer's processor time when the view was last seen hidden and not busy.
+    // The renderer's processor time when it was last seen idle (or the page last
+    // finished loading, or the view was shown or hidden), and the time since.
     qint64 idleProcessorMilliseconds_ = -1;
     QElapsedTimer busyClock_;
     qint64 watchedPid_ = 0;
+    bool watchedVisible_ = false;
+    // The renderer that showed the last page to finish loading.
+    qint64 finishedPagePid_ = 0;
     quint64 shownPages_ = 0;
 };

@@ -37,9 +37,12 @@ QByteArray UrlSchemes::engineFlags(const QByteArray &userFlags)
     // name looked up: a looked-up name reaches the name servers of whoever owns its
     // domain, and a page may write anything into it (a relay's name is looked up
     // before its connection goes to the proxy). Our
-    // schemes have no host to look up. After the user's own switches: ours come last
-    // and win. The engine reads quotes, so a quote the user left open (which would
-    // take all of ours into one value of the user's) is closed first.
+    // schemes have no host to look up. A page's script objects are held to a size the
+    // engine itself enforces (its script engine's old space, where they end up): a
+    // page can outgrow any reading of its memory between two readings. After the
+    // user's own switches: ours come last and win (a script-engine switch of the
+    // user's is replaced). The engine reads quotes, so a quote the user left open
+    // (which would take all of ours into one value of the user's) is closed first.
     QByteArray flags = userFlags;
     if (flags.count('"') % 2 != 0)
         flags += '"';
@@ -47,7 +50,8 @@ QByteArray UrlSchemes::engineFlags(const QByteArray &userFlags)
          {QByteArray("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"),
           QByteArray("--proxy-server=socks5://") + deadEndProxy,
           QByteArray("--proxy-bypass-list=<-loopback>"),
-          QByteArray("--host-resolver-rules=\"") + noHostNames + '"'})
+          QByteArray("--host-resolver-rules=\"") + noHostNames + '"',
+          QByteArray("--js-flags=--max-old-space-size=") + QByteArray::number(scriptHeapMegabytes)})
         flags += QByteArray(flags.isEmpty() ? "" : " ") + flag;
     return flags;
 }

@@ -24,11 +24,16 @@ public:
     // The engine's rule for host names: none is found, and none is asked of the
     // system's name service.
     static constexpr const char *noHostNames = "MAP * ~NOTFOUND";
+    // The most memory, in megabytes, a renderer's script objects may take: past it the
+    // engine ends the renderer, however fast a page grows and whatever else keeps the
+    // program busy.
+    static constexpr int scriptHeapMegabytes = 512;
 
     // Registers every scheme, and sets the engine-wide switches that keep the
-    // engine off the network; later calls do nothing.
+    // engine off the network and bound its renderers' script memory; later calls do
+    // nothing.
     static void registerSchemes();
     // The web engine's switches (QTWEBENGINE_CHROMIUM_FLAGS): the user's own, then
-    // those that keep the engine off the network.
+    // those that keep the engine off the network and bound its script memory.
     static QByteArray engineFlags(const QByteArray &userFlags);
 };

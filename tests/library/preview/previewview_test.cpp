@@ -1099,20 +1099,24 @@ TEST_F(PreviewViewTest, ScriptDialogsAndBusyPagesHoldNeitherTheWindowNorThePrevi
 }
 
 // A page that has loaded is bounded all the same: one that grows without end (it
-// stops itself at 1.5 GB, should the view not), one whose document grows, and one
-// that keeps the processor busy once the view is hidden are stopped, and the next
-// note shows.
+// stops itself at 1.5 GB, should the view not), one whose document grows, one whose
+// script objects grow past what the engine allows (however much memory the view
+// allows), one that keeps the processor busy while it is shown, and one that keeps it
+// busy once the view is hidden are stopped, and the next note shows.
 TEST_F(PreviewViewTest, PagesAreBoundedAfterTheyLoad)
 {
-    view.setMemoryLimit(384LL * 1024 * 1024);
     view.setPageDeadline(loadTimeout);
     const QString stopped =
         StringsTable::text(QStringLiteral("Preview"), QStringLiteral("PREVIEW_PAGE_STOPPED"));
+    constexpr qint64 lowMemoryLimit = 384LL * 1024 * 1024;
+    constexpr qint64 noMemoryLimit = 64LL * 1024 * 1024 * 1024;
     struct Row
     {
         const char *name;
         const char *fragment;
-        bool hide; // the view is hidden once the page has loaded
+        qint64 memoryLimit;
+        int busyWhileShown; // milliseconds
+        bool hide;          // the view is hidden once the page has loaded
     };
     // Each starts once the page has loaded.
     const Row rows[] = {
@@ -1121,25 +1125,33 @@ TEST_F(PreviewViewTest, PagesAreBoundedAfterTheyLoad)
          "  if (kept.length >= 96) { clearInterval(grow); return; }"
          "  var chunk = new Uint8Array(16 * 1024 * 1024); chunk.fill(1); kept.push(chunk);"
          "}, 20);",
-         false},
+         lowMemoryLimit, loadTimeout, false},
         {"growing document",
          "var made = 0; var box = document.createElement('div'); box.style.display = 'none';"
          "document.body.appendChild(box); var grow = setInterval(function () {"
          "  if (made >= 384) { clearInterval(grow); return; }"
          "  box.appendChild(document.createTextNode('x'.repeat(1 << 22) + made)); ++made;"
          "}, 5);",
-         false},
+         lowMemoryLimit, loadTimeout, false},
+        // 8 MB a step, in a loop that never yields, to 1.5 GB.
+        {"growing script objects",
+         "var kept = []; while (kept.length < 192)"
+         "  kept.push(new Array(1 << 20).fill(kept.length + 0.5));",
+         noMemoryLimit, loadTimeout, false},
+        {"busy while shown", "for (;;) {}", noMemoryLimit, 1500, false},
         {"busy once hidden",
          "setTimeout(function () {"
          " var end = Date.now() + 120000; while (Date.now() < end) {} }, 200);",
-         true},
+         lowMemoryLimit, loadTimeout, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        view.setMemoryLimit(row.memoryLimit);
+        view.setBusyWhileShownLimit(row.busyWhileShown);
         QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
         ASSERT_TRUE(showAndWait(
             QStringLiteral("<p id=\"p\">p</p><script>addEventListener('load', function () {"
-                           "%1 });</script>")
+                           "setTimeout(function () { %1 }, 0); });</script>")
                 .arg(QString::fromUtf8(row.fragment))));
         if (row.hide)
             view.hide();
@@ -1154,6 +1166,57 @@ TEST_F(PreviewViewTest, PagesAreBoundedAfterTheyLoad)
                             QStringLiteral("next note")));
         EXPECT_FALSE(view.pageWasStopped());
     }
+}
+
+// The next note does not wait for a renderer the note before keeps busy, shown or
+// hidden: it shows in a fresh one long before a page's deadline, and is not stopped.
+TEST_F(PreviewViewTest, NextNoteWaitsForNoRendererThePageBeforeKeepsBusy)
+{
+    view.setPageDeadline(loadTimeout);
+    view.setBusyWhileShownLimit(loadTimeout);
+    // Far less than the deadline: only a fresh renderer shows the next note in time.
+    constexpr int nextNoteTimeout = loadTimeout / 4;
+    for (const bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "shown");
+        view.show();
+        QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
+        ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"p\">p</p>")));
+        if (hide)
+            view.hide();
+        // The page's loop begins as soon as this answer is given.
+        ASSERT_EQ(evaluate(QStringLiteral("setTimeout(function () { for (;;) {} }, 0); 1")),
+                  QVariant(1));
+        show(QStringLiteral("<p id=\"next\">next note</p>"));
+        EXPECT_TRUE(answers(QStringLiteral("document.getElementById('next').textContent"),
+                            QStringLiteral("next note"), nextNoteTimeout));
+        EXPECT_FALSE(view.pageWasStopped());
+        EXPECT_TRUE(stoppedSpy.isEmpty());
+    }
+}
+
+// A note chosen the moment the page before was stopped shows, and stays shown once
+// the stopped page's renderer is gone.
+TEST_F(PreviewViewTest, NoteChosenAsThePageBeforeIsStoppedShows)
+{
+    view.setPageDeadline(loadTimeout);
+    view.setBusyWhileShownLimit(1000);
+    QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
+    QSignalSpy ended(view.page(), &QWebEnginePage::renderProcessTerminated);
+    ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"p\">p</p>")));
+    ASSERT_EQ(evaluate(QStringLiteral("setTimeout(function () { for (;;) {} }, 0); 1")),
+              QVariant(1));
+    ASSERT_TRUE(stoppedSpy.wait(loadTimeout));
+    show(QStringLiteral("<p id=\"next\">next note</p>"));
+    EXPECT_TRUE(answers(QStringLiteral("document.getElementById('next').textContent"),
+                        QStringLiteral("next note")));
+    // The stopped page's renderer has ended, and what that set in motion has run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, loadTimeout));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.pageWasStopped());
+    EXPECT_EQ(stoppedSpy.size(), 1);
+    EXPECT_TRUE(answers(QStringLiteral("document.getElementById('next').textContent"),
+                        QStringLiteral("next note")));
 }
 
 TEST(PreviewSchemeHandlerTest, ServesOnlyFilesInsideTheAttachmentFolder)
