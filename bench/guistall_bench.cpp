@@ -21,6 +21,7 @@
 #include "platform/userdefaults.h"
 
 #include "benchenvironment.h"
+#include "windowstall.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,26 +46,14 @@ namespace {
 
 QTemporaryDir *scratch = nullptr;
 
-// Runs the event loop until `done()`, ticking every millisecond; the largest gap
-// between two ticks (or between the start and the first tick) in milliseconds.
+// longestStall() from now on; `elapsed`: how long until `done()`.
 double longestStall(const std::function<bool()> &done, qint64 *elapsed)
 {
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 largest = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        largest = qMax(largest, now - last);
-        last = now;
-    });
-    ticker.start(1);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    ticker.stop();
+    const double stall = longestStall(clock, done);
     *elapsed = clock.elapsed();
-    return double(qMax(largest, clock.elapsed() - last));
+    return stall;
 }
 
 void report(benchmark::State &state, double stall, double worst, qint64 work)

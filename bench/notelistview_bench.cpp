@@ -13,6 +13,7 @@
 #include "platform/userdefaults.h"
 
 #include "benchenvironment.h"
+#include "windowstall.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -117,26 +118,6 @@ void openWindow(benchmark::State &state)
     state.counters["notes"] = double(state.range(0));
 }
 BENCHMARK(openWindow)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Runs the window's events until `done()`, ticking every millisecond; the largest gap
-// between two ticks (or from the start to the first tick, or from the last to the end)
-// in milliseconds.
-double longestStall(const QElapsedTimer &clock, const std::function<bool()> &done)
-{
-    qint64 last = clock.elapsed();
-    qint64 largest = last;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        largest = qMax(largest, now - last);
-        last = now;
-    });
-    ticker.start(1);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    ticker.stop();
-    return double(qMax(largest, clock.elapsed() - last));
-}
 
 // Choosing the notebook in the window's notebook menu, coming from a one-note
 // notebook, until its list is in and the window is painted again. "stall_ms" is the

@@ -5,7 +5,9 @@
  *   cc -O2 -o selectionprobe selectionprobe.c -lX11
  *   DISPLAY=:N ./selectionprobe SECONDS > delays.txt
  *
- * Prints one answer delay in ms per line, then a summary on standard error. */
+ * Prints a line per answer: when it was asked (seconds since the epoch), its delay
+ * in ms, and 1 when the owner answered (0: PRIMARY had no owner, or it refused);
+ * then a summary on standard error. */
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <poll.h>
@@ -18,6 +20,13 @@ static double now_ms(void)
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+static double epoch_seconds(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 static int compare(const void *a, const void *b)
@@ -47,14 +56,17 @@ int main(int argc, char **argv)
         XConvertSelection(display, XA_PRIMARY, targets, property, window, CurrentTime);
         XFlush(display);
         const double asked = now_ms();
+        const double askedAt = epoch_seconds();
         int answered = 0;
+        int owned = 0;
         while (!answered) {
             while (XPending(display)) {
                 XEvent event;
                 XNextEvent(display, &event);
                 if (event.type == SelectionNotify) {
                     answered = 1;
-                    if (event.xselection.property != None)
+                    owned = event.xselection.property != None;
+                    if (owned)
                         XDeleteProperty(display, window, property);
                 }
             }
@@ -66,7 +78,8 @@ int main(int argc, char **argv)
         if (count == capacity)
             delays = realloc(delays, (capacity *= 2) * sizeof(double));
         delays[count] = now_ms() - asked;
-        printf("%.2f\n", delays[count]);
+        printf("%.6f %.2f %d\n", askedAt, delays[count], owned);
+        fflush(stdout);
         ++count;
         seed = seed * 1103515245u + 12345u;
         struct timespec pause = {0, (4 + (seed >> 16) % 5) * 1000000L};

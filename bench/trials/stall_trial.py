@@ -2,7 +2,7 @@
 """How long the running program's window cannot react while the user works in a
 big note, measured from outside the process.
 
-A second X client (selectionprobe.c, built here) asks the program for the
+A second X client (bench/selectionprobe, built here) asks the program for the
 PRIMARY selection's TARGETS every few milliseconds; Qt answers on its GUI thread,
 so the longest wait for an answer is the longest stall, whatever caused it (a
 count, a save, a repaint, the layout after it).
@@ -39,8 +39,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def build_probe(folder):
     target = os.path.join(folder, "selectionprobe")
-    subprocess.run(["cc", "-O2", "-o", target, os.path.join(HERE, "selectionprobe.c"), "-lxcb"],
-                   check=True)
+    source = os.path.join(HERE, os.pardir, "selectionprobe", "selectionprobe.c")
+    subprocess.run(["cc", "-O2", "-o", target, source, "-lX11"], check=True)
     return target
 
 
@@ -65,8 +65,9 @@ def real_text(megabytes):
 class Probe:
     def __init__(self, display, binary):
         self.samples = []
-        self.process = subprocess.Popen([binary, "4"], env=display.env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen([binary, "86400"], env=display.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -80,7 +81,6 @@ class Probe:
         return [s for s in self.samples if start <= s[0] < end]
 
     def close(self):
-        self.process.stdin.close()
         self.process.terminate()
         self.process.wait(5)
 
