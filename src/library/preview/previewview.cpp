@@ -1104,6 +1104,19 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
+    switch (event->type()) {
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+        // The reader scrolling, pointing or pressing keys keeps the renderer busy too
+        // (a long page drawn without a graphics processor takes a good part of one):
+        // a page is stopped only for what it keeps busy on its own.
+        idleProcessorMilliseconds_ = -1;
+        break;
+    default:
+        break;
+    }
     if (isUserActivation(event)) {
         gestureArmed_ = true;
         gestureByKey_ = event->type() == QEvent::KeyPress;

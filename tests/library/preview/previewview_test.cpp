@@ -18,7 +18,9 @@
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1217,6 +1219,32 @@ TEST_F(PreviewViewTest, NoteChosenAsThePageBeforeIsStoppedShows)
     EXPECT_EQ(stoppedSpy.size(), 1);
     EXPECT_TRUE(answers(QStringLiteral("document.getElementById('next').textContent"),
                         QStringLiteral("next note")));
+}
+
+// A long page drawn without a graphics processor keeps its renderer busy while the
+// reader scrolls it: what the reader does is never held against the page.
+TEST_F(PreviewViewTest, APageIsNotStoppedForTheBusyTheReaderMakes)
+{
+    view.setPageDeadline(loadTimeout);
+    view.setBusyWhileShownLimit(1000);
+    QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
+    ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"p\">p</p>")));
+    // The renderer busy as a long page being scrolled keeps it.
+    ASSERT_EQ(evaluate(QStringLiteral("setTimeout(function () { for (;;) {} }, 0); 1")),
+              QVariant(1));
+    QWidget *target = view.focusProxy() ? view.focusProxy() : &view;
+    QElapsedTimer reading;
+    reading.start();
+    while (reading.elapsed() < 4000) {
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &wheel);
+        QTest::qWait(200);
+        ASSERT_TRUE(stoppedSpy.isEmpty()) << "stopped " << reading.elapsed() << " ms into reading";
+    }
+    // Left alone, the page is stopped for its own busy.
+    EXPECT_TRUE(stoppedSpy.wait(loadTimeout));
 }
 
 TEST(PreviewSchemeHandlerTest, ServesOnlyFilesInsideTheAttachmentFolder)
