@@ -200,6 +200,12 @@ protected:
                             backwards ? Qt::ShiftModifier : Qt::NoModifier);
             if (answers(reached, true, 300))
                 return true;
+            // On a loaded machine the page may not have taken the key yet: a script's
+            // round trip through the page first, or the next press goes past what
+            // this one reaches.
+            evaluate(QStringLiteral("1"));
+            if (answers(reached, true, 300))
+                return true;
         }
         return false;
     }
