@@ -873,8 +873,8 @@ void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
             rearm();
             return;
         }
-        // The write on the window's thread asks, as it always did, and writes the
-        // text as it is now.
+        // The write on the window's thread can ask the user, and writes the text as
+        // it is now.
         const QScopedValueRollback<bool> afterPause(savingAfterPause_, write.afterPause);
         save(write.afterPause ? active_ : true);
         return;
@@ -970,7 +970,7 @@ bool NoteSession::saveEditedString()
     // while the window keeps drawing; the user's input waits until it is written,
     // as it would for a write on the window's thread. Whatever that write cannot do
     // alone (a change on disk, an encoding that cannot hold the text, a failure) is
-    // left to the write below, which asks and tells as it always did. An edit handed
+    // left to the write below, which can ask and tell the user. An edit handed
     // over meanwhile (a timer of another view) is written by another round.
     for (int round = 0; round < 3; ++round) {
         if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote()) {

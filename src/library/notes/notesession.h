@@ -63,11 +63,11 @@ class UserDefaults;
 // and takes over its outcome, so it always works from the file as it is. A write
 // that meets a change on disk, an encoding that cannot hold the text or a note that
 // must be created or removed is left to the write on the window's thread, which
-// asks as it always did.
+// can ask the user (an alert, or the window's bar).
 //
 // The write made at once (leaving a note, an export, quitting) is done the same way
 // for a big text, and waited for: the window keeps drawing while the user's input
-// waits, so the note is written, or the user asked, before it is left, as before.
+// waits, so the note is written, or the user asked, before it is left.
 class NoteSession : public QObject
 {
     Q_OBJECT

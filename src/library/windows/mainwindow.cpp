@@ -191,7 +191,7 @@ void MainWindow::init()
     noteList_->setNoteLetGo([this] {
         ui->noteNameField->clear();
         showNoEntrySelected();
-        postSetnewDate();
+        postCurrentNoteTitle();
     });
     connect(noteList_, &NoteListController::rowChosen, this,
             [this](int row) { showNoteOfRow(row); });
@@ -789,7 +789,7 @@ void MainWindow::setupNotebookWindowTitleForSelection(int index)
 
 // ---------------------------------------------------------------- note list
 
-void MainWindow::postSetnewDate()
+void MainWindow::postCurrentNoteTitle()
 {
     NotificationCenter::defaultCenter().post(
         key(CurrentNoteTitleChangedNotification), this,
@@ -929,7 +929,7 @@ void MainWindow::showNoteOfRow(int row)
         showNote(loaded.text, loaded.caret, loaded.editable);
     const int popupIndex = ui->colorLabelTagPopupButton->findData(loaded.label);
     ui->colorLabelTagPopupButton->setCurrentIndex(popupIndex < 0 ? 0 : popupIndex);
-    postSetnewDate();
+    postCurrentNoteTitle();
 }
 
 void MainWindow::textHasChangedAndShouldBeSaved()
@@ -960,7 +960,7 @@ void MainWindow::windowDidBecomeMain()
     else
         noteList_->reformat();
     folderWatcher_->windowBecameActive();
-    postSetnewDate();
+    postCurrentNoteTitle();
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -166,7 +166,7 @@ private:
     QWidget *noteViewWithTheKeys() const;
     void askWebNoteInView(const QuestionBar::Question &question);
     void editInChosen(int index);
-    void postSetnewDate();
+    void postCurrentNoteTitle();
 
     std::unique_ptr<Ui::MainWindow> ui;
     UserDefaults &defaults_;

@@ -926,8 +926,8 @@ void NoteWindow::takeOverWrite(const BackgroundWrite &write, bool waited)
         lastWriteDone_ = true;
         return;
     }
-    // An encoding to ask about, or a failure to tell: the write here does it, as
-    // it always did (whoever waited writes itself).
+    // An encoding to ask about, or a failure to tell: the write here does it, since
+    // it may ask the user (whoever waited writes itself).
     if (!waited)
         saveChanges(false);
 }
