@@ -66,7 +66,10 @@ bool NoteFile::isPlainExtension(const QString &extension)
 QString NoteFile::pathForTitle(const QString &folderWithSlash, const QString &title,
                                const QString &extension)
 {
-    QString path = folderWithSlash + title + QLatin1Char('.') + extension;
+    // A file without an extension (opened in a window of its own) has no dot either.
+    QString path = folderWithSlash + title;
+    if (!extension.isEmpty())
+        path += QLatin1Char('.') + extension;
     if (path.startsWith(QLatin1Char('~')))
         path = QDir::homePath() + path.mid(1);
     return path;

@@ -23,6 +23,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopedValueRollback>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 
 #include <utility>
 
@@ -46,6 +49,7 @@ QMutex readHookMutex;
 std::function<void()> beforeReadHook;
 std::function<void()> afterReadHook;
 std::function<void()> betweenReadPiecesHook;
+std::function<void()> beforeCheckHook;
 
 void runReadHook(const std::function<void()> &which)
 {
@@ -89,6 +93,7 @@ struct NoteSession::BackgroundWrite
     DiskChangeCheck::Change change = DiskChangeCheck::Change::None;
     bool unchanged = false;   // the file holds the text already
     bool needsWindow = false; // left to the write on the window's thread
+    bool emptyIsWritten = false; // an empty text is written, not the file removed
     NoteFile::WriteResult written;
 };
 
@@ -153,6 +158,12 @@ void NoteSession::setAfterBackgroundReadForTesting(std::function<void()> hook)
 {
     const QMutexLocker lock(&readHookMutex);
     afterReadHook = std::move(hook);
+}
+
+void NoteSession::setBeforeBackgroundCheckForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&readHookMutex);
+    beforeCheckHook = std::move(hook);
 }
 
 void NoteSession::setBetweenBackgroundReadPiecesForTesting(std::function<void()> hook)
@@ -228,7 +239,10 @@ void NoteSession::checkDiskInBackground()
     }
     const quint64 writes = writes_.started();
     diskCheck_.run(
-        [disk = disk_](const BackgroundWork::CancelFlag &) mutable { return disk.check(); },
+        [disk = disk_](const BackgroundWork::CancelFlag &) mutable {
+            runReadHook(beforeCheckHook);
+            return disk.check();
+        },
         [this, writes](DiskChangeCheck::Change change) {
             if (writes != writes_.started() || writes_.isRunning()) {
                 // Compared with what the file held before a write of ours.
@@ -263,6 +277,8 @@ void NoteSession::checkDisk()
             Q_EMIT textReplacedFromDisk(reloaded);
         return;
     }
+    if (settledByRules(change))
+        return;
     if (asksInWindow_)
         raiseQuestion(change);
 }
@@ -453,7 +469,7 @@ NoteSession::Loaded NoteSession::start(const QString &folderWithSlash, const QSt
     label_ = ColorLabel::labelForFile(path);
     loaded.label = label_;
     const bool package = NoteFile::isPackageExtension(extension_);
-    if (package)
+    if (package && rules_.asksAboutLockAndMarkup)
         warnAboutMixedMarkups(path);
     const QString textFile = textFilePath();
     watch();
@@ -476,7 +492,8 @@ NoteSession::Loaded NoteSession::start(const QString &folderWithSlash, const QSt
         return loaded;
     }
 
-    checkLock(textFile);
+    if (rules_.asksAboutLockAndMarkup)
+        checkLock(textFile);
     auto read = std::make_shared<Read>();
     read->textFile = textFile;
     read->maximum = maximumEditableSize_;
@@ -552,6 +569,7 @@ NoteSession::Loaded NoteSession::takeOverRead(const Read &read, Loaded loaded)
     if (!file.ok) {
         // Typing into the editor must not end in an empty file over the real one.
         writable_ = loaded.editable = false;
+        loaded.error = file.error;
         return loaded;
     }
     if (!file.complete) {
@@ -616,6 +634,22 @@ void NoteSession::finishReading()
     future.waitForFinished();
     if (future.resultCount() > 0)
         finishRead(serial, future.result());
+}
+
+void NoteSession::finishReadingWhileDrawing()
+{
+    if (!reading_)
+        return;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        // The read's return, posted to this thread, wakes the wait.
+        const quint64 serial = reading_->serial;
+        const QFuture<std::shared_ptr<Read>> future = reading_->future;
+        while (reading_ && reading_->serial == serial && !future.isFinished())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+    }
+    finishReading();
 }
 
 void NoteSession::dropReading()
@@ -744,6 +778,7 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
     write->diskText = diskText_;
     write->disk = disk_;
     write->editSerial = editSerial_;
+    write->emptyIsWritten = rules_.emptyTextIsWritten;
     writes_.start(
         this,
         [write, parts = std::move(parts)]() mutable {
@@ -774,7 +809,7 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
                     return write;
                 }
             }
-            if (write->content.isEmpty()) {
+            if (write->content.isEmpty() && !write->emptyIsWritten) {
                 write->needsWindow = true; // the file goes: the list must hear of it
                 return write;
             }
@@ -939,7 +974,7 @@ bool NoteSession::writeOverOtherVersion(bool keepTheirs)
     return writeNow();
 }
 
-bool NoteSession::flush()
+bool NoteSession::flush(bool mayAsk)
 {
     writes_.settleWhileDrawing();
     if (bringInWaitingInput_)
@@ -951,7 +986,7 @@ bool NoteSession::flush()
         DelayedPerform::cancel(this, saveKey);
         return true;
     }
-    return saveEditedString();
+    return saveEditedString(mayAsk);
 }
 
 void NoteSession::reportFailure(const QString &error)
@@ -963,7 +998,7 @@ void NoteSession::reportFailure(const QString &error)
     AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"), error);
 }
 
-bool NoteSession::saveEditedString()
+bool NoteSession::saveEditedString(bool mayAsk)
 {
     writes_.settleWhileDrawing();
     // A big text is checked against the disk, encoded and written in the background
@@ -989,13 +1024,15 @@ bool NoteSession::saveEditedString()
         if (hasEdits_ && editSerial_ == serial)
             break; // not written: the write below says why
     }
-    return save(true);
+    return save(mayAsk);
 }
 
 NoteSession::Outcome NoteSession::resolveChange(DiskChangeCheck::Change change,
                                                 QString *reloadedText)
 {
     using Change = DiskChangeCheck::Change;
+    if (settledByRules(change))
+        return Outcome::Write;
     if (asksInWindow_) {
         // Asked in the window; the edit waits for the answer.
         if (question_ == Question::None)
@@ -1057,6 +1094,41 @@ bool NoteSession::reloadFromDisk(QString *text, bool quiet)
     diskText_ = *decoded;
     *text = *decoded;
     return true;
+}
+
+bool NoteSession::settledByRules(DiskChangeCheck::Change change)
+{
+    if (change != DiskChangeCheck::Change::Deleted || !rules_.deletedNoteIsWrittenAnew)
+        return false;
+    // The user's text is the note now: the next save makes its file again.
+    disk_.rememberAbsent(textFilePath());
+    diskText_.clear();
+    return true;
+}
+
+void NoteSession::editConflictsWithDisk()
+{
+    writes_.settle();
+    if (!hasNote() || !writable_)
+        return;
+    hasEdits_ = true;
+    ++editSerial_;
+    if (question_ != Question::None)
+        return;
+    QString reloaded;
+    switch (resolveChange(DiskChangeCheck::Change::Modified, &reloaded)) {
+    case Outcome::Reloaded:
+        Q_EMIT textReplacedFromDisk(reloaded);
+        break;
+    case Outcome::Write:
+        writeOverOtherVersion(false);
+        break;
+    case Outcome::KeepBoth:
+        writeOverOtherVersion(true);
+        break;
+    default:
+        break;
+    }
 }
 
 QString NoteSession::conflictCopyPath() const
@@ -1133,10 +1205,10 @@ bool NoteSession::save(bool mayAsk)
             return writeOverOtherVersion(true);
         }
     }
-    return writeNow();
+    return writeNow(mayAsk);
 }
 
-bool NoteSession::writeNow()
+bool NoteSession::writeNow(bool mayAsk)
 {
     const QString content = text_();
     const int caret = caret_ ? caret_() : 0;
@@ -1145,7 +1217,7 @@ bool NoteSession::writeNow()
     const QString textFile = textFilePath();
     const bool announceCopy = std::exchange(copiedBeside_, false);
 
-    if (content.isEmpty()) {
+    if (content.isEmpty() && !rules_.emptyTextIsWritten) {
         if (QFileInfo::exists(textFile)) {
             QString error;
             if (!FileManager::removeItem(textFile, &error)) {
@@ -1180,14 +1252,31 @@ bool NoteSession::writeNow()
         NoteFile::WriteResult written = NoteFile::write(textFile, content, encoding);
         if (written.failure == NoteFile::Failure::Encoding) {
             // Asked once: the user who said "not now" keeps typing undisturbed.
-            if (encodingDeclined_ && savingAfterPause_)
+            if (encodingDeclined_ &&
+                (savingAfterPause_ || (rules_.declinedEncodingWaitsForLeaving && !leaving_)))
                 return false;
+            if (!mayAsk) {
+                encodingWaiting_ = true;
+                return false;
+            }
             // The note's old encoding cannot hold a character the user typed: offer
             // the one that holds every character, in the same alert.
-            const int answer = AlertHelper::criticalWithTitle(
-                text("ENTRY_COULDNT_SAVED"),
-                text("ENTRY_ENCODING_CANNOT_HOLD_MESSAGE").arg(QString::fromLatin1(encoding)),
-                text("ENTRY_SAVE_AS_UTF8"), text("ENTRY_DONT_SAVE_NOW"));
+            // Leaving (a window closing) the user may also let the edit go, or the
+            // window could never be closed without a save the user does not want.
+            const QString message =
+                text("ENTRY_ENCODING_CANNOT_HOLD_MESSAGE").arg(QString::fromLatin1(encoding));
+            const int answer =
+                leaving_ ? AlertHelper::criticalWithTitle(
+                               text("ENTRY_COULDNT_SAVED"), message, text("ENTRY_SAVE_AS_UTF8"),
+                               text("ENTRY_DISCARD_EDIT"), text("ENTRY_DONT_SAVE_NOW"))
+                         : AlertHelper::criticalWithTitle(text("ENTRY_COULDNT_SAVED"), message,
+                                                          text("ENTRY_SAVE_AS_UTF8"),
+                                                          text("ENTRY_DONT_SAVE_NOW"));
+            if (leaving_ && answer == AlertSecondButtonReturn) {
+                // Let go, as the user chose: the file keeps what it held.
+                hasEdits_ = false;
+                return true;
+            }
             if (answer != AlertFirstButtonReturn) {
                 encodingDeclined_ = true;
                 return false;
@@ -1293,7 +1382,10 @@ NoteSession::Reactivation NoteSession::windowDidBecomeMain()
             const quint64 writes = writes_.started();
             const QString file = textFilePath();
             diskCheck_.run(
-                [disk = disk_](const BackgroundWork::CancelFlag &) mutable { return disk.check(); },
+                [disk = disk_](const BackgroundWork::CancelFlag &) mutable {
+            runReadHook(beforeCheckHook);
+            return disk.check();
+        },
                 [this, writes, file](DiskChangeCheck::Change change) {
                     if (writes != writes_.started() || writes_.isRunning() ||
                         file != textFilePath())
@@ -1308,6 +1400,12 @@ NoteSession::Reactivation NoteSession::windowDidBecomeMain()
         } else {
             result = takeBackFromDisk();
         }
+    }
+    if (std::exchange(encodingWaiting_, false) && hasEdits_ && question_ == Question::None) {
+        // The question a save could not ask while the window was away. An answer
+        // "not now" given before stands: it is not asked again.
+        const QScopedValueRollback<bool> pause(savingAfterPause_, true);
+        save(true);
     }
     if (checkForFolderModification_) {
         checkForFolderModification_ = false;

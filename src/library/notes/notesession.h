@@ -105,6 +105,28 @@ public:
     void setBeforeReading(std::function<void(const QString &textFile)> beforeReading);
     // Asks about changes on disk in a bar of the window instead of modal alerts.
     void setAsksInWindow(bool inWindow) { asksInWindow_ = inWindow; }
+    // How the note's file is kept where the note is not one of the notebook's list
+    // (a note in a window of its own): a note deleted elsewhere is written anew at
+    // its next save without a question, an emptied text is written rather than the
+    // file removed, and neither a lock nor a package's markup is asked about.
+    struct Rules
+    {
+        bool deletedNoteIsWrittenAnew = false;
+        bool emptyTextIsWritten = false;
+        bool asksAboutLockAndMarkup = true;
+        // "Don't Save Now" to an encoding that cannot hold the text holds for every
+        // save until the note is left (setLeaving()), not only the saves after a
+        // pause in typing.
+        bool declinedEncodingWaitsForLeaving = false;
+    };
+    void setRules(const Rules &rules) { rules_ = rules; }
+    // While set (a window closing), the question about an encoding that cannot hold
+    // the text also offers to let the edit go.
+    void setLeaving(bool leaving) { leaving_ = leaving; }
+    // The views hold an edit made while the file was changed by someone else (the
+    // file read after a view took the note back holds other text than the view did
+    // then): the user is asked which to keep, as for any change on disk.
+    void editConflictsWithDisk();
     // A question of the bar is open: the edit waits for its answer.
     bool isAsking() const { return question_ != Question::None; }
     QuestionBar::Question question() const { return asked_; }
@@ -131,6 +153,8 @@ public:
         // open(): the file is read in the background; nothing above but the title
         // and the label holds yet, and noteRead() brings the whole answer.
         bool reading = false;
+        // Why the file could not be read at all (it is then not editable).
+        QString error;
     };
     // Saves a pending edit, then makes `fileName` inside the notebook folder the
     // current note and reads it (alerts: lock prompt, mixed markups).
@@ -148,6 +172,8 @@ public:
     // Waits for the read running, if any, and takes its outcome over now: noteRead()
     // comes before this returns. For whoever cannot go on without the whole text.
     void finishReading();
+    // finishReading() while the window keeps drawing (the user's input waits).
+    void finishReadingWhileDrawing();
     // From how many bytes on open() reads a file in the background (tests make it
     // small).
     static constexpr qint64 defaultBackgroundReadSize = 512 * 1024;
@@ -161,6 +187,9 @@ public:
     // (its bytes, their decoding, their hash), right before it looks whether the
     // read is still wanted.
     static void setBetweenBackgroundReadPiecesForTesting(std::function<void()> hook);
+    // Test seam: runs on the background thread before a comparison of the file with
+    // what the session knows of it.
+    static void setBeforeBackgroundCheckForTesting(std::function<void()> hook);
     // Saves a pending edit, then starts a note that has no file yet; the first save
     // creates it. False when the pending edit could not be saved.
     bool beginNewNote(const QString &folderWithSlash, const QString &title);
@@ -178,9 +207,14 @@ public:
     // The file that holds the text (the note's file, or the package's text file).
     QString textFilePath() const;
     QByteArray encoding() const { return encoding_; }
+    // The text as the file holds it (last read or written).
+    QString diskText() const { return diskText_; }
+    bool isWritable() const { return writable_; }
     QDateTime lastModificationDate() const { return lastModified_; }
     bool hasEdits() const { return hasEdits_; }
     bool savePending() const;
+    // A write runs in the background.
+    bool isWriting() const { return writes_.isRunning(); }
     // A save found the file changed while the window was in the background; the
     // question waits for windowDidBecomeMain().
     bool changeWaitingForAnswer() const { return changeWaiting_; }
@@ -198,7 +232,9 @@ public:
     // Writes the pending edit now. True when nothing is pending any more. A text of
     // backgroundWriteSize() characters or more is written in the background while
     // the window keeps drawing (its input waits until the file is written).
-    bool saveEditedString();
+    // Without `mayAsk` the question about an encoding that cannot hold the text
+    // waits for the window to come back (windowDidBecomeMain()).
+    bool saveEditedString(bool mayAsk = true);
     static constexpr qsizetype defaultBackgroundWriteSize = 512 * 1024;
     void setBackgroundWriteSize(qsizetype characters) { backgroundWriteSize_ = characters; }
     // What the end of a pause does: starts writing the pending edit in the background
@@ -212,7 +248,7 @@ public:
     // before the last look at the file and the rename over it.
     static void setBeforeBackgroundReplaceForTesting(std::function<void()> hook);
     // saveEditedString() when an edit is pending; true when nothing is left unsaved.
-    bool flush();
+    bool flush(bool mayAsk = true);
 
     // Reactivation of the window.
     void windowDidResignMain();
@@ -304,7 +340,7 @@ private:
     QString conflictCopyPath() const;
     // Asks about a change on disk and carries out the answer short of writing.
     Outcome resolveChange(DiskChangeCheck::Change change, QString *reloadedText);
-    bool writeNow();
+    bool writeNow(bool mayAsk = true);
     bool reloadFromDisk(QString *text, bool quiet = false);
     void raiseQuestion(DiskChangeCheck::Change change);
     void letGo();
@@ -314,6 +350,9 @@ private:
     void checkLock(const QString &path);
     void warnAboutMixedMarkups(const QString &packagePath);
     void tellReadOnly(const char *titleKey, const char *messageKey);
+    // A change on disk the rules settle without a question (a deleted note written
+    // anew); else false.
+    bool settledByRules(DiskChangeCheck::Change change);
 
     UserDefaults &defaults_;
     std::function<QString()> text_;
@@ -326,6 +365,8 @@ private:
     Question question_ = Question::None;
     QuestionBar::Question asked_;
     bool asksInWindow_ = false;
+    Rules rules_;
+    bool leaving_ = false;
     QFileSystemWatcher *watcher_ = nullptr;
     // The text as the file holds it (last read or written): a save of the same
     // text writes nothing.
@@ -338,8 +379,10 @@ private:
     bool copiedBeside_ = false; // the next write announces the copy made beside the note
     // The user answered "Don't Save Now" to the note's encoding: saves after a pause
     // in typing ask no more until the note is left (which asks again, or the edit
-    // would be lost).
+    // would be lost); see Rules::declinedEncodingWaitsForLeaving.
     bool encodingDeclined_ = false;
+    // The encoding question of a save that could not ask waits for the window.
+    bool encodingWaiting_ = false;
     bool savingAfterPause_ = false;
     // A save nobody waits for (after the pause, or as the window loses the keyboard)
     // is running: a failure told already for the same edit is not told again (an

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/lineendings.h"
-#include "library/notefile/diskchangecheck.h"
+#include "library/notes/notesession.h"
 #include "platform/backgroundwork.h"
 
 #include <QByteArray>
@@ -16,7 +16,6 @@
 
 class DocumentText;
 class NoteOwner;
-class QFileSystemWatcher;
 class QPlainTextEdit;
 class QTextDocument;
 class QuestionBar;
@@ -24,35 +23,26 @@ class SpellingHighlighter;
 class TextMirror;
 class UserDefaults;
 
-// One note in a window of its own, beside the main window.
+// One note in a window of its own, beside the main window. The window is a view:
+// it shows and edits the note's text, and the note's file has one owner at a time.
 //
 // While the main window shows the same note, the window is a second view of the
 // main window's text (attach()): each edit made in either is in the other at once,
 // and the main window's session alone reads, writes and watches the file; its
-// questions show in this window's bar too. Otherwise the window owns the file
-// itself: the text is read as the main window reads notes (its encoding detected;
-// a file that is no text, or a link that leads nowhere, opens read-only) and
-// written back as the main window writes (one second after the last edit, when the
-// window stops being the active window, and when it closes), atomically and in the
-// same encoding, keeping the file's attributes, colour label and cursor position,
-// and only when the text differs from the file.
+// questions show in this window's bar too. Otherwise the window's own session owns
+// the file, as the main window's owns its note's: it reads it (the encoding
+// detected; a file that is no text, or a link that leads nowhere, opens
+// read-only), writes it one second after the last edit, when the window stops
+// being the active window and when it closes (atomically, in the same encoding,
+// keeping the file's attributes, colour label and cursor position, in the
+// background for a long text), watches it, and asks in this window's bar about a
+// change another program made while the window held an edit (keep the window's
+// text, load the file's as one undoable step, or keep both). Where the note is not
+// one of a notebook's list shown in the main window, a note deleted elsewhere is
+// written anew at its next edit and an emptied text is written.
 //
-// When another program changes the file (the window watches it), the window shows
-// the file's text without asking if nothing was edited here, and otherwise asks, in
-// a bar that leaves the keyboard to the text, whether to keep the window's text,
-// load the file's (one undoable step, so a wrong answer loses nothing) or keep both
-// (the other version as a copy beside the note; the suggested answer).
-// An edit made while the file changed elsewhere is never written over that change
-// before the user answered; while a question is open, nothing is saved.
-//
-// The save one second after the last edit, and the one when the window stops being
-// the active window, write a copy of the text in the background (the check of the
-// file, the encoding and the atomic write); whatever else the window does with its
-// file first waits for such a write, and a write that must ask (an encoding, a
-// failure, a change on disk) is done again here. A long text (backgroundSize()) is
-// written so at once too (closing, quitting), while the window keeps drawing and
-// the user's input waits; and it is read and put into a document of its own in the
-// background, the window showing nothing editable until it is in.
+// A long text read in the background is put into a document of its own there too,
+// the window showing nothing editable until it is in.
 class NoteWindow : public QWidget
 {
     Q_OBJECT
@@ -83,12 +73,13 @@ public:
     // Takes no key until the owner's text is in again (see suspend()).
     bool isSuspended() const { return attached_ && !mirror_; }
     QuestionBar *questionBar() const { return bar_; }
-    // Test seam: runs on the background thread just before each background write.
-    static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
+    // Test seam: runs on the background thread before a long text read is put into
+    // its document.
     static void setBeforeBackgroundLoadForTesting(std::function<void()> hook);
-    static void setBeforeBackgroundCheckForTesting(std::function<void()> hook);
     // A save is due, or being written.
     bool savePending() const;
+    // The owner of the note's file while the main window does not show the note.
+    NoteSession *session() const { return session_; }
 
     // Texts of this many characters or more (files of this many bytes) are read,
     // written and compared with the disk in the background when the window must
@@ -96,9 +87,8 @@ public:
     static constexpr qsizetype defaultBackgroundSize = 512 * 1024;
     static qsizetype backgroundSize() { return backgroundSize_; }
     static void setBackgroundSizeForTesting(qsizetype size) { backgroundSize_ = size; }
-    // A look at the file is due or running (after a change on disk, or a long
-    // text's look when the window came back).
-    bool isCheckingDisk() const { return checks_.isRunning() || diskTimer_.isActive(); }
+    // A look at the file runs in the background.
+    bool isCheckingDisk() const;
 
     // Loads the note file (for a Textbundle note, the text file in the package).
     // False when the file cannot be read at all.
@@ -106,8 +96,8 @@ public:
     // Shows the note file as a view of the owner's text, which holds it already:
     // nothing is read.
     void openAsView(const QString &path, NoteOwner &owner);
-    // The text read is still being put into the view.
-    bool isLoading() const { return loads_.isRunning(); }
+    // The text is still being read or put into the view.
+    bool isLoading() const;
 
     QString path() const { return path_; }
     // The note's file or package (the package of a Textbundle's text file).
@@ -115,14 +105,11 @@ public:
     QPlainTextEdit *textView() const { return textView_; }
     // The text last read or written, as the file holds it.
     QString loadedText() const;
-    QByteArray encoding() const { return encoding_; }
+    QByteArray encoding() const;
     bool isEdited() const;
     // What the file would hold with the window's text.
     QString fileText() const;
     bool isReadOnly() const { return readOnly_; }
-    // A question that takes the keyboard (an encoding, a failed write) waits for the
-    // window to come back.
-    bool questionWaiting() const { return questionWaiting_; }
 
     // "MINI-EDITOR: " and the file's name, or the package's name for the text file
     // of a Textbundle package.
@@ -130,10 +117,11 @@ public:
 
 public Q_SLOTS:
     // Writes the edit when one is due. A change on disk is asked about in the bar;
-    // without `mayAsk` no alert comes up: its question waits. False when an edit
-    // remains unsaved.
+    // without `mayAsk` no alert comes up: its question waits for the window to come
+    // back. False when an edit remains unsaved.
     bool saveChanges(bool mayAsk = true);
-    // Takes over, or asks about, a change another program made to the file.
+    // What the window's coming back does: takes over, or asks about, a change
+    // another program made to the file, and asks a question that waited.
     void checkForOutsideChange();
 
 protected:
@@ -142,55 +130,26 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct BackgroundWrite;
     struct BackgroundLoad;
-    struct OutsideChange;
-    // The save after a pause, and when the window stops being the active one.
-    void saveInBackground();
-    // The save after a pause is due once the user pauses (see saveDelayMs).
-    void armSave();
-    // `overOtherVersion`: the user chose to keep this text over a change on disk, which
-    // is then not looked at again.
-    // `copyOtherVersionTo`: the other version is copied there first.
-    void startBackgroundWrite(const QString &viewText, bool overOtherVersion = false,
-                              const QString &copyOtherVersionTo = QString());
-    // The user kept this text over a change on disk (`keepTheirs`: the other version
-    // stays beside the note as a copy): it is written now.
-    void writeOverOtherVersion(bool keepTheirs);
-    void startBackgroundLoad(const QString &path);
+    // Makes the session own the file at `path_` and shows what it reads (`taking
+    // back`: the view holds the note's text already, as the main window let it go).
+    bool openInSession(bool takingBack);
+    void showRead(const NoteSession::Loaded &loaded);
+    // The text read was the view's already, or is put in as one undoable step.
+    void takeBackRead(const NoteSession::Loaded &loaded);
+    void startBackgroundLoad(const QString &text);
     void takeOverLoad(const BackgroundLoad &load);
+    void cancelLoad();
     // What the view holds (its text position for position, line feeds as line ends).
     QString viewText() const;
-    // The outcome of a background write, when it comes back or when waited for
-    // (writes_.settle(), before anything else touches the file).
-    void takeOverWrite(const BackgroundWrite &write, bool waited);
-    // Writes the view's text (line feeds as line ends) with the note's line ends.
-    bool write(const QString &viewText, bool mayAsk);
-    void askAboutConflict(const QString &theirText, const QByteArray &theirBytes);
-    void conflictAnswered(int index);
     QString noteTitle() const;
     void textEdited();
-    void watch();
     // Makes the view follow the owner's `document`, both ways.
     void follow(QTextDocument *document);
     void replaceTextUndoably(const QString &text);
     void replaceTextUndoably(const QString &lines, LineEndings::Style lineEnds);
-    void checkLongTextForOutsideChange();
-    // The file is known again from what it holds now: the owner wrote what it held
-    // before letting go, or the note has a new name.
-    void takeFileBack();
-    // takeFileBack() for a long text: the file is read and known in the background.
-    void takeFileBackInBackground(const QString &shown);
-    void takeFileBack(const OutsideChange &found);
-    void takeOverOutsideChange(const OutsideChange &found);
-    // `text` is what the view held when its text was last read or written, after
-    // `changes` of it (without: now).
-    void markUnedited(const QString &text);
-    void markUnedited(const QString &text, quint64 changes);
-    // The view, showing `shown` now, holds what was last read or written.
-    bool showsUnedited(const QString &shown) const;
-    // disk_, about to be set anew: a look at the file begun before then is old news.
-    DiskChangeCheck &rememberDisk();
+    void placeCaret(int position);
+    void tellCannotRead(const QString &error);
     void recheckSpelling();
 
     UserDefaults &defaults_;
@@ -200,43 +159,27 @@ private:
     SpellingHighlighter *highlighter_ = nullptr;
     QString path_;
     DocumentText *viewText_ = nullptr;
-    // What the view held when its text was last read or written (line feeds as line
-    // ends): the view is edited while it holds anything else.
-    QString unedited_;
-    quint64 uneditedAt_ = 0; // the count of the view's changes then (DocumentText)
     // The line ends of the note's file, which the view holds as line feeds.
     LineEndings::Style lineEnds_ = LineEndings::Style::LF;
-    QByteArray encoding_ = QByteArrayLiteral("UTF-8");
-    DiskChangeCheck disk_;
-    quint64 diskGeneration_ = 0;
+    NoteSession *session_ = nullptr;
     bool readOnly_ = false;
-    bool askingUser_ = false;
-    bool questionWaiting_ = false;
-    // "Don't Save Now" to the note's encoding: asked once while the window stays
-    // open; closing asks again, with Discard as a way out.
-    bool encodingDeclined_ = false;
     bool closing_ = false;
+    // The view's text is being set (not an edit of the user's).
     bool loading_ = false;
-    // The window took the file back from the main window, and reads it meanwhile.
+    // The window took the file back from the main window, and its session reads it
+    // meanwhile: what the view showed then, and the count of its changes then.
     bool takingBack_ = false;
+    QString shownAtTakeBack_;
+    quint64 changesAtTakeBack_ = 0;
+    // The caret to place once a long text is in; it is also the one stored with the
+    // file at each save (the window keeps the note's caret as it found it).
+    int caretAfterLoad_ = 0;
     QuestionBar *bar_ = nullptr;
-    QString conflictText_;
-    QByteArray conflictBytes_;
     static inline qsizetype backgroundSize_ = defaultBackgroundSize;
-    // The last background write was taken over as written (or found on disk).
-    bool lastWriteDone_ = false;
-    // Why the copy of the other version before the last write over it failed.
-    QString copyError_;
-    QTimer diskTimer_;
-    QFileSystemWatcher *watcher_ = nullptr;
     TextMirror *mirror_ = nullptr;
     bool attached_ = false;
     NoteOwner *owner_ = nullptr;
-    // The background write running, if any.
-    BackgroundWork::SingleJob<std::shared_ptr<BackgroundWrite>> writes_;
-    // The long text being read and built, if any.
+    // The long text being put into a document, if any.
     BackgroundWork::SingleJob<std::shared_ptr<BackgroundLoad>> loads_;
     BackgroundWork::CancelFlag loadCancel_;
-    // A long text's look at the file when the window comes back, if one runs.
-    BackgroundWork::SingleJob<std::shared_ptr<OutsideChange>> checks_;
 };

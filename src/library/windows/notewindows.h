@@ -13,9 +13,9 @@ class UserDefaults;
 
 // The notes open in windows of their own. A note has at most one such window:
 // opening it again brings its window forward. A window on the note the main window
-// shows is a view of the main window's text (the main window saves it); any other
-// saves itself as the main window does. When the program quits, every window saves
-// what it still holds.
+// shows is a view of the main window's text (the main window's session owns the
+// file); any other shows a note whose file its own session owns. When the program
+// quits, every window saves what it still holds.
 //
 // Answers openCurrentNoteInSeparateWindow along the main window's responder chain.
 class NoteWindows : public QObject

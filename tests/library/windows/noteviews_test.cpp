@@ -729,7 +729,7 @@ TEST_F(NoteViewsTest, AnExportGetsWhatEveryWindowHolds)
     QTest::keyClicks(separate->textView(), " from its window");
     typeText(" from the main window");
     {
-        WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
+        WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
         const std::jthread opener = gate.openSoon(10);
         NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
         EXPECT_EQ(ideaBytes(), "First words from its window");

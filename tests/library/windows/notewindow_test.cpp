@@ -1,6 +1,7 @@
 #include "editor/editorappearance.h"
 #include "editor/editordefaults.h"
 #include "library/notefile/colorlabel.h"
+#include "library/notes/notesession.h"
 #include "library/windows/noteowner.h"
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -732,7 +734,7 @@ protected:
     {
         ScriptedAlertPresenter alerts;
         open("one");
-        WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
+        WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
         type(" two");
         startTheSave();
         ASSERT_TRUE(gate.arrived());
@@ -805,7 +807,7 @@ TEST_P(NoteWindowLongTextTest, NothingIsTypedSavedOrTakenOverWhileTheTextIsRead)
 {
     ScriptedAlertPresenter alerts;
     const QByteArray bytes("one\r\ntwo\xc2\xa0three\r\n");
-    WriteGate gate(NoteWindow::setBeforeBackgroundLoadForTesting);
+    WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
     startReading(gate, bytes);
     // Nothing to type into, nothing edited, nothing to write or to take over.
     EXPECT_TRUE(window->textView()->isReadOnly());
@@ -841,7 +843,7 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
     ScriptedAlertPresenter alerts;
     {
         SCOPED_TRACE("the window closed while the text is read");
-        WriteGate gate(NoteWindow::setBeforeBackgroundLoadForTesting);
+        WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
         startReading(gate, "one");
         EXPECT_TRUE(window->close());
         gate.open();
@@ -852,7 +854,7 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
     }
     {
         SCOPED_TRACE("the main window shows the note while its text is read here");
-        WriteGate gate(NoteWindow::setBeforeBackgroundLoadForTesting);
+        WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
         startReading(gate, "one");
         DocumentOwner owner;
         QTextDocument &owners = owner.text;
@@ -869,7 +871,7 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
     }
     {
         SCOPED_TRACE("the file is no longer readable when its read starts");
-        WriteGate gate(NoteWindow::setBeforeBackgroundLoadForTesting);
+        WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
         startReading(gate, "one");
         window->show();
         ASSERT_TRUE(QFile::remove(path));
@@ -927,7 +929,7 @@ TEST_P(NoteWindowLongTextTest, TakingTheFileBackFromTheMainWindowLosesNothing)
         ASSERT_EQ(window->textView()->toPlainText(), lines);
         writeFile(path, written);
         {
-            WriteGate gate(NoteWindow::setBeforeBackgroundCheckForTesting);
+            WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
             window->detach();
             ASSERT_TRUE(gate.arrived());
             if (!c.elsewhere.isEmpty())
@@ -969,7 +971,7 @@ TEST_P(NoteWindowLongTextTest, ClosingWritesTheTextWhileTheWindowTurns)
     open("one");
     window->show();
     type(" two");
-    WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
+    WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
     int closedAgain = 0;
     TurnsBeforeTheWrite turns(gate, [&](int tick) {
         if (tick != 1)
@@ -999,7 +1001,7 @@ TEST_P(NoteWindowLongTextTest, ALookAtTheFileThatTheWindowsOwnWriteOvertookAsksN
     ScriptedAlertPresenter alerts;
     open("one");
     type(" two");
-    WriteGate checkGate(NoteWindow::setBeforeBackgroundCheckForTesting);
+    WriteGate checkGate(NoteSession::setBeforeBackgroundCheckForTesting);
     window->checkForOutsideChange();
     ASSERT_TRUE(checkGate.arrived());
     EXPECT_TRUE(window->saveChanges(false));
@@ -1026,7 +1028,7 @@ TEST_P(NoteWindowLongTextTest, KeepingTheTextOverAChangeWritesItWhileTheWindowTu
         writeElsewhere("theirs");
         checkForOutsideChange();
         ASSERT_TRUE(window->questionBar()->isAsking());
-        WriteGate gate(NoteWindow::setBeforeBackgroundWriteForTesting);
+        WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
         TurnsBeforeTheWrite turns(gate);
         window->questionBar()->buttons().at(answer)->click();
         EXPECT_GE(turns.ticks(), 3);
@@ -1072,7 +1074,7 @@ TEST_P(NoteWindowLongTextTest, ALookAtTheFileBegunBeforeTheWindowBecameAViewAsks
     QTextDocument &owners = owner.text;
     owners.setPlainText(QStringLiteral("theirs, and typed in the main window"));
     {
-        WriteGate gate(NoteWindow::setBeforeBackgroundCheckForTesting);
+        WriteGate gate(NoteSession::setBeforeBackgroundCheckForTesting);
         window->checkForOutsideChange();
         ASSERT_TRUE(gate.arrived());
         // The main window read the changed file, and the user typed there.
@@ -1090,5 +1092,29 @@ TEST_P(NoteWindowLongTextTest, ALookAtTheFileBegunBeforeTheWindowBecameAViewAsks
     EXPECT_TRUE(window->close());
     EXPECT_EQ(readFile(path), "theirs, and typed in the main window!");
     EXPECT_FALSE(window->questionBar()->isAsking());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+}
+
+// Another program appends to the note while the window writes it: the append lands
+// between the write's look at the file and its rename over it. The window's text is
+// not put over it unasked: the change is asked about, and both versions are kept.
+TEST_P(NoteWindowLongTextTest, AnAppendDuringTheWindowsWriteIsAskedAboutNotOverwritten)
+{
+    ScriptedAlertPresenter alerts;
+    open("one");
+    type(" two");
+    int appended = 0;
+    NoteSession::setBeforeBackgroundReplaceForTesting([&] {
+        if (appended++ == 0)
+            writeElsewhere("one\nappended elsewhere");
+    });
+    const auto reset = qScopeGuard([] { NoteSession::setBeforeBackgroundReplaceForTesting({}); });
+    // The save after the pause is the one that writes in the background.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->questionBar()->isAsking(); },
+                                TestSupport::patienceMs));
+    EXPECT_EQ(readFile(path), "one\nappended elsewhere");
+    window->questionBar()->suggestedButton()->click();
+    EXPECT_EQ(readFile(path), "one two");
+    EXPECT_EQ(readFile(dir.filePath("Idea (changed elsewhere).txt")), "one\nappended elsewhere");
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
