@@ -119,6 +119,8 @@ private:
     // one stays (the main window says why itself; for any other this says it).
     bool closeWindowsForQuit();
     TrayPopover *ensurePopover();
+    // The hot key follows the preferences once both are made.
+    void connectHotKeyToPreferences();
     QRect statusItemGeometry() const;
 
     QPointer<QMainWindow> window_;

@@ -90,6 +90,13 @@ public Q_SLOTS:
     void loadBatchReplaceTable();
     void load_BatchReplaceDicFromDefaults();
 
+Q_SIGNALS:
+    // A new hot key was saved (clearing it says nothing: the listener sees the
+    // settings go).
+    void shortcutChanged();
+    // The hot-key field took the keyboard focus (true) or gave it up (false).
+    void recordingHotKeyChanged(bool recording);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -49,6 +49,10 @@ public Q_SLOTS:
     bool addNotesFromStatusBar();
     void cancelAddNotesFromStatusBar();
 
+Q_SIGNALS:
+    // A note was saved or the capture cancelled; the text is emptied right after.
+    void captureEnded();
+
 private:
     UserDefaults &defaults_;
     FileNote fileNote_;
