@@ -320,14 +320,6 @@ void AppDelegate::applicationWillTerminate()
     NotificationCenter::defaultCenter().post(QString::fromLatin1(SaveLastStateNotification));
 }
 
-bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
-{
-    if (hasVisibleWindows)
-        return false;
-    showMainWindow();
-    return true;
-}
-
 void AppDelegate::showMainWindow(QObject *)
 {
     if (!window_)

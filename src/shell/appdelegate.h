@@ -52,9 +52,6 @@ public:
     // Posts SaveLastStateNotification, the first time only. Runs when the application is
     // about to quit.
     void applicationWillTerminate();
-    // A later launch asked us to come forward. Answers whether the main window
-    // was shown.
-    bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
     bool docklessMode() const { return dockless_; }
     QSystemTrayIcon *statusItem() const { return statusItem_; }
@@ -65,8 +62,6 @@ public:
     // What ends the program when the main window closes without a tray item
     // (QCoreApplication::quit unless replaced, for tests).
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
-    // The tray item's menu: Show, Preferences, Quit.
-    QMenu *statusItemMenu() const { return statusItemMenu_; }
     // The tray popover, made on first use; null until then.
     TrayPopover *popover() const { return popover_; }
     // The global hot key (when the tray tool is on); null otherwise.

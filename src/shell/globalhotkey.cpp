@@ -62,11 +62,6 @@ Qt::KeyboardModifiers GlobalHotKey::modifiersForCarbonFlags(qint64 flags)
     return modifiers;
 }
 
-bool GlobalHotKey::canGrabKeys()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
 bool GlobalHotKey::runsOnWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));

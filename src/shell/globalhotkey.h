@@ -35,8 +35,6 @@ public:
     // The Qt modifiers of classic modifier flags (command 256 = Meta, shift 512,
     // option 2048 = Alt, control 4096).
     static Qt::KeyboardModifiers modifiersForCarbonFlags(qint64 flags);
-    // Whether this desktop lets a program hold a key for itself.
-    static bool canGrabKeys();
     // Whether the program runs as a Wayland client (where the preferences say how to
     // bind the command instead).
     static bool runsOnWayland();

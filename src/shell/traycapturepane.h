@@ -40,7 +40,6 @@ public:
     QLabel *month() const { return month_; }
     QComboBox *statusbarNotebookSelector() const { return notebooks_; }
     QPlainTextEdit *statusbarTextview() const { return text_; }
-    QPushButton *saveButton() const { return save_; }
     QLabel *problemLine() const { return problem_; }
 
 public Q_SLOTS:
