@@ -188,11 +188,6 @@ bool copyIntoPlace(const QString &from, const QString &to, QString *error)
 
 Textbundle::Textbundle() : customKEY(QStringLiteral("com.quendra.general")) {}
 
-QString Textbundle::supportPath(const QString &name)
-{
-    return AppSupportFilePaths::appSupportFilePath() + QLatin1Char('/') + name;
-}
-
 QString Textbundle::markupIdentifierForName(const QString &markupLang)
 {
     const LanguageRow *row = rowFor(markupLang);

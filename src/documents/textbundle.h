@@ -93,7 +93,6 @@ private:
     // Fills a staging package in the work folder `work`; its path, or a null string.
     static QString stageIn(const QString &work, const QString &text, const QStringList &withAssets,
                            const QString &andMarkupLang, const QString &atFinalPath = QString());
-    static QString supportPath(const QString &name);
     static QString textFileNameIn(const QString &packagePath);
     static bool writeInfo(const QVariantMap &info, const QString &packagePath);
 };

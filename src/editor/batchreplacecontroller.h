@@ -57,7 +57,6 @@ public:
     // From how many characters on the text is searched away from the window's
     // thread: the list follows when the search is done.
     static constexpr qsizetype defaultBackgroundSearchLength = 256 * 1024;
-    void setBackgroundSearchLength(qsizetype length) { backgroundSearchLength_ = length; }
     // A search away from the window's thread is still to come back.
     bool isSearching() const { return search_.isBusy(); }
 

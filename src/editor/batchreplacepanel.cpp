@@ -53,13 +53,6 @@ public:
 };
 } // namespace
 
-const QStringList &BatchReplacePanel::columnIdentifiers()
-{
-    static const QStringList identifiers{QStringLiteral("search"), QStringLiteral("replace"),
-                                         QStringLiteral("index"), QStringLiteral("action")};
-    return identifiers;
-}
-
 QString BatchReplacePanel::objectValue(const BatchReplaceMatch &match, const QString &identifier)
 {
     if (identifier == QLatin1String("search"))

@@ -24,8 +24,6 @@ class BatchReplacePanel : public QWidget
     Q_OBJECT
 
 public:
-    // The identifiers of the table's columns, in order.
-    static const QStringList &columnIdentifiers();
     // The text of a column for a hit: its search or replace text, or for "index" its
     // location as a plain integer; nothing for any other column.
     static QString objectValue(const BatchReplaceMatch &match, const QString &identifier);
@@ -37,7 +35,6 @@ public:
     void setTextView(EditorView *view);
     BatchReplaceController &replacer() const { return *replacer_; }
     class QTableView *tableview_Results() const;
-    BatchReplaceMatchModel *resultsModel() const { return model_; }
     QDialog *panel_AddSearchItem() const { return sheet_; }
     class QLineEdit *searchField() const;
     class QLineEdit *replaceField() const;

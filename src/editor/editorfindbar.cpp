@@ -51,11 +51,6 @@ void EditorFindBar::open()
     field_->selectAll();
 }
 
-QString EditorFindBar::searchText() const
-{
-    return field_->text();
-}
-
 void EditorFindBar::setSearchText(const QString &text)
 {
     field_->setText(text);

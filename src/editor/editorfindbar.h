@@ -15,7 +15,6 @@ public:
     explicit EditorFindBar(QPlainTextEdit *editor);
 
     void open();
-    QString searchText() const;
     void setSearchText(const QString &text);
     // Selects the next (or previous) occurrence, wrapping round; false when none.
     bool findNext(bool backwards = false);

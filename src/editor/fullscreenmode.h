@@ -94,7 +94,6 @@ public:
     FullScreenEditor *editor() const { return editor_; }
     FullScreenClock *clock() const { return clock_; }
     QFrame *buttonsView() const { return buttons_; }
-    QToolButton *settingsButton() const { return settingsButton_; }
     QToolButton *leaveButton() const { return leaveButton_; }
     // Made when first shown.
     FullScreenSettingsPanel *settingsPanel() const { return panel_; }

@@ -40,7 +40,6 @@ public:
     // Asks for a colour; an invalid colour when cancelled. A colour dialog unless
     // replaced (tests answer in its place).
     using ColourChooser = std::function<QColor(const QColor &current, QWidget *parent)>;
-    void setColourChooser(ColourChooser chooser) { chooseColour_ = std::move(chooser); }
 
     // A control by its setting's key (the object name of every control), for tests.
     QWidget *control(const QString &settingKey) const;

@@ -28,7 +28,6 @@ public:
     // The view that receives scrolling over the background, when passing it on is on.
     void setScrollTarget(QWidget *target) { scrollTarget_ = target; }
     void setPassesScrollingOn(bool on) { passScrolling_ = on; }
-    bool passesScrollingOn() const { return passScrolling_; }
 
     // Closes the window (any other close only asks to leave).
     void closeFinally();

@@ -34,7 +34,6 @@ public:
     explicit MarkerLineNumberView(QPlainTextEdit *client);
     ~MarkerLineNumberView() override;
 
-    QPlainTextEdit *clientView() const { return client_; }
     void setClientView(QPlainTextEdit *client);
 
     // What the editor's layout step asks of its ruler: the dark background when the
@@ -51,30 +50,13 @@ public:
 
     // --- width
     qreal requiredThickness();
-    int ruleThickness() const { return width(); }
     void setRuleThickness(int thickness);
     qreal margin() const { return linegutterMargins_; }
 
     // --- appearance; an invalid colour or no font set means the default is used
     QFont numberFont() const;
-    void setNumberFont(const QFont &font)
-    {
-        font_ = font;
-        hasFont_ = true;
-        update();
-    }
     QColor textColor() const;
-    void setTextColor(const QColor &colour)
-    {
-        textColor_ = colour;
-        update();
-    }
     QColor alternateTextColor() const;
-    void setAlternateTextColor(const QColor &colour)
-    {
-        alternateTextColor_ = colour;
-        update();
-    }
     // No background colour: nothing is filled and no separator is drawn.
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor &colour)

@@ -57,11 +57,6 @@ int NoteEditor::selectedMarkupLanguage() const
     return MarkupLanguages::selectedMarkupLanguage();
 }
 
-int NoteEditor::selectedMarkupLanguageQuick() const
-{
-    return selectedMarkupLanguage();
-}
-
 QVariantMap NoteEditor::availableTabActions() const
 {
     return TabActions::availableTabActions();

@@ -25,7 +25,6 @@ public:
     QStringList availableMarkupLanguages() const override;
     QStringList availableMarkupLanguagesDisplay() const;
     int selectedMarkupLanguage() const override;
-    int selectedMarkupLanguageQuick() const;
     QVariantMap availableTabActions() const;
 
     void contextActionRemoveMarkup();

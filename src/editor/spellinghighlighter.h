@@ -29,8 +29,6 @@ public:
     // Blocks first to last (block numbers, inclusive) are checked from now on; those
     // of them not checked yet are checked at once.
     void setCheckedBlockRange(int first, int last);
-    int firstCheckedBlock() const { return first_; }
-    int lastCheckedBlock() const { return last_; }
     // Whether the block's words have been looked at since it last changed.
     static bool isChecked(const QTextBlock &block);
 

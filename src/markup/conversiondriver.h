@@ -121,18 +121,8 @@ public:
     static QString mmdFolderPath();
     static QString mmdScriptPath();
 
-    bool mmd_UseExe() const { return mmdUseExe_; }
-    void setMmd_UseExe(bool value) { mmdUseExe_ = value; }
-    bool useBuiltin() const { return useBuiltin_; }
-    void setUseBuiltin(bool value) { useBuiltin_ = value; }
-    std::optional<QString> phpLaunchPath() const { return phpLaunchPath_; }
-    void setPhpLaunchPath(const std::optional<QString> &value) { phpLaunchPath_ = value; }
     std::optional<QString> phpScriptPath() const { return phpScriptPath_; }
-    void setPhpScriptPath(const std::optional<QString> &value) { phpScriptPath_ = value; }
     QString markLanguage() const { return markLanguage_; }
-    void setMarkLanguage(const QString &value) { markLanguage_ = value; }
-    std::optional<QString> mmdFilePath() const { return mmdFilePath_; }
-    void setMmdFilePath(const std::optional<QString> &value) { mmdFilePath_ = value; }
 
 private:
     static QString convertBuiltin(const QString &text, const QString &markLanguage);

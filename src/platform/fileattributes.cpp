@@ -144,26 +144,3 @@ QStringList FileAttributes::list(const QString &path, Status *status)
     report(status, Status::Failed);
     return {};
 }
-
-QString FileAttributes::statusText(Status status)
-{
-    switch (status) {
-    case Status::Ok:
-        return QStringLiteral("ok");
-    case Status::NoSuchFile:
-        return QStringLiteral("no such file");
-    case Status::NoSuchAttribute:
-        return QStringLiteral("no such attribute");
-    case Status::NotSupported:
-        return QStringLiteral("extended attributes not supported");
-    case Status::PermissionDenied:
-        return QStringLiteral("permission denied");
-    case Status::TooLarge:
-        return QStringLiteral("attribute too large");
-    case Status::InvalidName:
-        return QStringLiteral("invalid attribute name");
-    case Status::Failed:
-        break;
-    }
-    return QStringLiteral("failed");
-}

@@ -37,6 +37,4 @@ public:
     // other namespaces are not listed. Empty on failure; `status` tells.
     static QStringList list(const QString &path, Status *status = nullptr);
 
-    // A short English text for the log.
-    static QString statusText(Status status);
 };

@@ -479,14 +479,6 @@ QVariantMap UserDefaults::persistentDomain() const
     return persistent_;
 }
 
-QVariantMap UserDefaults::dictionaryRepresentation() const
-{
-    QMutexLocker lock(&mutex_);
-    QVariantMap all = registered_;
-    all.insert(persistent_);
-    return all;
-}
-
 bool UserDefaults::contains(const QString &key) const
 {
     return lookup(key).isValid();

@@ -62,8 +62,6 @@ public:
     void registerDefaults(const QVariantMap &defaults);
     QVariantMap registeredDefaults() const;
     QVariantMap persistentDomain() const;
-    // Fall-backs overlaid with the persistent values: what every key reads as.
-    QVariantMap dictionaryRepresentation() const;
 
     bool contains(const QString &key) const;
     // The value, or an invalid QVariant when the key has none.

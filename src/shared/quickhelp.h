@@ -25,9 +25,6 @@ public:
     // Texts in `language` when that is German, else in English.
     explicit QuickHelp(const QString &language);
 
-    // "de" or "en".
-    QString systemLang() const { return systemLang_; }
-
     // Control tag -> quick-help name.
     static const QMap<int, QString> &idMap();
     // The entry of a control's tag. A tag without a file (or not in the table) gives

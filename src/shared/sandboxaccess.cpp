@@ -18,9 +18,6 @@ const QString pathKey = QStringLiteral("path");
 const QString deviceKey = QStringLiteral("device");
 const QString inodeKey = QStringLiteral("inode");
 
-// Every container of a sandboxed Flatpak application has this file at its root.
-const QString flatpakMarker = QStringLiteral("/.flatpak-info");
-
 bool readNumber(const QJsonObject &record, const QString &key, quint64 *number)
 {
     const QJsonValue value = record.value(key);
@@ -89,9 +86,4 @@ QUrl SandboxAccess::startSandboxAccessWithData(const SecurityScopeBookmark &data
 void SandboxAccess::stopSandBoxAccessForURL(const QUrl &url)
 {
     Q_UNUSED(url);
-}
-
-bool SandboxAccess::sandboxActive()
-{
-    return QFileInfo::exists(flatpakMarker);
 }

@@ -30,6 +30,4 @@ public:
     // Ends what start began, which here is nothing; any URL (or none) is fine.
     static void stopSandBoxAccessForURL(const QUrl &url);
 
-    // Whether the program runs confined: true only inside a Flatpak sandbox.
-    static bool sandboxActive();
 };

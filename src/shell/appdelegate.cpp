@@ -27,7 +27,6 @@
 #include "shell/helpwindow.h"
 #include "shell/mainmenu.h"
 #include "shell/preferencescontroller.h"
-#include "shell/shellnotifications.h"
 #include "shell/traypopover.h"
 #include "shell/x11hotkeygrabber.h"
 
@@ -238,9 +237,6 @@ void AppDelegate::selectMarkupLanguage(QObject *sender)
 void AppDelegate::setUp()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(
-        this, QString::fromLatin1(GlobalShortCutTriggeredStatusBarPopoverActionNotification),
-        [this](const Notification &) { shortCutTriggeredPopover(); });
     center.addObserver(this, QString::fromLatin1(helpRequestNotification),
                        [this](const Notification &notification) {
                            openHelpFromNotification(notification.userInfo);
@@ -290,6 +286,8 @@ void AppDelegate::applicationDidFinishLaunching()
     if (trayTool && !hotKey_) {
         std::unique_ptr<HotKeyGrabber> grabber = X11HotKeyGrabber::forApplication();
         hotKey_ = new GlobalHotKey(defaults, std::move(grabber), this);
+        connect(hotKey_, &GlobalHotKey::triggered, this, &AppDelegate::shortCutTriggeredPopover);
+        connectHotKeyToPreferences();
     }
     // A second tick: the current language may have changed while the windows were set up.
     if (window_)
@@ -322,14 +320,6 @@ void AppDelegate::applicationWillTerminate()
     NotificationCenter::defaultCenter().post(QString::fromLatin1(SaveLastStateNotification));
 }
 
-bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
-{
-    if (hasVisibleWindows)
-        return false;
-    showMainWindow();
-    return true;
-}
-
 void AppDelegate::showMainWindow(QObject *)
 {
     if (!window_)
@@ -344,9 +334,17 @@ void AppDelegate::showMainWindow(QObject *)
 
 void AppDelegate::showPreferenceController(QObject *)
 {
-    if (!preferenceController_)
+    if (!preferenceController_) {
         preferenceController_ = new PreferencesController(this);
+        connectHotKeyToPreferences();
+    }
     preferenceController_->showWindow(this);
+}
+
+void AppDelegate::connectHotKeyToPreferences()
+{
+    if (hotKey_ && preferenceController_)
+        hotKey_->followPreferences(preferenceController_);
 }
 
 void AppDelegate::showExportController(QObject *)

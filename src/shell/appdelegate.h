@@ -52,9 +52,6 @@ public:
     // Posts SaveLastStateNotification, the first time only. Runs when the application is
     // about to quit.
     void applicationWillTerminate();
-    // A later launch asked us to come forward. Answers whether the main window
-    // was shown.
-    bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
     bool docklessMode() const { return dockless_; }
     QSystemTrayIcon *statusItem() const { return statusItem_; }
@@ -65,8 +62,6 @@ public:
     // What ends the program when the main window closes without a tray item
     // (QCoreApplication::quit unless replaced, for tests).
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
-    // The tray item's menu: Show, Preferences, Quit.
-    QMenu *statusItemMenu() const { return statusItemMenu_; }
     // The tray popover, made on first use; null until then.
     TrayPopover *popover() const { return popover_; }
     // The global hot key (when the tray tool is on); null otherwise.
@@ -119,6 +114,8 @@ private:
     // one stays (the main window says why itself; for any other this says it).
     bool closeWindowsForQuit();
     TrayPopover *ensurePopover();
+    // The hot key follows the preferences once both are made.
+    void connectHotKeyToPreferences();
     QRect statusItemGeometry() const;
 
     QPointer<QMainWindow> window_;

@@ -4,7 +4,6 @@
 #include "library/librarynotifications.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
-#include "shell/shellnotifications.h"
 
 #include <QFileInfo>
 #include <QKeySequence>
@@ -72,8 +71,7 @@ qint64 GeneralPreferences::carbonFlagsForModifiers(Qt::KeyboardModifiers modifie
     return flags;
 }
 
-bool GeneralPreferences::saveShortcut(UserDefaults &defaults, const QVariantMap &value,
-                                      QObject *sender)
+bool GeneralPreferences::saveShortcut(UserDefaults &defaults, const QVariantMap &value)
 {
     const char *const settings[] = {PrefSCCharacters, PrefSCIgnoringModifiers, PrefSCKeycode,
                                     PrefSCModflags, PrefSCCarbonFlags};
@@ -92,7 +90,6 @@ bool GeneralPreferences::saveShortcut(UserDefaults &defaults, const QVariantMap 
     defaults.setInteger(modifierFlags, key(PrefSCModflags));
     defaults.setInteger(carbonFlagsForModifiers(Qt::KeyboardModifiers::fromInt(int(modifierFlags))),
                         key(PrefSCCarbonFlags));
-    NotificationCenter::defaultCenter().post(key(GlobalShortcutChangedNotification), sender);
     return true;
 }
 

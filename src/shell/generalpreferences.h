@@ -36,10 +36,9 @@ public:
     // The classic modifier flags the hot-key listener registers with: command 256
     // (the Super key here), shift 512, option 2048 (Alt), control 4096.
     static qint64 carbonFlagsForModifiers(Qt::KeyboardModifiers modifiers);
-    // With "characters" in `value`: stores the five hot-key settings and posts
-    // GlobalShortcutChangedNotification (object: `sender`); returns true. Without:
-    // removes the five settings, posts nothing, returns false.
-    static bool saveShortcut(UserDefaults &defaults, const QVariantMap &value, QObject *sender);
+    // With "characters" in `value`: stores the five hot-key settings and returns
+    // true. Without: removes the five settings and returns false.
+    static bool saveShortcut(UserDefaults &defaults, const QVariantMap &value);
 
     // The name of an application chosen as a file: the last path component without
     // its extension ("/usr/share/applications/org.gnome.gedit.desktop" gives

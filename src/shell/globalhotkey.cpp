@@ -1,9 +1,8 @@
 #include "shell/globalhotkey.h"
 
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shell/generalpreferences.h"
-#include "shell/shellnotifications.h"
+#include "shell/preferencescontroller.h"
 
 #include <QGuiApplication>
 
@@ -20,14 +19,6 @@ GlobalHotKey::GlobalHotKey(UserDefaults &defaults, std::unique_ptr<HotKeyGrabber
 {
     if (grabber_)
         grabber_->setTriggered([this] { shortCutTriggered(); });
-    NotificationCenter::defaultCenter().addObserver(
-        this, key(GlobalShortcutChangedNotification),
-        [this](const Notification &) { setupGlobalShortcut(); });
-    NotificationCenter::defaultCenter().addObserver(
-        this, key(GlobalShortcutRecordingNotification), [this](const Notification &notification) {
-            recording_ = notification.userInfo.value(QStringLiteral("recording")).toBool();
-            setupGlobalShortcut();
-        });
     // Clearing the hot key in the preferences announces nothing, but it must not
     // stay active until the program quits.
     defaults_.observe(this, key(GeneralPreferences::PrefSCCharacters), [this] {
@@ -71,11 +62,6 @@ Qt::KeyboardModifiers GlobalHotKey::modifiersForCarbonFlags(qint64 flags)
     return modifiers;
 }
 
-bool GlobalHotKey::canGrabKeys()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
 bool GlobalHotKey::runsOnWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -96,6 +82,19 @@ void GlobalHotKey::setupGlobalShortcut()
 
 void GlobalHotKey::shortCutTriggered()
 {
-    NotificationCenter::defaultCenter().post(
-        key(GlobalShortCutTriggeredStatusBarPopoverActionNotification));
+    Q_EMIT triggered();
+}
+
+void GlobalHotKey::setRecording(bool recording)
+{
+    recording_ = recording;
+    setupGlobalShortcut();
+}
+
+void GlobalHotKey::followPreferences(PreferencesController *preferences)
+{
+    connect(preferences, &PreferencesController::shortcutChanged, this,
+            &GlobalHotKey::setupGlobalShortcut);
+    connect(preferences, &PreferencesController::recordingHotKeyChanged, this,
+            &GlobalHotKey::setRecording);
 }

@@ -8,15 +8,14 @@
 #include <memory>
 #include <optional>
 
+class PreferencesController;
 class UserDefaults;
 
 // The global hot key that opens the tray popover. It holds the combination stored
 // by the preferences (PrefSCKeycode, a Qt key code, and PrefSCCarbonFlags, the
-// modifier flags), registers it anew when GlobalShortcutChangedNotification says it
-// changed, lets go of it when the preferences clear it or while their hot-key field
-// records a combination, and posts
-// GlobalShortCutTriggeredStatusBarPopoverActionNotification when it is pressed and
-// released.
+// modifier flags), registers it anew when the preferences say it changed, lets go of
+// it when the preferences clear it or while their hot-key field records a
+// combination, and emits triggered() when it is pressed and released.
 //
 // Holding a key for the whole desktop needs X11. A Wayland compositor lets no
 // program do that: there the desktop's own keyboard settings run
@@ -36,8 +35,6 @@ public:
     // The Qt modifiers of classic modifier flags (command 256 = Meta, shift 512,
     // option 2048 = Alt, control 4096).
     static Qt::KeyboardModifiers modifiersForCarbonFlags(qint64 flags);
-    // Whether this desktop lets a program hold a key for itself.
-    static bool canGrabKeys();
     // Whether the program runs as a Wayland client (where the preferences say how to
     // bind the command instead).
     static bool runsOnWayland();
@@ -46,10 +43,20 @@ public:
     std::optional<QKeyCombination> registeredCombination() const { return registered_; }
     HotKeyGrabber *grabber() const { return grabber_.get(); }
 
+    // Registers anew when `preferences` saved a hot key, and holds nothing while its
+    // hot-key field records one.
+    void followPreferences(PreferencesController *preferences);
+
 public Q_SLOTS:
     // Lets go of the held combination and takes the stored one, if any.
     void setupGlobalShortcut();
     void shortCutTriggered();
+    // While recording nothing is held, so that pressing the registered combination
+    // in the preferences' field records it instead of opening the popover.
+    void setRecording(bool recording);
+
+Q_SIGNALS:
+    void triggered();
 
 private:
     UserDefaults &defaults_;

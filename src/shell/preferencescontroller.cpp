@@ -23,7 +23,6 @@
 #include "shell/multimarkdownpane.h"
 #include "shell/preferenceformbinder.h"
 #include "shell/preferencepanetable.h"
-#include "shell/shellnotifications.h"
 #include "shell/typographypane.h"
 
 #include "ui_preferences_batchreplace.h"
@@ -376,8 +375,7 @@ void PreferencesController::setRecordingHotKey(bool recording)
     if (recording == recordingHotKey_)
         return;
     recordingHotKey_ = recording;
-    NotificationCenter::defaultCenter().post(QLatin1String(GlobalShortcutRecordingNotification),
-                                             this, {{QStringLiteral("recording"), recording}});
+    Q_EMIT recordingHotKeyChanged(recording);
 }
 
 void PreferencesController::saveTheShortCut()
@@ -393,11 +391,12 @@ void PreferencesController::saveTheShortCut()
     const QVariantMap value = sequence.isEmpty()
                                   ? QVariantMap()
                                   : GeneralPreferences::recorderValueForCombination(sequence[0]);
-    if (GeneralPreferences::saveShortcut(defaults_, value, this)) {
+    if (GeneralPreferences::saveShortcut(defaults_, value)) {
         characters_ = value.value(QStringLiteral("characters")).toString();
         ignoringModifiers_ = value.value(QStringLiteral("charactersIgnoringModifiers")).toString();
         keycode_ = value.value(QStringLiteral("keyCode")).toLongLong();
         modflags_ = value.value(QStringLiteral("modifierFlags")).toLongLong();
+        Q_EMIT shortcutChanged();
     }
 }
 

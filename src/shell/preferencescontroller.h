@@ -60,7 +60,6 @@ public:
     QAction *toolbarItem(int tag) const;
 
     MultiMarkdownPane *prefs_MultiMarkdownExe() const { return prefs_MultiMarkdownExe_; }
-    CriticMarkupPane *prefs_CriticMarkup() const { return prefs_CriticMarkup_; }
     PrintingPane *prefs_Printer() const { return prefs_Printer_; }
     AppearancePane *prefs_Appearance() const { return prefs_Appearance_; }
     FullScreenPane *prefs_Fullscreen() const { return prefs_Fullscreen_; }
@@ -69,7 +68,6 @@ public:
     NotebooksPane *prefs_Folders() const { return prefs_Folders_; }
     InterpreterPane *prefs_MarkupInterpreter() const { return prefs_MarkupInterpreter_; }
     StyleSheetPanel *prefs_CSSStyles() const { return prefs_CSSStyles_; }
-    BatchReplaceRuleList &batchReplace_Dictionary() { return batchReplace_; }
 
     // Asks for the external application (a desktop entry or a program); an empty
     // path when cancelled. Tests answer in place of the open panel.
@@ -89,6 +87,13 @@ public Q_SLOTS:
     void batchReplace_Remove_Single();
     void loadBatchReplaceTable();
     void load_BatchReplaceDicFromDefaults();
+
+Q_SIGNALS:
+    // A new hot key was saved (clearing it says nothing: the listener sees the
+    // settings go).
+    void shortcutChanged();
+    // The hot-key field took the keyboard focus (true) or gave it up (false).
+    void recordingHotKeyChanged(bool recording);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,11 +1,9 @@
 #include "shell/traycapturepane.h"
 
 #include "library/notebooks/notebookicon.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/datehelper.h"
-#include "shell/shellnotifications.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -122,8 +120,7 @@ bool TrayCapturePane::addNotesFromStatusBar()
         return false;
     }
     problem_->hide();
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(StatusBarAddNoteEndClearNotification), this);
+    Q_EMIT captureEnded();
     text_->clear();
     return true;
 }
@@ -131,7 +128,6 @@ bool TrayCapturePane::addNotesFromStatusBar()
 void TrayCapturePane::cancelAddNotesFromStatusBar()
 {
     problem_->hide();
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(StatusBarAddNoteEndClearNotification), this);
+    Q_EMIT captureEnded();
     text_->clear();
 }

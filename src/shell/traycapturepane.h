@@ -40,7 +40,6 @@ public:
     QLabel *month() const { return month_; }
     QComboBox *statusbarNotebookSelector() const { return notebooks_; }
     QPlainTextEdit *statusbarTextview() const { return text_; }
-    QPushButton *saveButton() const { return save_; }
     QLabel *problemLine() const { return problem_; }
 
 public Q_SLOTS:
@@ -48,6 +47,10 @@ public Q_SLOTS:
     // and keeps the text.
     bool addNotesFromStatusBar();
     void cancelAddNotesFromStatusBar();
+
+Q_SIGNALS:
+    // A note was saved or the capture cancelled; the text is emptied right after.
+    void captureEnded();
 
 private:
     UserDefaults &defaults_;

@@ -34,7 +34,6 @@ public:
     TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent = nullptr);
 
     TrayCapturePane *capturePane() const { return capture_; }
-    TraySearchPane *searchPane() const { return search_; }
     QToolButton *paneSwitch() const { return switch_; }
     bool showsCapturePane() const;
 

@@ -105,17 +105,6 @@ std::unique_ptr<X11HotKeyGrabber> X11HotKeyGrabber::forApplication()
 #endif
 }
 
-std::unique_ptr<X11HotKeyGrabber> X11HotKeyGrabber::forDisplay(const QByteArray &display)
-{
-    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection)
-            xcb_disconnect(connection);
-        return nullptr;
-    }
-    return std::unique_ptr<X11HotKeyGrabber>(new X11HotKeyGrabber(connection, true));
-}
-
 std::uint32_t X11HotKeyGrabber::keysymForKey(Qt::Key key)
 {
     for (const SpecialKey &special : specialKeys) {

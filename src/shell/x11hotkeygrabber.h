@@ -25,8 +25,6 @@ class X11HotKeyGrabber : public QObject, public HotKeyGrabber, public QAbstractN
 public:
     // On the application's display when the program runs on X11; null elsewhere.
     static std::unique_ptr<X11HotKeyGrabber> forApplication();
-    // On a display of its own choosing (":5"); null when it cannot be opened.
-    static std::unique_ptr<X11HotKeyGrabber> forDisplay(const QByteArray &display);
     ~X11HotKeyGrabber() override;
 
     bool grab(QKeyCombination combination) override;

@@ -13,8 +13,8 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
+#include "shell/globalhotkey.h"
 #include "shell/mainmenu.h"
-#include "shell/shellnotifications.h"
 #include "shell/traypopover.h"
 #include "support/library/mainwindowfixture.h"
 
@@ -262,7 +262,7 @@ TEST_F(AppDelegateTest, DocklessModeNeedsTheStatusBarTool)
     EXPECT_TRUE(delegate.docklessMode());
 }
 
-// With the tray tool on, the hot key's notification opens the popover (also where
+// With the tray tool on, the hot key opens the popover (also where
 // the desktop has no tray), and the command-line toggle closes and opens it.
 TEST_F(AppDelegateTest, TheHotKeyAndTheToggleReachThePopover)
 {
@@ -272,8 +272,7 @@ TEST_F(AppDelegateTest, TheHotKeyAndTheToggleReachThePopover)
     delegate.applicationDidFinishLaunching();
     ASSERT_NE(delegate.hotKey(), nullptr);
     EXPECT_EQ(delegate.popover(), nullptr);
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(GlobalShortCutTriggeredStatusBarPopoverActionNotification));
+    delegate.hotKey()->shortCutTriggered();
     ASSERT_NE(delegate.popover(), nullptr);
     EXPECT_TRUE(delegate.popover()->isVisible());
     delegate.togglePopover();

@@ -1,11 +1,10 @@
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shell/generalpreferences.h"
 #include "shell/globalhotkey.h"
-#include "shell/shellnotifications.h"
 #include "shell/x11hotkeygrabber.h"
 
 #include <QKeySequence>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -39,8 +38,7 @@ public:
 void saveShortcut(QKeyCombination combination)
 {
     GeneralPreferences::saveShortcut(UserDefaults::standard(),
-                                     GeneralPreferences::recorderValueForCombination(combination),
-                                     nullptr);
+                                     GeneralPreferences::recorderValueForCombination(combination));
 }
 
 class GlobalHotKeyTest : public testing::Test
@@ -71,13 +69,15 @@ TEST_F(GlobalHotKeyTest, ChangingTheHotKeyLetsGoOfTheOldOne)
     EXPECT_EQ(hotKey.registeredCombination(), Qt::CTRL | Qt::ALT | Qt::Key_H);
 
     saveShortcut(Qt::META | Qt::SHIFT | Qt::Key_F5);
+    // What the preferences' shortcutChanged() reaches.
+    hotKey.setupGlobalShortcut();
     // (Qt decides the order in which the modifiers are written.)
     const QString metaShiftF5 =
         QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_F5).toString(QKeySequence::PortableText);
     EXPECT_EQ(fake->log, (QStringList{"grab Ctrl+Alt+H", "release", "grab " + metaShiftF5}));
     EXPECT_EQ(fake->held, Qt::META | Qt::SHIFT | Qt::Key_F5);
 
-    GeneralPreferences::saveShortcut(UserDefaults::standard(), {}, nullptr);
+    GeneralPreferences::saveShortcut(UserDefaults::standard(), {});
     EXPECT_EQ(fake->log.last(), "release");
     EXPECT_FALSE(fake->held);
     EXPECT_FALSE(hotKey.registeredCombination());
@@ -92,22 +92,15 @@ TEST_F(GlobalHotKeyTest, ARefusedCombinationIsNotRegistered)
     EXPECT_FALSE(hotKey.registeredCombination());
 }
 
-TEST_F(GlobalHotKeyTest, PressingItPostsTheTriggerNotification)
+TEST_F(GlobalHotKeyTest, PressingItSaysItWasTriggered)
 {
     saveShortcut(Qt::CTRL | Qt::ALT | Qt::Key_H);
     auto grabber = std::make_unique<FakeGrabber>();
     FakeGrabber *fake = grabber.get();
     GlobalHotKey hotKey(UserDefaults::standard(), std::move(grabber));
-    int posted = 0;
-    QObject owner;
-    NotificationCenter::defaultCenter().addObserver(
-        &owner, GlobalShortCutTriggeredStatusBarPopoverActionNotification,
-        [&](const Notification &notification) {
-            EXPECT_EQ(notification.object, nullptr);
-            ++posted;
-        });
+    QSignalSpy triggered(&hotKey, &GlobalHotKey::triggered);
     fake->press();
-    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(triggered.count(), 1);
 }
 
 TEST_F(GlobalHotKeyTest, TheModifierFlagsMapBackToQtModifiers)

@@ -300,7 +300,7 @@ TEST_F(PreferencesWindow, HotKeyIsSavedAsFiveSettingsAndClearingRemovesThem)
 {
     PreferencesController controller;
     auto *recorder = control<QKeySequenceEdit>(controller, 1, "shortcutRecorder");
-    NotificationLog log;
+    QSignalSpy changed(&controller, &PreferencesController::shortcutChanged);
     recorder->setKeySequence(QKeySequence(QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
                                           QKeyCombination(Qt::Key_X)));
     controller.saveTheShortCut();
@@ -314,8 +314,7 @@ TEST_F(PreferencesWindow, HotKeyIsSavedAsFiveSettingsAndClearingRemovesThem)
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("PrefSCModflags")),
               qint64((Qt::ControlModifier | Qt::ShiftModifier).toInt()));
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("PrefSCCarbonFlags")), 4096 + 512);
-    ASSERT_EQ(log.count("GlobalShortcutChangedNotification"), 1);
-    EXPECT_EQ(log.posted.back().object, &controller);
+    ASSERT_EQ(changed.count(), 1);
 
     // A second window over the same store shows the saved hot key.
     {
@@ -328,7 +327,7 @@ TEST_F(PreferencesWindow, HotKeyIsSavedAsFiveSettingsAndClearingRemovesThem)
     for (const char *key : {"PrefSCCharacters", "PrefSCIgnoringModifiers", "PrefSCKeycode",
                             "PrefSCModflags", "PrefSCCarbonFlags"})
         EXPECT_FALSE(defaults().contains(QString::fromLatin1(key))) << key;
-    EXPECT_EQ(log.count("GlobalShortcutChangedNotification"), 1);
+    EXPECT_EQ(changed.count(), 1);
 }
 
 namespace {
@@ -368,13 +367,14 @@ TEST_F(PreferencesWindow, TheRegisteredHotKeyTypedIntoItsFieldIsRecordedNotTrigg
 {
     const QKeyCombination hotKey(Qt::CTRL | Qt::ALT | Qt::Key_K);
     GeneralPreferences::saveShortcut(
-        defaults(), GeneralPreferences::recorderValueForCombination(hotKey), nullptr);
+        defaults(), GeneralPreferences::recorderValueForCombination(hotKey));
     auto keys = std::make_unique<DesktopKeys>();
     DesktopKeys *desktop = keys.get();
     GlobalHotKey listener(defaults(), std::move(keys));
     ASSERT_EQ(desktop->held, hotKey);
 
     PreferencesController controller;
+    listener.followPreferences(&controller);
     controller.selectedPrefPane(1);
     controller.showWindow();
     QApplication::setActiveWindow(controller.window());
@@ -382,14 +382,14 @@ TEST_F(PreferencesWindow, TheRegisteredHotKeyTypedIntoItsFieldIsRecordedNotTrigg
     auto *recorder = control<QKeySequenceEdit>(controller, 1, "shortcutRecorder");
     auto *extension = control<QLineEdit>(controller, 1, "fileextension");
     ASSERT_NE(extension, nullptr);
-    NotificationLog log;
+    QSignalSpy triggered(&listener, &GlobalHotKey::triggered);
     QSignalSpy finished(recorder, &QKeySequenceEdit::editingFinished);
 
     recorder->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(recorder->hasFocus());
     EXPECT_FALSE(desktop->isHolding());
     desktop->press(recorder, hotKey);
-    EXPECT_EQ(log.count("GlobalShortCutTriggeredStatusBarPopoverActionNotification"), 0);
+    EXPECT_EQ(triggered.count(), 0);
     // The field ends its recording a moment after the keys are let go.
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, TestSupport::patienceMs));
     EXPECT_EQ(recorder->keySequence(), QKeySequence(hotKey));

@@ -3,7 +3,6 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
-#include "shell/shellnotifications.h"
 #include "shell/traypopover.h"
 #include "shell/traysearchpane.h"
 #include "support/testsupport.h"
@@ -13,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -105,17 +105,14 @@ TEST_F(TrayPopoverTest, TheCapturePaneFilesIntoTheChosenNotebook)
     capture->statusbarNotebookSelector()->setCurrentIndex(0);
     capture->statusbarCurrentTime()->setText("08:00");
     capture->statusbarTextview()->setPlainText("Call back");
-    int cleared = 0;
-    QObject owner;
-    NotificationCenter::defaultCenter().addObserver(&owner, StatusBarAddNoteEndClearNotification,
-                                                    [&](const Notification &) { ++cleared; });
+    QSignalSpy ended(capture, &TrayCapturePane::captureEnded);
     ASSERT_TRUE(capture->addNotesFromStatusBar());
     ASSERT_EQ(filed.size(), 1);
     EXPECT_EQ(filed.first().at(0), "Journal");
     EXPECT_TRUE(filed.first().at(1).startsWith("08:00 - "));
     EXPECT_EQ(filed.first().at(2), "Call back");
     EXPECT_TRUE(capture->statusbarTextview()->toPlainText().isEmpty());
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(ended.count(), 1);
 }
 
 TEST_F(TrayPopoverTest, AFailedCaptureKeepsTheTextAndSaysWhy)

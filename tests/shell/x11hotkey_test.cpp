@@ -2,12 +2,10 @@
 // starts the others in a child process of this executable under a display of its
 // own (xvfb-run), where Qt runs on X11 and xdotool presses the keys.
 #include "library/notebooks/notebookrecord.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
 #include "shell/generalpreferences.h"
 #include "shell/globalhotkey.h"
-#include "shell/shellnotifications.h"
 #include "shell/traypopover.h"
 #include "shell/x11hotkeygrabber.h"
 
@@ -78,8 +76,7 @@ void saveShortcut(QKeyCombination combination)
     GeneralPreferences::saveShortcut(
         UserDefaults::standard(),
         combination.key() ? GeneralPreferences::recorderValueForCombination(combination)
-                          : QVariantMap(),
-        nullptr);
+                          : QVariantMap());
 }
 
 // Another X client: whether it may grab the combination (it may not while we hold
@@ -138,10 +135,7 @@ TEST(HotKeyOnX11Child, GrabsActsOnReleaseAndLetsGoWhenChanged)
     GlobalHotKey hotKey(UserDefaults::standard(), X11HotKeyGrabber::forApplication());
     ASSERT_TRUE(hotKey.registeredCombination());
     int triggered = 0;
-    QObject owner;
-    NotificationCenter::defaultCenter().addObserver(
-        &owner, GlobalShortCutTriggeredStatusBarPopoverActionNotification,
-        [&](const Notification &) { ++triggered; });
+    QObject::connect(&hotKey, &GlobalHotKey::triggered, [&] { ++triggered; });
     const std::uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
     const std::uint8_t h = keycodeOf("h");
     const std::uint8_t j = keycodeOf("j");
@@ -169,6 +163,8 @@ TEST(HotKeyOnX11Child, GrabsActsOnReleaseAndLetsGoWhenChanged)
     // A new combination: the old one is let go of and does nothing any more. Its
     // keys go first, so when the new one has acted the old one would have too.
     saveShortcut(Qt::CTRL | Qt::ALT | Qt::Key_J);
+    // What the preferences' shortcutChanged() reaches.
+    hotKey.setupGlobalShortcut();
     EXPECT_TRUE(anotherClientCanGrab(h, ctrlAlt));
     EXPECT_FALSE(anotherClientCanGrab(j, ctrlAlt));
     ASSERT_EQ(xdotool({"key", "ctrl+alt+h", "ctrl+alt+j"}), 0);
@@ -202,8 +198,7 @@ TEST(ProgramOnX11Child, HotKeyAndToggleReachTheRunningProgram)
         settings.setBool(true, "USE_STATUSBAR_TOOL");
         GeneralPreferences::saveShortcut(
             settings,
-            GeneralPreferences::recorderValueForCombination(Qt::CTRL | Qt::ALT | Qt::Key_K),
-            nullptr);
+            GeneralPreferences::recorderValueForCombination(Qt::CTRL | Qt::ALT | Qt::Key_K));
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(childVariable);

@@ -207,21 +207,6 @@ void AttachmentController::removeSelectedAttachment(QObject *)
     removeAttachmentAtIndex(model_->selectedRow());
 }
 
-void AttachmentController::quickLookSelectedAttachment(QObject *)
-{
-    quicklookAttachmentAtIndex(model_->selectedRow());
-}
-
-void AttachmentController::revealSelectedAttachment(QObject *)
-{
-    showInFileManagerAttachmentWithIndex(model_->selectedRow());
-}
-
-void AttachmentController::openSelectedAttachmentWithDefaultApplication(QObject *)
-{
-    openWithDefaultApplicationAttachmentWithIndex(model_->selectedRow());
-}
-
 void AttachmentController::removeAttachmentAtIndex(int row)
 {
     if (row < 0 || row >= model_->attachments().size()) {

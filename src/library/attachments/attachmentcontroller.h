@@ -70,9 +70,6 @@ public Q_SLOTS:
     // variants below with the row they were given).
     void addNewAttachments(QObject *sender = nullptr);
     void removeSelectedAttachment(QObject *sender = nullptr);
-    void quickLookSelectedAttachment(QObject *sender = nullptr);
-    void revealSelectedAttachment(QObject *sender = nullptr);
-    void openSelectedAttachmentWithDefaultApplication(QObject *sender = nullptr);
 
     void removeAttachmentAtIndex(int row);
     void quicklookAttachmentAtIndex(int row);

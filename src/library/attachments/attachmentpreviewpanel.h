@@ -41,7 +41,6 @@ public:
 
     Page page() const { return page_; }
     QString filePath() const { return path_; }
-    QLabel *imageView() const { return imageView_; }
     const QImage &image() const { return image_; }
     QPdfDocument *pdfDocument() const { return pdfDocument_; }
     QPdfView *pdfView() const { return pdfView_; }

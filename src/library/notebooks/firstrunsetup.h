@@ -29,7 +29,6 @@ public:
     // calls this.
     void folderWasChosen(const QString &path);
     QString chosenFolder() const { return chosenFolder_; }
-    bool pathSelected() const { return pathSelected_; }
     void setPathSelected(bool selected) { pathSelected_ = selected; }
 
     void updateOkButton();

@@ -4,7 +4,6 @@
 #include "library/notebooks/sidebarlayout.h"
 #include "platform/userdefaults.h"
 
-#include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
 
@@ -106,7 +105,6 @@ void NotebookSidebar::selectButtonAtRow(int row)
         row = 0;
     for (int i = 0; i < cells_.size(); ++i)
         cells_.at(i)->setChecked(i == row);
-    moveSelectionImage();
 }
 
 int NotebookSidebar::selectedIndex() const
@@ -144,12 +142,6 @@ void NotebookSidebar::setTarget(QObject *target, const QByteArray &withSelector,
     }
 }
 
-void NotebookSidebar::setLayoutMode(unsigned mode)
-{
-    layoutMode_ = mode;
-    resizeMatrix();
-}
-
 void NotebookSidebar::setButtonsHeight(double height)
 {
     buttonsHeight_ = height;
@@ -163,23 +155,8 @@ void NotebookSidebar::setBackgroundColor(const QColor &color)
     update();
 }
 
-void NotebookSidebar::setSelectionImage(const QPixmap &image)
-{
-    if (!selectorImageView_) {
-        selectorImageView_ = new QLabel(matrix_);
-        selectorImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        selectorImageView_->setGeometry(width() - image.width(), 0, image.width(), image.height());
-    }
-    selectorImageView_->setPixmap(image);
-    selectorImageView_->resize(image.size());
-    selectorImageView_->raise();
-    selectorImageView_->show();
-    moveSelectionImage();
-}
-
 void NotebookSidebar::buttonClicked(QObject *)
 {
-    moveSelectionImage();
     const int row = selectedIndex();
     SidebarButton *cell = cellForItem(row);
     if (cell && cell->realTarget() && !cell->realAction().isEmpty()) {
@@ -208,18 +185,6 @@ void NotebookSidebar::resizeMatrix()
     matrix_->setGeometry(frame.toRect());
     for (int i = 0; i < cells_.size(); ++i)
         cells_.at(i)->setGeometry(0, int(i * buttonsHeight_), width(), int(buttonsHeight_));
-    moveSelectionImage();
-}
-
-void NotebookSidebar::moveSelectionImage()
-{
-    SidebarButton *cell = cellForItem(selectedIndex());
-    if (!selectorImageView_ || !cell)
-        return;
-    const QRect target = SidebarLayout::selectionImageFrame(QRectF(cell->geometry()),
-                                                            QSizeF(selectorImageView_->size()))
-                             .toRect();
-    selectorImageView_->setGeometry(target);
 }
 
 void NotebookSidebar::resizeEvent(QResizeEvent *event)

@@ -8,7 +8,6 @@
 
 class SidebarButton;
 class NotebookSidebar;
-class QLabel;
 
 // Told when the user picks a button (clicks, selectNext, selectPrev); a selection
 // made by the program (selectButtonAtRow) is not reported.
@@ -50,12 +49,10 @@ public:
 
     void setTarget(QObject *target, const QByteArray &withSelector, int atIndex);
 
-    void setLayoutMode(unsigned mode);
     double buttonsHeight() const { return buttonsHeight_; }
     void setButtonsHeight(double height);
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor &color);
-    void setSelectionImage(const QPixmap &image);
 
     void setSidebarDelegate(NotebookSidebarDelegate *delegate) { delegate_ = delegate; }
 
@@ -72,11 +69,9 @@ protected:
 
 private:
     void resizeMatrix();
-    void moveSelectionImage();
 
     QWidget *matrix_ = nullptr;
     QList<SidebarButton *> cells_;
-    QLabel *selectorImageView_ = nullptr;
     NotebookSidebarDelegate *delegate_ = nullptr;
     unsigned layoutMode_ = 1;
     double buttonsHeight_ = 60;

@@ -49,8 +49,6 @@ public:
 
     int selectedRow() const;
 
-    // The icon browser: a window with the built-in icons of `filePath`.
-    QWidget *iconBrowserWindow() const { return iconBrowserWindow_; }
     QListWidget *collectionView_Main() const { return collectionView_Main_; }
     QString filePath() const { return filePath_; }
     bool loaded() const { return loaded_; }

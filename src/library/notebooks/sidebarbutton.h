@@ -20,8 +20,6 @@ public:
     void setAlternateImage(const QPixmap &image);
     QPixmap alternateImage() const { return alternateImage_; }
 
-    // Rebuilds the title's colour (kept for menus and accessibility; not drawn).
-    void setTextColor(const QColor &color) { textColor_ = color; }
     QColor textColor() const { return textColor_; }
 
     // A receiver that takes this button's click instead of the sidebar's delegate:

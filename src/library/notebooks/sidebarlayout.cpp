@@ -23,12 +23,6 @@ QRectF matrixFrame(const QSizeF &view, int rows, double buttonsHeight, unsigned 
     return QRectF(0, y, view.width(), height);
 }
 
-QRectF selectionImageFrame(const QRectF &cell, const QSizeF &image)
-{
-    return QRectF(cell.x() + cell.width() - image.width(),
-                  cell.y() + cell.height() / 2 - image.height() / 2, image.width(), image.height());
-}
-
 QRectF cellDrawingFrame(const QRectF &cell)
 {
     QRectF frame = cell;

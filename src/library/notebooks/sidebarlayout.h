@@ -25,10 +25,6 @@ inline QSizeF imageSizeFor(bool slim)
 QRectF matrixFrame(const QSizeF &view, int rows, double buttonsHeight, unsigned mode,
                    double currentY);
 
-// Where the selection image sits: at the right edge of the selected cell,
-// centred on it vertically.
-QRectF selectionImageFrame(const QRectF &cell, const QSizeF &image);
-
 // A cell exactly 43 points wide (the slim strip) is drawn 73 wide, so that the
 // icon can be centred as in the normal strip and then moved 15 points left.
 QRectF cellDrawingFrame(const QRectF &cell);

@@ -123,14 +123,6 @@ bool AttachmentFolder::isImageExtension(const QString &extension)
     return images.contains(extension);
 }
 
-QString AttachmentFolder::dataUriForFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return dataUriForBytes(file.readAll(), QFileInfo(path).suffix());
-}
-
 QString AttachmentFolder::dataUriForBytes(QByteArray bytes, const QString &extension)
 {
     QString type = extension.toLower();

@@ -48,11 +48,6 @@ public:
     // Extensions, lower-cased, whose files the preview shows inline.
     static bool isImageExtension(const QString &extension);
 
-    // "data:image/<ext>;base64, <Base64 without line breaks>" for the file's bytes.
-    // The web view cannot show TIFF, so a TIFF file is re-encoded as PNG (and
-    // labelled so); a TIFF that cannot be decoded keeps its own bytes and type.
-    static QString dataUriForFile(const QString &path);
-
     // The same for bytes read already, of a file with that extension.
     static QString dataUriForBytes(QByteArray bytes, const QString &extension);
 

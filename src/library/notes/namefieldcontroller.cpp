@@ -281,11 +281,6 @@ void NameFieldController::searchForFileWithGrepAction(QObject *sender)
         widgets_.editor->setFocus(Qt::OtherFocusReason);
 }
 
-void NameFieldController::searchForFileWithGrepAction2(QObject *sender)
-{
-    searchForFileWithGrepAction(sender);
-}
-
 void NameFieldController::unlockSearchResults(QObject *)
 {
     leaveSearch();

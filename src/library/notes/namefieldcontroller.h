@@ -94,7 +94,6 @@ public Q_SLOTS:
     // the hits shown are not for its text yet, and then goes to the editor when
     // that takes text; from elsewhere it searches half a second later.
     void searchForFileWithGrepAction(QObject *sender = nullptr);
-    void searchForFileWithGrepAction2(QObject *sender = nullptr);
     // Leaves the search hits: lists the whole notebook again, selecting the note
     // whose title is in the field.
     void unlockSearchResults(QObject *sender = nullptr);

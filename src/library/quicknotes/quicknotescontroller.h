@@ -80,8 +80,6 @@ public:
     bool fileNote(const NotebookRecord &notebook, const QuickNoteRecord &record,
                   QString *error = nullptr);
 
-    // The pane's current link (the selected web note's page), if any.
-    QString currentNoteURL() const { return currentNoteURL_; }
     // The bar that asks about a web note (the window places it above the text).
     class QuestionBar *webNoteBar() const { return webNoteBar_; }
 

@@ -25,7 +25,6 @@ public:
     QString time() const;
     QString text() const;
 
-    QLineEdit *timeField() const { return time_; }
     QPlainTextEdit *textView() const { return text_; }
 
 private:

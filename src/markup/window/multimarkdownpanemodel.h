@@ -25,11 +25,7 @@ public:
     // Clears a stored path, or searches for the program and stores what it finds.
     void button_MMD_Check();
 
-    // Where the search looks: first the program path (PATH), then these folders,
-    // the places where programs outside the package manager are installed.
-    QStringList searchFolders() const { return searchFolders_; }
     void setSearchFolders(const QStringList &folders) { searchFolders_ = folders; }
-    bool searchesProgramPath() const { return searchProgramPath_; }
     void setSearchesProgramPath(bool search) { searchProgramPath_ = search; }
     static QStringList defaultSearchFolders();
 

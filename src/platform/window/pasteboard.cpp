@@ -89,13 +89,6 @@ void Pasteboard::setInMemory(bool inMemory)
     s.memory = Contents();
 }
 
-bool Pasteboard::isInMemory()
-{
-    State &s = state();
-    QMutexLocker lock(&s.mutex);
-    return s.inMemory;
-}
-
 void Pasteboard::setContents(const Contents &contents)
 {
     State &s = state();

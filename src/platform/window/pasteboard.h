@@ -39,7 +39,6 @@ public:
     // In-memory mode keeps the contents in this process only; switching either way
     // starts with an empty pasteboard.
     static void setInMemory(bool inMemory);
-    static bool isInMemory();
 
     // Replaces everything on the pasteboard.
     void setContents(const Contents &contents);

@@ -294,22 +294,6 @@ void WebLinks::sendAction(LinkAction action)
     callURLString(*address);
 }
 
-void WebLinks::makerMainPageLink()
-{
-    sendAction(LinkAction::MakerMainPage);
-}
-void WebLinks::discoverProductsLink()
-{
-    sendAction(LinkAction::DiscoverProducts);
-}
-void WebLinks::supportLinkSupportpage()
-{
-    sendAction(LinkAction::SupportSupportpage);
-}
-void WebLinks::productPageLink_LWKPluginsBundles()
-{
-    sendAction(LinkAction::ProductPageLWKPluginsBundles);
-}
 void WebLinks::privacyLinkEnglish()
 {
     sendAction(LinkAction::PrivacyEnglish);
@@ -317,14 +301,6 @@ void WebLinks::privacyLinkEnglish()
 void WebLinks::privacyLinkGerman()
 {
     sendAction(LinkAction::PrivacyGerman);
-}
-void WebLinks::appStore_link()
-{
-    callLinkURLType(QStringLiteral("APPSTORE"));
-}
-void WebLinks::productPage_link()
-{
-    callLinkURLType(QStringLiteral("PRODUCT"));
 }
 void WebLinks::releaseNotes_link()
 {

@@ -101,14 +101,8 @@ public Q_SLOTS:
     void messageWindow_copyURLToPB();
     void callLinkURLType(const QString &kind);
 
-    void makerMainPageLink();
-    void discoverProductsLink();
-    void supportLinkSupportpage();
-    void productPageLink_LWKPluginsBundles();
     void privacyLinkEnglish();
     void privacyLinkGerman();
-    void appStore_link();
-    void productPage_link();
     void releaseNotes_link();
     void mmd_Terminal_Tool_Download_Link();
 

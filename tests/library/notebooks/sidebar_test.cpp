@@ -67,8 +67,6 @@ TEST(SidebarLayoutTest, CellDrawingArithmetic)
     EXPECT_EQ(SidebarLayout::cellImageFrame(QRectF(0, 0, 73, 40), true), QRectF(-15, 5, 73, 30));
     EXPECT_DOUBLE_EQ(SidebarLayout::cellGrayLevel(true), 54.0 / 255);
     EXPECT_DOUBLE_EQ(SidebarLayout::cellGrayLevel(false), 65.0 / 255);
-    EXPECT_EQ(SidebarLayout::selectionImageFrame(QRectF(0, 60, 73, 60), QSizeF(10, 20)),
-              QRectF(63, 80, 10, 20));
 }
 
 TEST(SidebarLayoutTest, ShowingHidingAndModeSwitches)

@@ -342,7 +342,7 @@ TEST_F(NameFieldTest, TheSearchActionWaitsHalfASecondAfterItsLastUse)
     field()->setText("Diary");
     nameField().searchForFileWithGrepAction(nullptr);
     clock->advance(NameFieldController::searchActionDelayMs - 1);
-    nameField().searchForFileWithGrepAction2(nullptr);
+    nameField().searchForFileWithGrepAction(nullptr);
     clock->advance(NameFieldController::searchActionDelayMs - 1);
     EXPECT_TRUE(nameField().searchPending());
     EXPECT_EQ(nameField().contentSearch().runsStarted(), 0);
