@@ -13,7 +13,9 @@
 // addresses), whole documents in a fixed mixed order, repeated up to the size; the
 // other languages by pandoc as above. `--documents` prints the table of ours,
 // libcmark and md4c (when installed) at 100 KiB to 8 MiB, the best of a few runs of
-// processor time, with the growth per doubling:
+// processor time, with the growth per doubling; BBCode and Zephyl, which pandoc does
+// not write, twice: on their own notes, and on the documents as they are written
+// ("bbcode as written", "zephyl as written": real text, little of their markup):
 //
 //   build/bin/bench_converters_scaling_bench --documents [runs]
 //
@@ -333,6 +335,8 @@ void printDocumentsTable(int runs)
 {
     const std::vector<qsizetype> sizes = {100 << 10, 1 << 20, 2 << 20, 4 << 20, 8 << 20};
     std::vector<QString> columns(languages.cbegin(), languages.cend());
+    columns.push_back(u"bbcode as written"_qs);
+    columns.push_back(u"zephyl as written"_qs);
 #ifdef LOREWICK_HAVE_CMARK
     columns.push_back(u"libcmark"_qs);
 #endif
@@ -382,9 +386,11 @@ void printDocumentsTable(int runs)
                 }
 #endif
             } else {
-                const QString note = realNote(column, size, true);
+                const bool asWritten = column.endsWith(u" as written"_qs);
+                const QString language = column.section(u' ', 0, 0);
+                const QString note = realNote(asWritten ? u"markdown"_qs : language, size, true);
                 spent = bestMilliseconds(times, [&] {
-                    benchmark::DoNotOptimize(ConversionDriver::builtinConversion(note, column));
+                    benchmark::DoNotOptimize(ConversionDriver::builtinConversion(note, language));
                 });
             }
             ms[{column, size}] = spent;
@@ -395,7 +401,7 @@ void printDocumentsTable(int runs)
     }
     std::printf("\nover libcmark, and growth per doubling (1 to 8 MiB, the largest):\n");
     for (const QString &column : columns) {
-        std::printf("%-14s", qPrintable(column));
+        std::printf("%-18s", qPrintable(column));
         const double cmark = ms[{u"libcmark"_qs, sizes[0]}];
         if (column.contains(u"markdown"_qs) && cmark > 0) {
             for (const qsizetype size : sizes)

@@ -54,9 +54,16 @@ QString ContextTextActions::percentEscapeWhitespace(const QString &text)
     return result.replace(QLatin1Char(' '), QStringLiteral("%20"));
 }
 
-QString ContextTextActions::removeMarkup(const QString &text, const QString &markupLanguageID)
+QString ContextTextActions::removeMarkup(const QString &text, const QString &markupLanguageID,
+                                         QString *failure)
 {
-    const QString html = ConversionDriver::transformString(text, markupLanguageID, false);
+    QString failed;
+    const QString html = ConversionDriver::transformString(text, markupLanguageID, false, &failed);
+    if (failure)
+        *failure = failed;
+    // The message of a failed conversion is no text of the note's.
+    if (!failed.isEmpty())
+        return QString();
     return trimmed(HtmlPlainText::plainTextFromHtml(html), [](QChar c) {
         return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
                c == QLatin1Char('\r');

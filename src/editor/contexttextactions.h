@@ -14,6 +14,9 @@ public:
     // Every space becomes "%20"; tabs and line breaks stay.
     static QString percentEscapeWhitespace(const QString &text);
     // The text as its converted HTML reads, without CriticMarkup, trimmed of blanks,
-    // tabs and line breaks at both ends.
-    static QString removeMarkup(const QString &text, const QString &markupLanguageID);
+    // tabs and line breaks at both ends. A conversion that fails (out of time or
+    // memory) gives an empty text, and `failure` (if given) gets its short message;
+    // it is empty when the conversion succeeded.
+    static QString removeMarkup(const QString &text, const QString &markupLanguageID,
+                                QString *failure = nullptr);
 };

@@ -30,6 +30,7 @@
 #include "platform/window/pasteboard.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "shared/window/alerthelper.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -49,6 +50,8 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
+
+#include <utility>
 
 namespace K = EditorSettingKeys;
 
@@ -1617,9 +1620,22 @@ void EditorView::copyTextAsFormattedHTML(QObject *)
         [source, language = MarkupLanguages::selectedMarkupLanguageID()](
             const BackgroundWork::CancelFlag &cancel) {
             const ConversionDriver::CancellationScope scope(cancel);
-            return ConversionDriver::transformString(source, language, false);
+            std::pair<QString, QString> copy;
+            copy.first = ConversionDriver::transformString(source, language, false, &copy.second);
+            return copy;
         },
-        [this](const QString &html) {
+        [this](const std::pair<QString, QString> &copy) {
+            const auto &[html, failure] = copy;
+            // The message of a failed conversion is no HTML: it is said, and the
+            // pasteboard keeps what it held.
+            if (!failure.isEmpty()) {
+                const auto text = [](const char *key) {
+                    return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
+                };
+                AlertHelper::criticalWithTitle(text("COPY_HTML_FAILED_TITLE"),
+                                               text("COPY_HTML_FAILED_MESSAGE").arg(failure));
+                return;
+            }
             // The HTML source as text, for pasting into another page's source.
             Pasteboard::general().clearContents();
             Pasteboard::general().setText(html);

@@ -179,7 +179,8 @@ public Q_SLOTS:
     void performFindPrevious();
     // The HTML of the selection (or of the whole text) on the pasteboard, as plain text.
     // Converted away from the window's thread: the pasteboard changes when it is done
-    // (formattedHtmlCopied()), and a newer copy replaces one still converting.
+    // (formattedHtmlCopied()), and a newer copy replaces one still converting. A
+    // conversion that fails leaves the pasteboard as it was and alerts instead.
     void copyTextAsFormattedHTML(QObject *sender = nullptr);
     void LTResultsRefreshed();
     // Checks the spelling of the text again (the user's words changed).
@@ -224,7 +225,8 @@ public:
 Q_SIGNALS:
     // The HTML of a Copy as Formatted HTML is on the pasteboard.
     void formattedHtmlCopied();
-    // A Remove Markup has replaced the selection (or was dropped: the text had changed).
+    // A Remove Markup has replaced the selection (or was dropped: the text had changed,
+    // or the conversion failed and was alerted).
     void markupRemovalFinished();
 
 protected:

@@ -12,10 +12,13 @@
 #include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "shared/window/alerthelper.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+
+#include <utility>
 
 namespace {
 bool setting(const char *key)
@@ -119,15 +122,24 @@ void NoteEditor::contextActionRemoveMarkup()
     // The conversion may take long (an external engine): it runs away from the window's
     // thread, and its result replaces the selection only if the user has changed
     // neither the text nor the selection meanwhile.
+    // A conversion that fails changes nothing: its message is said, not written into
+    // the note.
     markupRemovals_.run(
         [old, language = MarkupLanguages::selectedMarkupLanguageID()](
             const BackgroundWork::CancelFlag &cancel) {
             const ConversionDriver::CancellationScope scope(cancel);
-            return ContextTextActions::removeMarkup(old, language);
+            std::pair<QString, QString> removal;
+            removal.first = ContextTextActions::removeMarkup(old, language, &removal.second);
+            return removal;
         },
-        [this, selection, old](const QString &replacement) {
-            if (selectedRange() == selection && !isReadOnly() &&
-                string().mid(selection.location, selection.length) == old)
+        [this, selection, old](const std::pair<QString, QString> &removal) {
+            const auto &[replacement, failure] = removal;
+            if (!failure.isEmpty())
+                AlertHelper::criticalWithTitle(
+                    localized("REMOVE_MARKUP_FAILED_TITLE"),
+                    localized("REMOVE_MARKUP_FAILED_MESSAGE").arg(failure));
+            else if (selectedRange() == selection && !isReadOnly() &&
+                     string().mid(selection.location, selection.length) == old)
                 replaceSelection(selection, old, replacement);
             else
                 beep();

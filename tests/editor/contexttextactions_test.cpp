@@ -2,14 +2,20 @@
 #include "editor/contexttextactions.h"
 #include "editor/htmlplaintext.h"
 #include "editor/tabactions.h"
+#include "markup/conversionbudget.h"
+#include "markup/conversiondriver.h"
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 TEST(CompletionListTest, FiltersByCaseSensitivePrefixAndSortsWithoutCase)
 {
@@ -74,6 +80,44 @@ TEST(ContextTextActionsTest, RemoveMarkupLeavesTheReadableText)
     EXPECT_FALSE(list.contains("- ")) << list.toStdString();
     EXPECT_FALSE(list.contains('<')) << list.toStdString();
     EXPECT_EQ(ContextTextActions::removeMarkup("[b]bold[/b] text", "bbcode"), "bold text");
+}
+
+// A conversion that fails has no text to give: the note must not get its message.
+TEST(ContextTextActionsTest, RemoveMarkupOfAFailedConversionGivesNoTextAndSaysWhy)
+{
+    const auto limit = ConversionDriver::builtinTimeLimit();
+    const auto restore = qScopeGuard([limit] {
+        ConversionDriver::setBuiltinTimeLimit(limit);
+        ConversionBudget::failAllocationAtCheckpointForTesting(0);
+    });
+    struct Case
+    {
+        const char *name;
+        std::function<void()> fail;
+        QString message;
+    };
+    const Case cases[] = {
+        {"out of memory", [] { ConversionBudget::failAllocationAtCheckpointForTesting(1); },
+         ConversionDriver::failedConversionText()},
+        {"out of time", [] { ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0)); },
+         ConversionDriver::timedOutConversionText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *language : {"markdown", "textile", "bbcode"}) {
+            SCOPED_TRACE(language);
+            c.fail();
+            QString failure = "stale";
+            EXPECT_EQ(ContextTextActions::removeMarkup("# The Title\n", language, &failure),
+                      QString());
+            EXPECT_EQ(failure, c.message);
+            ConversionDriver::setBuiltinTimeLimit(limit);
+            ConversionBudget::failAllocationAtCheckpointForTesting(0);
+            EXPECT_FALSE(
+                ContextTextActions::removeMarkup("# The Title\n", language, &failure).isEmpty());
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        }
+    }
 }
 
 TEST(HtmlPlainTextTest, ReadsHtmlAsAReaderShowsIt)

@@ -8,6 +8,8 @@
 #include "markup/conversiondriver.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
+#include "platform/stringstable.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/window/pasteboard.h"
 #include "platform/userdefaults.h"
 #include "support/slowconverter.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -181,6 +184,57 @@ TEST_F(NoteEditorTest, CopyAsHtmlAndRemoveMarkupWithAHungEngineLeaveTheWindowFre
     ASSERT_TRUE(removed.wait(10000));
     EXPECT_EQ(view->string(), "*one* and *two*!?");
     EXPECT_EQ(view->beeps(), beeps + 1);
+}
+
+// A conversion that fails (here past a time limit of nothing, as a note made to be
+// slow runs past the real one) has no HTML and no plain text: its message reaches
+// neither the pasteboard nor the note, and the user is told instead.
+TEST_F(NoteEditorTest, AFailedConversionIsToldAndPutsNothingOnThePasteboardOrIntoTheNote)
+{
+    ScriptedAlertPresenter alerts;
+    const auto limit = ConversionDriver::builtinTimeLimit();
+    const auto restore = qScopeGuard([limit] { ConversionDriver::setBuiltinTimeLimit(limit); });
+    ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0));
+    const auto localized = [](const char *key) {
+        return StringsTable::text("Localizable", QLatin1String(key));
+    };
+
+    Pasteboard::general().setText("what was there");
+    view->setString("# Heading\nbody");
+    view->setSelectedRange({0, 10});
+    QSignalSpy copied(view.get(), &EditorView::formattedHtmlCopied);
+    view->copyTextAsFormattedHTML();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, 10000));
+    EXPECT_EQ(alerts.requests()[0].messageText, localized("COPY_HTML_FAILED_TITLE"));
+    EXPECT_TRUE(
+        alerts.requests()[0].informativeText.contains(ConversionDriver::timedOutConversionText()))
+        << alerts.requests()[0].informativeText.toStdString();
+    EXPECT_EQ(Pasteboard::general().text(), "what was there");
+    EXPECT_EQ(copied.size(), 0);
+
+    QSignalSpy removed(view.get(), &EditorView::markupRemovalFinished);
+    const int beeps = view->beeps();
+    view->contextActionRemoveMarkup();
+    ASSERT_TRUE(removed.wait(10000));
+    ASSERT_EQ(alerts.requests().size(), 2);
+    EXPECT_EQ(alerts.requests()[1].messageText, localized("REMOVE_MARKUP_FAILED_TITLE"));
+    EXPECT_TRUE(
+        alerts.requests()[1].informativeText.contains(ConversionDriver::timedOutConversionText()))
+        << alerts.requests()[1].informativeText.toStdString();
+    EXPECT_EQ(view->string(), "# Heading\nbody");
+    EXPECT_EQ(view->selectedRange(), (EditRange{0, 10}));
+    EXPECT_EQ(view->beeps(), beeps); // told once, by the alert
+
+    // With the time it needs, the same commands do their work.
+    ConversionDriver::setBuiltinTimeLimit(limit);
+    view->copyTextAsFormattedHTML();
+    ASSERT_TRUE(copied.wait(10000));
+    EXPECT_TRUE(Pasteboard::general().text().contains("<h1"))
+        << Pasteboard::general().text().toStdString();
+    view->contextActionRemoveMarkup();
+    ASSERT_TRUE(removed.wait(10000));
+    EXPECT_EQ(view->string(), "Headingbody");
+    EXPECT_EQ(alerts.requests().size(), 2);
 }
 
 TEST_F(NoteEditorTest, EveryEditAsksForTheSaveOnce)

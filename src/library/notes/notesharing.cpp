@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 QString text(const char *key)
@@ -185,9 +187,19 @@ void NoteSharing::copyNoteHtml(QObject *)
     htmlCopies_.run(
         [source, language](const BackgroundWork::CancelFlag &cancel) {
             const ConversionDriver::CancellationScope scope(cancel);
-            return ConversionDriver::transformString(source, language, false);
+            std::pair<QString, QString> copy;
+            copy.first = ConversionDriver::transformString(source, language, false, &copy.second);
+            return copy;
         },
-        [this, source](const QString &html) {
+        [this, source](const std::pair<QString, QString> &copy) {
+            const auto &[html, failure] = copy;
+            // The message of a failed conversion is no HTML: it is said, and the
+            // clipboard keeps what it held.
+            if (!failure.isEmpty()) {
+                AlertHelper::criticalWithTitle(localized("COPY_HTML_FAILED_TITLE"),
+                                               localized("COPY_HTML_FAILED_MESSAGE").arg(failure));
+                return;
+            }
             Pasteboard::general().setHtml(html, source);
             Q_EMIT noteHtmlCopied();
         });

@@ -78,7 +78,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A quick export ended; `ok` is false when no document was written.
     void quickExportFinished(const QString &destination, bool ok);
-    // The note's HTML is on the clipboard.
+    // The note's HTML is on the clipboard (a conversion that failed puts nothing
+    // there: it alerts).
     void noteHtmlCopied();
 
 private:

@@ -16,6 +16,7 @@
 #include "library/windows/mainwindow.h"
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
+#include "markup/conversiondriver.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/filemanager.h"
@@ -36,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -577,6 +579,33 @@ TEST_F(NoteActionsTest, ShareRevealAndPrintReachTheDesktop)
 
 // A right click names the row the menu acts on and leaves the selection alone, so
 // that the menu can act on a note other than the one shown.
+
+// A copy whose conversion fails (here past a time limit of nothing) puts the
+// failure's message on the clipboard neither as HTML nor as text: the clipboard keeps
+// what it held and the user is told.
+TEST_F(NoteActionsTest, CopyAsHtmlOfAFailedConversionIsToldAndLeavesTheClipboard)
+{
+    MainWindow &w = open();
+    selectRow(0);
+    w.theEditor()->setString("# Head");
+    Pasteboard::general().setText("what was there");
+    const auto limit = ConversionDriver::builtinTimeLimit();
+    const auto restore = qScopeGuard([limit] { ConversionDriver::setBuiltinTimeLimit(limit); });
+    ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0));
+    const qsizetype before = alerts.requests().size();
+    QSignalSpy copied(&actions().sharing(), &NoteSharing::noteHtmlCopied);
+    actions().sharing().copyNoteHtml();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == before + 1; }, 10000));
+    EXPECT_EQ(alerts.requests().last().messageText,
+              StringsTable::text("Localizable", "COPY_HTML_FAILED_TITLE"));
+    EXPECT_TRUE(alerts.requests().last().informativeText.contains(
+        ConversionDriver::timedOutConversionText()))
+        << alerts.requests().last().informativeText.toStdString();
+    EXPECT_EQ(Pasteboard::general().text(), "what was there");
+    EXPECT_TRUE(Pasteboard::general().html().isNull());
+    EXPECT_EQ(copied.size(), 0);
+    EXPECT_EQ(w.theEditor()->string(), "# Head");
+}
 TEST_F(NoteActionsTest, ARightClickActsOnTheClickedRowAndKeepsTheSelection)
 {
     MainWindow &w = open();
