@@ -340,6 +340,8 @@ TEST_F(MainWindowNotebookListingTest, ARenamedNoteStaysSelectedWhileItsListingIs
     WriteGate gate(&NoteListController::setBeforeListingForTesting);
     ASSERT_TRUE(commands().renameNoteTo("Note 1.txt", "Zulu"));
     ASSERT_TRUE(gate.arrived());
+    EXPECT_TRUE(windowTurns());
+    EXPECT_TRUE(w.noteList().isListing());
     EXPECT_EQ(listed(), (QStringList{"note 2.txt", "Note 10.txt", "Zulu.txt"}));
     EXPECT_EQ(highlighted(), QStringList{"Zulu.txt"});
     EXPECT_EQ(w.session().fileName(), "Zulu.txt");
@@ -367,6 +369,8 @@ TEST_F(MainWindowNotebookListingTest, ADeletedNoteLeavesTheListAtOnce)
     WriteGate gate(&NoteListController::setBeforeListingForTesting);
     commands().moveNoteToTrash();
     ASSERT_TRUE(gate.arrived());
+    EXPECT_TRUE(windowTurns());
+    EXPECT_TRUE(w.noteList().isListing());
     EXPECT_EQ(listed(), (QStringList{"Note 1.txt", "Note 10.txt"}));
     EXPECT_EQ(highlighted(), QStringList{"Note 1.txt"});
     EXPECT_EQ(w.session().fileName(), "Note 1.txt");
