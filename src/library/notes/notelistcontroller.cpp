@@ -117,6 +117,25 @@ void NoteListController::requestListing(Listed listed)
 
 void NoteListController::readFolder()
 {
+    // What a read begun before finds is older than what is asked for now. Listings
+    // asked for in one turn of the window's events (a note let go, then the notebook
+    // listed selecting another) read the folder once, for the newest.
+    listing_.cancel();
+    if (readScheduled_)
+        return;
+    readScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readScheduled_ = false;
+            if (pendingListing_)
+                startReading();
+        },
+        Qt::QueuedConnection);
+}
+
+void NoteListController::startReading()
+{
     const QString folder = listedFolder_;
     const std::shared_ptr<Listed> pending = pendingListing_;
     const QString extension = NoteFile::defaultExtension(defaults_);

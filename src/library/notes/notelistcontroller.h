@@ -115,8 +115,10 @@ private:
     void relistKeepingShownNote(const QStringList &files);
     // Lists the open notebook's folder on the pool; `listed` shows the outcome.
     void requestListing(Listed listed);
-    // Reads the folder for the listing on its way (again).
+    // Reads the folder for the listing on its way (again), once the current event is
+    // done.
     void readFolder();
+    void startReading();
     // Puts a row for the note among the rows, where a listing would, and gives it.
     int insertRow(const QString &fileName);
     // A listing shown by other means (search hits, one read here) is newer than
@@ -145,6 +147,7 @@ private:
     // The folder whose notes the rows are.
     QString listedFolder_;
     LatestRequest listing_{this};
+    bool readScheduled_ = false;
     // What shows the listing on its way; null when none is.
     std::shared_ptr<Listed> pendingListing_;
 };
