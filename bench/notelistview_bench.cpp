@@ -1,11 +1,19 @@
 // The note list of a big notebook through the real model, delegate and view, and
 // the whole main window opening on it and switching to it: how long from choosing
 // the notebook until its list is painted, and the longest the window waits meanwhile,
-// for a notebook of one note and of 10,000.
+// for a notebook of one note and of 10,000. And the notebook listed again after a
+// note is made, renamed or deleted there, or another program added one: the longest
+// the window waits until the list shows it.
 
 #include "editor/editordefaults.h"
 #include "library/notebooks/notebookswitcher.h"
+#include "editor/noteeditor.h"
+#include "library/notes/namefieldcontroller.h"
+#include "library/notes/noteactions.h"
+#include "library/notes/notefilecommands.h"
 #include "library/notes/notelistcontroller.h"
+#include "library/notes/notesession.h"
+#include "library/notelist/notebookfolderwatcher.h"
 #include "library/notelist/notelistdelegate.h"
 #include "library/notefile/notelisting.h"
 #include "library/notelist/notelistmodel.h"
@@ -20,8 +28,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -168,6 +178,138 @@ void switchNotebook(benchmark::State &state)
 BENCHMARK(switchNotebook)
     ->Arg(1)
     ->Arg(10000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A notebook folder of `count` notes like notebookOf()'s, for benchmarks that
+// change it.
+QString changingNotebookOf(int count)
+{
+    const QString folder = scratch->path() + QStringLiteral("/Changing %1").arg(count);
+    QDir().mkpath(folder);
+    QByteArray body;
+    while (body.size() < 1024)
+        body += "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do.\n";
+    body.truncate(1024);
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/Note %1.txt").arg(int((qint64(i) * 7919) % count)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(body);
+    }
+    return folder;
+}
+
+enum class NoteChange { Create, Rename, Delete, Outside };
+
+// A note of the notebook shown, then a change that lists the notebook again, until
+// the list shows it (the note it leaves selected shown) and the window is painted:
+// a note made by its first save, the shown note renamed, sent to the trash (taken
+// back between runs), or a note another program wrote (the rescan the folder's
+// watch starts once a change settles). "stall_ms" is the median of the longest
+// waits of the window's events, "worst_stall_ms" the worst, "first_stall_ms" the
+// first run's.
+void changeInNotebook(benchmark::State &state)
+{
+    const auto change = NoteChange(state.range(0));
+    const int notes = int(state.range(1));
+    const QString folder = changingNotebookOf(notes);
+    useNotebooks({folder});
+    MainWindow window;
+    window.resize(1200, 800);
+    window.setUp();
+    window.show();
+    QApplication::processEvents();
+    NoteListController &list = window.noteList();
+    NoteFileCommands &commands = window.noteActions().fileCommands();
+    const auto settled = [&list](const QString &file, bool selected) {
+        return [&list, file, selected] {
+            if (list.isListing() || !list.files().contains(file))
+                return false;
+            return !selected ||
+                   (list.selectedRow() >= 0 && list.files().at(list.selectedRow()) == file);
+        };
+    };
+    const auto show = [&](const QString &file) {
+        list.selectRow(list.files().indexOf(file), true);
+        QApplication::processEvents();
+    };
+    show(QStringLiteral("Note 5.txt"));
+    std::vector<double> stalls;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        QElapsedTimer clock;
+        switch (change) {
+        case NoteChange::Create: {
+            state.PauseTiming();
+            const QString title = QStringLiteral("Fresh %1").arg(round);
+            window.noteNameField()->setText(title);
+            window.nameField().searchForFileWithGrepAction(window.noteNameField());
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+            QApplication::sendEvent(window.theEditor(), &key);
+            state.ResumeTiming();
+            clock.start();
+            window.session().flush();
+            stalls.push_back(longestStall(clock, settled(title + QStringLiteral(".txt"), true)));
+            break;
+        }
+        case NoteChange::Rename: {
+            const QString from = window.session().fileName();
+            const QString title = QStringLiteral("Renamed %1").arg(round);
+            clock.start();
+            commands.renameNoteTo(from, title);
+            stalls.push_back(longestStall(clock, settled(title + QStringLiteral(".txt"), true)));
+            break;
+        }
+        case NoteChange::Delete: {
+            const QString gone = window.session().fileName();
+            clock.start();
+            commands.moveNoteToTrash();
+            stalls.push_back(longestStall(clock, [&list, gone] {
+                return !list.isListing() && !list.files().contains(gone) && list.selectedRow() >= 0;
+            }));
+            state.PauseTiming();
+            commands.undo();
+            QElapsedTimer back;
+            back.start();
+            longestStall(back, settled(gone, true));
+            state.ResumeTiming();
+            break;
+        }
+        case NoteChange::Outside: {
+            state.PauseTiming();
+            const QString name = QStringLiteral("Outside %1.txt").arg(round);
+            QFile file(folder + QLatin1Char('/') + name);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("written by another program");
+            file.close();
+            state.ResumeTiming();
+            clock.start();
+            window.folderWatcher().rescan();
+            stalls.push_back(longestStall(clock, settled(name, false)));
+            break;
+        }
+        }
+        window.repaint();
+    }
+    if (list.files().size() < notes)
+        state.SkipWithError("the notebook lost notes");
+    std::vector<double> sorted = stalls;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["notes"] = double(notes);
+    state.counters["stall_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    state.counters["worst_stall_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters["first_stall_ms"] = stalls.empty() ? 0 : stalls.front();
+    window.session().flush();
+    QDir(folder).removeRecursively();
+}
+BENCHMARK(changeInNotebook)
+    ->ArgNames({"change", "notes"})
+    ->Args({int(NoteChange::Create), 10000})
+    ->Args({int(NoteChange::Rename), 10000})
+    ->Args({int(NoteChange::Delete), 10000})
+    ->Args({int(NoteChange::Outside), 10000})
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

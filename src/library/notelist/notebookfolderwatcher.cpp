@@ -60,9 +60,5 @@ void NotebookFolderWatcher::rescan()
         return;
     if (hooks_.showsSearchHits && hooks_.showsSearchHits())
         return;
-    if (hooks_.listingPending && hooks_.listingPending())
-        return;
-    const QStringList files = hooks_.listing(folder);
-    if (files != list_.files())
-        hooks_.relist(files);
+    hooks_.rescan();
 }

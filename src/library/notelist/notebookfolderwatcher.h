@@ -30,15 +30,11 @@ public:
     {
         // The open notebook's folder; empty for none.
         std::function<QString()> folder;
-        // The notes of that folder, as the list would show them.
-        std::function<QStringList(const QString &folder)> listing;
         // True while the list shows search hits rather than the whole notebook.
         std::function<bool()> showsSearchHits;
-        // True while a listing of the notebook is on its way: it shows the folder
-        // as that listing finds it.
-        std::function<bool()> listingPending;
-        // Shows this listing of the whole notebook, keeping the open note.
-        std::function<void(const QStringList &files)> relist;
+        // Lists the notebook again (away from the window's thread) and shows the
+        // listing when it holds other notes than the list, keeping the open note.
+        std::function<void()> rescan;
     };
 
     NotebookFolderWatcher(NoteListModel &list, Hooks hooks, QObject *parent = nullptr);
@@ -51,7 +47,8 @@ public Q_SLOTS:
     void windowBecameActive();
     // The window resigned: stop watching; the next activation scans.
     void windowResigned();
-    // Lists the notebook again when its folder holds other notes than the list shows.
+    // Has the notebook listed again, shown when its folder holds other notes than
+    // the list shows.
     void rescan();
 
 private:

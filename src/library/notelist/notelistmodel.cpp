@@ -100,6 +100,29 @@ void NoteListModel::clear()
     endResetModel();
 }
 
+void NoteListModel::removeFile(int row)
+{
+    if (row < 0 || row >= files_.size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    files_.removeAt(row);
+    rows_.removeAt(row);
+    if (built_.takeAt(row))
+        --builtCount_;
+    endRemoveRows();
+}
+
+void NoteListModel::insertFile(int row, const QString &fileName)
+{
+    if (row < 0 || row > files_.size())
+        return;
+    beginInsertRows(QModelIndex(), row, row);
+    files_.insert(row, fileName);
+    rows_.insert(row, NoteRow());
+    built_.insert(row, false);
+    endInsertRows();
+}
+
 Qt::ItemFlags NoteListModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractListModel::flags(index);

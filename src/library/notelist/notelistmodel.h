@@ -68,6 +68,10 @@ public:
     // Builds the rows again for the same files (dates, labels or files changed).
     void reformat(const QString &loadedTitle = QString(), int popupLabel = 0);
     void clear();
+    // A note of the folder gone or come, shown so at once until the folder is
+    // listed afresh.
+    void removeFile(int row);
+    void insertFile(int row, const QString &fileName);
 
 private:
     void forgetRows();

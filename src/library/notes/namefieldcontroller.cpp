@@ -142,7 +142,8 @@ bool NameFieldController::leaveNote()
 
 bool NameFieldController::showsSearchHits() const
 {
-    return !searchedText_.isEmpty() && list_.files() == titleHitsShown_;
+    return !searchedText_.isEmpty() && list_.files() == titleHitsShown_ &&
+           !(hooks_.listingPending && hooks_.listingPending());
 }
 
 void NameFieldController::leaveSearch()

@@ -57,6 +57,9 @@ public:
         std::function<void(const QString &fileName)> listNotebookSelecting;
         // Shows these notes in the note list (the search hits).
         std::function<void(const QStringList &files)> listFiles;
+        // True while a listing of the whole notebook, asked for after the search, is
+        // on its way: the list is no search any more.
+        std::function<bool()> listingPending;
         // Empties the editor (no note loaded), editable or not.
         std::function<void(bool editable)> showEmptyEditor;
     };
@@ -82,7 +85,8 @@ public:
     // notebook (a new note listed, a relisting), so ask showsSearchHits() what the
     // list shows.
     QString searchedText() const { return searchedText_; }
-    // The list shows the hits of the last search (not the whole notebook again).
+    // The list shows the hits of the last search (not the whole notebook again, nor
+    // is about to).
     bool showsSearchHits() const;
 
 public Q_SLOTS:

@@ -208,6 +208,7 @@ bool NoteFileCommands::renameNoteTo(const QString &fileName, const QString &newT
     Q_EMIT noteRenamed(notePath, QDir(folder).filePath(result.fileName));
     if (loaded)
         parts_.list->listNotebook();
+    parts_.list->showRemoved(folder, fileName);
     parts_.list->listNotebookSelecting(result.fileName);
     return true;
 }
@@ -275,7 +276,10 @@ void NoteFileCommands::copyOrMove(bool move, std::optional<int> notebook)
     }
     if (move && loaded && !sourceLeft)
         parts_.list->listNotebook();
-    parts_.list->listNotebookSelecting(target_.selectedFileName());
+    const QString select = target_.selectedFileName();
+    if (move && !sourceLeft)
+        parts_.list->showRemoved(note->folder, note->fileName);
+    parts_.list->listNotebookSelecting(select);
 }
 
 // ---------------------------------------------------------------- trash, undo, redo
@@ -311,6 +315,7 @@ bool NoteFileCommands::trash(const QString &folder, const QString &fileName)
     registerRestore(trashed);
     if (folder == parts_.notebooks->savePath() && (loaded || select.isEmpty()))
         parts_.list->listNotebook();
+    parts_.list->showRemoved(folder, fileName);
     relistAfterChange(folder, select);
     return true;
 }

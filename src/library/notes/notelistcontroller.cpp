@@ -16,6 +16,8 @@
 #include <QFontMetricsF>
 #include <QListView>
 
+#include <algorithm>
+
 namespace {
 QString localized(const char *key)
 {
@@ -48,8 +50,10 @@ NoteListController::NoteListController(UserDefaults &defaults, NotebookStore &no
         if (programSelection_)
             return;
         const int row = selectedRow();
-        if (row >= 0)
+        if (row >= 0) {
+            ++choices_;
             Q_EMIT rowChosen(row);
+        }
     });
 }
 
@@ -107,8 +111,33 @@ void NoteListController::requestListing(Listed listed)
         programSelection_ = false;
         listedFolder_ = folder;
     }
-    auto pending = std::make_shared<Listed>(std::move(listed));
-    pendingListing_ = pending;
+    pendingListing_ = std::make_shared<Listed>(std::move(listed));
+    readFolder();
+}
+
+void NoteListController::readFolder()
+{
+    // What a read begun before finds is older than what is asked for now. Listings
+    // asked for in one turn of the window's events (a note let go, then the notebook
+    // listed selecting another) read the folder once, for the newest.
+    listing_.cancel();
+    if (readScheduled_)
+        return;
+    readScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readScheduled_ = false;
+            if (pendingListing_)
+                startReading();
+        },
+        Qt::QueuedConnection);
+}
+
+void NoteListController::startReading()
+{
+    const QString folder = listedFolder_;
+    const std::shared_ptr<Listed> pending = pendingListing_;
     const QString extension = NoteFile::defaultExtension(defaults_);
     listing_.run(
         [folder, extension, hook = beforeListing()](const BackgroundWork::CancelFlag &cancel) {
@@ -118,9 +147,15 @@ void NoteListController::requestListing(Listed listed)
                 return QStringList();
             return NoteListing::notesInFolder(folder, extension);
         },
-        [this, pending](const QStringList &files) {
-            if (pendingListing_ == pending)
-                takeListing(files);
+        [this, pending, folder](const QStringList &files) {
+            if (pendingListing_ != pending)
+                return;
+            if (folder != notebooks_.savePath()) {
+                // Another notebook is shown: whatever lists it is newer.
+                pendingListing_.reset();
+                return;
+            }
+            takeListing(files);
         });
 }
 
@@ -206,13 +241,69 @@ void NoteListController::relistNotebook()
 
 void NoteListController::listNotebookSelecting(const QString &fileName)
 {
-    dropListing();
-    const int previous = selectedRow();
-    const QStringList files = notesIn(notebooks_.savePath());
-    show(files, true);
-    const int row = NoteListing::rowToSelect(files, fileName, previous);
-    if (row >= 0)
-        selectRow(row, true);
+    // The note is shown now, among the rows, while the folder is read: what the user
+    // does next (type, delete it again) is done to it.
+    bool chosen = false;
+    if (listedFolder_ == notebooks_.savePath() && !fileName.isEmpty()) {
+        int row = model_->rowOf(fileName);
+        if (row < 0 && QFileInfo::exists(listedFolder_ + fileName))
+            row = insertRow(fileName);
+        if (row >= 0) {
+            selectRow(row, true);
+            chosen = true;
+        }
+    }
+    const quint64 choices = choices_;
+    requestListing([this, fileName, chosen, choices](const QStringList &files) {
+        if (chosen || choices_ != choices) {
+            // The note chosen since, by the user or above, is the one selected.
+            relistKeepingShownNote(files);
+            if (shownRow() >= 0)
+                view_->scrollTo(model_->index(shownRow()));
+            return;
+        }
+        const int previous = selectedRow();
+        show(files, true);
+        const int row = NoteListing::rowToSelect(files, fileName, previous);
+        if (row >= 0)
+            selectRow(row, true);
+    });
+}
+
+void NoteListController::rescan()
+{
+    if (pendingListing_) {
+        // It may have read the folder before the change.
+        readFolder();
+        return;
+    }
+    requestListing([this](const QStringList &files) {
+        if (files != model_->files())
+            relistKeepingShownNote(files);
+    });
+}
+
+int NoteListController::insertRow(const QString &fileName)
+{
+    const QStringList &files = model_->files();
+    const int row = int(std::lower_bound(files.begin(), files.end(), fileName,
+                                         [](const QString &a, const QString &b) {
+                                             return NoteListing::compareNames(a, b) < 0;
+                                         }) -
+                        files.begin());
+    programSelection_ = true;
+    model_->insertFile(row, fileName);
+    programSelection_ = false;
+    return row;
+}
+
+void NoteListController::showRemoved(const QString &folder, const QString &fileName)
+{
+    if (folder != listedFolder_ || folder != notebooks_.savePath())
+        return;
+    programSelection_ = true;
+    model_->removeFile(model_->rowOf(fileName));
+    programSelection_ = false;
 }
 
 void NoteListController::listFiles(const QStringList &files)

@@ -19,10 +19,13 @@ class UserDefaults;
 // program selects while relisting are not.
 //
 // The whole notebook is listed on the pool (a folder of thousands of notes takes
-// longer to read and sort than a frame); the newest listing asked for is the one
-// shown, and what was to follow an overtaken one is dropped with it. Until it comes
-// the list shows no rows of another folder: a row chosen meanwhile opens a note of
-// the notebook shown.
+// longer to read and sort than a frame), whatever asks for it: a notebook chosen, a
+// note made, renamed, moved or deleted, a change another program made in the folder.
+// The newest listing asked for is the one shown, and what was to follow an overtaken
+// one is dropped with it; a listing of a notebook no longer shown is dropped too.
+// Until it comes the list shows no rows of another folder (a row chosen meanwhile
+// opens a note of the notebook shown), and a note this program made, renamed,
+// removed or brought back shows so at once.
 class NoteListController : public QObject
 {
     Q_OBJECT
@@ -62,12 +65,22 @@ public:
     // Runs on the pool thread before each listing's read of the folder.
     static void setBeforeListingForTesting(std::function<void()> hook);
     // Lists the whole notebook and selects the note of that file name (when it is
-    // not there, the row selected before stays selected).
+    // not there, the row selected before stays selected). A note in the folder is
+    // selected at once (put among the rows when they lack it, as after a note was
+    // made); otherwise the row is selected when the listing comes, unless the user
+    // chose a note meanwhile. Once a note is chosen, the listing keeps the note shown
+    // selected.
     void listNotebookSelecting(const QString &fileName);
+    // Lists the notebook again and shows the listing when it holds other notes than
+    // the list (the folder changed behind the program); the shown note stays shown
+    // and selected. A listing on its way reads the folder again instead, and what
+    // was to follow it still follows.
+    void rescan();
+    // A note of the notebook listed is gone from its folder (moved, deleted, renamed):
+    // its row goes at once, before the notebook is listed again.
+    void showRemoved(const QString &folder, const QString &fileName);
     // Shows these notes of the notebook (a search's hits), the shown note marked.
     void listFiles(const QStringList &files);
-    // Shows this listing of the whole notebook; only the shown note is selected again.
-    void relistKeepingShownNote(const QStringList &files);
     // Builds the rows again for the same files.
     void reformat();
     // The same, once the current event is done.
@@ -98,8 +111,16 @@ Q_SIGNALS:
 private:
     using Listed = std::function<void(const QStringList &files)>;
     void show(const QStringList &files, bool markShownNote);
+    // Shows this listing of the whole notebook; only the shown note is selected again.
+    void relistKeepingShownNote(const QStringList &files);
     // Lists the open notebook's folder on the pool; `listed` shows the outcome.
     void requestListing(Listed listed);
+    // Reads the folder for the listing on its way (again), once the current event is
+    // done.
+    void readFolder();
+    void startReading();
+    // Puts a row for the note among the rows, where a listing would, and gives it.
+    int insertRow(const QString &fileName);
     // A listing shown by other means (search hits, one read here) is newer than
     // the one on its way.
     void dropListing();
@@ -118,11 +139,15 @@ private:
     std::function<void()> noteLetGo_;
     QString lockFolderLastPathChecked_ = QStringLiteral("");
     bool programSelection_ = false;
+    // How many times a row was chosen (rowChosen): a listing tells by it whether the
+    // user chose a note while the folder was read.
+    quint64 choices_ = 0;
     // By name: a relist moves the rows under it.
     QString shownFile_;
     // The folder whose notes the rows are.
     QString listedFolder_;
     LatestRequest listing_{this};
+    bool readScheduled_ = false;
     // What shows the listing on its way; null when none is.
     std::shared_ptr<Listed> pendingListing_;
 };

@@ -303,6 +303,7 @@ void MainWindow::init()
         noteList_->listNotebookSelecting(fileName);
     };
     nameHooks.listFiles = [this](const QStringList &files) { noteList_->listFiles(files); };
+    nameHooks.listingPending = [this] { return noteList_->isListing(); };
     nameHooks.showEmptyEditor = [this](bool editable) {
         noteList_->setShownFile(QString());
         showNote(QString(), 0, editable);
@@ -343,12 +344,8 @@ void MainWindow::init()
 
     NotebookFolderWatcher::Hooks watchHooks;
     watchHooks.folder = [this] { return store_->savePath(); };
-    watchHooks.listing = [this](const QString &folder) { return noteList_->notesIn(folder); };
     watchHooks.showsSearchHits = [this] { return nameField_->showsSearchHits(); };
-    watchHooks.listingPending = [this] { return noteList_->isListing(); };
-    watchHooks.relist = [this](const QStringList &files) {
-        noteList_->relistKeepingShownNote(files);
-    };
+    watchHooks.rescan = [this] { noteList_->rescan(); };
     folderWatcher_ = new NotebookFolderWatcher(noteList_->model(), std::move(watchHooks), this);
     // The title counts what the list shows: the hits of a search, a notebook just
     // switched to, a note added or removed.

@@ -108,6 +108,7 @@ TEST_F(NotebookFolderWatcherTest, ReactivationRescansInEveryState)
     QCoreApplication::processEvents();
     EXPECT_FALSE(listed().contains("Gamma.txt"));
     w.windowDidBecomeMain();
+    TestSupport::waitForListing(w);
     EXPECT_TRUE(listed().contains("Gamma.txt"));
     EXPECT_TRUE(w.theEditor()->isReadOnly());
 
@@ -119,6 +120,7 @@ TEST_F(NotebookFolderWatcherTest, ReactivationRescansInEveryState)
     w.windowDidResignMain();
     writeFile(dir.filePath("Work/Budget.txt"), "budget");
     w.windowDidBecomeMain();
+    TestSupport::waitForListing(w);
     EXPECT_EQ(listed(), (QStringList{"Budget.txt", "Plan.txt"}));
     // The watch follows the new folder too.
     writeFile(dir.filePath("Work/Memo.txt"), "memo");
@@ -160,6 +162,7 @@ TEST_F(NotebookFolderWatcherTest, AfterANoteMadeFromTheNameFieldNewFilesStillApp
     w.windowDidResignMain();
     writeFile(journal("While away.txt"), "typed elsewhere");
     w.windowDidBecomeMain();
+    TestSupport::waitForListing(w);
     EXPECT_TRUE(listed().contains("While away.txt"));
     EXPECT_EQ(selectedFile(), "Fresh idea.txt");
     EXPECT_EQ(w.theEditor()->string(), "brand new");

@@ -304,6 +304,7 @@ TEST_F(NameFieldTest, EscapeLeavesTheHitsKeepingTheNote)
     ASSERT_TRUE(waitForSearch());
     ASSERT_EQ(listed().size(), 2);
     QTest::keyClick(field(), Qt::Key_Escape);
+    waitForListing();
     EXPECT_EQ(listed().size(), 4);
     EXPECT_EQ(selectedFile(), "Report.txt");
     EXPECT_EQ(w.theEditor()->string(), "numbers");

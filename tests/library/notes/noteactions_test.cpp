@@ -189,6 +189,7 @@ TEST_F(NoteActionsTest, DeleteUndoAndRedoMoveTheNoteAndItsFolderAndFollowTheSele
     // Edit > Undo from the note list puts the note back, with the edit, and shows it.
     list()->setFocus();
     ASSERT_TRUE(ResponderChain::sendAction("undo", nullptr));
+    waitForListing();
     EXPECT_EQ(readFile(journal("Note 1.txt")), "one!");
     EXPECT_EQ(readFile(journal("Note 1/picture.png")), "png");
     EXPECT_EQ(selectedName(), "Note 1.txt");
@@ -240,6 +241,7 @@ TEST_F(NoteActionsTest, DeletingAClickedRowKeepsTheSelectionAndTheOnlyNoteLeaves
     EXPECT_TRUE(w.theEditor()->isReadOnly());
     EXPECT_FALSE(w.session().hasNote());
     actions().fileCommands().undo();
+    waitForListing();
     EXPECT_EQ(selectedName(), "Plan.txt");
     EXPECT_EQ(w.theEditor()->string(), "plan");
 
@@ -667,6 +669,7 @@ TEST_F(NoteActionsTest, UndoIsOfferedOnlyForWhatCanBeTakenBack)
     EXPECT_TRUE(offered(undo));
     EXPECT_FALSE(offered(redo));
     undo->trigger();
+    waitForListing();
     EXPECT_TRUE(listed().contains(deleted));
     EXPECT_TRUE(offered(redo));
 }

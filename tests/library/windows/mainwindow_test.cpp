@@ -199,6 +199,7 @@ TEST_F(MainWindowTest, ANewTitleMakesANoteOnTheFirstSave)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !w.session().savePending(); }, TestSupport::patienceMs));
     EXPECT_EQ(readFile(journal("Fresh idea.txt")), "brand new");
+    waitForListing();
     EXPECT_TRUE(listed().contains("Fresh idea.txt"));
     const QModelIndexList selected = w.noteList().view()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
@@ -308,6 +309,7 @@ TEST_F(MainWindowTest, ReactivationReloadsAChangedNoteAndRelistsAChangedFolder)
     later[1] = later[0];
     ::utimes(QFile::encodeName(dir.filePath("Journal")).constData(), later);
     w.windowDidBecomeMain();
+    waitForListing();
     EXPECT_EQ(w.theEditor()->string(), "edited elsewhere");
     EXPECT_TRUE(listed().contains("Arrived.txt"));
     EXPECT_EQ(w.noteNameField()->text(), "Note 1");
@@ -568,6 +570,7 @@ TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
         ASSERT_EQ(listed(), QStringList{"note 2.txt"});
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.hit));
         w.nameField().unlockSearchResults();
+        waitForListing();
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.three));
         // A switch lists the other notebook.
         QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
@@ -577,6 +580,7 @@ TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
         ASSERT_TRUE(QFile::remove(dir.filePath("Work/Plan.txt")));
         w.windowDidResignMain();
         w.windowDidBecomeMain();
+        waitForListing();
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.none));
         writeFile(dir.filePath("Work/Plan.txt"), "plan");
         QTest::mouseClick(w.navigationView()->cellForItem(0), Qt::LeftButton);
@@ -719,6 +723,7 @@ TEST_F(MainWindowTest, WhileADeletedNoteIsAskedAboutNoOtherNoteIsHighlighted)
 
     w.windowDidBecomeMain();
     QCoreApplication::processEvents();
+    waitForListing();
     ASSERT_EQ(listed(), (QStringList{"Note 1.txt", "Note 10.txt"}));
     EXPECT_TRUE(bar->isAsking());
     EXPECT_EQ(w.session().fileName(), "note 2.txt");
