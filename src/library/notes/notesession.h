@@ -210,7 +210,6 @@ public:
     // The text as the file holds it (last read or written).
     QString diskText() const { return diskText_; }
     bool isWritable() const { return writable_; }
-    QDateTime lastModificationDate() const { return lastModified_; }
     bool hasEdits() const { return hasEdits_; }
     bool savePending() const;
     // A write runs in the background.
@@ -266,7 +265,6 @@ public:
 
     // The size above which a note opens read-only (tests make it small).
     void setMaximumEditableSize(qint64 bytes) { maximumEditableSize_ = bytes; }
-    qint64 maximumEditableSize() const { return maximumEditableSize_; }
 
     // Test seam: the markup language of the program (a MarkupLanguageID).
     static QString currentMarkupLanguageID(const UserDefaults &defaults);

@@ -70,8 +70,6 @@ public:
     // on.
     void moveTo(const QString &path);
     bool isAttached() const { return attached_; }
-    // Takes no key until the owner's text is in again (see suspend()).
-    bool isSuspended() const { return attached_ && !mirror_; }
     QuestionBar *questionBar() const { return bar_; }
     // Test seam: runs on the background thread before a long text read is put into
     // its document.
