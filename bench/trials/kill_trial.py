@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """SIGKILL at random moments while a user types, in each view of a note: the main
-editor, the note's own window (Window > Open Note in Separate Window) and full
+editor, the note's own window (Window > Open Note in Separate Window) while the
+main window shows the note and once it shows another ("ownwindow"), and full
 screen (F11). The program is started again after every kill.
 
 First the bound is measured in each view: from the last key of a burst to the
@@ -14,7 +15,7 @@ moment the note file holds it. Then every kill is checked:
     inside a burst still going on at the kill, are counted apart ("strict").
   - no hidden temporary file is left once the program started again.
 
-    bench/trials/kill_trial.py [--kills 20] [--views main,window,fullscreen] [--size N]
+    bench/trials/kill_trial.py [--kills 20] [--views main,window,ownwindow,fullscreen] [--size N]
 """
 
 import argparse
@@ -41,13 +42,14 @@ LETTERS = string.ascii_lowercase
 
 
 def enter_view(home, window, view):
-    """Puts the keys into the view's text at its end; returns the view's window."""
+    """Puts the keys into the view's text at its end; returns the view's window.
+    "ownwindow" is the note's own window once the main window shows another note."""
     display = home.display
     if view == "main":
         display.key("ctrl+shift+t")
         time.sleep(0.3)
         target = window
-    elif view == "window":
+    elif view in ("window", "ownwindow"):
         display.key("alt+w")
         time.sleep(0.6)
         display.key("Up")
@@ -57,6 +59,15 @@ def enter_view(home, window, view):
         if target is None:
             raise RuntimeError("the note's own window did not come")
         time.sleep(1.0)
+        if view == "ownwindow":
+            # The main window moves on to the next note: the window's own session
+            # owns the file from then on.
+            display.tool("xdotool", "windowactivate", "--sync", str(window))
+            time.sleep(0.4)
+            display.key("alt+Down")
+            time.sleep(0.8)
+            display.tool("xdotool", "windowactivate", "--sync", str(target))
+            time.sleep(0.6)
     else:
         display.key("F11")
         target = home.wait_for_new_active_window(window)
@@ -182,6 +193,9 @@ def main():
             line = "A line of the note that the trial types after.\n"
             with open(path, "w") as f:
                 f.write((line * (args.size // len(line) + 1))[:args.size].rstrip("\n") + "\n")
+            # A second note, for the main window to move to ("ownwindow").
+            with open(home.note_path("Uttermost"), "w") as f:
+                f.write("Another note.\n")
             home.write_settings("Typing")
             try:
                 window = home.start()
