@@ -45,13 +45,9 @@ namespace {
 
 QTemporaryDir *scratch = nullptr;
 
-// A notebook folder of `count` notes of 1 KiB, "Note <i>.txt", made once.
-QString notebookOf(int count)
+// `count` notes of 1 KiB, "Note <i>.txt", written into `folder`.
+QString writeNotes(const QString &folder, int count)
 {
-    static std::map<int, QString> made;
-    if (auto found = made.find(count); found != made.end())
-        return found->second;
-    const QString folder = scratch->path() + QStringLiteral("/Notebook %1").arg(count);
     QDir().mkpath(folder);
     QByteArray body;
     while (body.size() < 1024)
@@ -63,7 +59,16 @@ QString notebookOf(int count)
         if (file.open(QIODevice::WriteOnly))
             file.write(body);
     }
-    return made[count] = folder;
+    return folder;
+}
+
+// A notebook folder of `count` notes, made once.
+QString notebookOf(int count)
+{
+    static std::map<int, QString> made;
+    if (auto found = made.find(count); found != made.end())
+        return found->second;
+    return made[count] = writeNotes(scratch->path() + QStringLiteral("/Notebook %1").arg(count), count);
 }
 
 // List the folder into the model and paint the view, as the window does on a
@@ -186,18 +191,7 @@ BENCHMARK(switchNotebook)
 // change it.
 QString changingNotebookOf(int count)
 {
-    const QString folder = scratch->path() + QStringLiteral("/Changing %1").arg(count);
-    QDir().mkpath(folder);
-    QByteArray body;
-    while (body.size() < 1024)
-        body += "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do.\n";
-    body.truncate(1024);
-    for (int i = 0; i < count; ++i) {
-        QFile file(folder + QStringLiteral("/Note %1.txt").arg(int((qint64(i) * 7919) % count)));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(body);
-    }
-    return folder;
+    return writeNotes(scratch->path() + QStringLiteral("/Changing %1").arg(count), count);
 }
 
 enum class NoteChange { Create, Rename, Delete, Outside };
