@@ -83,8 +83,11 @@ QVariantMap TextStatistic::textStatsForString(const QString &text)
 
 QVariantMap TextStatistic::textStatsForString(const QString &text, const QString &withMarkup)
 {
-    const QString rendered =
-        renderedPlainText(ConversionDriver::transformString(text, withMarkup, false));
+    // A conversion that failed (out of time or memory) gives its message, not the
+    // note: the note is counted as it is written then.
+    QString failure;
+    const QString html = ConversionDriver::transformString(text, withMarkup, false, &failure);
+    const QString rendered = failure.isEmpty() ? renderedPlainText(html) : text;
     const QStringList words = TextTokens::wordTokens(text);
     qint64 wordCharacters = 0;
     for (const QString &word : words)

@@ -1,5 +1,6 @@
 #include "editor/textstatistic.h"
 
+#include "markup/conversionbudget.h"
 #include "markup/conversiondriver.h"
 #include "platform/userdefaults.h"
 
@@ -254,4 +255,17 @@ TEST_F(TextStatisticTest, NormPagesOnlyWithMarkup)
                   .toLongLong(),
               2);
     EXPECT_FALSE(TextStatistic::textStatsForString(text).contains(TextStatistic::NormPagesKey));
+}
+
+// A conversion that fails (here out of memory at its first checkpoint) is no text
+// of the note: the figures are those of the note as written, never of the failure's
+// message.
+TEST_F(TextStatisticTest, AFailedConversionCountsTheNoteAsWritten)
+{
+    const QString text = QStringLiteral("# Title\n\nSome **bold** text. And more!\n");
+    ConversionBudget::failAllocationAtCheckpointForTesting(1);
+    const QVariantMap failed = TextStatistic::textStatsForString(text, QStringLiteral("markdown"));
+    ConversionBudget::failAllocationAtCheckpointForTesting(0);
+    EXPECT_EQ(failed.value(QLatin1String(TextStatistic::CharsKey)).toLongLong(), text.size());
+    EXPECT_EQ(failed.value(QLatin1String(TextStatistic::WordsKey)).toLongLong(), 6);
 }
