@@ -53,7 +53,7 @@ TEST(TextEncoding, AGuessIsTakenOnlyWhenICUIsSureOfIt)
     // On short texts ICU's Western and Central European guesses tie ("crème" scores
     // as ISO-8859-2's "crčme"); a tie falls through to the Western fall-backs.
     for (const QByteArray &bytes :
-         {QByteArray("cr\xE8me"), QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9e"),
+         {QByteArray("cr\xE8me"), QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9" "e"),
           QByteArray("Gr\xFC\xDF"
                      "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")}) {
         const auto [encoding, text] = TextEncoding::detect(bytes);
