@@ -106,7 +106,7 @@ bool connectControl(QWidget *control, const Binding &binding, QObject *paneObjec
                 bool ok = false;
                 const qint64 number = title.trimmed().toLongLong(&ok);
                 // A size typed by hand that is no number (or none) is not stored.
-                if (!ok || number <= 0 && key == QLatin1String("TextViewFontSize"))
+                if (!ok || (number <= 0 && key == QLatin1String("TextViewFontSize")))
                     return;
                 store->setInteger(number, key);
             }
