@@ -62,6 +62,17 @@ QString writeNotes(const QString &folder, int count)
     return folder;
 }
 
+// The runs' longest stalls as counters: the median, the worst and the first run's.
+void recordStalls(benchmark::State &state, const std::vector<double> &stalls, int notes)
+{
+    std::vector<double> sorted = stalls;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["notes"] = double(notes);
+    state.counters["stall_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    state.counters["worst_stall_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters["first_stall_ms"] = stalls.empty() ? 0 : stalls.front();
+}
+
 // A notebook folder of `count` notes, made once.
 QString notebookOf(int count)
 {
@@ -173,12 +184,7 @@ void switchNotebook(benchmark::State &state)
     }
     if (window.noteList().files().size() != 1)
         state.SkipWithError("the switch back did not happen");
-    std::vector<double> sorted = stalls;
-    std::sort(sorted.begin(), sorted.end());
-    state.counters["notes"] = double(notes);
-    state.counters["stall_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    state.counters["worst_stall_ms"] = sorted.empty() ? 0 : sorted.back();
-    state.counters["first_stall_ms"] = stalls.empty() ? 0 : stalls.front();
+    recordStalls(state, stalls, notes);
 }
 BENCHMARK(switchNotebook)
     ->Arg(1)
@@ -289,12 +295,7 @@ void changeInNotebook(benchmark::State &state)
     }
     if (list.files().size() < notes)
         state.SkipWithError("the notebook lost notes");
-    std::vector<double> sorted = stalls;
-    std::sort(sorted.begin(), sorted.end());
-    state.counters["notes"] = double(notes);
-    state.counters["stall_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    state.counters["worst_stall_ms"] = sorted.empty() ? 0 : sorted.back();
-    state.counters["first_stall_ms"] = stalls.empty() ? 0 : stalls.front();
+    recordStalls(state, stalls, notes);
     window.session().flush();
     QDir(folder).removeRecursively();
 }
