@@ -394,7 +394,7 @@ void NoteWindow::takeBackRead(const NoteSession::Loaded &loaded)
             replaceTextUndoably(loaded.text);
         return;
     }
-    if (session_->diskText().isEmpty() && loaded.text.isEmpty() && !QFileInfo::exists(path_)) {
+    if (!QFileInfo::exists(path_)) {
         // Gone (renamed, moved or deleted while the main window held it): nothing
         // is written back under the old name unless the user types here again.
         if (viewText_->changes() != changesAtTakeBack_)
