@@ -280,12 +280,13 @@ constexpr qint64 pathologicalCeilingNanoseconds = 10LL * 1000 * 1000 * 1000;
 // sum of its recorded weights: twice the time fails either.
 constexpr double familyMargin = 1.9;
 constexpr double setMargin = 1.5;
-// A family lighter than this (one and a half prose notes) is held to this weight: a
-// processor shared with a program that sweeps the caches stretched such families up to
-// twice as much as the prose note (a light family's time is mostly work on large
-// texts, the prose note's work on small pieces), while nothing this light makes a
-// conversion a user would wait for.
-constexpr double smallestWeight = 1.5;
+// A family lighter than this (two prose notes) is held to this weight: a
+// light family's time is mostly work on large texts, the prose note's work on small
+// pieces, so the two weigh differently on another processor or beside a program that
+// sweeps the caches (a family recorded at 1.3 weighed 2.85 three times running on a
+// machine with two cores), while nothing this light makes a conversion a user would
+// wait for. The set's bound still fails a pass that becomes twice as slow everywhere.
+constexpr double smallestWeight = 2.0;
 // A family over its budget is weighed this many times in all, the lightest counting:
 // load stretches some runs, never shortens one.
 constexpr int weighings = 3;
