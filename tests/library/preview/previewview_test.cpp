@@ -195,15 +195,20 @@ protected:
     bool tabUntil(const QString &reached, bool backwards = false)
     {
         QWidget *target = view.focusProxy() ? view.focusProxy() : &view;
+        // Where the focus is, through the frames this test can look into.
+        const QString focusPath = QStringLiteral(
+            "(function(){var d=document,p=[];for(var i=0;i<8;++i){var e=d.activeElement;"
+            "if(!e)break;p.push(e.id||e.localName);var c=null;try{c=e.contentDocument;}"
+            "catch(x){}if(!c)break;d=c;}return p.join('/');})()");
         for (int press = 0; press < 40; ++press) {
+            const QString before = evaluate(focusPath).toString();
             QTest::keyClick(target, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
                             backwards ? Qt::ShiftModifier : Qt::NoModifier);
-            if (answers(reached, true, 300))
-                return true;
-            // On a loaded machine the page may not have taken the key yet: a script's
-            // round trip through the page first, or the next press goes past what
-            // this one reaches.
-            evaluate(QStringLiteral("1"));
+            // One press at a time: on a loaded machine a press still on its way to the
+            // page would carry the focus past what this one reached, after the check.
+            // (A press into a frame this test cannot look into may leave the path as
+            // it was: then the wait ends by time, and the next press follows.)
+            QTest::qWaitFor([&] { return evaluate(focusPath).toString() != before; }, 5000);
             if (answers(reached, true, 300))
                 return true;
         }
