@@ -1,9 +1,10 @@
 // The note list of a big notebook through the real model, delegate and view, and
 // the whole main window opening on it and switching to it: how long from choosing
 // the notebook until its list is painted, and the longest the window waits meanwhile,
-// for a notebook of one note and of 10,000. And the notebook listed again after a
-// note is made, renamed or deleted there, or another program added one: the longest
-// the window waits until the list shows it.
+// for a notebook of one note and of 10,000. A title typed into the name field key by
+// key, each key searched: the longest the window waits. And the notebook listed
+// again after a note is made, renamed or deleted there, or another program added
+// one: the longest the window waits until the list shows it.
 
 #include "editor/editordefaults.h"
 #include "library/notebooks/notebookswitcher.h"
@@ -13,6 +14,7 @@
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
+#include "library/notelist/contentsearch.h"
 #include "library/notelist/notebookfolderwatcher.h"
 #include "library/notelist/notelistdelegate.h"
 #include "library/notefile/notelisting.h"
@@ -190,6 +192,68 @@ BENCHMARK(switchNotebook)
     ->Arg(1)
     ->Arg(10000)
     ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+enum class Typed { NoNote, ANote };
+
+// A title typed into the name field of a 10,000-note notebook one key at a time, the
+// search of each key (after the pause that follows it) let finish before the next:
+// a title no note has (no hits, the window's cost of searching alone), or a note's
+// title (its first keys list every note, its last loads the note). "stall_ms" is the
+// median over the runs of the longest wait of the window's events over all keys,
+// "worst_stall_ms" the worst, "first_stall_ms" the first run's.
+void typeInNameField(benchmark::State &state)
+{
+    const auto typed = Typed(state.range(0));
+    const int notes = int(state.range(1));
+    const QString folder = notebookOf(notes);
+    useNotebooks({folder});
+    MainWindow window;
+    window.resize(1200, 800);
+    window.setUp();
+    window.show();
+    QApplication::processEvents();
+    QLineEdit *field = window.noteNameField();
+    NameFieldController &nameField = window.nameField();
+    const QString title =
+        typed == Typed::NoNote ? QStringLiteral("Zeppelin") : QStringLiteral("Note 4242");
+    const auto searched = [&nameField, field](const QString &text) {
+        return [&nameField, field, text] {
+            return field->text() == text && !nameField.searchPending() &&
+                   !nameField.titlesPending() && !nameField.contentSearch().isRunning();
+        };
+    };
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        state.PauseTiming();
+        field->setFocus();
+        field->clear();
+        nameField.nameFieldTextEdited(QString());
+        QElapsedTimer settle;
+        settle.start();
+        longestStall(settle, [&window] { return !window.noteList().isListing(); });
+        state.ResumeTiming();
+        double longest = 0;
+        for (int i = 0; i < title.size(); ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, title.mid(i, 1));
+            QApplication::sendEvent(field, &key);
+            longest = std::max(longest, longestStall(clock, searched(title.left(i + 1))));
+        }
+        stalls.push_back(longest);
+        window.repaint();
+    }
+    if (typed == Typed::ANote && window.session().title() != title)
+        state.SkipWithError("the typed title did not load its note");
+    recordStalls(state, stalls, notes);
+}
+BENCHMARK(typeInNameField)
+    ->ArgNames({"typed", "notes"})
+    ->Args({int(Typed::NoNote), 10000})
+    ->Args({int(Typed::ANote), 10000})
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -39,7 +39,18 @@ QStringList folderEntries(const QString &folder)
                          QDir::Unsorted);
 }
 
+std::function<void()> &beforeTitleRead()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
+
+void NoteSearch::setBeforeTitleReadForTesting(std::function<void()> hook)
+{
+    beforeTitleRead() = std::move(hook);
+}
 
 QStringList NoteSearch::titleHits(const QString &folder, const QString &text,
                                   const QString &extension)
@@ -47,6 +58,8 @@ QStringList NoteSearch::titleHits(const QString &folder, const QString &text,
     QStringList hits;
     if (text.isEmpty())
         return hits;
+    if (const std::function<void()> &hook = beforeTitleRead())
+        hook();
     for (const QString &name : folderEntries(folder)) {
         if (!NoteListing::isNote(name, extension) || isQuickNotes(name))
             continue;

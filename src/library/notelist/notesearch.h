@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // Searching a notebook for a text typed in the name field: by title and by
@@ -24,6 +25,8 @@ public:
     // is missing or unreadable has none.
     static QStringList titleHits(const QString &folder, const QString &text,
                                  const QString &extension);
+    // Runs on whichever thread titleHits() runs, before it reads the folder.
+    static void setBeforeTitleReadForTesting(std::function<void()> hook);
 
     // The row of `files` to select for `text`: the note whose title equals it
     // exactly, else the last one whose title equals it when both are upper-cased;

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -140,15 +141,34 @@ bool NameFieldController::leaveNote()
     return session_.close();
 }
 
+bool NameFieldController::awaitTitleHits()
+{
+    const QPointer<NameFieldController> alive(this);
+    // The events are run here rather than by an event loop of its own: one begun
+    // once the application was told to quit would end at once. The hits, posted to
+    // this thread, wake the wait; input events stay queued until it is over.
+    while (alive && titlesPending_)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
+    return !alive.isNull();
+}
+
 bool NameFieldController::showsSearchHits() const
 {
     return !searchedText_.isEmpty() && list_.files() == titleHitsShown_ &&
            !(hooks_.listingPending && hooks_.listingPending());
 }
 
+void NameFieldController::cancelTitleSearch()
+{
+    titleSearch_.cancel();
+    titlesPending_ = false;
+}
+
 void NameFieldController::leaveSearch()
 {
     DelayedPerform::cancel(this, searchKey);
+    cancelTitleSearch();
     contentSearch_->cancel();
     searchedText_.clear();
     searchedFolder_.clear();
@@ -180,6 +200,7 @@ void NameFieldController::nameFieldTextEdited(const QString &text)
         nameFieldTextEdited(widgets_.nameField->text());
         return;
     }
+    cancelTitleSearch();
     contentSearch_->cancel();
 
     // From the first key on the field names another note: whatever the editor
@@ -205,8 +226,27 @@ void NameFieldController::performGrepSearchHelper()
     contentSearch_->cancel();
     const QString folder = hooks_.notebookFolder();
     const QString noteExtension = extension();
+    titlesPending_ = true;
+    pendingText_ = text;
+    pendingFolder_ = folder;
+    titleSearch_.run(
+        [folder, text, noteExtension](const BackgroundWork::CancelFlag &cancel) {
+            return cancel->load() ? QStringList()
+                                  : NoteSearch::titleHits(folder, text, noteExtension);
+        },
+        [this, folder, text, noteExtension](const QStringList &titles) {
+            showTitleHits(folder, text, noteExtension, titles);
+        });
+}
 
-    const QStringList titles = NoteSearch::titleHits(folder, text, noteExtension);
+void NameFieldController::showTitleHits(const QString &folder, const QString &text,
+                                        const QString &noteExtension, const QStringList &titles)
+{
+    titlesPending_ = false;
+    // Typing and another notebook cancel the search they make obsolete; this is for
+    // whatever else changed the field or the notebook meanwhile.
+    if (text != widgets_.nameField->text() || folder != hooks_.notebookFolder())
+        return;
     hooks_.listFiles(titles);
     searchedText_ = text;
     searchedFolder_ = folder;
@@ -274,8 +314,15 @@ void NameFieldController::searchForFileWithGrepAction(QObject *sender)
     // gone into the field.
     if (text.isEmpty())
         return;
-    if (searchPending() || searchedText_ != text || !showsSearchHits())
+    // A search on its way for this very text is waited for; any other is overtaken.
+    const bool onItsWay = titlesPending_ && pendingText_ == text &&
+                          pendingFolder_ == hooks_.notebookFolder();
+    if (searchPending() || (!onItsWay && (searchedText_ != text || !showsSearchHits())))
         performGrepSearchHelper();
+    else if (!onItsWay)
+        cancelTitleSearch();
+    if (!awaitTitleHits())
+        return;
     // A long note is read-only until its whole text is in; the keys typed meanwhile
     // wait for it there.
     if (!widgets_.editor->isReadOnly() || widgets_.editor->isOpening())
@@ -318,12 +365,16 @@ void NameFieldController::activateNotesTable(QObject *)
 bool NameFieldController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == widgets_.nameField) {
-        if (event->type() == QEvent::FocusOut && searchPending()) {
-            // Off to the editor before the search ran: it runs now, so that the
-            // editor is ready for the first key.
+        if (event->type() == QEvent::FocusOut && (searchPending() || titlesPending_)) {
+            // Off to the editor before the search answered: it runs now, and the
+            // keys wait for it, so that the editor is ready for the first of them.
             QWidget *focus = QApplication::focusWidget();
-            if (focus && (focus == widgets_.editor || widgets_.editor->isAncestorOf(focus)))
-                performGrepSearchHelper();
+            if (focus && (focus == widgets_.editor || widgets_.editor->isAncestorOf(focus))) {
+                if (searchPending())
+                    performGrepSearchHelper();
+                if (!awaitTitleHits())
+                    return true;
+            }
         } else if (event->type() == QEvent::KeyPress &&
                    static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
                    static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier &&

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/backgroundwork.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,10 +27,17 @@ class UserDefaults;
 // responder of the window.
 //
 // Typing leaves the loaded note at once (its pending edit is saved under its own
-// title) and searches 0.1 s after the last key. The titles are matched at once;
-// the content search runs grep on another thread and adds its hits when it is
-// done, unless the field changed meanwhile. An exact title match (ignoring case)
-// is selected and loaded; otherwise the editor is empty and editable.
+// title) and searches 0.1 s after the last key. Both searches read the notebook
+// folder away from the window's thread (a folder of thousands of notes would hold
+// up every key): the titles first, then the content, whose grep adds its hits when
+// it is done. Whatever comes for a text the field no longer holds, or for another
+// notebook, is dropped. An exact title match (ignoring case) is selected and
+// loaded; otherwise the editor is empty and editable.
+//
+// Return, and the keyboard going to the editor, act on the titles of the text as
+// it is then: when they are still on their way, the user's input waits for them
+// (the window goes on drawing), so that the next key goes to the note they decide
+// on and a title that names a note never begins another of the same name.
 class NameFieldController : public QObject
 {
     Q_OBJECT
@@ -81,6 +90,8 @@ public:
     QLabel *noticeLabel() const { return notice_; }
     // A search waits for the typing to pause.
     bool searchPending() const;
+    // The title hits of the last search started are on their way.
+    bool titlesPending() const { return titlesPending_; }
     // The text of the last search; it stays after the list went back to the whole
     // notebook (a new note listed, a relisting), so ask showsSearchHits() what the
     // list shows.
@@ -92,7 +103,7 @@ public:
 public Q_SLOTS:
     // The user changed the field's text (typing, pasting, the clear button).
     void nameFieldTextEdited(const QString &text);
-    // Searches for the field's text now and lists the hits.
+    // Searches for the field's text now; the hits are listed when they come.
     void performGrepSearchHelper();
     // The search action. From the name field (Return) it searches at once when
     // the hits shown are not for its text yet, and then goes to the editor when
@@ -121,6 +132,14 @@ private:
     bool leaveNote();
     void leaveSearch();
     void selectRow(int row);
+    // The title hits are in: they are listed, an exact match loaded or a new note
+    // begun, and the content search started.
+    void showTitleHits(const QString &folder, const QString &text, const QString &noteExtension,
+                       const QStringList &titles);
+    void cancelTitleSearch();
+    // Runs the window's events but the user's input until the title hits on their
+    // way are in (or were dropped). False when this controller went meanwhile.
+    bool awaitTitleHits();
     void showContentHits(const QString &folder, const QString &text, const QStringList &hits);
     QString extension() const;
 
@@ -130,6 +149,11 @@ private:
     Widgets widgets_;
     Hooks hooks_;
     ContentSearch *contentSearch_ = nullptr;
+    LatestRequest titleSearch_{this};
+    bool titlesPending_ = false;
+    // What the title hits on their way are for.
+    QString pendingText_;
+    QString pendingFolder_;
     QLabel *notice_ = nullptr;
     QTimer *noticeTimer_ = nullptr;
     QString searchedText_;

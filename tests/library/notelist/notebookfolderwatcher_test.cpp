@@ -132,6 +132,8 @@ TEST_F(NotebookFolderWatcherTest, SearchHitsAreLeftToTheSearch)
     MainWindow &w = open();
     w.noteNameField()->setText("Alpha");
     w.nameField().performGrepSearchHelper();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.nameField().titlesPending(); },
+                                TestSupport::patienceMs));
     ASSERT_FALSE(w.nameField().searchedText().isEmpty());
     const QStringList hits = listed();
     writeFile(journal("Delta.txt"), "delta");

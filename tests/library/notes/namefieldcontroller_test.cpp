@@ -5,6 +5,8 @@
 #include "library/notebooks/notebooksidebar.h"
 #include "library/notebooks/sidebarbutton.h"
 #include "library/notelist/contentsearch.h"
+#include "library/notelist/notelistmodel.h"
+#include "library/notelist/notesearch.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/notesession.h"
@@ -14,6 +16,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
+#include "support/library/writegate.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -26,9 +29,11 @@
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -36,6 +41,32 @@ namespace {
 
 using TestSupport::readFile;
 using TestSupport::writeFile;
+
+// Reads of the folder for a title search made on the window's thread: counted there
+// rather than held, which would hang the test instead of failing it.
+std::atomic<int> titleReadsOnWindowThread{0};
+
+void holdTitleReadsOffTheWindow(std::function<void()> hook)
+{
+    if (!hook) {
+        NoteSearch::setBeforeTitleReadForTesting({});
+        return;
+    }
+    NoteSearch::setBeforeTitleReadForTesting([hook = std::move(hook)] {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ++titleReadsOnWindowThread;
+            return;
+        }
+        hook();
+    });
+}
+
+// Holds every read of the notebook folder for the title hits until the test opens it.
+class TitleGate : public WriteGate
+{
+public:
+    TitleGate() : WriteGate(&holdTitleReadsOffTheWindow) { titleReadsOnWindowThread = 0; }
+};
 
 class NameFieldTest : public MainWindowFixture
 {
@@ -77,15 +108,22 @@ protected:
     {
         return QTest::qWaitFor(done, 10000);
     }
-    // Until the typed search ran and its content hits are in. Under the test's
-    // clock, the clock is first moved past the longest pause before a search.
+    // Until the typed search ran and its title and content hits are in. Under the
+    // test's clock, the clock is first moved past the longest pause before a search.
     bool waitForSearch()
     {
         if (clock)
             clock->advance(NameFieldController::searchActionDelayMs);
         return waitUntil([this] {
-            return !nameField().searchPending() && !nameField().contentSearch().isRunning();
+            return !nameField().searchPending() && !nameField().titlesPending() &&
+                   !nameField().contentSearch().isRunning();
         });
+    }
+    // Until the typed search's title hits are in (its content search may run on).
+    bool waitForTitles()
+    {
+        return waitUntil(
+            [this] { return !nameField().searchPending() && !nameField().titlesPending(); });
     }
 
     // A grep that answers only after `delay` seconds; "hang" never answers.
@@ -119,7 +157,7 @@ TEST_F(NameFieldTest, TypingListsTitleAndContentHitsAndAnExactTitleLoadsTheNote)
     EXPECT_EQ(nameField().contentSearch().runsStarted(), 0);
     clock->advance(1);
     EXPECT_FALSE(nameField().searchPending());
-    EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
+    EXPECT_TRUE(nameField().titlesPending());
     ASSERT_TRUE(waitForSearch());
     EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
     EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Report.txt", "Weekly.txt"}));
@@ -261,7 +299,7 @@ TEST_F(NameFieldTest, ContentHitsArrivingWhileTheMatchedNoteIsEditedKeepTheEdit)
     MainWindow &w = open();
     nameField().contentSearch().setProgram(slowGrep("0.5"));
     typeInName("Report");
-    ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
+    ASSERT_TRUE(waitForTitles());
     ASSERT_EQ(w.theEditor()->string(), "numbers");
     ASSERT_TRUE(nameField().contentSearch().isRunning());
     typeText("+");
@@ -278,7 +316,7 @@ TEST_F(NameFieldTest, AnotherNotebookOrAFullListingDropsASearchStillRunning)
     MainWindow &w = open();
     nameField().contentSearch().setProgram(slowGrep("hang"));
     typeInName("Rep");
-    ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
+    ASSERT_TRUE(waitForTitles());
     ASSERT_TRUE(nameField().contentSearch().isRunning());
     QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
     EXPECT_FALSE(nameField().contentSearch().isRunning());
@@ -291,7 +329,7 @@ TEST_F(NameFieldTest, AnotherNotebookOrAFullListingDropsASearchStillRunning)
     waitForListing();
     nameField().contentSearch().setProgram(slowGrep("0.3"));
     typeInName("Rep");
-    ASSERT_TRUE(waitUntil([this] { return !nameField().searchPending(); }));
+    ASSERT_TRUE(waitForTitles());
     w.noteList().listNotebookSelecting(QString());
     ASSERT_TRUE(waitForSearch());
     EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
@@ -386,4 +424,140 @@ TEST_F(NameFieldTest, PackagesAreFoundByTitleAndByAnyFileInside)
     EXPECT_EQ(listed(), (QStringList{"Home.textbundle", "Trip.textbundle"}));
     EXPECT_EQ(selectedFile(), "Trip.textbundle");
     EXPECT_EQ(w.theEditor()->string(), "sea and sand");
+}
+
+// Each key comes back at once, whatever the folder: the titles are read elsewhere,
+// and whatever the user types meanwhile overtakes a search still held.
+TEST_F(NameFieldTest, TheTitlesAreReadAwayFromTheWindowAndTypingOvertakesThem)
+{
+    MainWindow &w = open();
+    QList<QStringList> shown;
+    QObject observer;
+    QObject::connect(&w.noteList().model(), &QAbstractItemModel::modelReset, &observer,
+                     [&] { shown << listed(); });
+    clock = std::make_unique<DelayedPerform::ManualClock>();
+    TitleGate gate;
+    typeInName("e");
+    clock->advance(NameFieldController::searchDelayMs);
+    ASSERT_TRUE(gate.arrived());
+    EXPECT_EQ(titleReadsOnWindowThread, 0);
+    EXPECT_TRUE(nameField().titlesPending());
+    // Nothing is decided for a text whose titles are not in: the whole notebook is
+    // listed still, no note is loaded or begun, and the editor takes no text.
+    EXPECT_EQ(listed(), (QStringList{"Diary.txt", "Other.txt", "Report.txt", "Weekly.txt"}));
+    EXPECT_FALSE(w.session().hasNote());
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 0);
+
+    field()->selectAll();
+    typeInName("diary");
+    clock->advance(NameFieldController::searchDelayMs);
+    EXPECT_TRUE(nameField().titlesPending());
+    gate.open(1000);
+    ASSERT_TRUE(waitForSearch());
+    EXPECT_EQ(listed(), QStringList{"Diary.txt"});
+    EXPECT_EQ(selectedFile(), "Diary.txt");
+    EXPECT_EQ(w.session().title(), "Diary");
+    EXPECT_EQ(w.theEditor()->string(), "we rep the team");
+    // "e" names Other, Report and Weekly: its hits, held, came too late to be shown,
+    // and no content search ran for it.
+    EXPECT_FALSE(shown.contains(QStringList{"Other.txt", "Report.txt", "Weekly.txt"}));
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
+    EXPECT_EQ(titleReadsOnWindowThread, 0);
+    ASSERT_FALSE(gate.threads().isEmpty());
+    for (QThread *thread : gate.threads())
+        EXPECT_NE(thread, QCoreApplication::instance()->thread());
+}
+
+// Return (or Tab) while the titles are held acts on the text as typed when it was
+// pressed: the window turns while the titles come, the note they name is loaded
+// (never another begun under its name), a title they lack begins a note, and the
+// keys typed next go into that note.
+TEST_F(NameFieldTest, LeavingTheFieldWhileTheTitlesAreHeldActsOnTheTextAsTyped)
+{
+    struct Case
+    {
+        const char *held;  // typed, its search held
+        const char *typed; // typed after, before the key
+        Qt::Key key;
+        const char *file;
+        const char *text; // what the note held before
+        bool made;
+    };
+    const Case cases[] = {
+        {"Repor", "t", Qt::Key_Return, "Report.txt", "numbers", false},
+        {"diar", "y", Qt::Key_Return, "Diary.txt", "we rep the team", false},
+        {"Other", "", Qt::Key_Return, "Other.txt", "nothing", false},
+        {"Fres", "h", Qt::Key_Return, "Fresh.txt", "", true},
+        {"Weekl", "y", Qt::Key_Tab, "Weekly.txt", "see the report", false},
+        {"Newe", "r", Qt::Key_Tab, "Newer.txt", "", true},
+    };
+    MainWindow &w = open();
+    clock = std::make_unique<DelayedPerform::ManualClock>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        field()->setFocus();
+        if (!field()->text().isEmpty()) {
+            field()->selectAll();
+            QTest::keyClick(field(), Qt::Key_Backspace);
+        }
+        waitForListing();
+        const QStringList before = journalEntries();
+        TitleGate gate;
+        typeInName(QString::fromLatin1(c.held));
+        clock->advance(NameFieldController::searchDelayMs);
+        ASSERT_TRUE(gate.arrived());
+        QTest::keyClicks(field(), QString::fromLatin1(c.typed));
+        TurnsBeforeTheWrite turns(gate, {}, true);
+        QTest::keyClick(field(), c.key);
+        EXPECT_GE(turns.ticks(), 3);
+        EXPECT_FALSE(nameField().titlesPending());
+        EXPECT_EQ(QApplication::focusWidget(), w.theEditor());
+        EXPECT_EQ(w.session().fileName(), QString::fromLatin1(c.file));
+        QTest::keyClicks(w.theEditor(), "+");
+        // A note is loaded with the caret at its start.
+        const QByteArray written = "+" + QByteArray(c.text);
+        EXPECT_TRUE(
+            waitUntil([&] { return w.theEditor()->string() == QString::fromUtf8(written); }));
+        ASSERT_TRUE(w.session().flush());
+        EXPECT_EQ(readFile(journal(c.file)), written);
+        QStringList after = before;
+        if (c.made)
+            after.append(c.file);
+        after.sort();
+        QStringList now = journalEntries();
+        now.sort();
+        EXPECT_EQ(now, after);
+        EXPECT_EQ(titleReadsOnWindowThread, 0);
+    }
+}
+
+// Titles read for a notebook left meanwhile are dropped, even for the same text
+// typed in the notebook chosen after.
+TEST_F(NameFieldTest, AnotherNotebookChosenWhileTheTitlesAreHeldDropsThem)
+{
+    MainWindow &w = open();
+    TitleGate gate;
+    typeInName("Rep");
+    ASSERT_TRUE(gate.arrived());
+    QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
+    EXPECT_FALSE(nameField().titlesPending());
+    waitForListing();
+    ASSERT_EQ(listed(), QStringList{"Plan.txt"});
+    QList<QStringList> shown;
+    QObject observer;
+    QObject::connect(&w.noteList().model(), &QAbstractItemModel::modelReset, &observer,
+                     [&] { shown << listed(); });
+
+    typeInName("Rep");
+    gate.open(1000);
+    ASSERT_TRUE(waitForSearch());
+    ASSERT_TRUE(TestSupport::finishBackgroundWork());
+    EXPECT_TRUE(listed().isEmpty());
+    for (const QStringList &list : shown)
+        EXPECT_FALSE(list.contains("Report.txt"));
+    EXPECT_EQ(nameField().searchedText(), "Rep");
+    EXPECT_TRUE(w.session().folder().endsWith("/Work/"));
+    EXPECT_EQ(nameField().contentSearch().runsStarted(), 1);
+    EXPECT_EQ(titleReadsOnWindowThread, 0);
 }

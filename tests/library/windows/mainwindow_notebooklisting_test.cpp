@@ -228,6 +228,8 @@ TEST_F(MainWindowNotebookListingTest, ASearchOvertakesTheListingOnItsWay)
     ASSERT_TRUE(gate.arrived());
     w.noteNameField()->setText("note 2");
     w.nameField().performGrepSearchHelper();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.nameField().titlesPending(); },
+                                TestSupport::patienceMs));
     EXPECT_EQ(listed(), QStringList{"note 2.txt"});
     EXPECT_FALSE(w.noteList().isListing());
 

@@ -565,8 +565,12 @@ TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
         // A search lists its one hit: the title counts it, and the whole list after.
         w.noteNameField()->setText("note 2");
         w.nameField().performGrepSearchHelper();
-        QTest::qWaitFor([&] { return !w.nameField().contentSearch().isRunning(); },
-                        TestSupport::patienceMs);
+        QTest::qWaitFor(
+            [&] {
+                return !w.nameField().titlesPending() &&
+                       !w.nameField().contentSearch().isRunning();
+            },
+            TestSupport::patienceMs);
         ASSERT_EQ(listed(), QStringList{"note 2.txt"});
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.hit));
         w.nameField().unlockSearchResults();
