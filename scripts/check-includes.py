@@ -9,11 +9,11 @@ Fails (exit status 1, one line per fault) when
 - a file under src/ includes a hub header (HUBS below) without being listed as
   one of the files that really use the hub's class;
 - any file (src/, tests/, bench/) includes a hub header and never names the
-  hub's class outside comments and strings: it wanted a notification name or
-  constant, which live in the small headers of each layer
-  (library/librarynotifications.h, shell/shellnotifications.h,
-  editor/editornotifications.h, documents/documentnotifications.h,
-  shared/helprequest.h, ...);
+  hub's class outside comments and strings: it wanted a notification name, a
+  constant or a signal's owner, which live in the small headers of each layer
+  (library/librarynotifications.h, library/listingsettings.h,
+  editor/editornotifications.h, editor/editorsettings.h,
+  documents/documentnotifications.h, shared/helprequest.h, ...);
 - a listed file no longer includes its hub (the list is kept exact);
 - the same name-like string ("SyncFULLScreenText", "defaultFileExtensionForEntries")
   is defined as a constant in two places under src/: a notification name, a

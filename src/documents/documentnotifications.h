@@ -8,6 +8,3 @@
 // Posted with the style-sheet controller as object after every change of the chosen
 // style sheet; the preview renders again with it.
 inline constexpr char CSSStyleChangePerformReload[] = "CSSStyleChangePerformReload";
-// Posted on the window's thread just before an export reads the notes, so that the
-// note being edited is written first and its last keystrokes are exported too.
-inline constexpr char ExportWillReadNotesNotification[] = "ExportWillReadNotesNotification";

@@ -2,6 +2,7 @@
 
 #include "documents/noteextension.h"
 #include "library/librarynotifications.h"
+#include "library/listingsettings.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
@@ -15,13 +16,12 @@ QString key(const char *name)
 }
 } // namespace
 
-QString GeneralPreferences::changeFileExtension(UserDefaults &defaults, int tag, QObject *sender)
+QString GeneralPreferences::changeFileExtension(UserDefaults &defaults, int tag)
 {
     const QString extension =
         tag == textbundleTag ? QString::fromLatin1(TextbundleExtension) : QStringLiteral("txt");
     defaults.setString(extension, key(DefaultFileExtensionForEntries));
-    NotificationCenter::defaultCenter().post(key(ReloadNotesOfSelectedNotebookNotification),
-                                             sender);
+    ListingSettings::shared().announce(ListingSettings::Change::Notes);
     return extension;
 }
 

@@ -23,9 +23,9 @@ public:
     static constexpr int textbundleTag = 1;
 
     // Tag 1 stores "textbundle", any other tag "txt" (a hand-typed extension is
-    // replaced); then asks the note list to re-list (object: `sender`). Returns the
+    // replaced); then asks the note list to re-list (ListingSettings). Returns the
     // extension stored.
-    static QString changeFileExtension(UserDefaults &defaults, int tag, QObject *sender);
+    static QString changeFileExtension(UserDefaults &defaults, int tag);
 
     // The recorder's value from the stored hot key: "characters",
     // "charactersIgnoringModifiers", "keyCode", "modifierFlags", ending at the first

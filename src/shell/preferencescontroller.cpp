@@ -345,7 +345,7 @@ void PreferencesController::changeFileExtensionTextbundlePlain()
 {
     QComboBox *popup = general_->fileExtensionSelection;
     const int tag = popup->currentData().toInt();
-    const QString extension = GeneralPreferences::changeFileExtension(defaults_, tag, this);
+    const QString extension = GeneralPreferences::changeFileExtension(defaults_, tag);
     const QSignalBlocker quiet(general_->fileextension);
     general_->fileextension->setText(extension);
     general_->fileextension->setEnabled(tag != GeneralPreferences::textbundleTag);
@@ -353,8 +353,8 @@ void PreferencesController::changeFileExtensionTextbundlePlain()
 
 void PreferencesController::enteredANewFileExtensionByHandActionTrigger()
 {
-    PreferenceFormBinder::postNotice(PreferenceBindings::Pane::General,
-                                     "enteredANewFileExtensionByHandActionTrigger", this);
+    PreferenceFormBinder::announce(PreferenceBindings::Pane::General,
+                                   "enteredANewFileExtensionByHandActionTrigger");
 }
 
 bool PreferencesController::eventFilter(QObject *watched, QEvent *event)
@@ -410,7 +410,7 @@ void PreferencesController::previewInCustomAppSelection()
 
 void PreferencesController::showDragFormatHelp()
 {
-    PreferenceFormBinder::postNotice(PreferenceBindings::Pane::General, "showDragFormatHelp", this);
+    PreferenceFormBinder::announce(PreferenceBindings::Pane::General, "showDragFormatHelp");
 }
 
 void PreferencesController::batchReplace_Remove_All()

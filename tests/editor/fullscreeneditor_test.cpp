@@ -1,5 +1,6 @@
 #include "editor/editordefaults.h"
 #include "editor/editornotifications.h"
+#include "editor/editorsettings.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreeneditorsettings.h"
@@ -87,6 +88,14 @@ struct PostCounter
                                                             last.start();
                                                         });
     }
+    // Counts a signal of the editor settings instead.
+    explicit PostCounter(void (EditorSettings::*signal)())
+    {
+        QObject::connect(&EditorSettings::shared(), signal, &owner, [this] {
+            ++count;
+            last.start();
+        });
+    }
     QObject owner;
     int count = 0;
     QElapsedTimer last;
@@ -162,7 +171,7 @@ TEST_F(FullScreenEditorTest, TogglesFlipOnlyTheFullScreenSettingsAndTellNobody)
 {
     makeMain();
     makeFullScreen();
-    PostCounter typography(TypographyPrefs_Changed_Notification);
+    PostCounter typography(&EditorSettings::typographyChanged);
     const bool spelling = defaults().boolForKey(K::TextViewCheckSpelling);
     ASSERT_EQ(fullScreen->spellCheckingEnabled(), spelling);
 

@@ -1,4 +1,5 @@
 #include "editor/editordefaults.h"
+#include "editor/editornotifications.h"
 #include "editor/fullscreenclock.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreengeometry.h"

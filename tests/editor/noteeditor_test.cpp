@@ -1,6 +1,5 @@
 #include "editor/completionpopup.h"
 #include "editor/editordefaults.h"
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
 #include "editor/spellchecker.h"

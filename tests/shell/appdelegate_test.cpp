@@ -5,12 +5,11 @@
 #include "editor/markupmenu.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
-#include "library/librarynotifications.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/windows/mainwindow.h"
 #include "platform/filemanager.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
 #include "shell/globalhotkey.h"
@@ -282,20 +281,16 @@ TEST_F(AppDelegateTest, TheHotKeyAndTheToggleReachThePopover)
     delegate.popover()->close();
 }
 
-TEST_F(AppDelegateTest, QuittingPostsTheLastStateOnce)
+TEST_F(AppDelegateTest, QuittingAsksForTheLastStateOnce)
 {
     int posts = 0;
-    QObject observer;
-    NotificationCenter::defaultCenter().addObserver(&observer,
-                                                    QString::fromLatin1(SaveLastStateNotification),
-                                                    [&](const Notification &) { ++posts; });
-
     AppDelegate delegate;
+    QObject::connect(&delegate, &AppDelegate::lastStateWanted, [&] { ++posts; });
     delegate.setUp();
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });
     QApplication::exec();
     EXPECT_EQ(posts, 1);
-    // A second termination request on the way out does not post again.
+    // A second termination request on the way out does not ask again.
     delegate.applicationWillTerminate();
     EXPECT_EQ(posts, 1);
 }
@@ -405,7 +400,7 @@ TEST_F(AppDelegateTest, FileExportOpensTheOneExportWindowFollowingTheNotebookLis
     // Reordered in the preferences: the window follows, and "Home" stays chosen.
     defaults().setObject(QVariantList{record("Home"), record("Trips"), record("Work")},
                          "DiarySaveDestinations");
-    NotificationCenter::defaultCenter().post("NotebookListOrderUpdatedNotification");
+    NotebookListChanges::shared().announceOrderUpdate(nullptr);
     EXPECT_EQ(exporter->controller()->notebooks().size(), 3);
     EXPECT_EQ(exporter->controller()->selectedNotebook()->name, "Home");
     EXPECT_EQ(exporter->outlets().notebookChoice->currentText(), "Home");

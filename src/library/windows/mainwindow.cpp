@@ -11,12 +11,13 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 
-#include "documents/documentnotifications.h"
 #include "documents/workfolder.h"
 #include "library/attachments/attachmentcontroller.h"
 #include "library/librarynotifications.h"
+#include "library/listingsettings.h"
 #include "library/notelist/notebookfolderwatcher.h"
 #include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/notebookswitcher.h"
@@ -145,6 +146,8 @@ MainWindow::MainWindow(UserDefaults &defaults, QWidget *parent)
 MainWindow::~MainWindow()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    disconnect(&NotebookListChanges::shared(), nullptr, this, nullptr);
+    disconnect(&ListingSettings::shared(), nullptr, this, nullptr);
     // The note windows go while the note they may be views of is still whole.
     delete noteWindows_;
     noteWindows_ = nullptr;
@@ -191,7 +194,7 @@ void MainWindow::init()
     noteList_->setNoteLetGo([this] {
         ui->noteNameField->clear();
         showNoEntrySelected();
-        postCurrentNoteTitle();
+        announceCurrentNoteTitle();
     });
     connect(noteList_, &NoteListController::rowChosen, this,
             [this](int row) { showNoteOfRow(row); });
@@ -332,6 +335,16 @@ void MainWindow::init()
     });
     connect(quickNotes_, &QuickNotesController::webNoteAsked, this,
             &MainWindow::askWebNoteInView);
+    // Another notebook: a name search still running for the last one stops, and the
+    // quick notes list the new one's.
+    connect(this, &MainWindow::notebookSelected, nameField_, &NameFieldController::notebookSelected);
+    connect(this, &MainWindow::notebookSelected, quickNotes_,
+            &QuickNotesController::notebookChangedReloadNotes);
+    connect(switcher_, &NotebookSwitcher::notebookSelected, this, &MainWindow::notebookSelected);
+    connect(nameField_, &NameFieldController::currentNoteTitleChanged, this,
+            &MainWindow::currentNoteTitleChanged);
+    connect(this, &MainWindow::currentNoteTitleChanged, attachments_,
+            &AttachmentController::receiveNewDate);
     connect(quickNotes_->webNoteBar(), &QuestionBar::answered, this, [this] {
         if (webNoteViewBar_)
             webNoteViewBar_->deleteLater();
@@ -468,7 +481,7 @@ void MainWindow::setUp()
         menuBar()->insertMenu(help, appearanceMenu_);
     }
 
-    registerObservers();
+    followAnnouncements();
     // A chosen interpreter is tried in the background: the window does not wait.
     EngineSettingsCheck::performCheckInBackground(this);
     // What the program left half done when it was killed (a copy or move of a note,
@@ -525,26 +538,34 @@ void MainWindow::setVisible(bool visible)
     QMainWindow::setVisible(visible);
 }
 
-void MainWindow::registerObservers()
+void MainWindow::followAnnouncements()
 {
+    const NotebookListChanges &notebooks = NotebookListChanges::shared();
+    connect(&notebooks, &NotebookListChanges::updated, this,
+            [this] { notebookMenuInitFromNotification(); });
+    connect(&notebooks, &NotebookListChanges::orderUpdated, this,
+            [this] { notebookMenuInitOrderFromNotification(); });
+    const ListingSettings &listing = ListingSettings::shared();
+    connect(&listing, &ListingSettings::notesListingChanged, this,
+            [this] { noteList_->relistNotebook(); });
+    connect(&listing, &ListingSettings::notebooksListingChanged, this,
+            &MainWindow::notebookSelected);
+    connect(&listing, &ListingSettings::sidebarChanged, this,
+            [this] { switcher_->selectFromPopup(nullptr); });
+
     NotificationCenter &center = NotificationCenter::defaultCenter();
     auto on = [&](const char *name, std::function<void()> handler) {
         center.addObserver(this, key(name), [handler](const Notification &) { handler(); });
     };
-    on(NotebookListUpdatedNotification, [this] { notebookMenuInitFromNotification(); });
-    on(NotebookListOrderUpdatedNotification, [this] { notebookMenuInitOrderFromNotification(); });
-    // An export reads the files: every view of a note writes what it holds first.
-    on(ExportWillReadNotesNotification, [this] {
-        session_->flush();
-        if (noteWindows_)
-            noteWindows_->saveAll();
-    });
-    on(ReloadNotesOfSelectedNotebookNotification, [this] { noteList_->relistNotebook(); });
     on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
-    on(SaveLastStateNotification, [this] { saveLastState(); });
     on(SyncFULLScreenText, [this] { fullscreenSync(); });
-    center.addObserver(this, key(setupSidebarNotification),
-                       [this](const Notification &) { switcher_->selectFromPopup(nullptr); });
+}
+
+void MainWindow::writeNotesBeforeExport()
+{
+    session_->flush();
+    if (noteWindows_)
+        noteWindows_->saveAll();
 }
 
 void MainWindow::setUpColorLabelPopup()
@@ -747,10 +768,9 @@ void MainWindow::notebookMenuInit()
     if (store_->currentIndex() >= 0)
         selection = store_->currentIndex();
     popup->setCurrentIndex(records.isEmpty() ? -1 : selection);
-    NotificationCenter::defaultCenter().post(key(NotebookSelectedNotification), this);
+    Q_EMIT notebookSelected();
     setupNotebookWindowTitleForSelection(selection);
-    NotificationCenter::defaultCenter().post(key(ReloadNotesOfSelectedNotebookNotification),
-                                             this);
+    noteList_->relistNotebook();
     ui->scrollViewNavigationBar->update();
 }
 
@@ -786,11 +806,9 @@ void MainWindow::setupNotebookWindowTitleForSelection(int index)
 
 // ---------------------------------------------------------------- note list
 
-void MainWindow::postCurrentNoteTitle()
+void MainWindow::announceCurrentNoteTitle()
 {
-    NotificationCenter::defaultCenter().post(
-        key(CurrentNoteTitleChangedNotification), this,
-        {{QStringLiteral("NewDateString"), ui->noteNameField->text()}});
+    Q_EMIT currentNoteTitleChanged(ui->noteNameField->text());
 }
 
 void MainWindow::showNoEntrySelected()
@@ -926,7 +944,7 @@ void MainWindow::showNoteOfRow(int row)
         showNote(loaded.text, loaded.caret, loaded.editable);
     const int popupIndex = ui->colorLabelTagPopupButton->findData(loaded.label);
     ui->colorLabelTagPopupButton->setCurrentIndex(popupIndex < 0 ? 0 : popupIndex);
-    postCurrentNoteTitle();
+    announceCurrentNoteTitle();
 }
 
 void MainWindow::textHasChangedAndShouldBeSaved()
@@ -957,7 +975,7 @@ void MainWindow::windowDidBecomeMain()
     else
         noteList_->reformat();
     folderWatcher_->windowBecameActive();
-    postCurrentNoteTitle();
+    announceCurrentNoteTitle();
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -1,9 +1,9 @@
-#include "documents/documentnotifications.h"
 #include "editor/batchreplacepanel.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/librarynotifications.h"
+#include "library/listingsettings.h"
 #include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebooklisteditor.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/notebooks/notebookstore.h"
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, LastStateRoundTrip)
         QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
         waitForListing();
         selectRow(0);
-        NotificationCenter::defaultCenter().post("SaveLastStateNotification");
+        w.saveLastState();
         EXPECT_EQ(defaults().integerForKey("SAVE_LAST_STATE_NOTEBOOK"), 1);
         EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Plan");
     }
@@ -351,7 +351,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     QVariantList records = defaults().arrayForKey("DiarySaveDestinations");
     records.move(1, 0);
     defaults().setObject(records, "DiarySaveDestinations");
-    NotificationCenter::defaultCenter().post(NotebookListOrderUpdatedNotification);
+    NotebookListChanges::shared().announceOrderUpdate(nullptr);
     QTest::qWaitFor([&] { return w.notebookPopup()->currentIndex() == 0; },
                     TestSupport::patienceMs);
     EXPECT_EQ(w.notebookPopup()->currentIndex(), 0);
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     records = defaults().arrayForKey("DiarySaveDestinations");
     records.removeAt(1);
     defaults().setObject(records, "DiarySaveDestinations");
-    NotificationCenter::defaultCenter().post(NotebookListUpdatedNotification);
+    NotebookListChanges::shared().announceUpdate(nullptr);
     QTest::qWaitFor([&] { return w.notebookPopup()->count() == 2; }, TestSupport::patienceMs);
     EXPECT_EQ(w.notebookPopup()->count(), 2);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, AMissingNotebookFolderIsReported)
     MainWindow &w = open();
     QDir(dir.filePath("Journal")).removeRecursively();
     const qsizetype before = alerts.requests().size();
-    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    ListingSettings::shared().announce(ListingSettings::Change::Notes);
     EXPECT_EQ(alerts.requests().size(), before + 1);
     waitForListing();
     EXPECT_TRUE(listed().isEmpty());
@@ -409,11 +409,15 @@ TEST_F(MainWindowTest, ObserversOfTheWindow)
     MainWindow &w = open();
     (void)w;
     for (const char *name :
-         {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification",
-          "CSSStyleChangePerformReload", "ReloadNotesOfSelectedNotebookNotification",
-          "UpdateSetExternalEditor", "SaveLastStateNotification", "SyncFULLScreenText",
-          "setupSidebarNotification"})
+         {"CSSStyleChangePerformReload", "UpdateSetExternalEditor", "SyncFULLScreenText"})
         EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
+    const NotebookListChanges &notebooks = NotebookListChanges::shared();
+    EXPECT_EQ(notebooks.receivers(SIGNAL(updated(QObject *))), 1);
+    EXPECT_EQ(notebooks.receivers(SIGNAL(orderUpdated(QObject *))), 1);
+    const ListingSettings &listing = ListingSettings::shared();
+    EXPECT_EQ(listing.receivers(SIGNAL(notesListingChanged())), 1);
+    EXPECT_EQ(listing.receivers(SIGNAL(notebooksListingChanged())), 1);
+    EXPECT_EQ(listing.receivers(SIGNAL(sidebarChanged())), 1);
 }
 
 TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
@@ -429,7 +433,7 @@ TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
     waitForListing();
     EXPECT_EQ(listed(), QStringList{"Plan.txt"}); // the listing goes on
     // Listed again without leaving: not asked again.
-    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    ListingSettings::shared().announce(ListingSettings::Change::Notes);
     EXPECT_EQ(alerts.requests().size(), asked);
     FileFlags::setImmutable(dir.filePath("Work"), false);
 }
@@ -526,7 +530,7 @@ TEST_F(MainWindowTest, QuittingSavesTheLastSecondOfTyping)
     selectRow(2);
     typeText(" at quit");
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
-    NotificationCenter::defaultCenter().post("SaveLastStateNotification");
+    w.saveLastState();
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit");
     EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Note 10");
     typeText("!");
@@ -537,11 +541,11 @@ TEST_F(MainWindowTest, QuittingSavesTheLastSecondOfTyping)
 
 TEST_F(MainWindowTest, AnExportAboutToReadTheNotesGetsTheLastKeystroke)
 {
-    open();
+    MainWindow &w = open();
     selectRow(2);
     // No pause at all: not even the editor's own change notice is out yet.
     typeText(" for export");
-    NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
+    w.writeNotesBeforeExport();
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten for export");
 }
 
@@ -751,7 +755,7 @@ TEST_F(MainWindowTest, WhileADeletedNoteIsAskedAboutNoOtherNoteIsHighlighted)
 TEST_F(MainWindowTest, TheShownNoteStaysHighlightedWhenTheListIsBuiltAgain)
 {
     const auto relist = [] {
-        NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+        ListingSettings::shared().announce(ListingSettings::Change::Notes);
     };
     struct Case
     {
@@ -777,7 +781,7 @@ TEST_F(MainWindowTest, TheShownNoteStaysHighlightedWhenTheListIsBuiltAgain)
         {"slim sidebar",
          [&] {
              defaults().setBool(true, "Sidebar_IsSlim");
-             NotificationCenter::defaultCenter().post(setupSidebarNotification);
+             ListingSettings::shared().announce(ListingSettings::Change::Sidebar);
          }},
         {"a notebook added",
          [&] {
@@ -828,7 +832,7 @@ TEST_F(MainWindowTest, AListingWithoutTheShownNoteSavesAndLetsItGo)
     selectNote("note 2.txt");
     typeText(" saved");
     defaults().setString("md", "defaultFileExtensionForEntries");
-    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    ListingSettings::shared().announce(ListingSettings::Change::Notes);
     waitForListing();
     EXPECT_EQ(listed(), QStringList());
     EXPECT_FALSE(w.session().hasNote());

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "editor/editorsettings.h"
+#include "library/listingsettings.h"
+#include "library/notebooks/notebooklistchanges.h"
+#include "platform/notificationcenter.h"
+#include "shared/helprequest.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <vector>
+
+// Records, in order, every notification posted and every announcement of the editor
+// settings, the listing settings, the notebook list and the help request while it
+// lives. A signal is recorded under "Class::signal"; a help request with its page.
+class AnnouncementLog
+{
+public:
+    struct Entry
+    {
+        QString name;
+        QObject *object = nullptr;
+        QVariantMap userInfo;
+        QString page;
+    };
+
+    AnnouncementLog()
+    {
+        NotificationCenter::defaultCenter().addObserver(
+            &owner_, QString(), [this](const Notification &n) {
+                posted.push_back({n.name, n.object, n.userInfo, {}});
+            });
+        const EditorSettings *editors = &EditorSettings::shared();
+        record(editors, &EditorSettings::layoutChanged, "EditorSettings::layoutChanged");
+        record(editors, &EditorSettings::fontColourChanged, "EditorSettings::fontColourChanged");
+        record(editors, &EditorSettings::backgroundColourChanged,
+               "EditorSettings::backgroundColourChanged");
+        record(editors, &EditorSettings::selectionColourChanged,
+               "EditorSettings::selectionColourChanged");
+        record(editors, &EditorSettings::caretChanged, "EditorSettings::caretChanged");
+        record(editors, &EditorSettings::iBeamChanged, "EditorSettings::iBeamChanged");
+        record(editors, &EditorSettings::typographyChanged, "EditorSettings::typographyChanged");
+        const ListingSettings *listing = &ListingSettings::shared();
+        record(listing, &ListingSettings::notesListingChanged,
+               "ListingSettings::notesListingChanged");
+        record(listing, &ListingSettings::notebooksListingChanged,
+               "ListingSettings::notebooksListingChanged");
+        record(listing, &ListingSettings::sidebarChanged, "ListingSettings::sidebarChanged");
+        const NotebookListChanges *notebooks = &NotebookListChanges::shared();
+        QObject::connect(notebooks, &NotebookListChanges::updated, &owner_, [this](QObject *by) {
+            posted.push_back({QStringLiteral("NotebookListChanges::updated"), by, {}, {}});
+        });
+        QObject::connect(notebooks, &NotebookListChanges::orderUpdated, &owner_,
+                         [this](QObject *by) {
+                             posted.push_back(
+                                 {QStringLiteral("NotebookListChanges::orderUpdated"), by, {}, {}});
+                         });
+        QObject::connect(&HelpRequest::shared(), &HelpRequest::pageAsked, &owner_,
+                         [this](const QString &page) {
+                             posted.push_back(
+                                 {QStringLiteral("HelpRequest::pageAsked"), nullptr, {}, page});
+                         });
+    }
+
+    int count(const char *name) const
+    {
+        return int(std::count_if(posted.begin(), posted.end(), [name](const Entry &e) {
+            return e.name == QLatin1String(name);
+        }));
+    }
+
+    std::vector<Entry> posted;
+
+private:
+    template<typename Sender>
+    void record(const Sender *sender, void (Sender::*signal)(), const char *name)
+    {
+        QObject::connect(sender, signal, &owner_, [this, name] {
+            posted.push_back({QString::fromLatin1(name), nullptr, {}, {}});
+        });
+    }
+
+    QObject owner_;
+};
