@@ -1,9 +1,7 @@
 #include "shell/generalpreferences.h"
 
 #include "documents/noteextension.h"
-#include "library/librarynotifications.h"
-#include "library/listingsettings.h"
-#include "platform/notificationcenter.h"
+#include "library/librarysettings.h"
 #include "platform/userdefaults.h"
 
 #include <QFileInfo>
@@ -21,7 +19,7 @@ QString GeneralPreferences::changeFileExtension(UserDefaults &defaults, int tag)
     const QString extension =
         tag == textbundleTag ? QString::fromLatin1(TextbundleExtension) : QStringLiteral("txt");
     defaults.setString(extension, key(DefaultFileExtensionForEntries));
-    ListingSettings::shared().announce(ListingSettings::Change::Notes);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     return extension;
 }
 
@@ -100,13 +98,12 @@ QString GeneralPreferences::applicationNameForPath(const QString &path)
     return info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
 }
 
-QString GeneralPreferences::chooseExternalApplication(UserDefaults &defaults, const QString &path,
-                                                      QObject *sender)
+QString GeneralPreferences::chooseExternalApplication(UserDefaults &defaults, const QString &path)
 {
     if (path.isEmpty())
         return {};
     const QString name = applicationNameForPath(path);
     defaults.setString(name, key(previewInCustomAppName));
-    NotificationCenter::defaultCenter().post(key(UpdateSetExternalEditor), sender);
+    LibrarySettings::shared().announce(LibrarySettings::Change::EditInApplication);
     return name;
 }

@@ -35,7 +35,7 @@ public:
     };
 
     // Whom a pane action tells: the editors (EditorSettings), the main window
-    // (ListingSettings) or the help window (HelpRequest).
+    // (LibrarySettings) or the help window (HelpRequest).
     enum class Announcement {
         EditorLayout,
         EditorFontColour,

@@ -1,7 +1,7 @@
 #include "shell/preferenceformbinder.h"
 
 #include "editor/editorsettings.h"
-#include "library/listingsettings.h"
+#include "library/librarysettings.h"
 #include "platform/userdefaults.h"
 #include "shared/helprequest.h"
 #include "shared/window/archivedvalues.h"
@@ -237,7 +237,7 @@ bool PreferenceFormBinder::announce(PreferenceBindings::Pane pane, const char *a
     if (!notice)
         return false;
     EditorSettings &editors = EditorSettings::shared();
-    ListingSettings &listing = ListingSettings::shared();
+    LibrarySettings &listing = LibrarySettings::shared();
     switch (notice->announcement) {
     case Announcement::EditorLayout:
         editors.announce(EditorSettings::Change::Layout);
@@ -261,13 +261,13 @@ bool PreferenceFormBinder::announce(PreferenceBindings::Pane pane, const char *a
         editors.announce(EditorSettings::Change::Typography);
         break;
     case Announcement::NotesListing:
-        listing.announce(ListingSettings::Change::Notes);
+        listing.announce(LibrarySettings::Change::Notes);
         break;
     case Announcement::NotebooksListing:
-        listing.announce(ListingSettings::Change::Notebooks);
+        listing.announce(LibrarySettings::Change::Notebooks);
         break;
     case Announcement::Sidebar:
-        listing.announce(ListingSettings::Change::Sidebar);
+        listing.announce(LibrarySettings::Change::Sidebar);
         break;
     case Announcement::Help:
         HelpRequest::askForPage(QString::fromLatin1(notice->helpfile));

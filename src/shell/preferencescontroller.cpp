@@ -4,10 +4,9 @@
 #include "documents/printingpane.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
-#include "editor/editornotifications.h"
+#include "editor/batchreplacerulechanges.h"
 #include "editor/responderchain.h"
 #include "library/notebooks/notebookspane.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windowgeometry.h"
@@ -172,9 +171,8 @@ void PreferencesController::setUp()
     setUpBatchReplacePane();
 
     // The batch-replace panel added a rule.
-    NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface),
-        [this](const Notification &) { load_BatchReplaceDicFromDefaults(); });
+    connect(&BatchReplaceRuleChanges::shared(), &BatchReplaceRuleChanges::addedByPanel, this,
+            [this] { load_BatchReplaceDicFromDefaults(); });
 }
 
 void PreferencesController::addPane(int tag, QWidget *view)
@@ -403,7 +401,7 @@ void PreferencesController::saveTheShortCut()
 void PreferencesController::previewInCustomAppSelection()
 {
     const QString path = appChooser_ ? appChooser_(window_) : QString();
-    const QString name = GeneralPreferences::chooseExternalApplication(defaults_, path, this);
+    const QString name = GeneralPreferences::chooseExternalApplication(defaults_, path);
     if (!name.isEmpty())
         general_->previewInCustomAppNameTextfield->setText(name);
 }

@@ -6,7 +6,6 @@
 #include "editor/tabactions.h"
 #include "markup/conversiondriver.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/window/pasteboard.h"

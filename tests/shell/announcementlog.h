@@ -1,7 +1,9 @@
 #pragma once
 
+#include "documents/stylesheetchoice.h"
+#include "editor/batchreplacerulechanges.h"
 #include "editor/editorsettings.h"
-#include "library/listingsettings.h"
+#include "library/librarysettings.h"
 #include "library/notebooks/notebooklistchanges.h"
 #include "platform/notificationcenter.h"
 #include "shared/helprequest.h"
@@ -14,8 +16,8 @@
 #include <vector>
 
 // Records, in order, every notification posted and every announcement of the editor
-// settings, the listing settings, the notebook list and the help request while it
-// lives. A signal is recorded under "Class::signal"; a help request with its page.
+// settings, the batch-replace rules, the library settings, the notebook list, the
+// style-sheet choice and the help request while it lives. A signal is recorded under "Class::signal"; a help request with its page.
 class AnnouncementLog
 {
 public:
@@ -43,12 +45,19 @@ public:
         record(editors, &EditorSettings::caretChanged, "EditorSettings::caretChanged");
         record(editors, &EditorSettings::iBeamChanged, "EditorSettings::iBeamChanged");
         record(editors, &EditorSettings::typographyChanged, "EditorSettings::typographyChanged");
-        const ListingSettings *listing = &ListingSettings::shared();
-        record(listing, &ListingSettings::notesListingChanged,
-               "ListingSettings::notesListingChanged");
-        record(listing, &ListingSettings::notebooksListingChanged,
-               "ListingSettings::notebooksListingChanged");
-        record(listing, &ListingSettings::sidebarChanged, "ListingSettings::sidebarChanged");
+        const BatchReplaceRuleChanges *rules = &BatchReplaceRuleChanges::shared();
+        record(rules, &BatchReplaceRuleChanges::storedByPreferences,
+               "BatchReplaceRuleChanges::storedByPreferences");
+        record(rules, &BatchReplaceRuleChanges::addedByPanel,
+               "BatchReplaceRuleChanges::addedByPanel");
+        const LibrarySettings *listing = &LibrarySettings::shared();
+        record(listing, &LibrarySettings::notesListingChanged,
+               "LibrarySettings::notesListingChanged");
+        record(listing, &LibrarySettings::notebooksListingChanged,
+               "LibrarySettings::notebooksListingChanged");
+        record(listing, &LibrarySettings::sidebarChanged, "LibrarySettings::sidebarChanged");
+        record(listing, &LibrarySettings::editInApplicationChanged,
+               "LibrarySettings::editInApplicationChanged");
         const NotebookListChanges *notebooks = &NotebookListChanges::shared();
         QObject::connect(notebooks, &NotebookListChanges::updated, &owner_, [this](QObject *by) {
             posted.push_back({QStringLiteral("NotebookListChanges::updated"), by, {}, {}});
@@ -57,6 +66,10 @@ public:
                          [this](QObject *by) {
                              posted.push_back(
                                  {QStringLiteral("NotebookListChanges::orderUpdated"), by, {}, {}});
+                         });
+        QObject::connect(&StyleSheetChoice::shared(), &StyleSheetChoice::changed, &owner_,
+                         [this](QObject *by) {
+                             posted.push_back({QStringLiteral("StyleSheetChoice::changed"), by, {}, {}});
                          });
         QObject::connect(&HelpRequest::shared(), &HelpRequest::pageAsked, &owner_,
                          [this](const QString &page) {

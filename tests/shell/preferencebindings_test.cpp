@@ -121,11 +121,11 @@ QString loggedName(PreferenceBindings::Announcement announcement)
     case A::EditorTypography:
         return QStringLiteral("EditorSettings::typographyChanged");
     case A::NotesListing:
-        return QStringLiteral("ListingSettings::notesListingChanged");
+        return QStringLiteral("LibrarySettings::notesListingChanged");
     case A::NotebooksListing:
-        return QStringLiteral("ListingSettings::notebooksListingChanged");
+        return QStringLiteral("LibrarySettings::notebooksListingChanged");
     case A::Sidebar:
-        return QStringLiteral("ListingSettings::sidebarChanged");
+        return QStringLiteral("LibrarySettings::sidebarChanged");
     case A::Help:
         return QStringLiteral("HelpRequest::pageAsked");
     }

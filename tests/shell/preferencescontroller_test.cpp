@@ -5,7 +5,6 @@
 #include "library/notebooks/notebookspane.h"
 #include "library/notefile/notefile.h"
 #include "markup/criticmarkupstyles.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"
@@ -209,14 +208,14 @@ TEST_F(PreferencesWindow, FileExtensionPopUpSwitchesBetweenPlainAndTextbundle)
     EXPECT_EQ(field->text(), QStringLiteral("txt"));
     EXPECT_TRUE(field->isEnabled());
     ASSERT_EQ(log.posted.size(), 1u);
-    EXPECT_EQ(log.posted[0].name, QStringLiteral("ListingSettings::notesListingChanged"));
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("LibrarySettings::notesListingChanged"));
 
     // A hand-typed extension goes to the setting through the field and re-lists.
     field->setText(QStringLiteral("md"));
     Q_EMIT field->editingFinished();
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
               QStringLiteral("md"));
-    EXPECT_EQ(log.count("ListingSettings::notesListingChanged"), 2);
+    EXPECT_EQ(log.count("LibrarySettings::notesListingChanged"), 2);
 
     popup->setCurrentIndex(popup->findData(1));
     Q_EMIT popup->activated(popup->currentIndex());
@@ -242,12 +241,12 @@ TEST_F(PreferencesWindow, FileExtensionFieldTakesOnlyAPlainExtension)
     EXPECT_EQ(defaults().stringForKey(key), QStringLiteral("md"));
 
     // An emptied field is not an extension: the stored one comes back, nothing re-lists.
-    const int relists = log.count("ListingSettings::notesListingChanged");
+    const int relists = log.count("LibrarySettings::notesListingChanged");
     field->clear();
     Q_EMIT field->editingFinished();
     EXPECT_EQ(defaults().stringForKey(key), QStringLiteral("md"));
     EXPECT_EQ(field->text(), QStringLiteral("md"));
-    EXPECT_EQ(log.count("ListingSettings::notesListingChanged"), relists);
+    EXPECT_EQ(log.count("LibrarySettings::notesListingChanged"), relists);
 }
 
 TEST(NoteExtension, OnlyLettersAndDigitsMakeAnExtension)
@@ -423,8 +422,7 @@ TEST_F(PreferencesWindow, ExternalApplicationIsStoredByNameAndAnnounced)
     EXPECT_EQ(control<QLineEdit>(controller, 1, "previewInCustomAppNameTextfield")->text(),
               QStringLiteral("org.kde.kate"));
     ASSERT_EQ(log.posted.size(), 1u);
-    EXPECT_EQ(log.posted[0].name, QStringLiteral("UpdateSetExternalEditor"));
-    EXPECT_EQ(log.posted[0].object, &controller);
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("LibrarySettings::editInApplicationChanged"));
 }
 
 TEST_F(PreferencesWindow, DragFormatHelpAsksForItsPage)
@@ -469,13 +467,11 @@ TEST_F(PreferencesWindow, BatchReplaceRulesAreRemovedAndTheLastLeavesAnEmptyList
     EXPECT_TRUE(
         defaults().persistentDomain().contains(QStringLiteral("FastBatchReplaceDictionary")));
     EXPECT_TRUE(defaults().arrayForKey(QStringLiteral("FastBatchReplaceDictionary")).isEmpty());
-    EXPECT_EQ(log.count("FastBatchReplace_Dictionary_Changed_Prefs"), 2);
-    EXPECT_EQ(log.posted.back().object, nullptr);
+    EXPECT_EQ(log.count("BatchReplaceRuleChanges::storedByPreferences"), 2);
 
     // A rule added by the batch-replace panel shows at once.
     defaults().setObject(QVariantList{rules.first()}, QStringLiteral("FastBatchReplaceDictionary"));
-    NotificationCenter::defaultCenter().post(
-        QStringLiteral("FastBatchReplace_Dictionary_Changed_Interface"));
+    BatchReplaceRuleChanges::shared().announceFromPanel();
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("the"));
 
@@ -483,7 +479,7 @@ TEST_F(PreferencesWindow, BatchReplaceRulesAreRemovedAndTheLastLeavesAnEmptyList
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_TRUE(
         defaults().persistentDomain().contains(QStringLiteral("FastBatchReplaceDictionary")));
-    EXPECT_EQ(log.count("FastBatchReplace_Dictionary_Changed_Prefs"), 3);
+    EXPECT_EQ(log.count("BatchReplaceRuleChanges::storedByPreferences"), 3);
 }
 
 TEST_F(PreferencesWindow, FullScreenBackgroundImageIsCopiedUnderItsFixedName)

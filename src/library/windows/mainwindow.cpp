@@ -2,7 +2,6 @@
 
 #include "editor/batchreplacepanel.h"
 #include "editor/changedspan.h"
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/fullscreenwindow.h"
 #include "editor/lineendings.h"
@@ -13,8 +12,7 @@
 
 #include "documents/workfolder.h"
 #include "library/attachments/attachmentcontroller.h"
-#include "library/librarynotifications.h"
-#include "library/listingsettings.h"
+#include "library/librarysettings.h"
 #include "library/notelist/notebookfolderwatcher.h"
 #include "library/notebooks/notebookicon.h"
 #include "library/notebooks/notebooklistchanges.h"
@@ -47,7 +45,6 @@
 #include "platform/window/closekeys.h"
 #include "platform/delayedperform.h"
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windowgeometry.h"
@@ -79,11 +76,6 @@ namespace {
 QString localized(const char *key)
 {
     return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
-}
-
-QString key(const char *name)
-{
-    return QLatin1String(name);
 }
 
 // The colour-label pop-up's items: label order none, red, orange, yellow, green,
@@ -145,9 +137,8 @@ MainWindow::MainWindow(UserDefaults &defaults, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(&NotebookListChanges::shared(), nullptr, this, nullptr);
-    disconnect(&ListingSettings::shared(), nullptr, this, nullptr);
+    disconnect(&LibrarySettings::shared(), nullptr, this, nullptr);
     // The note windows go while the note they may be views of is still whole.
     delete noteWindows_;
     noteWindows_ = nullptr;
@@ -406,6 +397,7 @@ void MainWindow::init()
             &MainWindow::textHasChangedAndShouldBeSaved);
     connect(fullScreen_, &FullScreenHandOver::textChangedShouldBeSaved, this,
             &MainWindow::textHasChangedAndShouldBeSaved);
+    connect(fullScreen_, &FullScreenHandOver::syncDue, this, &MainWindow::fullscreenSync);
     setFullScreenSource([this]() -> std::optional<FullScreenTextData> {
         if (const std::optional<FullScreenMode::TextData> data = fullScreen_->textData())
             return FullScreenTextData{data->text, data->position};
@@ -545,20 +537,15 @@ void MainWindow::followAnnouncements()
             [this] { notebookMenuInitFromNotification(); });
     connect(&notebooks, &NotebookListChanges::orderUpdated, this,
             [this] { notebookMenuInitOrderFromNotification(); });
-    const ListingSettings &listing = ListingSettings::shared();
-    connect(&listing, &ListingSettings::notesListingChanged, this,
+    const LibrarySettings &listing = LibrarySettings::shared();
+    connect(&listing, &LibrarySettings::notesListingChanged, this,
             [this] { noteList_->relistNotebook(); });
-    connect(&listing, &ListingSettings::notebooksListingChanged, this,
+    connect(&listing, &LibrarySettings::notebooksListingChanged, this,
             &MainWindow::notebookSelected);
-    connect(&listing, &ListingSettings::sidebarChanged, this,
+    connect(&listing, &LibrarySettings::sidebarChanged, this,
             [this] { switcher_->selectFromPopup(nullptr); });
-
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    auto on = [&](const char *name, std::function<void()> handler) {
-        center.addObserver(this, key(name), [handler](const Notification &) { handler(); });
-    };
-    on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
-    on(SyncFULLScreenText, [this] { fullscreenSync(); });
+    connect(&listing, &LibrarySettings::editInApplicationChanged, this,
+            [this] { updateEditInPulldownWithExternalApp(); });
 }
 
 void MainWindow::writeNotesBeforeExport()

@@ -1,5 +1,5 @@
 #include "editor/noteeditor.h"
-#include "library/listingsettings.h"
+#include "library/librarysettings.h"
 #include "library/notebooks/notebooksidebar.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/sidebarbutton.h"
@@ -197,7 +197,7 @@ TEST_F(MainWindowNotebookListingTest, TheShownNoteStaysHighlightedAfterAListingO
     selectNote("note 2.txt");
     typeText(" more");
     WriteGate gate(&NoteListController::setBeforeListingForTesting);
-    ListingSettings::shared().announce(ListingSettings::Change::Notes);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     ASSERT_TRUE(gate.arrived());
     writeFile(journal("A first.txt"), "first");
     typeText("!");

@@ -1,7 +1,8 @@
+#include "documents/stylesheetchoice.h"
 #include "editor/batchreplacepanel.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/listingsettings.h"
+#include "library/librarysettings.h"
 #include "library/notebooks/notebookicon.h"
 #include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebooklisteditor.h"
@@ -17,13 +18,13 @@
 #include "library/notes/noteactions.h"
 #include "library/notes/notecontextmenu.h"
 #include "library/notes/notesession.h"
+#include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
 #include "library/windows/swipegesture.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/fileflags.h"
-#include "platform/notificationcenter.h"
 #include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -375,7 +376,7 @@ TEST_F(MainWindowTest, AMissingNotebookFolderIsReported)
     MainWindow &w = open();
     QDir(dir.filePath("Journal")).removeRecursively();
     const qsizetype before = alerts.requests().size();
-    ListingSettings::shared().announce(ListingSettings::Change::Notes);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     EXPECT_EQ(alerts.requests().size(), before + 1);
     waitForListing();
     EXPECT_TRUE(listed().isEmpty());
@@ -408,16 +409,16 @@ TEST_F(MainWindowTest, ObserversOfTheWindow)
 {
     MainWindow &w = open();
     (void)w;
-    for (const char *name :
-         {"CSSStyleChangePerformReload", "UpdateSetExternalEditor", "SyncFULLScreenText"})
-        EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
+    EXPECT_EQ(StyleSheetChoice::shared().receivers(SIGNAL(changed(QObject *))), 1);
+    EXPECT_EQ(w.fullScreen().receivers(SIGNAL(syncDue())), 1);
     const NotebookListChanges &notebooks = NotebookListChanges::shared();
     EXPECT_EQ(notebooks.receivers(SIGNAL(updated(QObject *))), 1);
     EXPECT_EQ(notebooks.receivers(SIGNAL(orderUpdated(QObject *))), 1);
-    const ListingSettings &listing = ListingSettings::shared();
+    const LibrarySettings &listing = LibrarySettings::shared();
     EXPECT_EQ(listing.receivers(SIGNAL(notesListingChanged())), 1);
     EXPECT_EQ(listing.receivers(SIGNAL(notebooksListingChanged())), 1);
     EXPECT_EQ(listing.receivers(SIGNAL(sidebarChanged())), 1);
+    EXPECT_EQ(listing.receivers(SIGNAL(editInApplicationChanged())), 1);
 }
 
 TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
@@ -433,7 +434,7 @@ TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
     waitForListing();
     EXPECT_EQ(listed(), QStringList{"Plan.txt"}); // the listing goes on
     // Listed again without leaving: not asked again.
-    ListingSettings::shared().announce(ListingSettings::Change::Notes);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     EXPECT_EQ(alerts.requests().size(), asked);
     FileFlags::setImmutable(dir.filePath("Work"), false);
 }
@@ -755,7 +756,7 @@ TEST_F(MainWindowTest, WhileADeletedNoteIsAskedAboutNoOtherNoteIsHighlighted)
 TEST_F(MainWindowTest, TheShownNoteStaysHighlightedWhenTheListIsBuiltAgain)
 {
     const auto relist = [] {
-        ListingSettings::shared().announce(ListingSettings::Change::Notes);
+        LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     };
     struct Case
     {
@@ -781,7 +782,7 @@ TEST_F(MainWindowTest, TheShownNoteStaysHighlightedWhenTheListIsBuiltAgain)
         {"slim sidebar",
          [&] {
              defaults().setBool(true, "Sidebar_IsSlim");
-             ListingSettings::shared().announce(ListingSettings::Change::Sidebar);
+             LibrarySettings::shared().announce(LibrarySettings::Change::Sidebar);
          }},
         {"a notebook added",
          [&] {
@@ -832,7 +833,7 @@ TEST_F(MainWindowTest, AListingWithoutTheShownNoteSavesAndLetsItGo)
     selectNote("note 2.txt");
     typeText(" saved");
     defaults().setString("md", "defaultFileExtensionForEntries");
-    ListingSettings::shared().announce(ListingSettings::Change::Notes);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     waitForListing();
     EXPECT_EQ(listed(), QStringList());
     EXPECT_FALSE(w.session().hasNote());

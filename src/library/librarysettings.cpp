@@ -1,12 +1,12 @@
-#include "library/listingsettings.h"
+#include "library/librarysettings.h"
 
-ListingSettings &ListingSettings::shared()
+LibrarySettings &LibrarySettings::shared()
 {
-    static ListingSettings settings;
+    static LibrarySettings settings;
     return settings;
 }
 
-void ListingSettings::announce(Change change)
+void LibrarySettings::announce(Change change)
 {
     switch (change) {
     case Change::Notes:
@@ -17,6 +17,9 @@ void ListingSettings::announce(Change change)
         return;
     case Change::Sidebar:
         Q_EMIT sidebarChanged();
+        return;
+    case Change::EditInApplication:
+        Q_EMIT editInApplicationChanged();
         return;
     }
 }
