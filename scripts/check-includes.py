@@ -14,7 +14,7 @@ Fails (exit status 1, one line per fault) when
   (library/librarysettings.h, editor/editornotifications.h, editor/editorsettings.h,
   documents/stylesheetchoice.h, shared/helprequest.h, ...);
 - a listed file no longer includes its hub (the list is kept exact);
-- the same name-like string ("SyncFULLScreenText", "defaultFileExtensionForEntries")
+- the same name-like string ("ClearLTResults", "defaultFileExtensionForEntries")
   is defined as a constant in two places under src/: a notification name, a
   setting key or a drag type must have one definition, in the lowest layer that
   uses it, or the two copies can drift apart. Values that are equal by chance and

@@ -42,8 +42,8 @@ void BatchReplaceController::setUp()
 {
     loadRulesFromDefaults();
     results_.clear();
-    connect(&BatchReplaceRuleChanges::shared(), &BatchReplaceRuleChanges::storedByPreferences,
-            this, [this] { updateDictionaryAndReload(); });
+    connect(&BatchReplaceRuleChanges::shared(), &BatchReplaceRuleChanges::storedByPreferences, this,
+            [this] { updateDictionaryAndReload(); });
 }
 
 void BatchReplaceController::loadRulesFromDefaults()

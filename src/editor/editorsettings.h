@@ -11,13 +11,13 @@ class EditorSettings : public QObject
 
 public:
     enum class Change {
-        Layout,           // font, spacing, insets, width
+        Layout, // font, spacing, insets, width
         FontColour,
         BackgroundColour,
         SelectionColour,
         Caret,
         IBeam,
-        Typography,       // typing options: substitutions, spelling, pairing
+        Typography, // typing options: substitutions, spelling, pairing
     };
 
     static EditorSettings &shared();

@@ -8,8 +8,8 @@
 #include "editor/editordocumentlayout.h"
 #include "editor/editorfindbar.h"
 #include "editor/editornotifications.h"
-#include "editor/editorsettings.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorsettings.h"
 #include "editor/markerlinenumberview.h"
 #include "editor/markupcommands.h"
 #include "editor/markuplanguages.h"
@@ -1484,7 +1484,7 @@ void EditorView::setupNewTypoPrefForKey(const QString &key)
 void EditorView::toggle(const char *key, bool TypingOptions::*option)
 {
     setupNewTypoPrefForKey(settingKey(key));
-    // The refresh that the notification would have made here was skipped: toggle
+    // The refresh that the announcement would have made here was skipped: toggle
     // this view's own option, as the toolkit's toggle does.
     options_.*option = !(options_.*option);
     applyTypingOptions();

@@ -34,7 +34,7 @@ public:
 
     // The background, then the whole layout again.
     void setTextviewBackgroundColor() override;
-    // Flips the full-screen setting and nothing else: no notification, and the main
+    // Flips the full-screen setting and nothing else: no announcement, and the main
     // editor's setting stays as it is.
     void setupNewTypoPrefForKey(const QString &key) override;
     void setTextViewLayout() override;

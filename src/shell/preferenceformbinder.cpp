@@ -237,7 +237,7 @@ bool PreferenceFormBinder::announce(PreferenceBindings::Pane pane, const char *a
     if (!notice)
         return false;
     EditorSettings &editors = EditorSettings::shared();
-    LibrarySettings &listing = LibrarySettings::shared();
+    LibrarySettings &library = LibrarySettings::shared();
     switch (notice->announcement) {
     case Announcement::EditorLayout:
         editors.announce(EditorSettings::Change::Layout);
@@ -261,13 +261,13 @@ bool PreferenceFormBinder::announce(PreferenceBindings::Pane pane, const char *a
         editors.announce(EditorSettings::Change::Typography);
         break;
     case Announcement::NotesListing:
-        listing.announce(LibrarySettings::Change::Notes);
+        library.announce(LibrarySettings::Change::Notes);
         break;
     case Announcement::NotebooksListing:
-        listing.announce(LibrarySettings::Change::Notebooks);
+        library.announce(LibrarySettings::Change::Notebooks);
         break;
     case Announcement::Sidebar:
-        listing.announce(LibrarySettings::Change::Sidebar);
+        library.announce(LibrarySettings::Change::Sidebar);
         break;
     case Announcement::Help:
         HelpRequest::askForPage(QString::fromLatin1(notice->helpfile));

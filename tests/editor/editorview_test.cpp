@@ -1,7 +1,7 @@
 #include "editor/editordefaults.h"
 #include "editor/editorfindbar.h"
-#include "editor/editorsettings.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorsettings.h"
 #include "editor/editorview.h"
 #include "editor/spellchecker.h"
 #include "platform/delayedperform.h"

@@ -1,6 +1,6 @@
 #include "editor/editordefaults.h"
-#include "editor/editorsettings.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorsettings.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreeneditorsettings.h"
 #include "editor/markerlinenumberview.h"
@@ -79,8 +79,7 @@ protected:
 // Counts a signal and keeps the time of its last one.
 struct PostCounter
 {
-    template<typename Sender>
-    PostCounter(const Sender *sender, void (Sender::*signal)())
+    template <typename Sender> PostCounter(const Sender *sender, void (Sender::*signal)())
     {
         QObject::connect(sender, signal, &owner, [this] {
             ++count;

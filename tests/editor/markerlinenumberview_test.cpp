@@ -1,6 +1,6 @@
 #include "editor/editordefaults.h"
-#include "editor/editorsettings.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorsettings.h"
 #include "editor/editorview.h"
 #include "editor/markerlinenumberview.h"
 #include "platform/delayedperform.h"

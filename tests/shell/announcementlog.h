@@ -17,7 +17,8 @@
 
 // Records, in order, every notification posted and every announcement of the editor
 // settings, the batch-replace rules, the library settings, the notebook list, the
-// style-sheet choice and the help request while it lives. A signal is recorded under "Class::signal"; a help request with its page.
+// style-sheet choice and the help request while it lives. A signal is recorded under
+// "Class::signal"; a help request with its page.
 class AnnouncementLog
 {
 public:
@@ -50,45 +51,42 @@ public:
                "BatchReplaceRuleChanges::storedByPreferences");
         record(rules, &BatchReplaceRuleChanges::addedByPanel,
                "BatchReplaceRuleChanges::addedByPanel");
-        const LibrarySettings *listing = &LibrarySettings::shared();
-        record(listing, &LibrarySettings::notesListingChanged,
+        const LibrarySettings *library = &LibrarySettings::shared();
+        record(library, &LibrarySettings::notesListingChanged,
                "LibrarySettings::notesListingChanged");
-        record(listing, &LibrarySettings::notebooksListingChanged,
+        record(library, &LibrarySettings::notebooksListingChanged,
                "LibrarySettings::notebooksListingChanged");
-        record(listing, &LibrarySettings::sidebarChanged, "LibrarySettings::sidebarChanged");
-        record(listing, &LibrarySettings::editInApplicationChanged,
+        record(library, &LibrarySettings::sidebarChanged, "LibrarySettings::sidebarChanged");
+        record(library, &LibrarySettings::editInApplicationChanged,
                "LibrarySettings::editInApplicationChanged");
         const NotebookListChanges *notebooks = &NotebookListChanges::shared();
         QObject::connect(notebooks, &NotebookListChanges::updated, &owner_, [this](QObject *by) {
             posted.push_back({QStringLiteral("NotebookListChanges::updated"), by, {}, {}});
         });
-        QObject::connect(notebooks, &NotebookListChanges::orderUpdated, &owner_,
-                         [this](QObject *by) {
-                             posted.push_back(
-                                 {QStringLiteral("NotebookListChanges::orderUpdated"), by, {}, {}});
-                         });
-        QObject::connect(&StyleSheetChoice::shared(), &StyleSheetChoice::changed, &owner_,
-                         [this](QObject *by) {
-                             posted.push_back({QStringLiteral("StyleSheetChoice::changed"), by, {}, {}});
-                         });
-        QObject::connect(&HelpRequest::shared(), &HelpRequest::pageAsked, &owner_,
-                         [this](const QString &page) {
-                             posted.push_back(
-                                 {QStringLiteral("HelpRequest::pageAsked"), nullptr, {}, page});
-                         });
+        QObject::connect(
+            notebooks, &NotebookListChanges::orderUpdated, &owner_, [this](QObject *by) {
+                posted.push_back({QStringLiteral("NotebookListChanges::orderUpdated"), by, {}, {}});
+            });
+        QObject::connect(
+            &StyleSheetChoice::shared(), &StyleSheetChoice::changed, &owner_, [this](QObject *by) {
+                posted.push_back({QStringLiteral("StyleSheetChoice::changed"), by, {}, {}});
+            });
+        QObject::connect(
+            &HelpRequest::shared(), &HelpRequest::pageAsked, &owner_, [this](const QString &page) {
+                posted.push_back({QStringLiteral("HelpRequest::pageAsked"), nullptr, {}, page});
+            });
     }
 
     int count(const char *name) const
     {
-        return int(std::count_if(posted.begin(), posted.end(), [name](const Entry &e) {
-            return e.name == QLatin1String(name);
-        }));
+        return int(std::count_if(posted.begin(), posted.end(),
+                                 [name](const Entry &e) { return e.name == QLatin1String(name); }));
     }
 
     std::vector<Entry> posted;
 
 private:
-    template<typename Sender>
+    template <typename Sender>
     void record(const Sender *sender, void (Sender::*signal)(), const char *name)
     {
         QObject::connect(sender, signal, &owner_, [this, name] {

@@ -28,8 +28,8 @@ QSet<QString> pagesRequestedBySources()
         QDir::cleanPath(QStringLiteral(LOREWICK_SOURCE_RESOURCES) + QStringLiteral("/../src"));
     static const QRegularExpression requests[] = {
         // HelpRequest::askForPage(QStringLiteral("Page")), openHelpPage(QStringLiteral("Page"))
-        QRegularExpression(QStringLiteral(
-            R"re((?:askForPage|openHelpPage)\(\s*QStringLiteral\("([^"]*)"\))re")),
+        QRegularExpression(
+            QStringLiteral(R"re((?:askForPage|openHelpPage)\(\s*QStringLiteral\("([^"]*)"\))re")),
         // {"action", Announcement::Help, "Page"}
         QRegularExpression(QStringLiteral(R"re(Announcement::Help\s*,\s*"([^"]*)")re")),
         // static constexpr const char *helpPageName = "Page";

@@ -328,7 +328,8 @@ void MainWindow::init()
             &MainWindow::askWebNoteInView);
     // Another notebook: a name search still running for the last one stops, and the
     // quick notes list the new one's.
-    connect(this, &MainWindow::notebookSelected, nameField_, &NameFieldController::notebookSelected);
+    connect(this, &MainWindow::notebookSelected, nameField_,
+            &NameFieldController::notebookSelected);
     connect(this, &MainWindow::notebookSelected, quickNotes_,
             &QuickNotesController::notebookChangedReloadNotes);
     connect(switcher_, &NotebookSwitcher::notebookSelected, this, &MainWindow::notebookSelected);
@@ -534,17 +535,17 @@ void MainWindow::followAnnouncements()
 {
     const NotebookListChanges &notebooks = NotebookListChanges::shared();
     connect(&notebooks, &NotebookListChanges::updated, this,
-            [this] { notebookMenuInitFromNotification(); });
+            [this] { followNotebookListUpdate(); });
     connect(&notebooks, &NotebookListChanges::orderUpdated, this,
-            [this] { notebookMenuInitOrderFromNotification(); });
-    const LibrarySettings &listing = LibrarySettings::shared();
-    connect(&listing, &LibrarySettings::notesListingChanged, this,
+            [this] { followNotebookListReorder(); });
+    const LibrarySettings &library = LibrarySettings::shared();
+    connect(&library, &LibrarySettings::notesListingChanged, this,
             [this] { noteList_->relistNotebook(); });
-    connect(&listing, &LibrarySettings::notebooksListingChanged, this,
+    connect(&library, &LibrarySettings::notebooksListingChanged, this,
             &MainWindow::notebookSelected);
-    connect(&listing, &LibrarySettings::sidebarChanged, this,
+    connect(&library, &LibrarySettings::sidebarChanged, this,
             [this] { switcher_->selectFromPopup(nullptr); });
-    connect(&listing, &LibrarySettings::editInApplicationChanged, this,
+    connect(&library, &LibrarySettings::editInApplicationChanged, this,
             [this] { updateEditInPulldownWithExternalApp(); });
 }
 
@@ -761,7 +762,7 @@ void MainWindow::notebookMenuInit()
     ui->scrollViewNavigationBar->update();
 }
 
-void MainWindow::notebookMenuInitFromNotification()
+void MainWindow::followNotebookListUpdate()
 {
     if (ui->notebookPopup->count() > store_->count())
         switcher_->selectFromPopup(nullptr);
@@ -769,7 +770,7 @@ void MainWindow::notebookMenuInitFromNotification()
                             [this] { notebookMenuInit(); });
 }
 
-void MainWindow::notebookMenuInitOrderFromNotification()
+void MainWindow::followNotebookListReorder()
 {
     QComboBox *popup = ui->notebookPopup;
     const int index = NotebookStore::indexAfterReorder(store_->records(), popup->currentText(),

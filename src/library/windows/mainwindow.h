@@ -32,8 +32,8 @@ class UserDefaults;
 // The main window and the hub of the note library. It is a coordinator: the
 // notebooks live in NotebookStore and are switched by NotebookSwitcher, the note
 // list in NoteListController, the loaded note and its saving in NoteSession; this
-// class connects them to the widgets of its form and to the signals (and the few
-// notifications) of the rest of the program.
+// class connects them to the widgets of its form and to the signals of the rest of
+// the program.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -158,8 +158,8 @@ private:
     void updateEditInPulldownWithExternalApp();
     void restoreLastNotebookAndNote();
     void notebookMenuInit();
-    void notebookMenuInitFromNotification();
-    void notebookMenuInitOrderFromNotification();
+    void followNotebookListUpdate();
+    void followNotebookListReorder();
     void setupNotebookWindowTitleForSelection(int index);
     void showNoteOfRow(int row);
     void textHasChangedAndShouldBeSaved();

@@ -37,10 +37,13 @@ protected:
         }
         defaults().setObject(records, "DiarySaveDestinations");
         const NotebookListChanges &changes = NotebookListChanges::shared();
-        QObject::connect(&changes, &NotebookListChanges::updated, &observer,
-                         [this](QObject *by) { posted.append({"updated", by}); });
+        QObject::connect(&changes, &NotebookListChanges::updated, &observer, [this](QObject *by) {
+            posted.append({"updated", by});
+        });
         QObject::connect(&changes, &NotebookListChanges::orderUpdated, &observer,
-                         [this](QObject *by) { posted.append({"orderUpdated", by}); });
+                         [this](QObject *by) {
+                             posted.append({"orderUpdated", by});
+                         });
     }
     void TearDown() override { UserDefaults::resetStandardForTesting(); }
 

@@ -414,11 +414,11 @@ TEST_F(MainWindowTest, ObserversOfTheWindow)
     const NotebookListChanges &notebooks = NotebookListChanges::shared();
     EXPECT_EQ(notebooks.receivers(SIGNAL(updated(QObject *))), 1);
     EXPECT_EQ(notebooks.receivers(SIGNAL(orderUpdated(QObject *))), 1);
-    const LibrarySettings &listing = LibrarySettings::shared();
-    EXPECT_EQ(listing.receivers(SIGNAL(notesListingChanged())), 1);
-    EXPECT_EQ(listing.receivers(SIGNAL(notebooksListingChanged())), 1);
-    EXPECT_EQ(listing.receivers(SIGNAL(sidebarChanged())), 1);
-    EXPECT_EQ(listing.receivers(SIGNAL(editInApplicationChanged())), 1);
+    const LibrarySettings &library = LibrarySettings::shared();
+    EXPECT_EQ(library.receivers(SIGNAL(notesListingChanged())), 1);
+    EXPECT_EQ(library.receivers(SIGNAL(notebooksListingChanged())), 1);
+    EXPECT_EQ(library.receivers(SIGNAL(sidebarChanged())), 1);
+    EXPECT_EQ(library.receivers(SIGNAL(editInApplicationChanged())), 1);
 }
 
 TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
