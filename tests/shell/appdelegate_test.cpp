@@ -16,6 +16,7 @@
 #include "shell/mainmenu.h"
 #include "shell/traypopover.h"
 #include "support/library/mainwindowfixture.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -293,6 +294,42 @@ TEST_F(AppDelegateTest, QuittingAsksForTheLastStateOnce)
     // A second termination request on the way out does not ask again.
     delegate.applicationWillTerminate();
     EXPECT_EQ(posts, 1);
+}
+
+// The delegate hands the main window it is given what only the delegate hears of:
+// the program quitting and an export about to read the notes. Each time the window
+// writes the last keystrokes first.
+class AppDelegateWindowTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        useNotebooks({"Journal"});
+        TestSupport::writeFile(journal("Plan.txt"), "plan");
+    }
+};
+
+TEST_F(AppDelegateWindowTest, QuittingAndAnExportMakeTheWindowWriteItsNoteFirst)
+{
+    AppDelegate delegate;
+    MainWindow &w = open();
+    delegate.setWindow(&w);
+    selectNote("Plan.txt");
+
+    typeText(" at quit");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(TestSupport::readFile(journal("Plan.txt")), "plan at quit");
+    EXPECT_EQ(UserDefaults::standard().stringForKey("SAVE_LAST_STATE_FILE"), "Plan");
+
+    typeText(" for export");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
+    delegate.showExportController();
+    ASSERT_NE(delegate.exportWindow(), nullptr);
+    Q_EMIT delegate.exportWindow()->controller()->willReadNotes();
+    EXPECT_EQ(TestSupport::readFile(journal("Plan.txt")), "plan at quit for export");
+    delegate.exportWindow()->close();
 }
 
 namespace {
