@@ -8,7 +8,6 @@
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "editor/editornotifications.h"
 #include "library/notefile/diskchangecheck.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
@@ -16,7 +15,6 @@
 #include "library/windows/notewindow.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/filemanager.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
 #include "benchenvironment.h"
@@ -609,7 +607,6 @@ void keyToDisk(benchmark::State &state)
         }
         times.push_back(double(sinceKey.nsecsElapsed()) / 1e6);
     }
-    NotificationCenter::defaultCenter().removeObserver(&wiring);
     std::sort(times.begin(), times.end());
     state.counters["MB"] = double(state.range(0));
     state.counters["key_to_disk_ms"] = times.empty() ? 0 : times[times.size() / 2];
@@ -762,7 +759,6 @@ void bigEdit(benchmark::State &state, BigEdit kind)
             }
         }
     }
-    NotificationCenter::defaultCenter().removeObserver(&wiring);
     reportEdits(state, first, holds);
 }
 BENCHMARK_CAPTURE(bigEdit, paste, BigEdit::Paste)

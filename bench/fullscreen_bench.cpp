@@ -11,7 +11,6 @@
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/window/urlschemes.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windoweffects.h"
@@ -110,7 +109,7 @@ void pullText(benchmark::State &state)
         mode->editor()->replaceCharacters({mode->editor()->string().size(), 0},
                                           QString(QChar(u'a' + round++ % 26)));
         state.ResumeTiming();
-        NotificationCenter::defaultCenter().post(QStringLiteral("SyncFULLScreenText"));
+        mode->editor()->synchronizeTexts();
         QApplication::processEvents();
         main->viewport()->repaint();
     }

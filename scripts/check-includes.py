@@ -9,13 +9,12 @@ Fails (exit status 1, one line per fault) when
 - a file under src/ includes a hub header (HUBS below) without being listed as
   one of the files that really use the hub's class;
 - any file (src/, tests/, bench/) includes a hub header and never names the
-  hub's class outside comments and strings: it wanted a notification name or
-  constant, which live in the small headers of each layer
-  (library/librarynotifications.h, shell/shellnotifications.h,
-  editor/editornotifications.h, documents/documentnotifications.h,
-  shared/helprequest.h, ...);
+  hub's class outside comments and strings: it wanted a notification name, a
+  constant or a signal's owner, which live in the small headers of each layer
+  (library/librarysettings.h, editor/editornotifications.h, editor/editorsettings.h,
+  documents/stylesheetchoice.h, shared/helprequest.h, ...);
 - a listed file no longer includes its hub (the list is kept exact);
-- the same name-like string ("SyncFULLScreenText", "defaultFileExtensionForEntries")
+- the same name-like string ("ClearLTResults", "defaultFileExtensionForEntries")
   is defined as a constant in two places under src/: a notification name, a
   setting key or a drag type must have one definition, in the lowest layer that
   uses it, or the two copies can drift apart. Values that are equal by chance and
@@ -23,7 +22,7 @@ Fails (exit status 1, one line per fault) when
 - the folders inside a layer (src/library/notes, src/library/notelist, ...) include
   each other in a circle: a folder may include only folders that never include it
   back, directly or through others, so that they can be read and changed in one
-  order. The files at a layer's top (src/library/librarynotifications.h) belong to
+  order. The files at a layer's top (src/library/librarysettings.h) belong to
   no folder and may be included from any.
 
 Needs no build: it reads the sources only.

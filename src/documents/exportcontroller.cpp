@@ -1,13 +1,11 @@
 #include "documents/exportcontroller.h"
 
 #include "documents/batchexportrunner.h"
-#include "documents/documentnotifications.h"
 #include "documents/epubbuilder.h"
 #include "documents/exportformat.h"
 #include "documents/exportnotelist.h"
 #include "documents/noteextension.h"
 #include "editor/markuplanguages.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/language.h"
 
@@ -186,7 +184,7 @@ bool ExportController::performExportWithURL(const QString &path)
     const BatchExport::Request request = requestForDestination(path);
     if (!BatchExport::refusalForRequest(request).isEmpty())
         return false;
-    NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
+    Q_EMIT willReadNotes();
     if (!runner_->start(request))
         return false;
     Q_EMIT exportStarted();

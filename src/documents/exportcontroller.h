@@ -94,6 +94,9 @@ public:
     QString saveFilter() const;
 
 Q_SIGNALS:
+    // Just before an export reads the notes, on the window's thread: the note being
+    // edited is written first, so that its last keystrokes are exported too.
+    void willReadNotes();
     void notebooksChanged();
     void optionsChanged();
     void exportStarted();

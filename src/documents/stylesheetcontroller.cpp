@@ -1,10 +1,9 @@
 #include "documents/stylesheetcontroller.h"
 
 #include "documents/builtinstylesheets.h"
-#include "documents/documentnotifications.h"
+#include "documents/stylesheetchoice.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/alerthelper.h"
@@ -86,8 +85,7 @@ void StyleSheetController::tableViewSelectionDidChange(int row)
         Q_EMIT itemsReloaded();
     UserDefaults::standard().setString(displayItems_.at(chosenRow),
                                        QString::fromLatin1(SelectedCSSStyle));
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(CSSStyleChangePerformReload),
-                                             this);
+    StyleSheetChoice::shared().announce(this);
 }
 
 void StyleSheetController::addNewCSSStyle()

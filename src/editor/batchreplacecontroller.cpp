@@ -1,9 +1,8 @@
 #include "editor/batchreplacecontroller.h"
 
-#include "editor/editornotifications.h"
+#include "editor/batchreplacerulechanges.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
 #include <QPointer>
@@ -25,7 +24,7 @@ BatchReplaceController::BatchReplaceController(UserDefaults &defaults, QObject *
 
 BatchReplaceController::~BatchReplaceController()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    disconnect(&BatchReplaceRuleChanges::shared(), nullptr, this, nullptr);
 }
 
 void BatchReplaceController::setTextView(EditableText *text, EditorUndoManager *undoManager,
@@ -43,9 +42,8 @@ void BatchReplaceController::setUp()
 {
     loadRulesFromDefaults();
     results_.clear();
-    NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Prefs),
-        [this](const Notification &) { updateDictionaryAndReload(); });
+    connect(&BatchReplaceRuleChanges::shared(), &BatchReplaceRuleChanges::storedByPreferences, this,
+            [this] { updateDictionaryAndReload(); });
 }
 
 void BatchReplaceController::loadRulesFromDefaults()
@@ -167,8 +165,7 @@ void BatchReplaceController::action_AddItem(const QString &search, const QString
     defaults_.setObject(dictionary_,
                         QString::fromLatin1(EditorSettingKeys::FastBatchReplaceDictionary));
     findMatches();
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface));
+    BatchReplaceRuleChanges::shared().announceFromPanel();
 }
 
 void BatchReplaceController::text_updated()

@@ -1,41 +1,10 @@
 #pragma once
 
-// The names of the notifications the editors post or hear on the default
-// NotificationCenter, in one place so that the preferences, the note library and
-// the editors can post or observe one without including the class at the other
-// end. The strings are the notifications' own names and stay exactly as they are.
+// The names of the notifications the editors exchange with a grammar checker outside
+// the program, on the default NotificationCenter. The strings are the
+// notifications' own names and stay exactly as they are.
 
-// Posted by the preference panes after they changed editor settings; every editor
-// re-runs the matching set-up step.
-inline constexpr char TextViewAttributesChangedNotification[] =
-    "TextViewAttributesChangedNotification";
-inline constexpr char TextViewBackgroundColorChangedNotification[] =
-    "TextViewBackgroundColorChangedNotification";
-inline constexpr char TextViewFontColorChangedNotification[] =
-    "TextViewFontColorChangedNotification";
-inline constexpr char TextViewSelectedColorChangedNotification[] =
-    "TextViewSelectedColorChangedNotification";
-inline constexpr char CursorPrefs_Changed_Notification[] = "CursorPrefs_Changed_Notification";
-inline constexpr char IBeamChanged_Notification[] = "IBeamChanged_Notification";
-// Also posted by an editor whose typing toggle changed a setting.
-inline constexpr char TypographyPrefs_Changed_Notification[] =
-    "TypographyPrefs_Changed_Notification";
-inline constexpr char HighlightLine_SetupNotification[] = "HighlightLine_SetupNotification";
-// From a grammar checker outside the program, and our answer to it.
+// From the grammar checker: its results are fresh.
 inline constexpr char LT_Results_Refreshed[] = "LT_Results_Refreshed";
+// Our answer, on the next small edit: the results are out of date.
 inline constexpr char ClearLTResults[] = "ClearLTResults";
-
-// Posted (no object, no user info) 0.5 s after the full-screen editor's last change
-// report; the main window then pulls the text from the full-screen mode.
-inline constexpr char SyncFULLScreenText[] = "SyncFULLScreenText";
-// Posted (no object) when the user ignored or learnt a word: every editor checks its
-// spelling again.
-inline constexpr char SpellingWordsChangedNotification[] = "SpellingWordsChangedNotification";
-
-// Posted by the preferences window after it stored the batch-replace rules; batch
-// replace reloads.
-inline constexpr char FastBatchReplace_Dictionary_Changed_Prefs[] =
-    "FastBatchReplace_Dictionary_Changed_Prefs";
-// Posted by batch replace after it added a rule; the preferences window reloads.
-inline constexpr char FastBatchReplace_Dictionary_Changed_Interface[] =
-    "FastBatchReplace_Dictionary_Changed_Interface";

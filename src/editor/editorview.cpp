@@ -7,7 +7,9 @@
 #include "editor/editordefaults.h"
 #include "editor/editordocumentlayout.h"
 #include "editor/editorfindbar.h"
+#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorsettings.h"
 #include "editor/markerlinenumberview.h"
 #include "editor/markupcommands.h"
 #include "editor/markuplanguages.h"
@@ -141,14 +143,15 @@ EditorView::EditorView(QWidget *parent) : QPlainTextEdit(parent)
         const EditRange selection = selectedRange();
         pairs_.selectionChanged(selection.location, selection.length);
     });
-    NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(SpellingWordsChangedNotification),
-        [this](const Notification &) { recheckSpelling(); });
+    connect(&SpellChecker::shared(), &SpellChecker::wordsChanged, this,
+            [this] { recheckSpelling(); });
 }
 
 EditorView::~EditorView()
 {
-    // The observers and delayed runs belong to this object and end with it.
+    // What this view follows and its delayed runs end with it, before its parts go.
+    disconnect(&EditorSettings::shared(), nullptr, this, nullptr);
+    disconnect(&SpellChecker::shared(), nullptr, this, nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
     DelayedPerform::cancelAll(this);
     // A build still running stops at its next piece; nothing of it outlives the view.
@@ -241,19 +244,21 @@ void EditorView::setUp()
     setTextviewBackgroundColor();
     setupIBeam();
 
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const auto observe = [&](const char *name, void (EditorView::*step)()) {
-        center.addObserver(this, QString::fromLatin1(name),
-                           [this, step](const Notification &) { (this->*step)(); });
+    const EditorSettings &settings = EditorSettings::shared();
+    const auto follow = [&](void (EditorSettings::*change)(), void (EditorView::*step)()) {
+        connect(&settings, change, this, [this, step] { (this->*step)(); });
     };
-    observe(TextViewAttributesChangedNotification, &EditorView::setTextViewLayout);
-    observe(TextViewBackgroundColorChangedNotification, &EditorView::setTextviewBackgroundColor);
-    observe(TextViewFontColorChangedNotification, &EditorView::setTextviewFontColor);
-    observe(TextViewSelectedColorChangedNotification, &EditorView::setTextviewSelectedColor);
-    observe(CursorPrefs_Changed_Notification, &EditorView::cursorSetup);
-    observe(IBeamChanged_Notification, &EditorView::setupIBeam);
-    observe(TypographyPrefs_Changed_Notification, &EditorView::setupTypography);
-    observe(LT_Results_Refreshed, &EditorView::LTResultsRefreshed);
+    follow(&EditorSettings::layoutChanged, &EditorView::setTextViewLayout);
+    follow(&EditorSettings::backgroundColourChanged, &EditorView::setTextviewBackgroundColor);
+    follow(&EditorSettings::fontColourChanged, &EditorView::setTextviewFontColor);
+    follow(&EditorSettings::selectionColourChanged, &EditorView::setTextviewSelectedColor);
+    follow(&EditorSettings::caretChanged, &EditorView::cursorSetup);
+    follow(&EditorSettings::iBeamChanged, &EditorView::setupIBeam);
+    follow(&EditorSettings::typographyChanged, &EditorView::setupTypography);
+    // The grammar checker outside the program reaches us by name.
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(LT_Results_Refreshed),
+        [this](const Notification &) { LTResultsRefreshed(); });
 
     // Applied at once, so that the first paint is already right, and again once the
     // window has settled (the view's width is known only then).
@@ -1473,14 +1478,13 @@ void EditorView::setupNewTypoPrefForKey(const QString &key)
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setBool(!defaults.boolForKey(key), key);
     blockMe_ = true;
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(TypographyPrefs_Changed_Notification));
+    EditorSettings::shared().announce(EditorSettings::Change::Typography);
 }
 
 void EditorView::toggle(const char *key, bool TypingOptions::*option)
 {
     setupNewTypoPrefForKey(settingKey(key));
-    // The refresh that the notification would have made here was skipped: toggle
+    // The refresh that the announcement would have made here was skipped: toggle
     // this view's own option, as the toolkit's toggle does.
     options_.*option = !(options_.*option);
     applyTypingOptions();

@@ -4,7 +4,6 @@
 #include "editor/caretmetrics.h"
 #include "editor/editabletext.h"
 #include "editor/editorappearance.h"
-#include "editor/editornotifications.h"
 #include "editor/editorundomanager.h"
 #include "editor/lineendings.h"
 #include "editor/undoablereplacer.h"

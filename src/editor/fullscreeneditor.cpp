@@ -1,11 +1,9 @@
 #include "editor/fullscreeneditor.h"
 
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/fullscreeneditorsettings.h"
 #include "editor/paragraphdimming.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
 #include <QKeyEvent>
@@ -44,7 +42,7 @@ void FullScreenEditor::postTextChangedNotice()
 
 void FullScreenEditor::synchronizeTexts()
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(SyncFULLScreenText));
+    Q_EMIT syncDue();
 }
 
 void FullScreenEditor::cancelPendingSync()

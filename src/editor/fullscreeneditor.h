@@ -4,10 +4,11 @@
 
 // The editor of the full-screen writing mode: the application editor with three
 // differences. It reads its appearance and typing options from settings of its own
-// (FullScreenEditorSettings), seeded from the main editor's; it reports its text to
-// the main window through SyncFULLScreenText instead of asking for a save; and its
-// paragraph dimming can be switched on. It observes no notification: the mode's
-// settings panel tells it which part of its set-up to apply again.
+// (FullScreenEditorSettings), seeded from the main editor's; it tells the main
+// window to pull its text (syncDue) instead of asking for a save; and its
+// paragraph dimming can be switched on. It follows no change of the editor
+// settings: the mode's settings panel tells it which part of its set-up to apply
+// again.
 class FullScreenEditor : public NoteEditor
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     // the view up from them; no observers, no delayed layout.
     void setUp() override;
 
+    // Emits syncDue.
     void synchronizeTexts();
     // Drops a sync still to come (the text went back to the main window already).
     void cancelPendingSync();
@@ -32,7 +34,7 @@ public:
 
     // The background, then the whole layout again.
     void setTextviewBackgroundColor() override;
-    // Flips the full-screen setting and nothing else: no notification, and the main
+    // Flips the full-screen setting and nothing else: no announcement, and the main
     // editor's setting stays as it is.
     void setupNewTypoPrefForKey(const QString &key) override;
     void setTextViewLayout() override;
@@ -51,8 +53,13 @@ public Q_SLOTS:
     void performTextBlend();
     void refreshTextColor();
 
+Q_SIGNALS:
+    // syncDelayMs after the last change report (at most longestSyncWaitMs after the
+    // first): the main window pulls the text.
+    void syncDue();
+
 protected:
-    // Re-arms the sync: one SyncFULLScreenText, syncDelayMs after the last report.
+    // Re-arms the sync: one syncDue, syncDelayMs after the last report.
     void postTextChangedNotice() override;
     void textWillChange(EditRange range, const QString &replacement) override;
     void caretMovedByKey(const QKeyEvent *event) override;

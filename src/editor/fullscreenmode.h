@@ -28,8 +28,8 @@ class UserDefaults;
 // and a floating settings panel.
 //
 // The main window hands the mode the note's text, selection and its own editor (the
-// return view); it pulls the text back while the user writes (SyncFULLScreenText,
-// currentTextData()) and receives it back in the return view when the mode closes.
+// return view); it pulls the text back while the user writes (the editor's
+// syncDue, currentTextData()) and receives it back in the return view when the mode closes.
 // The window fades in and out where the desktop can show it; where it cannot (no
 // compositing manager, Wayland) or when DISABLE_ANIMATIONS is set, the mode switches
 // at once. A new mode is made for every opening, so every opening reads the

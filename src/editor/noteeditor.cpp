@@ -9,7 +9,6 @@
 #include "editor/spellchecker.h"
 #include "editor/tabactions.h"
 #include "markup/conversiondriver.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/alerthelper.h"

@@ -1,8 +1,6 @@
 #include "editor/spellchecker.h"
 
-#include "editor/editornotifications.h"
 #include "editor/personalwordlist.h"
-#include "platform/notificationcenter.h"
 #include "shared/language.h"
 
 #include <QDir>
@@ -201,7 +199,7 @@ void SpellChecker::ignoreWord(const QString &word)
         QMutexLocker lock(&mutex_);
         ignored_.insert(word);
     }
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(SpellingWordsChangedNotification));
+    Q_EMIT wordsChanged();
 }
 
 bool SpellChecker::learnWord(const QString &word, QString *error)
@@ -216,7 +214,7 @@ bool SpellChecker::learnWord(const QString &word, QString *error)
             return false;
         addToDictionary(word);
     }
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(SpellingWordsChangedNotification));
+    Q_EMIT wordsChanged();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,10 @@ class PersonalWordList;
 // schemes ("https") are markup, not words: they are never misspelled. Words the user
 // ignored count as correct until the program quits; learnt words are kept in the
 // personal word list and count as correct from then on.
-class SpellChecker
+class SpellChecker : public QObject
 {
+    Q_OBJECT
+
 public:
     // The dictionary pair <folder>/<name>.aff and .dic.
     SpellChecker(const QString &dictionaryFolder, const QString &dictionaryName);
@@ -57,6 +60,10 @@ public:
     // The first misspelled word at or after `from`, wrapping round to the start;
     // nullopt-like empty range at -1 when there is none.
     EditRange nextMisspelling(const QString &text, qsizetype from) const;
+
+Q_SIGNALS:
+    // The user ignored or learnt a word: every editor checks its spelling again.
+    void wordsChanged();
 
 private:
     // Tells hunspell about a word of the user's, so that its other capitalisations

@@ -1,9 +1,26 @@
 #pragma once
 
-// Posted by any part of the program that wants a help page shown; the application
-// delegate answers it. It lives here, below every subsystem, because the posters
-// (engine settings, notebook preferences, the preferences window) sit in several
-// subsystems that cannot see the delegate's.
-inline constexpr char helpRequestNotification[] = "Quendra_Help_Viewer_Open_File";
-// The user-info key naming the page.
-inline constexpr char HelpRequestFileKey[] = "helpfile";
+#include <QObject>
+#include <QString>
+
+// Any part of the program that wants a help page shown asks here; the application
+// delegate answers. It lives here, below every subsystem, because those who ask
+// (engine settings, notebook preferences, the preferences window, quick help) sit
+// in several subsystems that cannot see the delegate's.
+class HelpRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    static HelpRequest &shared();
+
+    // Asks for the help page `page` (its name without ".htm"). From another thread
+    // the answer comes on the delegate's.
+    static void askForPage(const QString &page);
+
+Q_SIGNALS:
+    void pageAsked(const QString &page);
+
+private:
+    HelpRequest() = default;
+};

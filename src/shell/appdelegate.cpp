@@ -8,19 +8,19 @@
 #include "editor/markuplanguages.h"
 #include "editor/markupmenu.h"
 #include "editor/responderchain.h"
-#include "library/librarynotifications.h"
 #include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebookrecord.h"
 #include "library/quicknotes/quicknotescontroller.h"
 #include "library/windows/mainwindow.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
+#include "shared/helprequest.h"
 #include "shared/window/archivedvalues.h"
 #include "shared/window/settingsloadreport.h"
 #include "shell/globalhotkey.h"
@@ -186,6 +186,9 @@ bool AppDelegate::seedStyleSheetFolder()
 void AppDelegate::setWindow(QMainWindow *window)
 {
     window_ = window;
+    if (auto *main = qobject_cast<MainWindow *>(window))
+        connect(this, &AppDelegate::lastStateWanted, main, &MainWindow::saveLastState,
+                Qt::UniqueConnection);
     if (window) {
         helpMenu_ = MainMenu::install(window->menuBar());
         window->installEventFilter(this);
@@ -236,11 +239,7 @@ void AppDelegate::selectMarkupLanguage(QObject *sender)
 
 void AppDelegate::setUp()
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(helpRequestNotification),
-                       [this](const Notification &notification) {
-                           openHelpFromNotification(notification.userInfo);
-                       });
+    connect(&HelpRequest::shared(), &HelpRequest::pageAsked, this, &AppDelegate::openHelpPage);
 
     if (window_)
         helpMenu_ = MainMenu::install(window_->menuBar());
@@ -317,7 +316,7 @@ void AppDelegate::applicationWillTerminate()
     if (lastStatePosted_)
         return;
     lastStatePosted_ = true;
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(SaveLastStateNotification));
+    Q_EMIT lastStateWanted();
 }
 
 void AppDelegate::showMainWindow(QObject *)
@@ -366,14 +365,15 @@ void AppDelegate::showExportController(QObject *)
             return list;
         };
         exportWindow_ = new ExportWindow(UserDefaults::standard(), notebooks);
-        NotificationCenter &center = NotificationCenter::defaultCenter();
-        for (const char *name :
-             {NotebookListUpdatedNotification, NotebookListOrderUpdatedNotification})
-            center.addObserver(exportWindow_, QString::fromLatin1(name),
-                               [window = exportWindow_](const Notification &) {
-                                   if (window)
-                                       window->reloadNotebooks();
-                               });
+        const NotebookListChanges &changes = NotebookListChanges::shared();
+        connect(&changes, &NotebookListChanges::updated, exportWindow_,
+                &ExportWindow::reloadNotebooks);
+        connect(&changes, &NotebookListChanges::orderUpdated, exportWindow_,
+                &ExportWindow::reloadNotebooks);
+        connect(exportWindow_->controller(), &ExportController::willReadNotes, this, [this] {
+            if (auto *main = qobject_cast<MainWindow *>(window_.data()))
+                main->writeNotesBeforeExport();
+        });
     }
     exportWindow_->show();
     exportWindow_->raise();
@@ -436,12 +436,11 @@ void AppDelegate::openWebNoteURL(const QString &address)
 
 void AppDelegate::showHelp(QObject *)
 {
-    openHelpFromNotification({{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("start")}});
+    openHelpPage(QStringLiteral("start"));
 }
 
-void AppDelegate::openHelpFromNotification(const QVariantMap &userInfo)
+void AppDelegate::openHelpPage(const QString &page)
 {
-    const QString page = userInfo.value(QString::fromLatin1(HelpRequestFileKey)).toString();
     if (!helpViewer_) {
         helpViewer_ = new HelpWindow();
         helpViewer_->placeOver(window_);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "documents/exportwindow.h"
-#include "shared/helprequest.h"
 #include "shell/updatechecker.h"
 #include <QObject>
 
@@ -20,7 +19,7 @@ class QSystemTrayIcon;
 // The program's start-up and shut-down. Construction registers every start-up
 // fall-back setting and seeds the style-sheet folder; setUp() installs the
 // main menu (MainMenu); applicationDidFinishLaunching()
-// adds the tray item; quitting posts SaveLastStateNotification once.
+// adds the tray item; quitting emits lastStateWanted once.
 //
 // The main window belongs to whoever builds it: they hand it over with setWindow()
 // (before setUp(), or later: the menus are installed on every window handed
@@ -43,14 +42,15 @@ public:
     // alone. True when it seeded.
     static bool seedStyleSheetFolder();
 
-    // The main window hook: menus go onto its menu bar, showMainWindow() shows it.
+    // The main window hook: menus go onto its menu bar, showMainWindow() shows it,
+    // and a main window stores its last state when the program quits.
     void setWindow(QMainWindow *window);
     QMainWindow *window() const;
 
     void setUp();
     void applicationDidFinishLaunching();
-    // Posts SaveLastStateNotification, the first time only. Runs when the application is
-    // about to quit.
+    // Emits lastStateWanted, the first time only. Runs when the application is about
+    // to quit.
     void applicationWillTerminate();
 
     bool docklessMode() const { return dockless_; }
@@ -93,9 +93,9 @@ public Q_SLOTS:
     // Help > Lorewick Help: the help window at its start page (the one window that
     // help requests use too).
     void showHelp(QObject *sender = nullptr);
-    // A help request (helpRequestNotification): the page "helpfile" in the help
-    // window, which is made on first use and afterwards only switched and raised.
-    void openHelpFromNotification(const QVariantMap &userInfo);
+    // A help request (HelpRequest): the page in the help window, which is made on
+    // first use and afterwards only switched and raised.
+    void openHelpPage(const QString &page);
     // The program's name, version and what it is built with, in a box of its own.
     void showAboutPanel(QObject *sender = nullptr);
     // Null until help was first asked for.
@@ -103,6 +103,10 @@ public Q_SLOTS:
     // Closes the active window.
     void performClose(QObject *sender = nullptr);
     void terminate(QObject *sender = nullptr);
+
+Q_SIGNALS:
+    // The program quits: the main windows store their last notebook and note.
+    void lastStateWanted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -32,17 +32,17 @@ AppearancePane::~AppearancePane()
 
 void AppearancePane::updateEntryListing()
 {
-    PreferenceFormBinder::postNotice(pane, "updateEntryListing", this);
+    PreferenceFormBinder::announce(pane, "updateEntryListing");
 }
 
 void AppearancePane::updateStrandsListing()
 {
-    PreferenceFormBinder::postNotice(pane, "updateStrandsListing", this);
+    PreferenceFormBinder::announce(pane, "updateStrandsListing");
 }
 
 void AppearancePane::setupSidebarAction()
 {
-    PreferenceFormBinder::postNotice(pane, "setupSidebarAction", this);
+    PreferenceFormBinder::announce(pane, "setupSidebarAction");
 }
 
 void AppearancePane::setUp() {}

@@ -1,9 +1,8 @@
 #include "shell/batchreplacerulelist.h"
 
-#include "editor/editornotifications.h"
+#include "editor/batchreplacerulechanges.h"
 #include "editor/editorsettingkeys.h"
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
 BatchReplaceRuleList::BatchReplaceRuleList(UserDefaults &defaults) : defaults_(defaults) {}
@@ -43,6 +42,5 @@ void BatchReplaceRuleList::saveChanges_BatchReplaceDictionary()
 {
     defaults_.setObject(QVariant(rules_),
                         QString::fromLatin1(EditorSettingKeys::FastBatchReplaceDictionary));
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Prefs));
+    BatchReplaceRuleChanges::shared().announceFromPreferences();
 }

@@ -7,8 +7,7 @@ class UserDefaults;
 
 // The batch-replace rules as the preferences window shows them: a copy of
 // FastBatchReplaceDictionary from which rules can be removed. Rules are added only
-// by the batch-replace panel, which then posts
-// FastBatchReplace_Dictionary_Changed_Interface.
+// by the batch-replace panel, which then says so (BatchReplaceRuleChanges).
 class BatchReplaceRuleList
 {
 public:
@@ -26,8 +25,8 @@ public:
     bool removeSingle(int row);
     // Empties the list and saves.
     void removeAll();
-    // Writes the list (an empty one as an empty array, never an absent key) and posts
-    // FastBatchReplace_Dictionary_Changed_Prefs.
+    // Writes the list (an empty one as an empty array, never an absent key) and tells
+    // batch replace (BatchReplaceRuleChanges::announceFromPreferences).
     void saveChanges_BatchReplaceDictionary();
 
 private:

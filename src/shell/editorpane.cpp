@@ -51,37 +51,32 @@ EditorPane::~EditorPane()
 
 void EditorPane::updateEditor()
 {
-    PreferenceFormBinder::postNotice(pane, "updateEditor", this);
+    PreferenceFormBinder::announce(pane, "updateEditor");
 }
 
 void EditorPane::updateEditorTextColor()
 {
-    PreferenceFormBinder::postNotice(pane, "updateEditorTextColor", this);
+    PreferenceFormBinder::announce(pane, "updateEditorTextColor");
 }
 
 void EditorPane::updateEditorBackgroundColor()
 {
-    PreferenceFormBinder::postNotice(pane, "updateEditorBackgroundColor", this);
+    PreferenceFormBinder::announce(pane, "updateEditorBackgroundColor");
 }
 
 void EditorPane::updateEditorSelectedColor()
 {
-    PreferenceFormBinder::postNotice(pane, "updateEditorSelectedColor", this);
+    PreferenceFormBinder::announce(pane, "updateEditorSelectedColor");
 }
 
 void EditorPane::cursor_Changes()
 {
-    PreferenceFormBinder::postNotice(pane, "cursor_Changes", this);
+    PreferenceFormBinder::announce(pane, "cursor_Changes");
 }
 
 void EditorPane::ibeam_changes()
 {
-    PreferenceFormBinder::postNotice(pane, "ibeam_changes", this);
-}
-
-void EditorPane::highlightLineSetup()
-{
-    PreferenceFormBinder::postNotice(pane, "highlightLineSetup", this);
+    PreferenceFormBinder::announce(pane, "ibeam_changes");
 }
 
 void EditorPane::setUp()

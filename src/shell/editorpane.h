@@ -33,7 +33,6 @@ public Q_SLOTS:
     void updateEditorSelectedColor();
     void cursor_Changes();
     void ibeam_changes();
-    void highlightLineSetup();
 
 private:
     void setUp();

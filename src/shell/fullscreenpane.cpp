@@ -43,11 +43,6 @@ FullScreenPane::~FullScreenPane()
     delete preferenceView_.data();
 }
 
-void FullScreenPane::changeFullscreen()
-{
-    PreferenceFormBinder::postNotice(pane, "changeFullscreen", this);
-}
-
 void FullScreenPane::setUp()
 {
     form_->spinbox_TextviewWidth->setRange(10, 100);
@@ -76,5 +71,4 @@ void FullScreenPane::selectBackgroundImage()
     lastImageFolder_ = QFileInfo(source).absolutePath();
     form_->textfield_BackgroundImage->setText(
         FullscreenBackgroundImage::install(defaults_, source));
-    changeFullscreen();
 }

@@ -32,9 +32,8 @@ public:
     void setImageChooser(ImageChooser chooser) { imageChooser_ = std::move(chooser); }
 
 public Q_SLOTS:
-    // Copies a chosen image to the support folder and announces it.
+    // Copies a chosen image to the support folder and names it in the settings.
     void selectBackgroundImage();
-    void changeFullscreen();
 
 private:
     void setUp();

@@ -1,8 +1,7 @@
 #include "shell/generalpreferences.h"
 
 #include "documents/noteextension.h"
-#include "library/librarynotifications.h"
-#include "platform/notificationcenter.h"
+#include "library/librarysettings.h"
 #include "platform/userdefaults.h"
 
 #include <QFileInfo>
@@ -15,13 +14,12 @@ QString key(const char *name)
 }
 } // namespace
 
-QString GeneralPreferences::changeFileExtension(UserDefaults &defaults, int tag, QObject *sender)
+QString GeneralPreferences::changeFileExtension(UserDefaults &defaults, int tag)
 {
     const QString extension =
         tag == textbundleTag ? QString::fromLatin1(TextbundleExtension) : QStringLiteral("txt");
     defaults.setString(extension, key(DefaultFileExtensionForEntries));
-    NotificationCenter::defaultCenter().post(key(ReloadNotesOfSelectedNotebookNotification),
-                                             sender);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     return extension;
 }
 
@@ -100,13 +98,12 @@ QString GeneralPreferences::applicationNameForPath(const QString &path)
     return info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
 }
 
-QString GeneralPreferences::chooseExternalApplication(UserDefaults &defaults, const QString &path,
-                                                      QObject *sender)
+QString GeneralPreferences::chooseExternalApplication(UserDefaults &defaults, const QString &path)
 {
     if (path.isEmpty())
         return {};
     const QString name = applicationNameForPath(path);
     defaults.setString(name, key(previewInCustomAppName));
-    NotificationCenter::defaultCenter().post(key(UpdateSetExternalEditor), sender);
+    LibrarySettings::shared().announce(LibrarySettings::Change::EditInApplication);
     return name;
 }

@@ -23,9 +23,9 @@ public:
     static constexpr int textbundleTag = 1;
 
     // Tag 1 stores "textbundle", any other tag "txt" (a hand-typed extension is
-    // replaced); then asks the note list to re-list (object: `sender`). Returns the
+    // replaced); then asks the note list to re-list (LibrarySettings). Returns the
     // extension stored.
-    static QString changeFileExtension(UserDefaults &defaults, int tag, QObject *sender);
+    static QString changeFileExtension(UserDefaults &defaults, int tag);
 
     // The recorder's value from the stored hot key: "characters",
     // "charactersIgnoringModifiers", "keyCode", "modifierFlags", ending at the first
@@ -44,8 +44,7 @@ public:
     // its extension ("/usr/share/applications/org.gnome.gedit.desktop" gives
     // "org.gnome.gedit").
     static QString applicationNameForPath(const QString &path);
-    // Stores the name of the chosen application and posts UpdateSetExternalEditor
-    // (object: `sender`). Returns the name; an empty path changes nothing.
-    static QString chooseExternalApplication(UserDefaults &defaults, const QString &path,
-                                             QObject *sender);
+    // Stores the name of the chosen application and tells the main window
+    // (LibrarySettings). Returns the name; an empty path changes nothing.
+    static QString chooseExternalApplication(UserDefaults &defaults, const QString &path);
 };

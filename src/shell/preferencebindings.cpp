@@ -1,12 +1,8 @@
 #include "shell/preferencebindings.h"
 
 #include "documents/noteextension.h"
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/fullscreensettings.h"
-#include "library/librarynotifications.h"
-#include "shared/helprequest.h"
-#include "shell/shellnotifications.h"
 
 namespace {
 
@@ -14,6 +10,7 @@ namespace K = EditorSettingKeys;
 using Binding = PreferenceBindings::Binding;
 using Kind = PreferenceBindings::Kind;
 using Notice = PreferenceBindings::Notice;
+using Announcement = PreferenceBindings::Announcement;
 
 // Settings the general pane edits; the file extension pop-up, the hot key and the
 // external application need code of their own (GeneralPreferences).
@@ -59,8 +56,7 @@ constexpr Binding editorBindings[] = {
     {"colorwell_Cursor", K::TextPref_CursorColor, Kind::Colour, "cursor_Changes"},
     {"popupbutton_IBeamColorSelection", K::TextPref_IBeamColorSelection, Kind::Index,
      "ibeam_changes"},
-    {"checkbox_TypeWriterScrolling", K::TextViewUseTypeWriterScrolling, Kind::Bool,
-     "highlightLineSetup"},
+    {"checkbox_TypeWriterScrolling", K::TextViewUseTypeWriterScrolling, Kind::Bool, nullptr},
     {"checkbox_ShowLineGutters", K::EditorShowLineGutters, Kind::Bool, "updateEditor"},
     {"checkbox_LineGutterSameAsText", K::EditorLineGutterColorFontSameAsText, Kind::Bool,
      "updateEditor"},
@@ -114,45 +110,39 @@ constexpr Binding appearanceBindings[] = {
 // The keys the full-screen mode reads, so that the pane's controls change the mode.
 constexpr Binding fullscreenBindings[] = {
     {"colorwell_FullscreenBackground", FullScreenSettings::FULLLSCREEN_Main_Backgroundcolor,
-     Kind::Colour, "changeFullscreen"},
+     Kind::Colour, nullptr},
     {"checkbox_UseBackgroundImage", FullScreenSettings::FULLSCREEN_Main_Backgroundimage_Use,
-     Kind::Bool, "changeFullscreen"},
+     Kind::Bool, nullptr},
     {"spinbox_TextviewWidth", FullScreenSettings::FULLSCREEN_Textview_Width, Kind::Number,
-     "changeFullscreen"},
+     nullptr},
     {"spinbox_TextviewHeight", FullScreenSettings::FULLSCREEN_Textview_Height, Kind::Number,
-     "changeFullscreen"},
+     nullptr},
 };
 
 constexpr Notice generalNotices[] = {
-    {"enteredANewFileExtensionByHandActionTrigger", ReloadNotesOfSelectedNotebookNotification,
-     true, nullptr},
-    {"showDragFormatHelp", helpRequestNotification, false, "DragDropFormat"},
+    {"enteredANewFileExtensionByHandActionTrigger", Announcement::NotesListing, nullptr},
+    {"showDragFormatHelp", Announcement::Help, "DragDropFormat"},
 };
 
 constexpr Notice editorNotices[] = {
-    {"updateEditor", TextViewAttributesChangedNotification, true, nullptr},
-    {"updateEditorTextColor", TextViewFontColorChangedNotification, true, nullptr},
-    {"updateEditorBackgroundColor", TextViewBackgroundColorChangedNotification, true, nullptr},
-    {"updateEditorSelectedColor", TextViewSelectedColorChangedNotification, true, nullptr},
-    {"cursor_Changes", CursorPrefs_Changed_Notification, false, nullptr},
-    {"ibeam_changes", IBeamChanged_Notification, false, nullptr},
-    {"highlightLineSetup", HighlightLine_SetupNotification, false, nullptr},
+    {"updateEditor", Announcement::EditorLayout, nullptr},
+    {"updateEditorTextColor", Announcement::EditorFontColour, nullptr},
+    {"updateEditorBackgroundColor", Announcement::EditorBackgroundColour, nullptr},
+    {"updateEditorSelectedColor", Announcement::EditorSelectionColour, nullptr},
+    {"cursor_Changes", Announcement::EditorCaret, nullptr},
+    {"ibeam_changes", Announcement::EditorIBeam, nullptr},
 };
 
 constexpr Notice typographyNotices[] = {
-    {"updateEditor", TextViewAttributesChangedNotification, true, nullptr},
-    {"typography_Changes", TypographyPrefs_Changed_Notification, false, nullptr},
-    {"showSpellingSuggestionHelp", helpRequestNotification, false, "Spelling"},
+    {"updateEditor", Announcement::EditorLayout, nullptr},
+    {"typography_Changes", Announcement::EditorTypography, nullptr},
+    {"showSpellingSuggestionHelp", Announcement::Help, "Spelling"},
 };
 
 constexpr Notice appearanceNotices[] = {
-    {"updateEntryListing", ReloadNotesOfSelectedNotebookNotification, true, nullptr},
-    {"updateStrandsListing", NotebookSelectedNotification, true, nullptr},
-    {"setupSidebarAction", setupSidebarNotification, false, nullptr},
-};
-
-constexpr Notice fullscreenNotices[] = {
-    {"changeFullscreen", FullscreenAttributesChangedNotification, true, nullptr},
+    {"updateEntryListing", Announcement::NotesListing, nullptr},
+    {"updateStrandsListing", Announcement::NotebooksListing, nullptr},
+    {"setupSidebarAction", Announcement::Sidebar, nullptr},
 };
 
 } // namespace
@@ -186,7 +176,7 @@ std::span<const PreferenceBindings::Notice> PreferenceBindings::notices(Pane pan
     case Pane::Appearance:
         return appearanceNotices;
     case Pane::Fullscreen:
-        return fullscreenNotices;
+        return {};
     }
     return {};
 }

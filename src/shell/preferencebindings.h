@@ -34,14 +34,27 @@ public:
         const char *action;
     };
 
-    // What a pane action posts on the default centre.
+    // Whom a pane action tells: the editors (EditorSettings), the main window
+    // (LibrarySettings) or the help window (HelpRequest).
+    enum class Announcement {
+        EditorLayout,
+        EditorFontColour,
+        EditorBackgroundColour,
+        EditorSelectionColour,
+        EditorCaret,
+        EditorIBeam,
+        EditorTypography,
+        NotesListing,
+        NotebooksListing,
+        Sidebar,
+        Help,
+    };
+
     struct Notice
     {
         const char *action;
-        const char *notification;
-        // True: the pane is the notification's object; false: no object.
-        bool objectIsPane;
-        // The help page sent along ({"helpfile": page}); null for none.
+        Announcement announcement;
+        // The help page asked for (Help only); null for none.
         const char *helpfile;
     };
 

@@ -1,9 +1,10 @@
 #include "shell/preferenceformbinder.h"
 
-#include "platform/notificationcenter.h"
+#include "editor/editorsettings.h"
+#include "library/librarysettings.h"
 #include "platform/userdefaults.h"
-#include "shared/window/archivedvalues.h"
 #include "shared/helprequest.h"
+#include "shared/window/archivedvalues.h"
 #include "shell/colorwell.h"
 
 #include "platform/stringstable.h"
@@ -228,18 +229,49 @@ void PreferenceFormBinder::localize(QWidget *form, const QString &table)
     }
 }
 
-bool PreferenceFormBinder::postNotice(PreferenceBindings::Pane pane, const char *action,
-                                      QObject *paneObject)
+bool PreferenceFormBinder::announce(PreferenceBindings::Pane pane, const char *action)
 {
+    using Announcement = PreferenceBindings::Announcement;
     const std::optional<PreferenceBindings::Notice> notice =
         PreferenceBindings::notice(pane, QString::fromLatin1(action));
     if (!notice)
         return false;
-    QVariantMap userInfo;
-    if (notice->helpfile)
-        userInfo.insert(QString::fromLatin1(HelpRequestFileKey),
-                        QString::fromLatin1(notice->helpfile));
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(notice->notification),
-                                             notice->objectIsPane ? paneObject : nullptr, userInfo);
+    EditorSettings &editors = EditorSettings::shared();
+    LibrarySettings &library = LibrarySettings::shared();
+    switch (notice->announcement) {
+    case Announcement::EditorLayout:
+        editors.announce(EditorSettings::Change::Layout);
+        break;
+    case Announcement::EditorFontColour:
+        editors.announce(EditorSettings::Change::FontColour);
+        break;
+    case Announcement::EditorBackgroundColour:
+        editors.announce(EditorSettings::Change::BackgroundColour);
+        break;
+    case Announcement::EditorSelectionColour:
+        editors.announce(EditorSettings::Change::SelectionColour);
+        break;
+    case Announcement::EditorCaret:
+        editors.announce(EditorSettings::Change::Caret);
+        break;
+    case Announcement::EditorIBeam:
+        editors.announce(EditorSettings::Change::IBeam);
+        break;
+    case Announcement::EditorTypography:
+        editors.announce(EditorSettings::Change::Typography);
+        break;
+    case Announcement::NotesListing:
+        library.announce(LibrarySettings::Change::Notes);
+        break;
+    case Announcement::NotebooksListing:
+        library.announce(LibrarySettings::Change::Notebooks);
+        break;
+    case Announcement::Sidebar:
+        library.announce(LibrarySettings::Change::Sidebar);
+        break;
+    case Announcement::Help:
+        HelpRequest::askForPage(QString::fromLatin1(notice->helpfile));
+        break;
+    }
     return true;
 }

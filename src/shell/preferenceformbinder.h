@@ -23,7 +23,7 @@ public:
     // `table` under their object names, and fills each empty pop-up with the texts
     // under "<name>_0", "<name>_1", ... as far as they go.
     static void localize(QWidget *form, const QString &table);
-    // Posts what `action` of `pane` posts (PreferenceBindings::notices); false for an
+    // Tells whom `action` of `pane` tells (PreferenceBindings::notices); false for an
     // action without a notice.
-    static bool postNotice(PreferenceBindings::Pane pane, const char *action, QObject *paneObject);
+    static bool announce(PreferenceBindings::Pane pane, const char *action);
 };

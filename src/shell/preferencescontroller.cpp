@@ -4,10 +4,9 @@
 #include "documents/printingpane.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
-#include "editor/editornotifications.h"
+#include "editor/batchreplacerulechanges.h"
 #include "editor/responderchain.h"
 #include "library/notebooks/notebookspane.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windowgeometry.h"
@@ -172,9 +171,8 @@ void PreferencesController::setUp()
     setUpBatchReplacePane();
 
     // The batch-replace panel added a rule.
-    NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface),
-        [this](const Notification &) { load_BatchReplaceDicFromDefaults(); });
+    connect(&BatchReplaceRuleChanges::shared(), &BatchReplaceRuleChanges::addedByPanel, this,
+            [this] { load_BatchReplaceDicFromDefaults(); });
 }
 
 void PreferencesController::addPane(int tag, QWidget *view)
@@ -345,7 +343,7 @@ void PreferencesController::changeFileExtensionTextbundlePlain()
 {
     QComboBox *popup = general_->fileExtensionSelection;
     const int tag = popup->currentData().toInt();
-    const QString extension = GeneralPreferences::changeFileExtension(defaults_, tag, this);
+    const QString extension = GeneralPreferences::changeFileExtension(defaults_, tag);
     const QSignalBlocker quiet(general_->fileextension);
     general_->fileextension->setText(extension);
     general_->fileextension->setEnabled(tag != GeneralPreferences::textbundleTag);
@@ -353,8 +351,8 @@ void PreferencesController::changeFileExtensionTextbundlePlain()
 
 void PreferencesController::enteredANewFileExtensionByHandActionTrigger()
 {
-    PreferenceFormBinder::postNotice(PreferenceBindings::Pane::General,
-                                     "enteredANewFileExtensionByHandActionTrigger", this);
+    PreferenceFormBinder::announce(PreferenceBindings::Pane::General,
+                                   "enteredANewFileExtensionByHandActionTrigger");
 }
 
 bool PreferencesController::eventFilter(QObject *watched, QEvent *event)
@@ -403,14 +401,14 @@ void PreferencesController::saveTheShortCut()
 void PreferencesController::previewInCustomAppSelection()
 {
     const QString path = appChooser_ ? appChooser_(window_) : QString();
-    const QString name = GeneralPreferences::chooseExternalApplication(defaults_, path, this);
+    const QString name = GeneralPreferences::chooseExternalApplication(defaults_, path);
     if (!name.isEmpty())
         general_->previewInCustomAppNameTextfield->setText(name);
 }
 
 void PreferencesController::showDragFormatHelp()
 {
-    PreferenceFormBinder::postNotice(PreferenceBindings::Pane::General, "showDragFormatHelp", this);
+    PreferenceFormBinder::announce(PreferenceBindings::Pane::General, "showDragFormatHelp");
 }
 
 void PreferencesController::batchReplace_Remove_All()

@@ -1,10 +1,9 @@
 #include "shell/traysearchpane.h"
 
 #include "documents/noteextension.h"
-#include "library/librarynotifications.h"
 #include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shell/traynotesearch.h"
@@ -60,9 +59,8 @@ TraySearchPane::TraySearchPane(UserDefaults &defaults, QWidget *parent)
     });
     connect(noteItems_, &QListWidget::currentRowChanged, this, [this] { showSelectedNote(); });
 
-    NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(NotebookListUpdatedNotification),
-        [this](const Notification &) { reloadEverything(); });
+    connect(&NotebookListChanges::shared(), &NotebookListChanges::updated, this,
+            [this] { reloadEverything(); });
     notebookMenuInit();
     if (!notebooks_.isEmpty())
         loadFiles();

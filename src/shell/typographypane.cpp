@@ -38,17 +38,17 @@ TypographyPane::~TypographyPane()
 
 void TypographyPane::updateEditor()
 {
-    PreferenceFormBinder::postNotice(pane, "updateEditor", this);
+    PreferenceFormBinder::announce(pane, "updateEditor");
 }
 
 void TypographyPane::typography_Changes()
 {
-    PreferenceFormBinder::postNotice(pane, "typography_Changes", this);
+    PreferenceFormBinder::announce(pane, "typography_Changes");
 }
 
 void TypographyPane::showSpellingSuggestionHelp()
 {
-    PreferenceFormBinder::postNotice(pane, "showSpellingSuggestionHelp", this);
+    PreferenceFormBinder::announce(pane, "showSpellingSuggestionHelp");
 }
 
 void TypographyPane::setUp()

@@ -1,9 +1,7 @@
 #include "documents/exportcontroller.h"
 
-#include "documents/documentnotifications.h"
 #include "documents/exportnotelist.h"
 #include "editor/editorsettingkeys.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/language.h"
 
@@ -154,12 +152,11 @@ TEST_F(ExportControllerTest, TheNoteBeingEditedIsWrittenBeforeTheExportReadsIt)
     const QString note = root.filePath("Work/Work note 1.txt");
     QObject window;
     int told = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        &window, QString::fromLatin1(ExportWillReadNotesNotification), [&](const Notification &) {
-            ++told;
-            TestSupport::writeFile(note, "the last keystrokes");
-        });
     ExportController controller(UserDefaults::standard(), source());
+    QObject::connect(&controller, &ExportController::willReadNotes, &window, [&] {
+        ++told;
+        TestSupport::writeFile(note, "the last keystrokes");
+    });
     controller.setFormatTag(0); // plain text, one file per note
     QTemporaryDir out;
     bool finished = false;

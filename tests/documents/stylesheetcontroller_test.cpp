@@ -1,8 +1,7 @@
 #include "documents/builtinstylesheets.h"
-#include "documents/documentnotifications.h"
+#include "documents/stylesheetchoice.h"
 #include "documents/stylesheetcontroller.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
@@ -37,9 +36,8 @@ protected:
         ASSERT_TRUE(scratch_.isValid());
         folder_ = scratch_.path() + QStringLiteral("/CSSStyles");
         QDir().mkpath(folder_);
-        NotificationCenter::defaultCenter().addObserver(
-            &observer_, QString::fromLatin1(CSSStyleChangePerformReload),
-            [this](const Notification &n) { posted_.append(n.object); });
+        QObject::connect(&StyleSheetChoice::shared(), &StyleSheetChoice::changed, &observer_,
+                         [this](QObject *by) { posted_.append(by); });
     }
     void TearDown() override { UserDefaults::resetStandardForTesting(); }
 

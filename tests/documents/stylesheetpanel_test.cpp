@@ -1,9 +1,8 @@
 #include "documents/builtinstylesheets.h"
-#include "documents/documentnotifications.h"
+#include "documents/stylesheetchoice.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
@@ -51,9 +50,8 @@ protected:
                                    "p {}\n");
         UserDefaults::standard().setString(QStringLiteral("b.css"),
                                            QString::fromLatin1(SelectedCSSStyle));
-        NotificationCenter::defaultCenter().addObserver(
-            &observer_, QString::fromLatin1(CSSStyleChangePerformReload),
-            [this](const Notification &) { ++posts_; });
+        QObject::connect(&StyleSheetChoice::shared(), &StyleSheetChoice::changed, &observer_,
+                         [this] { ++posts_; });
     }
     void TearDown() override
     {

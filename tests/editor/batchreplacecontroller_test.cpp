@@ -1,9 +1,8 @@
 #include "editor/batchreplacecontroller.h"
-#include "editor/editornotifications.h"
+#include "editor/batchreplacerulechanges.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
 #include "editor/undoablereplacer.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
 #include <QCoreApplication>
@@ -61,12 +60,9 @@ protected:
         });
         QObject::connect(batch.get(), &BatchReplaceController::textChangedShouldBeSaved, &listener,
                          [this] { ++saveRequests; });
-        NotificationCenter &center = NotificationCenter::defaultCenter();
-        center.addObserver(&listener,
-                           QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Interface),
-                           [this](const Notification &) { ++interfaceChanges; });
+        QObject::connect(&BatchReplaceRuleChanges::shared(), &BatchReplaceRuleChanges::addedByPanel,
+                         &listener, [this] { ++interfaceChanges; });
     }
-    void TearDown() override { NotificationCenter::defaultCenter().removeObserver(&listener); }
 
     void useRules(const QList<BatchReplaceRule> &rules)
     {
@@ -201,9 +197,8 @@ TEST_F(BatchReplaceControllerTest, PreferencesNotificationReloadsAndSearchesAgai
 
     defaults->setObject(QVariantList{literal("z", "q").toVariant()},
                         QString::fromLatin1(FastBatchReplaceDictionary));
-    EXPECT_EQ(locations(), (QList<qsizetype>{0})); // not before the notification
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(FastBatchReplace_Dictionary_Changed_Prefs));
+    EXPECT_EQ(locations(), (QList<qsizetype>{0})); // not before the announcement
+    BatchReplaceRuleChanges::shared().announceFromPreferences();
     EXPECT_EQ(locations(), (QList<qsizetype>{2}));
     EXPECT_EQ(interfaceChanges, 0);
 }

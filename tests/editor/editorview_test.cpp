@@ -1,11 +1,10 @@
 #include "editor/editordefaults.h"
 #include "editor/editorfindbar.h"
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorsettings.h"
 #include "editor/editorview.h"
 #include "editor/spellchecker.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/window/pasteboard.h"
 #include "platform/userdefaults.h"
 
@@ -69,14 +68,13 @@ TEST_F(EditorViewTest, ASettingsNotificationReappliesTheFont)
     EXPECT_NEAR(QFontInfo(view->document()->defaultFont()).pixelSize(), 12, 1);
     UserDefaults::standard().setInteger(20, K::TextViewFontSize);
     UserDefaults::standard().setInteger(4, K::TypographyUseQuoteStyle);
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(TextViewAttributesChangedNotification));
+    EditorSettings::shared().announce(EditorSettings::Change::Layout);
     EXPECT_NEAR(QFontInfo(view->document()->defaultFont()).pixelSize(), 20, 1);
     EXPECT_EQ(view->openTag(), QStringLiteral("\u201D"));
 
     UserDefaults::standard().setInteger(2, K::TextPref_CursorHeight);
     UserDefaults::standard().setBool(true, K::TextPref_CursorAddOffset);
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(CursorPrefs_Changed_Notification));
+    EditorSettings::shared().announce(EditorSettings::Change::Caret);
     EXPECT_DOUBLE_EQ(view->caretMetrics().height, 33);
     EXPECT_DOUBLE_EQ(view->caretMetrics().heightOffset, 4);
 }
@@ -99,8 +97,7 @@ TEST_F(EditorViewTest, ATypingToggleChangesTheSettingAndEveryOpenEditorOnce)
     EXPECT_TRUE(second->smartInsertDeleteEnabled());
     // The toggling view skipped only its own refresh: a later one applies again.
     UserDefaults::standard().setBool(true, K::TextViewCheckSpelling);
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(TypographyPrefs_Changed_Notification));
+    EditorSettings::shared().announce(EditorSettings::Change::Typography);
     EXPECT_TRUE(first->spellCheckingEnabled());
     EXPECT_TRUE(second->spellCheckingEnabled());
 }
@@ -127,8 +124,7 @@ TEST_F(EditorViewTest, TypingPastingAndUndoEachGiveOneNotice)
     EXPECT_EQ(view->notices, 3);
 
     // Formatting is no edit.
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(TextViewAttributesChangedNotification));
+    EditorSettings::shared().announce(EditorSettings::Change::Layout);
     settle();
     EXPECT_EQ(view->notices, 3);
 }
@@ -347,14 +343,14 @@ TEST_F(EditorViewTest, TheFindBarSearchesAsYouTypeAndWraps)
 
 TEST_F(EditorViewTest, ObserversEndWithTheView)
 {
-    const QString name = QString::fromLatin1(TextViewAttributesChangedNotification);
-    const int before = NotificationCenter::defaultCenter().observerCount(name);
+    const EditorSettings &settings = EditorSettings::shared();
+    const int before = settings.receivers(SIGNAL(layoutChanged()));
     {
         auto view = makeView();
-        EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), before + 1);
+        EXPECT_EQ(settings.receivers(SIGNAL(layoutChanged())), before + 1);
     }
-    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), before);
-    NotificationCenter::defaultCenter().post(name);
+    EXPECT_EQ(settings.receivers(SIGNAL(layoutChanged())), before);
+    EditorSettings::shared().announce(EditorSettings::Change::Layout);
 }
 
 TEST_F(EditorViewTest, EditsAroundTheGateAreUndoneAndAnnouncedLikeAnyOther)

@@ -1,12 +1,11 @@
 #include "editor/editordefaults.h"
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorsettings.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreeneditorsettings.h"
 #include "editor/markerlinenumberview.h"
 #include "editor/noteeditor.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/window/archivedvalues.h"
 
@@ -77,15 +76,15 @@ protected:
     std::unique_ptr<FullScreenEditor> fullScreen;
 };
 
+// Counts a signal and keeps the time of its last one.
 struct PostCounter
 {
-    explicit PostCounter(const char *name)
+    template <typename Sender> PostCounter(const Sender *sender, void (Sender::*signal)())
     {
-        NotificationCenter::defaultCenter().addObserver(&owner, QString::fromLatin1(name),
-                                                        [this](const Notification &) {
-                                                            ++count;
-                                                            last.start();
-                                                        });
+        QObject::connect(sender, signal, &owner, [this] {
+            ++count;
+            last.start();
+        });
     }
     QObject owner;
     int count = 0;
@@ -162,7 +161,7 @@ TEST_F(FullScreenEditorTest, TogglesFlipOnlyTheFullScreenSettingsAndTellNobody)
 {
     makeMain();
     makeFullScreen();
-    PostCounter typography(TypographyPrefs_Changed_Notification);
+    PostCounter typography(&EditorSettings::shared(), &EditorSettings::typographyChanged);
     const bool spelling = defaults().boolForKey(K::TextViewCheckSpelling);
     ASSERT_EQ(fullScreen->spellCheckingEnabled(), spelling);
 
@@ -242,7 +241,7 @@ TEST_F(FullScreenEditorTest, TypingWithoutAPauseIsHandedOverWithinTheLongestWait
 {
     DelayedPerform::ManualClock clock;
     showForTyping();
-    PostCounter sync(SyncFULLScreenText);
+    PostCounter sync(fullScreen.get(), &FullScreenEditor::syncDue);
     // A key every 300 ms: the sync's own delay is never reached. The first change
     // report comes 0.1 s after the first key.
     int elapsed = 0;
@@ -261,7 +260,7 @@ TEST_F(FullScreenEditorTest, ABurstOfTypingGivesOneSyncAfterItsLastChangeReport)
 {
     DelayedPerform::ManualClock clock;
     showForTyping();
-    PostCounter sync(SyncFULLScreenText);
+    PostCounter sync(fullScreen.get(), &FullScreenEditor::syncDue);
     int saves = 0;
     QObject::connect(fullScreen.get(), &NoteEditor::textChangedShouldBeSaved, fullScreen.get(),
                      [&saves] { ++saves; });

@@ -9,7 +9,6 @@
 #include "editor/noteeditor.h"
 #include "platform/delayedperform.h"
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windoweffects.h"
 #include "shared/appsupportfilepaths.h"
@@ -171,10 +170,8 @@ TEST_F(FullScreenModeTest, ChangedTextGoesBackAndAbandoningLeavesTheReturnViewAl
     DelayedPerform::ManualClock clock;
     int syncs = 0;
     QObject observer;
-    NotificationCenter::defaultCenter().addObserver(&observer,
-                                                    QString::fromLatin1(SyncFULLScreenText),
-                                                    [&syncs](const Notification &) { ++syncs; });
     FullScreenMode &m = open({11, 0});
+    QObject::connect(m.editor(), &FullScreenEditor::syncDue, &observer, [&syncs] { ++syncs; });
     QTest::keyClicks(m.editor(), QStringLiteral(" again"));
     QSignalSpy back(&m, &FullScreenMode::textHandedBack);
     m.closeFullScreenOnDemand();

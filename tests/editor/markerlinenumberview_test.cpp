@@ -1,10 +1,9 @@
 #include "editor/editordefaults.h"
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorsettings.h"
 #include "editor/editorview.h"
 #include "editor/markerlinenumberview.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 
 #include <QCoreApplication>
@@ -40,8 +39,7 @@ protected:
     }
     void relayout()
     {
-        NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(TextViewAttributesChangedNotification));
+        EditorSettings::shared().announce(EditorSettings::Change::Layout);
         settle();
     }
     // The editor lays itself out 0.1 s after a change of settings or size; the

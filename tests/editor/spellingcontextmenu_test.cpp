@@ -1,11 +1,9 @@
 #include "editor/editordefaults.h"
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
 #include "editor/spellchecker.h"
 #include "editor/spellingcontextmenu.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "support/testsupport.h"
 
@@ -145,9 +143,8 @@ TEST_F(SpellingContextMenuTest, IgnoreAndLearnTellEveryEditor)
 {
     int changes = 0;
     QObject observer;
-    NotificationCenter::defaultCenter().addObserver(
-        &observer, QString::fromLatin1(SpellingWordsChangedNotification),
-        [&changes](const Notification &) { ++changes; });
+    QObject::connect(checker.get(), &SpellChecker::wordsChanged, &observer,
+                     [&changes] { ++changes; });
 
     ASSERT_TRUE(SpellingContextMenu::addItems(menu.get(), *view, *checker, 12));
     action("Ignore Spelling")->trigger();

@@ -1,6 +1,5 @@
 #include "platform/bundle.h"
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
 #include "shared/helprequest.h"
 #include "shared/quickhelp.h"
 #include "shared/window/quickhelppopover.h"
@@ -163,11 +162,10 @@ TEST(QuickHelpPopover, ButtonShowsItsEntryAndDetailAsksForThePage)
     EXPECT_EQ(button->property(QuickHelpPopover::tagProperty).toInt(), 402);
     pane.show();
 
-    std::optional<QVariantMap> asked;
+    std::optional<QString> asked;
     QObject receiver;
-    NotificationCenter::defaultCenter().addObserver(
-        &receiver, QString::fromLatin1(helpRequestNotification),
-        [&](const Notification &notification) { asked = notification.userInfo; });
+    QObject::connect(&HelpRequest::shared(), &HelpRequest::pageAsked, &receiver,
+                     [&](const QString &page) { asked = page; });
 
     LogCapture log;
     QTest::mouseClick(button, Qt::LeftButton);
@@ -179,8 +177,7 @@ TEST(QuickHelpPopover, ButtonShowsItsEntryAndDetailAsksForThePage)
     ASSERT_TRUE(popover.detailButton()->isEnabled());
     QTest::mouseClick(popover.detailButton(), Qt::LeftButton);
     ASSERT_TRUE(asked.has_value());
-    EXPECT_EQ(asked->value(QString::fromLatin1(HelpRequestFileKey)).toString(),
-              QStringLiteral("Spelling"));
+    EXPECT_EQ(*asked, QStringLiteral("Spelling"));
     EXPECT_FALSE(popover.isVisible());
 
     // A tag without an entry: the error texts, and no page to ask for.

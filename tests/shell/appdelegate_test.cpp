@@ -5,18 +5,18 @@
 #include "editor/markupmenu.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
-#include "library/librarynotifications.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/windows/mainwindow.h"
 #include "platform/filemanager.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
 #include "shell/globalhotkey.h"
 #include "shell/mainmenu.h"
 #include "shell/traypopover.h"
 #include "support/library/mainwindowfixture.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -282,22 +282,54 @@ TEST_F(AppDelegateTest, TheHotKeyAndTheToggleReachThePopover)
     delegate.popover()->close();
 }
 
-TEST_F(AppDelegateTest, QuittingPostsTheLastStateOnce)
+TEST_F(AppDelegateTest, QuittingAsksForTheLastStateOnce)
 {
     int posts = 0;
-    QObject observer;
-    NotificationCenter::defaultCenter().addObserver(&observer,
-                                                    QString::fromLatin1(SaveLastStateNotification),
-                                                    [&](const Notification &) { ++posts; });
-
     AppDelegate delegate;
+    QObject::connect(&delegate, &AppDelegate::lastStateWanted, [&] { ++posts; });
     delegate.setUp();
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });
     QApplication::exec();
     EXPECT_EQ(posts, 1);
-    // A second termination request on the way out does not post again.
+    // A second termination request on the way out does not ask again.
     delegate.applicationWillTerminate();
     EXPECT_EQ(posts, 1);
+}
+
+// The delegate hands the main window it is given what only the delegate hears of:
+// the program quitting and an export about to read the notes. Each time the window
+// writes the last keystrokes first.
+class AppDelegateWindowTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
+        useNotebooks({"Journal"});
+        TestSupport::writeFile(journal("Plan.txt"), "plan");
+    }
+};
+
+TEST_F(AppDelegateWindowTest, QuittingAndAnExportMakeTheWindowWriteItsNoteFirst)
+{
+    AppDelegate delegate;
+    MainWindow &w = open();
+    delegate.setWindow(&w);
+    selectNote("Plan.txt");
+
+    typeText(" at quit");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(TestSupport::readFile(journal("Plan.txt")), "plan at quit");
+    EXPECT_EQ(UserDefaults::standard().stringForKey("SAVE_LAST_STATE_FILE"), "Plan");
+
+    typeText(" for export");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
+    delegate.showExportController();
+    ASSERT_NE(delegate.exportWindow(), nullptr);
+    Q_EMIT delegate.exportWindow()->controller()->willReadNotes();
+    EXPECT_EQ(TestSupport::readFile(journal("Plan.txt")), "plan at quit for export");
+    delegate.exportWindow()->close();
 }
 
 namespace {
@@ -405,7 +437,7 @@ TEST_F(AppDelegateTest, FileExportOpensTheOneExportWindowFollowingTheNotebookLis
     // Reordered in the preferences: the window follows, and "Home" stays chosen.
     defaults().setObject(QVariantList{record("Home"), record("Trips"), record("Work")},
                          "DiarySaveDestinations");
-    NotificationCenter::defaultCenter().post("NotebookListOrderUpdatedNotification");
+    NotebookListChanges::shared().announceOrderUpdate(nullptr);
     EXPECT_EQ(exporter->controller()->notebooks().size(), 3);
     EXPECT_EQ(exporter->controller()->selectedNotebook()->name, "Home");
     EXPECT_EQ(exporter->outlets().notebookChoice->currentText(), "Home");

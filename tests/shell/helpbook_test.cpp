@@ -27,15 +27,11 @@ QSet<QString> pagesRequestedBySources()
     const QString sources =
         QDir::cleanPath(QStringLiteral(LOREWICK_SOURCE_RESOURCES) + QStringLiteral("/../src"));
     static const QRegularExpression requests[] = {
-        // {{QStringLiteral("helpfile"), QStringLiteral("Page")}}
+        // HelpRequest::askForPage(QStringLiteral("Page")), openHelpPage(QStringLiteral("Page"))
         QRegularExpression(
-            QStringLiteral(R"re("helpfile"\)?\s*,\s*QStringLiteral\("([^"]*)"\))re")),
-        // {{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("Page")}}
-        QRegularExpression(
-            QStringLiteral(R"re(HelpRequestFileKey\)\s*,\s*QStringLiteral\("([^"]*)"\))re")),
-        // {"action", helpRequestNotification, false, "Page"}
-        QRegularExpression(
-            QStringLiteral(R"re(helpRequestNotification\s*,\s*(?:false|true)\s*,\s*"([^"]*)")re")),
+            QStringLiteral(R"re((?:askForPage|openHelpPage)\(\s*QStringLiteral\("([^"]*)"\))re")),
+        // {"action", Announcement::Help, "Page"}
+        QRegularExpression(QStringLiteral(R"re(Announcement::Help\s*,\s*"([^"]*)")re")),
         // static constexpr const char *helpPageName = "Page";
         QRegularExpression(QStringLiteral(R"re(helpPageName\s*=\s*"([^"]*)")re")),
     };

@@ -1,4 +1,3 @@
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/helprequest.h"
 #include "shared/language.h"
@@ -89,9 +88,7 @@ TEST_F(HelpWindowTest, RequestsGoToOneWindowAndTheFirstShowsItsPageNotStart)
     AppDelegate delegate;
     delegate.setUp();
     ASSERT_EQ(delegate.helpViewer(), nullptr);
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.post(QString::fromLatin1(helpRequestNotification), nullptr,
-                {{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("Spelling")}});
+    HelpRequest::askForPage(QStringLiteral("Spelling"));
     HelpWindow *window = delegate.helpViewer();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Lorewick Hilfe"));
@@ -101,8 +98,7 @@ TEST_F(HelpWindowTest, RequestsGoToOneWindowAndTheFirstShowsItsPageNotStart)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.at(0).at(0).toString(), QStringLiteral("Spelling"));
 
-    center.post(QString::fromLatin1(helpRequestNotification), nullptr,
-                {{QString::fromLatin1(HelpRequestFileKey), QStringLiteral("BooksIcons")}});
+    HelpRequest::askForPage(QStringLiteral("BooksIcons"));
     EXPECT_EQ(delegate.helpViewer(), window);
     ASSERT_TRUE(waitForFramePage(window, QStringLiteral("/de/BooksIcons.htm")));
 

@@ -3,7 +3,7 @@
 #include "markup/window/enginesettingscheck.h"
 #include "markup/platformpolicy.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
+#include "shared/helprequest.h"
 #include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -130,12 +130,11 @@ TEST_F(Panes, HelpButtonAsksForTheCustomInterpreterPage)
 {
     InterpreterPane pane;
     QObject observer;
-    QVariantMap received;
-    NotificationCenter::defaultCenter().addObserver(
-        &observer, QStringLiteral("Quendra_Help_Viewer_Open_File"),
-        [&](const Notification &n) { received = n.userInfo; });
+    QStringList received;
+    QObject::connect(&HelpRequest::shared(), &HelpRequest::pageAsked, &observer,
+                     [&](const QString &page) { received << page; });
     pane.outlets().button_showPHPInterpreterHelp->click();
-    EXPECT_EQ(received, (QVariantMap{{"helpfile", "CustomPHPInterpreter"}}));
+    EXPECT_EQ(received, QStringList{"CustomPHPInterpreter"});
 }
 
 TEST_F(Panes, MultiMarkdownPaneShowsAndClearsTheStoredProgram)

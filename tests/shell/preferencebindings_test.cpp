@@ -1,7 +1,7 @@
 #include "editor/editordefaults.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/window/archivedvalues.h"
+#include "shell/announcementlog.h"
 #include "shell/appearancepane.h"
 #include "shell/colorwell.h"
 #include "shell/editorpane.h"
@@ -26,30 +26,6 @@ namespace {
 
 constexpr Pane allPanes[] = {Pane::General, Pane::Editor, Pane::Typography, Pane::Appearance,
                              Pane::Fullscreen};
-
-struct Posted
-{
-    QString name;
-    QObject *object;
-    QVariantMap userInfo;
-};
-
-// Records every notification posted while it lives.
-class NotificationLog
-{
-public:
-    NotificationLog()
-    {
-        NotificationCenter::defaultCenter().addObserver(
-            &owner_, QString(), [this](const Notification &n) {
-                posted.push_back({n.name, n.object, n.userInfo});
-            });
-    }
-    std::vector<Posted> posted;
-
-private:
-    QObject owner_;
-};
 
 class PaneFixture : public ::testing::Test
 {
@@ -83,40 +59,39 @@ TEST(PreferenceBindings, EveryBoundActionPostsANoticeOfItsPaneAndKeysAreBoundOnc
     }
 }
 
-TEST(PreferenceBindings, PaneActionsPostTheirNotificationWithTheRightObject)
+TEST(PreferenceBindings, PaneActionsTellTheirListeners)
 {
+    using Announcement = PreferenceBindings::Announcement;
     struct Row
     {
         Pane pane;
         const char *action;
-        const char *notification;
-        bool objectIsPane;
+        Announcement announcement;
     } rows[] = {
-        {Pane::Editor, "updateEditor", "TextViewAttributesChangedNotification", true},
-        {Pane::Editor, "updateEditorTextColor", "TextViewFontColorChangedNotification", true},
-        {Pane::Editor, "updateEditorBackgroundColor", "TextViewBackgroundColorChangedNotification",
-         true},
-        {Pane::Editor, "updateEditorSelectedColor", "TextViewSelectedColorChangedNotification",
-         true},
-        {Pane::Editor, "cursor_Changes", "CursorPrefs_Changed_Notification", false},
-        {Pane::Editor, "ibeam_changes", "IBeamChanged_Notification", false},
-        {Pane::Editor, "highlightLineSetup", "HighlightLine_SetupNotification", false},
-        {Pane::Typography, "updateEditor", "TextViewAttributesChangedNotification", true},
-        {Pane::Typography, "typography_Changes", "TypographyPrefs_Changed_Notification", false},
-        {Pane::Typography, "showSpellingSuggestionHelp", "Quendra_Help_Viewer_Open_File", false},
-        {Pane::Appearance, "updateEntryListing", "ReloadNotesOfSelectedNotebookNotification",
-         true},
-        {Pane::Appearance, "updateStrandsListing", "NotebookSelectedNotification", true},
-        {Pane::Appearance, "setupSidebarAction", "setupSidebarNotification", false},
-        {Pane::Fullscreen, "changeFullscreen", "FullscreenAttributesChangedNotification", true},
-        {Pane::General, "showDragFormatHelp", "Quendra_Help_Viewer_Open_File", false},
+        {Pane::Editor, "updateEditor", Announcement::EditorLayout},
+        {Pane::Editor, "updateEditorTextColor", Announcement::EditorFontColour},
+        {Pane::Editor, "updateEditorBackgroundColor", Announcement::EditorBackgroundColour},
+        {Pane::Editor, "updateEditorSelectedColor", Announcement::EditorSelectionColour},
+        {Pane::Editor, "cursor_Changes", Announcement::EditorCaret},
+        {Pane::Editor, "ibeam_changes", Announcement::EditorIBeam},
+        {Pane::Typography, "updateEditor", Announcement::EditorLayout},
+        {Pane::Typography, "typography_Changes", Announcement::EditorTypography},
+        {Pane::Typography, "showSpellingSuggestionHelp", Announcement::Help},
+        {Pane::Appearance, "updateEntryListing", Announcement::NotesListing},
+        {Pane::Appearance, "updateStrandsListing", Announcement::NotebooksListing},
+        {Pane::Appearance, "setupSidebarAction", Announcement::Sidebar},
+        {Pane::General, "enteredANewFileExtensionByHandActionTrigger",
+         Announcement::NotesListing},
+        {Pane::General, "showDragFormatHelp", Announcement::Help},
     };
     for (const Row &row : rows) {
         const auto notice = PreferenceBindings::notice(row.pane, QString::fromLatin1(row.action));
         ASSERT_TRUE(notice) << row.action;
-        EXPECT_STREQ(notice->notification, row.notification) << row.action;
-        EXPECT_EQ(notice->objectIsPane, row.objectIsPane) << row.action;
+        EXPECT_EQ(notice->announcement, row.announcement) << row.action;
     }
+    // Nothing listens for these: their actions are gone.
+    EXPECT_FALSE(PreferenceBindings::notice(Pane::Editor, QStringLiteral("highlightLineSetup")));
+    EXPECT_FALSE(PreferenceBindings::notice(Pane::Fullscreen, QStringLiteral("changeFullscreen")));
     EXPECT_FALSE(PreferenceBindings::notice(Pane::Fullscreen, QStringLiteral("updateEditor")));
     EXPECT_STREQ(
         PreferenceBindings::notice(Pane::Typography, QStringLiteral("showSpellingSuggestionHelp"))
@@ -125,6 +100,37 @@ TEST(PreferenceBindings, PaneActionsPostTheirNotificationWithTheRightObject)
 }
 
 namespace {
+
+// The name AnnouncementLog records for what a notice announces.
+QString loggedName(PreferenceBindings::Announcement announcement)
+{
+    using A = PreferenceBindings::Announcement;
+    switch (announcement) {
+    case A::EditorLayout:
+        return QStringLiteral("EditorSettings::layoutChanged");
+    case A::EditorFontColour:
+        return QStringLiteral("EditorSettings::fontColourChanged");
+    case A::EditorBackgroundColour:
+        return QStringLiteral("EditorSettings::backgroundColourChanged");
+    case A::EditorSelectionColour:
+        return QStringLiteral("EditorSettings::selectionColourChanged");
+    case A::EditorCaret:
+        return QStringLiteral("EditorSettings::caretChanged");
+    case A::EditorIBeam:
+        return QStringLiteral("EditorSettings::iBeamChanged");
+    case A::EditorTypography:
+        return QStringLiteral("EditorSettings::typographyChanged");
+    case A::NotesListing:
+        return QStringLiteral("LibrarySettings::notesListingChanged");
+    case A::NotebooksListing:
+        return QStringLiteral("LibrarySettings::notebooksListingChanged");
+    case A::Sidebar:
+        return QStringLiteral("LibrarySettings::sidebarChanged");
+    case A::Help:
+        return QStringLiteral("HelpRequest::pageAsked");
+    }
+    return {};
+}
 
 // Changes `control` as a user would and answers the value the setting should read.
 QVariant actOn(QWidget *control, const PreferenceBindings::Binding &binding)
@@ -171,27 +177,23 @@ QVariant actOn(QWidget *control, const PreferenceBindings::Binding &binding)
 } // namespace
 
 // Every bound control of every pane: the user's change writes its key with the
-// control's value, then its action's notification goes out.
-TEST_F(PaneFixture, EveryControlWritesItsKeyAndPostsItsNotification)
+// control's value, then its action tells its listeners.
+TEST_F(PaneFixture, EveryControlWritesItsKeyAndTellsItsListeners)
 {
     PreferencesController controller;
-    const std::pair<Pane, std::pair<QObject *, QWidget *>> panes[] = {
-        {Pane::General, {&controller, controller.viewForTag(1)}},
-        {Pane::Editor, {controller.prefs_Editor(), controller.prefs_Editor()->preferenceView()}},
-        {Pane::Typography,
-         {controller.typographyPane(), controller.typographyPane()->preferenceView()}},
-        {Pane::Appearance,
-         {controller.prefs_Appearance(), controller.prefs_Appearance()->preferenceView()}},
-        {Pane::Fullscreen,
-         {controller.prefs_Fullscreen(), controller.prefs_Fullscreen()->preferenceView()}},
+    const std::pair<Pane, QWidget *> panes[] = {
+        {Pane::General, controller.viewForTag(1)},
+        {Pane::Editor, controller.prefs_Editor()->preferenceView()},
+        {Pane::Typography, controller.typographyPane()->preferenceView()},
+        {Pane::Appearance, controller.prefs_Appearance()->preferenceView()},
+        {Pane::Fullscreen, controller.prefs_Fullscreen()->preferenceView()},
     };
-    for (const auto &[pane, objects] : panes) {
-        const auto [paneObject, view] = objects;
+    for (const auto &[pane, view] : panes) {
         for (const PreferenceBindings::Binding &binding : PreferenceBindings::bindings(pane)) {
             SCOPED_TRACE(binding.control);
             auto *control = view->findChild<QWidget *>(QString::fromLatin1(binding.control));
             ASSERT_NE(control, nullptr);
-            NotificationLog log;
+            AnnouncementLog log;
             const QVariant expected = actOn(control, binding);
             const QString key = QString::fromLatin1(binding.key);
             ASSERT_TRUE(defaults().persistentDomain().contains(key));
@@ -211,8 +213,7 @@ TEST_F(PaneFixture, EveryControlWritesItsKeyAndPostsItsNotification)
             const auto notice =
                 PreferenceBindings::notice(pane, QString::fromLatin1(binding.action));
             ASSERT_EQ(log.posted.size(), 1u);
-            EXPECT_EQ(log.posted[0].name, QString::fromLatin1(notice->notification));
-            EXPECT_EQ(log.posted[0].object, notice->objectIsPane ? paneObject : nullptr);
+            EXPECT_EQ(log.posted[0].name, loggedName(notice->announcement));
         }
     }
 }
@@ -296,7 +297,7 @@ TEST_F(PaneFixture, EditorResetWritesTheFallBacksAndTellsTheEditors)
     defaults().setBool(true, QStringLiteral("TextViewUseTypeWriterScrolling"));
 
     EditorPane editor;
-    NotificationLog log;
+    AnnouncementLog log;
     editor.resetTextviewSettings();
 
     struct Row
@@ -344,9 +345,9 @@ TEST_F(PaneFixture, EditorResetWritesTheFallBacksAndTellsTheEditors)
     EXPECT_EQ(e->findChild<ColorWell *>(QStringLiteral("colorwell_Cursor"))->color(), colours.text);
 
     std::vector<QString> names;
-    for (const Posted &p : log.posted)
+    for (const AnnouncementLog::Entry &p : log.posted)
         names.push_back(p.name);
-    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("TextViewAttributesChangedNotification"),
-                                           QStringLiteral("IBeamChanged_Notification"),
-                                           QStringLiteral("CursorPrefs_Changed_Notification")}));
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("EditorSettings::layoutChanged"),
+                                           QStringLiteral("EditorSettings::iBeamChanged"),
+                                           QStringLiteral("EditorSettings::caretChanged")}));
 }

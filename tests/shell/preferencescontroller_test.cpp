@@ -5,10 +5,10 @@
 #include "library/notebooks/notebookspane.h"
 #include "library/notefile/notefile.h"
 #include "markup/criticmarkupstyles.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/appsupportfilepaths.h"
+#include "shell/announcementlog.h"
 #include "shell/appdelegate.h"
 #include "shell/batchreplacerulelist.h"
 #include "shell/editorpane.h"
@@ -51,35 +51,6 @@
 #include <memory>
 
 namespace {
-
-struct Posted
-{
-    QString name;
-    QObject *object;
-    QVariantMap userInfo;
-};
-
-class NotificationLog
-{
-public:
-    NotificationLog()
-    {
-        NotificationCenter::defaultCenter().addObserver(
-            &owner_, QString(), [this](const Notification &n) {
-                posted.push_back({n.name, n.object, n.userInfo});
-            });
-    }
-    int count(const char *name) const
-    {
-        return int(std::count_if(posted.begin(), posted.end(), [name](const Posted &p) {
-            return p.name == QLatin1String(name);
-        }));
-    }
-    std::vector<Posted> posted;
-
-private:
-    QObject owner_;
-};
 
 class PreferencesWindow : public ::testing::Test
 {
@@ -229,7 +200,7 @@ TEST_F(PreferencesWindow, FileExtensionPopUpSwitchesBetweenPlainAndTextbundle)
     EXPECT_EQ(popup->currentData().toInt(), 1);
     EXPECT_FALSE(field->isEnabled());
 
-    NotificationLog log;
+    AnnouncementLog log;
     popup->setCurrentIndex(popup->findData(0));
     Q_EMIT popup->activated(popup->currentIndex());
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
@@ -237,15 +208,14 @@ TEST_F(PreferencesWindow, FileExtensionPopUpSwitchesBetweenPlainAndTextbundle)
     EXPECT_EQ(field->text(), QStringLiteral("txt"));
     EXPECT_TRUE(field->isEnabled());
     ASSERT_EQ(log.posted.size(), 1u);
-    EXPECT_EQ(log.posted[0].name, QStringLiteral("ReloadNotesOfSelectedNotebookNotification"));
-    EXPECT_EQ(log.posted[0].object, &controller);
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("LibrarySettings::notesListingChanged"));
 
     // A hand-typed extension goes to the setting through the field and re-lists.
     field->setText(QStringLiteral("md"));
     Q_EMIT field->editingFinished();
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("defaultFileExtensionForEntries")),
               QStringLiteral("md"));
-    EXPECT_EQ(log.count("ReloadNotesOfSelectedNotebookNotification"), 2);
+    EXPECT_EQ(log.count("LibrarySettings::notesListingChanged"), 2);
 
     popup->setCurrentIndex(popup->findData(1));
     Q_EMIT popup->activated(popup->currentIndex());
@@ -261,7 +231,7 @@ TEST_F(PreferencesWindow, FileExtensionFieldTakesOnlyAPlainExtension)
     auto *field = control<QLineEdit>(controller, 1, "fileextension");
     ASSERT_NE(field->validator(), nullptr);
     const QString key = QStringLiteral("defaultFileExtensionForEntries");
-    NotificationLog log;
+    AnnouncementLog log;
 
     // Characters that are no part of an extension cannot be typed.
     field->clear();
@@ -271,12 +241,12 @@ TEST_F(PreferencesWindow, FileExtensionFieldTakesOnlyAPlainExtension)
     EXPECT_EQ(defaults().stringForKey(key), QStringLiteral("md"));
 
     // An emptied field is not an extension: the stored one comes back, nothing re-lists.
-    const int relists = log.count("ReloadNotesOfSelectedNotebookNotification");
+    const int relists = log.count("LibrarySettings::notesListingChanged");
     field->clear();
     Q_EMIT field->editingFinished();
     EXPECT_EQ(defaults().stringForKey(key), QStringLiteral("md"));
     EXPECT_EQ(field->text(), QStringLiteral("md"));
-    EXPECT_EQ(log.count("ReloadNotesOfSelectedNotebookNotification"), relists);
+    EXPECT_EQ(log.count("LibrarySettings::notesListingChanged"), relists);
 }
 
 TEST(NoteExtension, OnlyLettersAndDigitsMakeAnExtension)
@@ -438,7 +408,7 @@ TEST(GeneralPreferences, CarbonFlagsAndApplicationNames)
 TEST_F(PreferencesWindow, ExternalApplicationIsStoredByNameAndAnnounced)
 {
     PreferencesController controller;
-    NotificationLog log;
+    AnnouncementLog log;
     controller.setApplicationChooser([](QWidget *) { return QString(); });
     controller.previewInCustomAppSelection();
     EXPECT_FALSE(defaults().contains(QStringLiteral("previewInCustomAppName")));
@@ -452,20 +422,17 @@ TEST_F(PreferencesWindow, ExternalApplicationIsStoredByNameAndAnnounced)
     EXPECT_EQ(control<QLineEdit>(controller, 1, "previewInCustomAppNameTextfield")->text(),
               QStringLiteral("org.kde.kate"));
     ASSERT_EQ(log.posted.size(), 1u);
-    EXPECT_EQ(log.posted[0].name, QStringLiteral("UpdateSetExternalEditor"));
-    EXPECT_EQ(log.posted[0].object, &controller);
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("LibrarySettings::editInApplicationChanged"));
 }
 
 TEST_F(PreferencesWindow, DragFormatHelpAsksForItsPage)
 {
     PreferencesController controller;
-    NotificationLog log;
+    AnnouncementLog log;
     control<QPushButton>(controller, 1, "button_DragFormatHelp")->click();
     ASSERT_EQ(log.posted.size(), 1u);
-    EXPECT_EQ(log.posted[0].name, QStringLiteral("Quendra_Help_Viewer_Open_File"));
-    EXPECT_EQ(log.posted[0].object, nullptr);
-    EXPECT_EQ(log.posted[0].userInfo.value(QStringLiteral("helpfile")),
-              QStringLiteral("DragDropFormat"));
+    EXPECT_EQ(log.posted[0].name, QStringLiteral("HelpRequest::pageAsked"));
+    EXPECT_EQ(log.posted[0].page, QStringLiteral("DragDropFormat"));
 }
 
 TEST_F(PreferencesWindow, BatchReplaceRulesAreRemovedAndTheLastLeavesAnEmptyList)
@@ -483,7 +450,7 @@ TEST_F(PreferencesWindow, BatchReplaceRulesAreRemovedAndTheLastLeavesAnEmptyList
     EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("--"));
     EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("–"));
 
-    NotificationLog log;
+    AnnouncementLog log;
     // No clicked row: nothing happens.
     table->setCurrentCell(-1, -1);
     controller.batchReplace_Remove_Single();
@@ -500,13 +467,11 @@ TEST_F(PreferencesWindow, BatchReplaceRulesAreRemovedAndTheLastLeavesAnEmptyList
     EXPECT_TRUE(
         defaults().persistentDomain().contains(QStringLiteral("FastBatchReplaceDictionary")));
     EXPECT_TRUE(defaults().arrayForKey(QStringLiteral("FastBatchReplaceDictionary")).isEmpty());
-    EXPECT_EQ(log.count("FastBatchReplace_Dictionary_Changed_Prefs"), 2);
-    EXPECT_EQ(log.posted.back().object, nullptr);
+    EXPECT_EQ(log.count("BatchReplaceRuleChanges::storedByPreferences"), 2);
 
     // A rule added by the batch-replace panel shows at once.
     defaults().setObject(QVariantList{rules.first()}, QStringLiteral("FastBatchReplaceDictionary"));
-    NotificationCenter::defaultCenter().post(
-        QStringLiteral("FastBatchReplace_Dictionary_Changed_Interface"));
+    BatchReplaceRuleChanges::shared().announceFromPanel();
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("the"));
 
@@ -514,7 +479,7 @@ TEST_F(PreferencesWindow, BatchReplaceRulesAreRemovedAndTheLastLeavesAnEmptyList
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_TRUE(
         defaults().persistentDomain().contains(QStringLiteral("FastBatchReplaceDictionary")));
-    EXPECT_EQ(log.count("FastBatchReplace_Dictionary_Changed_Prefs"), 3);
+    EXPECT_EQ(log.count("BatchReplaceRuleChanges::storedByPreferences"), 3);
 }
 
 TEST_F(PreferencesWindow, FullScreenBackgroundImageIsCopiedUnderItsFixedName)
@@ -535,7 +500,7 @@ TEST_F(PreferencesWindow, FullScreenBackgroundImageIsCopiedUnderItsFixedName)
         old.write("old");
     }
     FullScreenPane pane;
-    NotificationLog log;
+    AnnouncementLog log;
     pane.setImageChooser([](QWidget *, const QString &) { return QString(); });
     pane.selectBackgroundImage();
     EXPECT_TRUE(log.posted.empty());
@@ -548,9 +513,8 @@ TEST_F(PreferencesWindow, FullScreenBackgroundImageIsCopiedUnderItsFixedName)
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), bytes);
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("FullscreenBackgroundImage")), destination);
-    ASSERT_EQ(log.posted.size(), 1u);
-    EXPECT_EQ(log.posted[0].name, QStringLiteral("FullscreenAttributesChangedNotification"));
-    EXPECT_EQ(log.posted[0].object, &pane);
+    // Nothing listens for a new background image: the mode reads it when it opens.
+    EXPECT_TRUE(log.posted.empty());
     QFile::remove(destination);
 }
 

@@ -1,6 +1,6 @@
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebookrecord.h"
 #include "library/quicknotes/quicknoterecord.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
 #include "shell/traypopover.h"
@@ -187,7 +187,7 @@ TEST_F(TrayPopoverTest, TheNotebookListFollowsTheSettings)
     records.removeLast();
     defaults().setObject(NotebookRecord::listToVariant(records),
                          NotebookRecord::DiarySaveDestinations);
-    NotificationCenter::defaultCenter().post("NotebookListUpdatedNotification");
+    NotebookListChanges::shared().announceUpdate(nullptr);
     EXPECT_EQ(pane.notebookSelection()->count(), 1);
     waitIdle(&pane);
     EXPECT_EQ(pane.items().size(), 3);

@@ -4,8 +4,6 @@
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentpane.h"
 #include "library/attachments/attachmentpreviewpanel.h"
-#include "library/librarynotifications.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/window/workspace.h"
 #include "shared/window/alerthelper.h"
@@ -94,10 +92,6 @@ AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets
     connect(model_, &AttachmentFolderModel::attachmentsModified, this,
             [this] { Q_EMIT attachmentsChanged(); });
 
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QLatin1String(CurrentNoteTitleChangedNotification), [this](const Notification &n) {
-        receiveNewDate(n.userInfo.value(QStringLiteral("NewDateString")).toString());
-    });
     connect(model_, &AttachmentFolderModel::autoOpenWanted, this,
             &AttachmentController::autoOpenAttachmentView);
     connect(model_, &AttachmentFolderModel::autoCloseWanted, this,
@@ -112,7 +106,6 @@ AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets
 
 AttachmentController::~AttachmentController()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
     delete panel_;
 }
 

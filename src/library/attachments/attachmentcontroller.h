@@ -17,8 +17,9 @@ class UserDefaults;
 
 // The attachments of the main window: the pane beside the editor with its model,
 // the preview panel, the toolbar button that opens and closes the pane and the
-// counter beside it. It follows the current note through CurrentNoteTitleChangedNotification,
-// opens and closes the pane on the auto-toggle notifications, and answers the
+// counter beside it. It follows the current note through receiveNewDate (the main
+// window's currentNoteTitleChanged), opens and closes the pane on the model's
+// auto-toggle signals, and answers the
 // pane's commands (also as a responder of the window).
 class AttachmentController : public QObject
 {

@@ -3,7 +3,6 @@
 #include "editor/editorsettingkeys.h"
 #include "library/notefile/attachmentfolder.h"
 #include "library/attachments/attachmentthumbnail.h"
-#include "library/librarynotifications.h"
 #include "library/notefile/notefile.h"
 #include "platform/backgroundwork.h"
 #include "platform/filemanager.h"

@@ -1,8 +1,7 @@
 #include "library/notebooks/notebooklisteditor.h"
 
-#include "library/librarynotifications.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebookstore.h"
-#include "platform/notificationcenter.h"
 #include "shared/sandboxaccess.h"
 
 #include <QDir>
@@ -28,11 +27,6 @@ QStringList NotebookListEditor::notebookTitles() const
 void NotebookListEditor::store(const QList<NotebookRecord> &records)
 {
     NotebookStore(defaults_).storeRecords(records);
-}
-
-void NotebookListEditor::post(const char *name, QObject *object)
-{
-    NotificationCenter::defaultCenter().post(QLatin1String(name), object);
 }
 
 QString NotebookListEditor::newNotebookName(const QStringList &existing, const QString &base)
@@ -75,7 +69,7 @@ NotebookListEditor::RenameResult NotebookListEditor::rename(int row, const QStri
     store(list);
     if (list.at(row).bookmark.isEmpty())
         return RenameResult::NeedsFolder;
-    post(NotebookListUpdatedNotification, poster_);
+    NotebookListChanges::shared().announceUpdate(poster_);
     return RenameResult::Renamed;
 }
 
@@ -87,7 +81,7 @@ bool NotebookListEditor::notebookDeleteSelected(int row)
     // Only the entry goes: the folder and its notes stay where they are.
     list.removeAt(row);
     store(list);
-    post(NotebookListUpdatedNotification, poster_);
+    NotebookListChanges::shared().announceUpdate(poster_);
     return true;
 }
 
@@ -104,7 +98,7 @@ NotebookListEditor::FolderResult NotebookListEditor::notebookChangeLocation(int 
     list[row].documentPath = path;
     list[row].bookmark = bookmark;
     store(list);
-    post(NotebookListUpdatedNotification, poster_);
+    NotebookListChanges::shared().announceUpdate(poster_);
     return FolderResult::Chosen;
 }
 
@@ -124,11 +118,11 @@ int NotebookListEditor::moveRow(int from, int to)
         landed = to - 1;
     }
     store(list);
-    post(NotebookListOrderUpdatedNotification, poster_);
+    NotebookListChanges::shared().announceOrderUpdate(poster_);
     return landed;
 }
 
 void NotebookListEditor::announceIconChange(bool fromPane)
 {
-    post(NotebookListUpdatedNotification, fromPane ? poster_ : nullptr);
+    NotebookListChanges::shared().announceUpdate(fromPane ? poster_ : nullptr);
 }

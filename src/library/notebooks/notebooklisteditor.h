@@ -10,7 +10,7 @@ class UserDefaults;
 // The edits of the notebook preferences on `DiarySaveDestinations`: create, rename,
 // delete, reorder and bind to a folder. Every edit reads the whole list, changes it
 // and writes it back at once, then tells the main window (and whoever else lists
-// notebooks) through the notifications below, posted with `poster` as object.
+// notebooks) through NotebookListChanges, with `poster` as the one who changed it.
 class NotebookListEditor : public QObject
 {
     Q_OBJECT
@@ -56,7 +56,6 @@ public:
 
 private:
     void store(const QList<NotebookRecord> &records);
-    void post(const char *name, QObject *object);
 
     UserDefaults &defaults_;
     QObject *poster_;

@@ -1,13 +1,12 @@
 #include "library/notebooks/notebookspane.h"
 
-#include "library/librarynotifications.h"
 #include "library/notebooks/iconwell.h"
 #include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebooklisteditor.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/firstrunsetup.h"
 #include "platform/bundle.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windowgeometry.h"
@@ -92,13 +91,13 @@ void NotebooksPane::setUp()
 
     // Another notebook pane (the preferences' or the main window's "+") changed the
     // list: show it as it is now, so that no one edits a notebook already changed.
-    for (const char *name :
-         {NotebookListUpdatedNotification, NotebookListOrderUpdatedNotification})
-        NotificationCenter::defaultCenter().addObserver(this, QLatin1String(name),
-                                                        [this](const Notification &notification) {
-                                                            if (notification.object != this)
-                                                                followOtherChange();
-                                                        });
+    const auto followOthers = [this](QObject *by) {
+        if (by != this)
+            followOtherChange();
+    };
+    connect(&NotebookListChanges::shared(), &NotebookListChanges::updated, this, followOthers);
+    connect(&NotebookListChanges::shared(), &NotebookListChanges::orderUpdated, this,
+            followOthers);
     // A rename being typed is not thrown away: the list follows once it is done.
     connect(table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         if (reloadPending_)
@@ -430,16 +429,12 @@ void NotebooksPane::dragDropIconAdded()
 
 void NotebooksPane::showBookHelp()
 {
-    NotificationCenter::defaultCenter().post(
-        QLatin1String(helpRequestNotification), nullptr,
-        {{QStringLiteral("helpfile"), QStringLiteral("BooksOrganize")}});
+    HelpRequest::askForPage(QStringLiteral("BooksOrganize"));
 }
 
 void NotebooksPane::showIconHelp()
 {
-    NotificationCenter::defaultCenter().post(
-        QLatin1String(helpRequestNotification), nullptr,
-        {{QStringLiteral("helpfile"), QStringLiteral("BooksIcons")}});
+    HelpRequest::askForPage(QStringLiteral("BooksIcons"));
 }
 
 void NotebooksPane::dropRow(int from, int to)

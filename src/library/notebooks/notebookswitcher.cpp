@@ -1,9 +1,7 @@
 #include "library/notebooks/notebookswitcher.h"
 
-#include "library/librarynotifications.h"
 #include "library/notebooks/notebookicon.h"
 #include "library/notebooks/notebookstore.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "shared/window/alerthelper.h"
 
@@ -83,8 +81,7 @@ void NotebookSwitcher::switchTo(const std::function<int()> &chosenIndex,
     hooks_.showNotebook(index);
     if (selectInSidebar)
         showInSidebar(index);
-    NotificationCenter::defaultCenter().post(QLatin1String(NotebookSelectedNotification),
-                                             parent());
+    Q_EMIT notebookSelected();
     hooks_.restoreSelection();
 }
 

@@ -41,13 +41,17 @@ public:
     QSize sidebarImageSize() const { return imageSize_; }
 
     // Switches to the notebook chosen in the pop-up. From anywhere but the pop-up
-    // itself (a notification, the start) an out-of-range choice means the first.
+    // itself (the preferences, the start) an out-of-range choice means the first.
     void selectFromPopup(QObject *sender);
     // Switches to the notebook of the sidebar's button.
     void sideBarDidSelectButton(NotebookSidebar *sideBar, int row) override;
     // Turns on the notebook's sidebar button; a notebook past the strip's buttons
     // gets an extra last one.
     void showInSidebar(int index);
+
+Q_SIGNALS:
+    // The user switched to another notebook, shown by then.
+    void notebookSelected();
 
 private:
     void switchTo(const std::function<int()> &chosenIndex, const std::function<void()> &revert,

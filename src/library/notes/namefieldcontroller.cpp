@@ -2,7 +2,6 @@
 
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
-#include "library/librarynotifications.h"
 #include "library/notelist/contentsearch.h"
 #include "library/notelist/notelistmodel.h"
 #include "library/notelist/notesearch.h"
@@ -10,7 +9,6 @@
 #include "library/notes/notefileoperations.h"
 #include "library/notes/notesession.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 
@@ -84,17 +82,14 @@ NameFieldController::NameFieldController(UserDefaults &defaults, NoteSession &se
     // Tab goes on from a title to its text.
     QWidget::setTabOrder(widgets_.nameField, widgets_.editor);
 
-    // Another notebook: a search still running for the last one is stopped. (Hits
-    // arriving for a list that was replaced otherwise are dropped when they come.)
-    NotificationCenter::defaultCenter().addObserver(
-        this, QLatin1String(NotebookSelectedNotification),
-        [this](const Notification &) { leaveSearch(); });
     ResponderChain::addWindowResponder(widgets_.window, this);
 }
 
-NameFieldController::~NameFieldController()
+NameFieldController::~NameFieldController() = default;
+
+void NameFieldController::notebookSelected()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    leaveSearch();
 }
 
 QString NameFieldController::removingForbiddenCharacters(const QString &text)
@@ -338,9 +333,7 @@ void NameFieldController::unlockSearchResults(QObject *)
 
 void NameFieldController::setupAttachmentNotification()
 {
-    NotificationCenter::defaultCenter().post(
-        QLatin1String(CurrentNoteTitleChangedNotification), widgets_.window,
-        {{QStringLiteral("NewDateString"), widgets_.nameField->text()}});
+    Q_EMIT currentNoteTitleChanged(widgets_.nameField->text());
 }
 
 void NameFieldController::activateSearchbar(QObject *)

@@ -112,14 +112,21 @@ public Q_SLOTS:
     // Leaves the search hits: lists the whole notebook again, selecting the note
     // whose title is in the field.
     void unlockSearchResults(QObject *sender = nullptr);
-    // Posts CurrentNoteTitleChangedNotification with the field's text.
+    // Announces the field's text as the current note's title.
     void setupAttachmentNotification();
+    // Another notebook: a search still running for the last one is stopped. (Hits
+    // arriving for a list that was replaced otherwise are dropped when they come.)
+    void notebookSelected();
 
     // Keyboard focus: the name field (its text selected), the editor, the note
     // list (selecting the first note when none is selected).
     void activateSearchbar(QObject *sender = nullptr);
     void activateTexteditor(QObject *sender = nullptr);
     void activateNotesTable(QObject *sender = nullptr);
+
+Q_SIGNALS:
+    // The current note's title, as the field shows it (setupAttachmentNotification).
+    void currentNoteTitleChanged(const QString &title);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,6 @@
 #include "library/preview/previewcontroller.h"
 
-#include "documents/documentnotifications.h"
+#include "documents/stylesheetchoice.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
 #include "editor/editorsettingkeys.h"
@@ -17,7 +17,6 @@
 #include "library/preview/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windowgeometry.h"
@@ -94,9 +93,8 @@ PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widg
         updatingLabel_->raise();
     });
 
-    NotificationCenter::defaultCenter().addObserver(
-        this, QLatin1String(CSSStyleChangePerformReload),
-        [this](const Notification &) { reloadPreviewWithNewCSSStyle(); });
+    connect(&StyleSheetChoice::shared(), &StyleSheetChoice::changed, this,
+            [this] { reloadPreviewWithNewCSSStyle(); });
     for (const char *countingKey : {"Text_Stats_Count_Whitespaces", "Text_Stats_Count_Newlines",
                                     "Text_Stats_Threat_Chars_As_Words"})
         defaults_.observe(this, QLatin1String(countingKey), [this] { updateWordAndCharCounter(); });
@@ -107,7 +105,7 @@ PreviewController::~PreviewController()
 {
     if (parkedView_ && parkedView_->parent() == nullptr)
         delete parkedView_;
-    NotificationCenter::defaultCenter().removeObserver(this);
+    disconnect(&StyleSheetChoice::shared(), nullptr, this, nullptr);
 }
 
 bool PreviewController::previewIsShown() const

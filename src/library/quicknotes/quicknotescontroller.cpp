@@ -2,13 +2,11 @@
 
 #include "editor/editorview.h"
 #include "editor/responderchain.h"
-#include "library/librarynotifications.h"
 #include "library/quicknotes/quicknotesfile.h"
 #include "library/quicknotes/quicknotesheet.h"
 #include "library/quicknotes/quicknotesmodel.h"
 #include "library/quicknotes/quicknotespane.h"
 #include "library/quicknotes/webnoterequest.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/alerthelper.h"
@@ -109,9 +107,6 @@ QuickNotesController::QuickNotesController(UserDefaults &defaults, const Widgets
             [this] { selectionChanged(); });
     fillContextMenu();
 
-    NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(NotebookSelectedNotification),
-        [this](const Notification &) { notebookChangedReloadNotes(); });
     if (widgets_.window)
         ResponderChain::addWindowResponder(widgets_.window, this);
 

@@ -26,8 +26,8 @@ class UserDefaults;
 // the toolbar button that shows and hides it, the add and edit sheets, inserting
 // notes into the editor, filing notes from the tray's capture pane and web notes
 // arriving from a browser. It follows the current notebook through
-// NotebookSelectedNotification and answers its menu commands as a
-// responder of the window.
+// notebookChangedReloadNotes (the main window's notebookSelected) and answers its
+// menu commands as a responder of the window.
 class QuickNotesController : public QObject
 {
     Q_OBJECT

@@ -1,13 +1,11 @@
 #include "library/windows/fullscreenhandover.h"
 
 #include "editor/changedspan.h"
-#include "editor/editornotifications.h"
 #include "editor/fullscreeneditor.h"
 #include "editor/fullscreenwindow.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/notes/notesession.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/questionbar.h"
@@ -159,6 +157,8 @@ void FullScreenHandOver::open()
 
     mode_->showFullScreenOnDemand(lastMainText_, editor->selectedRange(), editor);
     editor->setReadOnly(true);
+    if (FullScreenEditor *fullScreen = mode_->editor())
+        connect(fullScreen, &FullScreenEditor::syncDue, this, &FullScreenHandOver::syncDue);
     if (FullScreenEditor *fullScreen = mode_->editor(); fullScreen && parts_.session) {
         // Text typed in full screen is saved a second after the typing stops, as in
         // the main editor: the save takes the text from the mode.

@@ -47,6 +47,9 @@ public:
     FullScreenHandOver(UserDefaults &defaults, const Parts &parts, QObject *parent = nullptr);
     ~FullScreenHandOver() override;
 
+    // How many connections a signal has (SIGNAL(syncDue()), ...).
+    using QObject::receivers;
+
     // The mode of the last opening; null before the first.
     FullScreenMode *mode() const { return mode_; }
     QToolButton *toolbarButton() const { return button_; }
@@ -64,6 +67,8 @@ Q_SIGNALS:
     // The text came back from full screen changed: the note is to be saved after its
     // pause.
     void textChangedShouldBeSaved();
+    // The full-screen editor's text is to be pulled now (FullScreenEditor::syncDue).
+    void syncDue();
 
 public Q_SLOTS:
     // Opens the mode, or closes it when it is open.

@@ -2,7 +2,6 @@
 
 #include "editor/batchreplacepanel.h"
 #include "editor/changedspan.h"
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/fullscreenwindow.h"
 #include "editor/lineendings.h"
@@ -11,12 +10,12 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 
-#include "documents/documentnotifications.h"
 #include "documents/workfolder.h"
 #include "library/attachments/attachmentcontroller.h"
-#include "library/librarynotifications.h"
+#include "library/librarysettings.h"
 #include "library/notelist/notebookfolderwatcher.h"
 #include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/notebookswitcher.h"
@@ -46,7 +45,6 @@
 #include "platform/window/closekeys.h"
 #include "platform/delayedperform.h"
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windowgeometry.h"
@@ -78,11 +76,6 @@ namespace {
 QString localized(const char *key)
 {
     return StringsTable::text(QStringLiteral("Localizable"), QLatin1String(key));
-}
-
-QString key(const char *name)
-{
-    return QLatin1String(name);
 }
 
 // The colour-label pop-up's items: label order none, red, orange, yellow, green,
@@ -144,7 +137,8 @@ MainWindow::MainWindow(UserDefaults &defaults, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    disconnect(&NotebookListChanges::shared(), nullptr, this, nullptr);
+    disconnect(&LibrarySettings::shared(), nullptr, this, nullptr);
     // The note windows go while the note they may be views of is still whole.
     delete noteWindows_;
     noteWindows_ = nullptr;
@@ -191,7 +185,7 @@ void MainWindow::init()
     noteList_->setNoteLetGo([this] {
         ui->noteNameField->clear();
         showNoEntrySelected();
-        postCurrentNoteTitle();
+        announceCurrentNoteTitle();
     });
     connect(noteList_, &NoteListController::rowChosen, this,
             [this](int row) { showNoteOfRow(row); });
@@ -332,6 +326,17 @@ void MainWindow::init()
     });
     connect(quickNotes_, &QuickNotesController::webNoteAsked, this,
             &MainWindow::askWebNoteInView);
+    // Another notebook: a name search still running for the last one stops, and the
+    // quick notes list the new one's.
+    connect(this, &MainWindow::notebookSelected, nameField_,
+            &NameFieldController::notebookSelected);
+    connect(this, &MainWindow::notebookSelected, quickNotes_,
+            &QuickNotesController::notebookChangedReloadNotes);
+    connect(switcher_, &NotebookSwitcher::notebookSelected, this, &MainWindow::notebookSelected);
+    connect(nameField_, &NameFieldController::currentNoteTitleChanged, this,
+            &MainWindow::currentNoteTitleChanged);
+    connect(this, &MainWindow::currentNoteTitleChanged, attachments_,
+            &AttachmentController::receiveNewDate);
     connect(quickNotes_->webNoteBar(), &QuestionBar::answered, this, [this] {
         if (webNoteViewBar_)
             webNoteViewBar_->deleteLater();
@@ -393,6 +398,7 @@ void MainWindow::init()
             &MainWindow::textHasChangedAndShouldBeSaved);
     connect(fullScreen_, &FullScreenHandOver::textChangedShouldBeSaved, this,
             &MainWindow::textHasChangedAndShouldBeSaved);
+    connect(fullScreen_, &FullScreenHandOver::syncDue, this, &MainWindow::fullscreenSync);
     setFullScreenSource([this]() -> std::optional<FullScreenTextData> {
         if (const std::optional<FullScreenMode::TextData> data = fullScreen_->textData())
             return FullScreenTextData{data->text, data->position};
@@ -468,7 +474,7 @@ void MainWindow::setUp()
         menuBar()->insertMenu(help, appearanceMenu_);
     }
 
-    registerObservers();
+    followAnnouncements();
     // A chosen interpreter is tried in the background: the window does not wait.
     EngineSettingsCheck::performCheckInBackground(this);
     // What the program left half done when it was killed (a copy or move of a note,
@@ -525,26 +531,29 @@ void MainWindow::setVisible(bool visible)
     QMainWindow::setVisible(visible);
 }
 
-void MainWindow::registerObservers()
+void MainWindow::followAnnouncements()
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    auto on = [&](const char *name, std::function<void()> handler) {
-        center.addObserver(this, key(name), [handler](const Notification &) { handler(); });
-    };
-    on(NotebookListUpdatedNotification, [this] { notebookMenuInitFromNotification(); });
-    on(NotebookListOrderUpdatedNotification, [this] { notebookMenuInitOrderFromNotification(); });
-    // An export reads the files: every view of a note writes what it holds first.
-    on(ExportWillReadNotesNotification, [this] {
-        session_->flush();
-        if (noteWindows_)
-            noteWindows_->saveAll();
-    });
-    on(ReloadNotesOfSelectedNotebookNotification, [this] { noteList_->relistNotebook(); });
-    on(UpdateSetExternalEditor, [this] { updateEditInPulldownWithExternalApp(); });
-    on(SaveLastStateNotification, [this] { saveLastState(); });
-    on(SyncFULLScreenText, [this] { fullscreenSync(); });
-    center.addObserver(this, key(setupSidebarNotification),
-                       [this](const Notification &) { switcher_->selectFromPopup(nullptr); });
+    const NotebookListChanges &notebooks = NotebookListChanges::shared();
+    connect(&notebooks, &NotebookListChanges::updated, this,
+            [this] { followNotebookListUpdate(); });
+    connect(&notebooks, &NotebookListChanges::orderUpdated, this,
+            [this] { followNotebookListReorder(); });
+    const LibrarySettings &library = LibrarySettings::shared();
+    connect(&library, &LibrarySettings::notesListingChanged, this,
+            [this] { noteList_->relistNotebook(); });
+    connect(&library, &LibrarySettings::notebooksListingChanged, this,
+            &MainWindow::notebookSelected);
+    connect(&library, &LibrarySettings::sidebarChanged, this,
+            [this] { switcher_->selectFromPopup(nullptr); });
+    connect(&library, &LibrarySettings::editInApplicationChanged, this,
+            [this] { updateEditInPulldownWithExternalApp(); });
+}
+
+void MainWindow::writeNotesBeforeExport()
+{
+    session_->flush();
+    if (noteWindows_)
+        noteWindows_->saveAll();
 }
 
 void MainWindow::setUpColorLabelPopup()
@@ -747,14 +756,13 @@ void MainWindow::notebookMenuInit()
     if (store_->currentIndex() >= 0)
         selection = store_->currentIndex();
     popup->setCurrentIndex(records.isEmpty() ? -1 : selection);
-    NotificationCenter::defaultCenter().post(key(NotebookSelectedNotification), this);
+    Q_EMIT notebookSelected();
     setupNotebookWindowTitleForSelection(selection);
-    NotificationCenter::defaultCenter().post(key(ReloadNotesOfSelectedNotebookNotification),
-                                             this);
+    noteList_->relistNotebook();
     ui->scrollViewNavigationBar->update();
 }
 
-void MainWindow::notebookMenuInitFromNotification()
+void MainWindow::followNotebookListUpdate()
 {
     if (ui->notebookPopup->count() > store_->count())
         switcher_->selectFromPopup(nullptr);
@@ -762,7 +770,7 @@ void MainWindow::notebookMenuInitFromNotification()
                             [this] { notebookMenuInit(); });
 }
 
-void MainWindow::notebookMenuInitOrderFromNotification()
+void MainWindow::followNotebookListReorder()
 {
     QComboBox *popup = ui->notebookPopup;
     const int index = NotebookStore::indexAfterReorder(store_->records(), popup->currentText(),
@@ -786,11 +794,9 @@ void MainWindow::setupNotebookWindowTitleForSelection(int index)
 
 // ---------------------------------------------------------------- note list
 
-void MainWindow::postCurrentNoteTitle()
+void MainWindow::announceCurrentNoteTitle()
 {
-    NotificationCenter::defaultCenter().post(
-        key(CurrentNoteTitleChangedNotification), this,
-        {{QStringLiteral("NewDateString"), ui->noteNameField->text()}});
+    Q_EMIT currentNoteTitleChanged(ui->noteNameField->text());
 }
 
 void MainWindow::showNoEntrySelected()
@@ -926,7 +932,7 @@ void MainWindow::showNoteOfRow(int row)
         showNote(loaded.text, loaded.caret, loaded.editable);
     const int popupIndex = ui->colorLabelTagPopupButton->findData(loaded.label);
     ui->colorLabelTagPopupButton->setCurrentIndex(popupIndex < 0 ? 0 : popupIndex);
-    postCurrentNoteTitle();
+    announceCurrentNoteTitle();
 }
 
 void MainWindow::textHasChangedAndShouldBeSaved()
@@ -957,7 +963,7 @@ void MainWindow::windowDidBecomeMain()
     else
         noteList_->reformat();
     folderWatcher_->windowBecameActive();
-    postCurrentNoteTitle();
+    announceCurrentNoteTitle();
 }
 
 void MainWindow::changeEvent(QEvent *event)

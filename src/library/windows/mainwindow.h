@@ -32,8 +32,8 @@ class UserDefaults;
 // The main window and the hub of the note library. It is a coordinator: the
 // notebooks live in NotebookStore and are switched by NotebookSwitcher, the note
 // list in NoteListController, the loaded note and its saving in NoteSession; this
-// class connects them to the widgets of its form and to the notifications of the
-// rest of the program.
+// class connects them to the widgets of its form and to the signals of the rest of
+// the program.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -126,10 +126,22 @@ public Q_SLOTS:
     void windowDidResignMain();
     // The full-screen mode hands its text back.
     void fullscreenSync();
+    // The program quits: the shown notebook and note are stored for the next start.
+    void saveLastState();
+    // An export is about to read the notes: every view of a note writes what it
+    // holds first, so that its last keystrokes are exported too.
+    void writeNotesBeforeExport();
 
     // While the first-run panel is up the window has nothing to show: a request to
     // show it (a later launch asking us forward) brings the panel forward instead.
     void setVisible(bool visible) override;
+
+Q_SIGNALS:
+    // Another notebook was selected (or the preferences changed how notebooks are
+    // listed): its quick notes are listed anew and a name search stops.
+    void notebookSelected();
+    // The note shown changed, or its title did; "" when none is shown.
+    void currentNoteTitleChanged(const QString &title);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -141,18 +153,17 @@ private:
     void showWindowTitlebar();
     void hideWindowTitleBar();
     bool isDarkMode() const;
-    void saveLastState();
     void rememberLastSelection();
     void loadRememberedLastSelection();
     void updateEditInPulldownWithExternalApp();
     void restoreLastNotebookAndNote();
     void notebookMenuInit();
-    void notebookMenuInitFromNotification();
-    void notebookMenuInitOrderFromNotification();
+    void followNotebookListUpdate();
+    void followNotebookListReorder();
     void setupNotebookWindowTitleForSelection(int index);
     void showNoteOfRow(int row);
     void textHasChangedAndShouldBeSaved();
-    void registerObservers();
+    void followAnnouncements();
     void setUpColorLabelPopup();
     void showNoEntrySelected();
     // `awaited`: the text read in the background for the note awaitNote() made room for.
@@ -166,7 +177,7 @@ private:
     QWidget *noteViewWithTheKeys() const;
     void askWebNoteInView(const QuestionBar::Question &question);
     void editInChosen(int index);
-    void postCurrentNoteTitle();
+    void announceCurrentNoteTitle();
 
     std::unique_ptr<Ui::MainWindow> ui;
     UserDefaults &defaults_;

@@ -6,8 +6,8 @@
 #include "editor/documenttext.h"
 #include "editor/editorappearance.h"
 #include "editor/editordocumentlayout.h"
-#include "editor/editornotifications.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/editorsettings.h"
 #include "editor/lineendings.h"
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
@@ -17,7 +17,6 @@
 #include "library/windows/noteowner.h"
 #include "platform/backgroundwork.h"
 #include "platform/window/closekeys.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windowgeometry.h"
@@ -100,9 +99,8 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     textView_->setFrameShape(QFrame::NoFrame);
     // The note in the editor's letters, at the editor's size, as they change.
     textView_->setFont(EditorAppearance(defaults_).font());
-    NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(TextViewAttributesChangedNotification),
-        [this](const Notification &) { textView_->setFont(EditorAppearance(defaults_).font()); });
+    connect(&EditorSettings::shared(), &EditorSettings::layoutChanged, this,
+            [this] { textView_->setFont(EditorAppearance(defaults_).font()); });
     bar_ = new QuestionBar(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

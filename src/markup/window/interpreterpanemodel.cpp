@@ -6,10 +6,10 @@
 #include "markup/platformpolicy.h"
 #include "platform/bundle.h"
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/workspace.h"
+#include "shared/helprequest.h"
 #include "shared/window/alerthelper.h"
 #include "shared/sandboxaccess.h"
 
@@ -212,7 +212,5 @@ void InterpreterPaneModel::selectPHPBinary(const QString &chosenPath)
 
 void InterpreterPaneModel::showPHPInterpreterHelp()
 {
-    NotificationCenter::defaultCenter().post(
-        QLatin1String(helpNotificationName), nullptr,
-        {{QLatin1String(helpFileKey), QLatin1String(helpPageName)}});
+    HelpRequest::askForPage(QLatin1String(helpPageName));
 }

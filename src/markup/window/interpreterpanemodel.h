@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shared/helprequest.h"
 #include <QObject>
 #include <QString>
 
@@ -16,11 +15,9 @@ class InterpreterPaneModel : public QObject
 public:
     enum class Box { Custom, Compiled, Standard, Builtin };
 
-    // The name of the help page about custom interpreters, and the notification that
-    // asks the application to show a help page ("helpfile" = page name).
+    // The name of the help page about custom interpreters (asked for through
+    // HelpRequest).
     static constexpr const char *helpPageName = "CustomPHPInterpreter";
-    static constexpr const char *helpNotificationName = helpRequestNotification;
-    static constexpr const char *helpFileKey = HelpRequestFileKey;
     // Shown in the message field when the interpreter printed no version line.
     static QString cannotCommunicateMessage();
 

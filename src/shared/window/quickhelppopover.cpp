@@ -1,7 +1,6 @@
 #include "shared/window/quickhelppopover.h"
 
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "shared/helprequest.h"
 #include "shared/language.h"
@@ -146,8 +145,6 @@ void QuickHelpPopover::showHelpPopover(QWidget *sender)
 
 void QuickHelpPopover::showDetailHelp()
 {
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(helpRequestNotification), nullptr,
-        {{QString::fromLatin1(HelpRequestFileKey), currentItem_.detail}});
+    HelpRequest::askForPage(currentItem_.detail);
     close();
 }

@@ -2,9 +2,7 @@
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentpane.h"
 #include "library/attachments/attachmentpreviewpanel.h"
-#include "library/librarynotifications.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -113,8 +111,7 @@ protected:
 
     void showNote(const QString &title)
     {
-        NotificationCenter::defaultCenter().post(CurrentNoteTitleChangedNotification, nullptr,
-                                                 {{"NewDateString", title}});
+        controller->receiveNewDate(title);
     }
 
     QTemporaryDir dir;

@@ -1,5 +1,4 @@
 #include "library/attachments/attachmentfoldermodel.h"
-#include "library/librarynotifications.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"

@@ -1,5 +1,5 @@
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebooklisteditor.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
 
@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// What NotebookListChanges told, in order: the signal and the pane that changed the list.
+struct ListChange
+{
+    QString name;
+    QObject *object = nullptr;
+};
 
 // Four notebooks A to D; A and B have folders, C and D none.
 class NotebookListEditorTest : public testing::Test
@@ -29,11 +36,14 @@ protected:
             records.append(record);
         }
         defaults().setObject(records, "DiarySaveDestinations");
-        for (const char *name :
-             {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification"}) {
-            NotificationCenter::defaultCenter().addObserver(
-                &observer, name, [this](const Notification &n) { posted.append(n); });
-        }
+        const NotebookListChanges &changes = NotebookListChanges::shared();
+        QObject::connect(&changes, &NotebookListChanges::updated, &observer, [this](QObject *by) {
+            posted.append({"updated", by});
+        });
+        QObject::connect(&changes, &NotebookListChanges::orderUpdated, &observer,
+                         [this](QObject *by) {
+                             posted.append({"orderUpdated", by});
+                         });
     }
     void TearDown() override { UserDefaults::resetStandardForTesting(); }
 
@@ -43,7 +53,7 @@ protected:
     QTemporaryDir dir;
     QObject pane;
     QObject observer;
-    QList<Notification> posted;
+    QList<ListChange> posted;
     NotebookListEditor editor{UserDefaults::standard(), &pane};
 };
 
@@ -103,7 +113,7 @@ TEST_F(NotebookListEditorTest, RenameKeepsNamesUnique)
     EXPECT_EQ(editor.rename(0, "b"), R::Renamed);
     EXPECT_EQ(names(), (QStringList{"b", "B", "C", "D"}));
     ASSERT_EQ(posted.size(), 2);
-    EXPECT_EQ(posted.at(1).name, "NotebookListUpdatedNotification");
+    EXPECT_EQ(posted.at(1).name, "updated");
     EXPECT_EQ(posted.at(1).object, &pane);
 
     // Without a folder: stored, not yet announced; the folder comes next.
@@ -144,7 +154,7 @@ TEST_F(NotebookListEditorTest, ReorderLandsAtOrJustAboveTheDropRow)
         EXPECT_EQ(editor.moveRow(c.from, c.to), c.landed) << c.from << "->" << c.to;
         EXPECT_EQ(names(), c.order) << c.from << "->" << c.to;
         ASSERT_EQ(posted.size(), 1);
-        EXPECT_EQ(posted.at(0).name, "NotebookListOrderUpdatedNotification");
+        EXPECT_EQ(posted.at(0).name, "orderUpdated");
     }
     posted.clear();
     EXPECT_EQ(editor.moveRow(4, 0), -1);
@@ -163,7 +173,7 @@ TEST_F(NotebookListEditorTest, AChosenFolderIsRecordedWithItsBookmark)
                   .toLocalFile(),
               dir.filePath("New"));
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted.at(0).name, "NotebookListUpdatedNotification");
+    EXPECT_EQ(posted.at(0).name, "updated");
 
     // A folder that cannot be recorded changes nothing.
     const QVariant before = defaults().object("DiarySaveDestinations");

@@ -1,9 +1,10 @@
 #include "library/notebooks/iconwell.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/windows/mainwindow.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
+#include "shared/helprequest.h"
 #include "shared/sandboxaccess.h"
 
 #include "support/testsupport.h"
@@ -28,6 +29,15 @@
 
 namespace {
 
+// What NotebookListChanges and HelpRequest were told, in order: the signal, the pane
+// that changed the list, the help page asked for.
+struct PaneAnnouncement
+{
+    QString name;
+    QObject *object = nullptr;
+    QString page;
+};
+
 // Two notebooks with folders (Journal, Work) shown in the pane.
 class FoldersPreferencesTest : public testing::Test
 {
@@ -47,12 +57,15 @@ protected:
         QDir().mkpath(dir.filePath("Documents"));
         QDir().mkpath(dir.filePath("Ideas"));
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
-        for (const char *name :
-             {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification",
-              "Quendra_Help_Viewer_Open_File"}) {
-            NotificationCenter::defaultCenter().addObserver(
-                &observer, name, [this](const Notification &n) { posted.append(n); });
-        }
+        const NotebookListChanges &changes = NotebookListChanges::shared();
+        QObject::connect(&changes, &NotebookListChanges::updated, &observer,
+                         [this](QObject *by) { posted.append({"updated", by}); });
+        QObject::connect(&changes, &NotebookListChanges::orderUpdated, &observer,
+                         [this](QObject *by) { posted.append({"orderUpdated", by}); });
+        QObject::connect(&HelpRequest::shared(), &HelpRequest::pageAsked, &observer,
+                         [this](const QString &page) {
+                             posted.append({"pageAsked", nullptr, page});
+                         });
         pane = std::make_unique<NotebooksPane>();
         pane->setFolderChooser([this](QWidget *, const QString &, const QString &) {
             ++folderAsked;
@@ -88,7 +101,7 @@ protected:
 
     QTemporaryDir dir;
     QObject observer;
-    QList<Notification> posted;
+    QList<PaneAnnouncement> posted;
     ScriptedAlertPresenter alerts;
     std::unique_ptr<NotebooksPane> pane;
     QString folderAnswer;
@@ -124,7 +137,7 @@ TEST_F(FoldersPreferencesTest, ANewNotebookIsNamedThenGivenItsFolder)
     EXPECT_FALSE(stored(2).value("DiarySecURL").toByteArray().isEmpty());
     EXPECT_EQ(table()->item(2, 1)->text(), dir.filePath("Ideas"));
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted.at(0).name, "NotebookListUpdatedNotification");
+    EXPECT_EQ(posted.at(0).name, "updated");
     EXPECT_EQ(posted.at(0).object, pane.get());
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
@@ -208,7 +221,7 @@ TEST_F(FoldersPreferencesTest, DroppingARowReordersAndAnnounces)
     EXPECT_EQ(shownNames(), (QStringList{"Work", "Journal"}));
     EXPECT_EQ(stored(0).value("DiaryName").toString(), "Work");
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted.at(0).name, "NotebookListOrderUpdatedNotification");
+    EXPECT_EQ(posted.at(0).name, "orderUpdated");
     EXPECT_EQ(pane->selectedRow(), 0);
 }
 
@@ -219,8 +232,8 @@ TEST_F(FoldersPreferencesTest, HelpButtonsAskForTheirPages)
     QTest::mouseClick(pane->preferenceView()->findChild<QWidget *>("iconHelpButton"),
                       Qt::LeftButton);
     ASSERT_EQ(posted.size(), 2);
-    EXPECT_EQ(posted.at(0).userInfo.value("helpfile").toString(), "BooksOrganize");
-    EXPECT_EQ(posted.at(1).userInfo.value("helpfile").toString(), "BooksIcons");
+    EXPECT_EQ(posted.at(0).page, "BooksOrganize");
+    EXPECT_EQ(posted.at(1).page, "BooksIcons");
     EXPECT_EQ(posted.at(0).object, nullptr);
 }
 
@@ -280,7 +293,7 @@ TEST_F(FoldersPreferencesTest, BrowserPicksCountOnceTheBrowserWasActive)
     EXPECT_LE(QImageReader(icon).size().width(), 200);
     EXPECT_FALSE(pane->notebookIconWell()->image().isNull());
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted.at(0).name, "NotebookListUpdatedNotification");
+    EXPECT_EQ(posted.at(0).name, "updated");
 }
 
 TEST_F(FoldersPreferencesTest, SortingAutomaticallyHasItsBox)

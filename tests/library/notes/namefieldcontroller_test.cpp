@@ -1,7 +1,6 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
-#include "library/librarynotifications.h"
 #include "library/notebooks/notebooksidebar.h"
 #include "library/notebooks/sidebarbutton.h"
 #include "library/notelist/contentsearch.h"
@@ -13,7 +12,6 @@
 #include "library/windows/mainwindow.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/library/writegate.h"
@@ -398,17 +396,14 @@ TEST_F(NameFieldTest, TypingPostsTheTitleForTheAttachmentsOnceItPauses)
     open();
     QStringList titles;
     QObject observer;
-    NotificationCenter::defaultCenter().addObserver(
-        &observer, QLatin1String(CurrentNoteTitleChangedNotification), [&titles](const Notification &note) {
-            titles << note.userInfo.value("NewDateString").toString();
-        });
+    QObject::connect(&nameField(), &NameFieldController::currentNoteTitleChanged, &observer,
+                     [&titles](const QString &title) { titles << title; });
     clock = std::make_unique<DelayedPerform::ManualClock>();
     typeInName("Diar");
     clock->advance(NameFieldController::attachmentNoticeDelayMs - 1);
     EXPECT_TRUE(titles.isEmpty());
     clock->advance(1);
     EXPECT_EQ(titles, QStringList{"Diar"});
-    NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
 TEST_F(NameFieldTest, PackagesAreFoundByTitleAndByAnyFileInside)

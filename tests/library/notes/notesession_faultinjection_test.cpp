@@ -9,7 +9,6 @@
 #include "library/notes/notefileoperations.h"
 #include "library/notes/notesession.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "shared/window/questionbar.h"
 #include "support/library/mainwindowfixture.h"
@@ -281,10 +280,7 @@ TEST_F(WorstTimingTest, ASwitchRightAfterAKeystrokeKeepsIt)
     const Case cases[] = {
         {"row click", [](WorstTimingTest &t) { t.selectRow(2); }},
         {"next note", [](WorstTimingTest &t) { t.window->noteList().selectNextItemInTable(); }},
-        {"quit",
-         [](WorstTimingTest &) {
-             NotificationCenter::defaultCenter().post("SaveLastStateNotification");
-         }},
+        {"quit", [](WorstTimingTest &t) { t.window->saveLastState(); }},
         {"window closed", [](WorstTimingTest &t) { t.window->close(); }},
     };
     for (const Case &c : cases) {

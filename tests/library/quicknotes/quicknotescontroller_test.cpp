@@ -1,12 +1,10 @@
 #include "editor/editorview.h"
-#include "library/librarynotifications.h"
 #include "library/quicknotes/quicknotescontroller.h"
 #include "library/quicknotes/quicknotesfile.h"
 #include "library/quicknotes/quicknotesheet.h"
 #include "library/quicknotes/quicknotesmodel.h"
 #include "library/quicknotes/quicknotespane.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -98,8 +96,7 @@ protected:
     void show(const QString &notebook)
     {
         current = notebook;
-        NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(NotebookSelectedNotification));
+        controller->notebookChangedReloadNotes();
     }
     QuickNotesModel &model() { return controller->model(); }
 

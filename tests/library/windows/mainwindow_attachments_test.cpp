@@ -2,12 +2,10 @@
 #include "library/attachments/attachmentcontroller.h"
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentpane.h"
-#include "library/librarynotifications.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notelist/notelistmodel.h"
 #include "library/windows/mainwindow.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
@@ -92,10 +90,9 @@ TEST_F(MainWindowAttachmentsTest, ATypedTitleThatLeavesTheNotebookEmptiesAndDisa
     AttachmentFolderModel &model = w.attachments().model();
     ASSERT_EQ(model.attachments(), QStringList{"map.png"});
 
-    // What the name field posts when typing pauses.
+    // What the name field announces when typing pauses.
     for (const char *typed : {"..", "."}) {
-        NotificationCenter::defaultCenter().post(CurrentNoteTitleChangedNotification, &w,
-                                                 {{"NewDateString", typed}});
+        Q_EMIT w.currentNoteTitleChanged(QString::fromLatin1(typed));
         EXPECT_FALSE(model.hasFolder()) << typed;
         EXPECT_TRUE(model.attachments().isEmpty()) << typed;
         EXPECT_FALSE(w.attachments().pane()->listView()->isEnabled()) << typed;

@@ -1,5 +1,5 @@
 #include "editor/noteeditor.h"
-#include "library/librarynotifications.h"
+#include "library/librarysettings.h"
 #include "library/notebooks/notebooksidebar.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/sidebarbutton.h"
@@ -13,7 +13,6 @@
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notesession.h"
 #include "library/windows/mainwindow.h"
-#include "platform/notificationcenter.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/library/writegate.h"
 #include "support/testsupport.h"
@@ -198,7 +197,7 @@ TEST_F(MainWindowNotebookListingTest, TheShownNoteStaysHighlightedAfterAListingO
     selectNote("note 2.txt");
     typeText(" more");
     WriteGate gate(&NoteListController::setBeforeListingForTesting);
-    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     ASSERT_TRUE(gate.arrived());
     writeFile(journal("A first.txt"), "first");
     typeText("!");

@@ -1,4 +1,4 @@
-#include "documents/documentnotifications.h"
+#include "documents/stylesheetchoice.h"
 #include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/markuplanguages.h"
@@ -22,7 +22,6 @@
 #include "library/preview/textstatisticspopover.h"
 #include "markup/conversiondriver.h"
 #include "platform/window/alertpresenter.h"
-#include "platform/notificationcenter.h"
 #include "platform/window/pasteboard.h"
 #include "platform/window/recordingworkspace.h"
 #include "shared/window/weblinks.h"
@@ -193,7 +192,7 @@ TEST_F(MainWindowPreviewTest, PreviewPageCarriesStyleAndAttachedImages)
     MainWindow &w = open();
     selectNote("Plain.txt");
     // The style list announces a new choice; the window renders again.
-    NotificationCenter::defaultCenter().post(QStringLiteral("CSSStyleChangePerformReload"));
+    StyleSheetChoice::shared().announce(nullptr);
     waitForRendering();
     const QString page = w.preview().lastPreviewPage();
     EXPECT_TRUE(page.contains(QStringLiteral("height:auto;}  h1{color:teal}--></style>")))
@@ -333,7 +332,7 @@ TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTex
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx typed"));
     // A new page is asked for while the first is still being made (the style sheet
     // changes), then again with more text: only the newest waits.
-    NotificationCenter::defaultCenter().post(QStringLiteral("CSSStyleChangePerformReload"));
+    StyleSheetChoice::shared().announce(nullptr);
     QTest::keyClicks(w.theEditor(), " on");
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx typed on"));
     w.previewSegment()->click();

@@ -1,9 +1,10 @@
-#include "documents/documentnotifications.h"
+#include "documents/stylesheetchoice.h"
 #include "editor/batchreplacepanel.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/librarynotifications.h"
+#include "library/librarysettings.h"
 #include "library/notebooks/notebookicon.h"
+#include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebooklisteditor.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/notebooks/notebookstore.h"
@@ -17,13 +18,13 @@
 #include "library/notes/noteactions.h"
 #include "library/notes/notecontextmenu.h"
 #include "library/notes/notesession.h"
+#include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
 #include "library/windows/swipegesture.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/fileflags.h"
-#include "platform/notificationcenter.h"
 #include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -214,7 +215,7 @@ TEST_F(MainWindowTest, LastStateRoundTrip)
         QTest::mouseClick(w.navigationView()->cellForItem(1), Qt::LeftButton);
         waitForListing();
         selectRow(0);
-        NotificationCenter::defaultCenter().post("SaveLastStateNotification");
+        w.saveLastState();
         EXPECT_EQ(defaults().integerForKey("SAVE_LAST_STATE_NOTEBOOK"), 1);
         EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Plan");
     }
@@ -351,7 +352,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     QVariantList records = defaults().arrayForKey("DiarySaveDestinations");
     records.move(1, 0);
     defaults().setObject(records, "DiarySaveDestinations");
-    NotificationCenter::defaultCenter().post(NotebookListOrderUpdatedNotification);
+    NotebookListChanges::shared().announceOrderUpdate(nullptr);
     QTest::qWaitFor([&] { return w.notebookPopup()->currentIndex() == 0; },
                     TestSupport::patienceMs);
     EXPECT_EQ(w.notebookPopup()->currentIndex(), 0);
@@ -364,7 +365,7 @@ TEST_F(MainWindowTest, NotebookChangesFromThePreferences)
     records = defaults().arrayForKey("DiarySaveDestinations");
     records.removeAt(1);
     defaults().setObject(records, "DiarySaveDestinations");
-    NotificationCenter::defaultCenter().post(NotebookListUpdatedNotification);
+    NotebookListChanges::shared().announceUpdate(nullptr);
     QTest::qWaitFor([&] { return w.notebookPopup()->count() == 2; }, TestSupport::patienceMs);
     EXPECT_EQ(w.notebookPopup()->count(), 2);
     EXPECT_EQ(w.notebooks().savePath(), dir.filePath("Work") + "/");
@@ -375,7 +376,7 @@ TEST_F(MainWindowTest, AMissingNotebookFolderIsReported)
     MainWindow &w = open();
     QDir(dir.filePath("Journal")).removeRecursively();
     const qsizetype before = alerts.requests().size();
-    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     EXPECT_EQ(alerts.requests().size(), before + 1);
     waitForListing();
     EXPECT_TRUE(listed().isEmpty());
@@ -408,12 +409,16 @@ TEST_F(MainWindowTest, ObserversOfTheWindow)
 {
     MainWindow &w = open();
     (void)w;
-    for (const char *name :
-         {"NotebookListUpdatedNotification", "NotebookListOrderUpdatedNotification",
-          "CSSStyleChangePerformReload", "ReloadNotesOfSelectedNotebookNotification",
-          "UpdateSetExternalEditor", "SaveLastStateNotification", "SyncFULLScreenText",
-          "setupSidebarNotification"})
-        EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1) << name;
+    EXPECT_EQ(StyleSheetChoice::shared().receivers(SIGNAL(changed(QObject *))), 1);
+    EXPECT_EQ(w.fullScreen().receivers(SIGNAL(syncDue())), 1);
+    const NotebookListChanges &notebooks = NotebookListChanges::shared();
+    EXPECT_EQ(notebooks.receivers(SIGNAL(updated(QObject *))), 1);
+    EXPECT_EQ(notebooks.receivers(SIGNAL(orderUpdated(QObject *))), 1);
+    const LibrarySettings &library = LibrarySettings::shared();
+    EXPECT_EQ(library.receivers(SIGNAL(notesListingChanged())), 1);
+    EXPECT_EQ(library.receivers(SIGNAL(notebooksListingChanged())), 1);
+    EXPECT_EQ(library.receivers(SIGNAL(sidebarChanged())), 1);
+    EXPECT_EQ(library.receivers(SIGNAL(editInApplicationChanged())), 1);
 }
 
 TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
@@ -429,7 +434,7 @@ TEST_F(MainWindowTest, ALockedNotebookFolderIsOfferedForUnlockingOnce)
     waitForListing();
     EXPECT_EQ(listed(), QStringList{"Plan.txt"}); // the listing goes on
     // Listed again without leaving: not asked again.
-    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     EXPECT_EQ(alerts.requests().size(), asked);
     FileFlags::setImmutable(dir.filePath("Work"), false);
 }
@@ -526,7 +531,7 @@ TEST_F(MainWindowTest, QuittingSavesTheLastSecondOfTyping)
     selectRow(2);
     typeText(" at quit");
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
-    NotificationCenter::defaultCenter().post("SaveLastStateNotification");
+    w.saveLastState();
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten at quit");
     EXPECT_EQ(defaults().stringForKey("SAVE_LAST_STATE_FILE"), "Note 10");
     typeText("!");
@@ -537,11 +542,11 @@ TEST_F(MainWindowTest, QuittingSavesTheLastSecondOfTyping)
 
 TEST_F(MainWindowTest, AnExportAboutToReadTheNotesGetsTheLastKeystroke)
 {
-    open();
+    MainWindow &w = open();
     selectRow(2);
     // No pause at all: not even the editor's own change notice is out yet.
     typeText(" for export");
-    NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
+    w.writeNotesBeforeExport();
     EXPECT_EQ(readFile(journal("Note 10.txt")), "ten for export");
 }
 
@@ -755,7 +760,7 @@ TEST_F(MainWindowTest, WhileADeletedNoteIsAskedAboutNoOtherNoteIsHighlighted)
 TEST_F(MainWindowTest, TheShownNoteStaysHighlightedWhenTheListIsBuiltAgain)
 {
     const auto relist = [] {
-        NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+        LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     };
     struct Case
     {
@@ -781,7 +786,7 @@ TEST_F(MainWindowTest, TheShownNoteStaysHighlightedWhenTheListIsBuiltAgain)
         {"slim sidebar",
          [&] {
              defaults().setBool(true, "Sidebar_IsSlim");
-             NotificationCenter::defaultCenter().post(setupSidebarNotification);
+             LibrarySettings::shared().announce(LibrarySettings::Change::Sidebar);
          }},
         {"a notebook added",
          [&] {
@@ -832,7 +837,7 @@ TEST_F(MainWindowTest, AListingWithoutTheShownNoteSavesAndLetsItGo)
     selectNote("note 2.txt");
     typeText(" saved");
     defaults().setString("md", "defaultFileExtensionForEntries");
-    NotificationCenter::defaultCenter().post(ReloadNotesOfSelectedNotebookNotification);
+    LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
     waitForListing();
     EXPECT_EQ(listed(), QStringList());
     EXPECT_FALSE(w.session().hasNote());

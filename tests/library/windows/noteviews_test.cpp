@@ -3,7 +3,6 @@
 // and the process killed right after typing. The file ends up with every edit, and
 // no question ever takes a key the user meant for the note.
 
-#include "documents/documentnotifications.h"
 #include "editor/editordefaults.h"
 #include "editor/editorview.h"
 #include "editor/fullscreeneditor.h"
@@ -25,7 +24,6 @@
 #include "markup/conversiondriver.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/windoweffects.h"
@@ -731,7 +729,7 @@ TEST_F(NoteViewsTest, AnExportGetsWhatEveryWindowHolds)
     {
         WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
         const std::jthread opener = gate.openSoon(10);
-        NotificationCenter::defaultCenter().post(QLatin1String(ExportWillReadNotesNotification));
+        w.writeNotesBeforeExport();
         EXPECT_EQ(ideaBytes(), "First words from its window");
         EXPECT_EQ(readFile(dir.filePath("Journal/Other.txt")), "Another note from the main window");
     }

@@ -1,5 +1,6 @@
 #include "editor/editorappearance.h"
 #include "editor/editordefaults.h"
+#include "editor/editorsettings.h"
 #include "library/notefile/colorlabel.h"
 #include "library/notes/notesession.h"
 #include "library/windows/noteowner.h"
@@ -8,7 +9,6 @@
 #include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
-#include "platform/notificationcenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "library/notefile/cursorpositionattribute.h"
@@ -1055,7 +1055,7 @@ TEST_P(NoteWindowTest, TheTextIsInTheEditorsFontAndSize)
     EXPECT_EQ(shown.textView()->document()->defaultFont().pointSizeF(), large.pointSizeF());
 
     UserDefaults::standard().setDouble(9, "TextViewFontSize");
-    NotificationCenter::defaultCenter().post("TextViewAttributesChangedNotification");
+    EditorSettings::shared().announce(EditorSettings::Change::Layout);
     const QFont small = EditorAppearance(UserDefaults::standard()).font();
     ASSERT_LT(small.pointSizeF(), large.pointSizeF());
     EXPECT_EQ(shown.textView()->font().pointSizeF(), small.pointSizeF());

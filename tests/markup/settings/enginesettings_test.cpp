@@ -8,7 +8,7 @@
 #include "markup/platformpolicy.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/log.h"
-#include "platform/notificationcenter.h"
+#include "shared/helprequest.h"
 #include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -445,9 +445,8 @@ TEST_F(PaneLogic, ChoosingAFileThatCannotRunOffersFileManagerAndHelp)
         RecordingWorkspace workspace;
         QObject observer;
         QStringList helpPages;
-        NotificationCenter::defaultCenter().addObserver(
-            &observer, QLatin1String(InterpreterPaneModel::helpNotificationName),
-            [&](const Notification &n) { helpPages << n.userInfo.value("helpfile").toString(); });
+        QObject::connect(&HelpRequest::shared(), &HelpRequest::pageAsked, &observer,
+                         [&](const QString &page) { helpPages << page; });
         ScriptedAlertPresenter alerts;
         alerts.queueResponse(row.answer);
         LogCapture log;
