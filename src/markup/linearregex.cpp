@@ -9,6 +9,10 @@
 
 #include <unicode/uchar.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -196,6 +200,11 @@ struct LinearRegex::Program
         bool anySecond = false;
     };
     std::vector<FirstStep> firstSteps;
+    // The code units the first sets hold, when they are a few plain characters: the
+    // search goes from one of them to the next with a vectorised scan instead of
+    // judging every character of the text (a pattern that starts with "\n" or "<"
+    // in one of several ways would otherwise look at each one).
+    std::vector<char16_t> startUnits;
 };
 
 namespace {
@@ -1159,6 +1168,32 @@ void findFirstSets(LinearRegex::Program &program)
     program.firstSets = std::move(sets);
 }
 
+// The few code units a match may start with (see Program::startUnits).
+void findStartUnits(LinearRegex::Program &program)
+{
+    constexpr std::size_t most = 4;
+    std::vector<char16_t> units;
+    for (const int index : program.firstSets) {
+        const CharSet &set = program.sets[std::size_t(index)];
+        if (set.negated || set.space || set.notSpace || set.digit || set.vertical ||
+            set.letter || set.number || set.mark || set.anyButLineEnd || set.any)
+            return;
+        for (const auto &[low, high] : set.ranges) {
+            if (high - low >= most || high > 0xFFFF)
+                return;
+            for (char32_t c = low; c <= high; ++c) {
+                if (QChar::isSurrogate(c))
+                    return;
+                if (std::find(units.begin(), units.end(), char16_t(c)) == units.end())
+                    units.push_back(char16_t(c));
+            }
+        }
+        if (units.size() > most)
+            return;
+    }
+    program.startUnits = std::move(units);
+}
+
 // The first steps of a match (see Program::firstSteps): every one-character step
 // reached from the start through splits, jumps and capture marks, and what the
 // next step from each may take. Anything else on the way leaves them unknown.
@@ -1407,6 +1442,10 @@ public:
             if (start < n_ && (!mayStartWith(text_[start]) || !mayStartAt(start))) {
                 // On to the next character a match may begin with, in a tight loop.
                 ++start;
+                if (!program_.startUnits.empty()) {
+                    start = nextStartUnit(start);
+                    continue;
+                }
                 while (start < n_ && !mayStartWith(text_[start]))
                     ++start;
                 continue;
@@ -1434,6 +1473,40 @@ public:
     }
 
 private:
+    // The first position at or after `from` that holds one of the start units, or
+    // the end of the text. A surrogate is passed over: no character outside the
+    // basic plane is among the units.
+    qsizetype nextStartUnit(qsizetype from) const
+    {
+        const std::vector<char16_t> &units = program_.startUnits;
+        if (units.size() == 1) {
+            const qsizetype at = QStringView(text_, n_).indexOf(QChar(units[0]), from);
+            return at < 0 ? n_ : at;
+        }
+        qsizetype i = from;
+#ifdef __SSE2__
+        __m128i wanted[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            wanted[k] = _mm_set1_epi16(short(units[k < units.size() ? k : 0]));
+        for (; i + 8 <= n_; i += 8) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text_ + i));
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, wanted[0]),
+                                          _mm_cmpeq_epi16(chunk, wanted[1])),
+                             _mm_or_si128(_mm_cmpeq_epi16(chunk, wanted[2]),
+                                          _mm_cmpeq_epi16(chunk, wanted[3])));
+            const int mask = _mm_movemask_epi8(hits);
+            if (mask != 0)
+                return i + __builtin_ctz(unsigned(mask)) / 2;
+        }
+#endif
+        for (; i < n_; ++i) {
+            if (std::find(units.begin(), units.end(), text_[i]) != units.end())
+                return i;
+        }
+        return n_;
+    }
+
     bool prefixAt(qsizetype pos) const
     {
         const std::vector<char16_t> &prefix = program_.prefix;
@@ -1830,6 +1903,7 @@ std::shared_ptr<const LinearRegex::Program> compileProgram(const QString &patter
             findStart(*program);
             findAnchors(*program);
             findFirstSets(*program);
+            findStartUnits(*program);
             findFirstSteps(*program);
             findRequiredUnit(*program);
             findRequiredPair(*program);
@@ -1895,6 +1969,7 @@ QList<std::pair<QString, RegexOptions>> LinearRegex::compiledPatterns()
     QMutexLocker lock(&c.mutex);
     return c.valid;
 }
+
 
 // ---- dispatch ----------------------------------------------------------------------------
 
