@@ -3630,29 +3630,72 @@ void MarkdownConverter::performBibliography()
 // ---- definition lists
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Where the matches of "(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$" start, left to right,
+// in a text whose only line break is the line feed: a line whose line feed is
+// followed by ":" (or by a second line feed and ":") and a blank. The lazy title
+// cannot leave its line, and two line feeds are taken before one, so the line
+// after a blank one is never tried from the line above it. A match runs to the end
+// of the ":" line, where the search for the next one goes on.
+QList<qsizetype> definitionStarts(QStringView text)
+{
+    QList<qsizetype> starts;
+    const qsizetype n = text.size();
+    qsizetype lineStart = 0;
+    while (lineStart < n) {
+        const qsizetype end = lineFeedFrom(text, lineStart);
+        if (end < 0)
+            break;
+        const qsizetype colon = end + 1 < n && text.at(end + 1) == u'\n' ? end + 2 : end + 1;
+        if (colon + 1 < n && text.at(colon) == u':' &&
+            (text.at(colon + 1) == u' ' || text.at(colon + 1) == u'\t')) {
+            starts.append(lineStart);
+            const qsizetype matchEnd = lineFeedFrom(text, colon + 1);
+            if (matchEnd < 0)
+                break;
+            lineStart = matchEnd + 1;
+            continue;
+        }
+        lineStart = end + 1;
+    }
+    return starts;
+}
+
+} // namespace
+
 void MarkdownConverter::performDefinitionBlock()
 {
     // Every match has a line feed followed by ":"; most notes have none.
     if (!holdsShort(str, u"\n:"))
         return;
-    // The linear matcher reads this pattern; ICU walked every line start to the end
-    // of its line and back, for every line of a note.
-    QString error;
-    const QList<RegexMatch> matches = MarkupRegex::matches(
-        str, QStringLiteral("(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"), {}, &error);
-    if (!error.isEmpty()) {
-        Log::message(
-            QStringLiteral("Error MarkdownExtension / performDefinitionblock %1").arg(error));
-        return;
+    // Where the matches of "(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$" start. Without
+    // other line breaks a walk over the lines finds them; the matcher tried every
+    // line start and walked the line, which cost more than the rest of the pass.
+    QList<qsizetype> starts;
+    if (!holdsLineBreakBesidesFeed(str)) {
+        starts = definitionStarts(str);
+    } else {
+        // The linear matcher reads this pattern; ICU walked every line start to the
+        // end of its line and back, for every line of a note.
+        QString error;
+        const QList<RegexMatch> matches = MarkupRegex::matches(
+            str, QStringLiteral("(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"), {}, &error);
+        if (!error.isEmpty()) {
+            Log::message(
+                QStringLiteral("Error MarkdownExtension / performDefinitionblock %1").arg(error));
+            return;
+        }
+        for (const RegexMatch &m : matches)
+            starts.append(m.range(0).location);
     }
-    if (matches.isEmpty())
+    if (starts.isEmpty())
         return;
     const QStringView view(str);
     QList<RangeReplacement> replacements;
     qsizetype consumedUpTo = -1;
     qsizetype number = 1;
-    for (const RegexMatch &m : matches) {
-        const qsizetype start = m.range(0).location;
+    for (const qsizetype start : std::as_const(starts)) {
         if (start < consumedUpTo)
             continue;
         qsizetype blockEnd = -1;
