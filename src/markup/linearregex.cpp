@@ -205,6 +205,10 @@ struct LinearRegex::Program
     // judging every character of the text (a pattern that starts with "\n" or "<"
     // in one of several ways would otherwise look at each one).
     std::vector<char16_t> startUnits;
+    // Whether a match may start with each Latin-1 character, from the first sets
+    // (filled when there are first sets): a search over a long note need not build
+    // a table of every code unit when its text is mostly Latin-1.
+    std::vector<bool> latin1Starts;
 };
 
 namespace {
@@ -1014,7 +1018,8 @@ private:
 };
 
 // The literal characters that follow the first one at `first` on every path: no
-// jump leads into them, and only capture marks stand between them.
+// jump leads into them, and only capture marks and look-arounds (which take no
+// character: "<(?<!=\"<)http" still starts with "<http") stand between them.
 void findPrefix(LinearRegex::Program &program, std::size_t first)
 {
     std::vector<bool> target(program.code.size() + 1, false);
@@ -1029,7 +1034,8 @@ void findPrefix(LinearRegex::Program &program, std::size_t first)
     std::vector<char16_t> prefix = {program.firstUnit};
     for (std::size_t next = first + 1; next < program.code.size() && !target[next]; ++next) {
         const Instruction &instruction = program.code[next];
-        if (instruction.op == Op::Save)
+        if (instruction.op == Op::Save || instruction.op == Op::LookBehind ||
+            instruction.op == Op::LookAhead)
             continue;
         if (instruction.op != Op::Char)
             break;
@@ -1168,9 +1174,21 @@ void findFirstSets(LinearRegex::Program &program)
     program.firstSets = std::move(sets);
 }
 
-// The few code units a match may start with (see Program::startUnits).
+// The few code units a match may start with (see Program::startUnits), and the
+// Latin-1 characters it may start with.
 void findStartUnits(LinearRegex::Program &program)
 {
+    if (!program.firstSets.empty()) {
+        program.latin1Starts.assign(256, false);
+        for (char32_t c = 0; c < 256; ++c) {
+            for (const int index : program.firstSets) {
+                if (program.sets[std::size_t(index)].contains(c)) {
+                    program.latin1Starts[c] = true;
+                    break;
+                }
+            }
+        }
+    }
     constexpr std::size_t most = 4;
     std::vector<char16_t> units;
     for (const int index : program.firstSets) {
@@ -1325,6 +1343,10 @@ public:
     {
         const quint64 bits = quint64(splits) * quint64(positions + 1);
         pages_.resize(std::size_t((bits >> pageBits) + 1));
+        // A short text (one line of a note) needs a fraction of a page: clearing a
+        // whole one would cost more than the search.
+        if (bits < pageSize)
+            pageWords_ = std::size_t((bits + 63) / 64);
     }
 
     // Marks the state; false when it was marked already.
@@ -1333,7 +1355,7 @@ public:
         const quint64 bit = quint64(pos) * quint64(splits_) + quint64(split);
         auto &page = pages_[std::size_t(bit >> pageBits)];
         if (!page)
-            page = std::make_unique<quint64[]>(pageWords);
+            page = std::make_unique<quint64[]>(pageWords_);
         const quint64 index = bit & (pageSize - 1);
         quint64 &word = page[index >> 6];
         const quint64 mask = quint64(1) << (index & 63);
@@ -1360,6 +1382,7 @@ private:
     static constexpr quint64 pageSize = quint64(1) << pageBits;
     static constexpr std::size_t pageWords = pageSize / 64;
     int splits_;
+    std::size_t pageWords_ = pageWords;
     std::vector<std::unique_ptr<quint64[]>> pages_;
 };
 
@@ -1527,6 +1550,8 @@ private:
     {
         if (program_.firstSets.empty() || QChar::isSurrogate(unit))
             return true;
+        if (unit < 256)
+            return program_.latin1Starts[unit];
         // A short text is judged character by character: filling the table would
         // cost more than the whole search (a block signature is a few characters).
         if (n_ < 4096) {
