@@ -1256,6 +1256,79 @@ QString withTokens(QStringView text, const QList<TextRange> &ranges, const Numbe
 
 } // namespace
 
+namespace {
+
+// Where one round of the indented code block pattern's repeated group
+// ("(?>^[ ]*\t[ ]?.+\n(.\n)*\n*)") ends when it starts at `at`, just after a line
+// feed, or -1: a line of blanks, a tab and at least one more character, ended by a
+// line feed; then every line of a single character; then the empty lines. The group
+// is atomic and each part takes all it can, so there is one way through.
+qsizetype indentedRoundEnd(QStringView text, qsizetype at)
+{
+    const qsizetype n = text.size();
+    qsizetype i = at;
+    while (i < n && text.at(i) == u' ')
+        ++i;
+    if (i >= n || text.at(i) != u'\t')
+        return -1;
+    ++i;
+    const qsizetype lineEnd = lineFeedFrom(text, i);
+    if (lineEnd <= i)
+        return -1;
+    i = lineEnd + 1;
+    while (i < n && text.at(i) != u'\n') {
+        // "." takes a whole surrogate pair.
+        const qsizetype units =
+            text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        if (i + units >= n || text.at(i + units) != u'\n')
+            break;
+        i += units + 1;
+    }
+    while (i < n && text.at(i) == u'\n')
+        ++i;
+    return i;
+}
+
+// The matches of "(?m)(\n\n|\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)", left to right, in a
+// text whose only line break is the line feed: a blank line (or the line feed the
+// text starts with), then as many rounds of the group as follow one another. Every
+// position after a line feed is a line start, so "^" holds wherever a round can
+// begin.
+QList<TextRange> indentedCodeBlocks(QStringView text)
+{
+    QList<TextRange> blocks;
+    const qsizetype n = text.size();
+    const auto rounds = [&text](qsizetype end) {
+        for (qsizetype next = indentedRoundEnd(text, end); next >= 0;
+             next = indentedRoundEnd(text, end))
+            end = next;
+        return end;
+    };
+    qsizetype from = 0;
+    if (n > 0 && text.at(0) == u'\n') {
+        qsizetype first = n > 1 && text.at(1) == u'\n' ? indentedRoundEnd(text, 2) : -1;
+        if (first < 0)
+            first = indentedRoundEnd(text, 1);
+        if (first >= 0) {
+            from = rounds(first);
+            blocks.append({0, from});
+        }
+    }
+    const char16_t *data = text.utf16();
+    for (qsizetype at = findPair(data, std::max<qsizetype>(from, 1), n, u'\n', u'\n'); at >= 0;
+         at = findPair(data, at + 1, n, u'\n', u'\n')) {
+        const qsizetype first = indentedRoundEnd(text, at + 2);
+        if (first < 0)
+            continue;
+        const qsizetype end = rounds(first);
+        blocks.append({at, end - at});
+        at = end - 1;
+    }
+    return blocks;
+}
+
+} // namespace
+
 void MarkdownConverter::codeBlockSave()
 {
     // Code shows as written: a protected backtick inside it is given back as the
@@ -1342,10 +1415,16 @@ void MarkdownConverter::codeBlockSave()
     if (str.contains(u'\t')) {
         const qsizetype firstNumber = codePieces_.nextNumber();
         QList<TextRange> ranges;
-        const QList<RegexMatch> matches =
-            matchesForPattern(QStringLiteral("(?m)(\n\n|\\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)"));
-        for (const RegexMatch &m : matches) {
-            const QString matched = m.captured(0);
+        QList<TextRange> blocks;
+        if (!holdsLineBreakBesidesFeed(str)) {
+            blocks = indentedCodeBlocks(str);
+        } else {
+            for (const RegexMatch &m : matchesForPattern(
+                     QStringLiteral("(?m)(\n\n|\\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)")))
+                blocks.append(m.range(0));
+        }
+        for (const TextRange &block : std::as_const(blocks)) {
+            const QString matched = str.mid(block.location, block.length);
             QStringList pieces = splitLinesAtBreaks(matched);
             if (!pieces.isEmpty())
                 pieces.removeLast();
@@ -1372,7 +1451,7 @@ void MarkdownConverter::codeBlockSave()
             piece += u"</code></pre>\n";
             codePieces_.endPiece();
             // The blank lines around the block stay in the text.
-            TextRange range = m.range(0);
+            TextRange range = block;
             while (range.length > 0 && isLineBreak(str.at(range.location))) {
                 ++range.location;
                 --range.length;
