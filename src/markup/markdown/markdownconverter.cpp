@@ -468,19 +468,30 @@ qsizetype lineBreakIn(QStringView text, qsizetype from, qsizetype to)
 // (opener "!["), as a search of the text gives them: from an opener, the first "]("
 // after it on the line, then the first ")" after that on the line. When an opener
 // finds none, no later opener on the same line can.
+//
+// The openers are taken left to right, so the "](" and the ")" found for one are
+// still the first ones for the next opener until it has passed them: each is looked
+// for again only then. Looking for them afresh from every opener searched the rest
+// of the note from each line of "[" without a link, until the next link far below.
 QList<FoundMatch> inlineLinks(const QString &text, QStringView opener)
 {
     QList<FoundMatch> found;
     const QStringView all(text);
     const qsizetype n = all.size();
+    qsizetype nextMiddle = -2; // the first "](" at or after the last search's start
+    qsizetype nextClose = -2;  // the same for ")"
     for (qsizetype at = findShort(all, opener); at >= 0;) {
         const qsizetype from = at + opener.size();
-        const qsizetype middle = findShort(all, u"](", from);
+        if (nextMiddle != -1 && nextMiddle < from)
+            nextMiddle = findShort(all, u"](", from);
+        const qsizetype middle = nextMiddle;
         if (middle < 0)
             break;
         qsizetype lineBreak = lineBreakIn(all, from, middle);
         if (lineBreak < 0) {
-            const qsizetype close = all.indexOf(u')', middle + 2);
+            if (nextClose != -1 && nextClose < middle + 2)
+                nextClose = all.indexOf(u')', middle + 2);
+            const qsizetype close = nextClose;
             lineBreak = lineBreakIn(all, middle + 2, close < 0 ? n : close);
             if (lineBreak < 0 && close >= 0) {
                 const TextRange whole{at, close + 1 - at};
