@@ -48,15 +48,6 @@ bool isWhite(QChar c)
     return isBlank(c) || isLineBreak(c);
 }
 
-// Whether the text holds a line break other than the line feed.
-bool holdsLineBreakBesidesFeed(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c != u'\n' && isLineBreak(c))
-            return true;
-    }
-    return false;
-}
 
 template <typename Pred> QStringView trimmedViewBy(QStringView text, Pred pred)
 {
@@ -148,6 +139,69 @@ qsizetype lineBreakFrom(const char16_t *data, qsizetype from, qsizetype n)
             return i;
     }
     return n;
+}
+
+// Whether the text holds a line break other than the line feed. Several passes ask
+// it of the whole note, so eight characters are tested at a time.
+bool holdsLineBreakBesidesFeed(QStringView text)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i feed = _mm_set1_epi16(0x0A);
+    const __m128i lastBreak = _mm_set1_epi16(0x0D);
+    const __m128i nextLine = _mm_set1_epi16(0x85);
+    const __m128i lineSeparator = _mm_set1_epi16(0x2028);
+    const __m128i paragraphSeparator = _mm_set1_epi16(0x2029);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        // From 0x0B to 0x0D: at most 0x0D, and not at most the line feed.
+        const __m128i upToLast = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, lastBreak), zero);
+        const __m128i upToFeed = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, feed), zero);
+        const __m128i hits = _mm_or_si128(
+            _mm_andnot_si128(upToFeed, upToLast),
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, nextLine),
+                         _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
+                                      _mm_cmpeq_epi16(chunk, paragraphSeparator))));
+        if (_mm_movemask_epi8(hits) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] != u'\n' && isLineBreak(QChar(data[i])))
+            return true;
+    }
+    return false;
+}
+
+// The first run of four spaces at or after `from` (not negative), or -1: what a
+// search for "    " gives, eight places at a time. The note's every line is
+// searched for them before any other pass.
+qsizetype fourSpacesFrom(QStringView text, qsizetype from)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi16(u' ');
+    for (; i + 11 <= n; i += 8) {
+        const auto at = [&](qsizetype k) {
+            return _mm_cmpeq_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + k)), space);
+        };
+        const int mask = _mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(at(0), at(1)), _mm_and_si128(at(2), at(3))));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i + 4 <= n; ++i) {
+        if (data[i] == u' ' && data[i + 1] == u' ' && data[i + 2] == u' ' && data[i + 3] == u' ')
+            return i;
+    }
+    return -1;
 }
 
 // The same in a view, up to `n` (at most its size).
@@ -742,9 +796,8 @@ void MarkdownConverter::normalise()
     feed();
     // The four spaces are searched for over the whole text, once: a search per line
     // costs more than the line.
-    static const QStringMatcher fourSpaces(u"    ");
     const QStringView view(str);
-    qsizetype spaces = fourSpaces.indexIn(view);
+    qsizetype spaces = fourSpacesFrom(view, 0);
     qsizetype start = 0;
     while (true) {
         const qsizetype end = lineFeedFrom(view, start);
@@ -756,7 +809,7 @@ void MarkdownConverter::normalise()
                 out += view.mid(copied, spaces - copied);
                 out += u'\t';
                 copied = spaces + 4;
-                spaces = fourSpaces.indexIn(view, copied);
+                spaces = fourSpacesFrom(view, copied);
             }
             out += view.mid(copied, lineEnd - copied);
             feeds = 0;
@@ -766,7 +819,7 @@ void MarkdownConverter::normalise()
         feed();
         start = end + 1;
         if (spaces >= 0 && spaces < start)
-            spaces = fourSpaces.indexIn(view, start);
+            spaces = fourSpacesFrom(view, start);
     }
     feed();
     str = out;
@@ -1374,7 +1427,8 @@ void MarkdownConverter::codeBlockSave()
     }
 
     // 2. A backtick escaped after a blank can neither open nor close a span.
-    str = Regex::replaceLiteral(str, QStringLiteral(" \\`"), protectedBacktickToken);
+    if (holdsShort(str, u" \\`"))
+        str = Regex::replaceLiteral(str, QStringLiteral(" \\`"), protectedBacktickToken);
 
     // 3. Single-backtick spans. A protected backtick inside is written as the blank
     // and backslash typed before it: the backtick goes with every other one.
