@@ -1553,30 +1553,32 @@ void MarkdownConverter::escapeCharacters()
 {
     // One scan gives what the seventeen literal replace-alls give in table order:
     // backslash pairs are taken left to right first, and no token holds a backslash.
-    if (!str.contains(u'\\'))
+    // The text between backslashes is copied a stretch at a time.
+    qsizetype at = str.indexOf(u'\\');
+    if (at < 0)
         return;
+    const QStringView all(str);
     QString out;
     out.reserve(str.size() + str.size() / 8);
     const qsizetype n = str.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = str.at(i);
-        if (c == u'\\' && i + 1 < n) {
-            const char16_t next = str.at(i + 1).unicode();
-            const EscapeRow *row = nullptr;
-            for (const EscapeRow &r : escapeRows) {
-                if (r.character == next) {
-                    row = &r;
-                    break;
-                }
-            }
-            if (row) {
-                out += QStringView(row->token);
-                ++i;
-                continue;
+    qsizetype copied = 0;
+    for (; at >= 0 && at + 1 < n; at = all.indexOf(u'\\', at + 1)) {
+        const char16_t next = all.at(at + 1).unicode();
+        const EscapeRow *row = nullptr;
+        for (const EscapeRow &r : escapeRows) {
+            if (r.character == next) {
+                row = &r;
+                break;
             }
         }
-        out += c;
+        if (!row)
+            continue;
+        out += all.sliced(copied, at - copied);
+        out += QStringView(row->token);
+        copied = at + 2;
+        ++at;
     }
+    out += all.sliced(copied);
     str = out;
 }
 
