@@ -9,6 +9,10 @@
 
 #include <unicode/uchar.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -196,6 +200,15 @@ struct LinearRegex::Program
         bool anySecond = false;
     };
     std::vector<FirstStep> firstSteps;
+    // The code units the first sets hold, when they are a few plain characters: the
+    // search goes from one of them to the next with a vectorised scan instead of
+    // judging every character of the text (a pattern that starts with "\n" or "<"
+    // in one of several ways would otherwise look at each one).
+    std::vector<char16_t> startUnits;
+    // Whether a match may start with each Latin-1 character, from the first sets
+    // (filled when there are first sets): a search over a long note need not build
+    // a table of every code unit when its text is mostly Latin-1.
+    std::vector<bool> latin1Starts;
 };
 
 namespace {
@@ -1005,7 +1018,8 @@ private:
 };
 
 // The literal characters that follow the first one at `first` on every path: no
-// jump leads into them, and only capture marks stand between them.
+// jump leads into them, and only capture marks and look-arounds (which take no
+// character: "<(?<!=\"<)http" still starts with "<http") stand between them.
 void findPrefix(LinearRegex::Program &program, std::size_t first)
 {
     std::vector<bool> target(program.code.size() + 1, false);
@@ -1020,7 +1034,8 @@ void findPrefix(LinearRegex::Program &program, std::size_t first)
     std::vector<char16_t> prefix = {program.firstUnit};
     for (std::size_t next = first + 1; next < program.code.size() && !target[next]; ++next) {
         const Instruction &instruction = program.code[next];
-        if (instruction.op == Op::Save)
+        if (instruction.op == Op::Save || instruction.op == Op::LookBehind ||
+            instruction.op == Op::LookAhead)
             continue;
         if (instruction.op != Op::Char)
             break;
@@ -1159,6 +1174,44 @@ void findFirstSets(LinearRegex::Program &program)
     program.firstSets = std::move(sets);
 }
 
+// The few code units a match may start with (see Program::startUnits), and the
+// Latin-1 characters it may start with.
+void findStartUnits(LinearRegex::Program &program)
+{
+    if (!program.firstSets.empty()) {
+        program.latin1Starts.assign(256, false);
+        for (char32_t c = 0; c < 256; ++c) {
+            for (const int index : program.firstSets) {
+                if (program.sets[std::size_t(index)].contains(c)) {
+                    program.latin1Starts[c] = true;
+                    break;
+                }
+            }
+        }
+    }
+    constexpr std::size_t most = 4;
+    std::vector<char16_t> units;
+    for (const int index : program.firstSets) {
+        const CharSet &set = program.sets[std::size_t(index)];
+        if (set.negated || set.space || set.notSpace || set.digit || set.vertical ||
+            set.letter || set.number || set.mark || set.anyButLineEnd || set.any)
+            return;
+        for (const auto &[low, high] : set.ranges) {
+            if (high - low >= most || high > 0xFFFF)
+                return;
+            for (char32_t c = low; c <= high; ++c) {
+                if (QChar::isSurrogate(c))
+                    return;
+                if (std::find(units.begin(), units.end(), char16_t(c)) == units.end())
+                    units.push_back(char16_t(c));
+            }
+        }
+        if (units.size() > most)
+            return;
+    }
+    program.startUnits = std::move(units);
+}
+
 // The first steps of a match (see Program::firstSteps): every one-character step
 // reached from the start through splits, jumps and capture marks, and what the
 // next step from each may take. Anything else on the way leaves them unknown.
@@ -1290,6 +1343,10 @@ public:
     {
         const quint64 bits = quint64(splits) * quint64(positions + 1);
         pages_.resize(std::size_t((bits >> pageBits) + 1));
+        // A short text (one line of a note) needs a fraction of a page: clearing a
+        // whole one would cost more than the search.
+        if (bits < pageSize)
+            pageWords_ = std::size_t((bits + 63) / 64);
     }
 
     // Marks the state; false when it was marked already.
@@ -1298,7 +1355,7 @@ public:
         const quint64 bit = quint64(pos) * quint64(splits_) + quint64(split);
         auto &page = pages_[std::size_t(bit >> pageBits)];
         if (!page)
-            page = std::make_unique<quint64[]>(pageWords);
+            page = std::make_unique<quint64[]>(pageWords_);
         const quint64 index = bit & (pageSize - 1);
         quint64 &word = page[index >> 6];
         const quint64 mask = quint64(1) << (index & 63);
@@ -1325,6 +1382,7 @@ private:
     static constexpr quint64 pageSize = quint64(1) << pageBits;
     static constexpr std::size_t pageWords = pageSize / 64;
     int splits_;
+    std::size_t pageWords_ = pageWords;
     std::vector<std::unique_ptr<quint64[]>> pages_;
 };
 
@@ -1407,6 +1465,10 @@ public:
             if (start < n_ && (!mayStartWith(text_[start]) || !mayStartAt(start))) {
                 // On to the next character a match may begin with, in a tight loop.
                 ++start;
+                if (!program_.startUnits.empty()) {
+                    start = nextStartUnit(start);
+                    continue;
+                }
                 while (start < n_ && !mayStartWith(text_[start]))
                     ++start;
                 continue;
@@ -1434,6 +1496,40 @@ public:
     }
 
 private:
+    // The first position at or after `from` that holds one of the start units, or
+    // the end of the text. A surrogate is passed over: no character outside the
+    // basic plane is among the units.
+    qsizetype nextStartUnit(qsizetype from) const
+    {
+        const std::vector<char16_t> &units = program_.startUnits;
+        if (units.size() == 1) {
+            const qsizetype at = QStringView(text_, n_).indexOf(QChar(units[0]), from);
+            return at < 0 ? n_ : at;
+        }
+        qsizetype i = from;
+#ifdef __SSE2__
+        __m128i wanted[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            wanted[k] = _mm_set1_epi16(short(units[k < units.size() ? k : 0]));
+        for (; i + 8 <= n_; i += 8) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text_ + i));
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, wanted[0]),
+                                          _mm_cmpeq_epi16(chunk, wanted[1])),
+                             _mm_or_si128(_mm_cmpeq_epi16(chunk, wanted[2]),
+                                          _mm_cmpeq_epi16(chunk, wanted[3])));
+            const int mask = _mm_movemask_epi8(hits);
+            if (mask != 0)
+                return i + __builtin_ctz(unsigned(mask)) / 2;
+        }
+#endif
+        for (; i < n_; ++i) {
+            if (std::find(units.begin(), units.end(), text_[i]) != units.end())
+                return i;
+        }
+        return n_;
+    }
+
     bool prefixAt(qsizetype pos) const
     {
         const std::vector<char16_t> &prefix = program_.prefix;
@@ -1454,6 +1550,8 @@ private:
     {
         if (program_.firstSets.empty() || QChar::isSurrogate(unit))
             return true;
+        if (unit < 256)
+            return program_.latin1Starts[unit];
         // A short text is judged character by character: filling the table would
         // cost more than the whole search (a block signature is a few characters).
         if (n_ < 4096) {
@@ -1830,6 +1928,7 @@ std::shared_ptr<const LinearRegex::Program> compileProgram(const QString &patter
             findStart(*program);
             findAnchors(*program);
             findFirstSets(*program);
+            findStartUnits(*program);
             findFirstSteps(*program);
             findRequiredUnit(*program);
             findRequiredPair(*program);
@@ -1895,6 +1994,7 @@ QList<std::pair<QString, RegexOptions>> LinearRegex::compiledPatterns()
     QMutexLocker lock(&c.mutex);
     return c.valid;
 }
+
 
 // ---- dispatch ----------------------------------------------------------------------------
 

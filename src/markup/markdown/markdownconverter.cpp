@@ -48,15 +48,6 @@ bool isWhite(QChar c)
     return isBlank(c) || isLineBreak(c);
 }
 
-// Whether the text holds a line break other than the line feed.
-bool holdsLineBreakBesidesFeed(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c != u'\n' && isLineBreak(c))
-            return true;
-    }
-    return false;
-}
 
 template <typename Pred> QStringView trimmedViewBy(QStringView text, Pred pred)
 {
@@ -148,6 +139,69 @@ qsizetype lineBreakFrom(const char16_t *data, qsizetype from, qsizetype n)
             return i;
     }
     return n;
+}
+
+// Whether the text holds a line break other than the line feed. Several passes ask
+// it of the whole note, so eight characters are tested at a time.
+bool holdsLineBreakBesidesFeed(QStringView text)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i feed = _mm_set1_epi16(0x0A);
+    const __m128i lastBreak = _mm_set1_epi16(0x0D);
+    const __m128i nextLine = _mm_set1_epi16(0x85);
+    const __m128i lineSeparator = _mm_set1_epi16(0x2028);
+    const __m128i paragraphSeparator = _mm_set1_epi16(0x2029);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        // From 0x0B to 0x0D: at most 0x0D, and not at most the line feed.
+        const __m128i upToLast = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, lastBreak), zero);
+        const __m128i upToFeed = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, feed), zero);
+        const __m128i hits = _mm_or_si128(
+            _mm_andnot_si128(upToFeed, upToLast),
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, nextLine),
+                         _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
+                                      _mm_cmpeq_epi16(chunk, paragraphSeparator))));
+        if (_mm_movemask_epi8(hits) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] != u'\n' && isLineBreak(QChar(data[i])))
+            return true;
+    }
+    return false;
+}
+
+// The first run of four spaces at or after `from` (not negative), or -1: what a
+// search for "    " gives, eight places at a time. The note's every line is
+// searched for them before any other pass.
+qsizetype fourSpacesFrom(QStringView text, qsizetype from)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi16(u' ');
+    for (; i + 11 <= n; i += 8) {
+        const auto at = [&](qsizetype k) {
+            return _mm_cmpeq_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + k)), space);
+        };
+        const int mask = _mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(at(0), at(1)), _mm_and_si128(at(2), at(3))));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i + 4 <= n; ++i) {
+        if (data[i] == u' ' && data[i + 1] == u' ' && data[i + 2] == u' ' && data[i + 3] == u' ')
+            return i;
+    }
+    return -1;
 }
 
 // The same in a view, up to `n` (at most its size).
@@ -468,19 +522,30 @@ qsizetype lineBreakIn(QStringView text, qsizetype from, qsizetype to)
 // (opener "!["), as a search of the text gives them: from an opener, the first "]("
 // after it on the line, then the first ")" after that on the line. When an opener
 // finds none, no later opener on the same line can.
+//
+// The openers are taken left to right, so the "](" and the ")" found for one are
+// still the first ones for the next opener until it has passed them: each is looked
+// for again only then. Looking for them afresh from every opener searched the rest
+// of the note from each line of "[" without a link, until the next link far below.
 QList<FoundMatch> inlineLinks(const QString &text, QStringView opener)
 {
     QList<FoundMatch> found;
     const QStringView all(text);
     const qsizetype n = all.size();
+    qsizetype nextMiddle = -2; // the first "](" at or after the last search's start
+    qsizetype nextClose = -2;  // the same for ")"
     for (qsizetype at = findShort(all, opener); at >= 0;) {
         const qsizetype from = at + opener.size();
-        const qsizetype middle = findShort(all, u"](", from);
+        if (nextMiddle != -1 && nextMiddle < from)
+            nextMiddle = findShort(all, u"](", from);
+        const qsizetype middle = nextMiddle;
         if (middle < 0)
             break;
         qsizetype lineBreak = lineBreakIn(all, from, middle);
         if (lineBreak < 0) {
-            const qsizetype close = all.indexOf(u')', middle + 2);
+            if (nextClose != -1 && nextClose < middle + 2)
+                nextClose = all.indexOf(u')', middle + 2);
+            const qsizetype close = nextClose;
             lineBreak = lineBreakIn(all, middle + 2, close < 0 ? n : close);
             if (lineBreak < 0 && close >= 0) {
                 const TextRange whole{at, close + 1 - at};
@@ -731,9 +796,8 @@ void MarkdownConverter::normalise()
     feed();
     // The four spaces are searched for over the whole text, once: a search per line
     // costs more than the line.
-    static const QStringMatcher fourSpaces(u"    ");
     const QStringView view(str);
-    qsizetype spaces = fourSpaces.indexIn(view);
+    qsizetype spaces = fourSpacesFrom(view, 0);
     qsizetype start = 0;
     while (true) {
         const qsizetype end = lineFeedFrom(view, start);
@@ -745,7 +809,7 @@ void MarkdownConverter::normalise()
                 out += view.mid(copied, spaces - copied);
                 out += u'\t';
                 copied = spaces + 4;
-                spaces = fourSpaces.indexIn(view, copied);
+                spaces = fourSpacesFrom(view, copied);
             }
             out += view.mid(copied, lineEnd - copied);
             feeds = 0;
@@ -755,7 +819,7 @@ void MarkdownConverter::normalise()
         feed();
         start = end + 1;
         if (spaces >= 0 && spaces < start)
-            spaces = fourSpaces.indexIn(view, start);
+            spaces = fourSpacesFrom(view, start);
     }
     feed();
     str = out;
@@ -1256,6 +1320,79 @@ QString withTokens(QStringView text, const QList<TextRange> &ranges, const Numbe
 
 } // namespace
 
+namespace {
+
+// Where one round of the indented code block pattern's repeated group
+// ("(?>^[ ]*\t[ ]?.+\n(.\n)*\n*)") ends when it starts at `at`, just after a line
+// feed, or -1: a line of blanks, a tab and at least one more character, ended by a
+// line feed; then every line of a single character; then the empty lines. The group
+// is atomic and each part takes all it can, so there is one way through.
+qsizetype indentedRoundEnd(QStringView text, qsizetype at)
+{
+    const qsizetype n = text.size();
+    qsizetype i = at;
+    while (i < n && text.at(i) == u' ')
+        ++i;
+    if (i >= n || text.at(i) != u'\t')
+        return -1;
+    ++i;
+    const qsizetype lineEnd = lineFeedFrom(text, i);
+    if (lineEnd <= i)
+        return -1;
+    i = lineEnd + 1;
+    while (i < n && text.at(i) != u'\n') {
+        // "." takes a whole surrogate pair.
+        const qsizetype units =
+            text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        if (i + units >= n || text.at(i + units) != u'\n')
+            break;
+        i += units + 1;
+    }
+    while (i < n && text.at(i) == u'\n')
+        ++i;
+    return i;
+}
+
+// The matches of "(?m)(\n\n|\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)", left to right, in a
+// text whose only line break is the line feed: a blank line (or the line feed the
+// text starts with), then as many rounds of the group as follow one another. Every
+// position after a line feed is a line start, so "^" holds wherever a round can
+// begin.
+QList<TextRange> indentedCodeBlocks(QStringView text)
+{
+    QList<TextRange> blocks;
+    const qsizetype n = text.size();
+    const auto rounds = [&text](qsizetype end) {
+        for (qsizetype next = indentedRoundEnd(text, end); next >= 0;
+             next = indentedRoundEnd(text, end))
+            end = next;
+        return end;
+    };
+    qsizetype from = 0;
+    if (n > 0 && text.at(0) == u'\n') {
+        qsizetype first = n > 1 && text.at(1) == u'\n' ? indentedRoundEnd(text, 2) : -1;
+        if (first < 0)
+            first = indentedRoundEnd(text, 1);
+        if (first >= 0) {
+            from = rounds(first);
+            blocks.append({0, from});
+        }
+    }
+    const char16_t *data = text.utf16();
+    for (qsizetype at = findPair(data, std::max<qsizetype>(from, 1), n, u'\n', u'\n'); at >= 0;
+         at = findPair(data, at + 1, n, u'\n', u'\n')) {
+        const qsizetype first = indentedRoundEnd(text, at + 2);
+        if (first < 0)
+            continue;
+        const qsizetype end = rounds(first);
+        blocks.append({at, end - at});
+        at = end - 1;
+    }
+    return blocks;
+}
+
+} // namespace
+
 void MarkdownConverter::codeBlockSave()
 {
     // Code shows as written: a protected backtick inside it is given back as the
@@ -1290,7 +1427,8 @@ void MarkdownConverter::codeBlockSave()
     }
 
     // 2. A backtick escaped after a blank can neither open nor close a span.
-    str = Regex::replaceLiteral(str, QStringLiteral(" \\`"), protectedBacktickToken);
+    if (holdsShort(str, u" \\`"))
+        str = Regex::replaceLiteral(str, QStringLiteral(" \\`"), protectedBacktickToken);
 
     // 3. Single-backtick spans. A protected backtick inside is written as the blank
     // and backslash typed before it: the backtick goes with every other one.
@@ -1342,10 +1480,16 @@ void MarkdownConverter::codeBlockSave()
     if (str.contains(u'\t')) {
         const qsizetype firstNumber = codePieces_.nextNumber();
         QList<TextRange> ranges;
-        const QList<RegexMatch> matches =
-            matchesForPattern(QStringLiteral("(?m)(\n\n|\\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)"));
-        for (const RegexMatch &m : matches) {
-            const QString matched = m.captured(0);
+        QList<TextRange> blocks;
+        if (!holdsLineBreakBesidesFeed(str)) {
+            blocks = indentedCodeBlocks(str);
+        } else {
+            for (const RegexMatch &m : matchesForPattern(
+                     QStringLiteral("(?m)(\n\n|\\A\n)((?>^[ ]*\t[ ]?.+\n(.\n)*\n*)+)")))
+                blocks.append(m.range(0));
+        }
+        for (const TextRange &block : std::as_const(blocks)) {
+            const QString matched = str.mid(block.location, block.length);
             QStringList pieces = splitLinesAtBreaks(matched);
             if (!pieces.isEmpty())
                 pieces.removeLast();
@@ -1372,7 +1516,7 @@ void MarkdownConverter::codeBlockSave()
             piece += u"</code></pre>\n";
             codePieces_.endPiece();
             // The blank lines around the block stay in the text.
-            TextRange range = m.range(0);
+            TextRange range = block;
             while (range.length > 0 && isLineBreak(str.at(range.location))) {
                 ++range.location;
                 --range.length;
@@ -1409,30 +1553,32 @@ void MarkdownConverter::escapeCharacters()
 {
     // One scan gives what the seventeen literal replace-alls give in table order:
     // backslash pairs are taken left to right first, and no token holds a backslash.
-    if (!str.contains(u'\\'))
+    // The text between backslashes is copied a stretch at a time.
+    qsizetype at = str.indexOf(u'\\');
+    if (at < 0)
         return;
+    const QStringView all(str);
     QString out;
     out.reserve(str.size() + str.size() / 8);
     const qsizetype n = str.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = str.at(i);
-        if (c == u'\\' && i + 1 < n) {
-            const char16_t next = str.at(i + 1).unicode();
-            const EscapeRow *row = nullptr;
-            for (const EscapeRow &r : escapeRows) {
-                if (r.character == next) {
-                    row = &r;
-                    break;
-                }
-            }
-            if (row) {
-                out += QStringView(row->token);
-                ++i;
-                continue;
+    qsizetype copied = 0;
+    for (; at >= 0 && at + 1 < n; at = all.indexOf(u'\\', at + 1)) {
+        const char16_t next = all.at(at + 1).unicode();
+        const EscapeRow *row = nullptr;
+        for (const EscapeRow &r : escapeRows) {
+            if (r.character == next) {
+                row = &r;
+                break;
             }
         }
-        out += c;
+        if (!row)
+            continue;
+        out += all.sliced(copied, at - copied);
+        out += QStringView(row->token);
+        copied = at + 2;
+        ++at;
     }
+    out += all.sliced(copied);
     str = out;
 }
 
@@ -3630,29 +3776,72 @@ void MarkdownConverter::performBibliography()
 // ---- definition lists
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Where the matches of "(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$" start, left to right,
+// in a text whose only line break is the line feed: a line whose line feed is
+// followed by ":" (or by a second line feed and ":") and a blank. The lazy title
+// cannot leave its line, and two line feeds are taken before one, so the line
+// after a blank one is never tried from the line above it. A match runs to the end
+// of the ":" line, where the search for the next one goes on.
+QList<qsizetype> definitionStarts(QStringView text)
+{
+    QList<qsizetype> starts;
+    const qsizetype n = text.size();
+    qsizetype lineStart = 0;
+    while (lineStart < n) {
+        const qsizetype end = lineFeedFrom(text, lineStart);
+        if (end < 0)
+            break;
+        const qsizetype colon = end + 1 < n && text.at(end + 1) == u'\n' ? end + 2 : end + 1;
+        if (colon + 1 < n && text.at(colon) == u':' &&
+            (text.at(colon + 1) == u' ' || text.at(colon + 1) == u'\t')) {
+            starts.append(lineStart);
+            const qsizetype matchEnd = lineFeedFrom(text, colon + 1);
+            if (matchEnd < 0)
+                break;
+            lineStart = matchEnd + 1;
+            continue;
+        }
+        lineStart = end + 1;
+    }
+    return starts;
+}
+
+} // namespace
+
 void MarkdownConverter::performDefinitionBlock()
 {
     // Every match has a line feed followed by ":"; most notes have none.
     if (!holdsShort(str, u"\n:"))
         return;
-    // The linear matcher reads this pattern; ICU walked every line start to the end
-    // of its line and back, for every line of a note.
-    QString error;
-    const QList<RegexMatch> matches = MarkupRegex::matches(
-        str, QStringLiteral("(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"), {}, &error);
-    if (!error.isEmpty()) {
-        Log::message(
-            QStringLiteral("Error MarkdownExtension / performDefinitionblock %1").arg(error));
-        return;
+    // Where the matches of "(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$" start. Without
+    // other line breaks a walk over the lines finds them; the matcher tried every
+    // line start and walked the line, which cost more than the rest of the pass.
+    QList<qsizetype> starts;
+    if (!holdsLineBreakBesidesFeed(str)) {
+        starts = definitionStarts(str);
+    } else {
+        // The linear matcher reads this pattern; ICU walked every line start to the
+        // end of its line and back, for every line of a note.
+        QString error;
+        const QList<RegexMatch> matches = MarkupRegex::matches(
+            str, QStringLiteral("(?m)^(.*?)[\n]{1,2}:[ \t]{1,}(.*?)$"), {}, &error);
+        if (!error.isEmpty()) {
+            Log::message(
+                QStringLiteral("Error MarkdownExtension / performDefinitionblock %1").arg(error));
+            return;
+        }
+        for (const RegexMatch &m : matches)
+            starts.append(m.range(0).location);
     }
-    if (matches.isEmpty())
+    if (starts.isEmpty())
         return;
     const QStringView view(str);
     QList<RangeReplacement> replacements;
     qsizetype consumedUpTo = -1;
     qsizetype number = 1;
-    for (const RegexMatch &m : matches) {
-        const qsizetype start = m.range(0).location;
+    for (const qsizetype start : std::as_const(starts)) {
         if (start < consumedUpTo)
             continue;
         qsizetype blockEnd = -1;
