@@ -41,6 +41,7 @@
 #include "platform/memoryallocator.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -89,17 +90,19 @@ QString markdownCorpus()
 
 // The Markdown documents under /usr/share/doc but the Node.js pages, plain and
 // compressed, each whole, in the order of a hash of their paths: any part of the
-// corpus mixes packages and kinds of document.
+// corpus mixes packages and kinds of document. The hash is a fixed one (Qt's own is
+// seeded anew in each process), so every run measures the same text.
 QString documentsCorpus()
 {
     static const QString corpus = [] {
-        std::vector<std::pair<size_t, QString>> paths;
+        std::vector<std::pair<QByteArray, QString>> paths;
         QDirIterator it(u"/usr/share/doc"_qs, {u"*.md"_qs, u"*.md.gz"_qs}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             if (!path.startsWith(u"/usr/share/doc/nodejs/"_qs))
-                paths.emplace_back(qHash(path, 1), path);
+                paths.emplace_back(
+                    QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5), path);
         }
         std::sort(paths.begin(), paths.end());
         QString text;
