@@ -21,7 +21,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import trialkit  # noqa: E402
 from trialkit import log  # noqa: E402
-from stall_trial import Probe, build_probe, summary  # noqa: E402
+from stall_trial import Probe, build_probe, summary, take_selection  # noqa: E402
 
 
 def main():
@@ -59,17 +59,7 @@ def main():
         window = h.start()
         log("window active after %.2f s" % (time.time() - started))
         probe = Probe(d, probe_binary)
-        owned = False
-        deadline = time.time() + 120
-        while not owned and time.time() < deadline:
-            d.key("ctrl+shift+t")
-            d.key("ctrl+Home")
-            d.key("shift+Right")
-            d.key("Left")
-            asked = time.time()
-            owned = trialkit.wait_for(lambda: any(s[2] for s in probe.between(asked, 1e12)), 2)
-        if not owned:
-            sys.exit("the program never owned the selection")
+        take_selection(d, probe)
 
         def phase(name, action, settle=0.5):
             start = time.time()

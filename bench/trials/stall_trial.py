@@ -104,6 +104,21 @@ class Clipboard:
         self.process.wait(5)
 
 
+def take_selection(display, probe):
+    """Makes the program own PRIMARY, which the probe asks for: once a character is
+    selected in its editor, which takes keys once the note is in."""
+    deadline = time.time() + 120
+    while time.time() < deadline:
+        display.key("ctrl+shift+t")
+        display.key("ctrl+Home")
+        display.key("shift+Right")
+        display.key("Left")
+        asked = time.time()
+        if trialkit.wait_for(lambda: any(s[2] for s in probe.between(asked, 1e12)), 2):
+            return
+    sys.exit("the program never owned the selection")
+
+
 def summary(name, samples, results):
     answered = [s[1] for s in samples if s[2]]
     if not answered:
@@ -145,19 +160,7 @@ def main():
         h.start()
         log("window active after %.2f s" % (time.time() - started))
         probe = Probe(d, probe_binary)
-        # The program owns PRIMARY once a character is selected in its editor, which
-        # takes keys once the long note is in.
-        owned = False
-        deadline = time.time() + 120
-        while not owned and time.time() < deadline:
-            d.key("ctrl+shift+t")
-            d.key("ctrl+Home")
-            d.key("shift+Right")
-            d.key("Left")
-            asked = time.time()
-            owned = trialkit.wait_for(lambda: any(s[2] for s in probe.between(asked, 1e12)), 2)
-        if not owned:
-            sys.exit("the program never owned the selection")
+        take_selection(d, probe)
         log("note in after %.2f s" % (time.time() - started))
 
         def phase(name, action, settle=0.5):
