@@ -18,8 +18,10 @@ public:
     explicit MarkerJumpControl(EditorView *editor, QWidget *parent = nullptr);
 
     int selectedSegment() const { return selectedSegment_; }
-    QToolButton *nextButton() const { return next_; }
+
+    // ---- For tests only: nothing in the program calls these ----
     QToolButton *previousButton() const { return previous_; }
+    QToolButton *nextButton() const { return next_; }
 
 private:
     void jump(int segment);

@@ -279,7 +279,7 @@ TEST_F(FullScreenModeTest, BackgroundIsTheColourAtTheOpacityOrThePicture)
     picture.fill(Qt::yellow);
     const QString file = dir.filePath("picture.png");
     ASSERT_TRUE(picture.save(file));
-    m.setImageChooser([&](QWidget *, const QString &) { return file; });
+    m.setImageChooserForTesting([&](QWidget *, const QString &) { return file; });
     m.selectBackgroundImage();
     EXPECT_EQ(defaults().stringForKey(key(S::FULLSCREEN_Main_Backgroundimage_Path)), file);
     EXPECT_FALSE(defaults().dataForKey(key(S::FULLSCREEN_Main_Backgroundimage_Bookmark)).isEmpty());
@@ -296,7 +296,7 @@ TEST_F(FullScreenModeTest, ThePictureDialogStartsInTheLastPicturesFolderElseAtHo
     FullScreenMode &m = open();
     QStringList starts;
     QString answer;
-    m.setImageChooser([&](QWidget *, const QString &start) {
+    m.setImageChooserForTesting([&](QWidget *, const QString &start) {
         starts << start;
         return answer;
     });

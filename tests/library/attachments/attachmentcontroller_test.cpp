@@ -104,7 +104,7 @@ protected:
         controller = std::make_unique<AttachmentController>(
             defaults, AttachmentController::Widgets{&window, splitter, toggle},
             [this] { return notebook + "/"; });
-        controller->setBeep([this] { ++beeps; });
+        controller->setBeepForTesting([this] { ++beeps; });
         window.resize(800, 500);
         window.show();
     }
@@ -178,7 +178,7 @@ TEST_F(AttachmentControllerTest, ThePaneFollowsTheNoteAndIsDisabledForAForeignTi
 
     // The remove button of an empty pane beeps; the add button's command tells why
     // it cannot add.
-    controller->removeSelectedAttachment();
+    controller->removeAttachmentAtIndex(controller->model().selectedRow());
     EXPECT_EQ(beeps, 1);
     controller->addNewAttachments();
     ASSERT_EQ(alerts.requests().size(), 1);
