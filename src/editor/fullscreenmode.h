@@ -109,8 +109,6 @@ public:
     bool fullscreenIsActive() const { return state_ == State::Active || state_ == State::Closing; }
     // The size the mode lays itself out in: the screen, or its free area.
     QSize screenSize() const { return screenSize_; }
-    QFrame *buttonsView() const { return buttons_; }
-    QToolButton *leaveButton() const { return leaveButton_; }
     // Made when first shown.
     FullScreenSettingsPanel *settingsPanel() const { return panel_; }
 

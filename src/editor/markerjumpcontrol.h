@@ -19,10 +19,6 @@ public:
 
     int selectedSegment() const { return selectedSegment_; }
 
-    // ---- For tests only: nothing in the program calls these ----
-    QToolButton *previousButton() const { return previous_; }
-    QToolButton *nextButton() const { return next_; }
-
 private:
     void jump(int segment);
 

@@ -52,8 +52,6 @@ public:
     static QString readText(const QString &path, qint64 maximumBytes, bool *truncated = nullptr);
 
     // ---- For tests only: nothing in the program calls these ----
-    QLabel *notDisplayableName() const { return notDisplayableName_; }
-    QPushButton *openButton() const { return openButton_; }
     // What shows the web view in the panel: as the main window's preview does, in a
     // window of its own set into the panel, where the window system allows.
     PreviewWindowHost *webViewHost() const { return host_; }
