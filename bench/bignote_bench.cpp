@@ -119,7 +119,7 @@ void allowEditing(NoteSession &session, int megabytes)
 {
     const qint64 bytes = qint64(megabytes) * 1000 * 1000;
     if (bytes >= NoteSession::defaultMaximumEditableSize)
-        session.setMaximumEditableSize(2 * bytes);
+        session.setMaximumEditableSizeForTesting(2 * bytes);
 }
 
 // How long the window's thread was held while a note opened, in ms.

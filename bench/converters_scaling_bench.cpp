@@ -422,13 +422,13 @@ void printDocumentsTable(int runs)
 void printPassesOf(const QString &language, const QString &title, const QString &note, int runs)
 {
     std::map<QString, qint64> spent;
-    ConversionProfile::setObserver(
+    ConversionProfile::setObserverForTesting(
         [&spent](const QString &step, qint64 nanoseconds) { spent[step] += nanoseconds; });
     const qint64 start = ConversionProfile::threadTime();
     for (int run = 0; run < runs; ++run)
         benchmark::DoNotOptimize(ConversionDriver::builtinConversion(note, language));
     const qint64 total = ConversionProfile::threadTime() - start;
-    ConversionProfile::setObserver({});
+    ConversionProfile::setObserverForTesting({});
     std::vector<std::pair<qint64, QString>> sorted;
     for (const auto &[step, nanoseconds] : spent)
         sorted.emplace_back(nanoseconds, step);

@@ -47,26 +47,6 @@ void BM_StatisticsWithMarkup(benchmark::State &state)
 }
 BENCHMARK(BM_StatisticsWithMarkup) SIZES;
 
-// Asks the number format about every word.
-void BM_CountableWords(benchmark::State &state)
-{
-    const QString note = noteOf(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TextTokens::countableWords(note));
-    state.SetBytesProcessed(int64_t(state.iterations()) * note.size());
-}
-BENCHMARK(BM_CountableWords) SIZES;
-
-// Forty expressions per word.
-void BM_EnglishSyllables(benchmark::State &state)
-{
-    const QString note = noteOf(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TextTokens::syllableCountEnglish(note));
-    state.SetBytesProcessed(int64_t(state.iterations()) * note.size());
-}
-BENCHMARK(BM_EnglishSyllables) SIZES;
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,7 +56,7 @@ int main(int argc, char **argv)
     qputenv("LOREWICK_DEFAULTS_DIR", settings.path().toUtf8());
     QCoreApplication app(argc, argv);
     UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
-    TextTokens::overrideNumberLocale(QStringLiteral("en_US"));
+    TextTokens::overrideNumberLocaleForTesting(QStringLiteral("en_US"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -69,17 +69,6 @@ BatchExport::BatchExport(Request request) : request_(std::move(request))
         request_.joined = true;
 }
 
-QString BatchExport::workFolderTemplate()
-{
-    return QDir::cleanPath(AppSupportFilePaths::appSupportFilePath()) + QLatin1Char('/') +
-           kWorkFolderPrefix + QStringLiteral("XXXXXX");
-}
-
-QString BatchExport::workFolderLockName()
-{
-    return WorkFolder::lockName();
-}
-
 int BatchExport::removeStaleWorkFolders()
 {
     return WorkFolder::removeStale(kWorkFolderPrefix);

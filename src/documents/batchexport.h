@@ -97,13 +97,9 @@ public:
 
     Result run();
 
-    // The pattern of a run's work folder in the support folder (for QTemporaryDir).
-    static QString workFolderTemplate();
-    // The lock file a run holds in its work folder while it goes (a QLockFile).
-    static QString workFolderLockName();
     // Removes the work folders of runs that ended without cleaning up (their process
-    // was killed): folders of the support folder itself, named as workFolderTemplate
-    // makes them, owned by this user and no link, whose lock no live process holds
+    // was killed): folders of the support folder itself, named "export-" and six
+    // more characters, owned by this user and no link, whose lock no live process holds
     // (one on another machine counts as live). A folder without a lock, from a run
     // that was killed as it began, goes once it is a day old. Nothing is followed out
     // of the support folder and nothing else is touched; what cannot be removed is

@@ -24,6 +24,8 @@ public:
     bool start(const BatchExport::Request &request);
     void cancel();
     bool isRunning() const { return running_; }
+
+    // ---- For tests only: nothing in the program calls these ----
     // Whether any runner of the program has an export going.
     static bool anyRunning();
 

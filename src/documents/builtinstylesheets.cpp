@@ -10,14 +10,6 @@ QStringList BuiltInStyleSheets::availableStylesNames()
             QStringLiteral("Standard_Dark"),   QStringLiteral("Standard_Light")};
 }
 
-QStringList BuiltInStyleSheets::availableStylesFiles()
-{
-    QStringList files;
-    for (const QString &name : availableStylesNames())
-        files << name + QStringLiteral(".css");
-    return files;
-}
-
 QString BuiltInStyleSheets::bundlePathForStyle(const QString &name)
 {
     return Bundle::pathForResource(name, QStringLiteral("css"), bundleSubdirectory());

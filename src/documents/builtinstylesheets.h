@@ -10,8 +10,6 @@ class BuiltInStyleSheets
 public:
     // "Delicious_Dark", "Delicious_Light", ... in list order.
     static QStringList availableStylesNames();
-    // The same names with ".css" appended.
-    static QStringList availableStylesFiles();
     // The bundle's copy of a built-in sheet; null when the bundle lacks it.
     static QString bundlePathForStyle(const QString &name);
     // The resources subfolder that holds them.

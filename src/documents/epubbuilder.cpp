@@ -176,11 +176,6 @@ QString metadataValue(const QVariantMap &data, const char *key)
 }
 } // namespace
 
-QString EpubBuilder::pathToApplicationFolder() const
-{
-    return AppSupportFilePaths::appSupportFilePath();
-}
-
 QString EpubBuilder::createEpubBook(const QString &stagingFolder, const QString &andSaveTo,
                                     const QVariantMap &andData, const QStringList &andFileOrder)
 {

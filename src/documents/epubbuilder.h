@@ -41,7 +41,4 @@ public:
     // where it belongs.
     QString createEpubBook(const QString &stagingFolder, const QString &andSaveTo,
                            const QVariantMap &andData, const QStringList &andFileOrder);
-
-    // The support folder.
-    QString pathToApplicationFolder() const;
 };

@@ -51,7 +51,7 @@ public:
         // A style sheet or a cover image: (title, filter).
         std::function<QString(const QString &, const QString &)> openFile;
     };
-    void setChoosers(const Choosers &choosers) { choosers_ = choosers; }
+    void setChoosersForTesting(const Choosers &choosers) { choosers_ = choosers; }
 
     struct Outlets
     {
@@ -80,7 +80,8 @@ public:
         QPlainTextEdit *performExportReport = nullptr;
         QDialogButtonBox *performExportButtons = nullptr;
     };
-    const Outlets &outlets() const { return outlets_; }
+    // For tests only: the pane's controls.
+    const Outlets &outletsForTesting() const { return outlets_; }
 
 public Q_SLOTS:
     // Asks for the destination and starts the export.

@@ -40,7 +40,8 @@ public:
         QComboBox *popupButton_Printing_ParaHeight = nullptr;
         QComboBox *popupButton_Printing_ParaIndention = nullptr;
     };
-    const Outlets &outlets() const { return outlets_; }
+    // For tests only: the pane's controls.
+    const Outlets &outletsForTesting() const { return outlets_; }
 
 public Q_SLOTS:
     // Either check box: switches between the editor's and the print typography.

@@ -69,11 +69,6 @@ void StyleSheetController::loadItems()
         tableViewSelectionDidChange(selectedRow_);
 }
 
-QString StyleSheetController::objectValueForRow(int row) const
-{
-    return displayItems_.value(row);
-}
-
 void StyleSheetController::tableViewSelectionDidChange(int row)
 {
     if (displayItems_.isEmpty())

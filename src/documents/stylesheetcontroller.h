@@ -40,9 +40,6 @@ public:
     void loadItems();
 
     const QStringList &displayItems() const { return displayItems_; }
-    int numberOfRowsInTableView() const { return int(displayItems_.size()); }
-    // The file name shown in `row`; empty outside the list.
-    QString objectValueForRow(int row) const;
     // -1 when nothing is selected (only when the list is empty).
     int selectedRow() const { return selectedRow_; }
 

@@ -35,7 +35,8 @@ public:
         QPushButton *button_removeCSSStyle = nullptr;
         QPushButton *button_resetCSSStyles = nullptr;
     };
-    const Outlets &outlets() const { return outlets_; }
+    // For tests only: the pane's controls.
+    const Outlets &outletsForTesting() const { return outlets_; }
 
 private:
     void showItems();

@@ -186,8 +186,6 @@ bool copyIntoPlace(const QString &from, const QString &to, QString *error)
 }
 } // namespace
 
-Textbundle::Textbundle() : customKEY(QStringLiteral("com.quendra.general")) {}
-
 QString Textbundle::markupIdentifierForName(const QString &markupLang)
 {
     const LanguageRow *row = rowFor(markupLang);
@@ -236,21 +234,6 @@ QString Textbundle::textFileNameIn(const QString &packagePath)
             fallback = name;
     }
     return fallback;
-}
-
-QString Textbundle::createTempFileTextbundleForString(const QString &text,
-                                                      const QStringList &withAssets,
-                                                      const QString &andMarkupLang,
-                                                      const QString &atFinalPath) const
-{
-    // The caller removes the work folder (the staging package's parent) when done.
-    const std::unique_ptr<WorkFolder> work = freshWorkFolder(writeFolderPrefix);
-    if (!work->isValid())
-        return QString();
-    const QString staging = stageIn(work->path(), text, withAssets, andMarkupLang, atFinalPath);
-    if (!staging.isNull())
-        work->keep();
-    return staging;
 }
 
 QString Textbundle::stageIn(const QString &work, const QString &text, const QStringList &withAssets,
@@ -460,76 +443,4 @@ void Textbundle::cleanTextpackTempFiles()
 int Textbundle::removeStaleWorkFolders()
 {
     return WorkFolder::removeStale(writeFolderPrefix) + WorkFolder::removeStale(unpackFolderPrefix);
-}
-
-std::optional<QVariantMap> Textbundle::readInfoFromPath(const QString &path)
-{
-    return parseInfo(path);
-}
-
-bool Textbundle::writeInfo(const QVariantMap &info, const QString &packagePath)
-{
-    QString error;
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Indented);
-    if (!FileManager::writeFileAtomically(packagePath + QStringLiteral("/info.json"), bytes,
-                                          &error)) {
-        Log::message(QStringLiteral("Error: writing the bundle's info.json failed: %1").arg(error));
-        return false;
-    }
-    return true;
-}
-
-bool Textbundle::updateJSONWithMarkupLanguage(const QString &markupLang,
-                                              const QString &forFile) const
-{
-    QVariantMap info = parseInfo(forFile).value_or(QVariantMap());
-    info.insert(QStringLiteral("type"), markupIdentifierForName(markupLang));
-    return writeInfo(info, forFile);
-}
-
-QVariant Textbundle::getCustomValueForKey(const QString &key, const QString &atPath)
-{
-    const std::optional<QVariantMap> info = parseInfo(atPath);
-    if (!info)
-        return QVariant();
-    const QVariant custom = info->value(Textbundle().customKEY);
-    if (custom.typeId() != QMetaType::QVariantMap)
-        return QVariant();
-    return custom.toMap().value(key);
-}
-
-bool Textbundle::setCustomValue(const QVariant &value, const QString &forKey, const QString &atPath)
-{
-    QVariantMap info = parseInfo(atPath).value_or(QVariantMap());
-    const QString customKey = Textbundle().customKEY;
-    QVariantMap custom = info.value(customKey).toMap();
-    custom.insert(forKey, value);
-    info.insert(customKey, custom);
-    return writeInfo(info, atPath);
-}
-
-QString Textbundle::readStringFromURL(const QUrl &url)
-{
-    const QString package = url.toLocalFile();
-    const QString name = textFileNameIn(package);
-    if (name.isEmpty())
-        return QString();
-    QFile file(package + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-bool Textbundle::writeString(const QString &text, const QUrl &toURL)
-{
-    const QString package = toURL.toLocalFile();
-    const QString name = textFileNameIn(package);
-    QString error;
-    if (name.isEmpty() || !FileManager::writeFileAtomically(package + QLatin1Char('/') + name,
-                                                            text.toUtf8(), &error)) {
-        Log::message(QStringLiteral("ERROR: %1").arg(error.isEmpty() ? package : error));
-        return false;
-    }
-    return true;
 }

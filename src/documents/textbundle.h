@@ -42,11 +42,6 @@ public:
     static constexpr qint64 archiveMaxEntries = 10000;
     static ZipLimits archiveLimits() { return {archiveMaxTotalBytes, archiveMaxEntries}; }
 
-    Textbundle();
-
-    // The key of this program's own sub-record inside an info.json.
-    QString customKEY;
-
     static bool writeTextbundleForString(const QString &text, const QString &toFile,
                                          const QStringList &withAssets,
                                          const QString &andMarkupLang,
@@ -58,30 +53,11 @@ public:
     // something outside the package is not read through: the text reads as empty
     // and the asset is left out.
     static std::optional<QVariantMap> readTextbundleFromPath(const QString &path);
-    // nullopt when the archive is refused (beyond archiveLimits(), unsafe, damaged
-    // or cut short) or holds no package; nothing of a refused archive stays behind.
-    static std::optional<QVariantMap> readTextpackFromPath(const QString &path);
-    static void cleanTextpackTempFiles();
     // Removes the work folders of writes and unpackings that a killed process left in
     // the support folder (see WorkFolder::removeStale); done whenever one is made.
     // Returns how many went.
     static int removeStaleWorkFolders();
 
-    // The package's info.json; nullopt when missing or not a JSON object.
-    static std::optional<QVariantMap> readInfoFromPath(const QString &path);
-    bool updateJSONWithMarkupLanguage(const QString &markupLang, const QString &forFile) const;
-    static QVariant getCustomValueForKey(const QString &key, const QString &atPath);
-    static bool setCustomValue(const QVariant &value, const QString &forKey, const QString &atPath);
-
-    // The package's text file; a null string when unreadable.
-    static QString readStringFromURL(const QUrl &url);
-    static bool writeString(const QString &text, const QUrl &toURL);
-
-    // The staging package filled with the note; its path, or a null string. The
-    // caller removes the package's folder (its parent) when done.
-    QString createTempFileTextbundleForString(const QString &text, const QStringList &withAssets,
-                                              const QString &andMarkupLang,
-                                              const QString &atFinalPath = QString()) const;
     static QString markupIdentifierForName(const QString &markupLang);
     static QString markupExtension(const QString &markupLang);
     static QString infoJSONWithMarkupIdentifier(const QString &identifier);
@@ -89,10 +65,15 @@ public:
     // The language a package's "type" names, or nullopt when it names none of ours.
     static std::optional<QString> markupLanguageForType(const QString &type);
 
+    // ---- For tests only: nothing in the program calls these ----
+    // nullopt when the archive is refused (beyond archiveLimits(), unsafe, damaged
+    // or cut short) or holds no package; nothing of a refused archive stays behind.
+    static std::optional<QVariantMap> readTextpackFromPath(const QString &path);
+    static void cleanTextpackTempFiles();
+
 private:
     // Fills a staging package in the work folder `work`; its path, or a null string.
     static QString stageIn(const QString &work, const QString &text, const QStringList &withAssets,
                            const QString &andMarkupLang, const QString &atFinalPath = QString());
     static QString textFileNameIn(const QString &packagePath);
-    static bool writeInfo(const QVariantMap &info, const QString &packagePath);
 };

@@ -57,8 +57,6 @@ public:
     // From how many characters on the text is searched away from the window's
     // thread: the list follows when the search is done.
     static constexpr qsizetype defaultBackgroundSearchLength = 256 * 1024;
-    // A search away from the window's thread is still to come back.
-    bool isSearching() const { return search_.isBusy(); }
 
     void loadRulesFromDefaults();
     void updateDictionaryAndReload();
@@ -74,6 +72,10 @@ public:
     void action_AddItem(const QString &search, const QString &replace);
     // Asks for the note to be saved and searches again.
     void text_updated();
+
+    // ---- For tests only: nothing in the program calls these ----
+    // A search away from the window's thread is still to come back.
+    bool isSearching() const { return search_.isBusy(); }
 
 Q_SIGNALS:
     // The hit list was rebuilt.

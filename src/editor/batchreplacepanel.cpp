@@ -53,17 +53,6 @@ public:
 };
 } // namespace
 
-QString BatchReplacePanel::objectValue(const BatchReplaceMatch &match, const QString &identifier)
-{
-    if (identifier == QLatin1String("search"))
-        return match.search;
-    if (identifier == QLatin1String("replace"))
-        return match.replace;
-    if (identifier == QLatin1String("index"))
-        return QString::number(match.location);
-    return QString();
-}
-
 BatchReplacePanel::BatchReplacePanel(QWidget *parent)
     : BatchReplacePanel(UserDefaults::standard(), parent)
 {

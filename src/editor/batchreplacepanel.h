@@ -24,20 +24,18 @@ class BatchReplacePanel : public QWidget
     Q_OBJECT
 
 public:
-    // The text of a column for a hit: its search or replace text, or for "index" its
-    // location as a plain integer; nothing for any other column.
-    static QString objectValue(const BatchReplaceMatch &match, const QString &identifier);
-
     explicit BatchReplacePanel(QWidget *parent = nullptr);
     BatchReplacePanel(UserDefaults &defaults, QWidget *parent = nullptr);
     ~BatchReplacePanel() override;
 
     void setTextView(EditorView *view);
-    BatchReplaceController &replacer() const { return *replacer_; }
     class QTableView *tableview_Results() const;
-    QDialog *panel_AddSearchItem() const { return sheet_; }
     class QLineEdit *searchField() const;
     class QLineEdit *replaceField() const;
+
+    // ---- For tests only: nothing in the program calls these ----
+    BatchReplaceController &replacer() const { return *replacer_; }
+    QDialog *panel_AddSearchItem() const { return sheet_; }
 
 Q_SIGNALS:
     // A replacement changed the editor's text (BatchReplaceController's).

@@ -35,6 +35,7 @@ public:
     qsizetype stepOver(const QString &text, qsizetype location, qsizetype length,
                        const QString &typed) const;
 
+    // ---- For tests only: nothing in the program calls these ----
     qsizetype pairCount() const { return pairs_.size(); }
 
 private:

@@ -20,7 +20,6 @@ public:
 
     // The buttons in their order.
     const QList<QPushButton *> &buttons() const { return buttons_; }
-    QAbstractButton *selectedButton() const { return selected_; }
     void setSelectedButton(QAbstractButton *button);
     void selectPreviousButton();
     void selectNextButton();
@@ -30,6 +29,9 @@ public:
     // Shows the popover below `anchor` (global coordinates), kept on the screen,
     // with the first button selected.
     void popUp(const QRect &anchor);
+
+    // ---- For tests only: nothing in the program calls these ----
+    QAbstractButton *selectedButton() const { return selected_; }
 
 Q_SIGNALS:
     // A button was clicked or activated; its tag says what to insert (-1: nothing).

@@ -33,12 +33,14 @@ public:
     bool isUndoing() const { return undoing_; }
 
     QString undoActionName() const;
-    QString redoActionName() const;
     // An identity for the group on top of the undo stack (0 when there is none), by
     // which typing can tell whether its group is still the latest.
     quint64 topUndoGroupId() const;
 
     void removeAllActions();
+
+    // ---- For tests only: nothing in the program calls these ----
+    QString redoActionName() const;
     std::size_t undoCount() const { return undoStack_.size(); }
 
 private:

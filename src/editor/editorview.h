@@ -90,7 +90,6 @@ public:
     // setString(), setNoteText(), showPlaceholder(), awaitNoteText()) drops them with
     // the note they were meant for.
     void awaitNoteText();
-    bool isAwaitingText() const;
     // openNoteText() for the awaited text: the keys typed while it was awaited follow.
     void openAwaitedNoteText(const QString &text, qsizetype caret, std::function<void()> ready);
     // A long text is being put in (the view shows its first screenful), or a note's
@@ -105,7 +104,10 @@ public:
     // From how many characters on a text is put in away from the window's thread.
     static constexpr qsizetype defaultBackgroundOpeningLength = 512 * 1024;
     qsizetype backgroundOpeningLength() const { return backgroundOpeningLength_; }
-    void setBackgroundOpeningLength(qsizetype length) { backgroundOpeningLength_ = length; }
+    void setBackgroundOpeningLengthForTesting(qsizetype length)
+    {
+        backgroundOpeningLength_ = length;
+    }
     // Test seam: runs on the background thread before a long text is built.
     static void setBeforeBuildForTesting(std::function<void()> hook);
     QString noteText() const;
@@ -157,12 +159,18 @@ public:
     // --- what the set-up decided (for the features built on top, and tests)
     QString openTag() const { return openTag_; }
     QString closeTag() const { return closeTag_; }
-    CaretMetrics caretMetrics() const { return caret_; }
-    QColor caretColor() const { return caretColour_; }
     bool alphanumericListAutoContinue() const { return alphanumericList_AutoContinue_; }
-    bool spellCheckingEnabled() const { return options_.checkSpelling; }
-    bool smartInsertDeleteEnabled() const { return options_.smartInsertDelete; }
+
+    // ---- For tests only: nothing in the program calls these ----
+    QColor caretColor() const { return caretColour_; }
+    CaretMetrics caretMetrics() const { return caret_; }
     EditorFindBar *findBar() const { return findBar_; }
+    bool smartInsertDeleteEnabled() const { return options_.smartInsertDelete; }
+    bool spellCheckingEnabled() const { return options_.checkSpelling; }
+    // The CriticMarkup popover, made when first shown.
+    CriticMarkupPopover *criticMarkupPopover() const;
+    int beeps() const { return beeps_; }
+    bool isAwaitingText() const;
     // The line-number ruler, made by the first layout.
     MarkerLineNumberView *lineNumberView() const { return lineNumberView_; }
 
@@ -215,11 +223,8 @@ public:
     // Selects the next or previous marker (1 forward, 2 backward) and scrolls to it;
     // beeps when the text has none.
     void findMarkersMethod(int direction);
-    // The CriticMarkup popover, made when first shown.
-    CriticMarkupPopover *criticMarkupPopover() const;
     // Sounds the alert of a command that cannot apply; tests count.
     virtual void beep();
-    int beeps() const { return beeps_; }
 
 Q_SIGNALS:
     // The HTML of a Copy as Formatted HTML is on the pasteboard.

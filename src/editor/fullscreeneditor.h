@@ -30,7 +30,6 @@ public:
     void synchronizeTexts();
     // Drops a sync still to come (the text went back to the main window already).
     void cancelPendingSync();
-    bool syncPending() const;
 
     // The background, then the whole layout again.
     void setTextviewBackgroundColor() override;
@@ -43,6 +42,9 @@ public:
     // Paragraph dimming: while the user types, every paragraph but the caret's is
     // dimmed, and shown in full again after a pause.
     void setupHighlightLineProperties();
+
+    // ---- For tests only: nothing in the program calls these ----
+    bool syncPending() const;
     bool dimmingOn() const { return dimming_.on; }
     float unblendTime() const { return dimming_.unblendSeconds; }
     float blendLevel() const { return dimming_.level; }

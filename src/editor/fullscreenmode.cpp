@@ -107,6 +107,7 @@ void FullScreenMode::ensureLoaded()
     settingsButton_->setToolTip(text("FULLSCREEN_BUTTON_SETTINGS_TOOLTIP"));
     settingsButton_->setFocusPolicy(Qt::NoFocus);
     leaveButton_ = new QToolButton(buttons_);
+    leaveButton_->setObjectName(QStringLiteral("FullScreenLeaveButton"));
     leaveButton_->setText(text("FULLSCREEN_BUTTON_LEAVE"));
     leaveButton_->setToolTip(text("FULLSCREEN_BUTTON_LEAVE_TOOLTIP"));
     leaveButton_->setFocusPolicy(Qt::NoFocus);

@@ -71,8 +71,6 @@ public:
     void closeWithoutHandingBack();
 
     State state() const { return state_; }
-    // From the end of the fade-in until the window is gone (through the fade-out).
-    bool fullscreenIsActive() const { return state_ == State::Active || state_ == State::Closing; }
     // From the opening call until the window is gone.
     bool isOpen() const { return state_ != State::Closed; }
     TextData currentTextData() const;
@@ -93,17 +91,11 @@ public:
     FullScreenWindow *window() const { return window_; }
     FullScreenEditor *editor() const { return editor_; }
     FullScreenClock *clock() const { return clock_; }
-    QFrame *buttonsView() const { return buttons_; }
-    QToolButton *leaveButton() const { return leaveButton_; }
-    // Made when first shown.
-    FullScreenSettingsPanel *settingsPanel() const { return panel_; }
-    // The size the mode lays itself out in: the screen, or its free area.
-    QSize screenSize() const { return screenSize_; }
 
     // Asks for a picture file, starting in `startFolder`; an empty path when
     // cancelled. A file dialog unless replaced (tests answer in its place).
     using ImageChooser = std::function<QString(QWidget *parent, const QString &startFolder)>;
-    void setImageChooser(ImageChooser chooser) { chooseImage_ = std::move(chooser); }
+    void setImageChooserForTesting(ImageChooser chooser) { chooseImage_ = std::move(chooser); }
     // Where the picture dialog starts: the folder of the picture last chosen, while
     // it exists; else the home folder.
     QString imageDialogStartFolder() const;
@@ -111,6 +103,14 @@ public:
     // The picture of FULLSCREEN_Main_Backgroundimage_Path, read within the image
     // reader's allocation limit; null (and a log line) when it cannot be read.
     static QImage readBackgroundImage(const QString &path);
+
+    // ---- For tests only: nothing in the program calls these ----
+    // From the end of the fade-in until the window is gone (through the fade-out).
+    bool fullscreenIsActive() const { return state_ == State::Active || state_ == State::Closing; }
+    // The size the mode lays itself out in: the screen, or its free area.
+    QSize screenSize() const { return screenSize_; }
+    // Made when first shown.
+    FullScreenSettingsPanel *settingsPanel() const { return panel_; }
 
 public Q_SLOTS:
     void togglePreferences();

@@ -19,7 +19,6 @@ public:
 
     // Paints this colour behind everything (its alpha is the background's opacity).
     void setBackgroundColour(const QColor &colour);
-    QColor backgroundColour() const { return colour_; }
     // Paints this screen-sized picture instead of the colour; a null image goes back
     // to the colour.
     void setBackgroundImage(const QImage &image);
@@ -31,6 +30,9 @@ public:
 
     // Closes the window (any other close only asks to leave).
     void closeFinally();
+
+    // ---- For tests only: nothing in the program calls these ----
+    QColor backgroundColour() const { return colour_; }
 
 Q_SIGNALS:
     void leaveRequested();

@@ -30,6 +30,8 @@ MarkerJumpControl::MarkerJumpControl(EditorView *editor, QWidget *parent)
     row->setSpacing(0);
     previous_ = makeButton(this, Qt::UpArrow, "MENU_MARKUP_PREVIOUS_MARKER");
     next_ = makeButton(this, Qt::DownArrow, "MENU_MARKUP_NEXT_MARKER");
+    previous_->setObjectName(QStringLiteral("markerJumpPrevious"));
+    next_->setObjectName(QStringLiteral("markerJumpNext"));
     row->addWidget(previous_);
     row->addWidget(next_);
     connect(next_, &QToolButton::clicked, this, [this] { jump(0); });

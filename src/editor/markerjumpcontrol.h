@@ -18,8 +18,6 @@ public:
     explicit MarkerJumpControl(EditorView *editor, QWidget *parent = nullptr);
 
     int selectedSegment() const { return selectedSegment_; }
-    QToolButton *nextButton() const { return next_; }
-    QToolButton *previousButton() const { return previous_; }
 
 private:
     void jump(int segment);

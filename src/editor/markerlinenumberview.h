@@ -45,8 +45,6 @@ public:
     // --- the index
     void invalidateLineIndicesFromCharacterIndex(qsizetype characterIndex);
     const QList<qsizetype> &lineIndices();
-    // 1-based line whose first display row covers `y` (ruler coordinates), if any.
-    std::optional<int> lineNumberForLocation(qreal y);
 
     // --- width
     qreal requiredThickness();
@@ -68,18 +66,21 @@ public:
     QColor defaultTextColor() const;
     static QColor defaultAlternateTextColor() { return Qt::white; }
 
-    // --- markers, kept under their line number
-    std::optional<LineNumberMarker> markerAtLine(int lineNumber) const;
-    void addMarker(const LineNumberMarker &marker);
-    void removeMarker(const LineNumberMarker &marker);
-    void setMarkers(const QList<LineNumberMarker> &markers);
-
     // The numbers shown now, each with its row.
     QList<LineNumberLayout::Label> visibleLabels();
     // The visible characters, from the start of the first visible row.
     std::pair<qsizetype, qsizetype> visibleCharacterRange() const;
     // The first display row of a character, in ruler coordinates.
     std::optional<QRectF> rowOfCharacter(qsizetype characterIndex) const;
+
+    // ---- For tests only: nothing in the program calls these ----
+    // 1-based line whose first display row covers `y` (ruler coordinates), if any.
+    std::optional<int> lineNumberForLocation(qreal y);
+    // Markers, kept under their line number (the program sets none).
+    std::optional<LineNumberMarker> markerAtLine(int lineNumber) const;
+    void addMarker(const LineNumberMarker &marker);
+    void removeMarker(const LineNumberMarker &marker);
+    void setMarkers(const QList<LineNumberMarker> &markers);
 
 Q_SIGNALS:
     void ruleThicknessChanged(int thickness);

@@ -36,6 +36,8 @@ public:
     QStringList completionsForPartialWordRange(EditRange range) const;
     // The partial word completion works on now.
     EditRange rangeForUserCompletion() const;
+
+    // ---- For tests only: nothing in the program calls these ----
     CompletionPopup *completionPopup() const { return popup_; }
 
 Q_SIGNALS:

@@ -45,14 +45,9 @@ public:
 
     TabActionStore &store() const { return *store_; }
     TabActionListModel &model() const { return *model_; }
-    QListView *stylesTable() const { return stylesTable_; }
     QPlainTextEdit *styleEditTextView() const { return styleEditTextView_; }
-    QCheckBox *useExternalFileCheckbox() const { return useExternalFile_; }
-    QLabel *fileLabel() const { return fileLabel_; }
     QToolButton *addButton() const { return addButton_; }
     QToolButton *removeButton() const { return removeButton_; }
-    QPushButton *newFileButton() const { return newFileButton_; }
-    QPushButton *chooseFileButton() const { return chooseFileButton_; }
     // The name of the snippet shown in the edit view; empty when none is.
     QString selectedName() const { return currentName_; }
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }

@@ -99,97 +99,6 @@ std::optional<icu::Formattable> readNumber(const QString &text, const QString &l
     return number;
 }
 
-QString replacedEverywhere(QString text, const QList<std::pair<QString, QString>> &replacements)
-{
-    for (const auto &[find, replacement] : replacements)
-        text.replace(find, replacement);
-    return text;
-}
-
-const QList<Regex> &englishAddPatterns()
-{
-    static const QList<Regex> patterns = TextTokens::buildRegexesForPatterns({
-        QStringLiteral("ia"),
-        QStringLiteral("riet"),
-        QStringLiteral("dien"),
-        QStringLiteral("iu"),
-        QStringLiteral("io"),
-        QStringLiteral("ii"),
-        QStringLiteral("[aeiouy]bl$"),
-        QStringLiteral("mbl$"),
-        QStringLiteral("tl$"),
-        QStringLiteral("sl$"),
-        QStringLiteral("[aeiou]{3}"),
-        QStringLiteral("^mc"),
-        QStringLiteral("ism$"),
-        QStringLiteral("(.)(?!\\1)([aeiouy])\\2l$"),
-        QStringLiteral("[^l]llien"),
-        QStringLiteral("^coad."),
-        QStringLiteral("^coag."),
-        QStringLiteral("^coal."),
-        QStringLiteral("^coax."),
-        QStringLiteral("(.)(?!\\1)[gq]ua(.)(?!\\2)[aeiou]"),
-        QStringLiteral("dnt$"),
-        QStringLiteral("thm$"),
-        QStringLiteral("ier$"),
-        QStringLiteral("iest$"),
-        QStringLiteral("[^aeiou][aeiouy]ing$"),
-    });
-    return patterns;
-}
-
-const QList<Regex> &englishSubtractPatterns()
-{
-    static const QList<Regex> patterns = TextTokens::buildRegexesForPatterns({
-        QStringLiteral("cial"),
-        QStringLiteral("cian"),
-        QStringLiteral("tia"),
-        QStringLiteral("cius"),
-        QStringLiteral("cious"),
-        QStringLiteral("gui"),
-        QStringLiteral("ion"),
-        QStringLiteral("iou"),
-        QStringLiteral("sia$"),
-        QStringLiteral(".ely$"),
-        QStringLiteral("ves$"),
-        QStringLiteral("geous$"),
-        QStringLiteral("gious$"),
-        QStringLiteral("[^aeiou]eful$"),
-        QStringLiteral(".red$"),
-    });
-    return patterns;
-}
-
-qint64 englishSyllablesOfWord(QString word)
-{
-    static const QStringList twoSyllableShortWords = {
-        QStringLiteral("aa"),  QStringLiteral("ago"), QStringLiteral("ai"),  QStringLiteral("any"),
-        QStringLiteral("apr"), QStringLiteral("ar"),  QStringLiteral("dj"),  QStringLiteral("ep"),
-        QStringLiteral("era"), QStringLiteral("id"),  QStringLiteral("ion"), QStringLiteral("ml"),
-        QStringLiteral("nv"),  QStringLiteral("pt"),  QStringLiteral("via"),
-    };
-    if (word.size() < 4)
-        return twoSyllableShortWords.contains(word) ? 2 : 1;
-
-    if (word.endsWith(QLatin1Char('e')))
-        word.chop(1);
-    static const QString vowels = QStringLiteral("aeiouy");
-    qint64 syllables = 0;
-    bool inGroup = false;
-    for (const QChar c : std::as_const(word)) {
-        const bool vowel = vowels.contains(c);
-        if (vowel && !inGroup)
-            ++syllables;
-        inGroup = vowel;
-    }
-    for (const Regex &pattern : englishAddPatterns())
-        if (pattern.matchesAnywhere(word))
-            ++syllables;
-    for (const Regex &pattern : englishSubtractPatterns())
-        if (pattern.matchesAnywhere(word))
-            --syllables;
-    return syllables < 2 ? 1 : syllables;
-}
 } // namespace
 
 bool TextTokens::isWhiteSpaceAndNewline(char32_t c)
@@ -242,29 +151,6 @@ QStringList TextTokens::wordTokens(const QString &text)
         start = at + 1;
     }
     return tokens;
-}
-
-bool TextTokens::isNumeric(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    qsizetype units = 0;
-    for (qsizetype at = 0; at < text.size(); at += units) {
-        const char32_t c = codePointAt(text, at, units);
-        if (c != U'.' && c != U',' && u_charType(UChar32(c)) != U_DECIMAL_DIGIT_NUMBER)
-            return false;
-    }
-    return true;
-}
-
-bool TextTokens::isAnyNumber(const QString &text)
-{
-    return isAnyNumber(text, currentNumberLocale());
-}
-
-bool TextTokens::isAnyNumber(const QString &text, const QString &localeName)
-{
-    return readNumber(text, localeName).has_value();
 }
 
 QString TextTokens::spelledOutNumber(const QString &text)
@@ -325,7 +211,7 @@ QString TextTokens::currentNumberLocale()
     return QStringLiteral("root");
 }
 
-void TextTokens::overrideNumberLocale(std::optional<QString> localeName)
+void TextTokens::overrideNumberLocaleForTesting(std::optional<QString> localeName)
 {
     QMutexLocker lock(&localeMutex);
     localeOverride = std::move(localeName);
@@ -389,94 +275,4 @@ qint64 TextTokens::sentencesCount(const QString &text)
         }
     }
     return pieceHasText ? sentences + 1 : sentences;
-}
-
-QStringList TextTokens::countableWords(const QString &text)
-{
-    const QString localeName = currentNumberLocale();
-    QStringList words = wordTokens(cleanDotsInNumbers(text));
-    words.removeIf([&localeName](const QString &word) {
-        return isAnyNumber(word, localeName) || word == word.toUpper();
-    });
-    return words;
-}
-
-qint64 TextTokens::wordCount(const QString &text)
-{
-    return countableWords(text).size();
-}
-
-qint64 TextTokens::syllableCountGerman(const QString &text)
-{
-    // The folds run in this order; it matters only where two of them overlap in
-    // one word (as "y" and "ie", or "ai" beside "aa").
-    static const QList<std::pair<QString, QString>> folds = {
-        {QStringLiteral("ient"), QStringLiteral("iint")},
-        {QStringLiteral("iell"), QStringLiteral("iill")},
-        {QStringLiteral("y"), QStringLiteral("i")},
-        {QStringLiteral("aie"), QStringLiteral("aia")},
-        {QStringLiteral("ei"), QStringLiteral("e")},
-        {QStringLiteral("ie"), QStringLiteral("e")},
-        {QStringLiteral("au"), QStringLiteral("a")},
-        {QStringLiteral("oo"), QStringLiteral("o")},
-        {QStringLiteral("ee"), QStringLiteral("e")},
-        {QStringLiteral("aa"), QStringLiteral("a")},
-        {QStringLiteral("äu"), QStringLiteral("ä")},
-        {QStringLiteral("eu"), QStringLiteral("e")},
-        {QStringLiteral("ai"), QStringLiteral("a")},
-        {QStringLiteral("ae"), QStringLiteral("ä")},
-        {QStringLiteral("oe"), QStringLiteral("ö")},
-        {QStringLiteral("ue"), QStringLiteral("ü")},
-    };
-    static const QString vowels = QStringLiteral("aeoiuöäü");
-    const QString folded =
-        replacedEverywhere(countableWords(text).join(QLatin1Char(' ')).toLower(), folds);
-    qint64 syllables = 0;
-    for (const QString &word : folded.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        qint64 inWord = 0;
-        for (const QChar c : word)
-            if (vowels.contains(c))
-                ++inWord;
-        syllables += inWord > 0 ? inWord : 1;
-    }
-    return syllables;
-}
-
-qint64 TextTokens::syllableCountEnglish(const QString &text)
-{
-    static const QList<std::pair<QString, QString>> endings = {
-        {QStringLiteral("\u2019s"), QString()},
-        {QStringLiteral("\u2019t"), QString()},
-        {QStringLiteral("\u2019ll"), QString()},
-        {QStringLiteral("\u2019 "), QStringLiteral(" ")},
-        {QStringLiteral("ed "), QStringLiteral(" ")},
-        {QStringLiteral("es "), QStringLiteral("e ")},
-    };
-    const QString prepared =
-        replacedEverywhere(countableWords(text).join(QLatin1Char(' ')).toLower(), endings);
-
-    qint64 syllables = 0;
-    qsizetype start = 0;
-    qsizetype units = 0;
-    for (qsizetype at = 0; at <= prepared.size(); at += units) {
-        units = 1;
-        if (at < prepared.size() && isAlphanumeric(codePointAt(prepared, at, units)))
-            continue;
-        if (at > start)
-            syllables += englishSyllablesOfWord(prepared.mid(start, at - start));
-        start = at + units;
-    }
-    return syllables;
-}
-
-QList<Regex> TextTokens::buildRegexesForPatterns(const QStringList &patterns)
-{
-    QList<Regex> compiled;
-    compiled.reserve(patterns.size());
-    for (const QString &pattern : patterns) {
-        Regex regex(pattern, RegexOption::CaseInsensitive);
-        if (regex.isValid())
-            compiled.append(std::move(regex));
-    }
-    return compiled;
 }

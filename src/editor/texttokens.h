@@ -34,17 +34,11 @@ public:
     // empty pieces dropped.
     static QStringList wordTokens(const QString &text);
 
-    // Not empty, and made of decimal digits (Nd), points and commas only.
-    static bool isNumeric(const QString &text);
-
-    // Whether the decimal number format of the locale reads the whole text as a
-    // number (its grouping and decimal separators, a minus sign, an exponent).
-    // Without a locale name the user's current number locale is used.
-    static bool isAnyNumber(const QString &text);
-    static bool isAnyNumber(const QString &text, const QString &localeName);
     // The number written out in words by the locale's spell-out rules (English ones
-    // for the root locale), without soft hyphens, when the decimal format reads the
-    // whole text as a number; a null string otherwise.
+    // for the root locale), without soft hyphens, when the decimal number format of
+    // the locale reads the whole text as a number (its grouping and decimal
+    // separators, a minus sign, an exponent); a null string otherwise. Without a
+    // locale name the user's current number locale is used.
     static QString spelledOutNumber(const QString &text);
     static QString spelledOutNumber(const QString &text, const QString &localeName);
 
@@ -52,9 +46,9 @@ public:
     // first that is set), without encoding and modifier; "root" for the C and POSIX
     // locales and when none is set.
     static QString currentNumberLocale();
-    // Replaces what the environment says (for tests and an in-program switch);
+    // Test seam: replaces what the environment says;
     // std::nullopt goes back to the environment.
-    static void overrideNumberLocale(std::optional<QString> localeName);
+    static void overrideNumberLocaleForTesting(std::optional<QString> localeName);
 
     // The text with the points removed from every match of the case-insensitive
     // pattern; a match ending in ".." keeps one point. An invalid pattern leaves
@@ -71,16 +65,4 @@ public:
     // The sentences of the text: pieces between the marks ".:!?" after the three
     // cleanings, counting only those with more than white space.
     static qint64 sentencesCount(const QString &text);
-
-    // The words of the text (points between digits removed first) without numbers
-    // and without words that equal their upper-case form, in text order.
-    static QStringList countableWords(const QString &text);
-    static qint64 wordCount(const QString &text);
-
-    static qint64 syllableCountGerman(const QString &text);
-    static qint64 syllableCountEnglish(const QString &text);
-
-    // The patterns compiled case-insensitive, in order; a pattern that does not
-    // compile is left out.
-    static QList<Regex> buildRegexesForPatterns(const QStringList &patterns);
 };

@@ -104,14 +104,6 @@ QString ConversionDriver::transformString(const QString &text, const QString &ma
     return result;
 }
 
-QStringList ConversionDriver::markupLanguageDisplayValues()
-{
-    return {QStringLiteral("BBCode"),        QStringLiteral("HTML"),
-            QStringLiteral("Markdown"),      QStringLiteral("MarkdownExtra"),
-            QStringLiteral("MultiMarkdown"), QStringLiteral("Zephyl"),
-            QStringLiteral("Textile"),       QStringLiteral("Wikitext")};
-}
-
 QStringList ConversionDriver::markupLanguageIdentifiers()
 {
     return {QStringLiteral("markdown"),      QStringLiteral("textile"),
@@ -178,7 +170,7 @@ std::chrono::milliseconds ConversionDriver::builtinTimeLimit()
     return std::chrono::milliseconds(builtinLimitMilliseconds.load());
 }
 
-void ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds limit)
+void ConversionDriver::setBuiltinTimeLimitForTesting(std::chrono::milliseconds limit)
 {
     builtinLimitMilliseconds.store(std::max<qint64>(0, limit.count()));
 }
@@ -227,7 +219,7 @@ std::chrono::milliseconds ConversionDriver::externalTimeLimit()
     return std::chrono::milliseconds(timeLimitMilliseconds.load());
 }
 
-void ConversionDriver::setExternalTimeLimit(std::chrono::milliseconds limit)
+void ConversionDriver::setExternalTimeLimitForTesting(std::chrono::milliseconds limit)
 {
     timeLimitMilliseconds.store(std::max<qint64>(1, limit.count()));
 }

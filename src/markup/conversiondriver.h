@@ -39,8 +39,6 @@ public:
     // null) gets the short message the result is, and is empty otherwise.
     static QString transformString(const QString &text, const QString &markupLang,
                                    bool doCriticMarkup, QString *failure);
-    // The menu's names of the languages (not in the order of the identifiers).
-    static QStringList markupLanguageDisplayValues();
     // The language identifiers in list order; a language's index is its position + 1.
     static QStringList markupLanguageIdentifiers();
 
@@ -64,12 +62,12 @@ public:
 
     // How long a built-in conversion may run before it fails.
     static std::chrono::milliseconds builtinTimeLimit();
-    static void setBuiltinTimeLimit(std::chrono::milliseconds limit);
+    static void setBuiltinTimeLimitForTesting(std::chrono::milliseconds limit);
 
     // How long an external engine may run before it is killed (the conversion then
     // returns what it wrote so far).
     static std::chrono::milliseconds externalTimeLimit();
-    static void setExternalTimeLimit(std::chrono::milliseconds limit);
+    static void setExternalTimeLimitForTesting(std::chrono::milliseconds limit);
 
     // While a scope lives, an external engine started for a conversion on its thread
     // is stopped as soon as `cancel` is set, from any thread (the conversion then
@@ -121,6 +119,7 @@ public:
     static QString mmdFolderPath();
     static QString mmdScriptPath();
 
+    // For tests only: the script the PHP-based languages were given.
     std::optional<QString> phpScriptPath() const { return phpScriptPath_; }
     QString markLanguage() const { return markLanguage_; }
 

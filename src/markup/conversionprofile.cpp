@@ -8,7 +8,7 @@ namespace {
 thread_local ConversionProfile::Observer *currentObserver = nullptr;
 } // namespace
 
-ConversionProfile::Observer ConversionProfile::setObserver(Observer observer)
+ConversionProfile::Observer ConversionProfile::setObserverForTesting(Observer observer)
 {
     Observer previous = currentObserver ? *currentObserver : Observer();
     delete currentObserver;

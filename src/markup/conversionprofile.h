@@ -18,7 +18,7 @@ public:
 
     // For the calling thread; an empty observer stops the measuring. Returns the
     // previous one.
-    static Observer setObserver(Observer observer);
+    static Observer setObserverForTesting(Observer observer);
 
     // The processor time of the calling thread, in nanoseconds.
     static qint64 threadTime();

@@ -30,20 +30,3 @@ QString CriticMarkupStyles::style(const QString &key)
     const std::optional<QString> stored = UserDefaults::standard().optionalString(key);
     return stored ? *stored : defaultStyle(key);
 }
-
-void CriticMarkupStyles::writeDefaultsIfUnset()
-{
-    UserDefaults &defaults = UserDefaults::standard();
-    for (const QString &key : keys()) {
-        if (defaults.contains(key))
-            return;
-    }
-    writeDefaults();
-}
-
-void CriticMarkupStyles::writeDefaults()
-{
-    UserDefaults &defaults = UserDefaults::standard();
-    for (const QString &key : keys())
-        defaults.setString(defaultStyle(key), key);
-}

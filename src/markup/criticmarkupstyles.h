@@ -22,9 +22,4 @@ public:
     // The stored text of a key, or its default text while it has none, so that a
     // conversion before the pane was ever opened still styles the marks.
     static QString style(const QString &key);
-
-    // Writes all four default texts, but only when none of the four has a value.
-    static void writeDefaultsIfUnset();
-    // Writes all four default texts.
-    static void writeDefaults();
 };

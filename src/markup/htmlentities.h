@@ -9,7 +9,8 @@
 class HTMLEntities
 {
 public:
-    // A new table, reference ("&amp;", with "&" and ";") to the text it stands for.
+    // For tests only (the table's completeness): a new table, reference ("&amp;",
+    // with "&" and ";") to the text it stands for.
     static QHash<QString, QString> htmlEntities();
 
     // Writes every character (or character sequence) that has a name as its named

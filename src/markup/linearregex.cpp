@@ -1988,7 +1988,7 @@ QList<RegexMatch> LinearRegex::matches(const QString &text) const
     return result;
 }
 
-QList<std::pair<QString, RegexOptions>> LinearRegex::compiledPatterns()
+QList<std::pair<QString, RegexOptions>> LinearRegex::compiledPatternsForTesting()
 {
     Cache &c = cache();
     QMutexLocker lock(&c.mutex);

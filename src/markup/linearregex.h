@@ -45,7 +45,7 @@ public:
 
     // The patterns compiled so far in this process (for the tests that hold every
     // one of them against ICU).
-    static QList<std::pair<QString, RegexOptions>> compiledPatterns();
+    static QList<std::pair<QString, RegexOptions>> compiledPatternsForTesting();
 
     struct Program;
 

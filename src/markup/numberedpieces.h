@@ -63,6 +63,7 @@ public:
 
     // Takes the piece out: its token names nothing from now on.
     void putBack(qsizetype number);
+    // For tests only: whether the piece was taken out.
     bool isPutBack(qsizetype number) const;
 
     // The number ASCII digits give as QString::number writes numbers, or -1: no

@@ -210,13 +210,6 @@ void RegexConverter::replaceMatchesWithPattern(const QString &pattern, const QSt
 
 // ---- escaping -------------------------------------------------------------------------
 
-void RegexConverter::simpleHTMLEntityEscape()
-{
-    // One pass gives what five successive replace-alls give: "&" goes first there,
-    // so no reference written by a later step is escaped again.
-    str = HtmlEscape::escaped(str, HtmlEscape::Quotes::Numeric);
-}
-
 QString RegexConverter::htmlentities(const QString &text)
 {
     // The escapes of text and double-quoted values, and the German letters by name.
@@ -249,22 +242,6 @@ QString RegexConverter::htmlentities(const QString &text)
 
 // ---- string helpers --------------------------------------------------------------------
 
-qsizetype RegexConverter::countAtStartOfString(const QString &search, const QString &inString)
-{
-    // Splitting at an empty text leaves the text whole: one piece.
-    if (search.isEmpty())
-        return inString.isEmpty() ? 1 : 0;
-    qsizetype repeats = 0;
-    qsizetype at = 0;
-    while (QStringView(inString).mid(at).startsWith(search)) {
-        ++repeats;
-        at += search.size();
-    }
-    // Only repeats: every piece of the split is empty, and there is one piece more
-    // than there are separators.
-    return at == inString.size() ? repeats + 1 : repeats;
-}
-
 QString RegexConverter::trimRight(const QString &text)
 {
     // What replacing "\s+$" by nothing does: every white space character at the
@@ -281,14 +258,6 @@ QString RegexConverter::withoutFirstCharacter(const QString &text)
         return text;
     const bool pair = text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate();
     return text.mid(pair ? 2 : 1);
-}
-
-QString RegexConverter::trimLeft(const QString &text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && isRegexSpace(text.at(start)))
-        ++start;
-    return text.mid(start);
 }
 
 bool RegexConverter::replaceFirstOccurrenceOfString(QString &text, const QString &search,

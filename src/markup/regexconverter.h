@@ -88,8 +88,10 @@ public:
     RegexConverter &operator=(const RegexConverter &) = delete;
 
     // ---- the working text -------------------------------------------------------
+    // For tests only: the text as the passes left it.
     const QString &workingText() const { return str; }
     const RegexRules &rules() const { return regexes; }
+    // For tests only: the HTML blocks set aside.
     const PlaceholderStore &savedHTMLBlocks() const { return htmlBlocksEscaped; }
     const QString &htmlClose() const { return HTML_close; }
 
@@ -113,18 +115,11 @@ public:
     void replaceMatchesWithPattern(const QString &pattern, const QString &andTemplate,
                                    bool dotMatch);
 
-    // Escapes & " ' < > in the working text.
-    void simpleHTMLEntityEscape();
-
     // ---- helpers on plain strings ---------------------------------------------------
-    // How many times `search` stands repeated at the very start of `inString`; when
-    // the text is nothing but repeats (or empty), one more than their number.
-    static qsizetype countAtStartOfString(const QString &search, const QString &inString);
     static QString trimRight(const QString &text);
     // The text without its first character: both halves of a surrogate pair go
     // together, so no pass leaves half a character behind.
     static QString withoutFirstCharacter(const QString &text);
-    static QString trimLeft(const QString &text);
     // & first, then " > < and the German letters as named references.
     static QString htmlentities(const QString &text);
 

@@ -347,18 +347,6 @@ QString Regex::replaceAll(const QString &text,
     return out;
 }
 
-QString Regex::replaceFirst(const QString &text, const QString &replacementTemplate) const
-{
-    const std::optional<RegexMatch> match = firstMatch(text);
-    if (!match)
-        return text;
-    const TextRange whole = match->range();
-    QString out = text.left(whole.location);
-    out.append(expandTemplate(replacementTemplate, *match));
-    out.append(QStringView(text).mid(whole.end()));
-    return out;
-}
-
 namespace {
 
 struct ParsedTemplate

@@ -87,15 +87,12 @@ public:
     bool matchesAnywhere(const QString &text) const { return firstMatch(text).has_value(); }
     // Whether the whole text matches.
     bool matchesEntirely(const QString &text) const;
-    qsizetype numberOfMatches(const QString &text) const { return matches(text).size(); }
 
     // Every match replaced by the expanded template (see expandTemplate).
     QString replaceAll(const QString &text, const QString &replacementTemplate) const;
     // Every match replaced by what the callback returns for it.
     QString replaceAll(const QString &text,
                        const std::function<QString(const RegexMatch &)> &replacement) const;
-    // Only the first match replaced.
-    QString replaceFirst(const QString &text, const QString &replacementTemplate) const;
 
     // Expands a replacement template for one match:
     //   "$n"   the text of group n; the digits after "$" are read greedily as long as

@@ -467,12 +467,6 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
         Q_EMIT valueChanged(key);
 }
 
-QVariantMap UserDefaults::registeredDefaults() const
-{
-    QMutexLocker lock(&mutex_);
-    return registered_;
-}
-
 QVariantMap UserDefaults::persistentDomain() const
 {
     QMutexLocker lock(&mutex_);
@@ -595,20 +589,6 @@ QVariantList UserDefaults::arrayForKey(const QString &key) const
 {
     const QVariant value = lookup(key);
     return value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList();
-}
-
-QStringList UserDefaults::stringArrayForKey(const QString &key) const
-{
-    const QVariant value = lookup(key);
-    if (value.typeId() != QMetaType::QVariantList)
-        return {};
-    QStringList strings;
-    for (const QVariant &item : value.toList()) {
-        if (item.typeId() != QMetaType::QString)
-            return {};
-        strings.append(item.toString());
-    }
-    return strings;
 }
 
 QVariantMap UserDefaults::dictionaryForKey(const QString &key) const

@@ -42,6 +42,8 @@ public:
     // For tests: empties standard()'s persistent domain (the file goes too) and its
     // fall-backs, and points it at defaultStoreDirectory() again. No signals.
     static void resetStandardForTesting();
+    // For tests: the values written to the store, without the fall-backs.
+    QVariantMap persistentDomain() const;
 
     QString storeFilePath() const;
 
@@ -60,8 +62,6 @@ public:
 
     // Fall-backs, merged over the earlier ones (a key registered again is replaced).
     void registerDefaults(const QVariantMap &defaults);
-    QVariantMap registeredDefaults() const;
-    QVariantMap persistentDomain() const;
 
     bool contains(const QString &key) const;
     // The value, or an invalid QVariant when the key has none.
@@ -83,8 +83,6 @@ public:
     QString stringForKey(const QString &key) const;
     QByteArray dataForKey(const QString &key) const;
     QVariantList arrayForKey(const QString &key) const;
-    // Only a list made of strings alone; any other list gives an empty one.
-    QStringList stringArrayForKey(const QString &key) const;
     QVariantMap dictionaryForKey(const QString &key) const;
 
     // Writes go to the file at once. An invalid QVariant removes the key.

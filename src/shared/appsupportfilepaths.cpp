@@ -17,11 +17,6 @@ QString AppSupportFilePaths::appSupportFilePath()
     return underStandardFolder(QStandardPaths::GenericDataLocation);
 }
 
-QString AppSupportFilePaths::appPictureFilePath()
-{
-    return underStandardFolder(QStandardPaths::PicturesLocation);
-}
-
 // There is no system-wide folder of learned words to share here (each spelling
 // library keeps its own), so the words live in a folder of ours inside the support
 // folder, where nothing else writes: ~/.local/share/lorewick/Spelling.

@@ -12,8 +12,6 @@ public:
     // the executable name, with no trailing slash: callers append "/" and their own
     // subfolder or file name.
     static QString appSupportFilePath();
-    // The same construction on the user's Pictures folder.
-    static QString appPictureFilePath();
     // The folder for the words the user taught the spelling checker.
     static QString spellCheckingLibraryPath();
 };

@@ -3,8 +3,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <unicode/uloc.h>
-
 namespace {
 QMutex overrideMutex;
 std::optional<QStringList> &overriddenLanguages()
@@ -77,27 +75,7 @@ QString Language::getLanguage()
     return languageCode(languages.first());
 }
 
-QStringList Language::getAllInstalledSystemLanguages()
-{
-    const QStringList languages = preferredLanguages();
-    if (languages.isEmpty())
-        return {QStringLiteral("en")};
-    QStringList codes;
-    codes.reserve(languages.size());
-    for (const QString &entry : languages)
-        codes << languageCode(entry);
-    return codes;
-}
-
-QStringList Language::getAllLanguageCodes()
-{
-    QStringList codes;
-    for (const char *const *code = uloc_getISOLanguages(); code && *code; ++code)
-        codes << QString::fromLatin1(*code);
-    return codes;
-}
-
-void Language::overridePreferredLanguages(std::optional<QStringList> languages)
+void Language::overridePreferredLanguagesForTesting(std::optional<QStringList> languages)
 {
     QMutexLocker lock(&overrideMutex);
     overriddenLanguages() = std::move(languages);

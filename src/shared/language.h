@@ -12,11 +12,6 @@ class Language
 public:
     // The first preferred language cut to its code; "en" when there is none.
     static QString getLanguage();
-    // Every preferred language cut to its code, in order, duplicates kept; ["en"]
-    // when there is no list.
-    static QStringList getAllInstalledSystemLanguages();
-    // The ISO 639 language codes ICU knows.
-    static QStringList getAllLanguageCodes();
 
     // The user's preferred languages as BCP 47 tags ("de-DE"), most wanted first:
     // gettext's LANGUAGE list, then the message locale (LC_ALL, LC_MESSAGES, LANG).
@@ -27,7 +22,7 @@ public:
     // The cutting rule on one list entry: "zh-Hans-CN" → "zh", "fr" → "fr".
     static QString languageCode(const QString &entry);
 
-    // Replaces what the environment says, for tests and for a language switch made
-    // inside the program; std::nullopt goes back to the environment.
-    static void overridePreferredLanguages(std::optional<QStringList> languages);
+    // Test seam: replaces what the environment says; std::nullopt goes back to the
+    // environment.
+    static void overridePreferredLanguagesForTesting(std::optional<QStringList> languages);
 };

@@ -53,19 +53,23 @@ public:
     // to quit.
     void applicationWillTerminate();
 
+    // What ends the program when the main window closes without a tray item
+    // (QCoreApplication::quit unless replaced, for tests).
+    void setQuitHandlerForTesting(std::function<void()> quit) { quit_ = std::move(quit); }
+    // The tray popover, made on first use; null until then.
+    TrayPopover *popover() const { return popover_; }
+
+    // ---- For tests only: nothing in the program calls these ----
     bool docklessMode() const { return dockless_; }
-    QSystemTrayIcon *statusItem() const { return statusItem_; }
     // Null until the preferences were first asked for.
     PreferencesController *preferenceController() const { return preferenceController_; }
     // Null until the export window was first asked for.
     ExportWindow *exportWindow() const { return exportWindow_.data(); }
-    // What ends the program when the main window closes without a tray item
-    // (QCoreApplication::quit unless replaced, for tests).
-    void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
-    // The tray popover, made on first use; null until then.
-    TrayPopover *popover() const { return popover_; }
+    QSystemTrayIcon *statusItem() const { return statusItem_; }
     // The global hot key (when the tray tool is on); null otherwise.
     GlobalHotKey *hotKey() const { return hotKey_; }
+    // Null until help was first asked for.
+    HelpWindow *helpViewer() const;
 
 public Q_SLOTS:
     void showMainWindow(QObject *sender = nullptr);
@@ -98,8 +102,6 @@ public Q_SLOTS:
     void openHelpPage(const QString &page);
     // The program's name, version and what it is built with, in a box of its own.
     void showAboutPanel(QObject *sender = nullptr);
-    // Null until help was first asked for.
-    HelpWindow *helpViewer() const;
     // Closes the active window.
     void performClose(QObject *sender = nullptr);
     void terminate(QObject *sender = nullptr);

@@ -29,7 +29,7 @@ public:
     // Asks for an image file, starting in `startFolder`; an empty path when
     // cancelled. Tests answer in place of the open panel.
     using ImageChooser = std::function<QString(QWidget *parent, const QString &startFolder)>;
-    void setImageChooser(ImageChooser chooser) { imageChooser_ = std::move(chooser); }
+    void setImageChooserForTesting(ImageChooser chooser) { imageChooser_ = std::move(chooser); }
 
 public Q_SLOTS:
     // Copies a chosen image to the support folder and names it in the settings.

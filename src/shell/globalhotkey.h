@@ -39,13 +39,15 @@ public:
     // bind the command instead).
     static bool runsOnWayland();
 
-    // What is held now; nothing when no hot key is registered.
-    std::optional<QKeyCombination> registeredCombination() const { return registered_; }
     HotKeyGrabber *grabber() const { return grabber_.get(); }
 
     // Registers anew when `preferences` saved a hot key, and holds nothing while its
     // hot-key field records one.
     void followPreferences(PreferencesController *preferences);
+
+    // ---- For tests only: nothing in the program calls these ----
+    // What is held now; nothing when no hot key is registered.
+    std::optional<QKeyCombination> registeredCombination() const { return registered_; }
 
 public Q_SLOTS:
     // Lets go of the held combination and takes the stored one, if any.

@@ -14,8 +14,6 @@ public:
 
     // The language of the book in use: `language`, or "en" when it has no book.
     QString langCode() const { return langCode_; }
-    // The book's folder; empty when the bundle has no help book at all.
-    QString helpbookPath() const { return helpbookPath_; }
     // The bundle's "helpbook" folder, which holds one folder per language.
     static QString helpbookRoot();
 
@@ -34,6 +32,10 @@ public:
     static bool isValidPageName(const QString &page);
     // The script that shows `page` in the frame; empty for a name that is not valid.
     static QString scriptForPage(const QString &page);
+
+    // ---- For tests only: nothing in the program calls these ----
+    // The book's folder; empty when the bundle has no help book at all.
+    QString helpbookPath() const { return helpbookPath_; }
 
 private:
     QString langCode_;

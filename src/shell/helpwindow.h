@@ -21,8 +21,6 @@ public:
     explicit HelpWindow(const QString &language = QString(), QWidget *parent = nullptr);
     ~HelpWindow() override;
 
-    // A new window, shown at the page "start". The caller owns it.
-    static HelpWindow *launchHelpViewer();
     // Shows the window with `page` as the first page (instead of "start").
     void launchHelpViewerWithFile(const QString &page);
     // Shows `page` (at once when the book has loaded, else once it has) and brings the
@@ -35,9 +33,13 @@ public:
 
     const HelpBook &book() const { return book_; }
     HelpView *view() const { return view_; }
+
+    // ---- For tests only: nothing in the program calls these ----
+    bool bookLoaded() const { return bookLoaded_; }
     // The page waiting for the book to load; empty when none.
     QString pendingPage() const { return loadPage_; }
-    bool bookLoaded() const { return bookLoaded_; }
+    // A new window, shown at the page "start". The caller owns it.
+    static HelpWindow *launchHelpViewer();
 
 Q_SIGNALS:
     // A page was handed to the frame (for tests and for whoever follows the window).

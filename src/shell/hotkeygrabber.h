@@ -17,6 +17,7 @@ public:
     virtual bool grab(QKeyCombination combination) = 0;
     // Lets go of the held combination, if any.
     virtual void release() = 0;
+    // For tests only:
     virtual bool isHolding() const = 0;
 
     // Called on the GUI thread when the held combination was pressed and released.

@@ -45,7 +45,8 @@ public:
         QPushButton *button_selectPHPBinary = nullptr;
         QPushButton *button_showPHPInterpreterHelp = nullptr;
     };
-    const Outlets &outlets() const { return outlets_; }
+    // For tests only: the pane's controls.
+    const Outlets &outletsForTesting() const { return outlets_; }
 
     // Asks for the interpreter file; returns the chosen path or a null string. The
     // default is a window-modal open panel for one existing file.

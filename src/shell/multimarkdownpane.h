@@ -40,7 +40,8 @@ public:
         QPushButton *button_MMD_CallWebsite = nullptr;
         QPushButton *button_MMD_ShowUSRBinFolder = nullptr;
     };
-    const Outlets &outlets() const { return outlets_; }
+    // For tests only: the pane's controls.
+    const Outlets &outletsForTesting() const { return outlets_; }
 
 public Q_SLOTS:
     void button_MMD_Check();

@@ -46,33 +46,37 @@ public:
     PreferencesController(UserDefaults &defaults, QObject *parent = nullptr);
     ~PreferencesController() override;
 
-    QMainWindow *preferencesWindow() const;
     QWidget *window() const;
     QToolBar *thePreferencesToolbar() const { return toolbar_; }
 
     // Orders the window front (made at construction, so nothing is made here).
     void showWindow(QObject *sender = nullptr);
-    // The tag of the pane shown; 0 before any.
-    int currentTag() const { return currentTag_; }
     // The view shown for `tag`; null for a tag without a pane.
     QWidget *viewForTag(int tag) const;
-    // The toolbar item of `tag`; null when there is none.
-    QAction *toolbarItem(int tag) const;
-
-    MultiMarkdownPane *prefs_MultiMarkdownExe() const { return prefs_MultiMarkdownExe_; }
-    PrintingPane *prefs_Printer() const { return prefs_Printer_; }
-    AppearancePane *prefs_Appearance() const { return prefs_Appearance_; }
-    FullScreenPane *prefs_Fullscreen() const { return prefs_Fullscreen_; }
-    EditorPane *prefs_Editor() const { return prefs_Editor_; }
-    TypographyPane *typographyPane() const { return typographyPane_; }
-    NotebooksPane *prefs_Folders() const { return prefs_Folders_; }
-    InterpreterPane *prefs_MarkupInterpreter() const { return prefs_MarkupInterpreter_; }
-    StyleSheetPanel *prefs_CSSStyles() const { return prefs_CSSStyles_; }
 
     // Asks for the external application (a desktop entry or a program); an empty
     // path when cancelled. Tests answer in place of the open panel.
     using ApplicationChooser = std::function<QString(QWidget *parent)>;
-    void setApplicationChooser(ApplicationChooser chooser) { appChooser_ = std::move(chooser); }
+    void setApplicationChooserForTesting(ApplicationChooser chooser)
+    {
+        appChooser_ = std::move(chooser);
+    }
+
+    // ---- For tests only: nothing in the program calls these ----
+    // The tag of the pane shown; 0 before any.
+    int currentTag() const { return currentTag_; }
+    QMainWindow *preferencesWindow() const;
+    // The toolbar item of `tag`; null when there is none.
+    QAction *toolbarItem(int tag) const;
+    TypographyPane *typographyPane() const { return typographyPane_; }
+    AppearancePane *prefs_Appearance() const { return prefs_Appearance_; }
+    StyleSheetPanel *prefs_CSSStyles() const { return prefs_CSSStyles_; }
+    EditorPane *prefs_Editor() const { return prefs_Editor_; }
+    NotebooksPane *prefs_Folders() const { return prefs_Folders_; }
+    FullScreenPane *prefs_Fullscreen() const { return prefs_Fullscreen_; }
+    InterpreterPane *prefs_MarkupInterpreter() const { return prefs_MarkupInterpreter_; }
+    MultiMarkdownPane *prefs_MultiMarkdownExe() const { return prefs_MultiMarkdownExe_; }
+    PrintingPane *prefs_Printer() const { return prefs_Printer_; }
 
 public Q_SLOTS:
     // Shows the pane of `tag` and titles the window after it; any other tag changes

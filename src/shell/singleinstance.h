@@ -66,9 +66,6 @@ public:
     // said once in the log, and from then on every launch uses it. Empty (and why, in
     // `why`) when neither can be had.
     static QString runtimeFolder(QString *why = nullptr);
-    // Where the socket is; empty when there is no safe place for it.
-    QString socketPath() const { return path_; }
-    bool isListening() const;
 
     // What the command line asks for: "--toggle-popover", and each "lorewick:"
     // address (as a desktop entry's %u passes it). Nothing else counts.
@@ -83,6 +80,11 @@ public:
     // and has been handed `requests` (an empty list asks it to come forward), or when
     // it holds the socket but took no launch for handOverPatienceMs: never two.
     bool becomePrimary(const QList<Request> &requests = {});
+
+    // ---- For tests only: nothing in the program calls these ----
+    bool isListening() const;
+    // Where the socket is; empty when there is no safe place for it.
+    QString socketPath() const { return path_; }
 
 Q_SIGNALS:
     // Another launch asked this one to show itself.

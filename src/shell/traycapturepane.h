@@ -35,11 +35,13 @@ public:
     void refresh(const QDateTime &moment, int notebookIndex);
 
     QLineEdit *statusbarCurrentTime() const { return time_; }
-    QLabel *dayOfMonth() const { return day_; }
     QLabel *weekday() const { return weekday_; }
     QLabel *month() const { return month_; }
     QComboBox *statusbarNotebookSelector() const { return notebooks_; }
     QPlainTextEdit *statusbarTextview() const { return text_; }
+
+    // ---- For tests only: nothing in the program calls these ----
+    QLabel *dayOfMonth() const { return day_; }
     QLabel *problemLine() const { return problem_; }
 
 public Q_SLOTS:

@@ -33,12 +33,14 @@ public:
 
     TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent = nullptr);
 
-    TrayCapturePane *capturePane() const { return capture_; }
     QToolButton *paneSwitch() const { return switch_; }
     bool showsCapturePane() const;
 
     // The time and date labels, the notebook choice, fonts and colours.
     void updateStatusBarPopoverWindowContents();
+
+    // ---- For tests only: nothing in the program calls these ----
+    TrayCapturePane *capturePane() const { return capture_; }
 
 public Q_SLOTS:
     // Opens with the remembered pane below `anchor` (global coordinates; an empty

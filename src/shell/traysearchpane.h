@@ -36,6 +36,8 @@ public:
     const QStringList &items() const { return items_; }
     // True while a listing, a search or a read is still under way.
     bool isBusy() const { return listings_.isBusy() || reads_.isBusy(); }
+
+    // ---- For tests only: nothing in the program calls these ----
     // How many listings have been started (tests count the debounce).
     int listingsStarted() const { return listingsStarted_; }
 

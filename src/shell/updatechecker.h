@@ -107,17 +107,19 @@ public:
     UpdateWindow *updater() const { return updater_.get(); }
     QString langCode() const { return langCode_; }
     QString stringTable() const { return stringTable_; }
-    QAction *menuItem() const { return menuItem_.data(); }
-    // Whether a fetch is under way.
-    bool isChecking() const { return pendingChecks_ > 0; }
 
     // The running program as the check sees it (the bundle's name and version by
     // default); tests pose as other programs.
     QString bundleName() const { return bundleName_; }
-    void setBundleName(const QString &name) { bundleName_ = name; }
+    void setBundleNameForTesting(const QString &name) { bundleName_ = name; }
     QString currentVersion() const { return currentVersion_; }
-    void setCurrentVersion(const QString &version) { currentVersion_ = version; }
+    void setCurrentVersionForTesting(const QString &version) { currentVersion_ = version; }
     void setTransferTimeout(int milliseconds) { transferTimeoutMs_ = milliseconds; }
+
+    // ---- For tests only: nothing in the program calls these ----
+    // Whether a fetch is under way.
+    bool isChecking() const { return pendingChecks_ > 0; }
+    QAction *menuItem() const { return menuItem_.data(); }
 
 Q_SIGNALS:
     // A fetch has been answered (or has failed) and its outcome shown.

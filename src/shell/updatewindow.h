@@ -45,9 +45,11 @@ public:
 
     QString appName() const { return appName_; }
     QString currentVersion() const { return currentVersion_; }
-    QString availableVersion() const { return availableVersion_; }
     QString langCode() const { return langCode_; }
     QString stringTable() const { return stringTable_; }
+
+    // ---- For tests only: nothing in the program calls these ----
+    QString availableVersion() const { return availableVersion_; }
 
 public Q_SLOTS:
     // Closes the window and opens the download address in the browser.

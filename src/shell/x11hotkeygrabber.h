@@ -29,6 +29,7 @@ public:
 
     bool grab(QKeyCombination combination) override;
     void release() override;
+    // For tests only:
     bool isHolding() const override { return keycode_ != 0; }
 
     // The X key symbol of a Qt key; 0 for keys without one here.

@@ -286,14 +286,14 @@ TEST_F(BatchExportTest, FailedConversionGivesNoDocumentAndIsReported)
     note("a.txt", "# Title\n\nSome *text*");
     note("b.txt", "More *text*");
     const std::chrono::milliseconds saved = ConversionDriver::builtinTimeLimit();
-    ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0));
+    ConversionDriver::setBuiltinTimeLimitForTesting(std::chrono::milliseconds(0));
     const bool quickExported = DocumentExporter::quickExportForFile(
         notebook.filePath("a.txt"), "html", out("quick.html"), "markdown");
     const BatchExport::Result separate =
         BatchExport(request("html", {"a.txt", "b.txt"}, false, "markdown")).run();
     const BatchExport::Result book =
         BatchExport(request("epub", {"a.txt", "b.txt"}, true, "markdown")).run();
-    ConversionDriver::setBuiltinTimeLimit(saved);
+    ConversionDriver::setBuiltinTimeLimitForTesting(saved);
 
     EXPECT_FALSE(quickExported);
     EXPECT_FALSE(FileManager::fileExists(out("quick.html")));
@@ -479,7 +479,8 @@ TEST_F(BatchExportTest, DestinationsThatWouldTouchTheNotebookAreRefusedUpFront)
     note("a.txt", "mine");
     note("b.txt", "mine too", {"pic.png"});
     writeFile(notebook.filePath("exports/keep"), "");
-    QTemporaryDir runFolder(BatchExport::workFolderTemplate()); // as another run has it
+    QTemporaryDir runFolder(AppSupportFilePaths::appSupportFilePath() +
+                            QStringLiteral("/export-XXXXXX")); // as another run has it
     ASSERT_TRUE(runFolder.isValid());
     struct Case
     {
@@ -893,7 +894,7 @@ TEST_F(BatchExportWorkFolderTest, AKilledRunsWorkFolderGoesALiveRunsStays)
         << child.readAll().toStdString();
     ASSERT_EQ(workFolders().size(), 1);
     const QString childFolder = support + "/" + workFolders().first();
-    const QString childLock = childFolder + "/" + BatchExport::workFolderLockName();
+    const QString childLock = childFolder + "/" + WorkFolder::lockName();
     ASSERT_TRUE(QFileInfo(childLock).isFile());
 
     // Its work folder beside the documents, locked too.
@@ -921,14 +922,14 @@ TEST_F(BatchExportWorkFolderTest, AKilledRunsWorkFolderGoesALiveRunsStays)
     // Other folders, some with a copy of the dead run's lock.
     QTemporaryDir outside;
     writeFile(outside.filePath("keep.txt"), "KEEP");
-    writeFile(outside.filePath(BatchExport::workFolderLockName()), deadLock);
+    writeFile(outside.filePath(WorkFolder::lockName()), deadLock);
     ASSERT_TRUE(QFile::link(outside.path(), support + "/export-Link01"));
-    writeFile(support + "/export-Dead02/" + BatchExport::workFolderLockName(), deadLock);
+    writeFile(support + "/export-Dead02/" + WorkFolder::lockName(), deadLock);
     writeFile(support + "/export-Dead02/temp/notes/a.txt", "staged");
     ASSERT_TRUE(QFile::link(outside.path(), support + "/export-Dead02/temp/outside"));
     ASSERT_TRUE(QFile::link(outside.filePath("keep.txt"), support + "/export-Dead02/keep.txt"));
     for (const char *name : {"export-notours", "export-AbC12", "Export-AbCdEf", "my export-AbCdEf"})
-        writeFile(support + "/" + name + "/" + BatchExport::workFolderLockName(), deadLock);
+        writeFile(support + "/" + name + "/" + WorkFolder::lockName(), deadLock);
     writeFile(support + "/export-File01", "a file");
     writeFile(support + "/export-Young1/temp/a.txt", "a run that has not locked yet");
     writeFile(support + "/export-Old001/temp/a.txt", "a run killed before it locked");
@@ -937,7 +938,7 @@ TEST_F(BatchExportWorkFolderTest, AKilledRunsWorkFolderGoesALiveRunsStays)
                                     {time(nullptr) - 2 * 24 * 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, old.constData(), twoDaysAgo, 0), 0);
     QDir().mkpath(support + "/export-Live01");
-    QLockFile live(support + "/export-Live01/" + BatchExport::workFolderLockName());
+    QLockFile live(support + "/export-Live01/" + WorkFolder::lockName());
     live.setStaleLockTime(0);
     ASSERT_TRUE(live.tryLock(0));
 
@@ -1002,7 +1003,7 @@ TEST_F(BatchExportWorkFolderTest, AKilledRunsWorkFolderGoesALiveRunsStays)
         EXPECT_EQ(FileManager::fileExists(support + "/" + c.name), c.kept) << c.name.toStdString();
     EXPECT_TRUE(QFileInfo(support + "/export-Link01").isSymLink());
     EXPECT_EQ(readFile(outside.filePath("keep.txt")), "KEEP");
-    EXPECT_EQ(readFile(outside.filePath(BatchExport::workFolderLockName())), deadLock);
+    EXPECT_EQ(readFile(outside.filePath(WorkFolder::lockName())), deadLock);
     EXPECT_TRUE(live.isLocked());
     EXPECT_EQ(BatchExport::removeStaleWorkFolders(), 0);
 }

@@ -414,11 +414,6 @@ TEST_F(EpubBuilderTest, LeftoversOfAnEarlierBuildAreGone)
         EXPECT_NE(entry.name, "9.html");
 }
 
-TEST_F(EpubBuilderTest, SupportFolderIsTheApplicationFolder)
-{
-    EXPECT_EQ(EpubBuilder().pathToApplicationFolder(), AppSupportFilePaths::appSupportFilePath());
-}
-
 // The book is built only in the folder its run made for it: never in one of a name
 // known in advance, which another build could be using or a link could stand in for.
 TEST_F(EpubBuilderTest, TheBookIsBuiltOnlyInTheFolderGivenForTheRun)

@@ -137,13 +137,13 @@ TEST_F(ExportControllerTest, RequestsForBothModes)
         EXPECT_EQ(joined.bookDetails.value("title"), "T");
     }
     // A book without a language code takes the user's language.
-    Language::overridePreferredLanguages(QStringList{"de-AT"});
+    Language::overridePreferredLanguagesForTesting(QStringList{"de-AT"});
     EXPECT_EQ(controller.requestForDestination(root.path()).bookDetails.value("languagecode"),
               "de");
     controller.setBookDetail("languagecode", "fr");
     EXPECT_EQ(controller.requestForDestination(root.path()).bookDetails.value("languagecode"),
               "fr");
-    Language::overridePreferredLanguages(std::nullopt);
+    Language::overridePreferredLanguagesForTesting(std::nullopt);
 }
 
 TEST_F(ExportControllerTest, TheNoteBeingEditedIsWrittenBeforeTheExportReadsIt)

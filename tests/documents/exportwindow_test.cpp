@@ -59,11 +59,11 @@ protected:
             asked.append("open");
             return QString();
         };
-        window->setChoosers(choosers);
+        window->setChoosersForTesting(choosers);
         window->show();
     }
 
-    const ExportWindow::Outlets &outlets() const { return window->outlets(); }
+    const ExportWindow::Outlets &outlets() const { return window->outletsForTesting(); }
 
     void chooseFormat(int tag)
     {
@@ -174,7 +174,7 @@ TEST_F(ExportWindowTest, CancelMidWayLeavesNoDestinationFile)
 TEST_F(ExportWindowTest, ARefusedDestinationIsExplainedAndNothingRuns)
 {
     ScriptedAlertPresenter alerts;
-    window->setChoosers(
+    window->setChoosersForTesting(
         {[&](const QString &, const QString &, const QString &) { return QString(); },
          [&](const QString &) { return notebook.path(); },
          [&](const QString &, const QString &) { return QString(); }});

@@ -50,7 +50,7 @@ protected:
 TEST_F(PrinterPreferencesPane, PopUpsOfferTheirTitles)
 {
     PrintingPane pane;
-    const auto &o = pane.outlets();
+    const auto &o = pane.outletsForTesting();
     EXPECT_EQ(titles(o.popupButton_Printing_FontType), QFontDatabase::families());
     EXPECT_EQ(
         titles(o.popupButton_Printing_FontSize).join(QLatin1Char(',')),
@@ -76,7 +76,7 @@ TEST_F(PrinterPreferencesPane, SelectsWhatTheSettingsHold)
 {
     {
         PrintingPane pane;
-        const auto &o = pane.outlets();
+        const auto &o = pane.outletsForTesting();
         // The fall-back family may not be installed: then nothing is selected.
         EXPECT_EQ(o.popupButton_Printing_FontType->currentIndex(),
                   QFontDatabase::families().indexOf(QStringLiteral("Helvetica Neue")));
@@ -96,7 +96,7 @@ TEST_F(PrinterPreferencesPane, SelectsWhatTheSettingsHold)
     defaults().setBool(false, P::Printer_UseCustomSettings);
 
     PrintingPane pane;
-    const auto &o = pane.outlets();
+    const auto &o = pane.outletsForTesting();
     EXPECT_EQ(o.popupButton_Printing_FontType->currentText(), family);
     EXPECT_EQ(o.popupButton_Printing_FontSize->currentIndex(), -1);
     EXPECT_EQ(o.popupButton_Printing_LineHeight->currentText(), QStringLiteral("3"));
@@ -112,7 +112,7 @@ TEST_F(PrinterPreferencesPane, ClickingEitherBoxTwiceRestoresTheMode)
         for (const bool clickCustomBox : {true, false}) {
             defaults().setBool(startCustom, P::Printer_UseCustomSettings);
             PrintingPane pane;
-            const auto &o = pane.outlets();
+            const auto &o = pane.outletsForTesting();
             QCheckBox *box = clickCustomBox ? o.checkbox_Printer_UseCustomSettings
                                             : o.checkbox_Printer_UseDefaultTextfieldSettings;
             const auto where = ::testing::Message()
@@ -138,7 +138,7 @@ TEST_F(PrinterPreferencesPane, AnyPopUpStoresAllFive)
     const QString family = QFontDatabase::families().value(0);
     defaults().setString(family, P::Printer_FontType);
     PrintingPane pane;
-    const auto &o = pane.outlets();
+    const auto &o = pane.outletsForTesting();
 
     // Quiet changes store nothing until one pop-up acts.
     o.popupButton_Printing_LineHeight->setCurrentIndex(5);
@@ -161,7 +161,7 @@ TEST_F(PrinterPreferencesPane, FamilyWithoutItemIsNotReplacedByAnEmptyText)
 {
     defaults().setString(QStringLiteral("No Such Family Here"), P::Printer_FontType);
     PrintingPane pane;
-    const auto &o = pane.outlets();
+    const auto &o = pane.outletsForTesting();
     ASSERT_EQ(o.popupButton_Printing_FontType->currentIndex(), -1);
 
     pick(o.popupButton_Printing_FontSize, QStringLiteral("14"));
@@ -176,7 +176,7 @@ TEST_F(PrinterPreferencesPane, TextsComeFromTheStringTable)
     for (const char *language : {"en", "de"}) {
         StringsTable::setLanguage(QString::fromLatin1(language));
         PrintingPane pane;
-        const QString box = pane.outlets().checkbox_Printer_UseCustomSettings->text();
+        const QString box = pane.outletsForTesting().checkbox_Printer_UseCustomSettings->text();
         EXPECT_EQ(box, StringsTable::text(QStringLiteral("Printer_Preferences_Shared"),
                                           QStringLiteral("checkbox_Printer_UseCustomSettings")));
         EXPECT_NE(box, QStringLiteral("checkbox_Printer_UseCustomSettings")) << language;
@@ -185,6 +185,6 @@ TEST_F(PrinterPreferencesPane, TextsComeFromTheStringTable)
     PrintingPane german;
     StringsTable::setLanguage(QStringLiteral("en"));
     PrintingPane english;
-    EXPECT_NE(german.outlets().checkbox_Printer_UseDefaultTextfieldSettings->text(),
-              english.outlets().checkbox_Printer_UseDefaultTextfieldSettings->text());
+    EXPECT_NE(german.outletsForTesting().checkbox_Printer_UseDefaultTextfieldSettings->text(),
+              english.outletsForTesting().checkbox_Printer_UseDefaultTextfieldSettings->text());
 }

@@ -70,7 +70,7 @@ ParagraphStyle paragraphStyleOf(const QTextBlock &block)
 int pdfPageCount(const QByteArray &pdf)
 {
     static const Regex page(QStringLiteral("/Type\\s*/Page\\b"));
-    return int(page.numberOfMatches(QString::fromLatin1(pdf)));
+    return int(page.matches(QString::fromLatin1(pdf)).size());
 }
 
 } // namespace

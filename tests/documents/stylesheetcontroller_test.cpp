@@ -15,6 +15,14 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The file names of the built-in sheets, in list order.
+QStringList builtInStyleFiles()
+{
+    QStringList files;
+    for (const QString &name : BuiltInStyleSheets::availableStylesNames())
+        files << name + QStringLiteral(".css");
+    return files;
+}
 
 constexpr QFile::Permissions mode0644 = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                                         QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
@@ -80,9 +88,6 @@ TEST_F(StyleSheetControllerTest, ListsEveryEntryHiddenIncludedSortedWithoutRegar
                                QStringLiteral("c.CSS"),       QStringLiteral("folder"),
                                QStringLiteral("Zeta.css")};
     EXPECT_EQ(controller.displayItems(), expected);
-    EXPECT_EQ(controller.numberOfRowsInTableView(), 7);
-    EXPECT_EQ(controller.objectValueForRow(2), QStringLiteral("Ab.css"));
-    EXPECT_EQ(controller.objectValueForRow(7), QString());
 }
 
 TEST_F(StyleSheetControllerTest, LoadSelectsTheChosenSheetOrRowZero)
@@ -220,7 +225,7 @@ TEST_F(StyleSheetControllerTest, CancelledAddChangesNothingAndAddMakesAMissingFo
 
 TEST_F(StyleSheetControllerTest, RemoveDeletesTheSelectedFileAtOnceAndChoosesAnother)
 {
-    for (const QString &name : BuiltInStyleSheets::availableStylesFiles())
+    for (const QString &name : builtInStyleFiles())
         put(name);
     choose(QStringLiteral("Delicious_Dark.css")); // row 0
     StyleSheetController controller(folder_);
@@ -288,8 +293,8 @@ TEST_F(StyleSheetControllerTest, ConfirmedResetLeavesExactlyTheEightBuiltInSheet
         alerts.queueResponse(AlertFirstButtonReturn);
         resetting.resetCSSStyles();
 
-        EXPECT_EQ(entries(folder), BuiltInStyleSheets::availableStylesFiles());
-        EXPECT_EQ(resetting.displayItems(), BuiltInStyleSheets::availableStylesFiles());
+        EXPECT_EQ(entries(folder), builtInStyleFiles());
+        EXPECT_EQ(resetting.displayItems(), builtInStyleFiles());
         for (const QString &name : BuiltInStyleSheets::availableStylesNames()) {
             const QString copy = folder + QLatin1Char('/') + name + QStringLiteral(".css");
             EXPECT_EQ(TestSupport::readFile(copy),

@@ -73,11 +73,11 @@ TEST_F(StyleSheetPanelTest, ShowsTheSheetsWithTheChosenOneSelected)
 {
     StyleSheetPanel panel(folder_);
     panel.show();
-    const QListWidget *table = panel.outlets().cssStyleTable;
+    const QListWidget *table = panel.outletsForTesting().cssStyleTable;
     EXPECT_EQ(rows(table), (QStringList{QStringLiteral("a.css"), QStringLiteral("b.css"),
                                         QStringLiteral("C.css")}));
     EXPECT_EQ(selectedText(table), QStringLiteral("b.css"));
-    EXPECT_EQ(panel.outlets().button_addNewCSSStyle->text(), QStringLiteral("Add…"));
+    EXPECT_EQ(panel.outletsForTesting().button_addNewCSSStyle->text(), QStringLiteral("Add…"));
     // The selection keeps its colour when the list loses the focus.
     EXPECT_EQ(table->palette().color(QPalette::Inactive, QPalette::Highlight),
               table->palette().color(QPalette::Active, QPalette::Highlight));
@@ -87,7 +87,7 @@ TEST_F(StyleSheetPanelTest, ClickingARowChoosesItAndButtonsReachTheController)
 {
     StyleSheetPanel panel(folder_);
     panel.show();
-    QListWidget *table = panel.outlets().cssStyleTable;
+    QListWidget *table = panel.outletsForTesting().cssStyleTable;
     posts_ = 0;
 
     table->setCurrentRow(2);
@@ -99,7 +99,7 @@ TEST_F(StyleSheetPanelTest, ClickingARowChoosesItAndButtonsReachTheController)
     EXPECT_EQ(chosen(), QStringLiteral("a.css"));
     EXPECT_EQ(selectedText(table), QStringLiteral("a.css"));
 
-    panel.outlets().button_removeCSSStyle->click();
+    panel.outletsForTesting().button_removeCSSStyle->click();
     EXPECT_FALSE(QFileInfo::exists(folder_ + QStringLiteral("/a.css")));
     EXPECT_EQ(rows(table), (QStringList{QStringLiteral("b.css"), QStringLiteral("C.css")}));
     EXPECT_EQ(selectedText(table), QStringLiteral("b.css"));
@@ -109,29 +109,32 @@ TEST_F(StyleSheetPanelTest, ClickingARowChoosesItAndButtonsReachTheController)
     TestSupport::writeFile(added, "h1 {}\n");
     panel.controller()->setFileChooser(
         [&](const QString &, const QString &) { return QStringList{added}; });
-    panel.outlets().button_addNewCSSStyle->click();
+    panel.outletsForTesting().button_addNewCSSStyle->click();
     EXPECT_EQ(rows(table).first(), QStringLiteral("A0.css"));
     EXPECT_EQ(selectedText(table), QStringLiteral("b.css"));
 
     ScriptedAlertPresenter alerts;
     alerts.queueResponse(AlertFirstButtonReturn);
-    panel.outlets().button_resetCSSStyles->click();
-    EXPECT_EQ(rows(table), BuiltInStyleSheets::availableStylesFiles());
+    panel.outletsForTesting().button_resetCSSStyles->click();
+    QStringList builtInFiles;
+    for (const QString &name : BuiltInStyleSheets::availableStylesNames())
+        builtInFiles << name + QStringLiteral(".css");
+    EXPECT_EQ(rows(table), builtInFiles);
     EXPECT_EQ(selectedText(table), QStringLiteral("Delicious_Dark.css"));
     EXPECT_EQ(chosen(), QStringLiteral("Delicious_Dark.css"));
 
     // Everything removed: nothing left to select or remove.
     for (int n = 0; n < 8; ++n)
-        panel.outlets().button_removeCSSStyle->click();
+        panel.outletsForTesting().button_removeCSSStyle->click();
     EXPECT_EQ(table->count(), 0);
-    EXPECT_FALSE(panel.outlets().button_removeCSSStyle->isEnabled());
+    EXPECT_FALSE(panel.outletsForTesting().button_removeCSSStyle->isEnabled());
 }
 
 TEST_F(StyleSheetPanelTest, GermanTexts)
 {
     StringsTable::setLanguage(QStringLiteral("de"));
     StyleSheetPanel panel(folder_);
-    EXPECT_EQ(panel.outlets().button_removeCSSStyle->text(), QStringLiteral("Entfernen"));
+    EXPECT_EQ(panel.outletsForTesting().button_removeCSSStyle->text(), QStringLiteral("Entfernen"));
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("Vorschau-Stil"));
 }
 
@@ -159,7 +162,7 @@ TEST_F(StyleSheetPanelTest, AddAsksWithAWindowModalOpenDialogOfCssFiles)
         dialog->reject();
     });
     poll.start();
-    panel.outlets().button_addNewCSSStyle->click();
+    panel.outletsForTesting().button_addNewCSSStyle->click();
     poll.stop();
 
     ASSERT_NE(seen, nullptr);

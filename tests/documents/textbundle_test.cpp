@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -230,20 +231,6 @@ TEST(Textbundle, TextPackHoldsTheNamedPackageAndReadsBack)
     EXPECT_EQ(workFoldersLeft(), QStringList());
 }
 
-TEST(Textbundle, RewritingKeepsOtherKeysAndCustomValuesLiveInTheirOwnRecord)
-{
-    QTemporaryDir dir;
-    const QString package =
-        makePackage(dir, R"({"type":"net.daringfireball.markdown","author":"Ann"})");
-    EXPECT_TRUE(Textbundle().updateJSONWithMarkupLanguage("zephyl", package));
-    EXPECT_TRUE(Textbundle::setCustomValue(42, "cursor", package));
-    const QVariantMap info = *Textbundle::readInfoFromPath(package);
-    EXPECT_EQ(info.value("type").toString(), "com.quendra.zephyl");
-    EXPECT_EQ(info.value("author").toString(), "Ann");
-    EXPECT_EQ(Textbundle::getCustomValueForKey("cursor", package).toInt(), 42);
-    EXPECT_FALSE(Textbundle::getCustomValueForKey("other", package).isValid());
-}
-
 TEST(Textbundle, RewriteWithRealPathKeepsExtensionInfoAndCustomItems)
 {
     QTemporaryDir dir;
@@ -253,20 +240,10 @@ TEST(Textbundle, RewriteWithRealPathKeepsExtensionInfoAndCustomItems)
     ASSERT_TRUE(Textbundle::writeTextbundleForString("New", copy, {}, "textile", real));
     EXPECT_EQ(readFile(copy + "/text.md"), "New");
     EXPECT_EQ(readFile(copy + "/custom.data"), "extra");
-    const QVariantMap info = *Textbundle::readInfoFromPath(copy);
+    const QVariantMap info =
+        QJsonDocument::fromJson(readFile(copy + "/info.json")).object().toVariantMap();
     EXPECT_EQ(info.value("type").toString(), "com.quendra.textile");
     EXPECT_EQ(info.value("x").toInt(), 1);
-}
-
-TEST(Textbundle, StringReadAndWriteOnThePackageTextFile)
-{
-    QTemporaryDir dir;
-    const QString package = makePackage(dir, "{}");
-    const QUrl url = QUrl::fromLocalFile(package);
-    EXPECT_EQ(Textbundle::readStringFromURL(url), "Body");
-    EXPECT_TRUE(Textbundle::writeString("Changed", url));
-    EXPECT_EQ(readFile(package + "/text.md"), "Changed");
-    EXPECT_TRUE(Textbundle::readStringFromURL(QUrl::fromLocalFile(dir.filePath("none"))).isNull());
 }
 
 TEST(Textbundle, ARefusedTextPackCountsAsFailedAndLeavesNothing)
@@ -425,15 +402,6 @@ TEST_F(TextbundleWorkFolderTest, EveryUseRemovesItsWorkFolder)
              EXPECT_EQ(supportItems().size(), 1);
              Textbundle::cleanTextpackTempFiles();
              return read;
-         },
-         true},
-        {"a staging package, removed by its caller",
-         [&] {
-             const QString staging =
-                 Textbundle().createTempFileTextbundleForString("Hi", {}, "markdown");
-             const bool staged = QFileInfo::exists(staging + "/text.md");
-             FileManager::removeItem(QFileInfo(staging).absolutePath());
-             return staged;
          },
          true},
     };

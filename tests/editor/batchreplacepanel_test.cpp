@@ -71,9 +71,6 @@ TEST_F(BatchReplacePanelTest, ShowPanelSearchesAndFillsTheColumns)
     EXPECT_EQ(cell(0, 1), u"the"_s);
     EXPECT_EQ(cell(1, 2), u"12"_s);
     EXPECT_EQ(cell(1, 3), StringsTable::text(u"FastBatchReplace"_s, u"button_replace"_s));
-
-    EXPECT_EQ(BatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0}, u"index"_s), u"12"_s);
-    EXPECT_TRUE(BatchReplacePanel::objectValue({u"a"_s, u"b"_s, 12, 1, 0}, u"other"_s).isNull());
 }
 
 TEST_F(BatchReplacePanelTest, RowButtonReplacesItsHitAndEditorUndoTakesItBack)

@@ -87,7 +87,7 @@ TEST(ContextTextActionsTest, RemoveMarkupOfAFailedConversionGivesNoTextAndSaysWh
 {
     const auto limit = ConversionDriver::builtinTimeLimit();
     const auto restore = qScopeGuard([limit] {
-        ConversionDriver::setBuiltinTimeLimit(limit);
+        ConversionDriver::setBuiltinTimeLimitForTesting(limit);
         ConversionBudget::failAllocationAtCheckpointForTesting(0);
     });
     struct Case
@@ -99,7 +99,8 @@ TEST(ContextTextActionsTest, RemoveMarkupOfAFailedConversionGivesNoTextAndSaysWh
     const Case cases[] = {
         {"out of memory", [] { ConversionBudget::failAllocationAtCheckpointForTesting(1); },
          ConversionDriver::failedConversionText()},
-        {"out of time", [] { ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0)); },
+        {"out of time",
+         [] { ConversionDriver::setBuiltinTimeLimitForTesting(std::chrono::milliseconds(0)); },
          ConversionDriver::timedOutConversionText()},
     };
     for (const Case &c : cases) {
@@ -111,7 +112,7 @@ TEST(ContextTextActionsTest, RemoveMarkupOfAFailedConversionGivesNoTextAndSaysWh
             EXPECT_EQ(ContextTextActions::removeMarkup("# The Title\n", language, &failure),
                       QString());
             EXPECT_EQ(failure, c.message);
-            ConversionDriver::setBuiltinTimeLimit(limit);
+            ConversionDriver::setBuiltinTimeLimitForTesting(limit);
             ConversionBudget::failAllocationAtCheckpointForTesting(0);
             EXPECT_FALSE(
                 ContextTextActions::removeMarkup("# The Title\n", language, &failure).isEmpty());

@@ -92,10 +92,10 @@ TEST_F(MarkerViewTest, TheToolbarJumpGoesByItsSegmentAndLeavesTheKeyboardWithThe
 {
     MarkerJumpControl jump(view, window.get());
     setText(QStringLiteral("{* a *} text {* b *}"), {8, 0});
-    jump.nextButton()->click();
+    jump.findChild<QToolButton *>(QStringLiteral("markerJumpNext"))->click();
     EXPECT_EQ(jump.selectedSegment(), 0);
     EXPECT_EQ(view->selectedRange(), (EditRange{13, 7}));
-    jump.previousButton()->click();
+    jump.findChild<QToolButton *>(QStringLiteral("markerJumpPrevious"))->click();
     EXPECT_EQ(jump.selectedSegment(), 1);
     EXPECT_EQ(view->selectedRange(), (EditRange{0, 7}));
     EXPECT_TRUE(view->hasFocus());

@@ -68,7 +68,7 @@ protected:
         view->show();
         view->setUp();
         // Texts of a few thousand lines are opened as the longest notes are.
-        view->setBackgroundOpeningLength(1000);
+        view->setBackgroundOpeningLengthForTesting(1000);
         return view;
     }
 };
@@ -385,7 +385,7 @@ TEST_F(EditorViewOpeningTest, OddTextsShowAStartOfThemselvesThenTheWholeText)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto view = makeView();
-        view->setBackgroundOpeningLength(threshold);
+        view->setBackgroundOpeningLengthForTesting(threshold);
         QString whole = c.note;
         whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         whole.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -41,11 +41,11 @@ protected:
     {
         UserDefaults::resetStandardForTesting();
         EditorDefaults::registerStandardEditorDefaults();
-        Pasteboard::setInMemory(true);
+        Pasteboard::setInMemoryForTesting(true);
     }
     void TearDown() override
     {
-        Pasteboard::setInMemory(false);
+        Pasteboard::setInMemoryForTesting(false);
         UserDefaults::resetStandardForTesting();
     }
     std::unique_ptr<CountingView> makeView()

@@ -208,7 +208,9 @@ TEST_F(FullScreenModeTest, EscapeTheLeaveButtonAndTheDesktopsCloseLeaveTheMode)
 {
     const std::function<void(FullScreenMode &)> ways[] = {
         [](FullScreenMode &m) { QTest::keyClick(m.editor(), Qt::Key_Escape); },
-        [](FullScreenMode &m) { m.leaveButton()->click(); },
+        [](FullScreenMode &m) {
+            m.window()->findChild<QToolButton *>(QStringLiteral("FullScreenLeaveButton"))->click();
+        },
         [](FullScreenMode &m) { m.window()->close(); },
     };
     for (const auto &leave : ways) {
@@ -236,15 +238,16 @@ TEST_F(FullScreenModeTest, OpeningLaysOutTheTextAreaClockAndButtonsFromTheSettin
               FullScreenGeometry::clockOrigin(screen, m.clock()->size(), true, 3));
     EXPECT_TRUE(m.clock()->isRunning());
     EXPECT_FALSE(m.clock()->text().isEmpty());
-    EXPECT_EQ(m.buttonsView()->pos(),
-              FullScreenGeometry::buttonsOrigin(screen, m.buttonsView()->size(), true));
+    const QFrame *buttons = m.window()->findChild<QFrame *>(QStringLiteral("FullScreenButtons"));
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->pos(), FullScreenGeometry::buttonsOrigin(screen, buttons->size(), true));
 
     m.setMargins(30);
     EXPECT_EQ(defaults().integerForKey(key(S::FULLSCREEN_Textview_Width)), 30);
     EXPECT_EQ(m.editor()->width(), (screen.width() / 100) * 30);
     defaults().setBool(false, key(S::FULLSCREEN_Button_Visible));
     m.placeButtons();
-    EXPECT_FALSE(QRect(QPoint(), screen).intersects(m.buttonsView()->geometry()));
+    EXPECT_FALSE(QRect(QPoint(), screen).intersects(buttons->geometry()));
 }
 
 TEST_F(FullScreenModeTest, BackgroundIsTheColourAtTheOpacityOrThePicture)
@@ -276,7 +279,7 @@ TEST_F(FullScreenModeTest, BackgroundIsTheColourAtTheOpacityOrThePicture)
     picture.fill(Qt::yellow);
     const QString file = dir.filePath("picture.png");
     ASSERT_TRUE(picture.save(file));
-    m.setImageChooser([&](QWidget *, const QString &) { return file; });
+    m.setImageChooserForTesting([&](QWidget *, const QString &) { return file; });
     m.selectBackgroundImage();
     EXPECT_EQ(defaults().stringForKey(key(S::FULLSCREEN_Main_Backgroundimage_Path)), file);
     EXPECT_FALSE(defaults().dataForKey(key(S::FULLSCREEN_Main_Backgroundimage_Bookmark)).isEmpty());
@@ -293,7 +296,7 @@ TEST_F(FullScreenModeTest, ThePictureDialogStartsInTheLastPicturesFolderElseAtHo
     FullScreenMode &m = open();
     QStringList starts;
     QString answer;
-    m.setImageChooser([&](QWidget *, const QString &start) {
+    m.setImageChooserForTesting([&](QWidget *, const QString &start) {
         starts << start;
         return answer;
     });

@@ -31,7 +31,7 @@ protected:
     {
         UserDefaults::resetStandardForTesting();
         EditorDefaults::registerStandardEditorDefaults();
-        Pasteboard::setInMemory(true);
+        Pasteboard::setInMemoryForTesting(true);
         const QString path = TabActions::tabActionFilePath();
         QDir().mkpath(QFileInfo(path).path());
         TabActions::writeTabActions({{"sig", "Regards, {*}"}, {"sign", "Signed"}, {"Sig", "Upper"}},
@@ -47,7 +47,7 @@ protected:
     {
         view.reset();
         QFile::remove(TabActions::tabActionFilePath());
-        Pasteboard::setInMemory(false);
+        Pasteboard::setInMemoryForTesting(false);
         UserDefaults::resetStandardForTesting();
     }
     void type(const QString &text) { QTest::keyClicks(view.get(), text); }
@@ -191,8 +191,9 @@ TEST_F(NoteEditorTest, AFailedConversionIsToldAndPutsNothingOnThePasteboardOrInt
 {
     ScriptedAlertPresenter alerts;
     const auto limit = ConversionDriver::builtinTimeLimit();
-    const auto restore = qScopeGuard([limit] { ConversionDriver::setBuiltinTimeLimit(limit); });
-    ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0));
+    const auto restore =
+        qScopeGuard([limit] { ConversionDriver::setBuiltinTimeLimitForTesting(limit); });
+    ConversionDriver::setBuiltinTimeLimitForTesting(std::chrono::milliseconds(0));
     const auto localized = [](const char *key) {
         return StringsTable::text("Localizable", QLatin1String(key));
     };
@@ -224,7 +225,7 @@ TEST_F(NoteEditorTest, AFailedConversionIsToldAndPutsNothingOnThePasteboardOrInt
     EXPECT_EQ(view->beeps(), beeps); // told once, by the alert
 
     // With the time it needs, the same commands do their work.
-    ConversionDriver::setBuiltinTimeLimit(limit);
+    ConversionDriver::setBuiltinTimeLimitForTesting(limit);
     view->copyTextAsFormattedHTML();
     ASSERT_TRUE(copied.wait(10000));
     EXPECT_TRUE(Pasteboard::general().text().contains("<h1"))

@@ -27,6 +27,35 @@
 #include <memory>
 
 namespace {
+// The panel's controls, found by their object names.
+template <typename Widget> Widget *tabPanelChild(const TabActionPanel &panel, const QString &name)
+{
+    Widget *widget = panel.findChild<Widget *>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+}
+QListView *stylesTableOf(const TabActionPanel &panel)
+{
+    return tabPanelChild<QListView>(panel,
+                                    QString::fromLatin1(TabActionListModel::columnIdentifier));
+}
+QPushButton *chooseFileButtonOf(const TabActionPanel &panel)
+{
+    return tabPanelChild<QPushButton>(panel, QStringLiteral("button_ChooseFile"));
+}
+QPushButton *newFileButtonOf(const TabActionPanel &panel)
+{
+    return tabPanelChild<QPushButton>(panel, QStringLiteral("button_NewFile"));
+}
+QCheckBox *useExternalFileBoxOf(const TabActionPanel &panel)
+{
+    return tabPanelChild<QCheckBox>(panel, QStringLiteral("checkbox_UseExternalFile"));
+}
+QLabel *fileLabelOf(const TabActionPanel &panel)
+{
+    return tabPanelChild<QLabel>(panel, QStringLiteral("label_File"));
+}
+
 QString localized(const char *key)
 {
     return StringsTable::text(QStringLiteral("Localizable"), QString::fromLatin1(key));
@@ -91,13 +120,13 @@ protected:
     void select(const QString &name)
     {
         const QModelIndex index = panel->model().index(int(panel->store().rowOfName(name)), 0);
-        panel->stylesTable()->selectionModel()->setCurrentIndex(
+        stylesTableOf(*panel)->selectionModel()->setCurrentIndex(
             index, QItemSelectionModel::ClearAndSelect);
     }
     // The field in which a name is being edited; null when none is.
     QLineEdit *nameEditor() const
     {
-        for (QLineEdit *field : panel->stylesTable()->viewport()->findChildren<QLineEdit *>())
+        for (QLineEdit *field : stylesTableOf(*panel)->viewport()->findChildren<QLineEdit *>())
             if (field->isVisible())
                 return field;
         return nullptr;
@@ -190,7 +219,7 @@ TEST_F(TabActionPanelTest, RenamingKeepsTheTypedTextAndRefusalsWarnAndEditAgain)
     TabActionListModel &model = panel->model();
     ASSERT_TRUE(model.setData(model.index(0, 0), "zeta"));
     EXPECT_EQ(panel->selectedName(), "zeta");
-    EXPECT_EQ(panel->stylesTable()->currentIndex().row(), 1);
+    EXPECT_EQ(stylesTableOf(*panel)->currentIndex().row(), 1);
     EXPECT_EQ(onDisk(path()), (QVariantMap{{"zeta", "typed, then renamed"}, {"beta", "two"}}));
 
     // Confirming the same name again is no duplicate: no warning.
@@ -223,7 +252,7 @@ TEST_F(TabActionPanelTest, DraggingOneRowGivesItsTextTwoRowsOnlyThePrivateType)
 {
     writeList({{"alpha", "one {*}"}, {"beta", "two"}});
     open();
-    QListView *list = panel->stylesTable();
+    QListView *list = stylesTableOf(*panel);
     select("alpha");
     std::unique_ptr<QMimeData> one(
         list->model()->mimeData(list->selectionModel()->selectedIndexes()));
@@ -264,7 +293,7 @@ TEST_F(TabActionPanelTest, AFailedWriteIsShownAndTheDeletedEntryDoesNotComeBack)
     ASSERT_TRUE(TabActions::writeTabActions({{"keep", "1"}, {"drop", "2"}}, file));
     open();
     answers << file;
-    panel->chooseFileButton()->click();
+    chooseFileButtonOf(*panel)->click();
     ASSERT_EQ(panel->store().names(), (QStringList{"drop", "keep"}));
     QDir(folder).removeRecursively();
     TestSupport::writeFile(folder, "in the way");
@@ -294,7 +323,7 @@ TEST_F(TabActionPanelTest, TickingTheBoxWithoutAFileOfOnesOwnAsksForOne)
 {
     writeList({{"internal", "x"}});
     open();
-    QCheckBox *box = panel->useExternalFileCheckbox();
+    QCheckBox *box = useExternalFileBoxOf(*panel);
     EXPECT_FALSE(box->isChecked());
     // Cancelled: everything stays with the support folder's list.
     box->click();
@@ -306,12 +335,12 @@ TEST_F(TabActionPanelTest, TickingTheBoxWithoutAFileOfOnesOwnAsksForOne)
     // A new file: made empty, in use, shown.
     QTemporaryDir own;
     answers << own.filePath("fresh");
-    panel->newFileButton()->click();
+    newFileButtonOf(*panel)->click();
     const QString made = own.filePath("fresh.tabActions");
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(panel->store().filePath(), made);
     EXPECT_EQ(onDisk(made), QVariantMap());
-    EXPECT_TRUE(panel->fileLabel()->text().contains(made));
+    EXPECT_TRUE(fileLabelOf(*panel)->text().contains(made));
     EXPECT_TRUE(panel->store().names().isEmpty());
 
     // Unticked: the support folder's list again.
@@ -328,7 +357,7 @@ TEST_F(TabActionPanelTest, EscapeClosesThePanelUnlessItCancelsANameEdit)
     open();
     panel->activateWindow();
     QApplication::setActiveWindow(panel.get());
-    panel->stylesTable()->edit(panel->stylesTable()->currentIndex());
+    stylesTableOf(*panel)->edit(stylesTableOf(*panel)->currentIndex());
     ASSERT_NE(nameEditor(), nullptr);
     QTest::keyClick(nameEditor(), Qt::Key_Escape);
     QApplication::processEvents();
@@ -345,8 +374,8 @@ TEST_F(TabActionPanelTest, EscapeClosesThePanelUnlessItCancelsANameEdit)
     open();
     QApplication::setActiveWindow(panel.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
-    panel->stylesTable()->setFocus();
-    QTest::keyClick(panel->stylesTable(), Qt::Key_W, Qt::ControlModifier);
+    stylesTableOf(*panel)->setFocus();
+    QTest::keyClick(stylesTableOf(*panel), Qt::Key_W, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(alerts.requests().isEmpty());
@@ -357,24 +386,24 @@ TEST_F(TabActionPanelTest, EscapeClosesThePanelUnlessItCancelsANameEdit)
 TEST_F(TabActionPanelTest, FileDialogsStartInTheLastFileFolderElseAtHome)
 {
     open();
-    panel->chooseFileButton()->click();
-    panel->newFileButton()->click();
+    chooseFileButtonOf(*panel)->click();
+    newFileButtonOf(*panel)->click();
     EXPECT_EQ(startFolders, (QStringList{QDir::homePath(), QDir::homePath()}));
 
     auto own = std::make_unique<QTemporaryDir>();
     QDir(own->path()).mkpath("sub");
     const QString folder = QFileInfo(own->filePath("sub")).canonicalFilePath();
     answers << folder + "/mine";
-    panel->newFileButton()->click();
+    newFileButtonOf(*panel)->click();
     ASSERT_EQ(panel->store().filePath(), folder + "/mine.tabActions");
     startFolders.clear();
-    panel->chooseFileButton()->click();
-    panel->newFileButton()->click();
+    chooseFileButtonOf(*panel)->click();
+    newFileButtonOf(*panel)->click();
     EXPECT_EQ(startFolders, (QStringList{folder, folder}));
 
     // The folder went away: home again.
     own.reset();
     startFolders.clear();
-    panel->chooseFileButton()->click();
+    chooseFileButtonOf(*panel)->click();
     EXPECT_EQ(startFolders, QStringList{QDir::homePath()});
 }

@@ -39,7 +39,7 @@ private:
 class NumberLocaleTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { TextTokens::overrideNumberLocale(std::nullopt); }
+    void TearDown() override { TextTokens::overrideNumberLocaleForTesting(std::nullopt); }
 };
 } // namespace
 
@@ -117,32 +117,7 @@ TEST(TextTokensTest, WordTokensAreSplitAtEveryBlankAndTrimmedOfPunctuation)
     }
 }
 
-TEST(TextTokensTest, IsNumericTakesDigitsPointsAndCommasOnly)
-{
-    struct Case
-    {
-        QString text;
-        bool numeric;
-    };
-    const Case cases[] = {
-        {QString(), false},
-        {QStringLiteral("0"), true},
-        {QStringLiteral("1,000.50"), true},
-        {QStringLiteral("..,"), true},
-        {QStringLiteral("\u0663\u0664"), true},         // Arabic-Indic digits
-        {QStringLiteral("\U0001D7CE\U0001D7CF"), true}, // mathematical digits beyond the BMP
-        {QStringLiteral("-1"), false},
-        {QStringLiteral("1 000"), false},
-        {QStringLiteral("\u00BD"), false}, // a number, but not a decimal digit
-        {QStringLiteral("2nd"), false},
-    };
-    for (const Case &row : cases) {
-        SCOPED_TRACE(row.text.toStdString());
-        EXPECT_EQ(TextTokens::isNumeric(row.text), row.numeric);
-    }
-}
-
-TEST(TextTokensTest, IsAnyNumberReadsTheWholeTextInTheLocale)
+TEST(TextTokensTest, OnlyATextTheLocaleReadsWholeAsANumberIsSpelledOut)
 {
     struct Case
     {
@@ -179,18 +154,19 @@ TEST(TextTokensTest, IsAnyNumberReadsTheWholeTextInTheLocale)
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(testing::Message() << row.locale << " " << row.text.toStdString());
-        EXPECT_EQ(TextTokens::isAnyNumber(row.text, QLatin1String(row.locale)), row.number);
+        EXPECT_EQ(!TextTokens::spelledOutNumber(row.text, QLatin1String(row.locale)).isNull(),
+                  row.number);
     }
 }
 
 TEST_F(NumberLocaleTest, TheCurrentLocaleDecides)
 {
-    TextTokens::overrideNumberLocale(QStringLiteral("en_US"));
-    EXPECT_TRUE(TextTokens::isAnyNumber(QStringLiteral("3.5")));
-    EXPECT_FALSE(TextTokens::isAnyNumber(QStringLiteral("3,5")));
-    TextTokens::overrideNumberLocale(QStringLiteral("de_DE"));
-    EXPECT_FALSE(TextTokens::isAnyNumber(QStringLiteral("3.5")));
-    EXPECT_TRUE(TextTokens::isAnyNumber(QStringLiteral("3,5")));
+    TextTokens::overrideNumberLocaleForTesting(QStringLiteral("en_US"));
+    EXPECT_FALSE(TextTokens::spelledOutNumber(QStringLiteral("3.5")).isNull());
+    EXPECT_TRUE(TextTokens::spelledOutNumber(QStringLiteral("3,5")).isNull());
+    TextTokens::overrideNumberLocaleForTesting(QStringLiteral("de_DE"));
+    EXPECT_TRUE(TextTokens::spelledOutNumber(QStringLiteral("3.5")).isNull());
+    EXPECT_FALSE(TextTokens::spelledOutNumber(QStringLiteral("3,5")).isNull());
 }
 
 TEST_F(NumberLocaleTest, TheNumberLocaleComesFromTheEnvironment)
@@ -223,9 +199,9 @@ TEST_F(NumberLocaleTest, TheNumberLocaleComesFromTheEnvironment)
     lang.set("en_US.UTF-8");
     lcAll.set(nullptr);
     lcNumeric.set(nullptr);
-    TextTokens::overrideNumberLocale(QStringLiteral("sv_SE"));
+    TextTokens::overrideNumberLocaleForTesting(QStringLiteral("sv_SE"));
     EXPECT_EQ(TextTokens::currentNumberLocale(), QStringLiteral("sv_SE"));
-    TextTokens::overrideNumberLocale(std::nullopt);
+    TextTokens::overrideNumberLocaleForTesting(std::nullopt);
     EXPECT_EQ(TextTokens::currentNumberLocale(), QStringLiteral("en_US"));
 }
 
@@ -344,102 +320,4 @@ TEST(TextTokensTest, SentencesCount)
         SCOPED_TRACE(row.text.toStdString());
         EXPECT_EQ(TextTokens::sentencesCount(row.text), row.sentences);
     }
-}
-
-TEST_F(NumberLocaleTest, CountableWordsLeaveOutNumbersAndCapitals)
-{
-    TextTokens::overrideNumberLocale(QStringLiteral("en_US"));
-    struct Case
-    {
-        QString text;
-        QStringList words;
-    };
-    const Case cases[] = {
-        {QStringLiteral("The 42 NASA I 2nd apples, 1,000 and 3.5!"),
-         {"The", "2nd", "apples", "and"}},
-        // Points between digits go first, so "1.2.3" is "12.3": a number.
-        {QStringLiteral("version 1.2.3 is OK"), {"version", "is"}},
-        // Without cased letters a word equals its upper case.
-        {QStringLiteral("\u65E5\u672C\u8A9E Gr\u00FC\u00DFe \u00DF \u041C\u0438\u0440"),
-         {"Gr\u00FC\u00DFe", "\u00DF", "\u041C\u0438\u0440"}},
-        {QString(), {}},
-    };
-    for (const Case &row : cases) {
-        SCOPED_TRACE(row.text.toStdString());
-        EXPECT_EQ(TextTokens::countableWords(row.text), row.words);
-        EXPECT_EQ(TextTokens::wordCount(row.text), row.words.size());
-    }
-    // In German, "3,5" is a number and "3.5" is 35 after the cleaning.
-    TextTokens::overrideNumberLocale(QStringLiteral("de_DE"));
-    EXPECT_EQ(TextTokens::countableWords(QStringLiteral("nur 3,5 und 3.5 Euro")),
-              QStringList({"nur", "und", "Euro"}));
-}
-
-TEST_F(NumberLocaleTest, EnglishSyllables)
-{
-    TextTokens::overrideNumberLocale(QStringLiteral("en_US"));
-    struct Case
-    {
-        QString text;
-        qint64 syllables;
-    };
-    const Case cases[] = {
-        {QStringLiteral("the"), 1},
-        {QStringLiteral("table"), 2},
-        {QStringLiteral("ion"), 2},
-        {QStringLiteral("beautiful"), 4},
-        {QStringLiteral("any via"), 4},
-        {QStringLiteral("rhythm"), 2}, // "thm$" adds one to the single "y" group
-        {QStringLiteral("lovely"), 2}, // three groups, and ".ely$" takes one away
-        {QStringLiteral("Walked"), 2},
-        // "ed" and "es" followed by a space are cut, so order matters.
-        {QStringLiteral("walked home"), 2},
-        {QStringLiteral("home walked"), 3},
-        {QStringLiteral("don\u2019t"), 1},
-        {QStringLiteral("NASA 42"), 0},
-        {QString(), 0},
-    };
-    for (const Case &row : cases) {
-        SCOPED_TRACE(row.text.toStdString());
-        EXPECT_EQ(TextTokens::syllableCountEnglish(row.text), row.syllables);
-    }
-}
-
-TEST_F(NumberLocaleTest, GermanSyllables)
-{
-    TextTokens::overrideNumberLocale(QStringLiteral("de_DE"));
-    struct Case
-    {
-        QString text;
-        qint64 syllables;
-    };
-    const Case cases[] = {
-        {QStringLiteral("Haus"), 1},
-        {QStringLiteral("B\u00E4ume"), 2},
-        {QStringLiteral("Feuer"), 2},
-        {QStringLiteral("W\u00F6rterbuch"), 3},
-        {QStringLiteral("\u00D6konomie"), 4},
-        {QStringLiteral("Mythos"), 2},
-        {QStringLiteral("Patient"), 3}, // "ient" keeps both vowels
-        {QStringLiteral("Der Baum"), 2},
-        {QStringLiteral("Psst"), 1}, // no vowel still counts one
-        {QStringLiteral("ABC 12"), 0},
-        {QString(), 0},
-    };
-    for (const Case &row : cases) {
-        SCOPED_TRACE(row.text.toStdString());
-        EXPECT_EQ(TextTokens::syllableCountGerman(row.text), row.syllables);
-    }
-}
-
-TEST(TextTokensTest, BuildRegexesKeepsTheCompilableInOrder)
-{
-    const QList<Regex> compiled = TextTokens::buildRegexesForPatterns(
-        {QStringLiteral("b$"), QStringLiteral("("), QStringLiteral("^a"), QStringLiteral("[x")});
-    ASSERT_EQ(compiled.size(), 2);
-    EXPECT_EQ(compiled.at(0).pattern(), QStringLiteral("b$"));
-    EXPECT_EQ(compiled.at(1).pattern(), QStringLiteral("^a"));
-    EXPECT_TRUE(compiled.at(0).matchesAnywhere(QStringLiteral("AB")));
-    EXPECT_TRUE(compiled.at(1).matchesAnywhere(QStringLiteral("Ab")));
-    EXPECT_TRUE(TextTokens::buildRegexesForPatterns({}).isEmpty());
 }

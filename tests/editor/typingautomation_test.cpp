@@ -308,7 +308,7 @@ TEST(TypingAutomation, TabActionsAreReadOnlyAfterAWord)
 
 TEST(TypingAutomation, SpellsOutNumbersOfTheUsersLocale)
 {
-    TextTokens::overrideNumberLocale(QStringLiteral("en_US"));
+    TextTokens::overrideNumberLocaleForTesting(QStringLiteral("en_US"));
     auto context = contextFor(QStringLiteral("markdown"));
     context.spellOut = &TypingAutomation::spelledOutNumber;
     const struct
@@ -324,7 +324,7 @@ TEST(TypingAutomation, SpellsOutNumbersOfTheUsersLocale)
     }
     EXPECT_TRUE(TypingAutomation::decide(QStringLiteral("4x2"), 3, 0, QStringLiteral("\t"), context)
                     .accepted());
-    TextTokens::overrideNumberLocale(std::nullopt);
+    TextTokens::overrideNumberLocaleForTesting(std::nullopt);
 }
 
 TEST(TypingAutomation, RomanCounters)

@@ -175,10 +175,10 @@ TEST_F(TypingAutomationViewTest, TypingDimsTheTextAndLightsItAgainAfterThePause)
 TEST_F(TypingAutomationViewTest, PastedTextIsLetInUnchanged)
 {
     QTest::keyClicks(view.get(), QStringLiteral("- a"));
-    Pasteboard::setInMemory(true);
+    Pasteboard::setInMemoryForTesting(true);
     Pasteboard::general().setText(QStringLiteral("(\n"));
     view->paste();
-    Pasteboard::setInMemory(false);
+    Pasteboard::setInMemoryForTesting(false);
     EXPECT_EQ(view->string(), QStringLiteral("- a(\n"));
 }
 

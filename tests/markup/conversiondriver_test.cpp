@@ -62,13 +62,13 @@ protected:
         UserDefaults::resetStandardForTesting();
         FileManager::removeItem(ConversionDriver::mmdFolderPath());
         ConversionDriver::setRunnerForTesting({});
-        ConversionDriver::setExternalTimeLimit(60s);
+        ConversionDriver::setExternalTimeLimitForTesting(60s);
         ASSERT_TRUE(tools.isValid());
     }
     void TearDown() override
     {
         ConversionDriver::setRunnerForTesting({});
-        ConversionDriver::setExternalTimeLimit(60s);
+        ConversionDriver::setExternalTimeLimitForTesting(60s);
         UserDefaults::resetStandardForTesting();
     }
 
@@ -377,9 +377,9 @@ public:
     explicit BuiltinTimeLimit(std::chrono::milliseconds limit)
         : saved_(ConversionDriver::builtinTimeLimit())
     {
-        ConversionDriver::setBuiltinTimeLimit(limit);
+        ConversionDriver::setBuiltinTimeLimitForTesting(limit);
     }
-    ~BuiltinTimeLimit() { ConversionDriver::setBuiltinTimeLimit(saved_); }
+    ~BuiltinTimeLimit() { ConversionDriver::setBuiltinTimeLimitForTesting(saved_); }
 
 private:
     std::chrono::milliseconds saved_;
@@ -597,11 +597,8 @@ TEST_F(DriverTest, DraggableImagesOffMarksOnlyLowerCaseImageTags)
     EXPECT_EQ(ConversionDriver::transformString(note, QStringLiteral("html"), false, true), note);
 }
 
-TEST_F(DriverTest, DisplayValuesKeepTheirOwnOrder)
+TEST_F(DriverTest, IdentifiersKeepTheirListOrder)
 {
-    EXPECT_EQ(ConversionDriver::markupLanguageDisplayValues(),
-              (QStringList{"BBCode", "HTML", "Markdown", "MarkdownExtra", "MultiMarkdown", "Zephyl",
-                           "Textile", "Wikitext"}));
     EXPECT_EQ(ConversionDriver::markupLanguageIdentifiers(),
               (QStringList{"markdown", "textile", "wikitext", "bbcode", "zephyl", "html",
                            "multimarkdown", "markdownextra"}));
@@ -633,7 +630,7 @@ TEST_F(ExternalEngine, MultiMegabyteNoteEchoedLineByLineComesBackWhole)
 
 TEST_F(ExternalEngine, HangingEngineIsKilledAndItsOutputSoFarReturned)
 {
-    ConversionDriver::setExternalTimeLimit(300ms);
+    ConversionDriver::setExternalTimeLimitForTesting(300ms);
     LogCapture log;
     EXPECT_EQ(convertWith("echo partial\nexec sleep 30", QStringLiteral("x")),
               QStringLiteral("partial\n"));
@@ -836,31 +833,23 @@ TEST_F(DriverTest, AbsentStylesUseTheirDefaultTexts)
                        "6px;'>x</span>"));
 }
 
-TEST_F(DriverTest, StyleDefaultsAreWrittenOnlyWhenNoneIsSet)
+TEST_F(DriverTest, StyleDefaultsStandInWhileNothingIsStored)
 {
     UserDefaults &defaults = UserDefaults::standard();
     const QString add = QLatin1String(CriticMarkupStyles::addStyleKey);
     const QString highlight = QLatin1String(CriticMarkupStyles::highlightStyleKey);
-    defaults.setString(QStringLiteral("mine"), add);
-    CriticMarkupStyles::writeDefaultsIfUnset();
-    EXPECT_FALSE(defaults.contains(highlight));
-    EXPECT_EQ(defaults.stringForKey(add), QStringLiteral("mine"));
-
-    defaults.removeObject(add);
-    CriticMarkupStyles::writeDefaultsIfUnset();
-    EXPECT_EQ(defaults.stringForKey(highlight),
+    EXPECT_EQ(CriticMarkupStyles::style(highlight),
               QStringLiteral("background-color: #c7f1fb;font-weight: bold;color: black;"));
-    EXPECT_EQ(defaults.stringForKey(add),
+    EXPECT_EQ(CriticMarkupStyles::style(add),
               QStringLiteral("background-color:yellow;border: 1px dashed red;padding: 0px 6px 0px "
                              "6px;color: black;"));
-    EXPECT_EQ(defaults.stringForKey(QLatin1String(CriticMarkupStyles::commentStyleKey)),
+    EXPECT_EQ(CriticMarkupStyles::style(QLatin1String(CriticMarkupStyles::commentStyleKey)),
               QStringLiteral("background-color: white;font-style: italic;font-weight: bold;color: "
                              "black;text-decoration: underline;border: 1px solid green;padding: "
                              "0px 6px 0px 6px;"));
 
     defaults.setString(QStringLiteral("changed"), add);
-    CriticMarkupStyles::writeDefaults();
-    EXPECT_EQ(defaults.stringForKey(add), CriticMarkupStyles::defaultStyle(add));
+    EXPECT_EQ(CriticMarkupStyles::style(add), QStringLiteral("changed"));
 }
 
 } // namespace

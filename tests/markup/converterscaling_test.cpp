@@ -57,12 +57,12 @@ struct Measurement
 Measurement measure(const QString &text, const QString &language)
 {
     Measurement m;
-    const auto previous = ConversionProfile::setObserver(
+    const auto previous = ConversionProfile::setObserverForTesting(
         [&m](const QString &step, qint64 nanoseconds) { m.steps[step] += nanoseconds; });
     const qint64 start = ConversionProfile::threadTime();
     ConversionDriver::builtinConversion(text, language);
     m.total = ConversionProfile::threadTime() - start;
-    ConversionProfile::setObserver(previous);
+    ConversionProfile::setObserverForTesting(previous);
     return m;
 }
 

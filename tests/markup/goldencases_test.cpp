@@ -119,7 +119,7 @@ QString convert(const QString &note, const QString &language)
             converter.setFlavour(MarkdownFlavour::markdownExtra());
         else if (language == QLatin1String("multimarkdown"))
             converter.setFlavour(MarkdownFlavour::multiMarkdown());
-        converter.setRandomSource([] { return 95; });
+        converter.setRandomSourceForTesting([] { return 95; });
         return converter.transform();
     }
     return ConversionDriver::builtinConversion(note, language);

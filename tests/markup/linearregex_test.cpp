@@ -266,7 +266,7 @@ TEST(LinearRegexTest, EveryPatternOfTheConvertersMatchesAsICUMatches)
         for (const QString &language : languages)
             ConversionDriver::builtinConversion(text, language);
     }
-    const auto patterns = LinearRegex::compiledPatterns();
+    const auto patterns = LinearRegex::compiledPatternsForTesting();
     ASSERT_GT(patterns.size(), 50);
     quint32 seed = 1;
     for (const auto &[pattern, options] : patterns)

@@ -310,34 +310,16 @@ TEST_F(RegexConverterTest, ReplaceMatchesHonoursDotMatch)
 
 // ---- string helpers -----------------------------------------------------------------------
 
-TEST(RegexConverterHelpers, CountAtStartOfString)
-{
-    const struct
-    {
-        QString search, text;
-        qsizetype expected;
-    } cases[] = {
-        {"\t", "\t\tx", 2}, {"\t", "x", 0},     {"\t", "", 1},     {"\t", "\t\t", 3},
-        {"\t", "x\t", 0},   {"ab", "ababa", 2}, {"ab", "abab", 3}, {"", "x", 0},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(RegexConverter::countAtStartOfString(c.search, c.text), c.expected)
-            << c.text.toStdString();
-}
-
-TEST(RegexConverterHelpers, TrimsAgreeWithTheirRegularExpressions)
+TEST(RegexConverterHelpers, TrimRightAgreesWithItsRegularExpression)
 {
     const QString inputs[] = {
         "",        " ",     "a",   "  a b \t\n\n", "a \n b", "\n\t x", "x\u00a0\u2028",
         "\u3000y", "a\r\n", " \t "};
     const Regex right(QStringLiteral("\\s+$"));
-    const Regex left(QStringLiteral("^\\s*"));
     for (const QString &input : inputs) {
         EXPECT_EQ(RegexConverter::trimRight(input), right.replaceAll(input, QString()));
-        EXPECT_EQ(RegexConverter::trimLeft(input), left.replaceAll(input, QString()));
     }
     EXPECT_EQ(RegexConverter::trimRight(QStringLiteral("a b  \n \n")), QStringLiteral("a b"));
-    EXPECT_EQ(RegexConverter::trimLeft(QStringLiteral("a b ")), QStringLiteral("a b "));
 }
 
 TEST(RegexConverterHelpers, HtmlEntities)
@@ -349,14 +331,6 @@ TEST(RegexConverterHelpers, HtmlEntities)
     // Its own references are not escaped twice; one already in the input is.
     EXPECT_EQ(RegexConverter::htmlentities(QStringLiteral("&amp; ü")),
               QStringLiteral("&amp;amp; &uuml;"));
-}
-
-TEST_F(RegexConverterTest, SimpleHtmlEntityEscapeEscapesTheFiveCharacters)
-{
-    Converter converter(QStringLiteral("<a title=\"it's\">&amp;</a> ä"), {});
-    converter.simpleHTMLEntityEscape();
-    EXPECT_EQ(converter.workingText(),
-              QStringLiteral("&lt;a title=&quot;it&#39;s&quot;&gt;&amp;amp;&lt;/a&gt; ä"));
 }
 
 TEST(RegexConverterHelpers, ReplaceFirstOccurrence)

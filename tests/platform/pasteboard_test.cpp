@@ -10,8 +10,8 @@ namespace {
 class PasteboardTest : public testing::TestWithParam<bool>
 {
 protected:
-    void SetUp() override { Pasteboard::setInMemory(GetParam()); }
-    void TearDown() override { Pasteboard::setInMemory(false); }
+    void SetUp() override { Pasteboard::setInMemoryForTesting(GetParam()); }
+    void TearDown() override { Pasteboard::setInMemoryForTesting(false); }
     Pasteboard &pasteboard = Pasteboard::general();
 };
 
@@ -19,10 +19,10 @@ protected:
 
 TEST_P(PasteboardTest, TextReplacesWhatWasThere)
 {
-    pasteboard.setFilePaths({QStringLiteral("/tmp/a.txt")});
+    pasteboard.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
     pasteboard.setText(QString::fromUtf16(u"Gr\u00fc\u00dfe \U0001F600"));
     EXPECT_EQ(pasteboard.text(), QString::fromUtf16(u"Gr\u00fc\u00dfe \U0001F600"));
-    EXPECT_TRUE(pasteboard.filePaths().isEmpty());
+    EXPECT_TRUE(pasteboard.urls().isEmpty());
     EXPECT_TRUE(pasteboard.html().isNull());
     EXPECT_EQ(pasteboard.types(), QStringList{QStringLiteral("text/plain")});
 }
@@ -35,23 +35,17 @@ TEST_P(PasteboardTest, HtmlComesWithItsPlainText)
     EXPECT_EQ(pasteboard.data(QStringLiteral("text/html")), QByteArray("<p>a &amp; b</p>"));
 }
 
-TEST_P(PasteboardTest, FilePathsKeepTheirOrderAndOddCharacters)
+TEST_P(PasteboardTest, UrlsKeepTheirOrderAndOddCharacters)
 {
-    const QStringList paths = {QStringLiteral("/tmp/b note.md"), QStringLiteral("/tmp/a,#%1.txt"),
-                               QString::fromUtf16(u"/tmp/\u00fcber.textbundle")};
-    pasteboard.setFilePaths(paths);
-    EXPECT_EQ(pasteboard.filePaths(), paths);
-    EXPECT_EQ(pasteboard.text(), paths.join(QLatin1Char('\n')));
-}
-
-TEST_P(PasteboardTest, OnlyLocalFilesCountAsFilePaths)
-{
-    pasteboard.setUrls({QUrl(QStringLiteral("https://example.org/x")),
-                        QUrl::fromLocalFile(QStringLiteral("/tmp/x"))});
-    EXPECT_EQ(pasteboard.urls().size(), 2);
-    EXPECT_EQ(pasteboard.filePaths(), QStringList{QStringLiteral("/tmp/x")});
+    const QList<QUrl> urls = {
+        QUrl(QStringLiteral("https://example.org/x")),
+        QUrl::fromLocalFile(QStringLiteral("/tmp/b note.md")),
+        QUrl::fromLocalFile(QStringLiteral("/tmp/a,#%1.txt")),
+        QUrl::fromLocalFile(QString::fromUtf16(u"/tmp/\u00fcber.textbundle"))};
+    pasteboard.setUrls(urls);
+    EXPECT_EQ(pasteboard.urls(), urls);
     pasteboard.setText(QStringLiteral("/tmp/x"));
-    EXPECT_TRUE(pasteboard.filePaths().isEmpty());
+    EXPECT_TRUE(pasteboard.urls().isEmpty());
 }
 
 TEST_P(PasteboardTest, PrivateDataAlongsideText)
@@ -88,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, PasteboardTest, testing::Values(true, false),
 TEST(Pasteboard, InMemoryModeDoesNotTouchTheClipboard)
 {
     Pasteboard::general().setText(QStringLiteral("on the clipboard"));
-    Pasteboard::setInMemory(true);
+    Pasteboard::setInMemoryForTesting(true);
     EXPECT_TRUE(Pasteboard::general().contents().isEmpty());
     Pasteboard::general().setText(QStringLiteral("in memory"));
-    Pasteboard::setInMemory(false);
+    Pasteboard::setInMemoryForTesting(false);
     EXPECT_EQ(Pasteboard::general().text(), QStringLiteral("on the clipboard"));
 }

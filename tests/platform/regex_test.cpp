@@ -149,7 +149,7 @@ TEST(Regex, EmptyMatchesAdvanceAndNeverSplitASurrogatePair)
               QStringLiteral("-b--c-"));
     EXPECT_EQ(wholeRanges(Regex(QString()), QString::fromUtf16(u"x\U0001F600")),
               (QList<TextRange>{{0, 0}, {1, 0}, {3, 0}}));
-    EXPECT_EQ(Regex(QStringLiteral("x*")).numberOfMatches(QString()), 1);
+    EXPECT_EQ(Regex(QStringLiteral("x*")).matches(QString()).size(), 1);
 }
 
 TEST(Regex, GroupsThatTookNoPartAreNotFound)
@@ -227,15 +227,11 @@ TEST(Regex, FirstMatchStartsAtFromButSeesTheTextBefore)
     EXPECT_FALSE(regex.firstMatch(text, -1).has_value());
 }
 
-TEST(Regex, MatchesEntirelyAndReplaceFirst)
+TEST(Regex, MatchesEntirely)
 {
     const Regex regex(QStringLiteral("(a+)"));
     EXPECT_TRUE(regex.matchesEntirely(QStringLiteral("aaa")));
     EXPECT_FALSE(regex.matchesEntirely(QStringLiteral("aab")));
-    EXPECT_EQ(regex.replaceFirst(QStringLiteral("baab aa"), QStringLiteral("<$1>")),
-              QStringLiteral("b<aa>b aa"));
-    EXPECT_EQ(regex.replaceFirst(QStringLiteral("xyz"), QStringLiteral("<$1>")),
-              QStringLiteral("xyz"));
 }
 
 TEST(Regex, ReplaceAllWithACallback)
@@ -384,9 +380,9 @@ TEST(Regex, CacheIsSharedSafelyByManyThreads)
                 if (Regex(patterns[0]).replaceAll(text, QStringLiteral("$2/$1")) !=
                     QStringLiteral("Mail me at example/anna 42 times\nx"))
                     ++failures;
-                if (Regex(patterns[1]).numberOfMatches(text) != 1 ||
+                if (Regex(patterns[1]).matches(text).size() != 1 ||
                     Regex(patterns[2]).firstMatch(text)->captured() != QStringLiteral("42") ||
-                    Regex(patterns[3]).numberOfMatches(text) != 1 || Regex(patterns[4]).isValid())
+                    Regex(patterns[3]).matches(text).size() != 1 || Regex(patterns[4]).isValid())
                     ++failures;
             }
         });

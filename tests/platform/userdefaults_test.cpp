@@ -90,7 +90,6 @@ TEST_F(UserDefaultsTest, PersistentValueOverFallBackOverAbsent)
 
     defaults.setString("Mono", "Font");
     EXPECT_EQ(defaults.stringForKey("Font"), "Mono");
-    EXPECT_EQ(defaults.registeredDefaults().value("Font"), "Serif"); // fall-back untouched
 
     defaults.removeObject("Font");
     EXPECT_EQ(defaults.stringForKey("Font"), "Serif");
@@ -204,9 +203,7 @@ TEST_F(UserDefaultsTest, CollectionReadsAnswerOnlyTheirOwnType)
     defaults.setObject(QVariantList{"a", 1}, "Mixed");
     defaults.setObject(QVariantHash{{"k", "v"}}, "Hash");
 
-    EXPECT_EQ(defaults.stringArrayForKey("Strings"), QStringList({"a", "b"}));
     EXPECT_EQ(defaults.arrayForKey("Strings"), QVariantList({"a", "b"}));
-    EXPECT_TRUE(defaults.stringArrayForKey("Mixed").isEmpty());
     EXPECT_EQ(defaults.arrayForKey("Mixed").size(), 2);
     EXPECT_EQ(defaults.dictionaryForKey("Hash"), QVariantMap({{"k", "v"}}));
     EXPECT_TRUE(defaults.dictionaryForKey("Strings").isEmpty());

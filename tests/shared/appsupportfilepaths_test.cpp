@@ -36,8 +36,4 @@ TEST(AppSupportFilePaths, SupportFolderIsTheDataFolderAndExecutableName)
     const QString spelling = AppSupportFilePaths::spellCheckingLibraryPath();
     EXPECT_EQ(spelling, path + QStringLiteral("/Spelling"));
     EXPECT_FALSE(QFileInfo::exists(spelling));
-
-    const QString pictures = AppSupportFilePaths::appPictureFilePath();
-    EXPECT_EQ(pictures,
-              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/lorewick");
 }

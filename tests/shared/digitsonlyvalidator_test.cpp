@@ -13,7 +13,7 @@ struct Formatter
     int beeps = 0;
     Formatter()
     {
-        formatter.setBeep([this] { ++beeps; });
+        formatter.setBeepForTesting([this] { ++beeps; });
     }
 };
 

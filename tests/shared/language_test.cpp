@@ -60,12 +60,15 @@ TEST(Language, CutsTheFirstPreferredLanguageToItsCode)
         {{"DE", "de-AT"}, "DE", {"DE", "de"}},
     };
     for (const Case &c : cases) {
-        Language::overridePreferredLanguages(c.preferred);
+        Language::overridePreferredLanguagesForTesting(c.preferred);
         EXPECT_EQ(Language::getLanguage(), c.language) << c.preferred.join(',').toStdString();
-        EXPECT_EQ(Language::getAllInstalledSystemLanguages(), c.all)
+        QStringList codes;
+        for (const QString &entry : Language::preferredLanguages())
+            codes << Language::languageCode(entry);
+        EXPECT_EQ(codes.isEmpty() ? QStringList{QStringLiteral("en")} : codes, c.all)
             << c.preferred.join(',').toStdString();
     }
-    Language::overridePreferredLanguages(std::nullopt);
+    Language::overridePreferredLanguagesForTesting(std::nullopt);
 }
 
 TEST(Language, ReadsThePreferredLanguagesFromTheLocaleEnvironment)
@@ -95,13 +98,4 @@ TEST(Language, ReadsThePreferredLanguagesFromTheLocaleEnvironment)
         EXPECT_EQ(Language::preferredLanguages(), c.preferred)
             << (c.lang ? c.lang : "") << " / " << (c.language ? c.language : "");
     }
-}
-
-TEST(Language, ListsIsoLanguageCodes)
-{
-    const QStringList codes = Language::getAllLanguageCodes();
-    EXPECT_GT(codes.size(), 100);
-    EXPECT_TRUE(codes.contains("de"));
-    EXPECT_TRUE(codes.contains("en"));
-    EXPECT_TRUE(codes.contains("zh"));
 }

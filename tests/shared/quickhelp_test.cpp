@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,10 +173,16 @@ TEST(QuickHelpPopover, ButtonShowsItsEntryAndDetailAsksForThePage)
     EXPECT_TRUE(popover.isVisible());
     EXPECT_TRUE(log.contains(QStringLiteral("Quick_Help-ID 402")));
     const QuickHelpEntry expected = QuickHelp(QStringLiteral("de")).contentsForID(402);
-    EXPECT_EQ(popover.titleText(), expected.title);
-    EXPECT_EQ(popover.contentsText(), expected.text);
-    ASSERT_TRUE(popover.detailButton()->isEnabled());
-    QTest::mouseClick(popover.detailButton(), Qt::LeftButton);
+    const auto *title = popover.findChild<QLabel *>(QStringLiteral("textfield_Title"));
+    const auto *contents = popover.findChild<QLabel *>(QStringLiteral("textview_Contents"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), expected.title);
+    auto *detail = popover.findChild<QPushButton *>(QStringLiteral("button_ShowDetailHelp"));
+    ASSERT_NE(contents, nullptr);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(contents->text(), expected.text);
+    ASSERT_TRUE(detail->isEnabled());
+    QTest::mouseClick(detail, Qt::LeftButton);
     ASSERT_TRUE(asked.has_value());
     EXPECT_EQ(*asked, QStringLiteral("Spelling"));
     EXPECT_FALSE(popover.isVisible());
@@ -183,7 +190,7 @@ TEST(QuickHelpPopover, ButtonShowsItsEntryAndDetailAsksForThePage)
     // A tag without an entry: the error texts, and no page to ask for.
     auto *stray = popover.makeButton(4711, &pane);
     QTest::mouseClick(stray, Qt::LeftButton);
-    EXPECT_EQ(popover.titleText(), QStringLiteral("Error"));
-    EXPECT_FALSE(popover.detailButton()->isEnabled());
+    EXPECT_EQ(title->text(), QStringLiteral("Error"));
+    EXPECT_FALSE(detail->isEnabled());
     popover.close();
 }

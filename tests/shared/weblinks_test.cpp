@@ -33,13 +33,13 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        Pasteboard::setInMemory(true);
-        WebLinks::setLinkSettings(configured);
+        Pasteboard::setInMemoryForTesting(true);
+        WebLinks::setLinkSettingsForTesting(configured);
     }
     void TearDown() override
     {
-        WebLinks::setLinkSettings(std::nullopt);
-        Pasteboard::setInMemory(false);
+        WebLinks::setLinkSettingsForTesting(std::nullopt);
+        Pasteboard::setInMemoryForTesting(false);
         UserDefaults::resetStandardForTesting();
     }
 
@@ -110,7 +110,7 @@ TEST_F(LinksTest, UnknownKindOrProgramGivesNothingAndALogLine)
         EXPECT_TRUE(log.contains(QStringLiteral("Unknown link type called")));
     }
     EXPECT_FALSE(WebLinks::linkRowForExecutable(QStringLiteral("otherprogram")));
-    WebLinks::setLinkSettings(WebLinks::LinkSettings{});
+    WebLinks::setLinkSettingsForTesting(WebLinks::LinkSettings{});
     LogCapture log;
     EXPECT_FALSE(WebLinks::urlStringForLinkType(QStringLiteral("PRODUCT")));
     EXPECT_TRUE(log.contains(QStringLiteral("Nothing defined for this App")));
@@ -118,7 +118,7 @@ TEST_F(LinksTest, UnknownKindOrProgramGivesNothingAndALogLine)
 
 TEST_F(LinksTest, UnconfiguredLinksAreUnavailableAndOpenNothing)
 {
-    WebLinks::setLinkSettings(WebLinks::LinkSettings{});
+    WebLinks::setLinkSettingsForTesting(WebLinks::LinkSettings{});
     UserDefaults::standard().setBool(true, QLatin1String(WebLinks::warningKey));
     for (Action action : {Action::MakerMainPage, Action::PrivacyGerman, Action::AppStore,
                           Action::ReleaseNotes, Action::MmdTerminalToolDownload})

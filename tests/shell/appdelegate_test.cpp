@@ -38,6 +38,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The file names of the built-in sheets, in list order.
+QStringList builtInStyleFiles()
+{
+    QStringList files;
+    for (const QString &name : BuiltInStyleSheets::availableStylesNames())
+        files << name + QStringLiteral(".css");
+    return files;
+}
+
 QString styleFolder()
 {
     return QDir::cleanPath(AppDelegate::styleSheetFolderPath());
@@ -98,7 +107,7 @@ TEST_F(AppDelegateTest, SeedsTheEightStyleSheetsOnlyWhenTheFolderIsAbsent)
 {
     ASSERT_FALSE(FileManager::fileExists(styleFolder()));
     AppDelegate delegate;
-    EXPECT_EQ(fileNames(styleFolder()), BuiltInStyleSheets::availableStylesFiles());
+    EXPECT_EQ(fileNames(styleFolder()), builtInStyleFiles());
     for (const QString &name : BuiltInStyleSheets::availableStylesNames()) {
         QFile bundled(BuiltInStyleSheets::bundlePathForStyle(name));
         QFile copy(styleFolder() + QLatin1Char('/') + name + QStringLiteral(".css"));
@@ -440,7 +449,7 @@ TEST_F(AppDelegateTest, FileExportOpensTheOneExportWindowFollowingTheNotebookLis
     NotebookListChanges::shared().announceOrderUpdate(nullptr);
     EXPECT_EQ(exporter->controller()->notebooks().size(), 3);
     EXPECT_EQ(exporter->controller()->selectedNotebook()->name, "Home");
-    EXPECT_EQ(exporter->outlets().notebookChoice->currentText(), "Home");
+    EXPECT_EQ(exporter->outletsForTesting().notebookChoice->currentText(), "Home");
 
     exporter->close();
     exportItem->trigger();
@@ -498,7 +507,7 @@ TEST_F(AppDelegateTest, ClosingTheMainWindowWithoutATrayItemQuitsClosingTheOther
 {
     AppDelegate delegate;
     int quits = 0;
-    delegate.setQuitHandler([&] { ++quits; });
+    delegate.setQuitHandlerForTesting([&] { ++quits; });
     QMainWindow window;
     delegate.setWindow(&window);
     delegate.setUp();
@@ -519,7 +528,7 @@ TEST_F(AppDelegateTest, NothingQuitsWhileAWindowRefusesToClose)
 {
     AppDelegate delegate;
     int quits = 0;
-    delegate.setQuitHandler([&] { ++quits; });
+    delegate.setQuitHandlerForTesting([&] { ++quits; });
     {
         // The main window itself refuses: it stays, nothing quits.
         UnsavableMainWindow window;

@@ -74,7 +74,7 @@ TEST_F(FullScreenPaneTest, EveryControlReachesTheFullScreenMode)
     picture.fill(Qt::cyan);
     const QString source = dir.filePath(QStringLiteral("sky.png"));
     ASSERT_TRUE(picture.save(source));
-    pane.setImageChooser([&](QWidget *, const QString &) { return source; });
+    pane.setImageChooserForTesting([&](QWidget *, const QString &) { return source; });
     pane.selectBackgroundImage();
     EXPECT_EQ(defaults().stringForKey(key(S::FULLSCREEN_Main_Backgroundimage_Path)),
               FullscreenBackgroundImage::destinationPath());
@@ -109,7 +109,7 @@ TEST_F(FullScreenPaneTest, ThePictureDialogStartsAtHomeThenWhereTheLastPictureCa
     ASSERT_TRUE(picture.save(source));
     QStringList starts;
     QString answer = source;
-    pane.setImageChooser([&](QWidget *, const QString &start) {
+    pane.setImageChooserForTesting([&](QWidget *, const QString &start) {
         starts << start;
         return answer;
     });

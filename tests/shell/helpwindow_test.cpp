@@ -52,7 +52,7 @@ protected:
     void SetUp() override { UserDefaults::resetStandardForTesting(); }
     void TearDown() override
     {
-        Language::overridePreferredLanguages(std::nullopt);
+        Language::overridePreferredLanguagesForTesting(std::nullopt);
         UserDefaults::resetStandardForTesting();
     }
 };
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(HelpWindowTest, UnknownLanguageReadsTheEnglishBookAtItsStartPage)
 {
-    Language::overridePreferredLanguages(QStringList{QStringLiteral("fr-FR")});
+    Language::overridePreferredLanguagesForTesting(QStringList{QStringLiteral("fr-FR")});
     std::unique_ptr<HelpWindow> window(HelpWindow::launchHelpViewer());
     EXPECT_EQ(window->book().langCode(), QStringLiteral("en"));
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("Help")));
@@ -84,7 +84,7 @@ TEST_F(HelpWindowTest, UnknownLanguageReadsTheEnglishBookAtItsStartPage)
 
 TEST_F(HelpWindowTest, RequestsGoToOneWindowAndTheFirstShowsItsPageNotStart)
 {
-    Language::overridePreferredLanguages(QStringList{QStringLiteral("de-DE")});
+    Language::overridePreferredLanguagesForTesting(QStringList{QStringLiteral("de-DE")});
     AppDelegate delegate;
     delegate.setUp();
     ASSERT_EQ(delegate.helpViewer(), nullptr);

@@ -59,7 +59,7 @@ TEST_F(Panes, InterpreterPaneShowsTheSettings)
     UserDefaults::standard().setString(interpreter,
                                        QLatin1String(ConversionDriver::customPhpPathKey));
     InterpreterPane pane;
-    const InterpreterPane::Outlets &ui = pane.outlets();
+    const InterpreterPane::Outlets &ui = pane.outletsForTesting();
     pane.preferenceView()->show();
 
     EXPECT_TRUE(ui.checkbox_useBuiltin->isChecked());
@@ -79,14 +79,14 @@ TEST_F(Panes, StandardBoxShownBeforeVersion12)
     PlatformPolicy::Override policy(PlatformPolicy::Generation::BeforeVersion12);
     InterpreterPane pane;
     pane.preferenceView()->show();
-    EXPECT_TRUE(pane.outlets().checkbox_useStandard->isVisible());
+    EXPECT_TRUE(pane.outletsForTesting().checkbox_useStandard->isVisible());
 }
 
 TEST_F(Panes, ClickingABoxWritesItsKeyAndClearsTheOthers)
 {
     UserDefaults::standard().setBool(true, builtinKey);
     InterpreterPane pane;
-    const InterpreterPane::Outlets &ui = pane.outlets();
+    const InterpreterPane::Outlets &ui = pane.outletsForTesting();
     ui.checkbox_useCompiled->click();
     EXPECT_TRUE(UserDefaults::standard().boolForKey(compiledKey));
     EXPECT_FALSE(UserDefaults::standard().boolForKey(builtinKey));
@@ -115,15 +115,16 @@ TEST_F(Panes, ChooseButtonStoresTheChosenInterpreter)
         startedIn = start;
         return interpreter;
     });
-    pane.outlets().button_selectPHPBinary->click();
+    pane.outletsForTesting().button_selectPHPBinary->click();
     EXPECT_EQ(startedIn, QStringLiteral("/usr/bin"));
-    EXPECT_EQ(pane.outlets().pathToPHPBinary->text(), interpreter);
-    EXPECT_EQ(pane.outlets().textfield_customPHPMessage->text(), QStringLiteral("PHP 8.2.7 (cli)"));
+    EXPECT_EQ(pane.outletsForTesting().pathToPHPBinary->text(), interpreter);
+    EXPECT_EQ(pane.outletsForTesting().textfield_customPHPMessage->text(),
+              QStringLiteral("PHP 8.2.7 (cli)"));
 
     // Cancel in the panel changes nothing.
     pane.setFileChooser([](QWidget *, const QString &) { return QString(); });
-    pane.outlets().button_selectPHPBinary->click();
-    EXPECT_EQ(pane.outlets().pathToPHPBinary->text(), interpreter);
+    pane.outletsForTesting().button_selectPHPBinary->click();
+    EXPECT_EQ(pane.outletsForTesting().pathToPHPBinary->text(), interpreter);
 }
 
 TEST_F(Panes, HelpButtonAsksForTheCustomInterpreterPage)
@@ -133,7 +134,7 @@ TEST_F(Panes, HelpButtonAsksForTheCustomInterpreterPage)
     QStringList received;
     QObject::connect(&HelpRequest::shared(), &HelpRequest::pageAsked, &observer,
                      [&](const QString &page) { received << page; });
-    pane.outlets().button_showPHPInterpreterHelp->click();
+    pane.outletsForTesting().button_showPHPInterpreterHelp->click();
     EXPECT_EQ(received, QStringList{"CustomPHPInterpreter"});
 }
 
@@ -142,7 +143,7 @@ TEST_F(Panes, MultiMarkdownPaneShowsAndClearsTheStoredProgram)
     const QString key = QLatin1String(ConversionDriver::mmdExecutablePathKey);
     UserDefaults::standard().setString(QStringLiteral("/opt/bin/multimarkdown"), key);
     MultiMarkdownPane pane;
-    const MultiMarkdownPane::Outlets &ui = pane.outlets();
+    const MultiMarkdownPane::Outlets &ui = pane.outletsForTesting();
     const QString table = QStringLiteral("Preferences_MultiMarkdownExe-Add");
     EXPECT_EQ(ui.textfield_MMD_message->text(), QStringLiteral("/opt/bin/multimarkdown"));
     EXPECT_EQ(ui.button_MMD_Check->text(), StringsTable::text(table, "MMD_LABEL_RESET"));
@@ -157,16 +158,16 @@ TEST_F(Panes, MultiMarkdownPaneOpensTheFolderAndTheReleasesPage)
 {
     RecordingWorkspace workspace;
     MultiMarkdownPane pane;
-    pane.outlets().button_MMD_ShowUSRBinFolder->click();
+    pane.outletsForTesting().button_MMD_ShowUSRBinFolder->click();
     ASSERT_EQ(workspace.requests.size(), 1);
     EXPECT_EQ(workspace.requests.first().action, RecordingWorkspace::Action::OpenFile);
     EXPECT_EQ(workspace.requests.first().target, QStringLiteral("/usr/local/bin/"));
 
-    WebLinks::setLinkSettings(
+    WebLinks::setLinkSettingsForTesting(
         WebLinks::LinkSettings{{}, {}, {}, {}, QStringLiteral("https://mmd.test/releases")});
     UserDefaults::standard().setBool(true, QLatin1String(WebLinks::warningKey));
-    pane.outlets().button_MMD_CallWebsite->click();
-    WebLinks::setLinkSettings(std::nullopt);
+    pane.outletsForTesting().button_MMD_CallWebsite->click();
+    WebLinks::setLinkSettingsForTesting(std::nullopt);
     ASSERT_EQ(workspace.requests.size(), 2);
     EXPECT_EQ(workspace.requests.last().action, RecordingWorkspace::Action::OpenUrl);
     EXPECT_EQ(workspace.requests.last().target, QStringLiteral("https://mmd.test/releases"));

@@ -79,7 +79,7 @@ protected:
 TEST_F(NoteCommandsMenuTest, CtrlPReachesThePrintDialogWithTheShownNote)
 {
     QStringList printed;
-    window->noteActions().sharing().setPrintRunner(
+    window->noteActions().sharing().setPrintRunnerForTesting(
         [&](const PrintPlainText::PrintOperation &operation, QWidget *parent) {
             printed << operation.text;
             EXPECT_EQ(parent, window.get());

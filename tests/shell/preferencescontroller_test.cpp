@@ -409,12 +409,12 @@ TEST_F(PreferencesWindow, ExternalApplicationIsStoredByNameAndAnnounced)
 {
     PreferencesController controller;
     AnnouncementLog log;
-    controller.setApplicationChooser([](QWidget *) { return QString(); });
+    controller.setApplicationChooserForTesting([](QWidget *) { return QString(); });
     controller.previewInCustomAppSelection();
     EXPECT_FALSE(defaults().contains(QStringLiteral("previewInCustomAppName")));
     EXPECT_TRUE(log.posted.empty());
 
-    controller.setApplicationChooser(
+    controller.setApplicationChooserForTesting(
         [](QWidget *) { return QStringLiteral("/usr/share/applications/org.kde.kate.desktop"); });
     control<QPushButton>(controller, 1, "button_ChooseExternalApp")->click();
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("previewInCustomAppName")),
@@ -501,11 +501,11 @@ TEST_F(PreferencesWindow, FullScreenBackgroundImageIsCopiedUnderItsFixedName)
     }
     FullScreenPane pane;
     AnnouncementLog log;
-    pane.setImageChooser([](QWidget *, const QString &) { return QString(); });
+    pane.setImageChooserForTesting([](QWidget *, const QString &) { return QString(); });
     pane.selectBackgroundImage();
     EXPECT_TRUE(log.posted.empty());
 
-    pane.setImageChooser([&](QWidget *, const QString &) { return jpeg; });
+    pane.setImageChooserForTesting([&](QWidget *, const QString &) { return jpeg; });
     pane.selectBackgroundImage();
     const QString destination = FullscreenBackgroundImage::destinationPath();
     EXPECT_TRUE(destination.endsWith(QStringLiteral("/FullScBgImage.png")));

@@ -98,7 +98,7 @@ protected:
         // The privacy pages open at once, without the confirm window.
         UserDefaults::standard().setBool(true, key(WebLinks::warningKey));
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        Language::overridePreferredLanguages(QStringList{QStringLiteral("en-GB")});
+        Language::overridePreferredLanguagesForTesting(QStringList{QStringLiteral("en-GB")});
         StringsTable::setLanguage(QStringLiteral("en"));
         Check::setAllowLoopbackHttpForTesting(true);
         configure(server.host());
@@ -106,8 +106,8 @@ protected:
     void TearDown() override
     {
         Check::setAllowLoopbackHttpForTesting(false);
-        WebLinks::setLinkSettings(std::nullopt);
-        Language::overridePreferredLanguages(std::nullopt);
+        WebLinks::setLinkSettingsForTesting(std::nullopt);
+        Language::overridePreferredLanguagesForTesting(std::nullopt);
         StringsTable::setLanguage(QStringLiteral("en"));
         UserDefaults::resetStandardForTesting();
     }
@@ -117,14 +117,14 @@ protected:
         WebLinks::LinkSettings settings;
         settings.downloadHost = downloadHost;
         settings.makerHost = makerHost;
-        WebLinks::setLinkSettings(settings);
+        WebLinks::setLinkSettingsForTesting(settings);
     }
 
     std::unique_ptr<Check> makeChecker(const QString &current, QMenu *menu = nullptr)
     {
         auto checker = std::make_unique<Check>(menu);
-        checker->setBundleName(QStringLiteral("My App"));
-        checker->setCurrentVersion(current);
+        checker->setBundleNameForTesting(QStringLiteral("My App"));
+        checker->setCurrentVersionForTesting(current);
         return checker;
     }
 
@@ -219,7 +219,7 @@ TEST(UpdaterAddresses, ServerIsHttpsOnTheConfiguredHostOnly)
         SCOPED_TRACE(row.host);
         WebLinks::LinkSettings settings;
         settings.downloadHost = QString::fromUtf8(row.host);
-        WebLinks::setLinkSettings(settings);
+        WebLinks::setLinkSettingsForTesting(settings);
         Check::setAllowLoopbackHttpForTesting(row.loopbackHttp);
         const std::optional<QUrl> url =
             Check::serverUrlForPath(QStringLiteral("/downloads/x/x.txt"));
@@ -233,7 +233,7 @@ TEST(UpdaterAddresses, ServerIsHttpsOnTheConfiguredHostOnly)
         }
     }
     Check::setAllowLoopbackHttpForTesting(false);
-    WebLinks::setLinkSettings(std::nullopt);
+    WebLinks::setLinkSettingsForTesting(std::nullopt);
 }
 
 // --- versions --------------------------------------------------------------------
@@ -303,7 +303,7 @@ TEST_P(ConsentTest, WalksTheLaunchesAsAnswered)
 {
     const ConsentRow &row = GetParam();
     configure(server.host(), QStringLiteral("maker.example"));
-    Language::overridePreferredLanguages(QStringList{QString::fromUtf8(row.language)});
+    Language::overridePreferredLanguagesForTesting(QStringList{QString::fromUtf8(row.language)});
     server.response = VersionServer::ok("0.1");
 
     int launchNumber = 0;
@@ -432,7 +432,7 @@ TEST_F(UpdaterCheckTest, TheMenuItemGoesFourthInItsMenu)
 
     QMenu shortMenu;
     shortMenu.addAction(QStringLiteral("Help"));
-    Language::overridePreferredLanguages(QStringList{QStringLiteral("de-DE")});
+    Language::overridePreferredLanguagesForTesting(QStringList{QStringLiteral("de-DE")});
     StringsTable::setLanguage(QStringLiteral("de"));
     Check german(&shortMenu);
     EXPECT_EQ(german.langCode(), QStringLiteral("DE"));
@@ -604,7 +604,7 @@ TEST_F(UpdaterCheckTest, GermanUsersReadTheGermanTable)
     const QVariantMap record{{key(Check::AppName), QStringLiteral("My-App")},
                              {key(Check::CurrentVersion), QStringLiteral("1.0")},
                              {key(Check::AvailableVersion), QStringLiteral("1.1")}};
-    Language::overridePreferredLanguages(QStringList{QStringLiteral("de-CH")});
+    Language::overridePreferredLanguagesForTesting(QStringList{QStringLiteral("de-CH")});
     StringsTable::setLanguage(QStringLiteral("de"));
     auto german = UpdateWindow::launchUpdaterWithAppDic(record);
     EXPECT_EQ(german->stringTable(), QStringLiteral("Updater_DE"));

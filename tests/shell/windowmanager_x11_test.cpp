@@ -216,7 +216,7 @@ TEST(WindowManagerOnX11, MenusFollowTheWindowTheyWereOpenedFrom)
 TEST_F(WindowManagerChild, QuickExportAndTheNoteSubmenusAreReachableFromTheEditorAndTheList)
 {
     QString destination;
-    window->noteActions().sharing().setExportDestinationChooser(
+    window->noteActions().sharing().setExportDestinationChooserForTesting(
         [&](QWidget *, const QString &, const QString &) { return destination; });
     TestSupport::selectRow(*window, 0);
     ASSERT_EQ(window->theEditor()->string(), "alpha");

@@ -195,11 +195,6 @@ void AttachmentController::addNewAttachments(QObject *)
         model_->addFiles(files, false);
 }
 
-void AttachmentController::removeSelectedAttachment(QObject *)
-{
-    removeAttachmentAtIndex(model_->selectedRow());
-}
-
 void AttachmentController::removeAttachmentAtIndex(int row)
 {
     if (row < 0 || row >= model_->attachments().size()) {

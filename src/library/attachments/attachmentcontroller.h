@@ -41,18 +41,20 @@ public:
 
     AttachmentFolderModel &model() const { return *model_; }
     AttachmentPane *pane() const { return pane_; }
-    // Made when first shown.
-    AttachmentPreviewPanel *previewPanel() const;
     QToolButton *counter() const { return counter_; }
     bool paneIsOpen() const;
 
     // What a refused step sounds like (the system beep unless replaced).
-    void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+    void setBeepForTesting(std::function<void()> beep) { beep_ = std::move(beep); }
     // Asks for files to add (a file dialog unless replaced); empty: cancelled.
     void setFileChooser(std::function<QStringList(QWidget *parent)> chooser)
     {
         chooser_ = std::move(chooser);
     }
+
+    // ---- For tests only: nothing in the program calls these ----
+    // Made when first shown.
+    AttachmentPreviewPanel *previewPanel() const;
 
 public Q_SLOTS:
     // Opens or closes the pane: "toggle", "autoOpen" or "autoClose".
@@ -67,11 +69,9 @@ public Q_SLOTS:
     // an open preview.
     void reloadTheAttachments();
 
-    // Commands on the selected attachment (the pane's bar and menu use the row
-    // variants below with the row they were given).
+    // Asks for files and adds them; the pane's bar and menu run the row commands
+    // below with the row they were given.
     void addNewAttachments(QObject *sender = nullptr);
-    void removeSelectedAttachment(QObject *sender = nullptr);
-
     void removeAttachmentAtIndex(int row);
     void quicklookAttachmentAtIndex(int row);
     void showInFileManagerAttachmentWithIndex(int row);

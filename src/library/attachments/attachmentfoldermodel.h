@@ -73,8 +73,6 @@ public:
     // DELETE_SOURCE_ATTACHMENTS is set (never the note itself); files from the open
     // panel never do. Copy errors are shown in one alert when the copy is done.
     bool addFiles(const QStringList &paths, bool fromDrop);
-    // Copies still running.
-    int pendingCopies() const { return pendingCopies_; }
     // Writes dropped image data; named after the URLs it came with. The name written,
     // or "" when it could not be.
     QString addImage(const QImage &image, const QList<QUrl> &sourceUrls);
@@ -88,9 +86,6 @@ public:
     // The markup reference a drag of this row carries into the editor.
     QString dragSnippet(int row) const;
 
-    // Thumbnails still being made.
-    bool thumbnailsPending() const;
-
     // Whether a drop of this data is taken (files or a picture; without a note too,
     // so that the drop can say why nothing is added); what a drop adds.
     bool canAcceptDrop(const QMimeData *data) const;
@@ -103,6 +98,12 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDragActions() const override;
     Qt::DropActions supportedDropActions() const override;
+
+    // ---- For tests only: nothing in the program calls these ----
+    // Copies still running.
+    int pendingCopies() const { return pendingCopies_; }
+    // Thumbnails still being made.
+    bool thumbnailsPending() const;
 
 Q_SIGNALS:
     // A listing replaced the rows.

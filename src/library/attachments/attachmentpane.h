@@ -30,10 +30,12 @@ public:
     QToolButton *addButton() const { return add_; }
     QToolButton *removeButton() const { return remove_; }
     QMenu *contextMenu() const { return contextMenu_; }
-    QMenu *settingsMenu() const { return settingsMenu_; }
     // The row of the entry a context menu was opened on, as the list stands now; -1
     // below the last row, or when that entry is no longer listed.
     int clickedRow() const;
+
+    // ---- For tests only: nothing in the program calls these ----
+    QMenu *settingsMenu() const { return settingsMenu_; }
 
 Q_SIGNALS:
     void addRequested();

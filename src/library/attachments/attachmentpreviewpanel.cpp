@@ -99,6 +99,7 @@ AttachmentPreviewPanel::AttachmentPreviewPanel(QWidget *parent) : QWidget(parent
     notDisplayableIcon_->setAlignment(Qt::AlignCenter);
     notLayout->addWidget(notDisplayableIcon_);
     notDisplayableName_ = new QLabel(notDisplayable_);
+    notDisplayableName_->setObjectName(QStringLiteral("notDisplayableName"));
     notDisplayableName_->setAlignment(Qt::AlignCenter);
     notDisplayableName_->setWordWrap(true);
     QFont nameFont = notDisplayableName_->font();
@@ -110,6 +111,7 @@ AttachmentPreviewPanel::AttachmentPreviewPanel(QWidget *parent) : QWidget(parent
     notDisplayableNote_->setWordWrap(true);
     notLayout->addWidget(notDisplayableNote_);
     openButton_ = new QPushButton(text("ATTACHMENT_OPEN_DEFAULT_APPLICATION"), notDisplayable_);
+    openButton_->setObjectName(QStringLiteral("button_OpenWithDefaultApplication"));
     openButton_->setFocusPolicy(Qt::NoFocus);
     connect(openButton_, &QPushButton::clicked, this,
             [this] { Q_EMIT openWithDefaultApplicationRequested(path_); });

@@ -42,24 +42,24 @@ public:
     Page page() const { return page_; }
     QString filePath() const { return path_; }
     const QImage &image() const { return image_; }
-    QPdfDocument *pdfDocument() const { return pdfDocument_; }
-    QPdfView *pdfView() const { return pdfView_; }
     // Made when a page or text is first shown.
     PreviewView *webView() const { return webView_; }
-    // What shows the web view in the panel: as the main window's preview does, in a
-    // window of its own set into the panel, where the window system allows.
-    PreviewWindowHost *webViewHost() const { return host_; }
-    QLabel *notDisplayableName() const { return notDisplayableName_; }
-    QPushButton *openButton() const { return openButton_; }
-    // Made for audio and video, and gone again once something else is shown.
-    QMediaPlayer *mediaPlayer() const { return player_; }
-    QVideoWidget *videoWidget() const { return video_; }
 
     // The page a text file is shown as: the text escaped, white on dark.
     static QString textPage(const QString &content, bool truncated);
     // The text of the file's first `maximumBytes` bytes, read as UTF-8 or in the
     // encoding detected for them, never cut inside a character.
     static QString readText(const QString &path, qint64 maximumBytes, bool *truncated = nullptr);
+
+    // ---- For tests only: nothing in the program calls these ----
+    // What shows the web view in the panel: as the main window's preview does, in a
+    // window of its own set into the panel, where the window system allows.
+    PreviewWindowHost *webViewHost() const { return host_; }
+    QPdfView *pdfView() const { return pdfView_; }
+    QPdfDocument *pdfDocument() const { return pdfDocument_; }
+    QVideoWidget *videoWidget() const { return video_; }
+    // Made for audio and video, and gone again once something else is shown.
+    QMediaPlayer *mediaPlayer() const { return player_; }
 
 Q_SIGNALS:
     void openWithDefaultApplicationRequested(const QString &path);

@@ -74,7 +74,6 @@ bool FirstRunSetup::createNotebook()
     if (!okEnabled_)
         return false;
     const NotebookRecord record = firstRecord();
-    securityScopeBookmarkData_ = record.bookmark;
     NotebookStore store(defaults_);
     store.storeRecords({record});
     notebookFolder_ = record.documentPath + QLatin1Char('/');

@@ -33,8 +33,6 @@ public:
 
     void updateOkButton();
     bool okButtonEnabled() const { return okEnabled_; }
-    // The hint under the folder: empty, or why the chosen folder is not suggested.
-    QString helpMessage() const { return helpMessage_; }
 
     // The record OK writes: the name, the folder without a trailing "/", and the
     // folder's bookmark (no bookmark key when none could be made).
@@ -43,10 +41,12 @@ public:
     // button is not enabled (nothing is written then).
     bool createNotebook();
 
-    // Set by createNotebook(): the notebook's bookmark and its folder with a
-    // trailing "/".
-    QByteArray securityScopeBookmarkData() const { return securityScopeBookmarkData_; }
+    // Set by createNotebook(): the notebook's folder with a trailing "/".
     QString notebookFolder() const { return notebookFolder_; }
+
+    // ---- For tests only: nothing in the program calls these ----
+    // The hint under the folder: empty, or why the chosen folder is not suggested.
+    QString helpMessage() const { return helpMessage_; }
 
 Q_SIGNALS:
     void okButtonEnabledChanged(bool enabled);
@@ -59,6 +59,5 @@ private:
     bool pathSelected_ = false;
     bool okEnabled_ = false;
     QString helpMessage_;
-    QByteArray securityScopeBookmarkData_;
     QString notebookFolder_ = QStringLiteral("");
 };

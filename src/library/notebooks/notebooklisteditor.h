@@ -31,8 +31,6 @@ public:
     NotebookListEditor(UserDefaults &defaults, QObject *poster, QObject *parent = nullptr);
 
     QList<NotebookRecord> records() const;
-    // The names in list order.
-    QStringList notebookTitles() const;
 
     // The name of a new notebook: "%@ (%i)" over `base` with the smallest k from 0
     // that no existing name has; at most 100 tries, the last one (99) taken even
@@ -53,6 +51,10 @@ public:
 
     // An icon was stored or removed: the sidebar shows it anew.
     void announceIconChange(bool fromPane);
+
+    // ---- For tests only: nothing in the program calls these ----
+    // The names in list order.
+    QStringList notebookTitles() const;
 
 private:
     void store(const QList<NotebookRecord> &records);

@@ -116,32 +116,6 @@ int NotebookSidebar::selectedIndex() const
     return -1;
 }
 
-void NotebookSidebar::selectNext()
-{
-    const int row = selectedIndex() + 1;
-    if (row <= 0 || row >= cells_.size())
-        return;
-    selectButtonAtRow(row);
-    buttonClicked(this);
-}
-
-void NotebookSidebar::selectPrev()
-{
-    const int row = selectedIndex();
-    if (row <= 0)
-        return;
-    selectButtonAtRow(row - 1);
-    buttonClicked(this);
-}
-
-void NotebookSidebar::setTarget(QObject *target, const QByteArray &withSelector, int atIndex)
-{
-    if (SidebarButton *cell = cellForItem(atIndex)) {
-        cell->setRealTarget(target);
-        cell->setRealAction(withSelector);
-    }
-}
-
 void NotebookSidebar::setButtonsHeight(double height)
 {
     buttonsHeight_ = height;
@@ -158,17 +132,6 @@ void NotebookSidebar::setBackgroundColor(const QColor &color)
 void NotebookSidebar::buttonClicked(QObject *)
 {
     const int row = selectedIndex();
-    SidebarButton *cell = cellForItem(row);
-    if (cell && cell->realTarget() && !cell->realAction().isEmpty()) {
-        QObject *target = cell->realTarget();
-        const QByteArray action = cell->realAction();
-        const QMetaObject *meta = target->metaObject();
-        const QByteArray signature = action + "(NotebookSidebar*)";
-        if (meta->indexOfMethod(QMetaObject::normalizedSignature(signature.constData())) >= 0) {
-            QMetaObject::invokeMethod(target, action.constData(), Q_ARG(NotebookSidebar *, this));
-            return;
-        }
-    }
     if (delegate_ && row >= 0)
         delegate_->sideBarDidSelectButton(this, row);
 }

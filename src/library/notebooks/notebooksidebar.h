@@ -9,7 +9,7 @@
 class SidebarButton;
 class NotebookSidebar;
 
-// Told when the user picks a button (clicks, selectNext, selectPrev); a selection
+// Told when the user picks a button (clicks it); a selection
 // made by the program (selectButtonAtRow) is not reported.
 class NotebookSidebarDelegate
 {
@@ -44,10 +44,6 @@ public:
     // Turns that row on (the others off); a row that does not exist selects row 0.
     void selectButtonAtRow(int row);
     int selectedIndex() const;
-    void selectNext();
-    void selectPrev();
-
-    void setTarget(QObject *target, const QByteArray &withSelector, int atIndex);
 
     double buttonsHeight() const { return buttonsHeight_; }
     void setButtonsHeight(double height);
@@ -56,6 +52,7 @@ public:
 
     void setSidebarDelegate(NotebookSidebarDelegate *delegate) { delegate_ = delegate; }
 
+    // ---- For tests only: nothing in the program calls these ----
     // The button column's frame (for tests and the window's layout).
     QRect matrixGeometry() const;
 

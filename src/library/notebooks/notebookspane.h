@@ -37,11 +37,9 @@ public:
     QTableWidget *notebookTable() const;
     IconWell *notebookIconWell() const;
     NotebookListEditor &editor() const { return *editor_; }
-    // "Move a chosen notebook to the top" (Sort_Books_Automatically).
-    class QCheckBox *sortAutomaticallyBox() const { return sortAutomatically_; }
 
     void setFolderChooser(PathChooser chooser) { folderChooser_ = std::move(chooser); }
-    void setImageChooser(PathChooser chooser) { imageChooser_ = std::move(chooser); }
+    void setImageChooserForTesting(PathChooser chooser) { imageChooser_ = std::move(chooser); }
     static QString chooseFolderWithDialog(QWidget *parent, const QString &title,
                                           const QString &message);
     static QString chooseImageWithDialog(QWidget *parent, const QString &title,
@@ -49,9 +47,13 @@ public:
 
     int selectedRow() const;
 
-    QListWidget *collectionView_Main() const { return collectionView_Main_; }
     QString filePath() const { return filePath_; }
     bool loaded() const { return loaded_; }
+
+    // ---- For tests only: nothing in the program calls these ----
+    QListWidget *collectionView_Main() const { return collectionView_Main_; }
+    // "Move a chosen notebook to the top" (Sort_Books_Automatically).
+    class QCheckBox *sortAutomaticallyBox() const { return sortAutomatically_; }
 
 public Q_SLOTS:
     void loadDiaries();

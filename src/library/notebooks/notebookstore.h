@@ -43,9 +43,6 @@ public:
     // same index (after the preferences changed a record), or falls back as select().
     void setCurrentIndexWithoutSorting(int index);
 
-    // The index to use when the old one may be gone (a notebook was deleted): the old
-    // index while it is still a record, else 0.
-    int indexAfterCollectionUpdate(int oldIndex) const;
     // The index of the notebook called `name` after a reorder; the last record of
     // that name wins, and `oldIndex` stays when none has it.
     static int indexAfterReorder(const QList<NotebookRecord> &records, const QString &name,
@@ -68,6 +65,11 @@ public:
     // The title of the note last shown in each notebook (`LAST_SELECTIONS`).
     void rememberLastSelection(const QString &title);
     QString rememberedLastSelection() const;
+
+    // ---- For tests only: nothing in the program calls these ----
+    // The index to use when the old one may be gone (a notebook was deleted): the old
+    // index while it is still a record, else 0.
+    int indexAfterCollectionUpdate(int oldIndex) const;
 
 Q_SIGNALS:
     void currentChanged();

@@ -34,6 +34,8 @@ public:
 
     // Another grep than the one on PATH (tests).
     void setProgram(const QString &program) { program_ = program; }
+
+    // ---- For tests only: nothing in the program calls these ----
     // How many searches were started since this object was made.
     int runsStarted() const { return runsStarted_; }
 

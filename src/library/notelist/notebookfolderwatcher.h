@@ -39,6 +39,7 @@ public:
 
     NotebookFolderWatcher(NoteListModel &list, Hooks hooks, QObject *parent = nullptr);
 
+    // ---- For tests only: nothing in the program calls these ----
     // The folder being watched; empty while the window is inactive or shows no notebook.
     QStringList watchedFolders() const { return watcher_.directories(); }
 

@@ -55,8 +55,6 @@ public:
     const QStringList &files() const { return files_; }
     // The row at `row` (0 <= row < rowCount()), built now when it was not yet.
     const NoteRow &row(int row) const;
-    // How many rows have been built since the last listing or reformat.
-    int builtRowCount() const { return builtCount_; }
     const NoteRowSettings &settings() const { return settings_; }
     double rowHeight() const { return settings_.rowHeight(); }
     int rowOf(const QString &fileName) const { return int(files_.indexOf(fileName)); }
@@ -72,6 +70,10 @@ public:
     // listed afresh.
     void removeFile(int row);
     void insertFile(int row, const QString &fileName);
+
+    // ---- For tests only: nothing in the program calls these ----
+    // How many rows have been built since the last listing or reformat.
+    int builtRowCount() const { return builtCount_; }
 
 private:
     void forgetRows();

@@ -89,7 +89,7 @@ private:
     QString folder_;
     NoteRowSettings settings_;
     WidthFunction titleWidth_;
-    // The style of DateHelper::fileModificationDate, made once: a formatter per
+    // Long date with short time, the formatter made once: one per
     // row would cost more than everything else a row needs.
     std::shared_ptr<icu::DateFormat> dates_;
     QString createdLabel_;

@@ -45,14 +45,15 @@ public:
     void setCurrentLabelSource(std::function<int()> source) { currentLabel_ = std::move(source); }
     int currentLabel() const { return currentLabel_ ? currentLabel_() : 0; }
 
+    QSize sizeHint() const override { return {viewWidth, viewHeight}; }
+
+    // ---- For tests only: nothing in the program calls these ----
     // The swatch the pointer entered last; -1 after a label was applied.
     int selectedLabel() const { return selectedLabel_; }
     // Whether the pointer is inside that swatch now.
     bool trackEntered() const { return trackEntered_; }
     // 0 at rest; 1 to 4 while a click blinks.
     int blinkStep() const { return blink_; }
-
-    QSize sizeHint() const override { return {viewWidth, viewHeight}; }
 
 Q_SIGNALS:
     // A swatch was clicked and has blinked; the menu is closed already.

@@ -84,21 +84,23 @@ public:
     // How long the note beside the field says that characters were taken out.
     static constexpr int forbiddenNoticeMs = 6000;
 
-    ContentSearch &contentSearch() const { return *contentSearch_; }
-    // The line below the field that tells, without taking the keyboard, that
-    // characters a title cannot hold were taken out.
-    QLabel *noticeLabel() const { return notice_; }
     // A search waits for the typing to pause.
     bool searchPending() const;
-    // The title hits of the last search started are on their way.
-    bool titlesPending() const { return titlesPending_; }
+    // The list shows the hits of the last search (not the whole notebook again, nor
+    // is about to).
+    bool showsSearchHits() const;
+
+    // ---- For tests only: nothing in the program calls these ----
+    ContentSearch &contentSearch() const { return *contentSearch_; }
     // The text of the last search; it stays after the list went back to the whole
     // notebook (a new note listed, a relisting), so ask showsSearchHits() what the
     // list shows.
     QString searchedText() const { return searchedText_; }
-    // The list shows the hits of the last search (not the whole notebook again, nor
-    // is about to).
-    bool showsSearchHits() const;
+    // The title hits of the last search started are on their way.
+    bool titlesPending() const { return titlesPending_; }
+    // The line below the field that tells, without taking the keyboard, that
+    // characters a title cannot hold were taken out.
+    QLabel *noticeLabel() const { return notice_; }
 
 public Q_SLOTS:
     // The user changed the field's text (typing, pasting, the clear button).

@@ -20,15 +20,16 @@ class NoteContextMenu : public QMenu
 public:
     NoteContextMenu(NoteTarget &target, NoteFileCommands &commands, QWidget *parent = nullptr);
 
-    QMenu *moveMenu() const { return moveMenu_; }
-    QMenu *duplicateMenu() const { return duplicateMenu_; }
-    ColorLabelMenuView *labelView() const { return labelView_; }
-
     // Opens the menu for a point of the list's viewport; the row there, if any, is
     // the clicked row.
     void openAt(const QPoint &viewportPosition);
     // The row the menu is open for; -1 when none.
     int clickedRow() const;
+
+    // ---- For tests only: nothing in the program calls these ----
+    ColorLabelMenuView *labelView() const { return labelView_; }
+    QMenu *moveMenu() const { return moveMenu_; }
+    QMenu *duplicateMenu() const { return duplicateMenu_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -41,11 +41,6 @@ public:
     void setSeparateWindowOpener(SeparateWindowOpener opener);
     bool canOpenSeparately() const { return bool(openSeparately_); }
 
-    // The rename sheet while it is open; null otherwise.
-    RenameNoteDialog *renameSheet() const;
-    // The steps "File Deletion" to undo and redo.
-    EditorUndoManager &fileUndoManager() { return fileUndo_; }
-
     // Whether the notebook is the one listed now (a note is not moved to where it is).
     bool isCurrentNotebook(const NotebookRecord &record) const;
     // Gives the note that label; the label pop-up follows when it is the note shown.
@@ -56,6 +51,12 @@ public:
     // it for the first row); nothing (empty) when the list is left without choice.
     static QString nameToSelectAfterDeleting(const QStringList &files, int targetRow,
                                              int selectedRow);
+
+    // ---- For tests only: nothing in the program calls these ----
+    // The steps "File Deletion" to undo and redo.
+    EditorUndoManager &fileUndoManager() { return fileUndo_; }
+    // The rename sheet while it is open; null otherwise.
+    RenameNoteDialog *renameSheet() const;
 
 public Q_SLOTS:
     // Responder-chain commands; `sender` is the menu item (its tag tells notebooks and

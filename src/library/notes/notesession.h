@@ -214,9 +214,6 @@ public:
     bool savePending() const;
     // A write runs in the background.
     bool isWriting() const { return writes_.isRunning(); }
-    // A save found the file changed while the window was in the background; the
-    // question waits for windowDidBecomeMain().
-    bool changeWaitingForAnswer() const { return changeWaiting_; }
 
     int colorLabel() const { return label_; }
     // Waits for a running write first, which would carry the old label over.
@@ -264,10 +261,15 @@ public:
     bool isCheckingDisk() const { return diskCheck_.isBusy(); }
 
     // The size above which a note opens read-only (tests make it small).
-    void setMaximumEditableSize(qint64 bytes) { maximumEditableSize_ = bytes; }
+    void setMaximumEditableSizeForTesting(qint64 bytes) { maximumEditableSize_ = bytes; }
 
     // Test seam: the markup language of the program (a MarkupLanguageID).
     static QString currentMarkupLanguageID(const UserDefaults &defaults);
+
+    // ---- For tests only: nothing in the program calls these ----
+    // A save found the file changed while the window was in the background; the
+    // question waits for windowDidBecomeMain().
+    bool changeWaitingForAnswer() const { return changeWaiting_; }
 
 Q_SIGNALS:
     // The user chose the changed file over the edit: `text` replaces the editor's.

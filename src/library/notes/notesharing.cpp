@@ -66,12 +66,12 @@ NoteSharing::NoteSharing(UserDefaults &defaults, NoteTarget &target, QBoxLayout 
     ResponderChain::addWindowResponder(parts_.window, this);
 }
 
-void NoteSharing::setExportDestinationChooser(ExportDestinationChooser chooser)
+void NoteSharing::setExportDestinationChooserForTesting(ExportDestinationChooser chooser)
 {
     chooseDestination_ = std::move(chooser);
 }
 
-void NoteSharing::setPrintRunner(PrintRunner runner)
+void NoteSharing::setPrintRunnerForTesting(PrintRunner runner)
 {
     print_ = std::move(runner);
 }

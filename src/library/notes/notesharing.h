@@ -34,12 +34,12 @@ public:
     // answers a path or nothing (cancelled). A save dialog unless replaced.
     using ExportDestinationChooser = std::function<QString(
         QWidget *window, const QString &proposedFileName, const QString &format)>;
-    void setExportDestinationChooser(ExportDestinationChooser chooser);
+    void setExportDestinationChooserForTesting(ExportDestinationChooser chooser);
     // Shows the print dialog for a printout and prints it; the window-modal dialog
     // of PrintPlainText unless replaced.
     using PrintRunner =
         std::function<void(const PrintPlainText::PrintOperation &operation, QWidget *window)>;
-    void setPrintRunner(PrintRunner runner);
+    void setPrintRunnerForTesting(PrintRunner runner);
 
     QToolButton *shareButton() const { return shareButton_; }
 

@@ -33,9 +33,6 @@ public:
     QString fileName() const { return fileName_; }
     QString newTitle() const;
 
-    QLineEdit *titleField() const { return field_; }
-    QLabel *selectedFileLabel() const { return fileLabel_; }
-    QLabel *messageLabel() const { return message_; }
     QPushButton *okButton() const;
 
 private:

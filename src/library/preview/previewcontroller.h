@@ -88,22 +88,9 @@ public:
     // switch: the preview is about to be shown.
     void startEngineWhenAboutToShow();
     static constexpr const char *previewShownLastSessionKey = "PreviewShownLastSession";
-    // The web view made ahead of the preview, while it waits outside the window.
-    PreviewView *parkedView() const { return parkedView_; }
-    // What shows the web view in the window: in a window of its own set into the
-    // container, where the window system allows.
-    PreviewWindowHost &webViewHost() const { return *host_; }
     // Whether the web view's own window has the keyboard: the main window counts
     // as active all the same.
     bool webViewHasActiveWindow() const;
-    // The page last rendered (kept even while no web view exists).
-    const QString &lastPreviewPage() const { return lastPreviewPage_; }
-    // A page is being made.
-    bool isRendering() const { return renderer_->isBusy(); }
-    // The quiet note shown over the preview while a page is made.
-    QLabel *updatingLabel() const { return updatingLabel_; }
-    TextStatisticsPopover *statisticsPopover() const { return statisticsPopover_; }
-    QWidget *styleSheetPanel() const { return styleSheetPanel_; }
     QString styleSheetText() const;
 
     // A note (or nothing) was put into the editor: the counter follows, and the
@@ -116,15 +103,30 @@ public:
     // thread: a shorter text is counted at once, within a frame. The statistics
     // are always counted away from it.
     static constexpr qsizetype defaultBackgroundCountLength = 256 * 1024;
-    void setBackgroundCountLength(qsizetype length) { backgroundCountLength_ = length; }
+    void setBackgroundCountLengthForTesting(qsizetype length) { backgroundCountLength_ = length; }
+    // Test seam: runs on the background thread before each count made there (the
+    // counter's, and each column of the statistics).
+    static void setBeforeBackgroundCountForTesting(std::function<void()> hook);
+
+    // ---- For tests only: nothing in the program calls these ----
     // A count of the counter or the statistics is still to come.
     bool isCounting() const
     {
         return wordCount_.isBusy() || writtenStatistics_.isBusy() || renderedStatistics_.isBusy();
     }
-    // Test seam: runs on the background thread before each count made there (the
-    // counter's, and each column of the statistics).
-    static void setBeforeBackgroundCountForTesting(std::function<void()> hook);
+    // A page is being made.
+    bool isRendering() const { return renderer_->isBusy(); }
+    // The page last rendered (kept even while no web view exists).
+    const QString &lastPreviewPage() const { return lastPreviewPage_; }
+    // The web view made ahead of the preview, while it waits outside the window.
+    PreviewView *parkedView() const { return parkedView_; }
+    TextStatisticsPopover *statisticsPopover() const { return statisticsPopover_; }
+    QWidget *styleSheetPanel() const { return styleSheetPanel_; }
+    // The quiet note shown over the preview while a page is made.
+    QLabel *updatingLabel() const { return updatingLabel_; }
+    // What shows the web view in the window: in a window of its own set into the
+    // container, where the window system allows.
+    PreviewWindowHost &webViewHost() const { return *host_; }
 
 public Q_SLOTS:
     void updateWordAndCharCounter();

@@ -61,13 +61,15 @@ public:
 
     // What was served so far, for tests: the files handed out, and the URLs refused.
     QStringList servedFiles() const;
-    QStringList refusedUrls() const;
 
     // What goes before every page: the policy that keeps its content from loading
     // anything but itself and its attachments, submitting forms or changing its base.
     static QByteArray securityPolicy();
 
     void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+    // ---- For tests only: nothing in the program calls these ----
+    QStringList refusedUrls() const;
 
 private:
     const QString scheme_;

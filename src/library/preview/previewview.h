@@ -49,9 +49,7 @@ public:
 
     // How long a page shown may take to finish loading before it is stopped.
     static constexpr int defaultPageDeadlineMilliseconds = 5000;
-    void setPageDeadline(int milliseconds) { pageDeadline_ = milliseconds; }
-    // The last page shown was stopped; the view says so instead.
-    bool pageWasStopped() const { return pageStopped_; }
+    void setPageDeadlineForTesting(int milliseconds) { pageDeadline_ = milliseconds; }
 
     // A page is bounded while it is shown too: its renderer is ended and the view
     // says so when it holds more memory than this (resident, as the system counts it),
@@ -59,14 +57,14 @@ public:
     // than mostFrames. (The engine itself ends a renderer whose script objects
     // outgrow UrlSchemes::scriptHeapMegabytes.)
     static constexpr qint64 defaultMemoryLimitBytes = 1024LL * 1024 * 1024;
-    void setMemoryLimit(qint64 bytes) { memoryLimit_ = bytes; }
+    void setMemoryLimitForTesting(qint64 bytes) { memoryLimit_ = bytes; }
     static constexpr int mostFrames = 200;
     // How often the renderer's use is read, and for how long a page may keep at
     // least half a processor busy once it has loaded: while the view shows it, as
     // long as a page may take to load; while the view is hidden, less.
     static constexpr int watchMilliseconds = 250;
     static constexpr int defaultBusyWhileShownMilliseconds = defaultPageDeadlineMilliseconds;
-    void setBusyWhileShownLimit(int milliseconds) { busyWhileShown_ = milliseconds; }
+    void setBusyWhileShownLimitForTesting(int milliseconds) { busyWhileShown_ = milliseconds; }
     static constexpr int busyWhileHiddenMilliseconds = 2000;
     // A page to show waits no longer than this for a renderer the page before keeps
     // busy: it is shown in a fresh renderer instead.
@@ -122,8 +120,6 @@ public:
     // comes; the first navigation to that address uses the key press up, and one to
     // anywhere else (a script's, before or after it) is refused.
     void letOutIfUserActivated(const QUrl &url);
-    // The link under the mouse as the page last reported it (empty: none).
-    QUrl hoveredLink() const { return hoveredLink_; }
     // Opens a link the user chose (after the confirmation, unless turned off).
     void openLinkForUser(const QUrl &url);
     // Whether the page shown (or an HTML file of its attachments it showed in a
@@ -136,6 +132,12 @@ public:
     // clicked leaves it as a web or mail link.
     virtual bool acceptsNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
                                    bool isMainFrame, const QUrl &current) const;
+
+    // ---- For tests only: nothing in the program calls these ----
+    // The link under the mouse as the page last reported it (empty: none).
+    QUrl hoveredLink() const { return hoveredLink_; }
+    // The last page shown was stopped; the view says so instead.
+    bool pageWasStopped() const { return pageStopped_; }
 
 Q_SIGNALS:
     // A page did not finish in time: its renderer was ended and the view shows

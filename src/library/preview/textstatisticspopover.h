@@ -19,11 +19,13 @@ public:
     // Opens below `anchor` (the counter's lower edge).
     void showRelativeTo(QWidget *anchor);
 
+    static constexpr int rows = 7;
+
+    // ---- For tests only: nothing in the program calls these ----
     // The fields in row order: chars, charsWOWhite, words, sentences,
     // wordsPerSentence, lines, paras; written column then rendered column.
     QLabel *writtenField(int row) const { return written_[row]; }
     QLabel *renderedField(int row) const { return rendered_[row]; }
-    static constexpr int rows = 7;
 
 private:
     QLabel *written_[rows] = {};

@@ -65,13 +65,16 @@ public:
     // refused command; `now` is the present moment; `locales` are those a title's
     // date may be written in (the interface language and the system's locale);
     // `showWindow` brings the main window forward.
-    void setSheetRunner(std::function<bool(QuickNoteSheet &)> runner)
+    void setSheetRunnerForTesting(std::function<bool(QuickNoteSheet &)> runner)
     {
         sheetRunner_ = std::move(runner);
     }
-    void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+    void setBeepForTesting(std::function<void()> beep) { beep_ = std::move(beep); }
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
-    void setLocales(std::function<QStringList()> locales) { locales_ = std::move(locales); }
+    void setLocalesForTesting(std::function<QStringList()> locales)
+    {
+        locales_ = std::move(locales);
+    }
     void setShowWindow(std::function<void()> show) { showWindow_ = std::move(show); }
 
     // The tray's capture pane: files [title, text] into `notebook`'s quick notes.

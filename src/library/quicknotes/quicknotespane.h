@@ -25,12 +25,14 @@ public:
     QToolButton *removeNoteButton() const { return remove_; }
     QToolButton *insertButton() const { return insert_; }
     QToolButton *callWebsiteButton() const { return website_; }
-    QLabel *problemLine() const { return problem_; }
     // The list's context menu; the controller fills it.
     QMenu *contextMenu() const { return menu_; }
 
     // Says why the notes cannot be shown; an empty text hides the line.
     void showProblem(const QString &text);
+
+    // ---- For tests only: nothing in the program calls these ----
+    QLabel *problemLine() const { return problem_; }
 
 private:
     QListView *list_ = nullptr;

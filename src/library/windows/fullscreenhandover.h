@@ -52,7 +52,6 @@ public:
 
     // The mode of the last opening; null before the first.
     FullScreenMode *mode() const { return mode_; }
-    QToolButton *toolbarButton() const { return button_; }
     // The bar in which the session's questions show while the mode is open.
     QuestionBar *questionBar() const;
 

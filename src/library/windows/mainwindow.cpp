@@ -504,7 +504,7 @@ void MainWindow::setFolderChooser(FirstRunPanel::FolderChooser chooser)
     folderChooser_ = std::move(chooser);
 }
 
-void MainWindow::setQuitHandler(std::function<void(int)> quit)
+void MainWindow::setQuitHandlerForTesting(std::function<void(int)> quit)
 {
     quit_ = std::move(quit);
 }

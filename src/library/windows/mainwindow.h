@@ -51,7 +51,7 @@ public:
     // The first-run panel's folder chooser (a file dialog unless replaced) and what
     // its Cancel does (ends the process with the status unless replaced).
     void setFolderChooser(FirstRunPanel::FolderChooser chooser);
-    void setQuitHandler(std::function<void(int status)> quit);
+    void setQuitHandlerForTesting(std::function<void(int status)> quit);
     // Runs the panel modally; false when the user cancelled it.
     bool runFirstRunPanel();
 
@@ -62,11 +62,6 @@ public:
     class QComboBox *notebookPopup() const;
     class QComboBox *colorLabelTagPopupButton() const;
     class QToolButton *editInButton() const;
-    // The commands on one note: the note list's context menu, the File menu's note
-    // items, the share button.
-    class NoteActions &noteActions() const { return *noteActions_; }
-    // The window appearance submenu (tag 1111) with the title-bar item (111102).
-    QMenu *appearanceMenu() const { return appearanceMenu_; }
 
     // The preview side: the Edit/Preview switch, the rendered page, the counter.
     PreviewController &preview() const { return *preview_; }
@@ -90,30 +85,40 @@ public:
     // The full-screen writing mode's side of the window, and the notes open in
     // windows of their own.
     class FullScreenHandOver &fullScreen() const { return *fullScreen_; }
-    class NoteWindows &noteWindows() const { return *noteWindows_; }
 
     NotebookStore &notebooks() const { return *store_; }
-    // The notebook preferences opened from the add-notebook button; null until then.
-    NotebooksPane *notebookPreferences() const { return notebookPrefs_; }
-    // The floating batch-replace panel on the editor; searches whenever a note is shown.
-    class BatchReplacePanel *batchReplacer() const { return batchReplacer_; }
     NoteSession &session() const { return *session_; }
     // The bar in which questions about the shown note's file are asked.
     class QuestionBar *questionBar() const { return questionBar_; }
-    // The bar asking about a web note in the view that had the keys, if any.
-    class QuestionBar *webNoteViewBar() const { return webNoteViewBar_; }
     // The attachment pane beside the editor and its preview panel.
     AttachmentController &attachments() const { return *attachments_; }
     // The quick-notes pane below the note list.
     QuickNotesController &quickNotes() const { return *quickNotes_; }
     // The note list: its model, its selection and its relisting.
     NoteListController &noteList() const { return *noteList_; }
-    // Switching notebooks from the pop-up and the sidebar.
-    NotebookSwitcher &notebookSwitcher() const { return *switcher_; }
-    class NotebookFolderWatcher &folderWatcher() const { return *folderWatcher_; }
 
     // The folders the Edit-in pull-down reads application entries from.
-    void setApplicationFolders(const QStringList &folders) { applicationFolders_ = folders; }
+    void setApplicationFoldersForTesting(const QStringList &folders)
+    {
+        applicationFolders_ = folders;
+    }
+
+    // ---- For tests only: nothing in the program calls these ----
+    // The commands on one note: the note list's context menu, the File menu's note
+    // items, the share button.
+    class NoteActions &noteActions() const { return *noteActions_; }
+    class NoteWindows &noteWindows() const { return *noteWindows_; }
+    class NotebookFolderWatcher &folderWatcher() const { return *folderWatcher_; }
+    // The floating batch-replace panel on the editor; searches whenever a note is shown.
+    class BatchReplacePanel *batchReplacer() const { return batchReplacer_; }
+    // Switching notebooks from the pop-up and the sidebar.
+    NotebookSwitcher &notebookSwitcher() const { return *switcher_; }
+    // The notebook preferences opened from the add-notebook button; null until then.
+    NotebooksPane *notebookPreferences() const { return notebookPrefs_; }
+    // The window appearance submenu (tag 1111) with the title-bar item (111102).
+    QMenu *appearanceMenu() const { return appearanceMenu_; }
+    // The bar asking about a web note in the view that had the keys, if any.
+    class QuestionBar *webNoteViewBar() const { return webNoteViewBar_; }
 
 public Q_SLOTS:
     // Lays the notebook strip out as the settings say (shown, slim).

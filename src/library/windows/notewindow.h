@@ -83,7 +83,6 @@ public:
     // written and compared with the disk in the background when the window must
     // wait for them.
     static constexpr qsizetype defaultBackgroundSize = 512 * 1024;
-    static qsizetype backgroundSize() { return backgroundSize_; }
     static void setBackgroundSizeForTesting(qsizetype size) { backgroundSize_ = size; }
     // A look at the file runs in the background.
     bool isCheckingDisk() const;
@@ -94,15 +93,11 @@ public:
     // Shows the note file as a view of the owner's text, which holds it already:
     // nothing is read.
     void openAsView(const QString &path, NoteOwner &owner);
-    // The text is still being read or put into the view.
-    bool isLoading() const;
 
     QString path() const { return path_; }
     // The note's file or package (the package of a Textbundle's text file).
     QString notePath() const;
     QPlainTextEdit *textView() const { return textView_; }
-    // The text last read or written, as the file holds it.
-    QString loadedText() const;
     QByteArray encoding() const;
     bool isEdited() const;
     // What the file would hold with the window's text.
@@ -112,6 +107,13 @@ public:
     // "MINI-EDITOR: " and the file's name, or the package's name for the text file
     // of a Textbundle package.
     static QString titleForPath(const QString &path);
+
+    // ---- For tests only: nothing in the program calls these ----
+    // The text is still being read or put into the view.
+    bool isLoading() const;
+    // The text last read or written, as the file holds it.
+    QString loadedText() const;
+    static qsizetype backgroundSize() { return backgroundSize_; }
 
 public Q_SLOTS:
     // Writes the edit when one is due. A change on disk is asked about in the bar;

@@ -1263,14 +1263,9 @@ void MarkdownConverter::restoreListBullets()
 
 // ---- code and escapes ---------------------------------------------------------------------
 
-QString MarkdownConverter::hardenHTML(const QString &text)
-{
-    return HtmlEscape::escaped(text, HtmlEscape::Quotes::Kept);
-}
-
 namespace {
 
-// Appends `text` as hardenHTML writes it: "&", ">" and "<" as references.
+// Appends `text` with "&", ">" and "<" written as references; quotes stay as they are.
 void appendHardened(QString &out, QStringView text)
 {
     HtmlEscape::append(out, text, HtmlEscape::Quotes::Kept);

@@ -43,7 +43,7 @@ public:
     // The e-mail obfuscation draws a number from 1 to 99 per character; tests put a
     // fixed sequence here. The default is the process's random generator.
     using RandomSource = std::function<int()>;
-    void setRandomSource(RandomSource source) { random_ = std::move(source); }
+    void setRandomSourceForTesting(RandomSource source) { random_ = std::move(source); }
 
     // The rule tables (built with this converter's HTML_close).
     RegexRules firstRegexMarkdown() const;
@@ -52,12 +52,12 @@ public:
 
     // Pieces other passes (and tests) use on their own.
     QString addPBlocks(const QString &text) const;
-    static QString hardenHTML(const QString &text);
     QString obfuscateEmail(const QString &text) const;
     static QString makeHTMLList(const QString &list);
     static QString resolveOrderedLists(const QString &list);
 
     const QVariantMap &flavour() const { return mdFlavour; }
+    // For tests only: the hash markers the converter was set up with.
     const QString &hashStart() const { return javaScriptHashStart; }
     const QString &hashEnd() const { return javaScriptHashEnd; }
 

@@ -46,6 +46,7 @@ public:
     void makeParagraphs();
     void autoLineBreaks();
 
+    // For tests only: the language code the converter was set up with.
     const QString &setLangCode() const { return setLangCode_; }
     bool useScriptAnchors() const { return useScriptAnchors_; }
     const QString &javaScriptHashStart() const { return javaScriptHashStart_; }

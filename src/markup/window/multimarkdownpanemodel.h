@@ -25,8 +25,9 @@ public:
     // Clears a stored path, or searches for the program and stores what it finds.
     void button_MMD_Check();
 
-    void setSearchFolders(const QStringList &folders) { searchFolders_ = folders; }
-    void setSearchesProgramPath(bool search) { searchProgramPath_ = search; }
+    // Test seams: where the check looks for the program (the defaults otherwise).
+    void setSearchFoldersForTesting(const QStringList &folders) { searchFolders_ = folders; }
+    void setSearchesProgramPathForTesting(bool search) { searchProgramPath_ = search; }
     static QStringList defaultSearchFolders();
 
     // Depth first: a non-folder named exactly `file` directly in `folder` comes

@@ -48,6 +48,7 @@ public:
     };
     // As large as a note may be.
     static constexpr qint64 largestTableFile = 64 * 1024 * 1024;
+    // For tests only: whether the converter was set up with script anchors.
     bool usesJavascriptAnchors() const { return useScriptAnchors; }
 
 private:

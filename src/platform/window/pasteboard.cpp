@@ -81,7 +81,7 @@ Pasteboard &Pasteboard::general()
     return instance;
 }
 
-void Pasteboard::setInMemory(bool inMemory)
+void Pasteboard::setInMemoryForTesting(bool inMemory)
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
@@ -128,15 +128,6 @@ void Pasteboard::setHtml(const QString &html, const QString &plainText)
     setContents(contents);
 }
 
-void Pasteboard::setFilePaths(const QStringList &paths)
-{
-    Contents contents;
-    for (const QString &path : paths)
-        contents.urls.append(QUrl::fromLocalFile(path));
-    contents.text = paths.join(QLatin1Char('\n'));
-    setContents(contents);
-}
-
 void Pasteboard::setUrls(const QList<QUrl> &urls)
 {
     Contents contents;
@@ -161,15 +152,6 @@ Pasteboard::Contents Pasteboard::contents() const
     }
     QClipboard *clipboard = systemClipboard();
     return clipboard ? fromMimeData(clipboard->mimeData()) : Contents();
-}
-
-QStringList Pasteboard::filePaths() const
-{
-    QStringList paths;
-    for (const QUrl &url : urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    return paths;
 }
 
 QByteArray Pasteboard::data(const QString &mimeType) const

@@ -36,9 +36,9 @@ public:
 
     static Pasteboard &general();
 
-    // In-memory mode keeps the contents in this process only; switching either way
-    // starts with an empty pasteboard.
-    static void setInMemory(bool inMemory);
+    // Test seam: in-memory mode keeps the contents in this process only; switching
+    // either way starts with an empty pasteboard.
+    static void setInMemoryForTesting(bool inMemory);
 
     // Replaces everything on the pasteboard.
     void setContents(const Contents &contents);
@@ -46,8 +46,6 @@ public:
     void setText(const QString &text);
     // HTML with the plain text that applications without HTML support paste.
     void setHtml(const QString &html, const QString &plainText);
-    // Local files as file URLs, in order; their paths also go in as plain text.
-    void setFilePaths(const QStringList &paths);
     void setUrls(const QList<QUrl> &urls);
     void setData(const QString &mimeType, const QByteArray &data);
 
@@ -55,8 +53,6 @@ public:
     QString text() const { return contents().text; }
     QString html() const { return contents().html; }
     QList<QUrl> urls() const { return contents().urls; }
-    // The local file paths among the URLs, in order; empty when there are none.
-    QStringList filePaths() const;
     QByteArray data(const QString &mimeType) const;
     // The MIME types present.
     QStringList types() const;

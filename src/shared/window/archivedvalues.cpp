@@ -2,13 +2,9 @@
 
 #include "platform/log.h"
 #include "platform/window/pasteboard.h"
-#include "shared/propertylist.h"
 
 #include <QBuffer>
 #include <QDataStream>
-#include <QGuiApplication>
-#include <QMimeData>
-#include <QPalette>
 
 #include <algorithm>
 #include <initializer_list>
@@ -332,59 +328,6 @@ std::optional<QVariant> unarchive(const QByteArray &data, Kinds allowed)
 }
 } // namespace
 
-QColor ArchivedValues::controlBackgroundColor()
-{
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
-}
-
-quint64 ArchivedValues::keyMaskForKey(const QString &key)
-{
-    return lookup({{"command", 1ull << 20},
-                   {"control", 1ull << 18},
-                   {"alternate", 1ull << 19},
-                   {"shift", 1ull << 17},
-                   {"function", 1ull << 23},
-                   {"deviceindependentflags", 0xFFFF0000ull}},
-                  key, 0);
-}
-
-quint64 ArchivedValues::compositeForKey(const QString &key)
-{
-    return lookup({{"pluslighter", 13}, {"sourceover", 2}, {"sourceatop", 5}, {"copy", 1}}, key, 0);
-}
-
-quint64 ArchivedValues::textAlignmentForKey(const QString &key)
-{
-    // The centred value of the text-alignment constants differs by processor.
-#if defined(__aarch64__) || defined(__arm__)
-    constexpr quint64 centred = 1;
-#else
-    constexpr quint64 centred = 2;
-#endif
-    return lookup({{"center", centred}}, key, 0);
-}
-
-quint64 ArchivedValues::mouseMaskForKey(const QString &key)
-{
-    // "othermousedown" is the plain number 25 (not a shifted bit): as a mask it
-    // selects right-button down and up, which the status-bar menu relies on.
-    return lookup({{"leftmousedragged", 1ull << 6},
-                   {"leftmouseup", 1ull << 2},
-                   {"leftmousedown", 1ull << 1},
-                   {"othermousedown", 25}},
-                  key, 0);
-}
-
-quint64 ArchivedValues::controlSizeForKey(const QString &key)
-{
-    return lookup({{"mini", 2}}, key, 0);
-}
-
-quint64 ArchivedValues::windowMaskForKey(const QString &key)
-{
-    return lookup({{"borderless", 0}}, key, 0);
-}
-
 quint64 ArchivedValues::imageTypeForKey(const QString &key)
 {
     constexpr quint64 unknown = ~0ull;
@@ -409,46 +352,6 @@ QString ArchivedValues::pasteboardTypeForKey(const QString &key)
     return QString();
 }
 
-QByteArray ArchivedValues::imageFormatForType(quint64 imageType)
-{
-    switch (imageType) {
-    case 1:
-        return QByteArrayLiteral("bmp");
-    case 2:
-        return QByteArrayLiteral("gif");
-    case 3:
-        return QByteArrayLiteral("jpg");
-    case 4:
-        return QByteArrayLiteral("png");
-    default:
-        return QByteArrayLiteral("tiff");
-    }
-}
-
-QStringList ArchivedValues::fileNamesFromPasteboard(const QMimeData *pasteboard)
-{
-    const QString type = QString::fromLatin1(Pasteboard::urlListType);
-    if (!pasteboard || !pasteboard->hasFormat(type))
-        return {};
-    // A uri-list line is a URL, but some senders put bare paths there; both are
-    // taken. URLs of other schemes name no local file and are left out.
-    QStringList paths;
-    const QList<QByteArray> lines = pasteboard->data(type).split('\n');
-    for (QByteArray line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QUrl url = QUrl::fromEncoded(line);
-        if (!url.isValid())
-            continue;
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-        else if (url.scheme().isEmpty() && url.path().startsWith(QLatin1Char('/')))
-            paths << url.path();
-    }
-    return paths;
-}
-
 QByteArray ArchivedValues::archiveObject(const QVariant &object)
 {
     QByteArray data;
@@ -469,55 +372,8 @@ std::optional<QColor> ArchivedValues::unarchiveColor(const QByteArray &data)
     return value ? std::optional<QColor>(value->value<QColor>()) : std::nullopt;
 }
 
-std::optional<QVariantMap> ArchivedValues::unarchiveDictionary(const QByteArray &data)
-{
-    const auto value = unarchive(data, {Kind::Dictionary, Kind::Data});
-    if (!value || value->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value->toMap();
-}
-
-std::optional<QDateTime> ArchivedValues::unarchiveDate(const QByteArray &data)
-{
-    const auto value = unarchive(data, {Kind::Date});
-    return value ? std::optional<QDateTime>(value->toDateTime()) : std::nullopt;
-}
-
-std::optional<QVariantList> ArchivedValues::unarchiveArray(const QByteArray &data)
-{
-    const auto value = unarchive(data, {Kind::Array});
-    return value ? std::optional<QVariantList>(value->toList()) : std::nullopt;
-}
-
 std::optional<QList<int>> ArchivedValues::unarchiveIndexSet(const QByteArray &data)
 {
     const auto value = unarchive(data, {Kind::IndexSet});
     return value ? std::optional<QList<int>>(value->value<QList<int>>()) : std::nullopt;
-}
-
-std::optional<QFont> ArchivedValues::unarchiveFont(const QByteArray &data)
-{
-    const auto value = unarchive(data, {Kind::Font});
-    return value ? std::optional<QFont>(value->value<QFont>()) : std::nullopt;
-}
-
-std::optional<QUrl> ArchivedValues::unarchiveUrl(const QByteArray &data)
-{
-    const auto value = unarchive(data, {Kind::Url});
-    return value ? std::optional<QUrl>(value->toUrl()) : std::nullopt;
-}
-
-std::optional<QString> ArchivedValues::unarchiveString(const QByteArray &data)
-{
-    const auto value = unarchive(data, {Kind::String});
-    return value ? std::optional<QString>(value->toString()) : std::nullopt;
-}
-
-bool ArchivedValues::writeDictionary(const QVariantMap &dictionary, const QString &toFile)
-{
-    QString error;
-    if (PropertyList::writeToFile(dictionary, toFile, &error))
-        return true;
-    Log::message(QStringLiteral("Write Data Error %1").arg(error));
-    return false;
 }

@@ -21,7 +21,7 @@ public:
     State validate(QString &input, int &pos) const override;
 
     // What sounds on a refused edit (QApplication::beep unless replaced).
-    void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+    void setBeepForTesting(std::function<void()> beep) { beep_ = std::move(beep); }
 
 private:
     std::function<void()> beep_;

@@ -73,8 +73,3 @@ void QuestionBar::dismiss()
     asking_ = false;
     hide();
 }
-
-QPushButton *QuestionBar::suggestedButton() const
-{
-    return buttons_.value(question_.suggested, nullptr);
-}

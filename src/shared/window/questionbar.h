@@ -36,7 +36,6 @@ public:
     bool isAsking() const { return asking_; }
     Question question() const { return question_; }
     QList<QPushButton *> buttons() const { return buttons_; }
-    QPushButton *suggestedButton() const;
 
 Q_SIGNALS:
     // The user pressed the button at `index`; the bar is hidden already.

@@ -114,16 +114,6 @@ QPoint QuickHelpPopover::placement(const QRect &control, const QSize &size, Quic
     return at;
 }
 
-QString QuickHelpPopover::titleText() const
-{
-    return title_->text();
-}
-
-QString QuickHelpPopover::contentsText() const
-{
-    return contents_->text();
-}
-
 void QuickHelpPopover::showHelpPopover(QWidget *sender)
 {
     if (!sender)

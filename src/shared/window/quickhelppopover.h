@@ -34,9 +34,6 @@ public:
                             const QRect &screen);
 
     const QuickHelpEntry &currentItem() const { return currentItem_; }
-    QString titleText() const;
-    QString contentsText() const;
-    QPushButton *detailButton() const { return detailButton_; }
 
 public Q_SLOTS:
     // Shows the entry of `sender`'s tag beside `sender`.

@@ -123,7 +123,7 @@ WebLinks::LinkSettings WebLinks::linkSettings()
     return overriddenSettings().value_or(buildLinkSettings());
 }
 
-void WebLinks::setLinkSettings(const std::optional<LinkSettings> &settings)
+void WebLinks::setLinkSettingsForTesting(const std::optional<LinkSettings> &settings)
 {
     overriddenSettings() = settings;
 }

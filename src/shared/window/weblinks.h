@@ -62,7 +62,7 @@ public:
     static LinkSettings buildLinkSettings();
     static LinkSettings linkSettings();
     // For tests: replaces the settings until called with nullopt.
-    static void setLinkSettings(const std::optional<LinkSettings> &settings);
+    static void setLinkSettingsForTesting(const std::optional<LinkSettings> &settings);
 
     explicit WebLinks(QObject *parent = nullptr);
     ~WebLinks() override;

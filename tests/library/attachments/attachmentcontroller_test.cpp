@@ -102,7 +102,7 @@ protected:
         controller = std::make_unique<AttachmentController>(
             defaults, AttachmentController::Widgets{&window, splitter, toggle},
             [this] { return notebook + "/"; });
-        controller->setBeep([this] { ++beeps; });
+        controller->setBeepForTesting([this] { ++beeps; });
         window.resize(800, 500);
         window.show();
     }
@@ -175,7 +175,7 @@ TEST_F(AttachmentControllerTest, ThePaneFollowsTheNoteAndIsDisabledForAForeignTi
 
     // The remove button of an empty pane beeps; the add button's command tells why
     // it cannot add.
-    controller->removeSelectedAttachment();
+    controller->removeAttachmentAtIndex(controller->model().selectedRow());
     EXPECT_EQ(beeps, 1);
     controller->addNewAttachments();
     ASSERT_EQ(alerts.requests().size(), 1);
@@ -203,7 +203,9 @@ TEST_F(AttachmentControllerTest, SpaceOpensAndClosesThePanelAndTheArrowsStep)
     EXPECT_EQ(panel->page(), AttachmentPreviewPanel::Page::Pdf);
     QTest::keyClick(panel, Qt::Key_Down);
     EXPECT_EQ(panel->page(), AttachmentPreviewPanel::Page::NotDisplayable);
-    EXPECT_EQ(panel->notDisplayableName()->text(), "c.rtf");
+    const auto *name = panel->findChild<QLabel *>(QStringLiteral("notDisplayableName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "c.rtf");
     EXPECT_EQ(beeps, 0);
     // Down on the last row beeps and stays.
     QTest::keyClick(panel, Qt::Key_Down);
@@ -249,7 +251,9 @@ TEST_F(AttachmentControllerTest, WhatCannotBeShownOpensInItsApplication)
     controller->quicklookAttachmentAtIndex(2);
     AttachmentPreviewPanel *panel = controller->previewPanel();
     ASSERT_EQ(panel->page(), AttachmentPreviewPanel::Page::NotDisplayable);
-    QTest::mouseClick(panel->openButton(), Qt::LeftButton);
+    QTest::mouseClick(
+        panel->findChild<QPushButton *>(QStringLiteral("button_OpenWithDefaultApplication")),
+        Qt::LeftButton);
     ASSERT_EQ(workspace.requests.size(), 1);
     EXPECT_EQ(workspace.requests.first().action, RecordingWorkspace::Action::OpenFile);
     EXPECT_EQ(workspace.requests.first().target, notebook + "/Trip/c.rtf");

@@ -118,7 +118,6 @@ TEST_F(FirstRunSetupTest, OkStoresTheFirstNotebookAlone)
                   .toLocalFile(),
               dir.filePath("Notes"));
     EXPECT_EQ(setup.notebookFolder(), dir.filePath("Notes") + "/");
-    EXPECT_EQ(setup.securityScopeBookmarkData(), record.value("DiarySecURL").toByteArray());
     // In the file too, for the next start.
     UserDefaults reread(defaults().storeFilePath());
     EXPECT_EQ(reread.arrayForKey("DiarySaveDestinations").size(), 1);

@@ -71,7 +71,7 @@ protected:
             ++folderAsked;
             return folderAnswer;
         });
-        pane->setImageChooser(
+        pane->setImageChooserForTesting(
             [this](QWidget *, const QString &, const QString &) { return imageAnswer; });
         pane->preferenceView()->resize(640, 380);
         pane->preferenceView()->show();
@@ -241,7 +241,7 @@ TEST_F(FoldersPreferencesTest, TheMainWindowOpensThePaneAndFollowsItsChanges)
 {
     pane.reset();
     MainWindow window;
-    window.setApplicationFolders({});
+    window.setApplicationFoldersForTesting({});
     window.setUp();
     window.show();
     ASSERT_EQ(window.notebookPreferences(), nullptr);

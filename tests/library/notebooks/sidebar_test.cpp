@@ -16,14 +16,6 @@ struct RecordingDelegate : NotebookSidebarDelegate
     void sideBarDidSelectButton(NotebookSidebar *, int row) override { rows.append(row); }
 };
 
-class RealTarget : public QObject
-{
-    Q_OBJECT
-public:
-    int calls = 0;
-    Q_INVOKABLE void notebookButton(NotebookSidebar *) { ++calls; }
-};
-
 class SideBarTest : public testing::Test
 {
 protected:
@@ -144,15 +136,6 @@ TEST_F(SideBarTest, SelectAndReportRules)
     EXPECT_EQ(sideBar.selectedIndex(), 0);
     EXPECT_TRUE(delegate.rows.isEmpty()); // the program's own selections are not reported
 
-    sideBar.selectPrev(); // on the first row: nothing
-    EXPECT_TRUE(delegate.rows.isEmpty());
-    sideBar.selectNext();
-    sideBar.selectNext();
-    sideBar.selectNext(); // on the last row: nothing
-    EXPECT_EQ(delegate.rows, (QList<int>{1, 2}));
-    sideBar.selectPrev();
-    EXPECT_EQ(delegate.rows.last(), 1);
-
     // A click turns one button on and the others off, and is reported.
     QTest::mouseClick(sideBar.cellForItem(2), Qt::LeftButton);
     EXPECT_EQ(sideBar.selectedIndex(), 2);
@@ -160,25 +143,6 @@ TEST_F(SideBarTest, SelectAndReportRules)
     EXPECT_FALSE(sideBar.cellForItem(0)->isChecked());
     QTest::mouseClick(sideBar.cellForItem(2), Qt::LeftButton); // clicking again keeps it on
     EXPECT_TRUE(sideBar.cellForItem(2)->isChecked());
-}
-
-TEST_F(SideBarTest, RealTargetTakesTheClickInsteadOfTheDelegate)
-{
-    NotebookSidebar sideBar;
-    sideBar.resize(73, 400);
-    RecordingDelegate delegate;
-    sideBar.setSidebarDelegate(&delegate);
-    sideBar.addButtonWithTitle("A");
-    sideBar.addButtonWithTitle("B");
-    RealTarget target;
-    sideBar.setTarget(&target, "notebookButton", 1);
-    QTest::mouseClick(sideBar.cellForItem(1), Qt::LeftButton);
-    EXPECT_EQ(target.calls, 1);
-    EXPECT_TRUE(delegate.rows.isEmpty());
-    // A target without that method leaves the click to the delegate.
-    sideBar.setTarget(&target, "noSuchMethod", 0);
-    QTest::mouseClick(sideBar.cellForItem(0), Qt::LeftButton);
-    EXPECT_EQ(delegate.rows, QList<int>{0});
 }
 
 TEST_F(SideBarTest, CellDrawsTheAlternateImageWhenOff)
@@ -196,5 +160,3 @@ TEST_F(SideBarTest, CellDrawsTheAlternateImageWhenOff)
     cell.setChecked(true);
     EXPECT_EQ(cell.imageToDraw().toImage(), on.toImage());
 }
-
-#include "sidebar_test.moc"

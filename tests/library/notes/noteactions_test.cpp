@@ -48,6 +48,13 @@
 #include <memory>
 
 namespace {
+// The rename sheet's controls, found by their object names.
+template <typename Widget> Widget *renameSheetChild(const QWidget *sheet, const char *name)
+{
+    Widget *widget = sheet ? sheet->findChild<Widget *>(QLatin1String(name)) : nullptr;
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
 
 using TestSupport::readFile;
 using TestSupport::writeFile;
@@ -58,7 +65,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
-        Pasteboard::setInMemory(true);
+        Pasteboard::setInMemoryForTesting(true);
         QVariantList records = TestSupport::notebookRecords(dir.path(), {"Journal", "Work"});
         records.append(QVariantMap{{"DiaryName", "Unfiled"}, {"DiaryDocumentPath", ""}});
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
@@ -72,7 +79,7 @@ protected:
     void TearDown() override
     {
         MainWindowFixture::TearDown();
-        Pasteboard::setInMemory(false);
+        Pasteboard::setInMemoryForTesting(false);
     }
 
     QString work(const QString &name) const { return dir.filePath("Work/" + name); }
@@ -267,11 +274,13 @@ TEST_F(NoteActionsTest, RenameSheetRefusesTakenAndUnsafeTitlesEvenWhileTheListIs
     RenameNoteDialog *sheet = actions().fileCommands().renameSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(sheet->selectedFileLabel()->text(), "Note 1.txt");
-    EXPECT_EQ(sheet->titleField()->text(), "Note 1");
+    EXPECT_EQ(renameSheetChild<QLabel>(sheet, "contextRenameSheetSelectedFile")->text(),
+              "Note 1.txt");
+    EXPECT_EQ(renameSheetChild<QLineEdit>(sheet, "contextRenameSheetTextfield")->text(), "Note 1");
     // Nothing typed yet: the title is the note's own, which is no mistake to point out.
     EXPECT_FALSE(sheet->okButton()->isEnabled());
-    EXPECT_TRUE(sheet->messageLabel()->isHidden());
+    EXPECT_TRUE(
+        renameSheetChild<QLabel>(sheet, "contextRenameSheetFileAlreadyExistsMessage")->isHidden());
     const struct
     {
         QString title;
@@ -283,9 +292,12 @@ TEST_F(NoteActionsTest, RenameSheetRefusesTakenAndUnsafeTitlesEvenWhileTheListIs
         {"Fresh", true, false},
     };
     for (const auto &c : cases) {
-        sheet->titleField()->setText(c.title);
+        renameSheetChild<QLineEdit>(sheet, "contextRenameSheetTextfield")->setText(c.title);
         EXPECT_EQ(sheet->okButton()->isEnabled(), c.ok) << c.title.toStdString();
-        EXPECT_EQ(!sheet->messageLabel()->isHidden(), c.message) << c.title.toStdString();
+        EXPECT_EQ(!renameSheetChild<QLabel>(sheet, "contextRenameSheetFileAlreadyExistsMessage")
+                       ->isHidden(),
+                  c.message)
+            << c.title.toStdString();
     }
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -320,7 +332,9 @@ TEST_F(NoteActionsTest, RenamingTheShownNoteKeepsItsEditAndOneFileAndAFailureKee
     actions().fileCommands().renameNote();
     ASSERT_NE(actions().fileCommands().renameSheet(), nullptr);
     clock.advance(100);
-    actions().fileCommands().renameSheet()->titleField()->setText("Second");
+    renameSheetChild<QLineEdit>(actions().fileCommands().renameSheet(),
+                                "contextRenameSheetTextfield")
+        ->setText("Second");
     actions().fileCommands().renameSheet()->accept();
     QCoreApplication::processEvents();
     EXPECT_EQ(readFile(journal("Second.txt")), "one!?+");
@@ -488,7 +502,7 @@ TEST_F(NoteActionsTest, QuickExportSavesFirstProposesTheTitleAndReportsFailures)
     MainWindow &w = open();
     QStringList proposals;
     QString answer;
-    actions().sharing().setExportDestinationChooser(
+    actions().sharing().setExportDestinationChooserForTesting(
         [&](QWidget *, const QString &proposed, const QString &format) {
             proposals << proposed + "|" + format;
             return answer;
@@ -559,7 +573,7 @@ TEST_F(NoteActionsTest, ShareRevealAndPrintReachTheDesktop)
               QStringList{StringsTable::text("Localizable", "NO_ATTACHMENTS_FINDER_TITLE")});
 
     QStringList printed;
-    actions().sharing().setPrintRunner(
+    actions().sharing().setPrintRunnerForTesting(
         [&](const PrintPlainText::PrintOperation &operation, QWidget *parent) {
             printed << operation.text;
             EXPECT_EQ(parent, &w);
@@ -592,8 +606,9 @@ TEST_F(NoteActionsTest, CopyAsHtmlOfAFailedConversionIsToldAndLeavesTheClipboard
     w.theEditor()->setString("# Head");
     Pasteboard::general().setText("what was there");
     const auto limit = ConversionDriver::builtinTimeLimit();
-    const auto restore = qScopeGuard([limit] { ConversionDriver::setBuiltinTimeLimit(limit); });
-    ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0));
+    const auto restore =
+        qScopeGuard([limit] { ConversionDriver::setBuiltinTimeLimitForTesting(limit); });
+    ConversionDriver::setBuiltinTimeLimitForTesting(std::chrono::milliseconds(0));
     const qsizetype before = alerts.requests().size();
     QSignalSpy copied(&actions().sharing(), &NoteSharing::noteHtmlCopied);
     actions().sharing().copyNoteHtml();

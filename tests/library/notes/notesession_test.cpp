@@ -861,7 +861,7 @@ TEST_F(NoteSessionTest, AFullDiskSaysSo)
 
 TEST_F(NoteSessionTest, ANoteTooLargeToEditOpensReadOnlyShowingItsBeginning)
 {
-    session->setMaximumEditableSize(1000);
+    session->setMaximumEditableSizeForTesting(1000);
     // A character of two bytes straddles the cut at byte 1000.
     QByteArray big = QByteArray(999, 'a') + "\xC3\xA9" + QByteArray(2000, 'b');
     write(folder + "Big.txt", big);
@@ -1605,7 +1605,7 @@ TEST_F(NoteSessionReadTest, AReadInTheBackgroundEndsAsTheReadOnTheWindowsThread)
         CursorPositionAttribute::saveCursorPosition(5, path);
         if (c.writeProtected)
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-        session->setMaximumEditableSize(c.maximumEditable);
+        session->setMaximumEditableSizeForTesting(c.maximumEditable);
 
         const qsizetype alertsBefore = alerts.requests().size();
         const NoteSession::Loaded direct = session->load(folder, c.name);

@@ -395,9 +395,9 @@ TEST(PreviewPageTest, AFailedConversionShowsItsMessageInsteadOfThePage)
     request.text = QStringLiteral("# Heading\n\nSome *text*\n");
     request.language = QStringLiteral("markdown");
     const std::chrono::milliseconds saved = ConversionDriver::builtinTimeLimit();
-    ConversionDriver::setBuiltinTimeLimit(std::chrono::milliseconds(0));
+    ConversionDriver::setBuiltinTimeLimitForTesting(std::chrono::milliseconds(0));
     const QString page = PreviewRenderer::makePage(request);
-    ConversionDriver::setBuiltinTimeLimit(saved);
+    ConversionDriver::setBuiltinTimeLimitForTesting(saved);
     EXPECT_EQ(page,
               PreviewPage::pageWithStyle(QString(), ConversionDriver::timedOutConversionText()));
     EXPECT_FALSE(page.contains(QStringLiteral("<h1>"))) << page.toStdString();

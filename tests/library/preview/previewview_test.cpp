@@ -684,7 +684,7 @@ TEST_F(PreviewViewTest, BigPageShowsWhole)
     // Beyond the 2 MB that a page handed over inline may have. Laying out 3 MB can
     // outlast the deadline for a page that does not finish on a loaded machine; that
     // deadline is not what this test is about.
-    view.setPageDeadline(loadTimeout);
+    view.setPageDeadlineForTesting(loadTimeout);
     const QString filler =
         QStringLiteral("<p>%1</p>").arg(QStringLiteral("word ").repeated(3 * 1024 * 1024 / 5));
     ASSERT_TRUE(showAndWait(QStringLiteral("<h1 id=\"t\">Big</h1>") + filler +
@@ -782,7 +782,7 @@ TEST_F(PreviewViewTest, HostileNotesPeerConnectionReachesNoListener)
             .arg(port, tcpPort);
     // Its scripts can keep a loaded machine's page from finishing before the deadline
     // for pages that never finish, which is not what this test is about.
-    view.setPageDeadline(loadTimeout);
+    view.setPageDeadlineForTesting(loadTimeout);
     ASSERT_TRUE(showAndWait(fragment));
     ASSERT_EQ(evaluate(QStringLiteral("window.tries")).toInt(), 3);
     ASSERT_TRUE(answers(QStringLiteral("window.done"), 3));
@@ -836,7 +836,7 @@ TEST_F(PreviewViewTest, PeerConnectionThroughAShadowRootsFrameReachesNoListener)
             "<div><template shadowroot=\"closed\"><iframe src=\"javascript:void("
             "parent.attempt(window.RTCPeerConnection, 'unreached'))\"></iframe></template></div>")
             .arg(tcpPort);
-    view.setPageDeadline(loadTimeout);
+    view.setPageDeadlineForTesting(loadTimeout);
     ASSERT_TRUE(showAndWait(fragment));
     // Every realm the page reaches through an element has no constructor.
     ASSERT_TRUE(answers(QStringLiteral("window.tries >= 6"), true));
@@ -874,7 +874,7 @@ TEST_F(PreviewViewTest, NoHostNameOfAPageIsLookedUp)
     ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, server.serverPort()));
     const QString port = QString::number(server.serverPort());
     const QString at = QLatin1String(probeDomain) + QLatin1Char(':') + port;
-    view.setPageDeadline(loadTimeout);
+    view.setPageDeadlineForTesting(loadTimeout);
     ASSERT_TRUE(showAndWait(
         QStringLiteral("<img src=\"http://picture%1/p.png\"><script>"
                        "fetch('http://fetch%1/').catch(function () {});"
@@ -1056,7 +1056,7 @@ TEST_F(PreviewViewTest, ScriptDialogsAndBusyPagesHoldNeitherTheWindowNorThePrevi
         }
     });
     watch.start(20);
-    view.setPageDeadline(3000);
+    view.setPageDeadlineForTesting(3000);
     const QString stopped =
         StringsTable::text(QStringLiteral("Preview"), QStringLiteral("PREVIEW_PAGE_STOPPED"));
     struct Row
@@ -1118,7 +1118,7 @@ TEST_F(PreviewViewTest, ScriptDialogsAndBusyPagesHoldNeitherTheWindowNorThePrevi
 // busy once the view is hidden are stopped, and the next note shows.
 TEST_F(PreviewViewTest, PagesAreBoundedAfterTheyLoad)
 {
-    view.setPageDeadline(loadTimeout);
+    view.setPageDeadlineForTesting(loadTimeout);
     const QString stopped =
         StringsTable::text(QStringLiteral("Preview"), QStringLiteral("PREVIEW_PAGE_STOPPED"));
     constexpr qint64 lowMemoryLimit = 384LL * 1024 * 1024;
@@ -1159,8 +1159,8 @@ TEST_F(PreviewViewTest, PagesAreBoundedAfterTheyLoad)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        view.setMemoryLimit(row.memoryLimit);
-        view.setBusyWhileShownLimit(row.busyWhileShown);
+        view.setMemoryLimitForTesting(row.memoryLimit);
+        view.setBusyWhileShownLimitForTesting(row.busyWhileShown);
         QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
         ASSERT_TRUE(showAndWait(
             QStringLiteral("<p id=\"p\">p</p><script>addEventListener('load', function () {"
@@ -1185,8 +1185,8 @@ TEST_F(PreviewViewTest, PagesAreBoundedAfterTheyLoad)
 // hidden: it shows in a fresh one long before a page's deadline, and is not stopped.
 TEST_F(PreviewViewTest, NextNoteWaitsForNoRendererThePageBeforeKeepsBusy)
 {
-    view.setPageDeadline(loadTimeout);
-    view.setBusyWhileShownLimit(loadTimeout);
+    view.setPageDeadlineForTesting(loadTimeout);
+    view.setBusyWhileShownLimitForTesting(loadTimeout);
     // Far less than the deadline: only a fresh renderer shows the next note in time.
     constexpr int nextNoteTimeout = loadTimeout / 4;
     for (const bool hide : {false, true}) {
@@ -1211,8 +1211,8 @@ TEST_F(PreviewViewTest, NextNoteWaitsForNoRendererThePageBeforeKeepsBusy)
 // the stopped page's renderer is gone.
 TEST_F(PreviewViewTest, NoteChosenAsThePageBeforeIsStoppedShows)
 {
-    view.setPageDeadline(loadTimeout);
-    view.setBusyWhileShownLimit(1000);
+    view.setPageDeadlineForTesting(loadTimeout);
+    view.setBusyWhileShownLimitForTesting(1000);
     QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
     QSignalSpy ended(view.page(), &QWebEnginePage::renderProcessTerminated);
     ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"p\">p</p>")));
@@ -1236,8 +1236,8 @@ TEST_F(PreviewViewTest, NoteChosenAsThePageBeforeIsStoppedShows)
 // reader scrolls it: what the reader does is never held against the page.
 TEST_F(PreviewViewTest, APageIsNotStoppedForTheBusyTheReaderMakes)
 {
-    view.setPageDeadline(loadTimeout);
-    view.setBusyWhileShownLimit(1000);
+    view.setPageDeadlineForTesting(loadTimeout);
+    view.setBusyWhileShownLimitForTesting(1000);
     QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
     ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"p\">p</p>")));
     // The renderer busy as a long page being scrolled keeps it.

@@ -88,7 +88,7 @@ TEST(WebEngineStartX11, ThePageShowsWhenTheEngineStartsAtTheFirstSwitchToThePrev
     TestSupport::writeFile(dir.filePath(QStringLiteral("Journal/Note.txt")), note);
 
     auto window = std::make_unique<MainWindow>();
-    window->setApplicationFolders({dir.filePath(QStringLiteral("apps"))});
+    window->setApplicationFoldersForTesting({dir.filePath(QStringLiteral("apps"))});
     window->resize(1000, 640);
     window->setUp();
     WebEngineStart::showFirstWindow(*window, window->preview());

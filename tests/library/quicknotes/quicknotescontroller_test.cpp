@@ -4,14 +4,15 @@
 #include "library/quicknotes/quicknotesheet.h"
 #include "library/quicknotes/quicknotesmodel.h"
 #include "library/quicknotes/quicknotespane.h"
-#include "platform/window/alertpresenter.h"
-#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
+#include "platform/window/recordingworkspace.h"
 #include "shared/language.h"
 #include "shared/propertylist.h"
 #include "shared/window/questionbar.h"
 #include "support/filemodes.h"
+#include "support/questionbarprobe.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -54,7 +55,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::resetStandardForTesting();
-        Language::overridePreferredLanguages(QStringList{"en-US"});
+        Language::overridePreferredLanguagesForTesting(QStringList{"en-US"});
         StringsTable::setLanguage("en");
         folder = dir.filePath("book");
         other = dir.filePath("other");
@@ -76,9 +77,9 @@ protected:
             QuickNotesController::Widgets{window.get(), noteList, bar, nullptr, editor},
             [this] { return current; });
         controller->setClock([] { return now; });
-        controller->setLocales([] { return QStringList{"en_US", "de"}; });
-        controller->setBeep([this] { ++beeps; });
-        controller->setSheetRunner([this](QuickNoteSheet &sheet) {
+        controller->setLocalesForTesting([] { return QStringList{"en_US", "de"}; });
+        controller->setBeepForTesting([this] { ++beeps; });
+        controller->setSheetRunnerForTesting([this](QuickNoteSheet &sheet) {
             sheets.append(sheet.objectName());
             if (sheetText.isNull())
                 return false;
@@ -90,7 +91,7 @@ protected:
     {
         controller.reset();
         window.reset();
-        Language::overridePreferredLanguages(std::nullopt);
+        Language::overridePreferredLanguagesForTesting(std::nullopt);
     }
 
     void show(const QString &notebook)
@@ -429,7 +430,7 @@ TEST_F(QuickNotesTest, AWebNoteIsShownAndAddedOnlyWhenTheUserAgrees)
     EXPECT_TRUE(alerts.requests().isEmpty());
     EXPECT_TRUE(bar->question().message.contains(QString::fromUtf8("“Word”")));
     EXPECT_TRUE(bar->question().message.contains("https://example.org/page"));
-    EXPECT_EQ(bar->suggestedButton(), nullptr);
+    EXPECT_EQ(suggestedButtonOf(bar), nullptr);
     ASSERT_EQ(bar->buttons().size(), 2);
     for (QPushButton *button : bar->buttons()) {
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
@@ -501,7 +502,7 @@ TEST_F(QuickNotesTest, MalformedWebNotesAreRefusedInTheBarOnce)
     EXPECT_EQ(bar->question().title, StringsTable::text("Localizable", "IMPORT_ERROR_TITLE"));
     EXPECT_EQ(bar->question().message, StringsTable::text("Localizable", "IMPORT_ERROR_MESSAGE"));
     ASSERT_EQ(bar->buttons().size(), 1);
-    EXPECT_EQ(bar->suggestedButton(), nullptr);
+    EXPECT_EQ(suggestedButtonOf(bar), nullptr);
     EXPECT_EQ(bar->buttons().first()->focusPolicy(), Qt::NoFocus);
 
     bar->buttons().first()->click(); // read: the waiting note is next, the notice not again

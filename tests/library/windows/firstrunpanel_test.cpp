@@ -49,12 +49,12 @@ protected:
     void wake(std::function<void(FirstRunPanel &)> drive)
     {
         window = std::make_unique<MainWindow>();
-        window->setApplicationFolders({});
+        window->setApplicationFoldersForTesting({});
         window->setFolderChooser([this](QWidget *, const QString &title, const QString &) {
             chooserTitle = title;
             return chooserAnswer;
         });
-        window->setQuitHandler([this](int status) { quitStatus = status; });
+        window->setQuitHandlerForTesting([this](int status) { quitStatus = status; });
         bool driven = false;
         QTimer::singleShot(0, [&] {
             auto *panel = qobject_cast<FirstRunPanel *>(QApplication::activeModalWidget());
@@ -151,7 +151,7 @@ TEST_F(FirstRunPanelTest, AStoredNotebookSkipsThePanel)
             QVariantMap{{"DiaryName", "Journal"}, {"DiaryDocumentPath", dir.filePath("Journal")}}},
         "DiarySaveDestinations");
     window = std::make_unique<MainWindow>();
-    window->setApplicationFolders({});
+    window->setApplicationFoldersForTesting({});
     window->setFolderChooser([](QWidget *, const QString &, const QString &) {
         ADD_FAILURE() << "no panel expected";
         return QString();

@@ -175,7 +175,7 @@ TEST_F(FullScreenHandOverTest, TheToolbarButtonAndTheMenuShortcutWorkFromBothWin
     w.menuBar()->addMenu(menu);
     selectNote("Idea.txt");
 
-    QToolButton *button = w.fullScreen().toolbarButton();
+    auto *button = w.findChild<QToolButton *>(QStringLiteral("toolbar_fullscreen"));
     ASSERT_NE(button, nullptr);
     button->click();
     FullScreenMode *mode = w.fullScreen().mode();

@@ -70,7 +70,7 @@ protected:
     {
         MainWindow &w = open();
         // Notes of a few thousand lines are opened as the longest notes are.
-        w.theEditor()->setBackgroundOpeningLength(1000);
+        w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
         // Read in the background from a few hundred bytes on: "Medium.txt" is read
         // there, then put in at once.
         w.session().setBackgroundReadSize(200);
@@ -475,15 +475,14 @@ TEST_F(MainWindowLongNoteTest, ANoteReadInTheBackgroundThatIsNoTextOpensReadOnly
 // the putting in.
 TEST_F(MainWindowLongNoteTest, CopyMailAndPrintTakeOnlyTheWholeTextOfANoteBeingOpened)
 {
-    Pasteboard::setInMemory(true);
-    const auto restore = qScopeGuard([] { Pasteboard::setInMemory(false); });
+    Pasteboard::setInMemoryForTesting(true);
+    const auto restore = qScopeGuard([] { Pasteboard::setInMemoryForTesting(false); });
     RecordingWorkspace workspace;
     MainWindow &w = openWindow();
     NoteSharing &sharing = w.noteActions().sharing();
     QStringList printed;
-    sharing.setPrintRunner([&](const PrintPlainText::PrintOperation &operation, QWidget *) {
-        printed << operation.text;
-    });
+    sharing.setPrintRunnerForTesting([&](const PrintPlainText::PrintOperation &operation,
+                                         QWidget *) { printed << operation.text; });
     QSignalSpy htmlCopied(&sharing, &NoteSharing::noteHtmlCopied);
     auto *item = new QAction(&w);
     const char *const takingText[] = {"copyNoteText", "copyNoteHtml", "emailNote", "printNote"};

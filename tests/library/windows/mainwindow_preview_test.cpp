@@ -975,9 +975,9 @@ TEST_P(MainWindowCounterTest, CounterIsExactAfterEveryKindOfEdit)
     writeFile(journal("Long.txt"), text.toUtf8());
     MainWindow &w = open();
     if (GetParam() == Counting::Away) {
-        w.preview().setBackgroundCountLength(0);
+        w.preview().setBackgroundCountLengthForTesting(0);
     } else {
-        w.preview().setBackgroundCountLength(1 << 30);
+        w.preview().setBackgroundCountLengthForTesting(1 << 30);
         IncrementalCount::setPieceLengthForTesting(64);
     }
     selectNote("Long.txt");
@@ -1080,7 +1080,7 @@ TEST_F(MainWindowPreviewTest, AKeyInALongNoteIsCountedWithoutCountingTheWholeNot
 TEST_F(MainWindowPreviewTest, LongTextIsCountedWhileTheWindowGoesOnAndTheNewestCountWins)
 {
     MainWindow &w = open();
-    w.preview().setBackgroundCountLength(0);
+    w.preview().setBackgroundCountLengthForTesting(0);
     selectNote("Idea.txt");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
     ASSERT_EQ(w.wordAndCharCounter()->text(), QStringLiteral("2:7"));
@@ -1226,7 +1226,7 @@ TEST_F(MainWindowPreviewTest, StatisticsOfATextChangedWhileTheyAreCountedAreNeve
     for (int i = 0; i < int(std::size(cases)); ++i)
         writeFile(journal(QStringLiteral("Idea %1.txt").arg(i)), "ab cd\nx");
     MainWindow &w = open();
-    w.preview().setBackgroundCountLength(0);
+    w.preview().setBackgroundCountLengthForTesting(0);
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.change);
@@ -1270,7 +1270,7 @@ TEST_F(MainWindowPreviewTest, StatisticsOfATextChangedWhileTheyAreCountedAreNeve
 TEST_F(MainWindowPreviewTest, StatisticsOfAClosedPopoverAreDropped)
 {
     MainWindow &w = open();
-    w.preview().setBackgroundCountLength(0);
+    w.preview().setBackgroundCountLengthForTesting(0);
     selectNote("Idea.txt");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.preview().isCounting(); }, 30000));
     auto gate = std::make_unique<CountGate>();

@@ -12,9 +12,9 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/notebooks/notebookswitcher.h"
-#include "library/notes/notelistcontroller.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notefilecommands.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/quicknotes/quicknotescontroller.h"
 #include "library/windows/fullscreenhandover.h"
@@ -22,14 +22,15 @@
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "markup/conversiondriver.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/window/windoweffects.h"
 #include "shared/window/questionbar.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/library/writegate.h"
+#include "support/questionbarprobe.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -259,7 +260,7 @@ TEST_F(NoteViewsTest, AWindowOnTheNoteGoesOnByItselfWhenTheMainWindowShowsNoNote
                                      {"DiaryDocumentPath", dir.filePath("Other")}}},
             "DiarySaveDestinations");
         MainWindow &w = open();
-        w.theEditor()->setBackgroundOpeningLength(1000);
+        w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
         selectNote("Idea.txt");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
         NoteWindow *separate = openSeparateWindow();
@@ -323,8 +324,8 @@ TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isAsking(); }, TestSupport::patienceMs));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->question().title, localized("ENTRY_CHANGED_ON_DISK_TITLE"));
-    ASSERT_NE(bar->suggestedButton(), nullptr);
-    EXPECT_EQ(bar->suggestedButton()->text(), localized("ENTRY_CHANGED_ON_DISK_KEEP_BOTH"));
+    ASSERT_NE(suggestedButtonOf(bar), nullptr);
+    EXPECT_EQ(suggestedButtonOf(bar)->text(), localized("ENTRY_CHANGED_ON_DISK_KEEP_BOTH"));
     ASSERT_EQ(bar->buttons().size(), 3);
     for (QPushButton *button : bar->buttons()) {
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
@@ -350,7 +351,7 @@ TEST_F(NoteViewsTest, AnOutsideChangeOverAnEditIsAskedInABarThatTakesNoKey)
         QTest::qWaitFor([&] { return !w.session().savePending(); }, TestSupport::patienceMs));
     EXPECT_EQ(ideaBytes(), "First words EXTERNAL");
 
-    QTest::mouseClick(bar->suggestedButton(), Qt::LeftButton);
+    QTest::mouseClick(suggestedButtonOf(bar), Qt::LeftButton);
     EXPECT_FALSE(bar->isAsking());
     EXPECT_EQ(ideaBytes(), "First words mine \n\non");
     const QString copy =
@@ -474,7 +475,7 @@ TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
         SCOPED_TRACE(c.what);
         writeFile(idea(), longText.toUtf8());
         MainWindow &w = open();
-        w.theEditor()->setBackgroundOpeningLength(1000);
+        w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
         selectNote("Idea.txt");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); },
                                     TestSupport::patienceMs));

@@ -2,18 +2,19 @@
 #include "editor/editordefaults.h"
 #include "editor/editorsettings.h"
 #include "library/notefile/colorlabel.h"
+#include "library/notefile/cursorpositionattribute.h"
 #include "library/notes/notesession.h"
 #include "library/windows/noteowner.h"
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "library/notefile/cursorpositionattribute.h"
+#include "platform/window/alertpresenter.h"
 #include "shared/window/questionbar.h"
 #include "support/library/writegate.h"
+#include "support/questionbarprobe.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -279,10 +280,10 @@ TEST_P(NoteWindowTest, KeepingBothIsSuggestedAndKeepsTheOtherVersionBesideTheNot
     ASSERT_TRUE(bar->isAsking());
     EXPECT_EQ(bar->question().title,
               StringsTable::text("Localizable", "ENTRY_CHANGED_ON_DISK_TITLE"));
-    ASSERT_NE(bar->suggestedButton(), nullptr);
-    EXPECT_EQ(bar->suggestedButton()->text(),
+    ASSERT_NE(suggestedButtonOf(bar), nullptr);
+    EXPECT_EQ(suggestedButtonOf(bar)->text(),
               StringsTable::text("Localizable", "ENTRY_CHANGED_ON_DISK_KEEP_BOTH"));
-    bar->suggestedButton()->click();
+    suggestedButtonOf(bar)->click();
     EXPECT_EQ(readFile(path), "one mine");
     EXPECT_EQ(readFile(dir.filePath("Idea (changed elsewhere).txt")), "theirs");
     EXPECT_FALSE(window->isEdited());
@@ -1113,7 +1114,7 @@ TEST_P(NoteWindowLongTextTest, AnAppendDuringTheWindowsWriteIsAskedAboutNotOverw
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->questionBar()->isAsking(); },
                                 TestSupport::patienceMs));
     EXPECT_EQ(readFile(path), "one\nappended elsewhere");
-    window->questionBar()->suggestedButton()->click();
+    suggestedButtonOf(window->questionBar())->click();
     EXPECT_EQ(readFile(path), "one two");
     EXPECT_EQ(readFile(dir.filePath("Idea (changed elsewhere).txt")), "one\nappended elsewhere");
     EXPECT_TRUE(alerts.requests().isEmpty());

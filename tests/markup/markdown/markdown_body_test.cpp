@@ -17,7 +17,7 @@ QString convert(const QString &text, Flavour flavour = Flavour::Markdown, int ra
         converter.setFlavour(MarkdownFlavour::markdownExtra());
     else if (flavour == Flavour::Multi)
         converter.setFlavour(MarkdownFlavour::multiMarkdown());
-    converter.setRandomSource([random] { return random; });
+    converter.setRandomSourceForTesting([random] { return random; });
     return converter.transform();
 }
 
@@ -241,7 +241,7 @@ TEST_F(MarkdownBodyTest, ObfuscatedAddressesReadAsWritten)
     for (const QString &address : addresses) {
         for (int round = 0; round < 50; ++round) {
             MarkdownConverter converter(QStringLiteral("x"));
-            converter.setRandomSource([&random] { return int(random.bounded(1, 100)); });
+            converter.setRandomSourceForTesting([&random] { return int(random.bounded(1, 100)); });
             const QString encoded = converter.obfuscateEmail(QStringLiteral("mailto:") + address);
             EXPECT_EQ(decodeReferences(encoded), QStringLiteral("mailto:") + address);
             EXPECT_TRUE(encoded.startsWith(QStringLiteral("mailto:")) ||
@@ -258,12 +258,12 @@ TEST_F(MarkdownBodyTest, ObfuscatedAddressesReadAsWritten)
 TEST_F(MarkdownBodyTest, ObfuscationFormsFollowTheDraw)
 {
     MarkdownConverter converter(QStringLiteral("x"));
-    converter.setRandomSource([] { return 10; });
+    converter.setRandomSourceForTesting([] { return 10; });
     EXPECT_EQ(converter.obfuscateEmail(QStringLiteral("a:@\n")),
               QStringLiteral("&#x61;:&#x40;&#x0a;"));
-    converter.setRandomSource([] { return 50; });
+    converter.setRandomSourceForTesting([] { return 50; });
     EXPECT_EQ(converter.obfuscateEmail(QStringLiteral("a:@")), QStringLiteral("&#97;:&#64;"));
-    converter.setRandomSource([] { return 91; });
+    converter.setRandomSourceForTesting([] { return 91; });
     EXPECT_EQ(converter.obfuscateEmail(QStringLiteral("a:@")), QStringLiteral("a:&#64;"));
 }
 
@@ -279,12 +279,6 @@ TEST_F(MarkdownBodyTest, ShippedObfuscationIsRandom)
 }
 
 // ---- helpers of the paragraph pass --------------------------------------------------------
-
-TEST_F(MarkdownBodyTest, HardenHtmlEscapesAmpersandFirst)
-{
-    EXPECT_EQ(MarkdownConverter::hardenHTML(QStringLiteral("<a href='x'>&amp;\"</a>")),
-              QStringLiteral("&lt;a href='x'&gt;&amp;amp;\"&lt;/a&gt;"));
-}
 
 TEST_F(MarkdownBodyTest, AddPBlocksIsTrimmedAndKeepsBlockLines)
 {

@@ -125,8 +125,9 @@ protected:
     void SetUp() override
     {
         MultiMarkdownSearch::SetUp();
-        model.setSearchesProgramPath(false);
-        model.setSearchFolders({root + QStringLiteral("/local"), root + QStringLiteral("/opt")});
+        model.setSearchesProgramPathForTesting(false);
+        model.setSearchFoldersForTesting(
+            {root + QStringLiteral("/local"), root + QStringLiteral("/opt")});
     }
     MultiMarkdownPaneModel model;
 };
@@ -180,7 +181,7 @@ TEST_F(MultiMarkdownPaneLogic, ProgramPathIsSearchedFirst)
     const QString onPath = file(QStringLiteral("path/multimarkdown"));
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", (root + QStringLiteral("/path")).toUtf8());
-    model.setSearchesProgramPath(true);
+    model.setSearchesProgramPathForTesting(true);
     model.button_MMD_Check();
     qputenv("PATH", savedPath);
     EXPECT_EQ(UserDefaults::standard().stringForKey(mmdKey), onPath);

@@ -14,7 +14,7 @@
 namespace TestSupport {
 void showMainWindow(MainWindow &window, const QStringList &applicationFolders)
 {
-    window.setApplicationFolders(applicationFolders);
+    window.setApplicationFoldersForTesting(applicationFolders);
     window.resize(1000, 640);
     window.setUp();
     window.show();
