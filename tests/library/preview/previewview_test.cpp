@@ -208,7 +208,8 @@ protected:
             // page would carry the focus past what this one reached, after the check.
             // (A press into a frame this test cannot look into may leave the path as
             // it was: then the wait ends by time, and the next press follows.)
-            QTest::qWaitFor([&] { return evaluate(focusPath).toString() != before; }, 5000);
+            (void)QTest::qWaitFor([&] { return evaluate(focusPath).toString() != before; },
+                                  5000);
             if (answers(reached, true, 300))
                 return true;
         }

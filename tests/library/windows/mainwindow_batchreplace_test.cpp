@@ -61,8 +61,9 @@ TEST_F(MainWindowBatchReplaceTest, ToolbarOpensPanelThatFollowsTheNoteAndSavesIt
     EXPECT_EQ(panel->tableview_Results()->model()->rowCount(), 1);
     panel->replaceAll();
     EXPECT_EQ(window->theEditor()->string(), "n1");
-    QTest::qWaitFor([&] { return TestSupport::readFile(dir.filePath("Journal/B.txt")) == "n1"; },
-                    TestSupport::patienceMs);
-    EXPECT_EQ(TestSupport::readFile(dir.filePath("Journal/B.txt")), "n1");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return TestSupport::readFile(dir.filePath("Journal/B.txt")) == "n1"; },
+        TestSupport::patienceMs))
+        << TestSupport::readFile(dir.filePath("Journal/B.txt")).constData();
 }
 } // namespace
