@@ -21,7 +21,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import trialkit  # noqa: E402
 from trialkit import log  # noqa: E402
-from stall_trial import Probe, build_probe, summary, take_selection  # noqa: E402
+from stall_trial import (Probe, build_probe, close_all, log_worst, summary,  # noqa: E402
+                         take_selection)
 
 
 def main():
@@ -101,13 +102,8 @@ def main():
         log("screenshot", shot)
         summary("whole run", probe.between(0, time.time()), [])
     finally:
-        if probe:
-            probe.close()
-        log("home", h.root)
-        h.close()
-        d.close()
-    worst = max((r[2] for r in results), default=0)
-    log("worst stall of every phase: %.1f ms" % worst)
+        close_all(probe, h, d)
+    log_worst(results)
 
 
 if __name__ == "__main__":

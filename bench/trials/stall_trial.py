@@ -119,6 +119,19 @@ def take_selection(display, probe):
     sys.exit("the program never owned the selection")
 
 
+def close_all(probe, home, display):
+    if probe:
+        probe.close()
+    log("home", home.root)
+    home.close()
+    display.close()
+
+
+def log_worst(results):
+    worst = max((r[2] for r in results), default=0)
+    log("worst stall of every phase: %.1f ms" % worst)
+
+
 def summary(name, samples, results):
     answered = [s[1] for s in samples if s[2]]
     if not answered:
@@ -205,13 +218,8 @@ def main():
         log("all: ")
         summary("whole run", probe.between(0, time.time()), [])
     finally:
-        if probe:
-            probe.close()
-        log("home", h.root)
-        h.close()
-        d.close()
-    worst = max((r[2] for r in results), default=0)
-    log("worst stall of every phase: %.1f ms" % worst)
+        close_all(probe, h, d)
+    log_worst(results)
 
 
 if __name__ == "__main__":
