@@ -123,6 +123,15 @@ void useNotebooks(const QStringList &folders)
     UserDefaults::standard().setObject(records, QStringLiteral("DiarySaveDestinations"));
 }
 
+// The main window set up and shown at the size every benchmark here uses.
+void showForBenchmark(MainWindow &window)
+{
+    window.resize(1200, 800);
+    window.setUp();
+    window.show();
+    QApplication::processEvents();
+}
+
 // From making the main window to its first paint, on a notebook of that many notes.
 void openWindow(benchmark::State &state)
 {
@@ -133,10 +142,7 @@ void openWindow(benchmark::State &state)
         state.ResumeTiming();
         {
             MainWindow window;
-            window.resize(1200, 800);
-            window.setUp();
-            window.show();
-            QApplication::processEvents();
+            showForBenchmark(window);
             window.repaint();
             state.PauseTiming();
         }
@@ -158,10 +164,7 @@ void switchNotebook(benchmark::State &state)
     const QString folder = notebookOf(notes);
     useNotebooks({small, folder});
     MainWindow window;
-    window.resize(1200, 800);
-    window.setUp();
-    window.show();
-    QApplication::processEvents();
+    showForBenchmark(window);
     QComboBox *menu = window.notebookPopup();
     const auto listedCount = [&window](int count) {
         return [&window, count] {
@@ -210,10 +213,7 @@ void typeInNameField(benchmark::State &state)
     const QString folder = notebookOf(notes);
     useNotebooks({folder});
     MainWindow window;
-    window.resize(1200, 800);
-    window.setUp();
-    window.show();
-    QApplication::processEvents();
+    showForBenchmark(window);
     QLineEdit *field = window.noteNameField();
     NameFieldController &nameField = window.nameField();
     const QString title =
@@ -280,10 +280,7 @@ void changeInNotebook(benchmark::State &state)
     const QString folder = changingNotebookOf(notes);
     useNotebooks({folder});
     MainWindow window;
-    window.resize(1200, 800);
-    window.setUp();
-    window.show();
-    QApplication::processEvents();
+    showForBenchmark(window);
     NoteListController &list = window.noteList();
     NoteFileCommands &commands = window.noteActions().fileCommands();
     const auto settled = [&list](const QString &file, bool selected) {
