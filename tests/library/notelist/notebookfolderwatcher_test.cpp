@@ -101,6 +101,9 @@ TEST_F(NotebookFolderWatcherTest, TheOpenNoteRemovedOutsideStaysInTheEditor)
 TEST_F(NotebookFolderWatcherTest, ReactivationRescansInEveryState)
 {
     MainWindow &w = open();
+    // The listing the first activation asked for reads the folder when it runs: let
+    // it end first, or it may find the note written below.
+    TestSupport::waitForListing(w);
     // No note loaded.
     w.windowDidResignMain();
     EXPECT_TRUE(w.folderWatcher().watchedFolders().isEmpty());
