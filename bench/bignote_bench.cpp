@@ -705,6 +705,8 @@ void bigEdit(benchmark::State &state, BigEdit kind)
     if (!note.open(state))
         return;
     NoteEditor &editor = note.window.editor;
+    // As the main window shows a note.
+    editor.setWholeTextSwapsEnabled(true);
     NoteSession &session = note.session;
     QObject wiring;
     QObject::connect(&editor, &NoteEditor::textChangedShouldBeSaved, &wiring,

@@ -162,19 +162,22 @@ EditorView::~EditorView()
     }
 }
 
-void EditorView::followDocument(QTextDocument *text)
+void EditorView::followDocument(QTextDocument *text, SpellingHighlighter *highlighter)
 {
     // The marks of the spelling live in the document's layout: a new document
     // comes with a highlighter of its own (the former one goes with its document).
-    highlighter_ = new SpellingHighlighter(text, SpellChecker::shared());
-    connect(text, &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int added) {
-                documentContentsChanged(position, removed, added);
-            });
-    connect(text, &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int added) {
-                pairs_.contentsChanged(position, removed, added);
-            });
+    highlighter_ = highlighter ? highlighter : new SpellingHighlighter(text, SpellChecker::shared());
+    for (const QMetaObject::Connection &follower : documentFollowers_)
+        disconnect(follower);
+    documentFollowers_ = {
+        connect(text, &QTextDocument::contentsChange, this,
+                [this](int position, int removed, int added) {
+                    documentContentsChanged(position, removed, added);
+                }),
+        connect(text, &QTextDocument::contentsChange, this,
+                [this](int position, int removed, int added) {
+                    pairs_.contentsChanged(position, removed, added);
+                })};
 }
 
 QTextDocument *EditorView::newDocumentLikeShown(bool forBuilding) const
@@ -334,6 +337,8 @@ void EditorView::replaceCharacters(EditRange range, const QString &replacement)
     const qsizetype size = document()->characterCount() - 1;
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
     const qsizetype end = std::clamp<qsizetype>(range.end(), location, size);
+    if (swapWholeText(location, end, replacement))
+        return;
     const bool wasEditing = editing_;
     editing_ = true;
     QTextCursor cursor(document());
@@ -345,6 +350,108 @@ void EditorView::replaceCharacters(EditRange range, const QString &replacement)
     cursor.endEditBlock();
     setTextCursor(cursor);
     editing_ = wasEditing;
+}
+
+void EditorView::setWholeTextSwapsEnabled(bool enabled)
+{
+    wholeTextSwaps_ = enabled;
+    if (!enabled)
+        releaseKeptText();
+}
+
+bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString &replacement)
+{
+    if (!wholeTextSwaps_ || opening_ || placeholderShown_)
+        return false;
+    if (std::max(end - location, replacement.size()) < wholeTextEditLength)
+        return false;
+    const QString current = string();
+    const QStringView before = QStringView(current).left(location);
+    const QStringView after = QStringView(current).mid(end);
+    const qsizetype resultSize = before.size() + replacement.size() + after.size();
+    // The text the kept document holds is compared piece by piece: building the
+    // result of a long text only to compare it would copy all of it.
+    const auto keptHoldsResult = [&] {
+        if (!kept_ || !kept_->document || kept_->text.size() != resultSize)
+            return false;
+        const QStringView kept(kept_->text);
+        return kept.left(before.size()) == before &&
+               kept.mid(before.size(), replacement.size()) == replacement &&
+               kept.mid(before.size() + replacement.size()) == after;
+    };
+    const bool toKept = keptHoldsResult();
+    if (!toKept && resultSize >= wholeTextBuildLength)
+        return false;
+
+    Q_EMIT documentWillBeSwapped();
+    const bool wasEditing = editing_;
+    editing_ = true;
+    QTextDocument *former = document();
+    KeptText leaving{former, highlighter_, current};
+    QTextDocument *text = nullptr;
+    SpellingHighlighter *highlighter = nullptr;
+    QString lines;
+    bool readsBack = true;
+    if (toKept) {
+        text = kept_->document;
+        highlighter = kept_->highlighter;
+        lines = std::move(kept_->text);
+        kept_.reset();
+        takeSettingsOf(text, former);
+    } else {
+        releaseKeptText();
+        text = newDocumentLikeShown();
+        lines.reserve(resultSize);
+        lines.append(before).append(replacement).append(after);
+        QTextCursor cursor(text);
+        cursor.setBlockFormat(paragraphFormat_);
+        insertPlain(cursor, lines);
+        // A carriage return of the replacement went in as a line break.
+        readsBack = !replacement.contains(QLatin1Char('\r'));
+    }
+    // The document leaving view is kept whole, asking no view for its width, for
+    // the Undo or the Redo that puts it back.
+    if (auto *layout = qobject_cast<EditorDocumentLayout *>(former->documentLayout()))
+        layout->setWrapWidthSource({});
+    text->setParent(this);
+    static_cast<EditorDocumentLayout *>(text->documentLayout())
+        ->setWrapWidthSource(wrapWidthSource());
+    setDocument(text);
+    followDocument(text, highlighter);
+    if (lineNumberView_) {
+        lineNumberView_->setClientView(nullptr);
+        lineNumberView_->setClientView(this);
+    }
+    // The view's first document is its own: setDocument() let go of it.
+    if (leaving.document)
+        kept_ = std::move(leaving);
+    pairs_.clear();
+    if (readsBack) {
+        cachedString_ = std::move(lines);
+        cacheValid_ = true;
+    } else {
+        cacheValid_ = false;
+    }
+    spareString_ = QString();
+    string();
+    cachedString_.reserve(cachedString_.size() +
+                          std::max<qsizetype>(4096, cachedString_.size() / 64));
+    // Another document: its revisions say nothing of whether the note was edited.
+    noteRevision_ = -1;
+    applyTypingOptions();
+    setSelectedRange({location + replacement.size(), 0});
+    editing_ = wasEditing;
+    spellingRangeTimer_.start();
+    Q_EMIT documentSwapped();
+    return true;
+}
+
+void EditorView::releaseKeptText()
+{
+    if (!kept_)
+        return;
+    const std::optional<KeptText> kept = std::exchange(kept_, std::nullopt);
+    letGoOf(kept->document.data());
 }
 
 EditRange EditorView::selectedRange() const
@@ -490,6 +597,7 @@ void EditorView::setString(const QString &text)
 
 void EditorView::showText(const QString &text)
 {
+    releaseKeptText();
     editing_ = true;
     QString lines = text;
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -724,23 +832,30 @@ void EditorView::dropOpening()
     setReadOnly(wasReadOnly);
 }
 
+void EditorView::takeSettingsOf(QTextDocument *text, const QTextDocument *former)
+{
+    // Each change walks every block of the layout: only a setting that did change is
+    // set again.
+    if (text->defaultFont() != former->defaultFont())
+        text->setDefaultFont(former->defaultFont());
+    if (!sameTextOption(text->defaultTextOption(), former->defaultTextOption()))
+        text->setDefaultTextOption(former->defaultTextOption());
+    if (text->documentMargin() != former->documentMargin())
+        text->setDocumentMargin(former->documentMargin());
+    if (text->rootFrame()->frameFormat() != former->rootFrame()->frameFormat())
+        text->rootFrame()->setFrameFormat(former->rootFrame()->frameFormat());
+}
+
 void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built)
 {
     if (!opening_ || opening_->awaiting || opening_->serial != serial || !built || !built->document)
         return;
     const std::unique_ptr<Opening> opening = std::move(opening_);
     QTextDocument *text = built->document.release();
-    QTextDocument *former = document();
     // What the settings changed while the text was being built, the built document
-    // takes over. Each change walks every block of its layout: only a setting that
-    // did change is set again.
-    if (text->defaultFont() != former->defaultFont())
-        text->setDefaultFont(former->defaultFont());
-    if (!sameTextOption(text->defaultTextOption(), former->defaultTextOption()))
-        text->setDefaultTextOption(former->defaultTextOption());
-    text->setDocumentMargin(former->documentMargin());
-    if (text->rootFrame()->frameFormat() != former->rootFrame()->frameFormat())
-        text->rootFrame()->setFrameFormat(former->rootFrame()->frameFormat());
+    // takes over.
+    takeSettingsOf(text, document());
+    releaseKeptText();
 
     const EditRange selection = selectedRange();
     const int scrolled = verticalScrollBar()->value();

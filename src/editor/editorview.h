@@ -103,6 +103,20 @@ public:
     void finishOpening();
     // From how many characters on a text is put in away from the window's thread.
     static constexpr qsizetype defaultBackgroundOpeningLength = 512 * 1024;
+
+    // --- edits that change most of a long text
+    // Removing or putting back millions of characters in the document shown holds
+    // the window a second or more (Select All and Delete, its Undo, its Redo). An
+    // edit that moves at least wholeTextEditLength characters and leaves a short
+    // text, or the very text the document shown before the last such edit held,
+    // shows another document instead: a new one built at once, or that former one,
+    // kept out of view for the Undo (or the Redo) that puts it back.
+    // Off unless enabled: whoever follows this view's document must then follow
+    // documentWillBeSwapped() and documentSwapped().
+    void setWholeTextSwapsEnabled(bool enabled);
+    static constexpr qsizetype wholeTextEditLength = 256 * 1024;
+    // How long a text such an edit leaves may be to be built at once.
+    static constexpr qsizetype wholeTextBuildLength = 64 * 1024;
     qsizetype backgroundOpeningLength() const { return backgroundOpeningLength_; }
     void setBackgroundOpeningLengthForTesting(qsizetype length)
     {
@@ -232,6 +246,11 @@ Q_SIGNALS:
     // A Remove Markup has replaced the selection (or was dropped: the text had changed,
     // or the conversion failed and was alerted).
     void markupRemovalFinished();
+    // An edit is about to show another document (see setWholeTextSwapsEnabled()):
+    // the one shown changes no more from now on.
+    void documentWillBeSwapped();
+    // The edit's text is in the document shown now.
+    void documentSwapped();
 
 protected:
     // Tab and Shift+Tab belong to the text: they never move the focus out of the
@@ -286,8 +305,15 @@ private:
     void openText(const QString &text, qsizetype caret, std::function<void()> ready, bool awaited);
     // The built document of the opening `serial` takes the place of the one shown.
     void takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built);
-    // Follows the changes of the document shown (the constructor's and a built one's).
-    void followDocument(QTextDocument *text);
+    // Follows the changes of the document shown (the constructor's and a built one's);
+    // `highlighter`: the one it has already (a kept document), else it gets one.
+    void followDocument(QTextDocument *text, SpellingHighlighter *highlighter = nullptr);
+    // What a document out of view since `former` was shown missed of the settings.
+    static void takeSettingsOf(QTextDocument *text, const QTextDocument *former);
+    // A whole-text edit (see setWholeTextSwapsEnabled()); false when it is none.
+    bool swapWholeText(qsizetype location, qsizetype end, const QString &replacement);
+    // The document kept for an Undo or a Redo goes (another text is shown).
+    void releaseKeptText();
     // An empty document set up as the one shown (margins, font, options, insets),
     // with a layout of its own that asks no view for its width yet.
     // `forBuilding`: a long text is to be built into it in the background.
@@ -348,6 +374,17 @@ private:
 
     // The long text being put in, if any.
     std::unique_ptr<Opening> opening_;
+    // The document shown before the last whole-text edit, out of view, with its
+    // highlighter and its text.
+    struct KeptText
+    {
+        QPointer<QTextDocument> document;
+        SpellingHighlighter *highlighter = nullptr;
+        QString text;
+    };
+    std::optional<KeptText> kept_;
+    bool wholeTextSwaps_ = false;
+    std::vector<QMetaObject::Connection> documentFollowers_;
     // Shows a long text's layout first, never on screen (see openText()).
     QPlainTextEdit *layoutKeeper_ = nullptr;
     quint64 openings_ = 0;

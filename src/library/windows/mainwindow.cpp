@@ -394,6 +394,17 @@ void MainWindow::init()
     // Whatever changes the note's text asks for its save after a pause.
     connect(ui->theEditor, &NoteEditor::textChangedShouldBeSaved, this,
             &MainWindow::textHasChangedAndShouldBeSaved);
+    // An edit of most of a long note shows another document: the note's own windows
+    // let go of the one they mirror and follow the new one, as after an opening.
+    ui->theEditor->setWholeTextSwapsEnabled(true);
+    connect(ui->theEditor, &EditorView::documentWillBeSwapped, this, [this] {
+        if (noteWindows_)
+            noteWindows_->suspendViews();
+    });
+    connect(ui->theEditor, &EditorView::documentSwapped, this, [this] {
+        if (noteWindows_)
+            noteWindows_->relink();
+    });
     connect(batchReplacer_, &BatchReplacePanel::textChangedShouldBeSaved, this,
             &MainWindow::textHasChangedAndShouldBeSaved);
     connect(fullScreen_, &FullScreenHandOver::textChangedShouldBeSaved, this,

@@ -569,3 +569,44 @@ TEST_F(MainWindowLongNoteTest, TheFirstKeysAfterLaunchOrReturnGoIntoTheNote)
     ASSERT_TRUE(TestSupport::finishBackgroundWork());
     EXPECT_EQ(readFile(journal("Short.txt")), "kshort");
 }
+
+// Select All and Delete of a long note while its last edit is being written, and
+// its Undo: the write in flight ends with what it took, each step after it reaches
+// the file (the note emptied goes, as an emptied note does), and the note's CR LF
+// line ends come back with the text.
+TEST_F(MainWindowLongNoteTest, AWholeTextEditWhileTheNoteIsWrittenReachesTheFileAfterIt)
+{
+    const QByteArray longW = longNoteBytes("W", 8000);
+    ASSERT_GT(text(longW).size(), EditorView::wholeTextEditLength);
+    writeFile(journal("Long W.txt"), longW);
+    MainWindow &w = openWindow();
+    w.session().setBackgroundWriteSize(1000);
+    selectNote("Long W.txt");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !w.theEditor()->isOpening() && !w.theEditor()->isReadOnly(); }, 10000));
+    QTextDocument *shown = w.theEditor()->document();
+    typeText("!");
+    {
+        WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
+        w.session().saveAfterPause();
+        ASSERT_TRUE(gate.arrived());
+        w.theEditor()->selectAll();
+        QTest::keyClick(w.theEditor(), Qt::Key_Delete);
+        ASSERT_NE(w.theEditor()->document(), shown) << "the edit was made in place";
+        EXPECT_EQ(w.theEditor()->string(), QString());
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().isWriting(); },
+                                    TestSupport::patienceMs));
+        EXPECT_EQ(readFile(journal("Long W.txt")), longW + "!");
+        // A note emptied goes from its notebook.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(journal("Long W.txt")); },
+                                    TestSupport::patienceMs))
+            << "the deletion was not written";
+    }
+    w.theEditor()->undo();
+    EXPECT_EQ(w.theEditor()->document(), shown);
+    ASSERT_TRUE(w.session().flush());
+    EXPECT_EQ(readFile(journal("Long W.txt")), longW + "!");
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_FALSE(w.questionBar()->isAsking());
+}

@@ -517,6 +517,56 @@ TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
     }
 }
 
+// Select All and Delete of a long note in the main window shows another document
+// there, and its Undo the former one again: the note's own window follows each, what
+// is typed there reaches the note, and the file holds every step.
+TEST_F(NoteViewsTest, ANotesWindowFollowsTheMainWindowsWholeTextEdits)
+{
+    QString longText = QStringLiteral("Long start\n");
+    while (longText.size() < EditorView::wholeTextEditLength + 1000)
+        longText += QStringLiteral("a line of a long note, long enough to be edited whole\n");
+    writeFile(idea(), longText.toUtf8());
+    MainWindow &w = open();
+    selectNote("Idea.txt");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, TestSupport::patienceMs));
+    ASSERT_EQ(w.theEditor()->string(), longText);
+    NoteWindow *separate = openSeparateWindow();
+    ASSERT_NE(separate, nullptr);
+    ASSERT_TRUE(separate->isAttached());
+    QTextDocument *shown = w.theEditor()->document();
+
+    activate(&w);
+    w.theEditor()->setFocus();
+    w.theEditor()->selectAll();
+    QTest::keyClick(w.theEditor(), Qt::Key_Delete);
+    ASSERT_NE(w.theEditor()->document(), shown) << "the edit was made in place";
+    EXPECT_EQ(separate->textView()->toPlainText(), QString());
+    activate(separate);
+    QTest::keyClicks(separate->textView(), "fresh");
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("fresh"));
+    ASSERT_TRUE(w.session().flush());
+    EXPECT_EQ(ideaBytes(), QByteArray("fresh"));
+
+    // Undone from the note's own window: its typing, then the deletion.
+    const QKeySequence undo(QKeySequence::Undo);
+    QTest::keySequence(separate->textView(), undo);
+    EXPECT_EQ(w.theEditor()->string(), QString());
+    QTest::keySequence(separate->textView(), undo);
+    EXPECT_EQ(w.theEditor()->document(), shown);
+    EXPECT_EQ(w.theEditor()->string(), longText);
+    EXPECT_EQ(separate->textView()->toPlainText(), longText);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), "end");
+    EXPECT_EQ(w.theEditor()->string(), longText + "end");
+    activate(&w);
+    ASSERT_TRUE(w.session().flush());
+    EXPECT_EQ(ideaBytes(), (longText + "end").toUtf8());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    EXPECT_FALSE(questionShown());
+    separate->close();
+}
+
 // What is typed in full screen is written a second after the last key, as in the
 // main editor: the hand-over of the text to the main window half a second after
 // the keys carries edits announced already and puts the save off no further.
