@@ -12,7 +12,7 @@ the sources) repeated to the size asked for: code, links, HTML and escapes.
 
 Phases, each timed apart: the first keys after opening, typing at the end,
 typing at the start, the save after a pause, Select All + Delete, its Undo,
-paste of 1 MiB, and switching between the big note and a second one
+its Redo and Undo again, paste of 1 MiB, and switching between the big note and a second one
 (Alt+Down / Alt+Up). Prints the median, the worst and the count of stalls over
 50 ms per phase.
 
@@ -204,6 +204,8 @@ def main():
         phase("save after a pause (2)", lambda: time.sleep(2.5), 0)
         phase("select all + delete", lambda: (d.key("ctrl+a"), d.key("Delete")), 2.5)
         phase("undo", lambda: d.key("ctrl+z"), 4.0)
+        phase("redo", lambda: d.key("ctrl+shift+z"), 2.5)
+        phase("undo (2)", lambda: d.key("ctrl+z"), 4.0)
         clipboard = Clipboard(d, real_text(1))
         try:
             phase("paste 1 MiB", lambda: (d.key("ctrl+End"), d.key("ctrl+v")), 3.0)
