@@ -365,7 +365,7 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
         return false;
     if (std::max(end - location, replacement.size()) < wholeTextEditLength)
         return false;
-    const QString current = string();
+    QString current = string();
     const QStringView before = QStringView(current).left(location);
     const QStringView after = QStringView(current).mid(end);
     const qsizetype resultSize = before.size() + replacement.size() + after.size();
@@ -387,7 +387,7 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     const bool wasEditing = editing_;
     editing_ = true;
     QTextDocument *former = document();
-    KeptText leaving{former, highlighter_, current};
+    KeptText leaving{former, highlighter_, QString()};
     QTextDocument *text = nullptr;
     SpellingHighlighter *highlighter = nullptr;
     QString lines;
@@ -422,6 +422,11 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
         lineNumberView_->setClientView(nullptr);
         lineNumberView_->setClientView(this);
     }
+    // The text leaving view goes with its document as it is, room for typing
+    // included: a copy of millions of characters would cost the window more than
+    // the swap itself.
+    leaving.text = std::exchange(current, QString());
+    cachedString_ = QString();
     // The view's first document is its own: setDocument() let go of it.
     if (leaving.document)
         kept_ = std::move(leaving);

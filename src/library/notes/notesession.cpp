@@ -92,8 +92,10 @@ struct NoteSession::BackgroundWrite
     QString copyError; // the copy failed: nothing was written
     DiskChangeCheck::Change change = DiskChangeCheck::Change::None;
     bool unchanged = false;   // the file holds the text already
-    bool needsWindow = false; // left to the write on the window's thread
     bool emptyIsWritten = false; // an empty text is written, not the file removed
+    bool removed = false;        // the text was emptied: the file went
+    bool existed = false;        // ...and there was one
+    QString removeError;         // the file of the emptied text could not go
     NoteFile::WriteResult written;
 };
 
@@ -809,10 +811,6 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
                     return write;
                 }
             }
-            if (write->content.isEmpty() && !write->emptyIsWritten) {
-                write->needsWindow = true; // the file goes: the list must hear of it
-                return write;
-            }
             std::function<void()> hook;
             {
                 const QMutexLocker lock(&beforeWriteMutex);
@@ -820,7 +818,6 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
             }
             if (hook)
                 hook();
-            const bool exists = QFileInfo::exists(write->textFile);
             // Looked at again once the new bytes are on disk, right before they take
             // the file's place: a change another program made during the write (an
             // append to a big note lands there easily) is asked about, not replaced.
@@ -844,6 +841,20 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
                     write->change = DiskChangeCheck::Change::Modified;
                 return write->change == DiskChangeCheck::Change::None;
             };
+            if (write->content.isEmpty() && !write->emptyIsWritten) {
+                // The file of an emptied note goes here, right after the looks at it
+                // (as a write replaces the file right after its last look): on the
+                // window's thread the look would read a long note whole again.
+                if (!unchanged())
+                    return write; // asked about on the window's thread
+                write->existed = QFileInfo::exists(write->textFile);
+                if (write->existed &&
+                    !FileManager::removeItem(write->textFile, &write->removeError))
+                    return write;
+                write->removed = true;
+                return write;
+            }
+            const bool exists = QFileInfo::exists(write->textFile);
             write->written = NoteFile::write(write->textFile, write->content,
                                              exists ? write->encoding : QByteArrayLiteral("UTF-8"),
                                              unchanged);
@@ -887,6 +898,30 @@ void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
         else
             saveAfterPause();
     };
+    const bool newest = write.editSerial == editSerial_;
+    if (write.removed || !write.removeError.isEmpty()) {
+        if (!write.removeError.isEmpty()) {
+            // The edit stays pending, as after a write that failed.
+            if (waited) {
+                rearm();
+                return;
+            }
+            reportFailure(write.removeError);
+            writeNewer();
+            return;
+        }
+        if (write.existed)
+            Q_EMIT noteRemoved(fileName());
+        disk_.rememberAbsent(write.textFile);
+        diskText_.clear();
+        if (newest)
+            hasEdits_ = false;
+        watch();
+        if (std::exchange(copiedBeside_, false))
+            Q_EMIT noteCreated(fileName());
+        writeNewer();
+        return;
+    }
     if (write.overOtherVersion && !write.written.ok) {
         // The user's answer is carried out now, whoever waited: a copy that failed is
         // told (the edit stays pending, and is asked about again at its next save);
@@ -902,7 +937,7 @@ void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
     if (write.written.failure == NoteFile::Failure::Encoding && encodingDeclined_ &&
         write.afterPause && !waited)
         return; // the user said "not now" to the encoding: no question until the note is left
-    if (write.change != DiskChangeCheck::Change::None || write.needsWindow ||
+    if (write.change != DiskChangeCheck::Change::None ||
         write.written.failure == NoteFile::Failure::Encoding) {
         if (waited) {
             rearm();
@@ -914,7 +949,6 @@ void NoteSession::takeOverWrite(const BackgroundWrite &write, bool waited)
         save(write.afterPause ? active_ : true);
         return;
     }
-    const bool newest = write.editSerial == editSerial_;
     if (write.unchanged) {
         disk_ = write.disk;
         if (newest)

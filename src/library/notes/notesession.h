@@ -241,7 +241,8 @@ public:
     // write.
     static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
     // Test seam: runs on the background thread once the new bytes are on disk, right
-    // before the last look at the file and the rename over it.
+    // before the last look at the file and the rename over it (for an emptied note,
+    // right before the last look and the file's removal).
     static void setBeforeBackgroundReplaceForTesting(std::function<void()> hook);
     // saveEditedString() when an edit is pending; true when nothing is left unsaved.
     bool flush(bool mayAsk = true);

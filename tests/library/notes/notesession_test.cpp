@@ -1121,6 +1121,50 @@ TEST_F(NoteSessionTest, AnOutsideChangeJustAfterABackgroundWriteIsNotOverlooked)
     EXPECT_EQ(contents(folder + "A.txt"), "theirs");
 }
 
+// A big note emptied: its file goes in the background, right after a last look at
+// it, as a write replaces the file right after its last look. Another program's
+// change landing just before (same size, the file's clock moved on) is asked about,
+// and its text stays on disk.
+TEST_F(NoteSessionTest, AnEmptiedBigNoteGoesInTheBackgroundUnlessChangedMeanwhile)
+{
+    for (const bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile);
+        startWithBigNoteA();
+        // The question waits in the window's bar for an answer.
+        session->setAsksInWindow(true);
+        const QDateTime written = QFileInfo(folder + "A.txt").lastModified();
+        QSignalSpy removed(session.get(), &NoteSession::noteRemoved);
+        {
+            WriteGate gate(NoteSession::setBeforeBackgroundReplaceForTesting);
+            type("");
+            session->saveAfterPause();
+            ASSERT_TRUE(gate.arrived());
+            if (changedMeanwhile) {
+                ASSERT_TRUE(waitForTheFileClockToPass(written));
+                write(folder + "A.txt", "b");
+            }
+            EXPECT_EQ(gate.threads().size(), 1);
+            EXPECT_NE(gate.threads().first(), QThread::currentThread());
+            gate.open();
+            ASSERT_TRUE(waitForSave());
+        }
+        if (changedMeanwhile) {
+            EXPECT_EQ(contents(folder + "A.txt"), "b");
+            EXPECT_EQ(removed.count(), 0);
+            EXPECT_TRUE(session->isAsking());
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder + "A.txt"));
+            EXPECT_EQ(removed.count(), 1);
+            EXPECT_FALSE(session->hasEdits());
+            EXPECT_TRUE(alerts.requests().isEmpty());
+            // Typed again: written anew as the note.
+            type("again");
+            ASSERT_TRUE(session->saveEditedString());
+            EXPECT_EQ(contents(folder + "A.txt"), "again");
+        }
+    }
+}
+
 namespace {
 // Alerts answered by script; the first one also takes the keyboard from the window,
 // as an alert on screen does.
