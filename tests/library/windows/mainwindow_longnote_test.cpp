@@ -594,7 +594,8 @@ TEST_F(MainWindowLongNoteTest, AWholeTextEditWhileTheNoteIsWrittenReachesTheFile
         QTest::keyClick(w.theEditor(), Qt::Key_Delete);
         ASSERT_NE(w.theEditor()->document(), shown) << "the edit was made in place";
         EXPECT_EQ(w.theEditor()->string(), QString());
-        gate.open();
+        // The write held, and the removal after it.
+        gate.open(2);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().isWriting(); },
                                     TestSupport::patienceMs));
         EXPECT_EQ(readFile(journal("Long W.txt")), longW + "!");
