@@ -197,18 +197,28 @@ QTextDocument *EditorView::newDocumentLikeShown(bool forBuilding) const
 
 void EditorView::installDocument(QTextDocument *text)
 {
+    letGoOf(showDocument(text)); // with its highlighter
+}
+
+QTextDocument *EditorView::showDocument(QTextDocument *text, SpellingHighlighter *highlighter)
+{
     // Should setDocument() delete the former itself, nothing is left to let go of.
     const QPointer<QTextDocument> former = document();
     text->setParent(this);
     static_cast<EditorDocumentLayout *>(text->documentLayout())
         ->setWrapWidthSource(wrapWidthSource());
     setDocument(text);
-    letGoOf(former.data()); // with its highlighter
-    followDocument(text);
+    // Out of view, it asks no view for its width.
+    if (former) {
+        if (auto *layout = qobject_cast<EditorDocumentLayout *>(former->documentLayout()))
+            layout->setWrapWidthSource({});
+    }
+    followDocument(text, highlighter);
     if (lineNumberView_) {
         lineNumberView_->setClientView(nullptr);
         lineNumberView_->setClientView(this);
     }
+    return former.data();
 }
 
 void EditorView::letGoOf(QTextDocument *former)
@@ -387,7 +397,7 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     const bool wasEditing = editing_;
     editing_ = true;
     QTextDocument *former = document();
-    KeptText leaving{former, highlighter_, QString()};
+    KeptText leaving{nullptr, highlighter_, QString()};
     QTextDocument *text = nullptr;
     SpellingHighlighter *highlighter = nullptr;
     QString lines;
@@ -409,25 +419,14 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
         // A carriage return of the replacement went in as a line break.
         readsBack = !replacement.contains(QLatin1Char('\r'));
     }
-    // The document leaving view is kept whole, asking no view for its width, for
-    // the Undo or the Redo that puts it back.
-    if (auto *layout = qobject_cast<EditorDocumentLayout *>(former->documentLayout()))
-        layout->setWrapWidthSource({});
-    text->setParent(this);
-    static_cast<EditorDocumentLayout *>(text->documentLayout())
-        ->setWrapWidthSource(wrapWidthSource());
-    setDocument(text);
-    followDocument(text, highlighter);
-    if (lineNumberView_) {
-        lineNumberView_->setClientView(nullptr);
-        lineNumberView_->setClientView(this);
-    }
+    // The document leaving view is kept whole for the Undo or the Redo that puts it
+    // back (the view's first document is its own: setDocument() let go of it).
+    leaving.document = showDocument(text, highlighter);
     // The text leaving view goes with its document as it is, room for typing
     // included: a copy of millions of characters would cost the window more than
     // the swap itself.
     leaving.text = std::exchange(current, QString());
     cachedString_ = QString();
-    // The view's first document is its own: setDocument() let go of it.
     if (leaving.document)
         kept_ = std::move(leaving);
     pairs_.clear();

@@ -320,6 +320,10 @@ private:
     QTextDocument *newDocumentLikeShown(bool forBuilding = false) const;
     // `text` takes the place of the document shown, which goes (see letGoOf()).
     void installDocument(QTextDocument *text);
+    // `text` takes the place of the document shown, which is given back (null when
+    // setDocument() deleted it: the view's first document is its own); `highlighter`
+    // as for followDocument().
+    QTextDocument *showDocument(QTextDocument *text, SpellingHighlighter *highlighter = nullptr);
     // A document no longer shown goes: at once when short; a long one is emptied a
     // slice at a time, one slice per turn of the window's events, since freeing
     // tens of megabytes of blocks at once holds the window for a long moment.
