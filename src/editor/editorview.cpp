@@ -397,14 +397,16 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     const bool wasEditing = editing_;
     editing_ = true;
     QTextDocument *former = document();
-    KeptText leaving{nullptr, highlighter_, QString()};
+    KeptText leaving{nullptr, highlighter_, QString(), paragraphFormat_};
     QTextDocument *text = nullptr;
     SpellingHighlighter *highlighter = nullptr;
     QString lines;
     bool readsBack = true;
+    bool formatChanged = false;
     if (toKept) {
         text = kept_->document;
         highlighter = kept_->highlighter;
+        formatChanged = kept_->paragraph != paragraphFormat_;
         lines = std::move(kept_->text);
         kept_.reset();
         takeSettingsOf(text, former);
@@ -422,6 +424,9 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     // The document leaving view is kept whole for the Undo or the Redo that puts it
     // back (the view's first document is its own: setDocument() let go of it).
     leaving.document = showDocument(text, highlighter);
+    // A change of the paragraph settings while it was out of view reaches every block.
+    if (formatChanged)
+        applyParagraphFormatToAll();
     // The text leaving view goes with its document as it is, room for typing
     // included: a copy of millions of characters would cost the window more than
     // the swap itself.

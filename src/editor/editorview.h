@@ -385,6 +385,7 @@ private:
         QPointer<QTextDocument> document;
         SpellingHighlighter *highlighter = nullptr;
         QString text;
+        QTextBlockFormat paragraph; // the format its blocks have
     };
     std::optional<KeptText> kept_;
     bool wholeTextSwaps_ = false;

@@ -172,8 +172,9 @@ TEST_F(EditorViewWholeTextTest, ASaveAfterTheSwapWritesTheEditNotTheNoteAsItCame
     EXPECT_EQ(view->noteText(), note + QLatin1Char('x'));
 }
 
-// The kept document follows the settings changed while it was out of view, keeps
-// its ruler and typing works in it; once another note is shown it goes.
+// The kept document follows the settings changed while it was out of view (the font,
+// the line spacing of every block), keeps its ruler and typing works in it; once
+// another note is shown it goes.
 TEST_F(EditorViewWholeTextTest, TheKeptDocumentTakesTheSettingsAndGoesWithTheNote)
 {
     UserDefaults::standard().setBool(true, QStringLiteral("EditorShowLineGutters"));
@@ -185,11 +186,14 @@ TEST_F(EditorViewWholeTextTest, TheKeptDocumentTakesTheSettingsAndGoesWithTheNot
     view->selectAll();
     pressDelete(*view);
     UserDefaults::standard().setInteger(23, QStringLiteral("TextViewFontSize"));
+    UserDefaults::standard().setInteger(9, QStringLiteral("TextViewLineSpacing"));
     view->setTextViewLayout();
     const QFont font = view->document()->defaultFont();
+    const qreal lineHeight = view->document()->firstBlock().blockFormat().lineHeight();
     view->undo();
     ASSERT_EQ(view->document(), original.data());
     EXPECT_EQ(view->document()->defaultFont(), font);
+    EXPECT_EQ(view->document()->lastBlock().blockFormat().lineHeight(), lineHeight);
     EXPECT_EQ(view->lineNumberView()->lineIndices().size(), lines);
     view->setSelectedRange({0, 0});
     QTest::keyClicks(view.get(), "go");
