@@ -403,10 +403,12 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     QString lines;
     bool readsBack = true;
     bool formatChanged = false;
+    bool wordsChanged = false;
     if (toKept) {
         text = kept_->document;
         highlighter = kept_->highlighter;
         formatChanged = kept_->paragraph != paragraphFormat_;
+        wordsChanged = kept_->wordsChanged;
         lines = std::move(kept_->text);
         kept_.reset();
         takeSettingsOf(text, former);
@@ -448,6 +450,8 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     // Another document: its revisions say nothing of whether the note was edited.
     noteRevision_ = -1;
     applyTypingOptions();
+    if (wordsChanged)
+        refreshSpellingMarks();
     setSelectedRange({location + replacement.size(), 0});
     editing_ = wasEditing;
     spellingRangeTimer_.start();
@@ -1839,6 +1843,14 @@ void EditorView::contextMenuEvent(QContextMenuEvent *event)
 }
 
 void EditorView::recheckSpelling()
+{
+    // A kept document's marks are brought up to date once it is shown again.
+    if (kept_)
+        kept_->wordsChanged = true;
+    refreshSpellingMarks();
+}
+
+void EditorView::refreshSpellingMarks()
 {
     if (!highlighter_->isEnabled())
         return;

@@ -351,6 +351,8 @@ private:
     void ownCachedString();
     // Has the spelling checked for the lines on screen and round them.
     void updateCheckedSpellingRange();
+    // The spelling marks of the document shown are made anew (the user's words changed).
+    void refreshSpellingMarks();
     // The text of the document between the two positions, breaks as string() has them.
     QString textOfDocumentRange(qsizetype start, qsizetype end) const;
     void updateCaretArea();
@@ -386,6 +388,7 @@ private:
         SpellingHighlighter *highlighter = nullptr;
         QString text;
         QTextBlockFormat paragraph; // the format its blocks have
+        bool wordsChanged = false;  // the user's words changed since its spelling marks
     };
     std::optional<KeptText> kept_;
     bool wholeTextSwaps_ = false;
