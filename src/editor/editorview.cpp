@@ -445,8 +445,11 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     }
     spareString_ = QString();
     string();
-    cachedString_.reserve(cachedString_.size() +
-                          std::max<qsizetype>(4096, cachedString_.size() / 64));
+    // A kept text has room for the next keys already. It is shared now with the Undo
+    // step putting it back (which goes once it has run): reserving would copy it all.
+    if (cachedString_.capacity() < cachedString_.size() + 4096)
+        cachedString_.reserve(cachedString_.size() +
+                              std::max<qsizetype>(4096, cachedString_.size() / 64));
     // Another document: its revisions say nothing of whether the note was edited.
     noteRevision_ = -1;
     applyTypingOptions();
