@@ -447,9 +447,7 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     string();
     // A kept text has room for the next keys already. It is shared now with the Undo
     // step putting it back (which goes once it has run): reserving would copy it all.
-    if (cachedString_.capacity() < cachedString_.size() + 4096)
-        cachedString_.reserve(cachedString_.size() +
-                              std::max<qsizetype>(4096, cachedString_.size() / 64));
+    keepRoomForTyping();
     // Another document: its revisions say nothing of whether the note was edited.
     noteRevision_ = -1;
     applyTypingOptions();
@@ -655,8 +653,7 @@ void EditorView::showText(const QString &text)
     }
     spareString_ = QString();
     string();
-    cachedString_.reserve(cachedString_.size() +
-                          std::max<qsizetype>(4096, cachedString_.size() / 64));
+    keepRoomForTyping();
     if (placeholderShown_ || replaced) {
         placeholderShown_ = false;
         applyTypingOptions();
@@ -812,7 +809,7 @@ void EditorView::openText(const QString &text, qsizetype caret, std::function<vo
             built->readsBack = readsBackAsItWentIn(lines, document);
             // Room for the first keys, made here rather than by a copy of the
             // whole text at the first key.
-            built->lines.reserve(lines.size() + std::max<qsizetype>(4096, lines.size() / 64));
+            built->lines.reserve(roomForTyping(lines.size()));
             // Written once here, so that its pages are the process's before the
             // window's thread copies into it.
             built->spare = QString(built->lines.capacity(), QChar(u' '));
@@ -890,8 +887,7 @@ void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltTe
     }
     spareString_ = std::move(built->spare);
     string();
-    cachedString_.reserve(cachedString_.size() +
-                          std::max<qsizetype>(4096, cachedString_.size() / 64));
+    keepRoomForTyping();
     noteStyle_ = built->style;
     noteRevision_ = text->revision();
     applyTypingOptions();
@@ -1100,6 +1096,19 @@ void EditorView::documentContentsChanged(int position, int removed, int added)
                                    undoText("UNDO_TYPING"));
 }
 
+qsizetype EditorView::roomForTyping(qsizetype size)
+{
+    return size + std::max<qsizetype>(4096, size / 64);
+}
+
+void EditorView::keepRoomForTyping()
+{
+    // Room for the next keys is enough: a text that has it (built with room, or kept
+    // for an Undo) is not copied to get more.
+    if (cachedString_.capacity() < cachedString_.size() + 4096)
+        cachedString_.reserve(roomForTyping(cachedString_.size()));
+}
+
 void EditorView::ownCachedString()
 {
     if (cachedString_.isDetached())
@@ -1109,8 +1118,7 @@ void EditorView::ownCachedString()
     // the pages the system gives it: the copy goes into the spare buffer, whose
     // pages are in memory already, and the text as it was becomes the spare, for
     // the next time, once the work lets go of it.
-    const qsizetype room =
-        cachedString_.size() + std::max<qsizetype>(4096, cachedString_.size() / 64);
+    const qsizetype room = roomForTyping(cachedString_.size());
     if (spareString_.isDetached() && spareString_.capacity() >= cachedString_.size() + 4096) {
         spareString_.resize(0);
         spareString_.append(cachedString_);

@@ -349,6 +349,11 @@ private:
     // The copy of the text is changed in place next: shared with work on the pool
     // (which keeps the text as it was), it is copied first.
     void ownCachedString();
+    // The copy of the text's size with room for typing after it.
+    static qsizetype roomForTyping(qsizetype size);
+    // The copy of the text gets room to grow, so that the first keys typed do not
+    // copy all of it.
+    void keepRoomForTyping();
     // Has the spelling checked for the lines on screen and round them.
     void updateCheckedSpellingRange();
     // The spelling marks of the document shown are made anew (the user's words changed).

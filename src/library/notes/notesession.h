@@ -238,7 +238,7 @@ public:
     // its outcome is taken over.
     void saveAfterPause();
     // Test seam: runs on the background thread between the check of the disk and the
-    // write.
+    // write (or the removal of an emptied note's file).
     static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
     // Test seam: runs on the background thread once the new bytes are on disk, right
     // before the last look at the file and the rename over it (for an emptied note,
