@@ -658,9 +658,45 @@ void saveSteps(benchmark::State &state)
 }
 BENCHMARK(saveSteps)->Apply(bigNotes)->Arg(32)->Iterations(5);
 
+// The longest the window's thread went without a turn of its events while a call
+// ran: an edit that runs the events itself (a long one goes in pieces) counts
+// from the last of its turns, not from its start.
+class TurnGaps
+{
+public:
+    TurnGaps()
+    {
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            const double now = double(clock_.nsecsElapsed()) / 1e6;
+            largest_ = std::max(largest_, now - last_);
+            last_ = now;
+        });
+    }
+    // Starts counting at `since`.
+    void start(const QElapsedTimer &since)
+    {
+        clock_ = since;
+        last_ = 0;
+        largest_ = 0;
+        ticker_.start(1);
+    }
+    // The longest gap, the one up to now included.
+    double stop()
+    {
+        ticker_.stop();
+        return std::max(largest_, double(clock_.nsecsElapsed()) / 1e6 - last_);
+    }
+
+private:
+    QTimer ticker_;
+    QElapsedTimer clock_;
+    double last_ = 0;
+    double largest_ = 0;
+};
+
 // Runs the window's events for at least `atLeastMs` after an edit and until the
 // session has no save pending: the longest the window's thread went without a turn
-// meanwhile, counted from `since` (the edit's start), in ms.
+// meanwhile, counted from `since` (the end of the edit's last turn), in ms.
 double holdAfterEdit(const QElapsedTimer &since, NoteSession &session, int atLeastMs)
 {
     double longest = double(since.nsecsElapsed()) / 1e6; // the edit's own turn
@@ -707,6 +743,7 @@ void bigEdit(benchmark::State &state, BigEdit kind)
     NoteEditor &editor = note.window.editor;
     // As the main window shows a note.
     editor.setWholeTextSwapsEnabled(true);
+    editor.setLongEditsInPieces(true);
     NoteSession &session = note.session;
     QObject wiring;
     QObject::connect(&editor, &NoteEditor::textChangedShouldBeSaved, &wiring,
@@ -733,13 +770,16 @@ void bigEdit(benchmark::State &state, BigEdit kind)
                 pressDelete();
                 settle();
             }
-            QElapsedTimer since;
-            since.start();
-            switch (kind) {
-            case BigEdit::Paste:
+            if (kind == BigEdit::Paste) {
                 editor.setSelectedRange({editor.string().size() / 2, 0});
                 QApplication::clipboard()->setText(pasted);
-                since.start();
+            }
+            QElapsedTimer since;
+            since.start();
+            TurnGaps gaps;
+            gaps.start(since);
+            switch (kind) {
+            case BigEdit::Paste:
                 editor.paste();
                 break;
             case BigEdit::DeleteAll:
@@ -750,7 +790,9 @@ void bigEdit(benchmark::State &state, BigEdit kind)
                 editor.undo();
                 break;
             }
-            const double hold = holdAfterEdit(since, session, 1000);
+            const double during = gaps.stop();
+            since.start();
+            const double hold = std::max(during, holdAfterEdit(since, session, 1000));
             if (first < 0)
                 first = hold;
             else

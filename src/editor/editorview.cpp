@@ -38,6 +38,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -50,6 +51,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QThreadPool>
 
@@ -202,6 +204,7 @@ void EditorView::installDocument(QTextDocument *text)
 
 QTextDocument *EditorView::showDocument(QTextDocument *text, SpellingHighlighter *highlighter)
 {
+    finishEditInPieces();
     // Should setDocument() delete the former itself, nothing is left to let go of.
     const QPointer<QTextDocument> former = document();
     text->setParent(this);
@@ -313,6 +316,7 @@ QString EditorView::textOfDocumentRange(qsizetype start, qsizetype end) const
 
 QString EditorView::string() const
 {
+    finishEditInPieces();
     const qsizetype size = document()->characterCount() - 1;
     if (!cacheValid_ || cachedString_.size() != size) {
         cachedString_ = textOfDocumentRange(0, size);
@@ -344,10 +348,15 @@ void EditorView::insertPlain(QTextCursor &cursor, const QString &text)
 
 void EditorView::replaceCharacters(EditRange range, const QString &replacement)
 {
+    // An edit between the pieces of a long one (a timer's) comes after all of it:
+    // its range was read from the text as it is once whole.
+    finishEditInPieces();
     const qsizetype size = document()->characterCount() - 1;
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
     const qsizetype end = std::clamp<qsizetype>(range.end(), location, size);
     if (swapWholeText(location, end, replacement))
+        return;
+    if (editInPieces(location, end, replacement))
         return;
     const bool wasEditing = editing_;
     editing_ = true;
@@ -460,6 +469,173 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     return true;
 }
 
+struct EditorView::EditInPieces
+{
+    QTextCursor at;         // where the rest goes in (it follows what goes in)
+    QTextCursor removedTo;  // the end of what is still to be removed, after `at`
+    QString text;           // what goes in
+    qsizetype putIn = 0;    // how much of it is in
+    // The copy of the text's next buffer and spare, when it outgrows the ones it has
+    // (see roomForTheEdit()).
+    QFuture<std::pair<QString, QString>> room;
+};
+
+QFuture<std::pair<QString, QString>> EditorView::roomForTheEdit(qsizetype size)
+{
+    // A long text that outgrows its buffer is copied into a larger one, whose pages
+    // the system gives as they are first written: for ten million characters that
+    // holds the window a tenth of a second, in the middle of the edit. The two
+    // buffers are written once on the pool instead: the copy then only moves the text.
+    const qsizetype capacity = roomForTyping(size);
+    return BackgroundWork::run(
+        this,
+        [capacity] {
+            std::pair<QString, QString> buffers{QString(capacity, QChar(u' ')),
+                                                QString(capacity, QChar(u' '))};
+            buffers.first.resize(0);
+            buffers.second.resize(0);
+            return buffers;
+        },
+        [](const std::pair<QString, QString> &) {});
+}
+
+void EditorView::takeRoomForTheEdit(EditInPieces &edit, qsizetype needed)
+{
+    if (!edit.room.isValid() || !cacheValid_ || cachedString_.capacity() >= needed)
+        return;
+    const QPointer<EditorView> alive(this);
+    while (!edit.room.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
+        if (!alive)
+            return;
+    }
+    // Taken out of the future, not copied: shared with it, the buffers would be
+    // copied at their first change.
+    auto [text, spare] = edit.room.takeResult();
+    edit.room = {};
+    if (text.capacity() < needed)
+        return;
+    text.append(cachedString_);
+    cachedString_ = std::move(text);
+    spareString_ = std::move(spare);
+}
+
+bool EditorView::editInPieces(qsizetype location, qsizetype end, const QString &replacement)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!editsInPieces_ || inPieces_ || opening_ || application == nullptr ||
+        QThread::currentThread() != application->thread())
+        return false;
+    if (std::max(end - location, replacement.size()) < longEditLength)
+        return false;
+    const auto edit = std::make_shared<EditInPieces>();
+    edit->at = QTextCursor(document());
+    edit->at.setPosition(int(location));
+    edit->removedTo = QTextCursor(document());
+    edit->removedTo.setPosition(int(end));
+    edit->text = replacement;
+    const qsizetype finalSize = document()->characterCount() - 1 - (end - location) +
+                                replacement.size();
+    if (cacheValid_ && cachedString_.capacity() < finalSize + 4096)
+        edit->room = roomForTheEdit(finalSize);
+    inPieces_ = edit;
+    const bool wasEditing = editing_;
+    editing_ = true;
+    const QPointer<EditorView> alive(this);
+    QElapsedTimer turn;
+    turn.start();
+    // Input waits until the edit is whole (as for a long write): a key, a click or
+    // a drop between pieces would land in a text that is neither the one before
+    // the edit nor the one after it.
+    while (inPieces_ == edit && putInNextPiece()) {
+        if (turn.elapsed() < pieceTurnMs_)
+            continue;
+        if (betweenPieces_)
+            betweenPieces_();
+        if (inPieces_ == edit)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!alive)
+            return true;
+        turn.restart();
+    }
+    // Finished here, or by whoever needed it whole meanwhile.
+    if (inPieces_ == edit)
+        inPieces_.reset();
+    if (edit->at.document() == document())
+        setTextCursor(QTextCursor(edit->at));
+    editing_ = wasEditing;
+    // (Qt takes a second deleteLater() for one already asked for: the deletion is
+    // posted as a call of its own.)
+    if (std::exchange(goesAfterTheEdit_, false))
+        QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
+    return true;
+}
+
+bool EditorView::putInNextPiece()
+{
+    const std::shared_ptr<EditInPieces> edit = inPieces_;
+    if (!edit || edit->at.isNull() || edit->at.document() != document())
+        return false;
+    const int from = edit->at.position();
+    const int to = edit->removedTo.position();
+    if (to > from) {
+        const QScopedValueRollback inPiece(puttingInPiece_, true);
+        int cut = std::max(from, to - int(removedPerPiece));
+        // Never between the two halves of a character.
+        if (cut > from && document()->characterAt(cut).isLowSurrogate())
+            --cut;
+        QTextCursor removal(document());
+        removal.setPosition(cut);
+        removal.setPosition(to, QTextCursor::KeepAnchor);
+        removal.removeSelectedText();
+        return true;
+    }
+    const qsizetype size = edit->text.size();
+    if (edit->putIn >= size)
+        return false;
+    // A piece ends after a line end where one comes soon after its length, so that
+    // no line is built in two goes, and never between the halves of a character.
+    qsizetype pieceEnd = std::min(size, edit->putIn + putInPerPiece);
+    const qsizetype lineLimit = std::min(size, pieceEnd + putInPerPiece);
+    qsizetype lineEnd = pieceEnd;
+    while (lineEnd < lineLimit && edit->text.at(lineEnd - 1) != QLatin1Char('\n'))
+        ++lineEnd;
+    if (edit->text.at(lineEnd - 1) == QLatin1Char('\n'))
+        pieceEnd = lineEnd;
+    else if (pieceEnd < size && edit->text.at(pieceEnd).isLowSurrogate())
+        --pieceEnd;
+    // A piece put in between the others' turns waits for the room on the pool;
+    // the rest put in at once (finishEditInPieces()) takes what there is.
+    if (!finishing_)
+        takeRoomForTheEdit(*edit, cachedString_.size() + (pieceEnd - edit->putIn) + 1);
+    if (inPieces_ != edit || edit->at.document() != document())
+        return false;
+    const QScopedValueRollback inPiece(puttingInPiece_, true);
+    edit->at.beginEditBlock();
+    insertPlain(edit->at, edit->text.mid(edit->putIn, pieceEnd - edit->putIn));
+    edit->at.endEditBlock();
+    edit->putIn = pieceEnd;
+    return edit->putIn < size;
+}
+
+void EditorView::finishEditInPieces() const
+{
+    if (!inPieces_ || puttingInPiece_)
+        return;
+    // Called by readers of the text too (string() is const): the edit they find
+    // half made is the view's own, made whole before they read.
+    auto *self = const_cast<EditorView *>(this);
+    const bool wasEditing = self->editing_;
+    self->editing_ = true;
+    self->finishing_ = true;
+    while (self->putInNextPiece()) {
+    }
+    self->finishing_ = false;
+    self->inPieces_.reset();
+    self->editing_ = wasEditing;
+}
+
 void EditorView::releaseKeptText()
 {
     if (!kept_)
@@ -470,6 +646,7 @@ void EditorView::releaseKeptText()
 
 EditRange EditorView::selectedRange() const
 {
+    finishEditInPieces();
     const QTextCursor cursor = textCursor();
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
@@ -611,6 +788,7 @@ void EditorView::setString(const QString &text)
 
 void EditorView::showText(const QString &text)
 {
+    finishEditInPieces();
     releaseKeptText();
     editing_ = true;
     QString lines = text;
@@ -924,6 +1102,7 @@ void EditorView::setNoteLineEnds(LineEndings::Style style)
 
 LineEndings::Text EditorView::noteTextParts() const
 {
+    finishEditInPieces();
     // Until the whole text is in, nothing can have been edited: the note is as it came.
     if (opening_)
         return {noteOriginal_, LineEndings::Style::LF};
@@ -1113,6 +1292,7 @@ void EditorView::ownCachedString()
 {
     if (cachedString_.isDetached())
         return;
+
     // Work on the pool holds the text as it was (a save, a page of the preview). A
     // copy into fresh memory costs a key of a long note a moment per megabyte, for
     // the pages the system gives it: the copy goes into the spare buffer, whose
@@ -1304,6 +1484,12 @@ bool isRedoKey(const QKeyEvent *event)
 
 bool EditorView::event(QEvent *event)
 {
+    if (event->type() == QEvent::DeferredDelete && inPieces_ && !finishing_) {
+        // Closed by what ran between the pieces of an edit: the view goes once the
+        // edit is whole and the calls that made it have returned, not under them.
+        goesAfterTheEdit_ = true;
+        return true;
+    }
     if (opening_ &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         // While a long note is being put in, a key that edits or reaches past the

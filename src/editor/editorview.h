@@ -117,6 +117,27 @@ public:
     static constexpr qsizetype wholeTextEditLength = 256 * 1024;
     // How long a text such an edit leaves may be to be built at once.
     static constexpr qsizetype wholeTextBuildLength = 64 * 1024;
+    // A long edit made in place (a paste of a long text, the removal of a long part
+    // of the text) holds the window while the document takes it in, a block per
+    // line: a megabyte of lines holds it a tenth of a second or more. With this on,
+    // such an edit goes in a piece at a time; between pieces the window draws and
+    // its timers run while the user's input waits, as for a long write. The call
+    // returns with the edit made. Whoever reads the text or edits it meanwhile (a
+    // timer, a save) has the rest put in first.
+    void setLongEditsInPieces(bool enabled) { editsInPieces_ = enabled; }
+    // From how many characters removed or put in an edit goes in pieces.
+    static constexpr qsizetype longEditLength = 64 * 1024;
+    // How much a piece removes or puts in: a few milliseconds' work each (removing
+    // costs less than putting in, a block per line either way).
+    static constexpr qsizetype removedPerPiece = 256 * 1024;
+    static constexpr qsizetype putInPerPiece = 32 * 1024;
+    // Test seams: how long the pieces run before the events do (0: after each
+    // piece), and a call made at each of those turns, before the events run.
+    void setPieceTurnForTesting(int milliseconds) { pieceTurnMs_ = milliseconds; }
+    void setBetweenPiecesForTesting(std::function<void()> hook)
+    {
+        betweenPieces_ = std::move(hook);
+    }
     qsizetype backgroundOpeningLength() const { return backgroundOpeningLength_; }
     void setBackgroundOpeningLengthForTesting(qsizetype length)
     {
@@ -295,6 +316,7 @@ protected:
 private:
     struct Opening;
     struct BuiltText;
+    struct EditInPieces;
     LatestRequest formattedHtmlCopies_{this};
     // The text shown when no long text is being put in; setString() without
     // dropping a build.
@@ -314,6 +336,17 @@ private:
     bool swapWholeText(qsizetype location, qsizetype end, const QString &replacement);
     // The document kept for an Undo or a Redo goes (another text is shown).
     void releaseKeptText();
+    // A long edit in pieces (see setLongEditsInPieces()); false when it is none.
+    bool editInPieces(qsizetype location, qsizetype end, const QString &replacement);
+    // One piece of the edit in pieces; false once the edit is whole.
+    bool putInNextPiece();
+    // The rest of an edit in pieces goes in now: whoever reads or edits the text
+    // between pieces finds it whole.
+    void finishEditInPieces() const;
+    // Buffers for the copy of the text once an edit in pieces makes it `size` long,
+    // written on the pool, and the wait for them before the copy outgrows its own.
+    QFuture<std::pair<QString, QString>> roomForTheEdit(qsizetype size);
+    void takeRoomForTheEdit(EditInPieces &edit, qsizetype needed);
     // An empty document set up as the one shown (margins, font, options, insets),
     // with a layout of its own that asks no view for its width yet.
     // `forBuilding`: a long text is to be built into it in the background.
@@ -397,6 +430,14 @@ private:
     };
     std::optional<KeptText> kept_;
     bool wholeTextSwaps_ = false;
+    // The edit being put in a piece at a time, if any.
+    std::shared_ptr<EditInPieces> inPieces_;
+    bool editsInPieces_ = false;
+    bool puttingInPiece_ = false;
+    bool finishing_ = false;
+    bool goesAfterTheEdit_ = false;
+    int pieceTurnMs_ = 10;
+    std::function<void()> betweenPieces_;
     std::vector<QMetaObject::Connection> documentFollowers_;
     // Shows a long text's layout first, never on screen (see openText()).
     QPlainTextEdit *layoutKeeper_ = nullptr;

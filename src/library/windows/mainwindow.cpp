@@ -397,6 +397,7 @@ void MainWindow::init()
     // An edit of most of a long note shows another document: the note's own windows
     // let go of the one they mirror and follow the new one, as after an opening.
     ui->theEditor->setWholeTextSwapsEnabled(true);
+    ui->theEditor->setLongEditsInPieces(true);
     connect(ui->theEditor, &EditorView::documentWillBeSwapped, this, [this] {
         if (noteWindows_)
             noteWindows_->suspendViews();
