@@ -406,10 +406,11 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     const bool wasEditing = editing_;
     editing_ = true;
     QTextDocument *former = document();
-    KeptText leaving{nullptr, highlighter_, QString(), paragraphFormat_};
+    KeptText leaving{nullptr, highlighter_, QString(), QString(), paragraphFormat_};
     QTextDocument *text = nullptr;
     SpellingHighlighter *highlighter = nullptr;
     QString lines;
+    QString spare;
     bool readsBack = true;
     bool formatChanged = false;
     bool wordsChanged = false;
@@ -419,6 +420,7 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
         formatChanged = kept_->paragraph != paragraphFormat_;
         wordsChanged = kept_->wordsChanged;
         lines = std::move(kept_->text);
+        spare = std::move(kept_->spare);
         kept_.reset();
         takeSettingsOf(text, former);
     } else {
@@ -443,6 +445,10 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     // the swap itself.
     leaving.text = std::exchange(current, QString());
     cachedString_ = QString();
+    // Its second buffer goes with it: shown again, the text is shared with work on
+    // the pool before long (a save), and the first key after would otherwise copy
+    // it into fresh memory.
+    leaving.spare = std::exchange(spareString_, std::move(spare));
     if (leaving.document)
         kept_ = std::move(leaving);
     pairs_.clear();
@@ -452,7 +458,6 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     } else {
         cacheValid_ = false;
     }
-    spareString_ = QString();
     string();
     // A kept text has room for the next keys already. It is shared now with the Undo
     // step putting it back (which goes once it has run): reserving would copy it all.
@@ -501,7 +506,8 @@ QFuture<std::pair<QString, QString>> EditorView::roomForTheEdit(qsizetype size)
 
 void EditorView::takeRoomForTheEdit(EditInPieces &edit, qsizetype needed)
 {
-    if (!edit.room.isValid() || !cacheValid_ || cachedString_.capacity() >= needed)
+    if (!edit.room.isValid() || !cacheValid_ ||
+        (cachedString_.capacity() >= needed && cachedString_.isDetached()))
         return;
     const QPointer<EditorView> alive(this);
     while (!edit.room.isFinished()) {
@@ -537,7 +543,12 @@ bool EditorView::editInPieces(qsizetype location, qsizetype end, const QString &
     edit->text = replacement;
     const qsizetype finalSize = document()->characterCount() - 1 - (end - location) +
                                 replacement.size();
-    if (cacheValid_ && cachedString_.capacity() < finalSize + 4096)
+    // Room is made ahead when the copy of the text outgrows its buffer, or when it
+    // is shared with work on the pool and no spare can take it (see ownCachedString()).
+    if (cacheValid_ && (cachedString_.capacity() < finalSize + 4096 ||
+                        (!cachedString_.isDetached() &&
+                         !(spareString_.isDetached() &&
+                           spareString_.capacity() >= finalSize + 4096))))
         edit->room = roomForTheEdit(finalSize);
     inPieces_ = edit;
     const bool wasEditing = editing_;
@@ -580,6 +591,10 @@ bool EditorView::putInNextPiece()
     const int from = edit->at.position();
     const int to = edit->removedTo.position();
     if (to > from) {
+        if (!finishing_)
+            takeRoomForTheEdit(*edit, cachedString_.size());
+        if (inPieces_ != edit || edit->at.document() != document())
+            return false;
         const QScopedValueRollback inPiece(puttingInPiece_, true);
         int cut = std::max(from, to - int(removedPerPiece));
         // Never between the two halves of a character.

@@ -425,6 +425,7 @@ private:
         QPointer<QTextDocument> document;
         SpellingHighlighter *highlighter = nullptr;
         QString text;
+        QString spare; // the text's second buffer (see spareString_)
         QTextBlockFormat paragraph; // the format its blocks have
         bool wordsChanged = false;  // the user's words changed since its spelling marks
     };
