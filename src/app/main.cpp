@@ -15,6 +15,7 @@
 
 int main(int argc, char *argv[])
 {
+    MemoryAllocator::useHugePages(argv);
     MemoryAllocator::keepLargeBlocksAtHand();
     // The preview's web view shares its GL contexts with the widgets, and serves its
     // page through a scheme of our own; both must be said before the application

@@ -10,6 +10,15 @@ namespace MemoryAllocator {
 // machine costs more than the conversion itself. Call first thing in main().
 void keepLargeBlocksAtHand();
 
+// Gives the allocator's large blocks and heap huge pages where the system gives them
+// on request: a long note's buffers (the document's own text and pieces, which grow
+// and are copied whole) then fault in 2 MiB at a time rather than 4 KiB, which on a
+// virtual machine holds the window a tenth of a second for 30 MB. glibc reads this
+// once, as a process starts: the first call starts the program again with it, the
+// same process with the same arguments, and the environment its own children get is
+// put back as it was. Call first thing in main(), before anything else runs.
+void useHugePages(char *argv[]);
+
 // Hands the freed memory the heap keeps at hand back to the system, away from the
 // calling thread, once a long note's text and document are gone: kept, every note
 // switched to would leave the process the larger by its size. Calls made while one
