@@ -4,12 +4,9 @@
 // must come out exactly as from the edit made at once, and whatever runs between
 // two pieces (a timer, a save) must find the edit whole.
 
-#include "editor/documenttext.h"
-#include "editor/editordefaults.h"
 #include "editor/editorview.h"
 #include "editor/lineendings.h"
-#include "platform/userdefaults.h"
-
+#include "longtexteditfixture.h"
 #include "support/testsupport.h"
 
 #include <QPointer>
@@ -46,25 +43,9 @@ QString textPastedInPieces()
     return text;
 }
 
-struct LongEditStep
-{
-    const char *name;
-    std::function<void(EditorView &)> act;
-};
-
-class EditorViewLongEditsTest : public ::testing::Test
+class EditorViewLongEditsTest : public LongTextEditFixture
 {
 protected:
-    void SetUp() override
-    {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
-    }
-    void TearDown() override
-    {
-        TestSupport::finishBackgroundWork();
-        UserDefaults::resetStandardForTesting();
-    }
     // `inPieces`: the window's events run after every piece.
     static std::unique_ptr<EditorView> makeView(bool inPieces)
     {
@@ -76,12 +57,6 @@ protected:
         view->setPieceTurnForTesting(0);
         view->setNoteText(noteForLongEdits());
         return view;
-    }
-    static bool documentHoldsString(EditorView &view)
-    {
-        const QString blocks =
-            DocumentText::textOfRange(view.document(), 0, view.document()->characterCount() - 1);
-        return blocks == QString(view.string()).replace(QChar(QChar::ParagraphSeparator), u'\n');
     }
 };
 
@@ -112,13 +87,13 @@ void pasteAt(EditorView &view, qsizetype at, const QString &text)
 // document), the same note for a save, the same selection and the same history.
 TEST_F(EditorViewLongEditsTest, PiecesGiveWhatTheEditAtOnceGives)
 {
-    const LongEditStep pasteAtStart{"paste at the start", [](EditorView &v) { pasteAt(v, 0, textPastedInPieces()); }};
-    const LongEditStep pasteInMiddle{"paste in the middle", [](EditorView &v) {
+    const Step pasteAtStart{"paste at the start", [](EditorView &v) { pasteAt(v, 0, textPastedInPieces()); }};
+    const Step pasteInMiddle{"paste in the middle", [](EditorView &v) {
                                  pasteAt(v, v.string().size() / 2 + 3, textPastedInPieces());
                              }};
-    const LongEditStep pasteAtEnd{"paste at the end",
+    const Step pasteAtEnd{"paste at the end",
                           [](EditorView &v) { pasteAt(v, v.string().size(), textPastedInPieces()); }};
-    const LongEditStep replaceLongPart{"a long part replaced by a long text with CR LF", [](EditorView &v) {
+    const Step replaceLongPart{"a long part replaced by a long text with CR LF", [](EditorView &v) {
                                    v.performUserEdit({1000, EditorView::longEditLength + 77},
                                                      textPastedInPieces().replace(QStringLiteral("\n"), QStringLiteral("\r\n")) +
                                                          QStringLiteral("\u2029end"),
@@ -126,16 +101,16 @@ TEST_F(EditorViewLongEditsTest, PiecesGiveWhatTheEditAtOnceGives)
                                }};
     // Long enough to be removed in more than one piece, the first of which would
     // end between the two halves of a character.
-    const LongEditStep removeLongPart{"a long part removed", [](EditorView &v) {
+    const Step removeLongPart{"a long part removed", [](EditorView &v) {
                                   const qsizetype low =
                                       v.string().indexOf(QStringLiteral("\U0001F600"), 1000) + 1;
                                   v.setSelectedRange({5, low + EditorView::removedPerPiece - 5});
                                   QTest::keyClick(&v, Qt::Key_Delete);
                               }};
-    const LongEditStep undo{"undo", [](EditorView &v) { v.undo(); }};
-    const LongEditStep redo{"redo", [](EditorView &v) { v.redo(); }};
-    const LongEditStep type{"type", [](EditorView &v) { QTest::keyClicks(&v, "typed"); }};
-    const QList<QList<LongEditStep>> sequences = {
+    const Step undo{"undo", [](EditorView &v) { v.undo(); }};
+    const Step redo{"redo", [](EditorView &v) { v.redo(); }};
+    const Step type{"type", [](EditorView &v) { QTest::keyClicks(&v, "typed"); }};
+    const QList<QList<Step>> sequences = {
         {pasteAtStart, type, undo, undo, redo, redo},
         {pasteInMiddle, undo, redo, type, undo, undo},
         {pasteAtEnd, pasteAtEnd, undo, undo, redo},
@@ -148,7 +123,7 @@ TEST_F(EditorViewLongEditsTest, PiecesGiveWhatTheEditAtOnceGives)
         auto inPieces = makeView(true);
         int turns = 0;
         inPieces->setBetweenPiecesForTesting([&turns] { ++turns; });
-        for (const LongEditStep &step : sequences.at(s)) {
+        for (const Step &step : sequences.at(s)) {
             SCOPED_TRACE(step.name);
             step.act(*atOnce);
             step.act(*inPieces);

@@ -3,11 +3,9 @@
 // sees, what a save writes and what Undo brings back must be exactly what the edit
 // made in place gives.
 
-#include "editor/documenttext.h"
-#include "editor/editordefaults.h"
 #include "editor/editorview.h"
 #include "editor/markerlinenumberview.h"
-#include "platform/userdefaults.h"
+#include "longtexteditfixture.h"
 
 #include "support/testsupport.h"
 
@@ -41,30 +39,14 @@ QString longNote()
     return text + QStringLiteral("after\u2029para\u2028graph end");
 }
 
-struct Step
-{
-    const char *name;
-    std::function<void(EditorView &)> act;
-};
-
 void pressDelete(EditorView &view)
 {
     QTest::keyClick(&view, Qt::Key_Delete);
 }
 
-class EditorViewWholeTextTest : public ::testing::Test
+class EditorViewWholeTextTest : public LongTextEditFixture
 {
 protected:
-    void SetUp() override
-    {
-        UserDefaults::resetStandardForTesting();
-        EditorDefaults::registerStandardEditorDefaults();
-    }
-    void TearDown() override
-    {
-        TestSupport::finishBackgroundWork();
-        UserDefaults::resetStandardForTesting();
-    }
     static std::unique_ptr<NoticedView> makeView(bool swaps)
     {
         auto view = std::make_unique<NoticedView>();
@@ -74,14 +56,6 @@ protected:
         view->setWholeTextSwapsEnabled(swaps);
         view->setNoteText(longNote());
         return view;
-    }
-    // Whether the document shown holds what the view's copy of it says, read from
-    // its blocks (every block break as a line feed).
-    static bool documentHoldsString(EditorView &view)
-    {
-        const QString blocks =
-            DocumentText::textOfRange(view.document(), 0, view.document()->characterCount() - 1);
-        return blocks == QString(view.string()).replace(QChar(QChar::ParagraphSeparator), u'\n');
     }
 };
 
