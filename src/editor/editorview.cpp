@@ -474,6 +474,50 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     return true;
 }
 
+namespace {
+// While the events run between the pieces of an edit, a deletion asked for (a
+// window closed by what ran meanwhile) of the view or of a window it is in waits
+// until the edit is whole and the calls that made it have returned: made at once,
+// it would pull the view from under them.
+class DeletionsHeld : public QObject
+{
+public:
+    explicit DeletionsHeld(QObject *view) : view_(view)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~DeletionsHeld() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        // Qt takes no second deleteLater() for one already asked for: each deletion
+        // is posted as a call of its own.
+        for (const QPointer<QObject> &object : std::as_const(held_)) {
+            if (object)
+                QMetaObject::invokeMethod(
+                    object.data(), [object] { delete object.data(); }, Qt::QueuedConnection);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::DeferredDelete)
+            return false;
+        for (QObject *around = view_; around; around = around->parent()) {
+            if (around == watched) {
+                held_.append(watched);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QObject *view_;
+    QList<QPointer<QObject>> held_;
+};
+} // namespace
+
 struct EditorView::EditInPieces
 {
     QTextCursor at;         // where the rest goes in (it follows what goes in)
@@ -546,14 +590,13 @@ bool EditorView::editInPieces(qsizetype location, qsizetype end, const QString &
     // Room is made ahead when the copy of the text outgrows its buffer, or when it
     // is shared with work on the pool and no spare can take it (see ownCachedString()).
     if (cacheValid_ && (cachedString_.capacity() < finalSize + 4096 ||
-                        (!cachedString_.isDetached() &&
-                         !(spareString_.isDetached() &&
-                           spareString_.capacity() >= finalSize + 4096))))
+                        (!cachedString_.isDetached() && !spareHolds(finalSize))))
         edit->room = roomForTheEdit(finalSize);
     inPieces_ = edit;
     const bool wasEditing = editing_;
     editing_ = true;
     const QPointer<EditorView> alive(this);
+    const DeletionsHeld deletionsHeld(this);
     QElapsedTimer turn;
     turn.start();
     // Input waits until the edit is whole (as for a long write): a key, a click or
@@ -576,10 +619,6 @@ bool EditorView::editInPieces(qsizetype location, qsizetype end, const QString &
     if (edit->at.document() == document())
         setTextCursor(QTextCursor(edit->at));
     editing_ = wasEditing;
-    // (Qt takes a second deleteLater() for one already asked for: the deletion is
-    // posted as a call of its own.)
-    if (std::exchange(goesAfterTheEdit_, false))
-        QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
     return true;
 }
 
@@ -1303,18 +1342,22 @@ void EditorView::keepRoomForTyping()
         cachedString_.reserve(roomForTyping(cachedString_.size()));
 }
 
+bool EditorView::spareHolds(qsizetype size) const
+{
+    return spareString_.isDetached() && spareString_.capacity() >= size + 4096;
+}
+
 void EditorView::ownCachedString()
 {
     if (cachedString_.isDetached())
         return;
-
     // Work on the pool holds the text as it was (a save, a page of the preview). A
     // copy into fresh memory costs a key of a long note a moment per megabyte, for
     // the pages the system gives it: the copy goes into the spare buffer, whose
     // pages are in memory already, and the text as it was becomes the spare, for
     // the next time, once the work lets go of it.
     const qsizetype room = roomForTyping(cachedString_.size());
-    if (spareString_.isDetached() && spareString_.capacity() >= cachedString_.size() + 4096) {
+    if (spareHolds(cachedString_.size())) {
         spareString_.resize(0);
         spareString_.append(cachedString_);
         std::swap(spareString_, cachedString_);
@@ -1499,12 +1542,6 @@ bool isRedoKey(const QKeyEvent *event)
 
 bool EditorView::event(QEvent *event)
 {
-    if (event->type() == QEvent::DeferredDelete && inPieces_ && !finishing_) {
-        // Closed by what ran between the pieces of an edit: the view goes once the
-        // edit is whole and the calls that made it have returned, not under them.
-        goesAfterTheEdit_ = true;
-        return true;
-    }
     if (opening_ &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         // While a long note is being put in, a key that edits or reaches past the

@@ -382,6 +382,8 @@ private:
     // The copy of the text is changed in place next: shared with work on the pool
     // (which keeps the text as it was), it is copied first.
     void ownCachedString();
+    // Whether the spare buffer is free and takes a text of `size` with room for typing.
+    bool spareHolds(qsizetype size) const;
     // The copy of the text's size with room for typing after it.
     static qsizetype roomForTyping(qsizetype size);
     // The copy of the text gets room to grow, so that the first keys typed do not
@@ -436,7 +438,6 @@ private:
     bool editsInPieces_ = false;
     bool puttingInPiece_ = false;
     bool finishing_ = false;
-    bool goesAfterTheEdit_ = false;
     int pieceTurnMs_ = 10;
     std::function<void()> betweenPieces_;
     std::vector<QMetaObject::Connection> documentFollowers_;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -185,22 +186,33 @@ TEST_F(EditorViewLongEditsTest, WhatRunsBetweenThePiecesFindsTheEditWhole)
     EXPECT_TRUE(documentHoldsString(*view));
 }
 
-// What runs between two pieces lets go of the view (deleteLater()): the view goes
-// once its edit is whole and the calls that made it have returned, not under them.
+// What runs between two pieces lets go of the view, or of the window it is in
+// (deleteLater()): the view goes once its edit is whole and the calls that made it
+// have returned, not under them.
 TEST_F(EditorViewLongEditsTest, AViewClosedBetweenThePiecesGoesAfterTheEdit)
 {
-    EditorView *view = makeView(true).release();
-    const QPointer<EditorView> alive(view);
-    const QString note = LineEndings::toLineFeeds(noteForLongEdits());
-    const QString pasted = textPastedInPieces();
-    int turns = 0;
-    view->setBetweenPiecesForTesting([&] {
-        if (++turns == 1)
-            QTimer::singleShot(0, view, [view] { view->deleteLater(); });
-    });
-    pasteAt(*view, 0, pasted);
-    ASSERT_FALSE(alive.isNull()) << "the view went in the middle of its edit";
-    EXPECT_GT(turns, 1);
-    EXPECT_TRUE(sameText(view->string(), pasted + note));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, TestSupport::patienceMs));
+    for (const bool inAWindow : {false, true}) {
+        SCOPED_TRACE(inAWindow ? "its window closed" : "the view let go of");
+        EditorView *view = makeView(true).release();
+        QObject *closed = view;
+        if (inAWindow) {
+            auto *window = new QWidget;
+            view->setParent(window);
+            window->show();
+            closed = window;
+        }
+        const QPointer<EditorView> alive(view);
+        const QString note = LineEndings::toLineFeeds(noteForLongEdits());
+        const QString pasted = textPastedInPieces();
+        int turns = 0;
+        view->setBetweenPiecesForTesting([&] {
+            if (++turns == 1)
+                QTimer::singleShot(0, closed, [closed] { closed->deleteLater(); });
+        });
+        pasteAt(*view, 0, pasted);
+        ASSERT_FALSE(alive.isNull()) << "the view went in the middle of its edit";
+        EXPECT_GT(turns, 1);
+        EXPECT_TRUE(sameText(view->string(), pasted + note));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, TestSupport::patienceMs));
+    }
 }
