@@ -11,7 +11,7 @@
 #include "library/notefile/diskchangecheck.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
-#include "library/windows/noteowner.h"
+#include "../tests/support/library/testnoteview.h"
 #include "library/windows/notewindow.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/filemanager.h"
@@ -491,11 +491,13 @@ BENCHMARK_CAPTURE(keysInNote, startLaidOut, true, 0)->Apply(bigNotes)->Iteration
 
 // Opens the benchmark's note in the window with the session serving it, as the main
 // window does; a note that opens read-only cannot be saved, so the run says so.
-bool openForEditing(benchmark::State &state, Window &window, NoteSession &session)
+bool openForEditing(benchmark::State &state, Window &window, NoteSession &session,
+                    TestNoteView &view)
 {
-    session.setTextSource([&] { return window.editor.noteText(); },
-                          [&] { return int(window.editor.selectedRange().location); });
-    session.setBackgroundTextSource([&] { return window.editor.noteTextParts(); });
+    view.attachTo(session);
+    view.setTextSource([&] { return window.editor.noteText(); },
+                       [&] { return int(window.editor.selectedRange().location); });
+    view.setBackgroundTextSource([&] { return window.editor.noteTextParts(); });
     showReadText(session, window.editor);
     openAndFinish(session, window.editor, noteOf(int(state.range(0))));
     if (!window.editor.isReadOnly())
@@ -510,7 +512,7 @@ struct EditedNote
 {
     bool open(benchmark::State &state)
     {
-        if (!openForEditing(state, window, session))
+        if (!openForEditing(state, window, session, view))
             return false;
         middle = window.editor.string().size() / 2;
         return true;
@@ -518,6 +520,7 @@ struct EditedNote
     void typeInTheMiddle() { window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true); }
 
     Window window;
+    TestNoteView view;
     NoteSession session{UserDefaults::standard()};
     qsizetype middle = 0;
 };
@@ -859,25 +862,6 @@ BENCHMARK(switchBigNotes)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 // A note in a window of its own (not shown in the main window): the window reads,
 // shows and writes it by itself.
-// The main window's text, as a note's own window that is a view of it reaches it.
-class TextOwner : public NoteOwner
-{
-public:
-    explicit TextOwner(QTextDocument &text) : text_(text) {}
-    QString shownTextFile() const override { return {}; }
-    QTextDocument *document() const override { return &text_; }
-    bool isEditable() const override { return true; }
-    void writeNow() override {}
-    void viewEdited() override {}
-    void handOver() override {}
-    void answer(int) override {}
-    void undo() override {}
-    void redo() override {}
-
-private:
-    QTextDocument &text_;
-};
-
 struct OwnWindow
 {
     explicit OwnWindow(int megabytes) : path(folderWithSlash() + noteOf(megabytes))
@@ -1031,51 +1015,20 @@ void ownWindowClose(benchmark::State &state)
 }
 BENCHMARK(ownWindowClose)->Apply(bigNotes)->Arg(64)->Iterations(3);
 
-// A note's own window that showed the main window's text owns the note's file
-// again when the main window leaves the note (the file holds what both showed):
-// the longest hold of the window's thread from the hand-over until the window
-// knows the file, in the worst round (`hold_ms`) and the median one.
-void ownWindowTakesTheFileBack(benchmark::State &state)
-{
-    OwnWindow own(int(state.range(0)));
-    Hold loading;
-    own.load(loading);
-    // The main window's text, laid out as the editor lays it out (on demand).
-    QTextDocument owner;
-    owner.setDocumentLayout(new QPlainTextDocumentLayout(&owner));
-    owner.setPlainText(own.window->textView()->toPlainText());
-    TextOwner shown(owner);
-    TurnWatch watch;
-    std::vector<double> holds;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!own.window->attach(shown))
-            state.SkipWithError("the window did not become a view of the text");
-        QApplication::processEvents();
-        state.ResumeTiming();
-        watch.start();
-        own.window->detach();
-        while (own.window->isCheckingDisk())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        holds.push_back(watch.stop());
-    }
-    reportHolds(state, holds);
-}
-BENCHMARK(ownWindowTakesTheFileBack)->Apply(bigNotes)->Iterations(4);
-
 // The window coming back to the front, its big note unchanged on disk: the main
 // window's session, or a note's own window, looks at the file (`hold_ms`: the
 // longest hold of the window's thread until the look is over, in the worst round).
 void comeBack(benchmark::State &state, bool ownWindow)
 {
     Window window;
+    TestNoteView view;
     NoteSession session(UserDefaults::standard());
     std::unique_ptr<OwnWindow> own;
     if (ownWindow) {
         own = std::make_unique<OwnWindow>(int(state.range(0)));
         Hold loading;
         own->load(loading);
-    } else if (!openForEditing(state, window, session)) {
+    } else if (!openForEditing(state, window, session, view)) {
         return;
     }
     TurnWatch watch;

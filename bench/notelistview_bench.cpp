@@ -14,6 +14,7 @@
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "library/notelist/contentsearch.h"
 #include "library/notelist/notebookfolderwatcher.h"
 #include "library/notelist/notelistdelegate.h"

@@ -2,6 +2,7 @@
 #include "library/notefile/diskchangecheck.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
+#include "../tests/support/library/testnoteview.h"
 #include "platform/userdefaults.h"
 
 #include <QCoreApplication>
@@ -62,11 +63,13 @@ void BM_SessionSave(benchmark::State &state)
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    TestNoteView view;
     NoteSession session(defaults);
     const QString a = textOf(state.range(0));
     const QString b = QStringLiteral("x") + a.mid(1);
     QString text = a;
-    session.setTextSource([&] { return text; }, [] { return 0; });
+    view.attachTo(session);
+    view.setTextSource([&] { return text; }, [] { return 0; });
     session.beginNewNote(folder, QStringLiteral("Note"));
     session.textHasChangedAndShouldBeSaved();
     session.saveEditedString();
@@ -93,15 +96,17 @@ void BM_SessionSaveAfterPause(benchmark::State &state)
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    TestNoteView view;
     NoteSession session(defaults);
     const QString a = textOf(state.range(0));
     const QString b = QStringLiteral("x") + a.mid(1);
     QString text = a;
     const LineEndings::Style style =
         state.range(1) != 0 ? LineEndings::Style::CRLF : LineEndings::Style::LF;
-    session.setTextSource([&] { return LineEndings::fromLineFeeds(text, style); },
+    view.attachTo(session);
+    view.setTextSource([&] { return LineEndings::fromLineFeeds(text, style); },
                           [] { return 0; });
-    session.setBackgroundTextSource([&] { return LineEndings::Text{text, style}; });
+    view.setBackgroundTextSource([&] { return LineEndings::Text{text, style}; });
     session.beginNewNote(folder, QStringLiteral("Note"));
     session.textHasChangedAndShouldBeSaved();
     session.saveEditedString();

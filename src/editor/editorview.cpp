@@ -1,5 +1,7 @@
 #include "editor/editorview.h"
 
+#include "editor/heldkeys.h"
+
 #include "editor/backgrounddocument.h"
 #include "editor/criticmarkuppopover.h"
 #include "editor/documentrelease.h"
@@ -782,37 +784,6 @@ qsizetype firstScreenfulEnd(const QString &text)
     return text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
 }
 
-// Keys that change the text: typed while a long note is still being put in, they
-// wait for it.
-bool keyEdits(const QKeyEvent *event)
-{
-    static const QKeySequence::StandardKey edits[] = {QKeySequence::Paste,
-                                                      QKeySequence::Cut,
-                                                      QKeySequence::Undo,
-                                                      QKeySequence::Redo,
-                                                      QKeySequence::DeleteStartOfWord,
-                                                      QKeySequence::DeleteEndOfWord,
-                                                      QKeySequence::DeleteEndOfLine};
-    for (const QKeySequence::StandardKey edit : edits) {
-        if (event->matches(edit))
-            return true;
-    }
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        return true;
-    default:
-        break;
-    }
-    return !event->text().isEmpty() &&
-           !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
-           event->text().at(0).isPrint();
-}
-
 // Keys that reach past the first screenful: the end of the text, or all of it, is
 // not there yet.
 bool keyReachesTheWholeText(const QKeyEvent *event)
@@ -1550,7 +1521,7 @@ bool EditorView::event(QEvent *event)
         // screenful.
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool waits =
-            !opening_->typed.empty() || keyEdits(key) || keyReachesTheWholeText(key);
+            !opening_->typed.empty() || HeldKeys::editsText(key) || keyReachesTheWholeText(key);
         if (waits && event->type() == QEvent::ShortcutOverride) {
             event->accept(); // the key comes here, not to a menu's shortcut
             return true;

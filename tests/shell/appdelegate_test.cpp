@@ -8,6 +8,7 @@
 #include "library/notebooks/notebooklistchanges.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "library/windows/mainwindow.h"
 #include "platform/filemanager.h"
 #include "platform/userdefaults.h"

@@ -77,6 +77,12 @@ void DiskChangeCheck::rememberAbsent(const QString &path)
     path_ = path;
 }
 
+void DiskChangeCheck::moved(const QString &path)
+{
+    path_ = path;
+    checked_.reset();
+}
+
 DiskChangeCheck::Change DiskChangeCheck::check()
 {
     checked_.reset();

@@ -31,6 +31,9 @@ public:
     bool remember(const QString &path, const QByteArray &bytes, const std::function<bool()> &stop);
     // There is no file at `path` now (a note not saved yet).
     void rememberAbsent(const QString &path);
+    // The file remembered was renamed or moved to `path` by this program: what is
+    // known of it holds there.
+    void moved(const QString &path);
 
     bool knows() const { return known_; }
     QString path() const { return path_; }

@@ -7,7 +7,7 @@
 #include "library/notelist/notesearch.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notefileoperations.h"
-#include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "platform/delayedperform.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -41,7 +41,7 @@ bool canBeTitle(const QString &title)
 
 } // namespace
 
-NameFieldController::NameFieldController(UserDefaults &defaults, NoteSession &session,
+NameFieldController::NameFieldController(UserDefaults &defaults, ShownNote &session,
                                          NoteListModel &list, const Widgets &widgets, Hooks hooks,
                                          QObject *parent)
     : QObject(parent), defaults_(defaults), session_(session), list_(list), widgets_(widgets),

@@ -11,7 +11,7 @@
 class ContentSearch;
 class NoteEditor;
 class NoteListModel;
-class NoteSession;
+class ShownNote;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -73,7 +73,7 @@ public:
         std::function<void(bool editable)> showEmptyEditor;
     };
 
-    NameFieldController(UserDefaults &defaults, NoteSession &session, NoteListModel &list,
+    NameFieldController(UserDefaults &defaults, ShownNote &session, NoteListModel &list,
                         const Widgets &widgets, Hooks hooks, QObject *parent = nullptr);
     ~NameFieldController() override;
 
@@ -153,7 +153,7 @@ private:
     QString extension() const;
 
     UserDefaults &defaults_;
-    NoteSession &session_;
+    ShownNote &session_;
     NoteListModel &list_;
     Widgets widgets_;
     Hooks hooks_;

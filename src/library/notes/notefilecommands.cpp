@@ -7,7 +7,8 @@
 #include "library/notefile/notelisting.h"
 #include "library/notefile/colorlabel.h"
 #include "library/notefile/notefile.h"
-#include "library/notes/notesession.h"
+#include "library/notes/opennotes.h"
+#include "library/notes/shownnote.h"
 #include "library/notes/renamenotedialog.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
@@ -38,6 +39,16 @@ void failed(const char *titleKey, const QString &detail)
 }
 
 } // namespace
+
+bool NoteFileCommands::writeOwner(const QString &folder, const QString &fileName,
+                                  std::shared_ptr<NoteSession> *owner) const
+{
+    // The note's one owner, wherever it is shown (the main window, its own window):
+    // what it holds is written before anything happens to the files, and it follows
+    // what happens to them.
+    *owner = OpenNotes::shared().ownerOf(folder + fileName);
+    return !*owner || (*owner)->flush();
+}
 
 NoteFileCommands::NoteFileCommands(NoteTarget &target, QComboBox *labelPopup, QObject *parent)
     : QObject(parent), target_(target), parts_(target.parts()), labelPopup_(labelPopup)
@@ -193,9 +204,9 @@ bool NoteFileCommands::renameNoteTo(const QString &fileName, const QString &newT
         return false;
     if (!target_.saveEdits())
         return false;
-    const bool loaded = target_.isLoaded(folder, fileName);
-    const QString notePath = QDir(folder).filePath(fileName);
-    Q_EMIT noteAboutToBeRenamed(notePath);
+    std::shared_ptr<NoteSession> owner;
+    if (!writeOwner(folder, fileName, &owner))
+        return false;
     const NoteFileOperations::Result result =
         NoteFileOperations::renameNote(folder, fileName, newTitle);
     if (!result.ok) {
@@ -205,9 +216,9 @@ bool NoteFileCommands::renameNoteTo(const QString &fileName, const QString &newT
         parts_.list->listNotebookSelecting(target_.selectedFileName());
         return false;
     }
-    Q_EMIT noteRenamed(notePath, QDir(folder).filePath(result.fileName));
-    if (loaded)
-        parts_.list->listNotebook();
+    // Every view of the note shows it under its new name, and writes it there.
+    if (owner)
+        owner->noteMoved(folder, result.fileName);
     parts_.list->showRemoved(folder, fileName);
     parts_.list->listNotebookSelecting(result.fileName);
     return true;
@@ -259,6 +270,9 @@ void NoteFileCommands::copyOrMove(bool move, std::optional<int> notebook)
         return;
     }
     const bool loaded = target_.isLoaded(note->folder, note->fileName);
+    std::shared_ptr<NoteSession> owner;
+    if (move && !writeOwner(note->folder, note->fileName, &owner))
+        return;
     bool sourceLeft = false;
     const NoteFileOperations::Result result =
         move ? NoteFileOperations::moveNote(note->folder, note->fileName, destination,
@@ -273,6 +287,10 @@ void NoteFileCommands::copyOrMove(bool move, std::optional<int> notebook)
     if (sourceLeft) {
         Log::message(QStringLiteral("ERROR: %1").arg(result.error));
         failed("MOVE_SOURCE_LEFT_TITLE", result.error);
+    } else if (move && owner) {
+        // Its views follow it into the other notebook (the note's own window goes on
+        // writing it there); the main window's list lets it go below.
+        owner->noteMoved(destination, result.fileName);
     }
     if (move && loaded && !sourceLeft)
         parts_.list->listNotebook();
@@ -303,6 +321,9 @@ bool NoteFileCommands::trash(const QString &folder, const QString &fileName)
     const QString select =
         nameToSelectAfterDeleting(files, int(files.indexOf(fileName)), parts_.list->selectedRow());
     const bool loaded = target_.isLoaded(folder, fileName);
+    std::shared_ptr<NoteSession> owner;
+    if (!writeOwner(folder, fileName, &owner))
+        return false;
     NoteFileOperations::Trashed trashed;
     const NoteFileOperations::Result result =
         NoteFileOperations::trashNote(folder, fileName, &trashed);
@@ -312,6 +333,10 @@ bool NoteFileCommands::trash(const QString &folder, const QString &fileName)
         parts_.list->listNotebookSelecting(target_.selectedFileName());
         return false;
     }
+    // Never written back: every view of it says where it went.
+    if (owner)
+        owner->noteTrashed(localized("NOTE_MOVED_TO_TRASH_MESSAGE")
+                               .arg(NoteListing::deletingPathExtension(fileName)));
     registerRestore(trashed);
     if (folder == parts_.notebooks->savePath() && (loaded || select.isEmpty()))
         parts_.list->listNotebook();
@@ -389,9 +414,10 @@ void NoteFileCommands::setNoteLabel(QObject *sender)
 void NoteFileCommands::labelNote(const NoteTarget::Note &note, int label)
 {
     const QString path = note.folder + note.fileName;
+    // Each save writes the label the note's owner holds: it must be the new one.
+    if (const std::shared_ptr<NoteSession> owner = OpenNotes::shared().ownerOf(path))
+        owner->setColorLabel(label);
     if (target_.isLoaded(note.folder, note.fileName)) {
-        // Each save writes the label the session holds: it must be the new one.
-        parts_.session->setColorLabel(label);
         if (labelPopup_) {
             const int index = labelPopup_->findData(label);
             labelPopup_->setCurrentIndex(index < 0 ? 0 : index);

@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class NoteSession;
 class QComboBox;
 class RenameNoteDialog;
 struct NotebookRecord;
@@ -82,12 +84,11 @@ public Q_SLOTS:
     // the note keeps its name.
     bool renameNoteTo(const QString &fileName, const QString &newTitle);
 
-Q_SIGNALS:
-    // The note `notePath` (its file or package) is about to be renamed; then it was.
-    void noteAboutToBeRenamed(const QString &notePath);
-    void noteRenamed(const QString &notePath, const QString &newNotePath);
-
 private:
+    // The owner of the note while a view shows it, its pending edit written first
+    // (false when that failed: the command does nothing).
+    bool writeOwner(const QString &folder, const QString &fileName,
+                    std::shared_ptr<NoteSession> *owner) const;
     void copyOrMove(bool move, std::optional<int> notebook);
     bool trash(const QString &folder, const QString &fileName);
     void restore(const NoteFileOperations::Trashed &trashed);

@@ -6,7 +6,7 @@
 #include "library/notelist/notelistmodel.h"
 #include "library/notes/lockprompt.h"
 #include "library/notefile/notefile.h"
-#include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/alerthelper.h"
@@ -37,7 +37,7 @@ void NoteListController::setBeforeListingForTesting(std::function<void()> hook)
 }
 
 NoteListController::NoteListController(UserDefaults &defaults, NotebookStore &notebooks,
-                                       NoteSession &session, QListView *view, QObject *parent)
+                                       ShownNote &session, QListView *view, QObject *parent)
     : QObject(parent), defaults_(defaults), notebooks_(notebooks), session_(session), view_(view),
       model_(new NoteListModel(this))
 {

@@ -8,7 +8,7 @@
 #include <functional>
 
 class NoteListModel;
-class NoteSession;
+class ShownNote;
 class NotebookStore;
 class QListView;
 class UserDefaults;
@@ -31,7 +31,7 @@ class NoteListController : public QObject
     Q_OBJECT
 
 public:
-    NoteListController(UserDefaults &defaults, NotebookStore &notebooks, NoteSession &session,
+    NoteListController(UserDefaults &defaults, NotebookStore &notebooks, ShownNote &session,
                        QListView *view, QObject *parent = nullptr);
 
     NoteListModel &model() const { return *model_; }
@@ -133,7 +133,7 @@ private:
 
     UserDefaults &defaults_;
     NotebookStore &notebooks_;
-    NoteSession &session_;
+    ShownNote &session_;
     QListView *view_;
     NoteListModel *model_;
     std::function<void()> noteLetGo_;

@@ -6,6 +6,7 @@
 #include "library/notefile/notelisting.h"
 #include "library/notefile/colorlabel.h"
 #include "library/notes/lockprompt.h"
+#include "library/notes/noteview.h"
 #include "library/notefile/notefile.h"
 #include "platform/backgroundwork.h"
 #include "platform/delayedperform.h"
@@ -121,7 +122,15 @@ struct NoteSession::Reading
 };
 
 NoteSession::NoteSession(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), defaults_(defaults), watcher_(new QFileSystemWatcher(this))
+    : QObject(parent), defaults_(defaults),
+      // An edit made in a following view is the note's as if made in the leading one
+      // (which may take no edits of its own meanwhile, as the main editor behind the
+      // full-screen mode).
+      views_([this] {
+          if (hasNote() && !gone_)
+              textHasChangedAndShouldBeSaved();
+      }),
+      watcher_(new QFileSystemWatcher(this))
 {
     const auto changed = [this] {
         DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
@@ -180,30 +189,128 @@ void NoteSession::setColorLabel(int label)
     label_ = label;
 }
 
-void NoteSession::setTextSource(std::function<QString()> text, std::function<int()> caret)
+NoteSession::Rules NoteSession::ownWindowRules()
 {
-    text_ = std::move(text);
-    caret_ = std::move(caret);
+    Rules rules;
+    rules.deletedNoteIsWrittenAnew = true;
+    rules.emptyTextIsWritten = true;
+    rules.asksAboutLockAndMarkup = false;
+    rules.declinedEncodingWaitsForLeaving = true;
+    return rules;
 }
 
-void NoteSession::setBackgroundTextSource(std::function<LineEndings::Text()> text)
+NoteSession::Loaded NoteSession::attachView(NoteView &view, ViewRole role)
 {
-    backgroundText_ = std::move(text);
+    views_.attach(view, role);
+    followViewRoles();
+    Loaded loaded;
+    loaded.title = title_;
+    loaded.label = label_;
+    if (reading_) {
+        loaded.reading = true;
+        return loaded;
+    }
+    loaded.editable = writable_ && !gone_;
+    loaded.text = views_.currentNoteText();
+    loaded.caret = qBound(0, caret(), int(loaded.text.size()));
+    views_.textGiven(view);
+    return loaded;
 }
 
-void NoteSession::setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit)
+void NoteSession::detachView(NoteView &view)
 {
-    takeUnannouncedEdit_ = std::move(takeUnannouncedEdit);
+    if (!views_.contains(view))
+        return;
+    // What the view typed a moment ago is the note's, whoever writes it.
+    if (view.takeUnannouncedEdit() && hasNote() && !gone_) {
+        hasEdits_ = true;
+        ++editSerial_;
+        DelayedPerform::rearmWithin(this, saveKey, saveDelayMs, longestSaveWaitMs,
+                                    [this] { saveAfterPause(); });
+    }
+    if (views_.leader() == &view)
+        caret_ = view.caret();
+    views_.detach(view);
+    followViewRoles();
 }
 
-void NoteSession::setWaitingInputSource(std::function<void()> bringInWaitingInput)
+void NoteSession::followViewRoles()
 {
-    bringInWaitingInput_ = std::move(bringInWaitingInput);
+    if (views_.isEmpty())
+        return;
+    rules_ = views_.hasViewOfRole(ViewRole::NotebookList) ? listRules() : ownWindowRules();
 }
 
-void NoteSession::setBeforeReading(std::function<void(const QString &)> beforeReading)
+void NoteSession::gatherViewsEdits()
 {
-    beforeReading_ = std::move(beforeReading);
+    if (takeUnannouncedEdits() && hasNote() && !gone_)
+        textHasChangedAndShouldBeSaved();
+}
+
+void NoteSession::undoEdit()
+{
+    if (NoteView *leader = views_.leader())
+        leader->undoEdit();
+}
+
+void NoteSession::redoEdit()
+{
+    if (NoteView *leader = views_.leader())
+        leader->redoEdit();
+}
+
+bool NoteSession::takeUnannouncedEdits()
+{
+    bool typed = false;
+    views_.forEach([&typed](NoteView &view) { typed = view.takeUnannouncedEdit() || typed; });
+    return typed;
+}
+
+void NoteSession::bringInWaitingInput()
+{
+    views_.forEach([](NoteView &view) { view.bringInWaitingInput(); });
+}
+
+int NoteSession::caret() const
+{
+    if (NoteView *leader = views_.leader())
+        return leader->caret();
+    return caret_;
+}
+
+void NoteSession::tellTextFromDisk(const QString &text)
+{
+    views_.replaceText(text);
+    Q_EMIT textReplacedFromDisk(text);
+}
+
+void NoteSession::noteMoved(const QString &folderWithSlash, const QString &fileName)
+{
+    writes_.settle();
+    folder_ = folderWithSlash;
+    extension_ = NoteListing::pathExtension(fileName);
+    title_ = NoteListing::deletingPathExtension(fileName);
+    lockFileLastPathChecked_ = textFilePath();
+    // What was known of the file holds for it under its new name: the same file.
+    disk_.moved(textFilePath());
+    watch();
+    views_.forEach([](NoteView &view) { view.noteMoved(); });
+}
+
+void NoteSession::noteTrashed(const QString &where)
+{
+    writes_.settle();
+    dropReading();
+    diskCheck_.cancel();
+    DelayedPerform::cancel(this, saveKey);
+    DelayedPerform::cancel(this, diskCheckKey);
+    hasEdits_ = false;
+    writable_ = false;
+    gone_ = true;
+    if (std::exchange(question_, Question::None) != Question::None)
+        Q_EMIT questionSettled();
+    watch();
+    views_.forEach([&where](NoteView &view) { view.noteGone(where); });
 }
 
 void NoteSession::watch()
@@ -276,7 +383,7 @@ void NoteSession::checkDisk()
         // Nothing of the user's is lost by showing the file as it is now.
         QString reloaded;
         if (change == DiskChangeCheck::Change::Modified && reloadFromDisk(&reloaded, true))
-            Q_EMIT textReplacedFromDisk(reloaded);
+            tellTextFromDisk(reloaded);
         return;
     }
     if (settledByRules(change))
@@ -319,6 +426,7 @@ void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
     DelayedPerform::cancel(this, saveKey);
     asked_ = question;
     Q_EMIT questionRaised(question);
+    views_.forEach([&question](NoteView &view) { view.questionRaised(question); });
 }
 
 void NoteSession::answerQuestion(int index)
@@ -328,10 +436,11 @@ void NoteSession::answerQuestion(int index)
     if (asked == Question::None)
         return;
     Q_EMIT questionSettled();
+    views_.forEach([](NoteView &view) { view.questionSettled(); });
     if (!hasNote())
         return;
     // What was typed while the question was open is part of the edit.
-    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
+    if (takeUnannouncedEdits())
         hasEdits_ = true;
     if (asked == Question::Deleted) {
         if (index == 0) {
@@ -346,7 +455,7 @@ void NoteSession::answerQuestion(int index)
     if (index == 1) {
         QString reloaded;
         if (reloadFromDisk(&reloaded))
-            Q_EMIT textReplacedFromDisk(reloaded);
+            tellTextFromDisk(reloaded);
         return;
     }
     writeOverOtherVersion(index == 2);
@@ -361,6 +470,8 @@ void NoteSession::letGo()
     title_.clear();
     disk_.forget();
     watch();
+    gone_ = true;
+    views_.forEach([](NoteView &view) { view.noteGone(QString()); });
     Q_EMIT noteLetGo(name);
 }
 
@@ -449,12 +560,30 @@ NoteSession::Loaded NoteSession::open(const QString &folderWithSlash, const QStr
 NoteSession::Loaded NoteSession::start(const QString &folderWithSlash, const QString &fileName,
                                        bool inBackground)
 {
+    const Loaded loaded = startReading(folderWithSlash, fileName, inBackground);
+    if (!loaded.refused && !loaded.reading)
+        takeText(loaded);
+    return loaded;
+}
+
+void NoteSession::takeText(const Loaded &loaded)
+{
+    // What the views are given now is the note's text.
+    views_.setText(loaded.text);
+    caret_ = loaded.caret;
+    views_.textGivenToWaiting();
+}
+
+NoteSession::Loaded NoteSession::startReading(const QString &folderWithSlash,
+                                              const QString &fileName, bool inBackground)
+{
     Loaded loaded;
     if (!flush()) {
         loaded.refused = true;
         return loaded;
     }
     dropReading();
+    gone_ = false;
     diskCheck_.cancel(); // a look at the file being left
     folder_ = folderWithSlash;
     extension_ = NoteListing::pathExtension(fileName);
@@ -475,8 +604,6 @@ NoteSession::Loaded NoteSession::start(const QString &folderWithSlash, const QSt
         warnAboutMixedMarkups(path);
     const QString textFile = textFilePath();
     watch();
-    if (beforeReading_)
-        beforeReading_(textFile);
     if (NoteFile::isBrokenLink(path) || NoteFile::isBrokenLink(textFile)) {
         // Typing would make a file (and folders) wherever the link points.
         writable_ = loaded.editable = false;
@@ -624,6 +751,8 @@ void NoteSession::finishRead(quint64 serial, const std::shared_ptr<Read> &read)
     if (std::exchange(checkAfterRead_, false) && writable_)
         DelayedPerform::rearm(this, diskCheckKey, diskCheckDelayMs,
                               [this] { checkDiskInBackground(); });
+    takeText(loaded);
+    views_.forEach([&loaded](NoteView &view) { view.noteRead(loaded); });
     Q_EMIT noteRead(loaded);
 }
 
@@ -679,9 +808,12 @@ bool NoteSession::beginNewNote(const QString &folderWithSlash, const QString &ti
     writable_ = true;
     encodingDeclined_ = false;
     label_ = 0;
+    gone_ = false;
     diskText_.clear();
     disk_.rememberAbsent(textFilePath());
     watch();
+    Loaded empty;
+    takeText(empty);
     return true;
 }
 
@@ -695,13 +827,33 @@ bool NoteSession::close()
     hasEdits_ = false;
     changeWaiting_ = false;
     encodingDeclined_ = false;
+    gone_ = false;
     disk_.forget();
+    views_.forgetText();
     watch();
     return true;
 }
 
+void NoteSession::retire()
+{
+    // Every view wrote what it held before it went (a window closing, the main
+    // window showing another note); a write still running is waited for, and the
+    // file is never left half replaced.
+    writes_.settle();
+    dropReading();
+    diskCheck_.cancel();
+    DelayedPerform::cancel(this, saveKey);
+    DelayedPerform::cancel(this, diskCheckKey);
+    title_.clear();
+    hasEdits_ = false;
+    disk_.forget();
+    watch();
+}
+
 void NoteSession::textHasChangedAndShouldBeSaved()
 {
+    if (gone_)
+        return;
     hasEdits_ = true;
     ++editSerial_;
     DelayedPerform::rearmWithin(this, saveKey, saveDelayMs, longestSaveWaitMs,
@@ -710,6 +862,8 @@ void NoteSession::textHasChangedAndShouldBeSaved()
 
 void NoteSession::editHandedOver()
 {
+    if (gone_)
+        return;
     hasEdits_ = true;
     ++editSerial_;
     if (!DelayedPerform::isPending(this, saveKey) && !writes_.isRunning())
@@ -730,7 +884,7 @@ void NoteSession::startSave(bool afterPause)
         writeAgain_ = true;
         return;
     }
-    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote()) {
+    if (takeUnannouncedEdits() && hasNote()) {
         hasEdits_ = true;
         ++editSerial_;
     }
@@ -747,7 +901,7 @@ void NoteSession::startSave(bool afterPause)
 bool NoteSession::canWriteInBackground() const
 {
     const bool package = NoteFile::isPackageExtension(extension_);
-    return !writes_.isRunning() && hasNote() && text_ && writable_ &&
+    return !writes_.isRunning() && hasNote() && views_.hasText() && writable_ && !gone_ &&
            question_ == Question::None && !(package && !QFileInfo::exists(notePath()));
 }
 
@@ -755,12 +909,7 @@ bool NoteSession::canWriteInBackground() const
 // back in the background, which for a big note is the longer part).
 LineEndings::Text NoteSession::textParts() const
 {
-    LineEndings::Text parts;
-    if (backgroundText_)
-        parts = backgroundText_();
-    else
-        parts.lineFeeds = text_();
-    return parts;
+    return views_.currentText();
 }
 
 void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
@@ -771,7 +920,7 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
     write->overOtherVersion = over.write;
     write->copyOtherVersionTo = over.copyTo;
     write->announceCopy = std::exchange(copiedBeside_, false);
-    write->caret = caret_ ? caret_() : 0;
+    write->caret = caret();
     write->folder = folder_;
     write->notePath = notePath();
     write->textFile = textFilePath();
@@ -1011,10 +1160,9 @@ bool NoteSession::writeOverOtherVersion(bool keepTheirs)
 bool NoteSession::flush(bool mayAsk)
 {
     writes_.settleWhileDrawing();
-    if (bringInWaitingInput_)
-        bringInWaitingInput_();
+    bringInWaitingInput();
     // What the editor changed a moment ago counts, announced or not.
-    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
+    if (takeUnannouncedEdits() && hasNote())
         hasEdits_ = true;
     if (!hasEdits_) {
         DelayedPerform::cancel(this, saveKey);
@@ -1042,7 +1190,7 @@ bool NoteSession::saveEditedString(bool mayAsk)
     // left to the write below, which can ask and tell the user. An edit handed
     // over meanwhile (a timer of another view) is written by another round.
     for (int round = 0; round < 3; ++round) {
-        if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote()) {
+        if (takeUnannouncedEdits() && hasNote()) {
             hasEdits_ = true;
             ++editSerial_;
         }
@@ -1152,7 +1300,7 @@ void NoteSession::editConflictsWithDisk()
     QString reloaded;
     switch (resolveChange(DiskChangeCheck::Change::Modified, &reloaded)) {
     case Outcome::Reloaded:
-        Q_EMIT textReplacedFromDisk(reloaded);
+        tellTextFromDisk(reloaded);
         break;
     case Outcome::Write:
         writeOverOtherVersion(false);
@@ -1197,12 +1345,12 @@ bool NoteSession::save(bool mayAsk)
     writes_.settle();
     // What another view holds back (the full-screen mode hands its text over only
     // after a pause of its own) is part of what the pause of a second writes.
-    if (takeUnannouncedEdit_ && takeUnannouncedEdit_() && hasNote())
+    if (takeUnannouncedEdits() && hasNote())
         hasEdits_ = true;
     DelayedPerform::cancel(this, saveKey);
     if (!hasEdits_)
         return true;
-    if (!hasNote() || !text_ || !writable_) {
+    if (!hasNote() || !views_.hasText() || !writable_ || gone_) {
         hasEdits_ = false;
         return true;
     }
@@ -1211,7 +1359,7 @@ bool NoteSession::save(bool mayAsk)
     DiskChangeCheck::Change change = disk_.check();
     if (change == DiskChangeCheck::Change::None && !QFileInfo(folder_).isDir())
         change = DiskChangeCheck::Change::Deleted; // the notebook folder went away
-    if (change == DiskChangeCheck::Change::None && disk_.knows() && text_() == diskText_) {
+    if (change == DiskChangeCheck::Change::None && disk_.knows() && currentText() == diskText_) {
         // The text is the file's again (typed and undone, or taken over): no write.
         hasEdits_ = false;
         return true;
@@ -1226,7 +1374,7 @@ bool NoteSession::save(bool mayAsk)
         QString reloaded;
         switch (resolveChange(change, &reloaded)) {
         case Outcome::Reloaded:
-            Q_EMIT textReplacedFromDisk(reloaded);
+            tellTextFromDisk(reloaded);
             return true;
         case Outcome::LetGo:
             return true;
@@ -1244,8 +1392,8 @@ bool NoteSession::save(bool mayAsk)
 
 bool NoteSession::writeNow(bool mayAsk)
 {
-    const QString content = text_();
-    const int caret = caret_ ? caret_() : 0;
+    const QString content = currentText();
+    const int caret = this->caret();
     const QString path = notePath();
     const bool package = NoteFile::isPackageExtension(extension_);
     const QString textFile = textFilePath();
@@ -1357,9 +1505,9 @@ void NoteSession::windowDidResignMain()
 void NoteSession::takeViewsEdits()
 {
     // What a view typed a moment ago counts, announced or not.
-    if (takeUnannouncedEdit_ && takeUnannouncedEdit_())
+    if (takeUnannouncedEdits())
         hasEdits_ = true;
-    if (hasEdits_ && text_ && text_() == diskText_)
+    if (hasEdits_ && views_.hasText() && currentText() == diskText_)
         hasEdits_ = false; // typed and taken back: nothing of the user's is at stake
 }
 
@@ -1429,10 +1577,13 @@ NoteSession::Reactivation NoteSession::windowDidBecomeMain()
                         return;
                     const Reactivation back = takeBackFromDisk();
                     if (back.reloaded)
-                        Q_EMIT textReplacedFromDisk(back.text);
+                        tellTextFromDisk(back.text);
                 });
         } else {
             result = takeBackFromDisk();
+            // Every view shows the file's text; the answer says so as well.
+            if (result.reloaded)
+                views_.replaceText(result.text);
         }
     }
     if (std::exchange(encodingWaiting_, false) && hasEdits_ && question_ == Question::None) {

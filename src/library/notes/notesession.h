@@ -8,6 +8,8 @@
 
 #include "editor/lineendings.h"
 #include "library/notefile/diskchangecheck.h"
+#include "library/notes/joinedviews.h"
+#include "library/notes/loadednote.h"
 #include "platform/backgroundwork.h"
 #include "shared/window/questionbar.h"
 
@@ -45,8 +47,9 @@ class UserDefaults;
 // stays pending (a switch to another note waits for the answer). Keeping both is
 // the suggested answer. Without it (tests, tools) they are modal alerts.
 //
-// The window gives the session a way to read the editor's text and caret; the
-// session never touches a widget.
+// The session is the one owner of its note's file while any view shows the note
+// (OpenNotes keeps it): the views attach to it (NoteView) and it reads the text to
+// write from them; it never touches a widget.
 //
 // The window opens a note through open(), which reads and decodes a big file on
 // the pool (a strict decode of tens of megabytes holds a thread for a large part of
@@ -83,26 +86,51 @@ public:
     // every pause, too slow to keep up).
     static constexpr qint64 defaultMaximumEditableSize = 32 * 1024 * 1024;
 
+    using Loaded = LoadedNote;
+
     explicit NoteSession(UserDefaults &defaults, QObject *parent = nullptr);
     ~NoteSession() override;
 
-    // Where the text to save comes from (the editor).
-    void setTextSource(std::function<QString()> text, std::function<int()> caret);
-    // Where the save in the background takes its text from instead, when set: the
-    // same text, its line ends put back on the background thread.
-    void setBackgroundTextSource(std::function<LineEndings::Text()> text);
-    // Asked before every flush: true when the editor holds a change it has not
-    // announced yet (its notice comes a moment after the change), which then counts
-    // as an edit. The editor forgets the notice it owed.
-    void setUnannouncedEditSource(std::function<bool()> takeUnannouncedEdit);
-    // Called first at every flush: a view that holds input for the note's text still
-    // being opened (keys typed meanwhile) puts it in now, reading the note to its end
-    // first (finishReading()), so that leaving the note, an export or quitting
-    // writes it instead of dropping it.
-    void setWaitingInputSource(std::function<void()> bringInWaitingInput);
-    // Called with the text file's path before a note is read (a separate window on
-    // that note writes its own pending edit first).
-    void setBeforeReading(std::function<void(const QString &textFile)> beforeReading);
+    // ---- The views of the note (see NoteView): the owner writes what they show and
+    // tells them what becomes of the note.
+    using ViewRole = JoinedViews::Role;
+    // Attaches `view`, which shows the note as `role` says. Answers what the view is
+    // to show: the note's text as it is now (the leading view's, with the caret
+    // there), or, while the file is being read, `reading` (noteRead() brings it).
+    // The rules follow the views: those of the notebook's list while a view of it is
+    // attached, else those of a note on its own (see Rules).
+    Loaded attachView(NoteView &view, ViewRole role);
+    // The view goes: what it typed and has not announced yet is taken first.
+    void detachView(NoteView &view);
+    bool hasViews() const { return !views_.isEmpty(); }
+    QList<NoteView *> views() const { return views_.views(); }
+    NoteView *leadingView() const { return views_.leader(); }
+    // See JoinedViews.
+    void viewIsWhole(NoteView &view) { views_.viewIsWhole(view); }
+    void viewWillRebuild(NoteView &view) { views_.viewWillRebuild(view); }
+    void leaderDocumentWillChange(NoteView &view) { views_.leaderDocumentWillChange(view); }
+    void leaderDocumentChanged(NoteView &view) { views_.leaderDocumentChanged(view); }
+    // A view is about to take the keys: what the other views hold back (an edit not
+    // announced yet, the full-screen mode's text) comes into the note first.
+    void gatherViewsEdits();
+    // Undo and Redo in any view of the note: the leading view's history answers.
+    void undoEdit();
+    void redoEdit();
+    // The note's text as the views hold it now (with its line ends).
+    QString currentText() const { return views_.currentNoteText(); }
+
+    // ---- What the program's commands did to the note's file
+    // The note was renamed or moved to `fileName` in `folderWithSlash` (its
+    // attachments with it): the owner writes it there from now on, and every view
+    // shows it there.
+    void noteMoved(const QString &folderWithSlash, const QString &fileName);
+    // The note went to the trash (`where` says so to the user): nothing is written
+    // for it any more, and every view is told.
+    void noteTrashed(const QString &where);
+    // The note went (trashed, or let go after another program deleted it): the owner
+    // writes nothing any more.
+    bool isGone() const { return gone_; }
+
     // Asks about changes on disk in a bar of the window instead of modal alerts.
     void setAsksInWindow(bool inWindow) { asksInWindow_ = inWindow; }
     // How the note's file is kept where the note is not one of the notebook's list
@@ -119,6 +147,9 @@ public:
         // pause in typing.
         bool declinedEncodingWaitsForLeaving = false;
     };
+    // The rules of a note shown in the notebook's list, and of one on its own.
+    static Rules listRules() { return Rules(); }
+    static Rules ownWindowRules();
     void setRules(const Rules &rules) { rules_ = rules; }
     // While set (a window closing), the question about an encoding that cannot hold
     // the text also offers to let the edit go.
@@ -142,20 +173,6 @@ public:
     // a comparison in the background found one.)
     void checkDisk();
 
-    struct Loaded
-    {
-        bool refused = false; // the pending edit of the current note could not be saved
-        bool editable = true; // false when the file exists but cannot be read
-        QString text;
-        int caret = 0; // clamped to the text
-        int label = 0;
-        QString title;
-        // open(): the file is read in the background; nothing above but the title
-        // and the label holds yet, and noteRead() brings the whole answer.
-        bool reading = false;
-        // Why the file could not be read at all (it is then not editable).
-        QString error;
-    };
     // Saves a pending edit, then makes `fileName` inside the notebook folder the
     // current note and reads it (alerts: lock prompt, mixed markups).
     Loaded load(const QString &folderWithSlash, const QString &fileName);
@@ -196,6 +213,9 @@ public:
     // Saves a pending edit and forgets the note. False when the edit could not be
     // saved (the note stays current then).
     bool close();
+    // The last view went (having written what it held): nothing is looked at or
+    // written any more.
+    void retire();
 
     bool hasNote() const { return !title_.isEmpty() && !folder_.isEmpty(); }
     QString folder() const { return folder_; }
@@ -300,6 +320,10 @@ private:
     // load() and open(): the note becomes current, and its file is read here or (when
     // `inBackground` and it is big) on the pool.
     Loaded start(const QString &folderWithSlash, const QString &fileName, bool inBackground);
+    Loaded startReading(const QString &folderWithSlash, const QString &fileName,
+                        bool inBackground);
+    // The text read (or none) is what the views show now.
+    void takeText(const Loaded &loaded);
     // What reading the file takes, on any thread: the text, its state on disk, the
     // caret stored with it. A read in the background asks `stop` between pieces and
     // leaves off when it says so.
@@ -328,6 +352,14 @@ private:
     // What the views typed and have not announced yet becomes the pending edit; an
     // edit typed and taken back again is none.
     void takeViewsEdits();
+    // Whether a view typed something it has not announced yet (each view is asked).
+    bool takeUnannouncedEdits();
+    void bringInWaitingInput();
+    int caret() const;
+    // The rules follow the views attached (see attachView()).
+    void followViewRoles();
+    // The file's text replaces what the views show.
+    void tellTextFromDisk(const QString &text);
     // What the window's coming back does about the file (see windowDidBecomeMain()).
     Reactivation takeBackFromDisk();
     // The outcome of a background write, when it comes back or when waited for
@@ -356,12 +388,10 @@ private:
     bool settledByRules(DiskChangeCheck::Change change);
 
     UserDefaults &defaults_;
-    std::function<QString()> text_;
-    std::function<LineEndings::Text()> backgroundText_;
-    std::function<int()> caret_;
-    std::function<bool()> takeUnannouncedEdit_;
-    std::function<void()> bringInWaitingInput_;
-    std::function<void(const QString &)> beforeReading_;
+    JoinedViews views_;
+    // The caret of the note while no view leads (as read with the file).
+    int caret_ = 0;
+    bool gone_ = false;
     enum class Question { None, Modified, Deleted };
     Question question_ = Question::None;
     QuestionBar::Question asked_;

@@ -4,7 +4,7 @@
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
 #include "library/notefile/notefile.h"
-#include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "markup/conversiondriver.h"
 #include "platform/bundle.h"
 #include "platform/filemanager.h"

@@ -3,7 +3,7 @@
 #include "editor/noteeditor.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notes/notelistcontroller.h"
-#include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "platform/stringstable.h"
 #include "shared/window/alerthelper.h"
 
@@ -41,7 +41,7 @@ QString NoteTarget::selectedFileName() const
 
 bool NoteTarget::isLoaded(const QString &folder, const QString &fileName) const
 {
-    const NoteSession *session = parts_.session;
+    const ShownNote *session = parts_.session;
     return session->hasNote() && session->folder() == folder && session->fileName() == fileName;
 }
 

@@ -6,7 +6,7 @@
 
 class NoteEditor;
 class NoteListController;
-class NoteSession;
+class ShownNote;
 class NotebookStore;
 class QWidget;
 
@@ -23,7 +23,7 @@ public:
         NoteListController *list = nullptr;
         NoteEditor *editor = nullptr;
         NotebookStore *notebooks = nullptr;
-        NoteSession *session = nullptr;
+        ShownNote *session = nullptr;
     };
 
     struct Note

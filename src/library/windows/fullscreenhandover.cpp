@@ -5,7 +5,7 @@
 #include "editor/fullscreenwindow.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
-#include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/questionbar.h"
@@ -62,16 +62,12 @@ FullScreenHandOver::FullScreenHandOver(UserDefaults &defaults, const Parts &part
         connect(parts_.editor, &QPlainTextEdit::textChanged, this,
                 &FullScreenHandOver::mainTextChanged);
     }
-    if (parts_.session) {
-        // The note's questions show over the full-screen text as well: the main
-        // window is hidden behind it.
-        connect(parts_.session, &NoteSession::questionRaised, this,
-                &FullScreenHandOver::showQuestion);
-        connect(parts_.session, &NoteSession::questionSettled, this, [this] {
-            if (bar_)
-                bar_->dismiss();
-        });
-    }
+}
+
+void FullScreenHandOver::settleQuestion()
+{
+    if (bar_)
+        bar_->dismiss();
 }
 
 void FullScreenHandOver::showQuestion()
@@ -82,7 +78,7 @@ void FullScreenHandOver::showQuestion()
     if (!bar_ || bar_->parentWidget() != window) {
         delete bar_.data();
         bar_ = new QuestionBar(window);
-        connect(bar_, &QuestionBar::answered, parts_.session, &NoteSession::answerQuestion);
+        connect(bar_, &QuestionBar::answered, parts_.session, &ShownNote::answerQuestion);
         // The keys typed after the answer go on into the full-screen text.
         connect(bar_, &QuestionBar::answered, this, [this] {
             if (!mode_ || !mode_->isOpen() || !mode_->editor())

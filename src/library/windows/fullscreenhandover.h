@@ -9,7 +9,7 @@
 #include <optional>
 
 class NoteEditor;
-class NoteSession;
+class ShownNote;
 class QuestionBar;
 class QBoxLayout;
 class QToolButton;
@@ -38,7 +38,7 @@ public:
     {
         QWidget *window = nullptr;
         NoteEditor *editor = nullptr;
-        NoteSession *session = nullptr;
+        ShownNote *session = nullptr;
         // The toolbar button goes into this layout, before `toolbarAnchor`.
         QBoxLayout *toolbar = nullptr;
         QWidget *toolbarAnchor = nullptr;
@@ -61,6 +61,10 @@ public:
     // Puts what was written in full screen and is not in the main editor yet into
     // it; true when there was such a change.
     bool takePendingText();
+    // The note's question shows over the full-screen text as well (the main window is
+    // hidden behind it), or was settled.
+    void showQuestion();
+    void settleQuestion();
 
 Q_SIGNALS:
     // The text came back from full screen changed: the note is to be saved after its
@@ -82,7 +86,6 @@ private:
     void textHandedBack(bool changed);
     void mainTextChanged();
     void lendShortcuts(QWidget *window);
-    void showQuestion();
     void placeQuestionBar();
 
     UserDefaults &defaults_;

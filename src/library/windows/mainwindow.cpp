@@ -29,13 +29,14 @@
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notefileoperations.h"
 #include "library/notes/notesession.h"
+#include "library/notes/noteview.h"
+#include "library/notes/shownnote.h"
 #include "library/notes/notesharing.h"
 #include "library/preview/previewcontroller.h"
 #include "library/quicknotes/quicknotescontroller.h"
 #include "library/notebooks/firstrunsetup.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/laststate.h"
-#include "library/windows/noteowner.h"
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "library/windows/swipegesture.h"
@@ -84,41 +85,68 @@ constexpr int labelPopupTags[] = {0, 6, 7, 5, 2, 4, 3, 1};
 
 } // namespace
 
-// The note the main window shows, as the windows that are views of it reach it:
-// the session owns its file, the editor holds its text and its history of edits.
-class MainWindow::ShownNote : public NoteOwner
+// The main editor as a view of the note it shows (see NoteView): its text, caret
+// and history of edits, with the full-screen mode's text while it holds the note.
+class MainWindow::EditorNoteView : public NoteView
 {
 public:
-    explicit ShownNote(MainWindow &window) : w_(window) {}
+    explicit EditorNoteView(MainWindow &window) : w_(window) {}
 
-    QString shownTextFile() const override
+    QTextDocument *noteDocument() const override { return w_.ui->theEditor->document(); }
+    LineEndings::Text noteTextParts() const override
     {
-        return w_.session_->hasNote() ? w_.session_->textFilePath() : QString();
+        return w_.ui->theEditor->noteTextParts();
     }
-    QTextDocument *document() const override { return w_.ui->theEditor->document(); }
-    bool isEditable() const override
+    QString documentText() const override { return w_.ui->theEditor->string(); }
+    int caret() const override { return int(w_.ui->theEditor->selectedRange().location); }
+    bool takeUnannouncedEdit() override
     {
-        return !w_.ui->theEditor->isReadOnly() && !w_.ui->theEditor->isOpening() &&
-               !w_.session_->isReading();
+        const bool typed = w_.ui->theEditor->postPendingTextChangedNotice();
+        return w_.fullScreen_->takePendingText() || typed;
     }
-    void writeNow() override { w_.session_->flush(); }
-    void viewEdited() override
+    void bringInWaitingInput() override
     {
-        // Typed in the note's own window: saved as if typed here (the editor may be
-        // read-only while the full-screen mode holds the text, which follows it).
-        w_.preview_->textChanged();
-        if (w_.session_->hasNote())
-            w_.session_->textHasChangedAndShouldBeSaved();
+        // Keys typed while a note was still being opened are the note's: its whole
+        // text comes in and they go into it.
+        if (!w_.ui->theEditor->holdsWaitingKeys())
+            return;
+        w_.session_->finishReading();
+        w_.ui->theEditor->finishOpening();
     }
-    void handOver() override
+    void undoEdit() override { w_.ui->theEditor->undo(); }
+    void redoEdit() override { w_.ui->theEditor->redo(); }
+    void standingChanged(Standing) override {}
+    void noteRead(const LoadedNote &loaded) override
     {
-        w_.ui->theEditor->postPendingTextChangedNotice();
-        if (w_.fullScreen_->takePendingText() && w_.session_->hasNote())
-            w_.session_->textHasChangedAndShouldBeSaved();
+        // A big note's text, read in the background, takes the place the editor kept
+        // for it.
+        w_.showNote(loaded.text, loaded.caret, loaded.editable, true);
     }
-    void answer(int index) override { w_.session_->answerQuestion(index); }
-    void undo() override { w_.ui->theEditor->undo(); }
-    void redo() override { w_.ui->theEditor->redo(); }
+    void textReplacedFromDisk(const QString &text) override { w_.showTextFromDisk(text); }
+    void questionRaised(const QuestionBar::Question &question) override
+    {
+        w_.questionBar_->ask(question);
+        w_.fullScreen_->showQuestion();
+    }
+    void questionSettled() override
+    {
+        w_.questionBar_->dismiss();
+        w_.fullScreen_->settleQuestion();
+    }
+    void noteMoved() override
+    {
+        // Renamed: the window shows it under its new name (a note moved to another
+        // notebook leaves the list, which lets it go).
+        if (w_.ui->noteNameField->text() != w_.session_->title()) {
+            w_.ui->noteNameField->setText(w_.session_->title());
+            w_.announceCurrentNoteTitle();
+        }
+    }
+    void noteGone(const QString &) override
+    {
+        // Nothing typed here reaches the note any more; the list lets it go.
+        w_.ui->theEditor->setReadOnly(true);
+    }
 
 private:
     MainWindow &w_;
@@ -139,9 +167,12 @@ MainWindow::~MainWindow()
 {
     disconnect(&NotebookListChanges::shared(), nullptr, this, nullptr);
     disconnect(&LibrarySettings::shared(), nullptr, this, nullptr);
-    // The note windows go while the note they may be views of is still whole.
+    // The note windows go while the note they may be views of is still whole, and
+    // the editor leaves its note while it is still the window's.
     delete noteWindows_;
     noteWindows_ = nullptr;
+    delete session_;
+    session_ = nullptr;
 }
 
 NotebookSidebar *MainWindow::navigationView() const
@@ -180,7 +211,8 @@ void MainWindow::init()
     applicationFolders_ = EditInApplications::applicationFolders();
 
     store_ = new NotebookStore(defaults_, this);
-    session_ = new NoteSession(defaults_, this);
+    editorView_ = std::make_unique<EditorNoteView>(*this);
+    session_ = new ShownNote(defaults_, *editorView_, this);
     noteList_ = new NoteListController(defaults_, *store_, *session_, ui->noteListView, this);
     noteList_->setNoteLetGo([this] {
         ui->noteNameField->clear();
@@ -206,52 +238,12 @@ void MainWindow::init()
     switcher_ = new NotebookSwitcher(*store_, ui->notebookPopup, ui->navigationView,
                                      std::move(switchHooks), this);
 
-    session_->setTextSource([this] { return ui->theEditor->noteText(); },
-                            [this] { return int(ui->theEditor->selectedRange().location); });
-    session_->setBackgroundTextSource([this] { return ui->theEditor->noteTextParts(); });
-    // Keys typed while a note was still being opened are the note's: before anything
-    // writes it or leaves it, its whole text comes in and they go into it.
-    session_->setWaitingInputSource([this] {
-        if (!ui->theEditor->holdsWaitingKeys())
-            return;
-        session_->finishReading();
-        ui->theEditor->finishOpening();
-    });
-    session_->setUnannouncedEditSource([this] {
-        const bool typed = ui->theEditor->postPendingTextChangedNotice();
-        return fullScreen_->takePendingText() || typed;
-    });
-    connect(session_, &NoteSession::textReplacedFromDisk, this,
-            [this](const QString &text) { showTextFromDisk(text); });
-    // A big note's text, read in the background, takes the place the editor kept for it.
-    connect(session_, &NoteSession::noteRead, this, [this](const NoteSession::Loaded &loaded) {
-        showNote(loaded.text, loaded.caret, loaded.editable, true);
-    });
     // Questions about the note's file are asked in a bar above the text: typing goes
     // on into the note while the question waits.
-    session_->setAsksInWindow(true);
     questionBar_ = new QuestionBar(ui->contentBox);
     ui->contentLayout->insertWidget(0, questionBar_);
-    connect(questionBar_, &QuestionBar::answered, session_, &NoteSession::answerQuestion);
-    connect(session_, &NoteSession::questionRaised, this,
-            [this](const QuestionBar::Question &question) {
-                questionBar_->ask(question);
-                if (noteWindows_)
-                    noteWindows_->showQuestion(question);
-            });
-    connect(session_, &NoteSession::questionSettled, this, [this] {
-        questionBar_->dismiss();
-        if (noteWindows_)
-            noteWindows_->settleQuestion();
-    });
-    session_->setBeforeReading([this](const QString &textFile) {
-        if (noteWindows_)
-            noteWindows_->saveWindowFor(textFile);
-    });
-    connect(session_, &NoteSession::noteLetGo, this, [this] {
-        // What the user let go of is gone from every view of it as well.
-        if (noteWindows_)
-            noteWindows_->closeViews();
+    connect(questionBar_, &QuestionBar::answered, session_, &ShownNote::answerQuestion);
+    connect(session_, &ShownNote::noteLetGo, this, [this] {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -263,10 +255,10 @@ void MainWindow::init()
             Qt::QueuedConnection);
     });
 
-    connect(session_, &NoteSession::noteCreated, noteList_,
+    connect(session_, &ShownNote::noteCreated, noteList_,
             [this](const QString &name) { noteList_->listNotebookSelecting(name); });
-    connect(session_, &NoteSession::noteSaved, noteList_, &NoteListController::reformatLater);
-    connect(session_, &NoteSession::noteRemoved, noteList_, &NoteListController::reformatLater);
+    connect(session_, &ShownNote::noteSaved, noteList_, &NoteListController::reformatLater);
+    connect(session_, &ShownNote::noteRemoved, noteList_, &NoteListController::reformatLater);
     connect(ui->notebookPopup, &QComboBox::activated, switcher_,
             [this] { switcher_->selectFromPopup(ui->notebookPopup); });
     connect(ui->addNoteBookButton, &QToolButton::clicked, this,
@@ -288,7 +280,7 @@ void MainWindow::init()
         this);
     connect(preview_, &PreviewController::webViewActivationChanged, this,
             &MainWindow::activationChanged);
-    connect(session_, &NoteSession::noteSaved, preview_,
+    connect(session_, &ShownNote::noteSaved, preview_,
             [this] { preview_->updateWordAndCharCounter(); });
     NameFieldController::Hooks nameHooks;
     nameHooks.notebookFolder = [this] { return store_->savePath(); };
@@ -299,6 +291,9 @@ void MainWindow::init()
     nameHooks.listFiles = [this](const QStringList &files) { noteList_->listFiles(files); };
     nameHooks.listingPending = [this] { return noteList_->isListing(); };
     nameHooks.showEmptyEditor = [this](bool editable) {
+        // A note that could not be left (its edit not written) stays shown.
+        if (!editable && session_->hasNote())
+            return;
         noteList_->setShownFile(QString());
         showNote(QString(), 0, editable);
         ui->colorLabelTagPopupButton->setCurrentIndex(0);
@@ -344,7 +339,7 @@ void MainWindow::init()
     // A page's note is asked about above the text, where it takes no key from it.
     ui->contentLayout->insertWidget(1, quickNotes_->webNoteBar());
     // A note's first save makes its package, which its attachments live in.
-    connect(session_, &NoteSession::noteCreated, attachments_,
+    connect(session_, &ShownNote::noteCreated, attachments_,
             [this] { attachments_->reloadTheAttachments(); });
 
     NotebookFolderWatcher::Hooks watchHooks;
@@ -398,14 +393,10 @@ void MainWindow::init()
     // let go of the one they mirror and follow the new one, as after an opening.
     ui->theEditor->setWholeTextSwapsEnabled(true);
     ui->theEditor->setLongEditsInPieces(true);
-    connect(ui->theEditor, &EditorView::documentWillBeSwapped, this, [this] {
-        if (noteWindows_)
-            noteWindows_->suspendViews();
-    });
-    connect(ui->theEditor, &EditorView::documentSwapped, this, [this] {
-        if (noteWindows_)
-            noteWindows_->relink();
-    });
+    connect(ui->theEditor, &EditorView::documentWillBeSwapped, session_,
+            &ShownNote::editorDocumentWillChange);
+    connect(ui->theEditor, &EditorView::documentSwapped, session_,
+            &ShownNote::editorDocumentChanged);
     connect(batchReplacer_, &BatchReplacePanel::textChangedShouldBeSaved, this,
             &MainWindow::textHasChangedAndShouldBeSaved);
     connect(fullScreen_, &FullScreenHandOver::textChangedShouldBeSaved, this,
@@ -416,15 +407,10 @@ void MainWindow::init()
             return FullScreenTextData{data->text, data->position};
         return std::nullopt;
     });
-    shownNote_ = std::make_unique<ShownNote>(*this);
-    noteWindows_ = new NoteWindows(defaults_, *shownNote_, this);
+    noteWindows_ = new NoteWindows(defaults_, *session_, this);
     ResponderChain::addWindowResponder(this, noteWindows_);
     noteActions_->fileCommands().setSeparateWindowOpener(
         [this](const QString &path) { noteWindows_->openAfterSaving(path); });
-    connect(&noteActions_->fileCommands(), &NoteFileCommands::noteAboutToBeRenamed, noteWindows_,
-            &NoteWindows::noteAboutToBeRenamed);
-    connect(&noteActions_->fileCommands(), &NoteFileCommands::noteRenamed, noteWindows_,
-            &NoteWindows::noteRenamed);
 
     appearanceMenu_ = new QMenu(
         StringsTable::text(QStringLiteral("MainMenu"), QStringLiteral("MENU_APPEARANCE")), this);
@@ -813,11 +799,10 @@ void MainWindow::announceCurrentNoteTitle()
 
 void MainWindow::showNoEntrySelected()
 {
-    // A window that was a view of the note left owns its file again before the
-    // editor's text makes way for the placeholder: it would otherwise show the
-    // placeholder, or follow nothing, and what is typed there would go nowhere.
-    if (noteWindows_)
-        noteWindows_->detachOthers();
+    // The editor shows no note: it left the one it showed before (another view of
+    // that note goes on with its owner). One whose edit could not be written stays.
+    if (!session_->close())
+        return;
     ui->theEditor->showPlaceholder(localized("NO_ENTRY_SELECTED"));
     noteList_->setShownFile(QString());
     preview_->noteShown();
@@ -827,23 +812,18 @@ void MainWindow::showNoEntrySelected()
 
 void MainWindow::showNote(const QString &text, int caret, bool editable, bool awaited)
 {
-    // A window on the note being left owns its file again; one on the note shown
-    // now becomes a view of this text once it is in (one on it already follows).
-    if (noteWindows_) {
-        noteWindows_->detachOthers();
-        // The editor may put the text into a new document: nothing typed in a view
-        // may go into the one it lets go of.
-        noteWindows_->suspendViews();
-    }
+    // The editor may put the text into a new document: it leaves the note's other
+    // views until the whole text is in, and then joins them, taking what they typed
+    // meanwhile.
+    session_->editorWillRebuild();
     // The editor keeps the note's line ends and sends no save notice for this. A
     // long note shows its first screenful at once, read-only; the rest follows
     // once the whole text is in.
     auto ready = [this, editable] {
         ui->theEditor->setReadOnly(!editable);
+        session_->editorIsWhole();
         batchReplacer_->findMatches();
         preview_->noteShown();
-        if (noteWindows_)
-            noteWindows_->relink();
     };
     if (awaited)
         ui->theEditor->openAwaitedNoteText(text, caret, std::move(ready));
@@ -853,8 +833,7 @@ void MainWindow::showNote(const QString &text, int caret, bool editable, bool aw
 
 void MainWindow::awaitNote()
 {
-    if (noteWindows_)
-        noteWindows_->detachOthers();
+    session_->editorWillRebuild();
     // Nothing of the note being left stays in view, and nothing typed reaches it:
     // the keys wait for the note being read.
     ui->theEditor->awaitNoteText();
@@ -949,6 +928,8 @@ void MainWindow::showNoteOfRow(int row)
 
 void MainWindow::textHasChangedAndShouldBeSaved()
 {
+    if (!session_)
+        return;
     preview_->textChanged();
     // The editor is read-only while the full-screen mode holds the text (which
     // announces its own edits).
@@ -965,9 +946,12 @@ void MainWindow::windowDidResignMain()
 
 void MainWindow::windowDidBecomeMain()
 {
+    // Whatever another view of the note holds back comes here before a key does.
+    if (session_->owner())
+        session_->owner()->gatherViewsEdits();
+    // A file changed elsewhere meanwhile reaches every view of the note through its
+    // owner.
     const NoteSession::Reactivation back = session_->windowDidBecomeMain();
-    if (back.reloaded)
-        showTextFromDisk(back.text);
     if (back.folderChanged && session_->hasNote())
         noteList_->listNotebookSelecting(session_->fileName());
     else if (back.folderChanged)
@@ -987,6 +971,9 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::activationChanged()
 {
+    // The window is going: it shows no note any more.
+    if (!session_)
+        return;
     // The preview's page may have a window of its own inside this one: going there
     // and back leaves nothing, and going elsewhere from there leaves the window.
     const bool active = isActiveWindow() || preview_->webViewHasActiveWindow();

@@ -21,7 +21,7 @@ class AttachmentController;
 class NotebooksPane;
 class NoteListController;
 class NotebookSwitcher;
-class NoteSession;
+class ShownNote;
 class NotebookStore;
 class PreviewController;
 class QuickNotesController;
@@ -87,7 +87,8 @@ public:
     class FullScreenHandOver &fullScreen() const { return *fullScreen_; }
 
     NotebookStore &notebooks() const { return *store_; }
-    NoteSession &session() const { return *session_; }
+    // The note shown and its owner.
+    ShownNote &session() const { return *session_; }
     // The bar in which questions about the shown note's file are asked.
     class QuestionBar *questionBar() const { return questionBar_; }
     // The attachment pane beside the editor and its preview panel.
@@ -189,7 +190,7 @@ private:
     FirstRunPanel::FolderChooser folderChooser_;
     std::function<void(int)> quit_;
     NotebookStore *store_ = nullptr;
-    NoteSession *session_ = nullptr;
+    ShownNote *session_ = nullptr;
     NoteListController *noteList_ = nullptr;
     NotebookSwitcher *switcher_ = nullptr;
     class NoteActions *noteActions_ = nullptr;
@@ -215,8 +216,8 @@ private:
     QuickNotesController *quickNotes_ = nullptr;
     std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     class FullScreenHandOver *fullScreen_ = nullptr;
-    class ShownNote;
-    std::unique_ptr<ShownNote> shownNote_;
+    class EditorNoteView;
+    std::unique_ptr<EditorNoteView> editorView_;
     class NoteWindows *noteWindows_ = nullptr;
     class QuestionBar *questionBar_ = nullptr;
     // A web note's question, asked in the view of a note that has the keys.

@@ -8,13 +8,13 @@
 #include "editor/editordocumentlayout.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/editorsettings.h"
+#include "editor/heldkeys.h"
 #include "editor/lineendings.h"
 #include "editor/spellchecker.h"
 #include "editor/spellinghighlighter.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
-#include "library/notes/textmirror.h"
-#include "library/windows/noteowner.h"
+#include "library/notes/opennotes.h"
 #include "platform/backgroundwork.h"
 #include "platform/window/closekeys.h"
 #include "platform/stringstable.h"
@@ -97,6 +97,7 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     textView_ = new QPlainTextEdit(this);
     textView_->setObjectName(QStringLiteral("theTextview"));
     textView_->setFrameShape(QFrame::NoFrame);
+    textView_->setReadOnly(true);
     // The note in the editor's letters, at the editor's size, as they change.
     textView_->setFont(EditorAppearance(defaults_).font());
     connect(&EditorSettings::shared(), &EditorSettings::layoutChanged, this,
@@ -115,77 +116,38 @@ NoteWindow::NoteWindow(UserDefaults &defaults, QWidget *parent)
     WindowGeometry::manage(this, QStringLiteral("NoteWindow"), QSize(560, 620), nullptr, defaults_);
     CloseKeys::install(this, CloseKeys::Kind::Panel);
 
-    session_ = new NoteSession(defaults_, this);
-    NoteSession::Rules rules;
-    rules.deletedNoteIsWrittenAnew = true;
-    rules.emptyTextIsWritten = true;
-    rules.asksAboutLockAndMarkup = false;
-    rules.declinedEncodingWaitsForLeaving = true;
-    session_->setRules(rules);
-    session_->setAsksInWindow(true);
-    session_->setBackgroundReadSize(backgroundSize_);
-    session_->setBackgroundWriteSize(backgroundSize_);
-    session_->setTextSource([this] { return fileText(); },
-                            [this] { return caretAfterLoad_; });
-    session_->setBackgroundTextSource([this] {
-        // Line ends are put back on the background thread.
-        LineEndings::Text parts;
-        parts.lineFeeds = viewText();
-        parts.style = lineEnds_;
-        return parts;
-    });
-    // What is typed while the file is read back after the main window let it go is
-    // the note's: before anything writes it or leaves it, the read comes in.
-    session_->setWaitingInputSource([this] {
-        if (takingBack_)
-            session_->finishReadingWhileDrawing();
-    });
-    connect(session_, &NoteSession::textReplacedFromDisk, this, [this](const QString &text) {
-        if (loads_.isRunning()) {
-            // Taken while the text read is still being put in: what is put in is this.
-            cancelLoad();
-            startBackgroundLoad(text);
-            return;
-        }
-        replaceTextUndoably(text);
-    });
-    connect(session_, &NoteSession::noteRead, this, [this](const NoteSession::Loaded &loaded) {
-        if (std::exchange(takingBack_, false))
-            takeBackRead(loaded);
-        else
-            showRead(loaded);
-    });
-    connect(session_, &NoteSession::questionRaised, bar_, &QuestionBar::ask);
-    connect(session_, &NoteSession::questionSettled, bar_, &QuestionBar::dismiss);
     connect(bar_, &QuestionBar::answered, this, [this](int index) {
-        if (isAttached()) {
-            if (owner_)
-                owner_->answer(index);
+        if (gone_) {
+            close();
             return;
         }
-        session_->answerQuestion(index);
+        if (owner_)
+            owner_->answerQuestion(index);
     });
     connect(textView_, &QPlainTextEdit::textChanged, this, &NoteWindow::textEdited);
     textView_->installEventFilter(this);
+    // Installed last, so it sees the keys first: nothing typed while the note is on
+    // its way is lost, or typed into less than the whole note.
+    heldKeys_ = new HeldKeys(textView_);
+    heldKeys_->setHolding(true);
 }
 
-// A running write of the session is waited for: the file is never left half
-// replaced. A running load stops at its next piece.
+// A running write of the owner is waited for by the owner: the file is never left
+// half replaced. A running load stops at its next piece.
 NoteWindow::~NoteWindow()
 {
     if (loadCancel_)
         loadCancel_->store(true);
-    // The view goes with the window; its session no longer reads from it.
-    session_->setTextSource({}, {});
-    session_->setBackgroundTextSource({});
+    if (owner_) {
+        owner_->detachView(*this);
+        owner_.reset();
+    }
     // A long text goes a slice at a time after the window, with the view that
     // shows it (the view goes once the text is gone: a plain-text view's layout
     // keeps a pointer to the view that laid it out, which must outlive it).
     QTextDocument *text = textView_->document();
     if (text->characterCount() <= DocumentRelease::slice)
         return;
-    delete mirror_;
-    mirror_ = nullptr;
     viewText_->follow(nullptr);
     textView_->disconnect(this);
     textView_->hide();
@@ -196,156 +158,62 @@ NoteWindow::~NoteWindow()
     DocumentRelease::letGoOf(text);
 }
 
-
-bool NoteWindow::savePending() const
+bool NoteWindow::load(const QString &path)
 {
-    return !isAttached() && session_->savePending();
-}
-
-bool NoteWindow::isCheckingDisk() const
-{
-    return session_->isCheckingDisk() || (takingBack_ && session_->isReading());
-}
-
-bool NoteWindow::isLoading() const
-{
-    return loads_.isRunning() || (session_->isReading() && !takingBack_);
-}
-
-void NoteWindow::textEdited()
-{
-    if (loading_ || isAttached() || readOnly_ || !session_->hasNote())
-        return;
-    session_->textHasChangedAndShouldBeSaved();
-}
-
-bool NoteWindow::attach(NoteOwner &owner)
-{
-    QTextDocument *document = owner.document();
-    if (!document)
-        return isAttached();
-    if (isAttached()) {
-        owner_ = &owner;
-        if (mirror_ && mirror_->owner() == document)
-            return true;
-        // The owner's text is in another document now (or in again after a pause):
-        // the one followed until now is let go of, and what is typed here must
-        // reach the new one.
-        delete mirror_;
-        mirror_ = nullptr;
-        follow(document);
-        return true;
-    }
-    // The owner's text is the note's: a text still being put in is not wanted (it
-    // stops at its next piece, and what it made is dropped).
-    if (loads_.isRunning()) {
-        cancelLoad();
-        textView_->setReadOnly(readOnly_);
-    }
-    // The file being read back after the owner let go of it: not wanted when nothing
-    // was typed here since (it is dropped with the note), else what was typed is
-    // written first.
-    if (takingBack_ && viewText_->changes() == changesAtTakeBack_)
-        takingBack_ = false;
-    else if (takingBack_)
-        session_->flush();
-    // An edit the window could not write, or a question open about it, must not be
-    // dropped.
-    if (session_->isAsking() || isEdited())
+    if (owner_)
         return false;
-    // The owner reads, watches and writes the file from now on.
-    if (!session_->close())
-        return false;
-    attached_ = true;
-    owner_ = &owner;
-    follow(document);
-    return true;
-}
-
-void NoteWindow::follow(QTextDocument *document)
-{
-    // The owner keeps the one history of the note's edits: the view's own would
-    // hold every view's edits as its own, and take them back in its own order.
-    textView_->document()->setUndoRedoEnabled(false);
-    mirror_ = new TextMirror(document, textView_->document(), this);
-    mirror_->setViewEdited([this] {
-        if (owner_)
-            owner_->viewEdited();
-    });
-    mirror_->syncViewFromOwner();
-    textView_->setReadOnly(readOnly_);
-}
-
-void NoteWindow::suspend()
-{
-    if (!isAttached())
-        return;
-    delete mirror_;
-    mirror_ = nullptr;
-    textView_->setReadOnly(true);
-}
-
-void NoteWindow::detach()
-{
-    if (!isAttached())
-        return;
-    delete mirror_;
-    mirror_ = nullptr;
-    attached_ = false;
-    owner_ = nullptr;
-    textView_->setReadOnly(readOnly_);
-    // A history of its own again, from what it shows now.
-    textView_->document()->setUndoRedoEnabled(true);
-    bar_->dismiss();
-    // The owner wrote what it held before letting go: the file is where this
-    // window's text stands now.
-    openInSession(true);
-}
-
-void NoteWindow::moveTo(const QString &path)
-{
     path_ = path;
     setWindowTitle(titleForPath(path));
-    // A view's file is its owner's; a window that owns it knows it anew under the
-    // new name, or it would write the old name back at its next key.
-    if (isAttached())
-        return;
-    session_->close();
-    openInSession(true);
+    const auto [folder, name] = folderAndName(path_);
+    OpenNotes::Settings settings;
+    settings.backgroundReadSize = backgroundSize_;
+    settings.backgroundWriteSize = backgroundSize_;
+    OpenNotes::Attached attached = OpenNotes::shared().attach(
+        defaults_, folder, name, *this, NoteSession::ViewRole::OwnWindow, settings);
+    if (!attached.owner)
+        return false;
+    owner_ = std::move(attached.owner);
+    if (attached.loaded.reading)
+        return true; // noteRead() brings the text; the keys wait for it
+    if (!attached.loaded.error.isEmpty()) {
+        tellCannotRead(attached.loaded.error);
+        leaveOwner();
+        return false;
+    }
+    showNote(attached.loaded);
+    return true;
 }
 
-bool NoteWindow::openInSession(bool takingBack)
+void NoteWindow::showNote(const LoadedNote &loaded)
 {
-    const auto [folder, name] = folderAndName(path_);
-    if (takingBack) {
-        shownAtTakeBack_ = viewText();
-        changesAtTakeBack_ = viewText_->changes();
+    readOnly_ = !loaded.editable;
+    caretAfterLoad_ = loaded.caret;
+    lineEnds_ = LineEndings::detect(loaded.text);
+    if (loaded.text.size() >= backgroundSize_) {
+        // Filling the view would hold the window a second per 10 MB.
+        startBackgroundLoad(loaded.text);
+        return;
     }
-    const NoteSession::Loaded loaded = session_->open(folder, name);
-    if (loaded.refused)
-        return false;
-    if (loaded.reading) {
-        // Read in the background. Taking back, the text stays editable as it was
-        // let go; what is typed meanwhile is compared with the file once it is in.
-        takingBack_ = takingBack;
-        if (!takingBack) {
-            loading_ = true;
-            textView_->setPlainText(QString());
-            loading_ = false;
-            textView_->setReadOnly(true);
-        }
-        return true;
-    }
-    takingBack_ = false;
-    if (!loaded.error.isEmpty() && !takingBack) {
+    loading_ = true;
+    textView_->setPlainText(loaded.text);
+    loading_ = false;
+    placeCaret(loaded.caret);
+    recheckSpelling();
+    if (owner_)
+        owner_->viewIsWhole(*this);
+}
+
+void NoteWindow::noteRead(const LoadedNote &loaded)
+{
+    if (!loaded.error.isEmpty()) {
+        // Gone or changed into something else since the window opened: it says so
+        // and closes, as an opening that failed at once would have.
         tellCannotRead(loaded.error);
-        return false;
+        leaveOwner();
+        close();
+        return;
     }
-    if (takingBack)
-        takeBackRead(loaded);
-    else
-        showRead(loaded);
-    return true;
+    showNote(loaded);
 }
 
 void NoteWindow::tellCannotRead(const QString &error)
@@ -355,90 +223,137 @@ void NoteWindow::tellCannotRead(const QString &error)
                                        .arg(QFileInfo(path_).fileName(), error));
 }
 
-void NoteWindow::showRead(const NoteSession::Loaded &loaded)
+void NoteWindow::leaveOwner()
 {
-    if (!loaded.error.isEmpty()) {
-        // Gone or changed into something else since the window opened: it says so
-        // and closes, as an opening that failed at once would have.
-        tellCannotRead(loaded.error);
-        path_.clear();
-        close();
+    if (!owner_)
         return;
-    }
-    readOnly_ = !loaded.editable;
-    lineEnds_ = LineEndings::detect(loaded.text);
-    caretAfterLoad_ = loaded.caret;
-    if (loaded.text.size() >= backgroundSize_) {
-        // Filling the view would hold the window a second per 10 MB.
-        startBackgroundLoad(loaded.text);
-        return;
-    }
-    loading_ = true;
-    textView_->setPlainText(loaded.text);
-    loading_ = false;
-    textView_->setReadOnly(readOnly_);
-    placeCaret(loaded.caret);
-    recheckSpelling();
+    const std::shared_ptr<NoteSession> owner = std::move(owner_);
+    lastDiskText_ = owner->diskText();
+    lastEncoding_ = owner->encoding();
+    owner->detachView(*this);
 }
 
-void NoteWindow::takeBackRead(const NoteSession::Loaded &loaded)
+QTextDocument *NoteWindow::noteDocument() const
 {
-    if (!loaded.editable || !session_->isWritable()) {
-        // No longer a text the window can write (made read-only, or no text): shown
-        // as the file holds it.
-        readOnly_ = true;
+    return textView_->document();
+}
+
+LineEndings::Text NoteWindow::noteTextParts() const
+{
+    LineEndings::Text parts;
+    parts.lineFeeds = viewText();
+    parts.style = lineEnds_;
+    return parts;
+}
+
+void NoteWindow::standingChanged(Standing standing)
+{
+    standing_ = standing;
+    if (standing == Standing::Waiting) {
         textView_->setReadOnly(true);
-        if (loaded.error.isEmpty() && LineEndings::toLineFeeds(loaded.text) != viewText())
-            replaceTextUndoably(loaded.text);
+        heldKeys_->setHolding(true);
         return;
     }
-    if (!QFileInfo::exists(path_)) {
-        // Gone (renamed, moved or deleted while the main window held it): nothing
-        // is written back under the old name unless the user types here again.
-        if (viewText_->changes() != changesAtTakeBack_)
-            session_->textHasChangedAndShouldBeSaved();
+    // Leading, the view keeps the note's history of edits; following, the leading
+    // view's history takes back every view's edits (the view's own would hold them
+    // all as its own, and take them back in its own order).
+    textView_->document()->setUndoRedoEnabled(standing == Standing::Leading);
+    textView_->setReadOnly(readOnly_ || gone_);
+    heldKeys_->setHolding(false);
+}
+
+bool NoteWindow::holdsKeys() const
+{
+    return heldKeys_->holdsKeys();
+}
+
+void NoteWindow::finishLoading()
+{
+    if (owner_ && owner_->isReading())
+        owner_->finishReadingWhileDrawing();
+    if (loads_.isRunning())
+        loads_.settleWhileDrawing();
+}
+
+void NoteWindow::bringInWaitingInput()
+{
+    // The keys typed while the note was on its way go into it before anything writes
+    // it or leaves it.
+    if (standing_ == Standing::Waiting && heldKeys_->holdsKeys())
+        finishLoading();
+}
+
+void NoteWindow::undoEdit()
+{
+    textView_->undo();
+}
+
+void NoteWindow::redoEdit()
+{
+    textView_->redo();
+}
+
+void NoteWindow::questionRaised(const QuestionBar::Question &question)
+{
+    bar_->ask(question);
+}
+
+void NoteWindow::questionSettled()
+{
+    if (!gone_)
+        bar_->dismiss();
+}
+
+void NoteWindow::noteMoved()
+{
+    if (!owner_)
+        return;
+    path_ = owner_->textFilePath();
+    setWindowTitle(titleForPath(path_));
+}
+
+void NoteWindow::noteGone(const QString &why)
+{
+    gone_ = true;
+    readOnly_ = true;
+    textView_->setReadOnly(true);
+    heldKeys_->setHolding(false);
+    if (why.isEmpty()) {
+        // Let go of by the user, after another program deleted it: what the user let
+        // go of is gone from every view of it.
+        QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
-    caretAfterLoad_ = loaded.caret;
-    const QString lines = LineEndings::toLineFeeds(loaded.text);
-    const bool untouched = viewText_->changes() == changesAtTakeBack_;
-    if (untouched) {
-        // The owner never lets go of an edit it could not write: a file that holds
-        // other text is newer than what this window showed (one undoable step).
-        if (lines != shownAtTakeBack_)
-            replaceTextUndoably(lines, LineEndings::detect(loaded.text));
-        else
-            lineEnds_ = LineEndings::detect(loaded.text);
-    } else if (lines == shownAtTakeBack_) {
-        // Typed here while the file was read: the edit is written in the usual way.
-        lineEnds_ = LineEndings::detect(loaded.text);
-        session_->textHasChangedAndShouldBeSaved();
-    } else {
-        // Typed here while another program changed the file: the user decides.
-        session_->editConflictsWithDisk();
-    }
-    shownAtTakeBack_.clear();
+    // Shown as it was, never written again: the bar says where it went.
+    QuestionBar::Question gone;
+    gone.title = text("MINI_EDITOR_NOTE_GONE_TITLE");
+    gone.message = why;
+    gone.buttons = {text("MINI_EDITOR_NOTE_GONE_CLOSE")};
+    gone.suggested = 0;
+    bar_->ask(gone);
 }
 
-bool NoteWindow::load(const QString &path)
+void NoteWindow::textEdited()
 {
-    cancelLoad();
-    if (!session_->close())
-        return false;
-    path_ = path;
-    setWindowTitle(titleForPath(path));
-    takingBack_ = false;
-    readOnly_ = false;
-    textView_->setReadOnly(false);
-    return openInSession(false);
+    // A following view's edit reaches the note through the leading view's document.
+    if (loading_ || standing_ != Standing::Leading || readOnly_ || gone_ || !owner_)
+        return;
+    owner_->textHasChangedAndShouldBeSaved();
 }
 
-void NoteWindow::openAsView(const QString &path, NoteOwner &owner)
+bool NoteWindow::savePending() const
 {
-    path_ = path;
-    setWindowTitle(titleForPath(path));
-    readOnly_ = false;
-    attach(owner);
+    return owner_ && owner_->savePending();
+}
+
+bool NoteWindow::isCheckingDisk() const
+{
+    return owner_ && owner_->isCheckingDisk();
+}
+
+bool NoteWindow::isLoading() const
+{
+    return loads_.isRunning() || (owner_ && owner_->isReading());
 }
 
 void NoteWindow::placeCaret(int position)
@@ -554,8 +469,10 @@ void NoteWindow::takeOverLoad(const BackgroundLoad &load)
     if (former && former->parent() == this)
         delete former.data();
     placeCaret(caretAfterLoad_);
-    textView_->setReadOnly(readOnly_);
     recheckSpelling();
+    // The whole note is in: the window joins the note's other views.
+    if (owner_)
+        owner_->viewIsWhole(*this);
 }
 
 QString NoteWindow::viewText() const
@@ -574,19 +491,19 @@ QString NoteWindow::fileText() const
 
 QString NoteWindow::loadedText() const
 {
-    return session_->diskText();
+    return owner_ ? owner_->diskText() : lastDiskText_;
 }
 
 QByteArray NoteWindow::encoding() const
 {
-    return session_->encoding();
+    return owner_ ? owner_->encoding() : lastEncoding_;
 }
 
 bool NoteWindow::isEdited() const
 {
-    if (readOnly_ || isAttached())
+    if (readOnly_ || gone_ || !owner_)
         return false;
-    return session_->hasEdits() || session_->savePending();
+    return owner_->hasEdits() || owner_->savePending();
 }
 
 void NoteWindow::recheckSpelling()
@@ -597,47 +514,44 @@ void NoteWindow::recheckSpelling()
 
 bool NoteWindow::saveChanges(bool mayAsk)
 {
-    // The main window writes what the two show.
-    if (isAttached())
+    if (!owner_ || gone_)
         return true;
-    if (readOnly_ || !session_->hasNote())
-        return true;
-    return session_->flush(mayAsk);
+    // The keys held for a note still on its way are the note's.
+    bringInWaitingInput();
+    return owner_->flush(mayAsk);
 }
 
 void NoteWindow::checkForOutsideChange()
 {
-    // A view's file is its owner's to watch.
-    if (isAttached())
+    if (!owner_ || gone_ || !owner_->hasNote())
         return;
-    if (session_->isWriting()) {
-        // A write of its own is under way, which whoever started it may be waiting
-        // for while the window draws: the file is looked at once it is over.
+    if (owner_->isWriting()) {
+        // A write is under way, which whoever started it may be waiting for while
+        // the window draws: the file is looked at once it is over.
         QTimer::singleShot(20, this, [this] {
             if (!closing_ && isActiveWindow())
                 checkForOutsideChange();
         });
         return;
     }
-    const NoteSession::Reactivation back = session_->windowDidBecomeMain();
-    if (back.reloaded)
-        replaceTextUndoably(back.text);
+    // A change found reaches every view of the note through the owner.
+    owner_->windowDidBecomeMain();
     recheckSpelling();
+}
+
+void NoteWindow::textReplacedFromDisk(const QString &text)
+{
+    replaceTextUndoably(text);
 }
 
 void NoteWindow::replaceTextUndoably(const QString &newText)
 {
-    replaceTextUndoably(LineEndings::toLineFeeds(newText), LineEndings::detect(newText));
-}
-
-void NoteWindow::replaceTextUndoably(const QString &lines, LineEndings::Style lineEnds)
-{
     // Only what differs, as one undo step: what the window showed before comes back
     // with Undo, and the caret and scroll stay with the text around them. The text
     // comes from the file, whose line ends it then keeps; it is no edit.
-    lineEnds_ = lineEnds;
+    lineEnds_ = LineEndings::detect(newText);
     loading_ = true;
-    ChangedSpan::replace(textView_->document(), viewText(), lines);
+    ChangedSpan::replace(textView_->document(), viewText(), LineEndings::toLineFeeds(newText));
     loading_ = false;
     recheckSpelling();
 }
@@ -652,35 +566,25 @@ QString NoteWindow::notePath() const
     return info.absoluteFilePath();
 }
 
-QString NoteWindow::noteTitle() const
-{
-    return QFileInfo(notePath()).completeBaseName();
-}
-
 void NoteWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (isAttached()) {
-        // Whatever another view of the note holds back comes here before a key does.
-        if (isActiveWindow() && owner_)
-            owner_->handOver();
-        return;
-    }
-    if (!session_->hasNote())
+    if (event->type() != QEvent::ActivationChange || !owner_ || gone_ || !owner_->hasNote())
         return;
     if (isActiveWindow()) {
+        // Whatever another view of the note holds back comes here before a key does.
+        owner_->gatherViewsEdits();
         checkForOutsideChange();
     } else {
-        // Another window takes the keys: this one must not hold them up.
-        session_->windowDidResignMain();
+        // Another window takes the keys: what was typed here is written (asked in the
+        // bar if it must be), and this window must not hold them up.
+        owner_->windowDidResignMain();
     }
 }
 
 bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != textView_ || !isAttached() ||
+    if (watched != textView_ || standing_ != Standing::Following ||
         (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -688,51 +592,44 @@ bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
     const bool redo = key->matches(QKeySequence::Redo);
     if (!undo && !redo)
         return QWidget::eventFilter(watched, event);
-    // The key is the text's (no shortcut of the window takes it), and the owner's
+    // The key is the text's (no shortcut of the window takes it), and the note's one
     // history answers it.
     event->accept();
     if (event->type() == QEvent::ShortcutOverride)
         return true;
-    if (owner_ && mirror_) {
+    if (owner_ && !readOnly_) {
         if (undo)
-            owner_->undo();
+            owner_->undoEdit();
         else
-            owner_->redo();
+            owner_->redoEdit();
     }
     return true;
 }
 
 void NoteWindow::closeEvent(QCloseEvent *event)
 {
-    if (isAttached()) {
-        // The main window holds the text and saves it. Nothing of the window writes
-        // any more.
-        delete mirror_;
-        mirror_ = nullptr;
-        attached_ = false;
-        owner_ = nullptr;
-        readOnly_ = true;
-        event->accept();
-        return;
-    }
     // Asked to close again while its text is written or a question is open: the
     // close under way decides.
     if (closing_) {
         event->ignore();
         return;
     }
-    closing_ = true;
-    session_->setLeaving(true);
-    const bool saved = saveChanges();
-    session_->setLeaving(false);
-    closing_ = false;
-    if (!saved) {
-        // The edit would be lost: the window stays, and the user was told why.
-        event->ignore();
-        return;
+    if (owner_ && owner_->views().size() == 1 && !gone_) {
+        // The last view of the note writes what it holds; another one goes on with it.
+        closing_ = true;
+        owner_->setLeaving(true);
+        const bool saved = saveChanges();
+        if (owner_)
+            owner_->setLeaving(false);
+        closing_ = false;
+        if (!saved) {
+            // The edit would be lost: the window stays, and the user was told why.
+            event->ignore();
+            return;
+        }
     }
     cancelLoad();
     // Nothing of the window is looked at or written any more.
-    session_->close();
+    leaveOwner();
     event->accept();
 }

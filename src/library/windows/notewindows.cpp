@@ -1,6 +1,6 @@
 #include "library/windows/notewindows.h"
 
-#include "library/windows/noteowner.h"
+#include "library/notes/shownnote.h"
 #include "library/windows/notewindow.h"
 #include "platform/userdefaults.h"
 
@@ -18,8 +18,8 @@ QString canonical(const QString &path)
 
 } // namespace
 
-NoteWindows::NoteWindows(UserDefaults &defaults, NoteOwner &owner, QObject *parent)
-    : QObject(parent), defaults_(defaults), owner_(owner)
+NoteWindows::NoteWindows(UserDefaults &defaults, ShownNote &shown, QObject *parent)
+    : QObject(parent), defaults_(defaults), shown_(shown)
 {
     // Quitting closes no window: what they hold is written here.
     if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -81,59 +81,21 @@ NoteWindow *NoteWindows::windowOnNote(const QString &notePath) const
     return nullptr;
 }
 
-void NoteWindows::noteAboutToBeRenamed(const QString &notePath)
-{
-    if (NoteWindow *window = windowOnNote(notePath); window && !window->isAttached())
-        window->saveChanges(true);
-}
-
-void NoteWindows::noteRenamed(const QString &notePath, const QString &newNotePath)
-{
-    NoteWindow *window = windowOnNote(newNotePath);
-    if (!window) {
-        // Looked for by the old name, which resolves no more: compared as written.
-        const QString old = QFileInfo(notePath).absoluteFilePath();
-        for (NoteWindow *candidate : windows()) {
-            if (QFileInfo(candidate->notePath()).absoluteFilePath() == old)
-                window = candidate;
-        }
-    }
-    if (!window)
-        return;
-    // A package's text file keeps its name inside the renamed package.
-    const bool inPackage = window->notePath() != QFileInfo(window->path()).absoluteFilePath();
-    window->moveTo(inPackage ? newNotePath + QLatin1Char('/') + QFileInfo(window->path()).fileName()
-                             : newNotePath);
-}
-
-void NoteWindows::closeViews()
-{
-    for (NoteWindow *window : windows()) {
-        if (window->isAttached())
-            window->close();
-    }
-}
-
 NoteWindow *NoteWindows::open(const QString &path)
 {
     if (path.isEmpty())
         return nullptr;
-    // Two windows on one file would each write over the other's edits.
     NoteWindow *window = windowFor(path);
     if (!window) {
+        // A view of the note's one owner: the text the main window shows of it is
+        // not read again.
         window = new NoteWindow(defaults_);
-        const QString shown = owner_.shownTextFile();
-        if (!shown.isEmpty() && canonical(shown) == canonical(path) && owner_.document() &&
-            owner_.isEditable()) {
-            // The main window holds the note's text already: it is not read again.
-            window->openAsView(path, owner_);
-        } else if (!window->load(path)) {
+        if (!window->load(path)) {
             delete window;
             return nullptr;
         }
         windows_.removeAll(QPointer<NoteWindow>());
         windows_.append(window);
-        relink();
     }
     window->show();
     window->raise();
@@ -143,7 +105,7 @@ NoteWindow *NoteWindows::open(const QString &path)
 
 NoteWindow *NoteWindows::openAfterSaving(const QString &path)
 {
-    owner_.writeNow();
+    shown_.flush();
     return open(path);
 }
 
@@ -155,64 +117,11 @@ bool NoteWindows::saveAll()
     return saved;
 }
 
-void NoteWindows::saveWindowFor(const QString &textFile)
-{
-    if (NoteWindow *window = windowFor(textFile); window && !window->isAttached())
-        window->saveChanges(true);
-}
-
-void NoteWindows::detachOthers()
-{
-    const QString shown = owner_.shownTextFile();
-    const QString wanted = shown.isEmpty() ? QString() : canonical(shown);
-    for (NoteWindow *window : windows()) {
-        if (wanted.isEmpty() || canonical(window->path()) != wanted)
-            window->detach();
-    }
-}
-
-void NoteWindows::relink()
-{
-    const QString shown = owner_.shownTextFile();
-    QTextDocument *document = owner_.document();
-    const QString wanted = shown.isEmpty() ? QString() : canonical(shown);
-    for (NoteWindow *window : windows()) {
-        const bool same = !wanted.isEmpty() && document && canonical(window->path()) == wanted;
-        if (!same) {
-            window->detach();
-            continue;
-        }
-        window->attach(owner_);
-    }
-}
-
-void NoteWindows::suspendViews()
-{
-    for (NoteWindow *window : windows())
-        window->suspend();
-}
-
-void NoteWindows::showQuestion(const QuestionBar::Question &question)
-{
-    for (NoteWindow *window : windows()) {
-        if (window->isAttached())
-            window->questionBar()->ask(question);
-    }
-}
-
-void NoteWindows::settleQuestion()
-{
-    for (NoteWindow *window : windows()) {
-        if (window->isAttached())
-            window->questionBar()->dismiss();
-    }
-}
-
 void NoteWindows::openCurrentNoteInSeparateWindow(QObject *)
 {
-    owner_.writeNow();
+    shown_.flush();
     // A note whose file was never written (nothing typed yet) has nothing to show.
-    const QString path = owner_.shownTextFile();
+    const QString path = shown_.hasNote() ? shown_.textFilePath() : QString();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         QApplication::beep();
         return;

@@ -6,6 +6,7 @@
 #include "library/notelist/notelistmodel.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "library/windows/mainwindow.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"

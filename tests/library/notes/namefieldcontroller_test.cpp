@@ -9,6 +9,7 @@
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "library/windows/mainwindow.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"

@@ -11,6 +11,7 @@
 #include "library/notes/notecontextmenu.h"
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "library/notes/notesharing.h"
 #include "library/notes/renamenotedialog.h"
 #include "library/windows/mainwindow.h"

@@ -8,6 +8,8 @@
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notefileoperations.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
+#include "support/library/testnoteview.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
 #include "shared/window/questionbar.h"
@@ -69,11 +71,13 @@ TEST(NoteSaveFaultInjection, ChildSavesInALoop)
         GTEST_SKIP() << "started only by KilledSaverLeavesOneWholeVersion";
     ScriptedAlertPresenter alerts;
     UserDefaults defaults(folder + "/../defaults.json");
+    TestNoteView view;
     NoteSession session(defaults);
     const QString a = QString::fromUtf8(readFile(folder + "/../a.version"));
     const QString b = QString::fromUtf8(readFile(folder + "/../b.version"));
     QString text;
-    session.setTextSource([&] { return text; }, [] { return 0; });
+    view.attachTo(session);
+    view.setTextSource([&] { return text; }, [] { return 0; });
     const NoteSession::Loaded loaded = session.load(folder + "/", "Note.txt");
     text = loaded.text;
     for (int round = 0;; ++round) {
@@ -152,10 +156,12 @@ TEST(NoteSaveFaultInjection, ChildHoldsASave)
         GTEST_SKIP() << "started only by AKilledSavesTemporaryFileGoesAtTheNextStart";
     ScriptedAlertPresenter alerts;
     UserDefaults defaults(folder + "/../defaults.json");
+    TestNoteView view;
     NoteSession session(defaults);
     session.setBackgroundWriteSize(1);
     QString text;
-    session.setTextSource([&] { return text; }, [] { return 0; });
+    view.attachTo(session);
+    view.setTextSource([&] { return text; }, [] { return 0; });
     text = session.load(folder + "/", "Note.txt").text + "typed";
     NoteSession::setBeforeBackgroundReplaceForTesting([folder] {
         writeFile(folder + "/../child-holding", "1");
@@ -222,10 +228,12 @@ TEST(NoteSaveFaultInjection, TheCleanUpLeavesARunningSaveAlone)
     writeFile(folder + "Note.txt", "before");
     ScriptedAlertPresenter alerts;
     UserDefaults defaults(dir.filePath("defaults.json"));
+    TestNoteView view;
     NoteSession session(defaults);
     session.setBackgroundWriteSize(1);
     QString text;
-    session.setTextSource([&] { return text; }, [] { return 0; });
+    view.attachTo(session);
+    view.setTextSource([&] { return text; }, [] { return 0; });
     session.load(folder, "Note.txt");
     int removed = -1;
     NoteSession::setBeforeBackgroundReplaceForTesting(

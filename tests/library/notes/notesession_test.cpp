@@ -2,6 +2,7 @@
 #include "library/notefile/colorlabel.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
+#include "support/library/testnoteview.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
@@ -89,7 +90,8 @@ protected:
         QDir().mkpath(folder);
         defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.json"));
         session = std::make_unique<NoteSession>(*defaults);
-        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+        view.attachTo(*session);
+        view.setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
     }
 
     void type(const QString &text)
@@ -126,7 +128,8 @@ protected:
     void startWithBigNoteA()
     {
         session = std::make_unique<NoteSession>(*defaults);
-        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+        view.attachTo(*session);
+        view.setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
         session->setBackgroundWriteSize(8);
         write(folder + "A.txt", "a");
         write(folder + "B.txt", "b");
@@ -136,6 +139,8 @@ protected:
     QTemporaryDir dir;
     QString folder;
     std::unique_ptr<UserDefaults> defaults;
+    // Declared first: it outlives the sessions it is attached to.
+    TestNoteView view;
     std::unique_ptr<NoteSession> session;
     FakeEditor editor;
     ScriptedAlertPresenter alerts;
@@ -426,7 +431,7 @@ TEST_F(NoteSessionTest, AKeyTypedAsTheWindowComesBackIsNeverReplacedByTheFile)
     session->load(folder, "A.txt");
     editor.text = "mine";
     bool unannounced = false;
-    session->setUnannouncedEditSource([&] { return std::exchange(unannounced, false); });
+    view.setUnannouncedEditSource([&] { return std::exchange(unannounced, false); });
     QSignalSpy replaced(session.get(), &NoteSession::textReplacedFromDisk);
     QSignalSpy asked(session.get(), &NoteSession::questionRaised);
 
@@ -705,7 +710,7 @@ TEST_F(NoteSessionTest, AnEditTheEditorHasNotAnnouncedIsSavedByAFlush)
     write(folder + "A.txt", "a");
     write(folder + "B.txt", "b");
     bool unannounced = false;
-    session->setUnannouncedEditSource([&] { return std::exchange(unannounced, false); });
+    view.setUnannouncedEditSource([&] { return std::exchange(unannounced, false); });
     session->load(folder, "A.txt");
     // The keystroke is in the editor; its notice would come 0.1 s later.
     editor.text = "a!";
@@ -992,13 +997,14 @@ TEST_F(NoteSessionTest, TheSaveInTheBackgroundPutsTheLineEndsBackAsItWrites)
     };
     int convertedOnTheWindowsThread = 0;
     LineEndings::Text parts;
-    session->setTextSource(
+    view.attachTo(*session);
+    view.setTextSource(
         [&] {
             ++convertedOnTheWindowsThread;
             return parts.noteText();
         },
         [] { return 0; });
-    session->setBackgroundTextSource([&] { return parts; });
+    view.setBackgroundTextSource([&] { return parts; });
     WriteGate gate(NoteSession::setBeforeBackgroundWriteForTesting);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -1068,7 +1074,8 @@ TEST_F(NoteSessionTest, WhateverTakesTheNoteWaitsForARunningWrite)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         session = std::make_unique<NoteSession>(*defaults);
-        session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+        view.attachTo(*session);
+        view.setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
         write(folder + "A.txt", "a");
         write(folder + "B.txt", "b");
         session->load(folder, "A.txt");
@@ -1846,7 +1853,8 @@ TEST_F(NoteSessionReadTest, TheNewestNoteWinsOverARunningRead)
         EXPECT_EQ(contents(folder + "First.txt"), "first");
         if (!session) {
             session = std::make_unique<NoteSession>(*defaults);
-            session->setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
+            view.attachTo(*session);
+            view.setTextSource([this] { return editor.text; }, [this] { return editor.caret; });
             session->setBackgroundReadSize(1);
             read = std::make_unique<QSignalSpy>(session.get(), &NoteSession::noteRead);
             continue;

@@ -7,6 +7,7 @@
 #include "editor/responderchain.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
 #include "markup/conversiondriver.h"

@@ -7,6 +7,7 @@
 #include "editor/responderchain.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "library/notes/notesharing.h"
 #include "library/windows/mainwindow.h"
 #include "platform/window/pasteboard.h"

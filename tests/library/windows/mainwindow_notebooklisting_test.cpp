@@ -12,6 +12,7 @@
 #include "library/notes/noteactions.h"
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "library/windows/mainwindow.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/library/writegate.h"

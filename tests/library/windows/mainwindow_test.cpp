@@ -18,6 +18,7 @@
 #include "library/notes/noteactions.h"
 #include "library/notes/notecontextmenu.h"
 #include "library/notes/notesession.h"
+#include "library/notes/shownnote.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
 #include "library/windows/swipegesture.h"

@@ -16,6 +16,8 @@
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
+#include "library/notes/opennotes.h"
+#include "library/notes/shownnote.h"
 #include "library/quicknotes/quicknotescontroller.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
@@ -127,6 +129,28 @@ protected:
         return separate;
     }
 
+    // The window is a view of the main window's note, following its editor (once
+    // its own document holds the whole note).
+    bool follows(NoteWindow *separate) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return separate->standing() == NoteView::Standing::Following &&
+                       separate->session() == window->session().owner();
+            },
+            TestSupport::patienceMs);
+    }
+    // The window shows a note the main window does not show, and writes it.
+    bool leadsAlone(NoteWindow *separate) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return separate->standing() == NoteView::Standing::Leading &&
+                       separate->session() != window->session().owner();
+            },
+            TestSupport::patienceMs);
+    }
+
     QString idea() const { return dir.filePath("Journal/Idea.txt"); }
     QByteArray ideaBytes() const { return readFile(idea()); }
     bool questionShown() const
@@ -164,7 +188,7 @@ TEST_F(NoteViewsTest, EveryViewTypesIntoOneTextInEitherOrder)
         selectNote("Idea.txt");
         NoteWindow *separate = openSeparateWindow();
         ASSERT_NE(separate, nullptr);
-        ASSERT_TRUE(separate->isAttached());
+        ASSERT_TRUE(follows(separate));
         QString expected = QStringLiteral("First words");
         int step = 0;
         for (const View view : orders.at(o)) {
@@ -222,7 +246,7 @@ TEST_F(NoteViewsTest, AWindowClosedRightAfterAKeyLeavesTheWritingToTheMainWindow
     selectNote("Idea.txt");
     NoteWindow *separate = openSeparateWindow();
     ASSERT_NE(separate, nullptr);
-    ASSERT_TRUE(separate->isAttached());
+    ASSERT_TRUE(follows(separate));
     activate(separate);
     separate->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(separate->textView(), " sep");
@@ -265,11 +289,11 @@ TEST_F(NoteViewsTest, AWindowOnTheNoteGoesOnByItselfWhenTheMainWindowShowsNoNote
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
         NoteWindow *separate = openSeparateWindow();
         ASSERT_NE(separate, nullptr);
-        ASSERT_TRUE(separate->isAttached());
+        ASSERT_TRUE(follows(separate));
         w.notebookPopup()->setCurrentIndex(1);
         w.notebookSwitcher().selectFromPopup(w.notebookPopup());
         ASSERT_FALSE(w.session().hasNote());
-        EXPECT_FALSE(separate->isAttached());
+        EXPECT_TRUE(leadsAlone(separate));
         // Whatever the main editor does with the text it left is done.
         ASSERT_TRUE(TestSupport::finishBackgroundWork());
         EXPECT_EQ(separate->textView()->toPlainText(), text);
@@ -409,32 +433,32 @@ TEST_F(NoteViewsTest, AnOutsideChangeInFullScreenIsAskedThereAndKeepsTheTyping)
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
-// A window on a note the main window does not show owns its file; when the main
-// window then shows that note, what the window typed is written first and the two
-// become views of one text; when the main window moves on, the window owns the
-// file again, starting from what the main window wrote.
-TEST_F(NoteViewsTest, AWindowOnAnotherNoteHandsItsEditOverWhenTheMainWindowShowsIt)
+// A window on a note the main window does not show leads it alone; when the main
+// window then shows that note, it attaches to the same owner and shows what the
+// window typed (written or not: nothing is read again), and the two are views of
+// one text; when the main window moves on, the window goes on writing the note.
+TEST_F(NoteViewsTest, AWindowOnAnotherNoteJoinsTheMainWindowWhenItShowsTheNote)
 {
     MainWindow &w = open();
     selectNote("Other.txt");
     NoteWindow *separate = w.noteWindows().openAfterSaving(idea());
     ASSERT_NE(separate, nullptr);
     separate->setAttribute(Qt::WA_DeleteOnClose, false);
-    EXPECT_FALSE(separate->isAttached());
+    EXPECT_TRUE(leadsAlone(separate));
     activate(separate);
     separate->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(separate->textView(), " from the window");
 
     activate(&w);
     selectNote("Idea.txt");
-    EXPECT_EQ(ideaBytes(), "First words from the window");
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words from the window"));
-    EXPECT_TRUE(separate->isAttached());
+    EXPECT_TRUE(follows(separate));
+    EXPECT_EQ(w.session().owner(), separate->session());
     typeText("!");
     EXPECT_EQ(separate->textView()->toPlainText(), QStringLiteral("First words from the window!"));
 
     selectNote("Other.txt");
-    EXPECT_FALSE(separate->isAttached());
+    EXPECT_TRUE(leadsAlone(separate));
     EXPECT_EQ(ideaBytes(), "First words from the window!");
     EXPECT_FALSE(separate->isEdited());
     activate(separate);
@@ -453,7 +477,8 @@ TEST_F(NoteViewsTest, AWindowOnAnotherNoteHandsItsEditOverWhenTheMainWindowShows
 // typed in the note's own window then reaches the main window and the file. With
 // line ends of more than one kind the main window puts the text into a new
 // document, whose build is held while the user types in the note's own window:
-// that window takes no key meanwhile, and then follows the new document.
+// that window has the new text already and takes the keys, and the main window
+// joins it with them once its document is built.
 TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
 {
     QString longText = QStringLiteral("Long start\n");
@@ -481,8 +506,8 @@ TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
                                     TestSupport::patienceMs));
         NoteWindow *separate = openSeparateWindow();
         ASSERT_NE(separate, nullptr);
-        ASSERT_TRUE(separate->isAttached());
-        const QString lines = LineEndings::toLineFeeds(c.rewritten);
+        ASSERT_TRUE(follows(separate));
+        QString lines = LineEndings::toLineFeeds(c.rewritten);
         {
             WriteGate build(EditorView::setBeforeBuildForTesting);
             rewriteElsewhere(idea(), c.rewritten.toUtf8());
@@ -490,13 +515,16 @@ TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
                 ASSERT_TRUE(build.arrived());
                 activate(separate);
                 separate->textView()->moveCursor(QTextCursor::End);
-                QTest::keyClicks(separate->textView(), "lost?");
-                EXPECT_EQ(separate->textView()->toPlainText(), longText);
+                QTest::keyClicks(separate->textView(), "kept");
+                lines += "kept";
+                EXPECT_EQ(separate->textView()->toPlainText(), lines);
                 build.open(10);
             }
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return !w.theEditor()->isOpening() && w.theEditor()->string() == lines; },
-                TestSupport::patienceMs));
+                TestSupport::patienceMs))
+                << w.theEditor()->isOpening() << " " << w.theEditor()->string().size() << " "
+                << lines.size() << " " << w.theEditor()->string().right(40).toStdString();
         }
         EXPECT_EQ(separate->textView()->toPlainText(), lines);
         activate(separate);
@@ -533,7 +561,7 @@ TEST_F(NoteViewsTest, ANotesWindowFollowsTheMainWindowsWholeTextEdits)
     ASSERT_EQ(w.theEditor()->string(), longText);
     NoteWindow *separate = openSeparateWindow();
     ASSERT_NE(separate, nullptr);
-    ASSERT_TRUE(separate->isAttached());
+    ASSERT_TRUE(follows(separate));
     QTextDocument *shown = w.theEditor()->document();
 
     activate(&w);
@@ -673,7 +701,7 @@ TEST_F(NoteViewsTest, TheViewsOfANoteShareOneUndoHistory)
     selectNote("Idea.txt");
     NoteWindow *separate = openSeparateWindow();
     ASSERT_NE(separate, nullptr);
-    ASSERT_TRUE(separate->isAttached());
+    ASSERT_TRUE(follows(separate));
     const auto typeInto = [&](QWidget *view, QPlainTextEdit *text, const char *typed) {
         activate(view);
         text->setFocus();
@@ -730,7 +758,7 @@ TEST_F(NoteViewsTest, ARunOfKeysInTheNotesOwnWindowIsOneUndoStep)
     selectNote("Idea.txt");
     NoteWindow *separate = openSeparateWindow();
     ASSERT_NE(separate, nullptr);
-    ASSERT_TRUE(separate->isAttached());
+    ASSERT_TRUE(follows(separate));
     activate(separate);
     QPlainTextEdit *text = separate->textView();
     text->setFocus();
@@ -771,7 +799,7 @@ TEST_F(NoteViewsTest, AnExportGetsWhatEveryWindowHolds)
     ASSERT_NE(separate, nullptr);
     separate->setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !separate->isLoading(); }, TestSupport::patienceMs));
-    ASSERT_FALSE(separate->isAttached());
+    ASSERT_TRUE(leadsAlone(separate));
     // Typed into without taking the keys from the main window (which would write it).
     activate(&w);
     separate->textView()->moveCursor(QTextCursor::End);
@@ -789,28 +817,41 @@ TEST_F(NoteViewsTest, AnExportGetsWhatEveryWindowHolds)
 }
 
 // A long note the main window shows opens in a window of its own as a view of the
-// main window's text at once: its file is not read, decoded and built again.
+// same owner: its file is not read and decoded again (the window puts the text it is
+// given into its document in the background, the main window's text meanwhile
+// typed into), and then follows the main window's text.
 TEST_F(NoteViewsTest, TheNoteShownOpensInItsOwnWindowWithoutReadingItAgain)
 {
     NoteWindow::setBackgroundSizeForTesting(1);
     std::atomic<int> reads{0};
-    NoteWindow::setBeforeBackgroundLoadForTesting([&] { ++reads; });
+    NoteSession::setBeforeBackgroundReadForTesting([&] { ++reads; });
     const auto restore = qScopeGuard([] {
-        NoteWindow::setBeforeBackgroundLoadForTesting({});
+        NoteSession::setBeforeBackgroundReadForTesting({});
         NoteWindow::setBackgroundSizeForTesting(NoteWindow::defaultBackgroundSize);
     });
     MainWindow &w = open();
+    w.session().setBackgroundReadSize(1);
     selectNote("Idea.txt");
-    NoteWindow *separate = openSeparateWindow();
-    ASSERT_NE(separate, nullptr);
-    EXPECT_TRUE(separate->isAttached());
-    EXPECT_EQ(separate->textView()->toPlainText(), QStringLiteral("First words"));
-    ASSERT_TRUE(TestSupport::finishBackgroundWork());
-    EXPECT_EQ(reads.load(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.theEditor()->string() == "First words"; },
+                                TestSupport::patienceMs));
+    EXPECT_EQ(reads.load(), 1);
+    NoteWindow *separate = nullptr;
+    {
+        WriteGate build(NoteWindow::setBeforeBackgroundLoadForTesting);
+        separate = openSeparateWindow();
+        ASSERT_NE(separate, nullptr);
+        ASSERT_TRUE(build.arrived());
+        activate(&w);
+        w.theEditor()->moveCursor(QTextCursor::End);
+        typeText(" and more");
+    }
+    EXPECT_TRUE(follows(separate));
+    EXPECT_EQ(separate->textView()->toPlainText(), QStringLiteral("First words and more"));
+    EXPECT_EQ(reads.load(), 1);
     activate(separate);
     separate->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(separate->textView(), "!");
-    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words!"));
+    EXPECT_EQ(w.theEditor()->string(), QStringLiteral("First words and more!"));
     separate->close();
 }
 
@@ -891,7 +932,7 @@ TEST(NoteViewsKill, ChildTypesIntoTheNoteWindow)
     // The window stays in front, as for a user who pauses, until the parent kills
     // this process (once the file holds the text, or when it gave up waiting).
     // Living to the end of this wait means the parent is gone.
-    QTest::qWait(NoteWindow::saveDelayMs + 2 * killPatienceMs);
+    QTest::qWait(NoteSession::saveDelayMs + 2 * killPatienceMs);
     ADD_FAILURE() << "never killed";
 }
 
@@ -927,10 +968,211 @@ TEST(NoteViewsKill, TypingInTheNoteWindowSurvivesAKill)
         const QByteArray expected = ("First words" + typedBeforeKill).toUtf8();
         const bool saved =
             QTest::qWaitFor([&] { return readFile(root + "/Journal/Idea.txt") == expected; },
-                            NoteWindow::saveDelayMs + killPatienceMs);
+                            NoteSession::saveDelayMs + killPatienceMs);
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished());
         EXPECT_TRUE(saved) << "not written " << sinceTyping.elapsed() << " ms after the typing";
         EXPECT_EQ(readFile(root + "/Journal/Idea.txt"), expected);
+    }
+}
+
+namespace {
+
+// A note long enough for the main editor to build its document in the background
+// (its opening length is made small) while the note's own window holds it at once.
+QString middleSizedNote()
+{
+    QString text = QStringLiteral("Start of the note\n");
+    while (text.size() < 5000)
+        text += QStringLiteral("a line of the note that the main window builds elsewhere\n");
+    return text;
+}
+
+} // namespace
+
+// The note's own window is opened while the main window still reads the note, or
+// still builds its document: the window shows nothing editable before the whole
+// note is in, holds the keys typed into it, and types them into the whole note,
+// which both windows and then the file hold.
+TEST_F(NoteViewsTest, AWindowOpenedWhileTheMainWindowOpensTheNoteKeepsItsTyping)
+{
+    const QString text = middleSizedNote();
+    for (const bool readHeld : {true, false}) {
+        SCOPED_TRACE(readHeld ? "the read held" : "the build held");
+        writeFile(idea(), text.toUtf8());
+        MainWindow &w = open();
+        w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
+        w.session().setBackgroundReadSize(readHeld ? 1 : 1024 * 1024);
+        NoteWindow *separate = nullptr;
+        {
+            WriteGate read(NoteSession::setBeforeBackgroundReadForTesting);
+            WriteGate build(EditorView::setBeforeBuildForTesting);
+            selectNote("Idea.txt");
+            ASSERT_TRUE(readHeld ? read.arrived() : build.arrived());
+            ASSERT_TRUE(w.theEditor()->isOpening());
+            separate = w.noteWindows().openAfterSaving(idea());
+            ASSERT_NE(separate, nullptr);
+            separate->setAttribute(Qt::WA_DeleteOnClose, false);
+            EXPECT_EQ(separate->session(), w.session().owner());
+            activate(separate);
+            separate->textView()->setFocus();
+            QTest::keyClicks(separate->textView(), "Typed first. ");
+            if (readHeld) {
+                // Nothing to type into before the note is read: the keys wait.
+                EXPECT_TRUE(separate->textView()->isReadOnly());
+                EXPECT_EQ(separate->textView()->toPlainText(), QString());
+                EXPECT_TRUE(separate->holdsKeys());
+                read.open();
+            }
+            build.open(10);
+        }
+        // Typed where the window's caret is (the note's stored caret).
+        const auto typedIn = [&](const QString &shown) {
+            QString rest = shown;
+            return rest.count(QStringLiteral("Typed first. ")) == 1 &&
+                   rest.remove(QStringLiteral("Typed first. ")) == text;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !w.theEditor()->isOpening() && typedIn(w.theEditor()->string()) &&
+                       separate->textView()->toPlainText() == w.theEditor()->string();
+            },
+            TestSupport::patienceMs))
+            << w.theEditor()->string().left(40).toStdString() << " / "
+            << separate->textView()->toPlainText().left(40).toStdString();
+        const QString expected = w.theEditor()->string();
+        EXPECT_TRUE(follows(separate));
+        EXPECT_TRUE(w.session().flush());
+        EXPECT_EQ(ideaBytes(), expected.toUtf8());
+        EXPECT_FALSE(questionShown());
+        EXPECT_TRUE(alerts.requests().isEmpty());
+        separate->close();
+        delete separate;
+        window.reset();
+    }
+}
+
+// A key typed in the note's own window a moment before the main window opens the
+// same note (its save still pending), and more keys while the main window builds
+// its document: the two windows attach to the note's one owner, nothing is asked,
+// both show every key, and the file ends up with all of them.
+TEST_F(NoteViewsTest, TypingInTheWindowWhileTheMainWindowOpensTheNoteMakesNoSecondOwner)
+{
+    const QString text = middleSizedNote();
+    writeFile(idea(), text.toUtf8());
+    MainWindow &w = open();
+    w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
+    selectNote("Other.txt");
+    NoteWindow *separate = w.noteWindows().openAfterSaving(idea());
+    ASSERT_NE(separate, nullptr);
+    separate->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(leadsAlone(separate));
+    activate(separate);
+    separate->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(separate->textView(), "one");
+    EXPECT_TRUE(separate->savePending());
+    {
+        WriteGate build(EditorView::setBeforeBuildForTesting);
+        selectNote("Idea.txt");
+        ASSERT_TRUE(build.arrived());
+        EXPECT_EQ(w.session().owner(), separate->session());
+        int owners = 0;
+        for (const auto &owner : OpenNotes::shared().owners())
+            owners += owner->notePath() == idea() ? 1 : 0;
+        EXPECT_EQ(owners, 1);
+        activate(separate);
+        separate->textView()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(separate->textView(), " two");
+        build.open(10);
+    }
+    const QString expected = text + "one two";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !w.theEditor()->isOpening() && w.theEditor()->string() == expected; },
+        TestSupport::patienceMs));
+    EXPECT_TRUE(follows(separate));
+    activate(&w);
+    w.theEditor()->moveCursor(QTextCursor::End);
+    typeText(" three");
+    EXPECT_EQ(separate->textView()->toPlainText(), expected + " three");
+    EXPECT_TRUE(w.session().flush());
+    EXPECT_EQ(ideaBytes(), (expected + " three").toUtf8());
+    EXPECT_FALSE(questionShown());
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    separate->close();
+}
+
+// The note shown in the main window and in its own window is moved to another
+// notebook, or to the trash, from the main window; then the user types in the
+// note's own window. A moved note has one file, in its new place, which the window
+// writes; a trashed one is never written back: the window says where it went and
+// takes no key.
+TEST_F(NoteViewsTest, AMovedOrTrashedNoteIsFollowedByItsOwnWindow)
+{
+    for (const bool trash : {false, true}) {
+        SCOPED_TRACE(trash ? "trash" : "move");
+        QDir(dir.filePath("Journal")).removeRecursively();
+        QDir(dir.filePath("Other")).removeRecursively();
+        QDir().mkpath(dir.filePath("Journal"));
+        QDir().mkpath(dir.filePath("Other"));
+        writeNotes(dir.path());
+        UserDefaults::standard().setObject(
+            QVariantList{QVariantMap{{"DiaryName", "Journal"},
+                                     {"DiaryDocumentPath", dir.filePath("Journal")}},
+                         QVariantMap{{"DiaryName", "Other"},
+                                     {"DiaryDocumentPath", dir.filePath("Other")}}},
+            "DiarySaveDestinations");
+        MainWindow &w = open();
+        selectNote("Idea.txt");
+        NoteWindow *separate = openSeparateWindow();
+        ASSERT_NE(separate, nullptr);
+        ASSERT_TRUE(follows(separate));
+        activate(separate);
+        separate->textView()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(separate->textView(), " before");
+        activate(&w);
+        const QString moved = dir.filePath("Other/Idea.txt");
+        if (trash) {
+            w.noteActions().fileCommands().moveNoteToTrash();
+        } else {
+            QAction other;
+            ResponderChain::setTag(&other, NoteFileCommands::notebookTagBase + 1);
+            w.noteActions().fileCommands().moveNoteToNotebook(&other);
+        }
+        EXPECT_FALSE(QFileInfo::exists(idea()));
+        activate(separate);
+        separate->textView()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(separate->textView(), " after");
+        separate->saveChanges(true);
+        activate(&w);
+        w.session().flush();
+        // Every save due is over: none of them wrote the old place.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const auto &owner : OpenNotes::shared().owners()) {
+                    if (owner->savePending())
+                        return false;
+                }
+                return true;
+            },
+            TestSupport::patienceMs));
+        ASSERT_TRUE(TestSupport::finishBackgroundWork());
+        EXPECT_FALSE(QFileInfo::exists(idea()));
+        if (trash) {
+            EXPECT_TRUE(separate->isGone());
+            EXPECT_TRUE(separate->textView()->isReadOnly());
+            EXPECT_EQ(separate->textView()->toPlainText(), QStringLiteral("First words before"));
+            EXPECT_TRUE(separate->questionBar()->isAsking());
+            EXPECT_TRUE(separate->questionBar()->question().message.contains("trash"));
+            EXPECT_FALSE(QFileInfo::exists(moved));
+        } else {
+            EXPECT_EQ(readFile(moved), "First words before after");
+            EXPECT_EQ(separate->path(), moved);
+            EXPECT_TRUE(separate->windowTitle().contains("Idea.txt"));
+        }
+        if (!trash)
+            EXPECT_FALSE(questionShown());
+        EXPECT_TRUE(alerts.requests().isEmpty());
+        separate->close();
+        window.reset();
     }
 }

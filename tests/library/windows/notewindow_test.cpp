@@ -4,8 +4,9 @@
 #include "library/notefile/colorlabel.h"
 #include "library/notefile/cursorpositionattribute.h"
 #include "library/notes/notesession.h"
-#include "library/windows/noteowner.h"
+#include "library/notes/shownnote.h"
 #include "library/windows/notewindow.h"
+#include "support/library/testnoteview.h"
 #include "library/windows/notewindows.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
@@ -48,29 +49,11 @@ namespace {
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-// The owner of a note's text, as a window that is a view of it reaches it: here a
-// document, or (without one) only the name of the note shown, and a count of the
-// writes asked of it.
-class DocumentOwner : public NoteOwner
+// The main window's side of the note windows, showing no note.
+struct MainWindowSide
 {
-public:
-    QTextDocument text;
-    bool withDocument = true;
-    const QString *shownPath = nullptr;
-    int writes = 0;
-
-    QString shownTextFile() const override { return shownPath ? *shownPath : QString(); }
-    QTextDocument *document() const override
-    {
-        return withDocument ? const_cast<QTextDocument *>(&text) : nullptr;
-    }
-    bool isEditable() const override { return true; }
-    void writeNow() override { ++writes; }
-    void viewEdited() override {}
-    void handOver() override {}
-    void answer(int) override {}
-    void undo() override {}
-    void redo() override {}
+    TestNoteView editor;
+    ShownNote shown{UserDefaults::standard(), editor};
 };
 
 // Each test runs twice: with the note's text short, and as if it were long, when
@@ -356,12 +339,12 @@ TEST_P(NoteWindowTest, TypingWithoutAPauseIsWrittenWithinTheLongestWait)
     DelayedPerform::ManualClock clock;
     QString typed = QStringLiteral("one");
     int elapsed = 0;
-    while (elapsed < NoteWindow::longestSaveWaitMs) {
+    while (elapsed < NoteSession::longestSaveWaitMs) {
         type(QStringLiteral("!"));
         typed += u'!';
-        clock.advance(NoteWindow::saveDelayMs / 2);
-        elapsed += NoteWindow::saveDelayMs / 2;
-        if (elapsed < NoteWindow::longestSaveWaitMs)
+        clock.advance(NoteSession::saveDelayMs / 2);
+        elapsed += NoteSession::saveDelayMs / 2;
+        if (elapsed < NoteSession::longestSaveWaitMs)
             EXPECT_EQ(readFile(path), "one") << elapsed;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == typed.toUtf8(); },
@@ -511,10 +494,7 @@ TEST_P(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
     writeFile(path, latin1);
     QWidget mainWindow;
     mainWindow.show();
-    DocumentOwner owner;
-    owner.withDocument = false;
-    owner.shownPath = &path;
-    NoteWindows windows(UserDefaults::standard(), owner);
+    MainWindowSide side;    NoteWindows windows(UserDefaults::standard(), side.shown);
     QPointer<NoteWindow> shown = windows.open(path);
     ASSERT_TRUE(shown);
     waitForTheText(shown);
@@ -626,16 +606,12 @@ TEST_P(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
     writeFile(path, "one");
     const QString second = dir.filePath("Other.txt");
     writeFile(second, "other");
-    DocumentOwner owner;
-    owner.withDocument = false;
-    owner.shownPath = &path;
-    const int &saved = owner.writes;
-    NoteWindows windows(UserDefaults::standard(), owner);
+    MainWindowSide side;    NoteWindows windows(UserDefaults::standard(), side.shown);
     NoteWindow *first = windows.open(path);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(windows.open(QDir(dir.path()).filePath("./Idea.txt")), first);
+    // The main window shows no note: nothing more opens.
     windows.openCurrentNoteInSeparateWindow();
-    EXPECT_EQ(saved, 1);
     EXPECT_EQ(windows.windows().size(), 1);
     NoteWindow *other = windows.open(second);
     ASSERT_NE(other, nullptr);
@@ -673,10 +649,7 @@ TEST_P(NoteWindowTest, TheWindowOpensCentredOnTheWindowInUseAndOnTheScreen)
     QApplication::setActiveWindow(&owner);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
 
-    DocumentOwner note;
-    note.withDocument = false;
-    note.shownPath = &path;
-    NoteWindows windows(UserDefaults::standard(), note);
+    MainWindowSide side;    NoteWindows windows(UserDefaults::standard(), side.shown);
     NoteWindow *shown = windows.open(path);
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
@@ -704,10 +677,7 @@ TEST_P(NoteWindowTest, CtrlWOrEscapeClosesTheWindowAndSaves)
     QString expected = "one";
     for (const auto &row : keys) {
         SCOPED_TRACE(row.typed);
-        DocumentOwner owner;
-        owner.withDocument = false;
-        owner.shownPath = &path;
-        NoteWindows windows(UserDefaults::standard(), owner);
+        MainWindowSide side;        NoteWindows windows(UserDefaults::standard(), side.shown);
         QPointer<NoteWindow> shown = windows.open(path);
         ASSERT_NE(shown, nullptr);
         waitForTheText(shown);
@@ -804,38 +774,38 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Texts, NoteWindowLongTextTest, ::testing::Values(true),
                          [](const ::testing::TestParamInfo<bool> &) { return "Long"; });
 
-TEST_P(NoteWindowLongTextTest, NothingIsTypedSavedOrTakenOverWhileTheTextIsRead)
+// While the note's text is read nothing is edited, written or taken over; keys typed
+// meanwhile wait for the whole note and go into it once it is in.
+TEST_P(NoteWindowLongTextTest, KeysTypedWhileTheTextIsReadGoIntoTheWholeNote)
 {
     ScriptedAlertPresenter alerts;
     const QByteArray bytes("one\r\ntwo\xc2\xa0three\r\n");
     WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
-    startReading(gate, bytes);
+    startReading(gate, "the text before");
     // Nothing to type into, nothing edited, nothing to write or to take over.
     EXPECT_TRUE(window->textView()->isReadOnly());
-    QTest::keyClicks(window->textView(), QStringLiteral("lost?"));
-    EXPECT_EQ(window->textView()->toPlainText(), QString());
     EXPECT_FALSE(window->isEdited());
-    EXPECT_TRUE(window->saveChanges(true));
     writeElsewhere("changed meanwhile");
     window->checkForOutsideChange();
     EXPECT_FALSE(window->questionBar()->isAsking());
     EXPECT_EQ(readFile(path), "changed meanwhile");
+    QTest::keyClicks(window->textView(), QStringLiteral("typed "));
+    EXPECT_EQ(window->textView()->toPlainText(), QString());
+    EXPECT_TRUE(window->holdsKeys());
 
-    // The read starts only now, and finds the file as it is then.
+    // The read starts only now, and finds the file as it is then; the keys go in.
     writeFile(path, bytes);
     gate.open();
     waitForTheText(window.get());
     EXPECT_FALSE(window->textView()->isReadOnly());
+    EXPECT_FALSE(window->holdsKeys());
     EXPECT_EQ(window->textView()->document()->toRawText(),
-              QStringLiteral("one\u2029two\u00a0three\u2029"));
-    EXPECT_FALSE(window->isEdited());
-    EXPECT_TRUE(window->saveChanges(true));
-    EXPECT_EQ(readFile(path), bytes);
+              QStringLiteral("typed one\u2029two\u00a0three\u2029"));
 
-    // Typed in now, it is written with the note's line ends.
+    // Typed in now, everything is written with the note's line ends.
     type(QStringLiteral("!"));
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(readFile(path), QByteArray("one\r\ntwo\xc2\xa0three\r\n!"));
+    EXPECT_EQ(readFile(path), QByteArray("typed one\r\ntwo\xc2\xa0three\r\n!"));
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
@@ -854,23 +824,6 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
         EXPECT_EQ(readFile(path), "one");
     }
     {
-        SCOPED_TRACE("the main window shows the note while its text is read here");
-        WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
-        startReading(gate, "one");
-        DocumentOwner owner;
-        QTextDocument &owners = owner.text;
-        owners.setPlainText(QStringLiteral("the main window's text"));
-        // The read is let go of without waiting for it (the gate holds it).
-        EXPECT_TRUE(window->attach(owner));
-        EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("the main window's text"));
-        gate.open();
-        waitForTheText(window.get());
-        EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("the main window's text"));
-        type(QStringLiteral("!"));
-        EXPECT_EQ(owners.toPlainText(), QStringLiteral("the main window's text!"));
-        window->detach();
-    }
-    {
         SCOPED_TRACE("the file is no longer readable when its read starts");
         WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
         startReading(gate, "one");
@@ -884,82 +837,6 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(alerts.requests().size(), 1);
         EXPECT_TRUE(QFileInfo(path).isDir());
-    }
-}
-
-// When the main window leaves the note, the window owns the file again. A long
-// file is read in the background while the window stays editable: what is typed
-// meanwhile is kept and written in the file's encoding and line ends once they are
-// known; a change another program made meanwhile is shown, or asked about when the
-// window was typed into; a note the main window shows again drops the read.
-TEST_P(NoteWindowLongTextTest, TakingTheFileBackFromTheMainWindowLosesNothing)
-{
-    const QByteArray written("caf\xe9\r\nmore"); // as the main window wrote it
-    const QString lines = QStringLiteral("caf\u00e9\nmore");
-    const QByteArray theirs("caf\xe9\r\nmore\r\ntheirs");
-    struct Case
-    {
-        const char *what;
-        QByteArray elsewhere; // written by another program during the read
-        QString typed;        // typed here during the read
-        bool shownAgain;      // the main window shows the note again during the read
-        bool closed;          // the window is closed during the read
-        QString shown;        // the window's text afterwards
-        bool asked;
-        QByteArray file; // the note's file once the window closed
-    };
-    const Case cases[] = {
-        {"typed during the read", {}, QStringLiteral("!"), false, false, lines + "!", false,
-         "caf\xe9\r\nmore!"},
-        // The close waits for the read, the window turning, and writes what was typed.
-        {"typed and closed during the read", {}, QStringLiteral("!"), false, true, lines + "!",
-         false, "caf\xe9\r\nmore!"},
-        {"changed elsewhere", theirs, {}, false, false, lines + "\ntheirs", false, theirs},
-        {"changed elsewhere and typed", theirs, QStringLiteral("!"), false, false, lines + "!",
-         true, theirs},
-        {"shown by the main window again", {}, {}, true, false, lines, false, written},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ScriptedAlertPresenter alerts;
-        open("x");
-        DocumentOwner owner;
-        QTextDocument &owners = owner.text;
-        owners.setPlainText(lines);
-        ASSERT_TRUE(window->attach(owner));
-        ASSERT_EQ(window->textView()->toPlainText(), lines);
-        writeFile(path, written);
-        {
-            WriteGate gate(NoteSession::setBeforeBackgroundReadForTesting);
-            window->detach();
-            ASSERT_TRUE(gate.arrived());
-            if (!c.elsewhere.isEmpty())
-                writeElsewhere(c.elsewhere);
-            if (!c.typed.isEmpty())
-                type(c.typed);
-            if (c.shownAgain)
-                ASSERT_TRUE(window->attach(owner));
-            EXPECT_EQ(readFile(path), c.elsewhere.isEmpty() ? written : c.elsewhere);
-            if (c.closed) {
-                TurnsBeforeTheWrite turns(gate, {}, true);
-                EXPECT_TRUE(window->close());
-                EXPECT_GE(turns.ticks(), 3);
-            } else {
-                gate.open(10);
-            }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isCheckingDisk(); },
-                                        TestSupport::patienceMs));
-        }
-        EXPECT_EQ(window->textView()->toPlainText(), c.shown);
-        EXPECT_EQ(window->questionBar()->isAsking(), c.asked);
-        EXPECT_EQ(window->isAttached(), c.shownAgain);
-        if (c.shownAgain)
-            window->detach();
-        if (!c.asked && !c.closed)
-            EXPECT_TRUE(window->close());
-        EXPECT_EQ(readFile(path), c.file);
-        EXPECT_TRUE(alerts.requests().isEmpty());
-        window.reset();
     }
 }
 
@@ -1060,40 +937,6 @@ TEST_P(NoteWindowTest, TheTextIsInTheEditorsFontAndSize)
     const QFont small = EditorAppearance(UserDefaults::standard()).font();
     ASSERT_LT(small.pointSizeF(), large.pointSizeF());
     EXPECT_EQ(shown.textView()->font().pointSizeF(), small.pointSizeF());
-}
-
-// A look at the file begun while the window owned it ends after the window became a
-// view of the main window's text, which holds an edit not written yet: that look is
-// old news. No question comes up in the window; once the main window lets go, the
-// window owns the file again, writes what is typed there and closes.
-TEST_P(NoteWindowLongTextTest, ALookAtTheFileBegunBeforeTheWindowBecameAViewAsksNothing)
-{
-    ScriptedAlertPresenter alerts;
-    open("one");
-    writeElsewhere("theirs");
-    DocumentOwner owner;
-    QTextDocument &owners = owner.text;
-    owners.setPlainText(QStringLiteral("theirs, and typed in the main window"));
-    {
-        WriteGate gate(NoteSession::setBeforeBackgroundCheckForTesting);
-        window->checkForOutsideChange();
-        ASSERT_TRUE(gate.arrived());
-        // The main window read the changed file, and the user typed there.
-        ASSERT_TRUE(window->attach(owner));
-        gate.open(10);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isCheckingDisk(); },
-                                    TestSupport::patienceMs));
-    }
-    EXPECT_FALSE(window->questionBar()->isAsking());
-    EXPECT_EQ(window->textView()->toPlainText(), owners.toPlainText());
-    // The main window wrote its edit and moves on.
-    writeFile(path, owners.toPlainText().toUtf8());
-    window->detach();
-    type("!");
-    EXPECT_TRUE(window->close());
-    EXPECT_EQ(readFile(path), "theirs, and typed in the main window!");
-    EXPECT_FALSE(window->questionBar()->isAsking());
-    EXPECT_TRUE(alerts.requests().isEmpty());
 }
 
 // Another program appends to the note while the window writes it: the append lands
