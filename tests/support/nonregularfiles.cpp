@@ -31,13 +31,22 @@ bool TestSupport::blocksOnFifo(const QString &fifo, const std::function<void()> 
         if (fd >= 0)
             ::close(fd);
     });
-    read();
-    {
-        std::lock_guard lock(mutex);
-        done = true;
+    const auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_one();
+        watchdog.join();
+    };
+    try {
+        read();
+    } catch (...) {
+        // Out of memory under fitsInMemory: that one reports it.
+        finish();
+        throw;
     }
-    finished.notify_one();
-    watchdog.join();
+    finish();
     return blocked;
 }
 
@@ -70,6 +79,9 @@ bool TestSupport::fitsInMemory(qint64 headroomBytes, const std::function<void()>
         read();
     } catch (const std::bad_alloc &) {
         fitted = false;
+    } catch (...) {
+        ::setrlimit(RLIMIT_AS, &before);
+        throw;
     }
     ::setrlimit(RLIMIT_AS, &before);
     return fitted;
