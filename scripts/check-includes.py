@@ -23,7 +23,16 @@ Fails (exit status 1, one line per fault) when
   each other in a circle: a folder may include only folders that never include it
   back, directly or through others, so that they can be read and changed in one
   order. The files at a layer's top (src/library/librarysettings.h) belong to
-  no folder and may be included from any.
+  no folder and may be included from any;
+- a file under src/ reads a file some other way than through the bounded reader
+  (platform/regularfile.h, and platform/window/imagefile.h for pictures): a QFile
+  opened for reading by name, QFile::copy, a stream or fopen, a POSIX open for
+  reading, a picture, PDF or archive loaded by name, a settings object. A note, a
+  package's part, an attachment, a table, a settings or word-list file may be a FIFO
+  (whose open waits for a writer for good), a device or a link to an endless file,
+  and only that reader refuses them. The reads that are fine (our own resources,
+  files the program itself just wrote, the system's files) are listed in
+  ALLOWED_READS, each with its reason, and the list is kept exact.
 
 Needs no build: it reads the sources only.
 """
@@ -60,6 +69,59 @@ COINCIDENCES = {
     "multimarkdown": "the MultiMarkdown program's file name (multimarkdownpanemodel.h) "
     "and the converter id stored in the settings (conversiondriver.cpp)",
 }
+
+# Reads of files that need not go through the bounded reader: (file under src/, a
+# piece of the reading line, why it is fine). A line matches when it contains the
+# piece; an entry that matches no read is a fault, so the list stays exact.
+ALLOWED_READS = [
+    # Our own files.
+    ("src/platform/stringstable.cpp", "file.open(QIODevice::ReadOnly)",
+     "the program's string tables, from its own resources"),
+    ("src/shared/quickhelp.cpp", "file.open(QIODevice::ReadOnly)",
+     "the program's quick help, from its own resources (and size-checked)"),
+    ("src/library/notebooks/notebookspane.cpp", "QImage image(filePath_ + QLatin1Char('/') + name)",
+     "the built-in notebook icons, from the program's own resources"),
+    ("src/library/notebooks/notebookspane.cpp", "setImage(QImage(path))",
+     "one of the built-in notebook icons, from the program's own resources"),
+    ("src/library/notes/notefileoperations.cpp", "copy.open(QIODevice::ReadWrite)",
+     "only stamps the date on the copy this program has just written"),
+    ("src/library/quicknotes/quicknotesfile.cpp", "::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)",
+     "the quick-notes list needs its own descriptor for the lock; it is opened without "
+     "waiting, checked to be regular and read to a bound, as the bounded reader does"),
+    # The system's files.
+    ("src/platform/memoryallocator.cpp", "std::ifstream setting(",
+     "a kernel setting under /sys"),
+    ("src/platform/processusage.cpp", "::open(path.constData(), O_RDONLY | O_CLOEXEC)",
+     "this process's own figures under /proc/self"),
+    ("src/platform/fileflags.cpp", "O_RDONLY | O_NONBLOCK | O_CLOEXEC",
+     "opened without waiting only to ask for the file's flags; nothing is read"),
+    ("src/editor/spellchecker.cpp", "std::make_unique<Hunspell>(",
+     "the system's dictionaries under /usr/share/hunspell"),
+    # In files that are being reworked elsewhere: each needs the change named.
+    ("src/documents/documentexporter.cpp", "treeFile.open(QIODevice::ReadOnly)",
+     "pandoc's tree, which this export has just had written into its own work folder"),
+    ("src/documents/documentexporter.cpp", "QTextDocument::loadResource(type, QUrl::fromLocalFile(file))",
+     "only files of the export's own copy of the attachments, which holds regular files "
+     "of a bounded size alone"),
+    ("src/library/preview/previewpage.cpp", "file.open(QIODevice::ReadOnly)",
+     "TODO(lead): styleSheetText reads a style sheet of the support folder by name: "
+     "read it with RegularFile::readWhole(path) and take its bytes when ok"),
+    ("src/library/preview/previewview.cpp", "::open(QFile::encodeName(path).constData(),",
+     "TODO(lead): regularFileText already opens without waiting, refuses links and "
+     "non-regular files and reads to a bound; it may stay, or become "
+     "RegularFile::readBeneath(folder, name, largestScannedPage) for a file of the note's "
+     "attachments"),
+    ("src/library/attachments/attachmentpreviewpanel.cpp", "file.open(QIODevice::ReadOnly)",
+     "TODO(lead): readBytes checks isFile() and then opens by name, so a FIFO swapped in "
+     "meanwhile holds the window: read with RegularFile::read(path, maximum), "
+     "truncated = !complete"),
+    ("src/library/attachments/attachmentpreviewpanel.cpp", "pdfDocument_->load(path_)",
+     "TODO(lead): open the PDF with RegularFile::open(path_, limit, &error) and load "
+     "RegularFile::pathOfOpened(fd), closing fd afterwards"),
+    ("src/library/attachments/attachmentpreviewpanel.cpp", "player_->setSource(QUrl::fromLocalFile(path_))",
+     "TODO(lead): the player reads the file in its own threads, but a FIFO still never "
+     "plays: refuse a path RegularFile::open does not accept before handing it over"),
+]
 
 SCANNED_FOLDERS = ("src", "tests", "bench")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
@@ -265,8 +327,148 @@ def check_folder_cycles(root):
     return faults
 
 
-def check(root, hubs=HUBS, coincidences=COINCIDENCES):
-    return check_hubs(root, hubs) + check_constants(root, coincidences) + check_folder_cycles(root)
+def call_arguments(code, open_paren):
+    """The text between the parenthesis at `open_paren` and its partner."""
+    depth = 0
+    for i in range(open_paren, len(code)):
+        if code[i] == "(":
+            depth += 1
+        elif code[i] == ")":
+            depth -= 1
+            if depth == 0:
+                return code[open_paren + 1 : i]
+    return code[open_paren + 1 :]
+
+
+def top_level_commas(arguments):
+    depth = 0
+    count = 0
+    for c in arguments:
+        if c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        elif c == "," and depth == 0:
+            count += 1
+    return count
+
+
+# The bounded reader itself: the one place that opens files for reading as it likes.
+READER_FILES = {"src/platform/regularfile.cpp"}
+QFILE_DECLARED = re.compile(r"\bQFile\s*\*?\s*(\w+)\s*[({;=]|\b(\w+)\s*=\s*new\s+QFile\b")
+POSIX_OPEN = re.compile(r"(?<![\w.>])::open(?:at)?(?:64)?\s*\(")
+PICTURE = re.compile(r"\bQ(?:Image|Pixmap)\s*(?:\w+\s*)?\(")
+IMAGE_READER = re.compile(r"\bQImageReader\s*(?:\w+\s*)?\(\s*(?!\)|&)")
+LOAD_BY_NAME = re.compile(r"(?:\.|->)\s*load\s*\(\s*(?!\)|std::memory_order)")
+OTHER_READS = [
+    (re.compile(r"\bQFile::copy\s*\("), "copies (reads) a file by name"),
+    (re.compile(r"\bstd::(?:i|)fstream\b"), "reads a file through a stream"),
+    (re.compile(r"\b(?:fopen|freopen)\s*\("), "opens a file with fopen"),
+    (re.compile(r"\barchive_read_open_filename\s*\("), "opens an archive by name"),
+    (re.compile(r"\bQSettings\b\s*(?:\w+\s*)?[({]"), "reads a settings file by name"),
+    (re.compile(r"\bHunspell>\s*\(|\bnew\s+Hunspell\b"), "loads dictionaries by name"),
+    (re.compile(r"\bloadResource\s*\([^;]*fromLocalFile"), "loads a file into a document"),
+    (re.compile(r"\bsetSource\s*\(\s*QUrl::fromLocalFile"), "plays a file by name"),
+]
+
+
+def first_argument(arguments):
+    depth = 0
+    for i, c in enumerate(arguments):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            return arguments[:i]
+    return arguments
+
+
+def file_reads(code):
+    """(offset, what) for each read of a file by name in `code` (comments and
+    strings blanked). A QFile opened on a descriptor reads what that descriptor's own
+    open (checked here too) opened; a program handed RegularFile::pathOfOpened reads
+    the file the bounded reader checked."""
+    found = []
+    names = {a or b for a, b in QFILE_DECLARED.findall(code)}
+    for name in sorted(names):
+        for match in re.finditer(r"\b" + re.escape(name) + r"\s*(?:\.|->)\s*open\s*\(", code):
+            arguments = call_arguments(code, match.end() - 1)
+            if re.search(r"Read(?:Only|Write)\b", first_argument(arguments)):
+                found.append((match.start(), "opens a QFile for reading by name"))
+    for match in POSIX_OPEN.finditer(code):
+        arguments = call_arguments(code, match.end() - 1)
+        if re.search(r"\bO_(?:RDONLY|RDWR)\b", arguments) and "O_DIRECTORY" not in arguments:
+            found.append((match.start(), "opens a file for reading"))
+    for match in PICTURE.finditer(code):
+        arguments = call_arguments(code, match.end() - 1).strip()
+        if arguments and top_level_commas(arguments) == 0 and not re.search(
+            r"size\b|^\d|^const\b|^\w+\s*&", arguments, re.I
+        ):
+            found.append((match.start(), "loads a picture by name"))
+    for match in IMAGE_READER.finditer(code):
+        found.append((match.start(), "decodes a picture by name"))
+    if re.search(r"\bQ(?:PdfDocument|Image|Pixmap)\b", code):
+        for match in LOAD_BY_NAME.finditer(code):
+            found.append((match.start(), "loads a picture or document by name"))
+    for pattern, what in OTHER_READS:
+        for match in pattern.finditer(code):
+            found.append((match.start(), what))
+    checked = []
+    for offset, what in sorted(set(found)):
+        paren = code.find("(", offset)
+        if paren >= 0 and "RegularFile::pathOfOpened" in call_arguments(code, paren):
+            continue
+        checked.append((offset, what))
+    return checked
+
+
+def check_reads(root, allowed, listing=None):
+    faults = []
+    used = set()
+    for rel, path in source_files(root, ("src",)):
+        if rel in READER_FILES:
+            continue
+        text = read(path)
+        code = strip_comments(text, blank_strings=True)
+        lines = text.split("\n")
+        for offset, what in file_reads(code):
+            number = code.count("\n", 0, offset) + 1
+            line = lines[number - 1].strip()
+            # A call may begin on the line before the one that holds its name.
+            context = line if number < 2 else lines[number - 2].strip() + " " + line
+            match = next(
+                (i for i, (file, piece, _) in enumerate(allowed)
+                 if file == rel and (piece in line or piece in context)),
+                None,
+            )
+            if listing is not None:
+                listing.append(f"{rel}:{number}: {what}: {line}"
+                               + (f"  [allowed: {allowed[match][2]}]" if match is not None else ""))
+            if match is not None:
+                used.add(match)
+                continue
+            faults.append(
+                f"{rel}:{number}: {what} ({line}); read it through platform/regularfile.h "
+                f"(or platform/window/imagefile.h), or list it with its reason in "
+                f"ALLOWED_READS of scripts/check-includes.py"
+            )
+    for i, (file, piece, _) in enumerate(allowed):
+        if i not in used:
+            faults.append(
+                f"{file}: ALLOWED_READS lists a read of \"{piece}\" that is not there any "
+                f"more; drop it from the list in scripts/check-includes.py"
+            )
+    return faults
+
+
+def check(root, hubs=HUBS, coincidences=COINCIDENCES, allowed_reads=ALLOWED_READS):
+    return (
+        check_hubs(root, hubs)
+        + check_constants(root, coincidences)
+        + check_folder_cycles(root)
+        + check_reads(root, allowed_reads)
+    )
 
 
 def self_test():
@@ -372,13 +574,75 @@ def self_test():
             [],
         ),
     ]
+    allowed_reads = [
+        ("src/platform/strings.cpp", "table.open(QIODevice::ReadOnly)", "our own resources"),
+    ]
+    clean["src/platform/strings.cpp"] = (
+        "QString tables(const QString &path)\n{\n    QFile table(path);\n"
+        "    if (!table.open(QIODevice::ReadOnly))\n        return {};\n"
+        "    return QString::fromUtf8(table.readAll());\n}\n"
+    )
+    clean["src/library/notes/reader.cpp"] = (
+        '#include "platform/regularfile.h"\n'
+        "QByteArray note(const QString &path)\n{\n"
+        "    // not QFile file(path); file.open(QIODevice::ReadOnly) any more\n"
+        '    const char *hint = "QFile f(p); f.open(QIODevice::ReadOnly)";\n'
+        "    QFile out(path + \".copy\");\n    out.open(QIODevice::WriteOnly);\n"
+        "    QFile in;\n    in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);\n"
+        "    QPixmap blank(size);\n    QImage canvas(16, 24);\n"
+        "    document.load(RegularFile::pathOfOpened(fd));\n"
+        "    const int folder = ::open(name, O_RDONLY | O_DIRECTORY);\n"
+        "    return RegularFile::readWhole(path).bytes;\n}\n"
+    )
+    cases += [
+        (
+            "a note read with a QFile by name, over two lines",
+            {"src/documents/export.cpp": "QString text(const QString &path)\n{\n"
+             "    QFile file(path);\n    if (!file.open(\n            QIODevice::ReadOnly))\n"
+             "        return {};\n    return file.readAll();\n}\n"},
+            ["src/documents/export.cpp:4: opens a QFile for reading by name"],
+        ),
+        (
+            "reads by POSIX open, stream, copy, picture, reader and archive",
+            {"src/library/notebooks/icon.cpp":
+             "int a = ::open(path, O_RDONLY | O_CLOEXEC);\n"
+             "std::ifstream in(path);\n"
+             "QFile::copy(from, to);\n"
+             "QImage icon(folder + name);\n"
+             "QImageReader reader(path);\n"
+             "pdf->load(path);\n"
+             "archive_read_open_filename(a, name, 1 << 16);\n"},
+            ["src/library/notebooks/icon.cpp:1: opens a file for reading",
+             "src/library/notebooks/icon.cpp:2: reads a file through a stream",
+             "src/library/notebooks/icon.cpp:3: copies (reads) a file by name",
+             "src/library/notebooks/icon.cpp:4: loads a picture by name",
+             "src/library/notebooks/icon.cpp:5: decodes a picture by name",
+             "src/library/notebooks/icon.cpp:6: loads a picture or document by name",
+             "src/library/notebooks/icon.cpp:7: opens an archive by name"],
+        ),
+        (
+            "an allowed read that went",
+            {"src/platform/strings.cpp": '#include "platform/regularfile.h"\n'},
+            ['src/platform/strings.cpp: ALLOWED_READS lists a read of "table.open('],
+        ),
+        (
+            "the allowed piece in another file allows nothing there",
+            {"src/shell/tray.cpp": "QFile table(p);\nbool ok = table.open(QIODevice::ReadOnly);\n"},
+            ["src/shell/tray.cpp:2: opens a QFile for reading by name"],
+        ),
+        (
+            "the bounded reader itself opens as it likes",
+            {"src/platform/regularfile.cpp": "int fd = ::open(name, O_RDONLY | O_NONBLOCK);\n"},
+            [],
+        ),
+    ]
     failed = 0
     for title, changes, expected in cases:
         files = dict(clean)
         files.update(changes)
         folder = tempfile.mkdtemp(prefix="check-includes-")
         try:
-            faults = check(tree(folder, files), hubs, coincidences)
+            faults = check(tree(folder, files), hubs, coincidences, allowed_reads)
         finally:
             shutil.rmtree(folder)
         missing = [e for e in expected if not any(f.startswith(e) for f in faults)]
@@ -392,6 +656,14 @@ def self_test():
 def main(argv):
     if len(argv) > 1 and argv[1] == "--self-test":
         return self_test()
+    if len(argv) > 1 and argv[1] == "--list-reads":
+        # Every read of a file by name that the check sees, with the reason of the
+        # allowed ones.
+        root = argv[2] if len(argv) > 2 else os.path.join(os.path.dirname(__file__), "..")
+        listing = []
+        check_reads(os.path.abspath(root), ALLOWED_READS, listing)
+        print("\n".join(listing))
+        return 0
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     faults = check(os.path.abspath(root))
     for fault in faults:

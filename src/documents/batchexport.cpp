@@ -12,6 +12,7 @@
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
+#include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "shared/appsupportfilepaths.h"
 #include "shared/sandboxaccess.h"
@@ -38,8 +39,10 @@ QString text(const char *key)
 
 QString readUtf8(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    const RegularFile::Contents contents = RegularFile::readWhole(path);
+    if (!contents.ok)
+        Log::message(QStringLiteral("Export: %1").arg(contents.error));
+    return QString::fromUtf8(contents.bytes);
 }
 
 // A file of the staging area: thrown away after the run, so it needs no atomic

@@ -7,6 +7,7 @@
 #include "platform/filemanager.h"
 #include "platform/log.h"
 #include "platform/regex.h"
+#include "platform/regularfile.h"
 #include "shared/appsupportfilepaths.h"
 #include "shared/htmlescape.h"
 
@@ -44,10 +45,12 @@ QString xmlEscaped(const QString &text)
 
 QString readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Contents contents = RegularFile::readWhole(path);
+    if (!contents.ok) {
+        Log::message(QStringLiteral("ePub: %1").arg(contents.error));
         return QString();
-    return QString::fromUtf8(file.readAll());
+    }
+    return QString::fromUtf8(contents.bytes);
 }
 
 void writeText(const QString &path, const QString &text)
@@ -147,8 +150,7 @@ QString chapterBody(const QString &html)
 // whatever its format, so it is told by its content.
 QString coverMediaType(const QString &path)
 {
-    QFile file(path);
-    const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
+    const QByteArray start = RegularFile::read(path, 8).bytes;
     if (start.startsWith("\xff\xd8\xff"))
         return QStringLiteral("image/jpeg");
     if (start.startsWith("GIF8"))

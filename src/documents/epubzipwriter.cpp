@@ -1,6 +1,7 @@
 #include "documents/epubzipwriter.h"
 
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -12,6 +13,9 @@
 #include <optional>
 
 namespace {
+// More than any file of a book (an attachment is at most a quarter of it) and well
+// below what a zip without 64-bit extensions holds.
+constexpr qint64 largestEntry = qint64(1024) * 1024 * 1024;
 const QString kMimetype = QStringLiteral("mimetype");
 
 void setError(QString *error, const QString &text)
@@ -125,13 +129,15 @@ QByteArray centralHeader(const Entry &entry)
 bool addFile(QFile &archive, const QString &path, const QString &name, bool store,
              QList<Entry> &entries, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Cannot read %1").arg(path));
+    // Only the regular files of the book's folder, and none past what a zip without
+    // 64-bit extensions holds: a link in it to an endless file is refused unread.
+    const RegularFile::Contents contents = RegularFile::read(path, largestEntry);
+    if (!contents.ok) {
+        setError(error, QStringLiteral("Cannot read %1").arg(contents.error));
         return false;
     }
-    const QByteArray data = file.readAll();
-    if (data.size() >= 0xffffffffLL || archive.pos() >= 0xffffffffLL) {
+    const QByteArray &data = contents.bytes;
+    if (!contents.complete || archive.pos() >= 0xffffffffLL) {
         setError(error, QStringLiteral("%1 is too large for the book").arg(path));
         return false;
     }

@@ -4,8 +4,9 @@
 #include "documents/exportformat.h"
 #include "documents/exportnotelist.h"
 #include "editor/markuplanguages.h"
-#include "platform/window/closekeys.h"
 #include "platform/stringstable.h"
+#include "platform/window/closekeys.h"
+#include "platform/window/imagefile.h"
 #include "platform/window/windowgeometry.h"
 #include "shared/window/alerthelper.h"
 
@@ -280,8 +281,10 @@ void ExportWindow::showNotebooks()
     box->clear();
     for (const BatchExport::Notebook &notebook : controller_->notebooks()) {
         QIcon icon;
-        const QPixmap image(notebook.iconPath);
-        if (!notebook.iconPath.isEmpty() && !image.isNull())
+        const QPixmap image = notebook.iconPath.isEmpty()
+                                  ? QPixmap()
+                                  : QPixmap::fromImage(ImageFile::read(notebook.iconPath));
+        if (!image.isNull())
             icon = QIcon(
                 image.scaled(iconSide, iconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         box->addItem(icon, notebook.name, notebook.folder);
@@ -329,7 +332,7 @@ void ExportWindow::chooseEbookCoverImage()
     if (path.isEmpty())
         return;
     controller_->setCoverImageFile(path);
-    const QPixmap image(path);
+    const QPixmap image = QPixmap::fromImage(ImageFile::read(path));
     if (image.isNull())
         outlets_.ebookCoverImage->setText(QFileInfo(path).fileName());
     else

@@ -1,9 +1,9 @@
 #include "documents/notetextreader.h"
 
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 #include "platform/textencoding.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -18,22 +18,20 @@ QString withoutExtension(const QString &name)
 NoteTextReader::Result NoteTextReader::readTextFile(const QString &path)
 {
     Result result;
-    QFile file(path);
-    if (!QFileInfo(path).isFile()) {
+    if (!QFileInfo::exists(path)) {
         result.error = QStringLiteral("%1 does not exist").arg(path);
         return result;
     }
     result.exists = true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    // As the note is opened for the editor: a FIFO, a device or a file longer than a
+    // note may be (which a link to one of /proc's endless files is) fails the read
+    // with its reason instead of waiting or filling the memory.
+    RegularFile::Contents contents = RegularFile::readWhole(path);
+    if (!contents.ok) {
+        result.error = contents.error;
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
-    }
-    auto [encoding, text] = TextEncoding::detect(bytes);
+    auto [encoding, text] = TextEncoding::detect(contents.bytes);
     result.ok = true;
     result.encoding = encoding;
     result.text = text;

@@ -19,7 +19,8 @@ public:
         QString error;       // why it could not be read
     };
 
-    // A text file in the encoding detected for it.
+    // A text file in the encoding detected for it. Only a regular file of at most
+    // RegularFile::largestTextFile bytes is read; anything else fails with the reason.
     static Result readTextFile(const QString &path);
     // A note: the file itself, or for a package (extension "textbundle") its text
     // file.

@@ -4,6 +4,7 @@
 #include "platform/bundle.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
+#include "platform/regularfile.h"
 #include "platform/ziparchive.h"
 #include "shared/appsupportfilepaths.h"
 
@@ -86,12 +87,20 @@ std::unique_ptr<WorkFolder> freshWorkFolder(const QString &prefix)
 QMutex unpackedMutex;
 std::vector<std::unique_ptr<WorkFolder>> unpackedFolders;
 
+// A package's parts are read as a note is: a FIFO or a device named like one (or a
+// link to one) is no part, and nothing is read past a limit, whatever the file
+// reports. Its metadata is a few lines.
+constexpr qint64 largestInfoFile = 1024 * 1024;
+
 std::optional<QVariantMap> parseInfo(const QString &packagePath)
 {
-    QFile file(packagePath + QStringLiteral("/info.json"));
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Contents contents =
+        RegularFile::readWhole(packagePath + QStringLiteral("/info.json"), largestInfoFile);
+    if (!contents.ok) {
+        Log::message(QStringLiteral("Cannot read the package's metadata: %1").arg(contents.error));
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes);
     if (!document.isObject())
         return std::nullopt;
     return document.object().toVariantMap();
@@ -350,11 +359,16 @@ std::optional<QVariantMap> Textbundle::readTextbundleFromPath(const QString &pat
     const QString textPath = path + QLatin1Char('/') + textName;
     QString text;
     if (!textName.isEmpty()) {
-        QFile file(textPath);
-        if (FileManager::leadsOutside(textPath, path))
+        if (FileManager::leadsOutside(textPath, path)) {
             Log::message(QStringLiteral("The text of %1 lies outside the package.").arg(path));
-        else if (file.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(file.readAll());
+        } else {
+            const RegularFile::Contents contents = RegularFile::readWhole(textPath);
+            if (contents.ok)
+                text = QString::fromUtf8(contents.bytes);
+            else
+                Log::message(
+                    QStringLiteral("Cannot read the package's text: %1").arg(contents.error));
+        }
     }
     QStringList assetNames;
     QStringList assetPaths;

@@ -51,7 +51,10 @@ public:
 
     // nullopt when the path does not exist. A text file or asset that is a link to
     // something outside the package is not read through: the text reads as empty
-    // and the asset is left out.
+    // and the asset is left out. The text and info.json are read only from regular
+    // files, never waiting for a writer, and only up to RegularFile::largestTextFile
+    // (info.json: a mebibyte): a part that is a FIFO, a device or larger reads as
+    // missing (the reason is logged), so the call never blocks and stays bounded.
     static std::optional<QVariantMap> readTextbundleFromPath(const QString &path);
     // Removes the work folders of writes and unpackings that a killed process left in
     // the support folder (see WorkFolder::removeStale); done whenever one is made.

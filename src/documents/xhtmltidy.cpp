@@ -1,8 +1,8 @@
 #include "documents/xhtmltidy.h"
 
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <tidy/tidy.h>
@@ -127,13 +127,12 @@ std::optional<QByteArray> XhtmlTidy::tidyHTMLWithUnknownTagsAsText(const QByteAr
 
 bool XhtmlTidy::tidyFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setText(error, QStringLiteral("Cannot read %1").arg(path));
+    const RegularFile::Contents contents = RegularFile::readWhole(path);
+    if (!contents.ok) {
+        setText(error, QStringLiteral("Cannot read %1").arg(contents.error));
         return false;
     }
-    const QByteArray html = file.readAll();
-    file.close();
+    const QByteArray &html = contents.bytes;
     QString diagnostics;
     const std::optional<QByteArray> cleaned = tidyHTMLWithUnknownTagsAsText(html, &diagnostics);
     if (!cleaned) {

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/imagefile.h"
 #include "platform/window/windoweffects.h"
 #include "shared/appsupportfilepaths.h"
 #include "shared/sandboxaccess.h"
@@ -263,20 +264,25 @@ QImage FullScreenMode::readBackgroundImage(const QString &path)
         standardised = QDir::homePath() + standardised.mid(1);
     standardised = QDir::cleanPath(standardised);
     QImage image;
+    QString error;
     if (!standardised.isEmpty()) {
-        // A picture named in the settings may be anything: the reader refuses one
-        // whose pixels would take more memory than its allocation limit allows.
-        QImageReader reader(standardised);
-        reader.setAutoTransform(true);
+        // A picture named in the settings may be anything: a FIFO, a device or a
+        // huge file is not read, and the reader refuses one whose pixels would take
+        // more memory than its allocation limit allows.
         // The reader's own limit is process-wide and may be raised elsewhere; the
         // same bound (128 MB of 32-bit pixels) is kept here for this picture.
         constexpr qint64 maxPixels = 128LL * 1024 * 1024 / 4;
-        const QSize size = reader.size();
-        if (!size.isValid() || qint64(size.width()) * size.height() <= maxPixels)
-            image = reader.read();
+        image = ImageFile::read(
+            standardised, ImageFile::largestImageFile,
+            [](QImageReader &reader) {
+                reader.setAutoTransform(true);
+                const QSize size = reader.size();
+                return !size.isValid() || qint64(size.width()) * size.height() <= maxPixels;
+            },
+            &error);
     }
     if (image.isNull())
-        Log::message(QStringLiteral("The picture could not be read"));
+        Log::message(QStringLiteral("The picture could not be read: %1").arg(error));
     return image;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/filemanager.h"
 
+#include "platform/regularfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,9 +52,14 @@ bool copyFile(const QString &from, const QString &to, mode_t mode, QString *erro
                             .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     };
-    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return fail();
+    // Checked again on the open file: what was a regular file when the copy looked may
+    // be a FIFO by now, whose open would wait for a writer for good.
+    QString refused;
+    const int source = RegularFile::open(from, -1, &refused);
+    if (source < 0) {
+        setError(error, QStringLiteral("Cannot copy %1 to %2: %3").arg(from, to, refused));
+        return false;
+    }
     const int target = ::open(QFile::encodeName(to).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR);
     if (target < 0) {

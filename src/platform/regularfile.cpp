@@ -308,30 +308,77 @@ RegularFile::Contents RegularFile::read(const QString &path, qint64 maximumBytes
                                         const std::function<bool()> &stop)
 {
     Contents contents;
-    const QByteArray name = QFile::encodeName(path);
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        contents.error = failure(path, errno);
+    const int fd = open(path, -1, &contents.error);
+    if (fd < 0)
         return contents;
-    }
     struct stat status = {};
     if (::fstat(fd, &status) != 0) {
         contents.error = failure(path, errno);
         ::close(fd);
         return contents;
     }
-    if (!S_ISREG(status.st_mode)) {
-        contents.error = QStringLiteral("%1: not a regular file").arg(path);
-        ::close(fd);
-        return contents;
-    }
-    // A regular file never blocks; plain reads from here on.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return readOpened(fd, status, path, maximumBytes, stop);
+}
+
+int RegularFile::open(const QString &path, qint64 maximumBytes, QString *error, bool *missing)
+{
+    if (missing)
+        *missing = false;
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        *error = QStringLiteral("%1: not a file name").arg(path);
+        return -1;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = retrying(
+        [&] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+    if (fd < 0) {
+        if (missing)
+            *missing = errno == ENOENT;
+        *error = failure(path, errno);
+        return -1;
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        *error = failure(path, errno);
+    else if (!S_ISREG(status.st_mode))
+        *error = QStringLiteral("%1: not a regular file").arg(path);
+    else if (maximumBytes >= 0 && status.st_size > maximumBytes)
+        *error = tooLarge(path, maximumBytes);
+    else {
+        // A regular file never blocks; plain reads from here on.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+QString RegularFile::pathOfOpened(int fd)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+RegularFile::Contents RegularFile::readWhole(const QString &path, qint64 maximumBytes,
+                                             const std::function<bool()> &stop)
+{
+    Contents contents = read(path, maximumBytes, stop);
+    if (contents.ok && !contents.complete) {
+        contents.ok = false;
+        contents.bytes = QByteArray();
+        contents.error = tooLarge(path, maximumBytes);
+    }
+    return contents;
+}
+
+QString RegularFile::tooLarge(const QString &path, qint64 maximumBytes)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    const QString limit = maximumBytes >= mebibyte && maximumBytes % mebibyte == 0
+                              ? QStringLiteral("%1 MiB").arg(maximumBytes / mebibyte)
+                              : QStringLiteral("%1 bytes").arg(qMax<qint64>(0, maximumBytes));
+    return QStringLiteral("%1: the file is larger than %2, the most that is read of such a file")
+        .arg(path, limit);
 }
 
 namespace {
@@ -356,9 +403,9 @@ RegularFile::Contents readOpened(int fd, const struct stat &status, const QStrin
                 return contents;
             }
         }
-        // One byte past the limit tells whether the file goes on.
-        const qint64 wanted = qMin<qint64>(qint64(sizeof chunk), limit + 1 - contents.bytes.size());
-        const ssize_t got = ::read(fd, chunk, size_t(wanted));
+        // Whole pieces, also at the limit: a byte past it tells whether the file goes
+        // on, and some files (/proc's page maps) take only reads of whole records.
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR)
                 continue;

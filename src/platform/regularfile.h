@@ -23,12 +23,34 @@ struct Contents
     bool stopped = false;  // not ok because the read was told to stop
 };
 
+// The most that a text the program takes in whole (a note, a package's text, a
+// settings file) may hold; a longer one is refused, never cut short.
+inline constexpr qint64 largestTextFile = qint64(64) * 1024 * 1024;
+
 // At most `maximumBytes` bytes of the regular file at `path` (symbolic links are
 // followed). `complete` tells whether the file ended there.
 Contents read(const QString &path, qint64 maximumBytes);
 // The same for a read in the background: `stop` is asked after each mebibyte
 // whether the bytes are still wanted; when it says stop the read ends, not ok.
 Contents read(const QString &path, qint64 maximumBytes, const std::function<bool()> &stop);
+
+// All of the regular file at `path`: not ok, with an error that says so, when it holds
+// more than `maximumBytes` (so `complete` is always true when ok).
+Contents readWhole(const QString &path, qint64 maximumBytes = largestTextFile,
+                   const std::function<bool()> &stop = {});
+// The message of a file refused for holding more than `maximumBytes`.
+QString tooLarge(const QString &path, qint64 maximumBytes);
+
+// The regular file at `path` opened for reading: opened without waiting for a
+// writer (a FIFO), then checked to be a regular file of at most `maximumBytes` by its
+// size (any size when negative); reads on it block as usual. For a reader that needs
+// a descriptor or a device (a picture decoder, a comparison in pieces) rather than
+// the bytes. A descriptor to close, or -1 with `error` set; `missing` tells that
+// nothing is named so.
+int open(const QString &path, qint64 maximumBytes, QString *error, bool *missing = nullptr);
+// Where a program that takes a file name can open the descriptor `fd` again: the
+// very file that was checked, whatever is renamed over its path meanwhile.
+QString pathOfOpened(int fd);
 
 // Files of a note's notebook, reached only from inside it. `folder` is opened as it
 // is named (it may itself be reached through a link); from there every step of

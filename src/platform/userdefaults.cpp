@@ -2,7 +2,9 @@
 
 #include "platform/textnumbers.h"
 
+#include "platform/filemanager.h"
 #include "platform/log.h"
+#include "platform/regularfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,6 +36,8 @@
 namespace {
 
 constexpr int kFormat = 1;
+// Far more than any settings file holds; a longer one is set aside unread.
+constexpr qint64 largestStoreFile = RegularFile::largestTextFile;
 
 // Brings a value to the one type each kind of data has in the store. Returns an
 // invalid QVariant for data the store cannot hold.
@@ -328,18 +332,19 @@ QString UserDefaults::storeFilePath() const
 
 void UserDefaults::load()
 {
-    QFile file(path_);
-    if (!file.exists())
+    if (!QFileInfo::exists(path_))
         return;
     QString problem;
     QStringList dropped;
     QVariantMap values;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
+    // The file may be anything by now: a FIFO would hold the start for good, a
+    // device or a huge file would fill the memory. It is read as a note is.
+    const RegularFile::Contents contents = RegularFile::readWhole(path_, largestStoreFile);
+    if (!contents.ok) {
+        problem = contents.error;
     } else {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        file.close();
+        const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &error);
         const QJsonObject root = document.object();
         if (error.error != QJsonParseError::NoError) {
             problem = error.errorString();
@@ -377,7 +382,8 @@ void UserDefaults::load()
     if (!dropped.isEmpty()) {
         // The readable values stay in use; a copy keeps the bad ones.
         persistent_ = values;
-        if (QFile::copy(path_, aside))
+        // The bytes as they were read: the file itself may have changed since.
+        if (FileManager::writeFileAtomically(aside, contents.bytes))
             report.keptAs = aside;
         Log::message(QStringLiteral("UserDefaults: the settings file %1 held unreadable values "
                                     "for %2 (%3); those keys were reset and a copy kept as %4")

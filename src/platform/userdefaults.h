@@ -49,7 +49,9 @@ public:
 
     // What went wrong when the store's file was read at construction, so that the
     // program can tell the user (nothing when the file read cleanly or was absent).
-    // An unreadable file is moved aside and the store starts empty; a file with
+    // An unreadable file (a FIFO, a device or a file of more than
+    // RegularFile::largestTextFile bytes among them: it is never waited for nor read
+    // past that) is moved aside and the store starts empty; a file with
     // some unreadable values keeps every other value, loses only those keys, and a
     // copy of it as it was is kept aside.
     struct LoadProblem

@@ -1,6 +1,7 @@
 #include "platform/ziparchive.h"
 
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct ArchiveDeleter
@@ -72,11 +74,15 @@ bool addEntry(archive *out, const QString &path, const QString &entryName, QStri
         return false;
     }
     if (S_ISREG(info.st_mode)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            setError(error, QStringLiteral("Cannot read %1").arg(path));
+        // Still the regular file it was a moment ago, or nothing is read.
+        QString refused;
+        const int fd = RegularFile::open(path, -1, &refused);
+        if (fd < 0) {
+            setError(error, refused);
             return false;
         }
+        QFile file;
+        file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
         while (!file.atEnd()) {
             const QByteArray chunk = file.read(1 << 16);
             if (archive_write_data(out, chunk.constData(), size_t(chunk.size())) < 0) {
@@ -166,8 +172,18 @@ std::unique_ptr<archive, ReadArchiveDeleter> openForReading(const QString &archi
     // The seekable reader starts from the central directory, the archive's own
     // list of its entries and their sizes.
     archive_read_support_format_zip_seekable(in.get());
-    if (archive_read_open_filename(in.get(), QFile::encodeName(archivePath).constData(), 1 << 16) !=
-        ARCHIVE_OK) {
+    // An archive named so may be a FIFO or a device by now: only the regular file that
+    // was checked is opened again, through its descriptor.
+    QString refused;
+    const int fd = RegularFile::open(archivePath, -1, &refused);
+    if (fd < 0) {
+        setError(error, refused);
+        return nullptr;
+    }
+    const int opened = archive_read_open_filename(
+        in.get(), QFile::encodeName(RegularFile::pathOfOpened(fd)).constData(), 1 << 16);
+    ::close(fd);
+    if (opened != ARCHIVE_OK) {
         setError(error, archiveError(in.get()));
         return nullptr;
     }

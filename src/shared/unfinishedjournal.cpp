@@ -1,5 +1,7 @@
 #include "shared/unfinishedjournal.h"
 
+#include "platform/regularfile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -59,10 +61,11 @@ QList<UnfinishedJournal::Entry> UnfinishedJournal::leftBehind(const QString &fol
         struct stat info;
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        QFile journal(path);
-        if (journal.size() > largestJournal || !journal.open(QIODevice::ReadOnly))
+        // Checked again as it is opened: it may have become a FIFO since.
+        const RegularFile::Contents journal = RegularFile::readWhole(path, largestJournal);
+        if (!journal.ok)
             continue;
-        entries.append({path, QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'))});
+        entries.append({path, QString::fromUtf8(journal.bytes).split(QLatin1Char('\n'))});
     }
     return entries;
 }

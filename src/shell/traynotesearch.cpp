@@ -1,10 +1,9 @@
 #include "shell/traynotesearch.h"
 
 #include "library/notefile/notelisting.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 QStringList TrayNoteSearch::listNotes(const QString &folder, const QString &extension)
@@ -37,13 +36,12 @@ QStringList TrayNoteSearch::filter(const QStringList &names, const QString &text
 
 QString TrayNoteSearch::noteText(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    // Read as the note is opened: never a FIFO or a device, never more than a note
+    // may hold, whatever the file says of its size.
+    const RegularFile::Contents contents = RegularFile::readWhole(path);
+    if (!contents.ok)
         return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = contents.bytes;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())

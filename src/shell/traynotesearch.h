@@ -17,7 +17,8 @@ public:
     // included. A text that is empty once trimmed keeps every name.
     static QStringList filter(const QStringList &names, const QString &text);
     // The note's text when `path` is a file that reads as UTF-8; an empty text for a
-    // folder (a package), a missing or unreadable file or one in another encoding.
+    // folder (a package), a missing or unreadable file or one in another encoding, a
+    // FIFO or a device, or a file longer than RegularFile::largestTextFile.
     static QString noteText(const QString &path);
     // The name shown in the list: without its extension.
     static QString displayName(const QString &name);

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/nonregularfiles.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -1050,4 +1051,37 @@ TEST_F(BatchExportTest, NotesAreConvertedSideBySideAndListedInTheirOrder)
     EXPECT_EQ(readFile(out("a.txt")).trimmed(), "first");
     EXPECT_EQ(readFile(out("d.txt")).trimmed(), "fourth");
     expectNoLeftovers();
+}
+
+// A note that is a huge sparse file or a link to a file that never ends (a device, or
+// one of /proc's) fails with its reason; the export goes on with the other notes and
+// neither follows such a file to its end nor runs out of memory on it.
+TEST_F(BatchExportTest, AHugeOrEndlessNoteFailsWithItsReasonAndTheOthersExport)
+{
+    note("a.txt", "<p>first</p>");
+    ASSERT_TRUE(TestSupport::makeSparseFile(notebook.filePath("huge.txt"), qint64(8) << 30));
+    ASSERT_TRUE(QFile::link("/proc/self/pagemap", notebook.filePath("pages.txt")));
+    ASSERT_TRUE(QFile::link("/dev/zero", notebook.filePath("zero.txt")));
+    const QStringList files{"huge.txt", "a.txt", "pages.txt", "zero.txt"};
+    for (const bool joined : {false, true}) {
+        BatchExport::Result result;
+        EXPECT_TRUE(TestSupport::fitsInMemory(
+            qint64(2) << 30, [&] { result = BatchExport(request("html", files, joined)).run(); }))
+            << "joined " << joined;
+        EXPECT_EQ(result.total, 4);
+        EXPECT_EQ(result.succeeded, 1);
+        ASSERT_EQ(result.failures.size(), 3) << "joined " << joined;
+        const char *const reasons[] = {"larger than 64 MiB", "larger than 64 MiB",
+                                       "not a regular file"};
+        const char *const names[] = {"huge", "pages", "zero"};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(result.failures.at(i).note, names[i]);
+            EXPECT_TRUE(result.failures.at(i).reason.contains(reasons[i]))
+                << result.failures.at(i).reason.toStdString();
+        }
+        const QString document = out(joined ? "Joined.html" : "a.html");
+        EXPECT_TRUE(readFile(document).contains("first")) << document.toStdString();
+        EXPECT_FALSE(FileManager::fileExists(out("huge.html")));
+        expectNoLeftovers();
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "markup/conversiondriver.h"
 #include "platform/filemanager.h"
+#include "platform/log.h"
 #include "platform/userdefaults.h"
 #include "platform/ziparchive.h"
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "support/nonregularfiles.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -951,6 +953,48 @@ TEST_F(DocumentExporterTest, AnAttachedPictureGoesIntoConvertedDocumentsWhatever
             EXPECT_TRUE(all.contains(tinyPng()) || all.contains(tinyPng().toHex())) << format;
             EXPECT_FALSE(all.contains("altText")) << format;
             EXPECT_TRUE(all.contains("Before")) << format;
+        }
+    }
+}
+
+// A quick export of a note that is a huge sparse file or a link to a file that never
+// ends fails with the reason logged, leaves the destination alone, and neither follows
+// the file to its end nor runs out of memory on it.
+TEST_F(DocumentExporterTest, AHugeOrEndlessNoteFailsWithItsReasonLogged)
+{
+    ASSERT_TRUE(TestSupport::makeSparseFile(dir.filePath("Huge.html"), qint64(8) << 30));
+    ASSERT_TRUE(QFile::link("/proc/self/pagemap", dir.filePath("Pages.html")));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("Zero.html")));
+    const QString package = dir.filePath("Pkg.textbundle");
+    writeFile(package + "/info.json", R"({"type": "public.html"})");
+    ASSERT_TRUE(TestSupport::makeSparseFile(package + "/text.html", qint64(8) << 30));
+    const struct
+    {
+        const char *note;
+        const char *reason;
+    } cases[] = {{"Huge.html", "larger than 64 MiB"},
+                 {"Pages.html", "larger than 64 MiB"},
+                 {"Zero.html", "not a regular file"},
+                 {"Pkg.textbundle", "larger than 64 MiB"}};
+    for (const auto &test : cases) {
+        for (const QString format : {"html", "txt", "textbundle"}) {
+            // A package exported as a package is copied, not read.
+            if (QString::fromLatin1(test.note).endsWith(QLatin1String(".textbundle")) &&
+                format == QLatin1String("textbundle"))
+                continue;
+            const QString label = QStringLiteral("%1 as %2").arg(QLatin1String(test.note), format);
+            const QString dest = out(QStringLiteral("Doc.") + format);
+            writeFile(dest, "earlier");
+            LogCapture log;
+            bool exported = true;
+            EXPECT_TRUE(TestSupport::fitsInMemory(qint64(2) << 30, [&] {
+                exported = exportTo(dir.filePath(test.note), format, dest);
+            })) << label.toStdString();
+            EXPECT_FALSE(exported) << label.toStdString();
+            EXPECT_TRUE(log.contains(test.reason))
+                << label.toStdString() << ": " << log.messages().join("\n").toStdString();
+            EXPECT_EQ(readFile(dest), "earlier") << label.toStdString();
+            QFile::remove(dest);
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include "support/nonregularfiles.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -573,4 +574,63 @@ TEST_F(TextbundleWorkFolderTest, LeftOverCopiesOfAPackageGoWhenItIsWrittenAgain)
     EXPECT_TRUE(QFileInfo(dir.filePath(copy(note, goneToo))).isSymLink());
     EXPECT_EQ(readFile(outside.filePath("keep.txt")), "KEEP");
     EXPECT_EQ(readFile(dir.filePath(copy(note, running) + "/text.md")), "being staged");
+}
+
+// A package's text or info.json may be anything by the time it is read: a FIFO (whose
+// open would wait for a writer for good), a link to a device that never ends, or a
+// file far longer than any note. The reader takes none of them as the part: it
+// neither waits nor reads past its bound, and reads the rest of the package.
+TEST(Textbundle, APartThatIsAFifoADeviceOrHugeReadsAsMissingWithoutWaiting)
+{
+    enum class Kind { Fifo, EndlessDevice, Huge };
+    const struct
+    {
+        const char *part;
+        Kind kind;
+    } cases[] = {
+        {"text.md", Kind::Fifo},   {"text.md", Kind::EndlessDevice},   {"text.md", Kind::Huge},
+        {"info.json", Kind::Fifo}, {"info.json", Kind::EndlessDevice}, {"info.json", Kind::Huge},
+    };
+    for (const auto &test : cases) {
+        const std::string label =
+            std::string(test.part) + " as kind " + std::to_string(int(test.kind));
+        QTemporaryDir dir;
+        const QString package = dir.filePath("Note.textbundle");
+        writeFile(package + "/assets/own.png", "OWN");
+        const QString part = package + "/" + test.part;
+        if (QLatin1String(test.part) != QLatin1String("text.md"))
+            writeFile(package + "/text.md", "Body");
+        if (QLatin1String(test.part) != QLatin1String("info.json"))
+            writeFile(package + "/info.json", R"({"type": "net.multimarkdown.text"})");
+        switch (test.kind) {
+        case Kind::Fifo:
+            ASSERT_TRUE(TestSupport::makeFifo(part)) << label;
+            break;
+        case Kind::EndlessDevice:
+            ASSERT_TRUE(QFile::link("/dev/zero", part)) << label;
+            break;
+        case Kind::Huge:
+            ASSERT_TRUE(TestSupport::makeSparseFile(part, qint64(8) << 30)) << label;
+            break;
+        }
+
+        std::optional<QVariantMap> read;
+        bool blocked = true;
+        const bool fitted = TestSupport::fitsInMemory(qint64(2) << 30, [&] {
+            blocked = TestSupport::blocksOnFifo(
+                part, [&] { read = Textbundle::readTextbundleFromPath(package); });
+        });
+        EXPECT_TRUE(fitted) << label << ": the read followed the file past its bound";
+        EXPECT_FALSE(blocked) << label << ": the read waited on the FIFO";
+        ASSERT_TRUE(read.has_value()) << label;
+        EXPECT_EQ(read->value(AssetsNames_Array).toStringList(), QStringList{"own.png"}) << label;
+        if (QLatin1String(test.part) == QLatin1String("text.md")) {
+            EXPECT_EQ(read->value(Text_String).toString(), "") << label;
+            EXPECT_EQ(read->value(Markuplang_String).toString(), "multimarkdown") << label;
+        } else {
+            EXPECT_EQ(read->value(Text_String).toString(), "Body") << label;
+            EXPECT_EQ(read->value(Markuplang_String).toString(), "markdown") << label;
+            EXPECT_TRUE(read->value(JSON_Dictionary).toMap().isEmpty()) << label;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "platform/regularfile.h"
 #include "support/folderswapper.h"
+#include "support/nonregularfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -120,6 +121,78 @@ INSTANTIATE_TEST_SUITE_P(Walks, RegularFileBeneathTest, ::testing::Values(false,
                              return info.param ? std::string("Stepwise")
                                                : std::string("AtOnce");
                          });
+
+// Reading a file whole, or opening it for a reader that wants a descriptor: a FIFO
+// is refused without waiting for a writer, a device and a folder are refused, a file
+// longer than the bound is refused (whatever size it reports) with a message that
+// names the bound, and a plain file reads in full.
+TEST(RegularFileWhole, RefusesWhatIsNoPlainFileOfAtMostTheBound)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain.txt");
+    TestSupport::writeFile(plain, "text");
+    const QString fifo = dir.filePath("pipe.txt");
+    ASSERT_TRUE(TestSupport::makeFifo(fifo));
+    const QString huge = dir.filePath("huge.txt");
+    ASSERT_TRUE(TestSupport::makeSparseFile(huge, qint64(8) << 30));
+    const QString zero = dir.filePath("zero.txt");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString pages = dir.filePath("pages.txt");
+    ASSERT_TRUE(QFile::link("/proc/self/pagemap", pages));
+
+    const struct
+    {
+        QString path;
+        const char *error; // nullptr: read
+    } cases[] = {{plain, nullptr},
+                 {fifo, "not a regular file"},
+                 {zero, "not a regular file"},
+                 {dir.path(), "not a regular file"},
+                 {huge, "larger than 64 MiB"},
+                 {pages, "larger than 64 MiB"},
+                 {dir.filePath("gone.txt"), "No such file"}};
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.path.toStdString());
+        RegularFile::Contents whole;
+        bool blocked = true;
+        EXPECT_TRUE(TestSupport::fitsInMemory(qint64(2) << 30, [&] {
+            blocked =
+                TestSupport::blocksOnFifo(fifo, [&] { whole = RegularFile::readWhole(test.path); });
+        }));
+        EXPECT_FALSE(blocked);
+        EXPECT_EQ(whole.ok, test.error == nullptr);
+        if (test.error) {
+            EXPECT_TRUE(whole.error.contains(test.error)) << whole.error.toStdString();
+            EXPECT_TRUE(whole.bytes.isEmpty());
+        } else {
+            EXPECT_TRUE(whole.complete);
+            EXPECT_EQ(whole.bytes, "text");
+        }
+    }
+
+    // A descriptor: the same refusals (the size as the file reports it).
+    QString error;
+    bool missing = false;
+    int fd = -1;
+    EXPECT_FALSE(
+        TestSupport::blocksOnFifo(fifo, [&] { fd = RegularFile::open(fifo, -1, &error); }));
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(RegularFile::open(huge, 1024, &error), -1);
+    EXPECT_TRUE(error.contains("larger than 1024 bytes")) << error.toStdString();
+    EXPECT_EQ(RegularFile::open(dir.filePath("gone.txt"), -1, &error, &missing), -1);
+    EXPECT_TRUE(missing);
+    fd = RegularFile::open(plain, 4, &error, &missing);
+    ASSERT_GE(fd, 0) << error.toStdString();
+    EXPECT_FALSE(missing);
+    // Opened again through the descriptor, the file is the one that was checked even
+    // once a FIFO has taken its name.
+    ASSERT_TRUE(QFile::remove(plain));
+    ASSERT_TRUE(TestSupport::makeFifo(plain));
+    QFile again(RegularFile::pathOfOpened(fd));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), "text");
+    ::close(fd);
+}
 
 TEST(RegularFileRelativeInside, NamesInsideTheFolderAsWritten)
 {

@@ -1,6 +1,7 @@
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 #include "support/filemodes.h"
+#include "support/nonregularfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -442,4 +443,59 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsReportedWithWhereItWent)
     QFile::remove(path());
     defaults.setString("x", "Clean");
     EXPECT_FALSE(UserDefaults(path()).loadProblem().has_value());
+}
+
+// The settings file may be a FIFO (whose open would wait for a writer for good, and
+// with it the program's start), a link to a device that never ends, or a file far
+// longer than any settings: none is read, the store starts from the fall-backs, the
+// reason says what was wrong, the file is set aside, and saving starts a fresh file.
+TEST_F(UserDefaultsTest, AFifoADeviceOrAHugeFileIsSetAsideUnreadWithoutWaiting)
+{
+    enum class Kind { Fifo, EndlessDevice, Huge };
+    const struct
+    {
+        Kind kind;
+        const char *reason;
+    } cases[] = {{Kind::Fifo, "not a regular file"},
+                 {Kind::EndlessDevice, "not a regular file"},
+                 {Kind::Huge, "larger than 64 MiB"}};
+    for (const auto &test : cases) {
+        SCOPED_TRACE(int(test.kind));
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        switch (test.kind) {
+        case Kind::Fifo:
+            ASSERT_TRUE(TestSupport::makeFifo(path()));
+            break;
+        case Kind::EndlessDevice:
+            ASSERT_TRUE(QFile::link("/dev/zero", path()));
+            break;
+        case Kind::Huge:
+            ASSERT_TRUE(TestSupport::makeSparseFile(path(), qint64(8) << 30));
+            break;
+        }
+        LogCapture log;
+        std::unique_ptr<UserDefaults> defaults;
+        bool blocked = true;
+        EXPECT_TRUE(TestSupport::fitsInMemory(qint64(2) << 30, [&] {
+            blocked = TestSupport::blocksOnFifo(
+                path(), [&] { defaults = std::make_unique<UserDefaults>(path()); });
+        }));
+        EXPECT_FALSE(blocked) << "the start waited on the FIFO";
+        ASSERT_TRUE(defaults);
+        defaults->registerDefaults({{"Font", "Serif"}});
+        EXPECT_EQ(defaults->stringForKey("Font"), "Serif");
+        const std::optional<UserDefaults::LoadProblem> problem = defaults->loadProblem();
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_TRUE(problem->reason.contains(test.reason)) << problem->reason.toStdString();
+        EXPECT_TRUE(problem->droppedKeys.isEmpty());
+        const QStringList aside =
+            QDir(dir.path())
+                .entryList({QStringLiteral("defaults.json.corrupt-*")}, QDir::Files | QDir::System);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(problem->keptAs, dir.path() + "/" + aside.at(0));
+
+        defaults->setString("Mono", "Font");
+        EXPECT_EQ(UserDefaults(path()).stringForKey("Font"), "Mono");
+    }
 }

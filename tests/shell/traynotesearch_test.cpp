@@ -1,7 +1,9 @@
 #include "shell/traynotesearch.h"
+#include "support/nonregularfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,4 +59,26 @@ TEST(TrayNoteSearch, ANoteThatIsNotUtf8ShowsEmpty)
     EXPECT_EQ(TrayNoteSearch::noteText(dir.filePath("latin1.txt")), QString());
     EXPECT_EQ(TrayNoteSearch::noteText(dir.filePath("pack.textbundle")), QString());
     EXPECT_EQ(TrayNoteSearch::noteText(dir.filePath("missing.txt")), QString());
+}
+
+// A note that is a FIFO, a huge sparse file or a link to a file that never ends shows
+// empty: its read neither waits for a writer nor follows the file to its end.
+TEST(TrayNoteSearch, ANoteThatIsAFifoHugeOrEndlessShowsEmpty)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.txt");
+    ASSERT_TRUE(TestSupport::makeFifo(fifo));
+    ASSERT_TRUE(TestSupport::makeSparseFile(dir.filePath("huge.txt"), qint64(8) << 30));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.txt")));
+    ASSERT_TRUE(QFile::link("/proc/self/pagemap", dir.filePath("pages.txt")));
+    for (const QString name : {"pipe.txt", "huge.txt", "zero.txt", "pages.txt"}) {
+        QString text = QStringLiteral("unset");
+        bool blocked = true;
+        EXPECT_TRUE(TestSupport::fitsInMemory(qint64(2) << 30, [&] {
+            blocked = TestSupport::blocksOnFifo(
+                fifo, [&] { text = TrayNoteSearch::noteText(dir.filePath(name)); });
+        })) << name.toStdString();
+        EXPECT_FALSE(blocked) << name.toStdString();
+        EXPECT_EQ(text, QString()) << name.toStdString();
+    }
 }

@@ -1,11 +1,12 @@
 #include "library/attachments/attachmentfoldermodel.h"
 
 #include "editor/editorsettingkeys.h"
-#include "library/notefile/attachmentfolder.h"
 #include "library/attachments/attachmentthumbnail.h"
+#include "library/notefile/attachmentfolder.h"
 #include "library/notefile/notefile.h"
 #include "platform/backgroundwork.h"
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/alerthelper.h"
@@ -470,13 +471,12 @@ QMimeData *AttachmentFolderModel::mimeData(const QModelIndexList &indexes) const
     data->setUrls({QUrl::fromLocalFile(path)});
     // Programs that take pictures get the image's own bytes under its own type.
     const QFileInfo info(path);
-    if (AttachmentFolder::isImageExtension(info.suffix().toLower()) && info.isFile() &&
-        info.size() <= maximumDraggedImageBytes) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+    if (AttachmentFolder::isImageExtension(info.suffix().toLower())) {
+        const RegularFile::Contents image = RegularFile::readWhole(path, maximumDraggedImageBytes);
+        if (image.ok) {
             static const QMimeDatabase database;
             data->setData(database.mimeTypeForFile(info, QMimeDatabase::MatchExtension).name(),
-                          file.readAll());
+                          image.bytes);
         }
     }
     return data;

@@ -1,10 +1,14 @@
 #include "library/attachments/attachmentthumbnail.h"
 
 #include "library/attachments/attachmentpreviewkind.h"
+#include "platform/regularfile.h"
+#include "platform/window/imagefile.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPdfDocument>
+
+#include <unistd.h>
 
 namespace {
 
@@ -21,19 +25,20 @@ QSize fitted(const QSize &size, const QSize &bounds)
 
 QImage AttachmentThumbnail::readImage(const QString &path, const QSize &bounds)
 {
-    if (!QFileInfo(path).isFile())
-        return QImage();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        // Large photos are decoded straight at the small size where the format
-        // allows it, which is far quicker than scaling afterwards.
-        const QSize target = fitted(size, bounds);
-        if (target != size)
-            reader.setScaledSize(target);
-    }
-    QImage image = reader.read();
+    // An attachment may be anything: a FIFO, a device or a huge file named like a
+    // picture is not read.
+    QImage image = ImageFile::read(path, ImageFile::largestImageFile, [&](QImageReader &reader) {
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid()) {
+            // Large photos are decoded straight at the small size where the format
+            // allows it, which is far quicker than scaling afterwards.
+            const QSize target = fitted(size, bounds);
+            if (target != size)
+                reader.setScaledSize(target);
+        }
+        return true;
+    });
     if (image.isNull())
         return image;
     const QSize target = fitted(image.size(), bounds);
@@ -44,10 +49,15 @@ QImage AttachmentThumbnail::readImage(const QString &path, const QSize &bounds)
 
 QImage AttachmentThumbnail::firstPdfPage(const QString &path, const QSize &bounds)
 {
-    if (!QFileInfo(path).isFile())
+    QString error;
+    const int fd = RegularFile::open(path, ImageFile::largestImageFile, &error);
+    if (fd < 0)
         return QImage();
+    // The document reads the file that was checked, through its open descriptor.
     QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
+    const bool loaded = document.load(RegularFile::pathOfOpened(fd)) == QPdfDocument::Error::None;
+    ::close(fd);
+    if (!loaded || document.pageCount() < 1)
         return QImage();
     const QSizeF points = document.pagePointSize(0);
     if (points.isEmpty())

@@ -1,5 +1,6 @@
 #include "library/notebooks/notebookicon.h"
 
+#include "platform/window/imagefile.h"
 #include "shared/sandboxaccess.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
 
@@ -56,7 +56,7 @@ QImage NotebookIcon::load(const NotebookRecord &record)
     if (path.isNull())
         return QImage();
     FolderAccess access(record.bookmark);
-    return QImage(path);
+    return ImageFile::read(path);
 }
 
 bool NotebookIcon::save(const QImage &image, const NotebookRecord &record)
@@ -108,8 +108,7 @@ QImage NotebookIcon::imageFromText(const QString &text)
 
 QImage NotebookIcon::imageFromFile(const QString &path)
 {
-    QImageReader reader(path);
-    QImage image = reader.read();
+    QImage image = ImageFile::read(path);
     if (!image.isNull())
         return image;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
@@ -129,7 +128,7 @@ QImage NotebookIcon::imageFromFile(const QString &path)
 
 QPixmap NotebookIcon::forFolder(const QString &folder, const QSize &size, const QString &name)
 {
-    QImage image(folder + QLatin1Char('/') + QLatin1String(fileName));
+    const QImage image = ImageFile::read(folder + QLatin1Char('/') + QLatin1String(fileName));
     if (image.isNull()) {
         const QIcon icon = QIcon::fromTheme(QStringLiteral("folder"));
         if (!icon.isNull())

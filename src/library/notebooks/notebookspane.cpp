@@ -1,17 +1,18 @@
 #include "library/notebooks/notebookspane.h"
 
+#include "library/notebooks/firstrunsetup.h"
 #include "library/notebooks/iconwell.h"
 #include "library/notebooks/notebookicon.h"
 #include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebooklisteditor.h"
 #include "library/notebooks/notebookstore.h"
-#include "library/notebooks/firstrunsetup.h"
 #include "platform/bundle.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/imagefile.h"
 #include "platform/window/windowgeometry.h"
-#include "shared/window/alerthelper.h"
 #include "shared/helprequest.h"
+#include "shared/window/alerthelper.h"
 #include "ui_notebookspane.h"
 
 #include <QCheckBox>
@@ -399,7 +400,7 @@ void NotebooksPane::notebookChangeIcon()
                       localized("PREFERENCES_SELECT_DIARY_SAVEDESTIONATION_MESSAGE"));
     if (file.isEmpty())
         return;
-    ui->notebookIconWell->setImage(QImage(file));
+    ui->notebookIconWell->setImage(ImageFile::read(file));
     saveCurrentIcon();
 }
 

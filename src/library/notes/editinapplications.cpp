@@ -1,9 +1,10 @@
 #include "library/notes/editinapplications.h"
 
+#include "platform/regularfile.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
@@ -75,8 +76,10 @@ QString unescapeValue(const QString &value)
 std::optional<EditInApplications::Application>
 EditInApplications::parseDesktopFile(const QString &path, const QString &id)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A desktop entry is a few lines; anything else named so is not waited for.
+    constexpr qint64 largestDesktopFile = 1024 * 1024;
+    const RegularFile::Contents contents = RegularFile::readWhole(path, largestDesktopFile);
+    if (!contents.ok)
         return std::nullopt;
     Application application;
     application.id = id;
@@ -84,8 +87,8 @@ EditInApplications::parseDesktopFile(const QString &path, const QString &id)
     bool inMainGroup = false;
     bool isApplication = false;
     bool hidden = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &bytes : contents.bytes.split('\n')) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {

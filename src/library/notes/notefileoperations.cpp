@@ -1,9 +1,10 @@
 #include "library/notes/notefileoperations.h"
 
-#include "library/notefile/notelisting.h"
 #include "library/notefile/notefile.h"
+#include "library/notefile/notelisting.h"
 #include "platform/fileattributes.h"
 #include "platform/filemanager.h"
+#include "platform/regularfile.h"
 #include "platform/trash.h"
 #include "shared/unfinishedjournal.h"
 
@@ -74,10 +75,19 @@ QString linkTarget(const QString &path)
 
 bool sameFileBytes(const QString &a, const QString &b)
 {
-    QFile first(a);
-    QFile second(b);
-    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+    // Compared in pieces, so no size bound; but only two regular files, neither
+    // waited for should one have become a FIFO. Each closes with its QFile.
+    QString error;
+    const int firstFd = RegularFile::open(a, -1, &error);
+    if (firstFd < 0)
         return false;
+    QFile first;
+    first.open(firstFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const int secondFd = RegularFile::open(b, -1, &error);
+    if (secondFd < 0)
+        return false;
+    QFile second;
+    second.open(secondFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     if (first.size() != second.size())
         return false;
     // The buffers are made once per thread: fresh memory for every file costs a page

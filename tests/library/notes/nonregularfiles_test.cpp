@@ -9,10 +9,12 @@
 #include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
 
+#include "support/nonregularfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -251,4 +253,48 @@ TEST_F(NonRegularFilesTest, ARegularFileIsReadNoFurtherThanTheLimit)
     EXPECT_TRUE(proc.ok);
     EXPECT_FALSE(proc.complete);
     EXPECT_EQ(proc.bytes.size(), 10);
+}
+
+// A package note whose text or info.json is a FIFO or a link to a device that never
+// ends: opening the note reads the package's language before its text, and neither
+// read waits for a writer or follows the device to its end.
+TEST_F(NonRegularFilesTest, APackageNoteWhosePartIsAFifoOrADeviceOpensWithoutBlocking)
+{
+    for (const char *part : {"text.md", "info.json"}) {
+        for (const bool device : {false, true}) {
+            SCOPED_TRACE(std::string(part) + (device ? " as /dev/zero" : " as a FIFO"));
+            const QString package = folder + QStringLiteral("P%1%2.textbundle")
+                                                 .arg(QLatin1String(part).left(4))
+                                                 .arg(int(device));
+            ASSERT_TRUE(QDir().mkpath(package));
+            const QString broken = package + "/" + part;
+            if (QLatin1String(part) != QLatin1String("text.md"))
+                TestSupport::writeFile(package + "/text.md", "Body");
+            else
+                TestSupport::writeFile(package + "/info.json",
+                                       R"({"type": "net.daringfireball.markdown"})");
+            if (device)
+                ASSERT_TRUE(QFile::link("/dev/zero", broken));
+            else
+                ASSERT_EQ(::mkfifo(QFile::encodeName(broken).constData(), 0600), 0);
+
+            UserDefaults defaults(dir.filePath("defaults.json"));
+            NoteSession session(defaults);
+            NoteSession::Loaded loaded;
+            bool fitted = false;
+            const bool blocked = blocksOn(broken, [&] {
+                fitted = TestSupport::fitsInMemory(qint64(2) << 30, [&] {
+                    loaded = session.load(folder, QFileInfo(package).fileName());
+                });
+            });
+            EXPECT_FALSE(blocked) << "opening the note waited on the FIFO";
+            EXPECT_TRUE(fitted) << "a read followed the device past its bound";
+            if (QLatin1String(part) == QLatin1String("text.md")) {
+                EXPECT_FALSE(loaded.editable);
+                EXPECT_TRUE(loaded.text.isEmpty());
+            } else {
+                EXPECT_EQ(loaded.text, "Body");
+            }
+        }
+    }
 }
