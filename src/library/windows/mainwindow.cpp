@@ -370,6 +370,7 @@ void MainWindow::init()
     noteParts.toolbar = ui->toolbarLayout;
     noteParts.toolbarAnchor = ui->colorLabelTagPopupButton;
     noteActions_ = new NoteActions(defaults_, noteParts, this);
+    ui->contentLayout->insertWidget(2, noteActions_->sharing().exportNotice());
     auto *swipe = new SwipeGesture(this);
     connect(swipe, &SwipeGesture::swipedToNext, this,
             [this] { noteList_->selectNextItemInTable(); });
