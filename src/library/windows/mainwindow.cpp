@@ -455,6 +455,13 @@ void MainWindow::setUp()
     ui->editInButton->setFixedHeight(25);
     ui->toggleAttachmentButton->setFixedHeight(25);
     ui->wordAndCharCounter->setMinimumWidth(100);
+    // On a narrow screen (a large scale factor) the notebook pop-up gives way down to
+    // a readable width, and the window is never narrower than its toolbar: the items
+    // keep their labels whole instead of lying over each other.
+    ui->notebookPopup->setMinimumWidth(140);
+    ui->notebookPopup->setSizePolicy(QSizePolicy::Expanding,
+                                     ui->notebookPopup->sizePolicy().verticalPolicy());
+    setMinimumWidth(qMax(minimumWidth(), minimumSizeHint().width()));
 
     if (defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"))) {
         titlebarItem_->setText(localized("MENU_HIDE_TITLEBAR"));
@@ -939,6 +946,9 @@ void MainWindow::showNoteOfRow(int row)
     }
     noteList_->setShownFile(fileName);
     ui->noteNameField->setText(loaded.title);
+    // A title longer than the field shows its beginning, unless the user is typing there.
+    if (!ui->noteNameField->hasFocus())
+        ui->noteNameField->setCursorPosition(0);
     if (loaded.reading)
         awaitNote();
     else
