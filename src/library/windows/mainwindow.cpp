@@ -39,6 +39,7 @@
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "library/windows/swipegesture.h"
+#include "library/windows/toolbarrows.h"
 #include "markup/window/enginesettingscheck.h"
 #include "platform/backgroundwork.h"
 #include "platform/bundle.h"
@@ -455,13 +456,6 @@ void MainWindow::setUp()
     ui->editInButton->setFixedHeight(25);
     ui->toggleAttachmentButton->setFixedHeight(25);
     ui->wordAndCharCounter->setMinimumWidth(100);
-    // On a narrow screen (a large scale factor) the notebook pop-up gives way down to
-    // a readable width, and the window is never narrower than its toolbar: the items
-    // keep their labels whole instead of lying over each other.
-    ui->notebookPopup->setMinimumWidth(140);
-    ui->notebookPopup->setSizePolicy(QSizePolicy::Expanding,
-                                     ui->notebookPopup->sizePolicy().verticalPolicy());
-    setMinimumWidth(qMax(minimumWidth(), minimumSizeHint().width()));
 
     if (defaults_.boolForKey(QStringLiteral("WINDOW_SHOW_TITLEBAR"))) {
         titlebarItem_->setText(localized("MENU_HIDE_TITLEBAR"));
@@ -470,6 +464,13 @@ void MainWindow::setUp()
     }
     setUpColorLabelPopup();
     updateEditInPulldownWithExternalApp();
+    // On a screen too narrow for the toolbar (a large scale factor) its items go
+    // into two rows rather than over each other; the window is never narrower than
+    // the two rows.
+    auto *rows = new ToolbarRows(ui->toolbarLayout, ui->toolbarSpacer, this);
+    ui->windowLayout->insertWidget(ui->windowLayout->indexOf(ui->toolbarContent) + 1,
+                                   rows->secondRow());
+    setMinimumWidth(qMax(minimumWidth(), rows->narrowestWidth()));
 
     ui->noteNameField->setPlaceholderText(localized("THE_CURRENT_FILENAME_PLACEHOLDER"));
     QFont nameFont = ui->noteNameField->font();

@@ -848,40 +848,64 @@ TEST_F(MainWindowTest, AListingWithoutTheShownNoteSavesAndLetsItGo)
 }
 
 // At its narrowest the window still has room for every toolbar item at its full
-// size, in English and in German: no label is cut and no item lies over another.
+// size, in English and in German: the items go into two rows, no label is cut and no
+// item lies over another; with room again they are one row.
 TEST_F(MainWindowTest, TheToolbarsItemsKeepTheirLabelsWholeAtTheNarrowestWindow)
 {
     for (const char *language : {"en", "de"}) {
         SCOPED_TRACE(language);
         StringsTable::setLanguage(QString::fromLatin1(language));
         MainWindow &w = open();
-        w.resize(w.minimumWidth(), w.height());
         auto *toolbar = w.findChild<QWidget *>("toolbarContent");
+        auto *secondRow = w.findChild<QWidget *>("toolbarSecondRow");
         ASSERT_NE(toolbar, nullptr);
+        ASSERT_NE(secondRow, nullptr);
+        const auto itemsOf = [](QWidget *row) {
+            QList<QWidget *> items;
+            for (QWidget *item : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (item->isVisible() && !item->isWindow())
+                    items << item;
+            }
+            return items;
+        };
+        const auto expectWhole = [](QWidget *row, const QList<QWidget *> &items) {
+            for (QWidget *item : items) {
+                const auto where = ::testing::Message()
+                                   << item->objectName().toStdString() << " "
+                                   << item->metaObject()->className();
+                EXPECT_GE(item->width(), item->minimumWidth()) << where;
+                // Buttons and labels show their whole text (a pop-up elides its own).
+                if (qobject_cast<QToolButton *>(item) || qobject_cast<QLabel *>(item))
+                    EXPECT_GE(item->width(), item->sizeHint().width()) << where;
+                EXPECT_GE(item->geometry().left(), 0) << where;
+                EXPECT_LE(item->geometry().right(), row->rect().right()) << where;
+                for (QWidget *other : items) {
+                    if (other != item)
+                        EXPECT_FALSE(item->geometry().intersects(other->geometry()))
+                            << where << " and " << other->objectName().toStdString();
+                }
+            }
+        };
+
+        w.resize(w.minimumWidth(), w.height());
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == w.minimumWidth(); },
                                     TestSupport::patienceMs));
         QCoreApplication::processEvents();
-        QList<QWidget *> items;
-        for (QWidget *item : toolbar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (item->isVisible() && !item->isWindow())
-                items << item;
-        }
-        ASSERT_GT(items.size(), 8);
-        for (QWidget *item : items) {
-            const auto where = ::testing::Message()
-                               << item->objectName().toStdString() << " "
-                               << item->metaObject()->className();
-            EXPECT_GE(item->width(), item->minimumWidth()) << where;
-            // Buttons and labels show their whole text (a pop-up elides its own).
-            if (qobject_cast<QToolButton *>(item) || qobject_cast<QLabel *>(item))
-                EXPECT_GE(item->width(), item->sizeHint().width()) << where;
-            EXPECT_LE(item->geometry().right(), toolbar->rect().right()) << where;
-            for (QWidget *other : items) {
-                if (other != item)
-                    EXPECT_FALSE(item->geometry().intersects(other->geometry()))
-                        << where << " and " << other->objectName().toStdString();
-            }
-        }
+        ASSERT_TRUE(secondRow->isVisible());
+        const QList<QWidget *> first = itemsOf(toolbar);
+        const QList<QWidget *> second = itemsOf(secondRow);
+        EXPECT_GT(first.size(), 4);
+        EXPECT_GT(second.size(), 4);
+        expectWhole(toolbar, first);
+        expectWhole(secondRow, second);
+
+        // Given the room, one row again.
+        w.resize(w.minimumWidth() + 1200, w.height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !secondRow->isVisible(); },
+                                    TestSupport::patienceMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(itemsOf(toolbar).size(), first.size() + second.size());
+        expectWhole(toolbar, itemsOf(toolbar));
         window.reset();
     }
     StringsTable::setLanguage(QStringLiteral("en"));
