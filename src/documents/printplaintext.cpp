@@ -172,8 +172,8 @@ PrintPlainText::PrintOperation PrintPlainText::plainTextPrintOperation(const QSt
                                  EditorDefaults::pixelsForPoints(printable.height())));
 
     // A family the system does not have leaves the standard font, in the size asked for.
-    document->setDefaultFont(EditorDefaults::fontForSettings(
-        printedFontFamily(settings.fontName), pointsFromText(settings.fontSize)));
+    document->setDefaultFont(EditorDefaults::fontForSettings(printedFontFamily(settings.fontName),
+                                                             pointsFromText(settings.fontSize)));
     document->setPlainText(plainText);
 
     // Paper is white and ink black, whatever colours the editor shows.

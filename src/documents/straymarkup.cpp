@@ -29,8 +29,7 @@ bool isSpace(QChar c)
 
 bool isNameCharacter(QChar c)
 {
-    return isAsciiLetter(c) || isAsciiDigit(c) || c == u'-' || c == u'_' || c == u':' ||
-           c == u'.';
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == u'-' || c == u'_' || c == u':' || c == u'.';
 }
 
 // Reads one page from start to end; every "where is the next ..." question is
@@ -119,7 +118,8 @@ private:
             const qsizetype close = next(u"]]>", at + 9, cdataEnd_);
             return close < size_ ? close + 3 : -1;
         }
-        if (rest.size() >= 3 && (rest.at(1) == u'?' || (rest.at(1) == u'!' && isAsciiLetter(rest.at(2))))) {
+        if (rest.size() >= 3 &&
+            (rest.at(1) == u'?' || (rest.at(1) == u'!' && isAsciiLetter(rest.at(2))))) {
             const qsizetype close = next(u">", at + 2, greater_);
             return close < size_ ? close + 1 : -1;
         }
@@ -236,7 +236,8 @@ private:
             return p + 1;
         }
         // The longest named reference has 31 characters between "&" and ";".
-        while (p < size_ && p - at <= 32 && (isAsciiLetter(page_.at(p)) || isAsciiDigit(page_.at(p))))
+        while (p < size_ && p - at <= 32 &&
+               (isAsciiLetter(page_.at(p)) || isAsciiDigit(page_.at(p))))
             ++p;
         if (p == at + 1 || p >= size_ || page_.at(p) != u';')
             return -1;

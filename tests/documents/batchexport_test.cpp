@@ -705,11 +705,11 @@ TEST_F(BatchExportTest, TextThatLooksLikeMarkupReachesTheBookWhole)
     const BatchExport::Result epub = BatchExport(book).run();
     ASSERT_EQ(epub.succeeded, 1);
     const QString text = pandocText(out("Joined.epub"), "epub").simplified();
-    for (const char *phrase :
-         {"{>>a comment<<}. after the comment", "3 < 4 and x << y here",
-          "fish & chips &more; and &#;", "a <! not a declaration",
-          "a </ not an end tag and </3 too", "Last line"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << "\n" << text.toStdString();
+    for (const char *phrase : {"{>>a comment<<}. after the comment", "3 < 4 and x << y here",
+                               "fish & chips &more; and &#;", "a <! not a declaration",
+                               "a </ not an end tag and </3 too", "Last line"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << "\n"
+                                                              << text.toStdString();
     expectValidBook(out("Joined.epub"));
 }
 

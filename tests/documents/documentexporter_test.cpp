@@ -1014,12 +1014,9 @@ TEST_F(DocumentExporterTest, TextThatLooksLikeMarkupReachesEveryFormatWhole)
                     "Slash a </ not an end tag and </3 too\n\n"
                     "Last line\n");
     const char *const phrases[] = {
-        "{>>a comment<<}. after the comment",
-        "3 < 4 and x << y here",
-        "fish & chips &more; and &#;",
-        "a <! not a declaration",
-        "a </ not an end tag and </3 too",
-        "Last line",
+        "{>>a comment<<}. after the comment", "3 < 4 and x << y here",
+        "fish & chips &more; and &#;",        "a <! not a declaration",
+        "a </ not an end tag and </3 too",    "Last line",
     };
     ASSERT_EQ(ExportFormat::formats().size(), 10);
     for (const QString &format : ExportFormat::formats()) {
@@ -1029,7 +1026,8 @@ TEST_F(DocumentExporterTest, TextThatLooksLikeMarkupReachesEveryFormatWhole)
         // Line breaks and runs of spaces are the document's own.
         const QString text = documentText(dest, format).simplified();
         for (const char *phrase : phrases)
-            EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << "\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << "\n"
+                                                                  << text.toStdString();
     }
 }
 
@@ -1048,11 +1046,13 @@ TEST(StrayMarkup, WhatOpensNoMarkupIsWrittenAsAReference)
         {"<a href=\"x\" <b>", "&lt;a href=\"x\" <b>"},
         {"<a title=\"open>", "&lt;a title=\"open>"},
         {"<!-- open", "&lt;!-- open"},
-        {"fish & chips &amp; &copy; &nosuch; &#38; &#x26; &#; &#x; &#12345678; &#0; &#xD800; &#x10FFFF;",
+        {"fish & chips &amp; &copy; &nosuch; &#38; &#x26; &#; &#x; &#12345678; &#0; &#xD800; "
+         "&#x10FFFF;",
          "fish &amp; chips &amp; &copy; &amp;nosuch; &#38; &#x26; &amp;#; &amp;#x; &amp;#12345678; "
          "&amp;#0; &amp;#xD800; &#x10FFFF;"},
         // Markup stays as it is.
-        {"<p class=\"a<b\" id='c>d' data-x=1 hidden>t</p >", "<p class=\"a<b\" id='c>d' data-x=1 hidden>t</p >"},
+        {"<p class=\"a<b\" id='c>d' data-x=1 hidden>t</p >",
+         "<p class=\"a<b\" id='c>d' data-x=1 hidden>t</p >"},
         {"<br/><br /><img src=x.png alt=\"\"/>", "<br/><br /><img src=x.png alt=\"\"/>"},
         {"<!DOCTYPE html><!-- a < b & c --><!----><!-->x<![CDATA[ < ]]><?php x ?>",
          "<!DOCTYPE html><!-- a < b & c --><!----><!-->x<![CDATA[ < ]]><?php x ?>"},

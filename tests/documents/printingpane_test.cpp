@@ -166,7 +166,8 @@ TEST_F(PrinterPreferencesPane, FamilyWithoutItemShowsTheFamilyPrintedAndStaysCho
     defaults().setString(QStringLiteral("No Such Family Here"), P::Printer_FontType);
     PrintingPane pane;
     const auto &o = pane.outletsForTesting();
-    const QString printed = PrintPlainText::printedFontFamily(QStringLiteral("No Such Family Here"));
+    const QString printed =
+        PrintPlainText::printedFontFamily(QStringLiteral("No Such Family Here"));
     ASSERT_TRUE(QFontDatabase::hasFamily(printed)) << printed.toStdString();
     EXPECT_EQ(o.popupButton_Printing_FontType->currentText(), printed);
 

@@ -173,12 +173,13 @@ void NoteSharing::quickExportNote(QObject *sender)
             } else {
                 const QFileInfo document(destination);
                 exportNotice_->setProperty("document", document.absoluteFilePath());
-                exportNotice_->ask({text("QUICK_EXPORT_DONE_TITLE"),
-                                    text("QUICK_EXPORT_DONE_MESSAGE")
-                                        .arg(document.fileName(),
-                                             QDir::toNativeSeparators(document.absolutePath())),
-                                    {text("QUICK_EXPORT_SHOW_IN_FOLDER"), text("QUICK_EXPORT_DONE_OK")},
-                                    1});
+                exportNotice_->ask(
+                    {text("QUICK_EXPORT_DONE_TITLE"),
+                     text("QUICK_EXPORT_DONE_MESSAGE")
+                         .arg(document.fileName(),
+                              QDir::toNativeSeparators(document.absolutePath())),
+                     {text("QUICK_EXPORT_SHOW_IN_FOLDER"), text("QUICK_EXPORT_DONE_OK")},
+                     1});
             }
             Q_EMIT quickExportFinished(destination, ok);
         });

@@ -65,7 +65,8 @@ TEST(QuickNoteDelegate, TheRowIsAsTallAsItsWrappedLines)
     QStandardItemModel model;
     auto *item = new QStandardItem;
     const QString title = QStringLiteral("Monday, 3 June 2024 5:33 AM");
-    const QString text = QStringLiteral("Call the garage tomorrow morning before ten about the brakes");
+    const QString text =
+        QStringLiteral("Call the garage tomorrow morning before ten about the brakes");
     item->setData(title, QuickNotesModel::TitleRole);
     item->setData(text, QuickNotesModel::TextRole);
     model.appendRow(item);

@@ -870,9 +870,8 @@ TEST_F(MainWindowTest, TheToolbarsItemsKeepTheirLabelsWholeAtTheNarrowestWindow)
         };
         const auto expectWhole = [](QWidget *row, const QList<QWidget *> &items) {
             for (QWidget *item : items) {
-                const auto where = ::testing::Message()
-                                   << item->objectName().toStdString() << " "
-                                   << item->metaObject()->className();
+                const auto where = ::testing::Message() << item->objectName().toStdString() << " "
+                                                        << item->metaObject()->className();
                 EXPECT_GE(item->width(), item->minimumWidth()) << where;
                 // Buttons and labels show their whole text (a pop-up elides its own).
                 if (qobject_cast<QToolButton *>(item) || qobject_cast<QLabel *>(item))
@@ -901,8 +900,8 @@ TEST_F(MainWindowTest, TheToolbarsItemsKeepTheirLabelsWholeAtTheNarrowestWindow)
 
         // Given the room, one row again.
         w.resize(w.minimumWidth() + 1200, w.height());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !secondRow->isVisible(); },
-                                    TestSupport::patienceMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !secondRow->isVisible(); }, TestSupport::patienceMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(itemsOf(toolbar).size(), first.size() + second.size());
         expectWhole(toolbar, itemsOf(toolbar));
