@@ -6,6 +6,7 @@
 #include "documents/exportformat.h"
 #include "documents/exportreferences.h"
 #include "documents/notetextreader.h"
+#include "documents/straymarkup.h"
 #include "documents/workfolder.h"
 #include "markup/conversiondriver.h"
 #include "markup/zephyl/zephylconverter.h"
@@ -498,8 +499,9 @@ bool BatchExport::buildBook(const QList<StagedNote> &notes, const QString &stagi
             *reason = text("FAILURE_CONVERSION").arg(failure);
             return false;
         }
-        const QString fragment =
-            ExportReferences::withOutsidePicturesReplaced(converted, merged, merged);
+        // The chapter is read as a page is read for any document.
+        const QString fragment = ExportReferences::withOutsidePicturesReplaced(
+            StrayMarkup::escaped(converted), merged, merged);
         // The chapters lie beside the staged notes' folder, never inside it.
         writeUtf8(staging + QLatin1Char('/') + note.base + QStringLiteral(".html"), fragment);
     }

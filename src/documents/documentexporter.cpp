@@ -4,6 +4,7 @@
 #include "documents/noteextension.h"
 #include "documents/notetextreader.h"
 #include "documents/printplaintext.h"
+#include "documents/straymarkup.h"
 #include "documents/textbundle.h"
 #include "documents/workfolder.h"
 #include "markup/conversiondriver.h"
@@ -305,9 +306,10 @@ private:
 
 bool DocumentExporter::writePdf(const QString &page, const QString &baseFolder,
                                 const QPageLayout &layout, const QString &outputPath,
-                                const QString &attachmentFolder)
+                                const QString &attachmentFolder, const QString &title)
 {
     QPdfWriter writer(outputPath);
+    writer.setTitle(title);
     if (!writer.setPageLayout(layout)) {
         Log::message(QStringLiteral("Export: the page layout does not fit %1").arg(outputPath));
         return false;
@@ -506,12 +508,15 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
         Log::message(QStringLiteral("Export: %1").arg(failure));
         return false;
     }
-    QString page = pageForFragment(fragment, cssStyle);
+    // Every reader gets the page in the form a browser reads it in.
+    QString page = StrayMarkup::escaped(pageForFragment(fragment, cssStyle));
     if (rewritesInPageLinks(format))
         page = rewriteInPageLinks(page);
 
+    // A document is titled like the note.
+    const QString title = QFileInfo(file).completeBaseName();
     if (route == Route::Html) {
-        const QString document = standaloneDocument(QFileInfo(file).completeBaseName(), page);
+        const QString document = standaloneDocument(title, page);
         if (!FileManager::writeFileAtomically(output, document.toUtf8(), &error)) {
             Log::message(QStringLiteral("Export: %1").arg(error));
             return false;
@@ -528,7 +533,7 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
 
     if (route == Route::Pdf)
         return writePdf(page, baseFolder, pdfPageLayout(PrintPlainText::pageLayout()), output,
-                        attachmentFolder);
+                        attachmentFolder, title);
 
     Log::message(QStringLiteral("Attachmentfolder %1")
                      .arg(QUrl::fromLocalFile(baseFolder + QLatin1Char('/')).toString()));

@@ -99,12 +99,13 @@ public:
 
     // The paper of the shared print settings with each margin halved.
     static QPageLayout pdfPageLayout(const QPageLayout &sharedLayout);
-    // Lays the page out on `layout` and writes it as a PDF to `outputPath`; relative
-    // images are looked up in `baseFolder`. Of the local files only those inside
-    // `attachmentFolder` are loaded (none when it is empty), nothing is fetched from
-    // the network.
+    // Lays the page out on `layout` and writes it as a PDF titled `title` to
+    // `outputPath`; relative images are looked up in `baseFolder`. Of the local files
+    // only those inside `attachmentFolder` are loaded (none when it is empty), nothing
+    // is fetched from the network.
     static bool writePdf(const QString &page, const QString &baseFolder, const QPageLayout &layout,
-                         const QString &outputPath, const QString &attachmentFolder = QString());
+                         const QString &outputPath, const QString &attachmentFolder = QString(),
+                         const QString &title = QString());
 
     // Why a destination may not be written for a note: an empty text when it may.
     static QString refusalForDestination(const QString &source, const QString &destination);

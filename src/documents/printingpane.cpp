@@ -1,5 +1,6 @@
 #include "documents/printingpane.h"
 
+#include "documents/printplaintext.h"
 #include "documents/printsettingkeys.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
@@ -108,6 +109,14 @@ void PrintingPane::setUp()
     ui.popupButton_Printing_ParaIndention->addItems(numberTitles(60));
 
     selectTitle(ui.popupButton_Printing_FontType, K::Printer_FontType);
+    // A family the system lacks is printed in the standard font: that is what shows.
+    if (ui.popupButton_Printing_FontType->currentIndex() < 0) {
+        standInFamily_ = ui.popupButton_Printing_FontType->findText(
+            PrintPlainText::printedFontFamily(
+                UserDefaults::standard().stringForKey(K::Printer_FontType)),
+            Qt::MatchExactly);
+        ui.popupButton_Printing_FontType->setCurrentIndex(standInFamily_);
+    }
     selectTitle(ui.popupButton_Printing_FontSize, K::Printer_FontSize);
     selectTitle(ui.popupButton_Printing_LineHeight, K::Printer_LineHeight);
     selectTitle(ui.popupButton_Printing_ParaHeight, K::Printer_Paragraph_Height);
@@ -122,6 +131,9 @@ void PrintingPane::setUp()
             &PrintingPane::printer_ModeSelection);
     connect(ui.checkbox_Printer_UseCustomSettings, &QCheckBox::clicked, this,
             &PrintingPane::printer_ModeSelection);
+    // A family the user picks is stored, whichever it is.
+    connect(ui.popupButton_Printing_FontType, &QComboBox::activated, this,
+            [this] { standInFamily_ = -1; });
     for (const QComboBox *popup : popups)
         connect(popup, &QComboBox::activated, this, &PrintingPane::printer_Changes);
 }
@@ -139,7 +151,8 @@ void PrintingPane::printer_Changes()
 {
     namespace K = PrintSettingKeys;
     storeTitle(form_->popupButton_Printing_FontSize, K::Printer_FontSize);
-    storeTitle(form_->popupButton_Printing_FontType, K::Printer_FontType);
+    if (standInFamily_ < 0)
+        storeTitle(form_->popupButton_Printing_FontType, K::Printer_FontType);
     storeTitle(form_->popupButton_Printing_LineHeight, K::Printer_LineHeight);
     storeTitle(form_->popupButton_Printing_ParaHeight, K::Printer_Paragraph_Height);
     storeTitle(form_->popupButton_Printing_ParaIndention, K::Printer_Paragraph_Indention);

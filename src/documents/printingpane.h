@@ -55,4 +55,8 @@ private:
     std::unique_ptr<Ui::PrintingPane> form_;
     Outlets outlets_;
     QPointer<QWidget> preferenceView_;
+    // The item shown for a family the system lacks (the one printed instead) until
+    // the user picks a family; -1 otherwise. Meanwhile the pop-up stores nothing: the
+    // user's choice stays for when the family is installed.
+    int standInFamily_ = -1;
 };

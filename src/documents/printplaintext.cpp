@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
@@ -67,6 +68,14 @@ QMarginsF usableMargins(const QMarginsF &wanted, const QSizeF &paper)
 }
 
 } // namespace
+
+QString PrintPlainText::printedFontFamily(const QString &family)
+{
+    if (!family.isEmpty() && QFontDatabase::hasFamily(family))
+        return family;
+    // The family the standard font resolves to, as the font list names it.
+    return QFontInfo(QGuiApplication::font()).family();
+}
 
 PrintPlainText::Settings PrintPlainText::settingsFromDefaults(const UserDefaults &defaults)
 {
@@ -163,11 +172,8 @@ PrintPlainText::PrintOperation PrintPlainText::plainTextPrintOperation(const QSt
                                  EditorDefaults::pixelsForPoints(printable.height())));
 
     // A family the system does not have leaves the standard font, in the size asked for.
-    QString family = settings.fontName;
-    if (family.isEmpty() || !QFontDatabase::hasFamily(family))
-        family = QGuiApplication::font().family();
-    document->setDefaultFont(
-        EditorDefaults::fontForSettings(family, pointsFromText(settings.fontSize)));
+    document->setDefaultFont(EditorDefaults::fontForSettings(printedFontFamily(settings.fontName),
+                                                             pointsFromText(settings.fontSize)));
     document->setPlainText(plainText);
 
     // Paper is white and ink black, whatever colours the editor shows.

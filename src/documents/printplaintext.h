@@ -59,6 +59,9 @@ public:
     // Custom settings on: the print settings with their margins; off: the editor's
     // font, size and spacings with 72-point margins, whatever the margin keys hold.
     static Settings settingsFromDefaults(const UserDefaults &defaults);
+    // The family a printout is set in when `family` is asked for: the standard font's
+    // when the system has no such family (or none is named).
+    static QString printedFontFamily(const QString &family);
     static Settings currentSettings();
 
     // The application's print settings: one printer object kept for the whole run, so

@@ -203,21 +203,30 @@ Decision onReturn(const QString &text, qsizetype location, qsizetype length,
         marker = incrementedDigits(digits) + QStringLiteral(". ");
         oldMarker = firstWord(L) + space;
     } else if (letter) {
-        item = Item::Letter;
         const QStringList parts = L.split(QStringLiteral(". "));
         const QString letters = trimSpaceTab(parts.value(0));
         const QString rest = trimSpaceTab(parts.value(1));
         const bool lower = letters == letters.toLower();
-        const bool upper = letters == letters.toUpper();
-        if (!rest.isEmpty() && (lower || upper)) {
-            const qint64 value = TypingAutomation::convertAlphaCountToNormal(letters.toUpper());
+        const qint64 value = TypingAutomation::convertAlphaCountToNormal(letters.toUpper());
+        // A line starts a letter list with one letter ("a. "); a counter of more
+        // letters only goes on with the list of the line before ("Z. " before
+        // "AA. "). Else it is a word of the user's ("etc. ", "No. "), which neither
+        // starts a list nor, standing alone, ends one.
+        bool counter = lower || letters == letters.toUpper();
+        if (counter && letters.size() > 1) {
+            const QString before = TypingAutomation::convertIntValueToAlphaCount(value - 1);
+            counter = line.previous.startsWith((lower ? before.toLower() : before) +
+                                               QStringLiteral(". "));
+        }
+        if (counter) {
+            item = Item::Letter;
             // A counter too long to count on is left alone rather than wrapped round.
-            if (value < std::numeric_limits<qint64>::max()) {
+            if (!rest.isEmpty() && value < std::numeric_limits<qint64>::max()) {
                 const QString next = TypingAutomation::convertIntValueToAlphaCount(value + 1);
                 marker = (lower ? next.toLower() : next) + QStringLiteral(". ");
             }
+            oldMarker = firstWord(L) + space;
         }
-        oldMarker = firstWord(L) + space;
     }
 
     if (item == Item::Bullet || item == Item::TagBullet) {

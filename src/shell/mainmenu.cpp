@@ -159,8 +159,11 @@ QMenu *MainMenu::install(QMenuBar *menuBar)
     addToggle(substitutions, "MENU_SUBST_TEXT_REPLACEMENT", "toggleAutomaticTextReplacement",
               EditorSettingKeys::TextViewPerformTextReplacement);
     edit->addSeparator();
-    addCommand(edit, "MENU_EDIT_PREFERENCES", "showPreferenceController",
-               QKeySequence::Preferences);
+    // The desktop may name no key for it (X11 without a desktop theme does not).
+    const QKeySequence preferencesKey = QKeySequence(QKeySequence::Preferences).isEmpty()
+                                            ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
+                                            : QKeySequence(QKeySequence::Preferences);
+    addCommand(edit, "MENU_EDIT_PREFERENCES", "showPreferenceController", preferencesKey);
 
     // Replaced by the Markup menu proper right below.
     newMenu(QStringLiteral("Markup"));

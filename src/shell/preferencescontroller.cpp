@@ -9,6 +9,7 @@
 #include "library/notebooks/notebookspane.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/closekeys.h"
 #include "platform/window/windowgeometry.h"
 #include "shared/window/quickhelppopover.h"
 #include "shell/appearancepane.h"
@@ -94,6 +95,8 @@ PreferencesController::PreferencesController(UserDefaults &defaults, QObject *pa
 {
     // Owned here (deleted in the destructor unless something deleted it first).
     window_ = new QMainWindow;
+    // Escape closes it unless a control takes the key (the hot-key field records it).
+    CloseKeys::install(window_, CloseKeys::Kind::Panel);
     WindowGeometry::manage(window_, QStringLiteral("Preferences"), QSize(780, 620), nullptr,
                            defaults_);
     setUp();

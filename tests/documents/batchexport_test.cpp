@@ -690,6 +690,30 @@ TEST_F(BatchExportTest, NotesWithAmpersandsAndWordsInAngleBracketsMakeAValidBook
     expectValidBook(out("Joined.epub"));
 }
 
+// Characters that readers of HTML take for the start of markup reach the book as the
+// text they are, as they reach every single document.
+TEST_F(BatchExportTest, TextThatLooksLikeMarkupReachesTheBookWhole)
+{
+    if (!haveProgram("pandoc"))
+        GTEST_SKIP() << "pandoc is not installed: it reads the book back";
+    note("Signs.txt", "Start {>>a comment<<}. after the comment\n\n"
+                      "Less 3 < 4 and x << y here\n\n"
+                      "Amp fish & chips &more; and &#;\n\n"
+                      "Bang a <! not a declaration\n\n"
+                      "Slash a </ not an end tag and </3 too\n\nLast line\n");
+    BatchExport::Request book = request("epub", {"Signs.txt"}, true, "markdown");
+    book.bookDetails = {{"authorname", "Doe"}, {"languagecode", "en"}};
+    const BatchExport::Result epub = BatchExport(book).run();
+    ASSERT_EQ(epub.succeeded, 1);
+    const QString text = pandocText(out("Joined.epub"), "epub").simplified();
+    for (const char *phrase : {"{>>a comment<<}. after the comment", "3 < 4 and x << y here",
+                               "fish & chips &more; and &#;", "a <! not a declaration",
+                               "a </ not an end tag and </3 too", "Last line"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << "\n"
+                                                              << text.toStdString();
+    expectValidBook(out("Joined.epub"));
+}
+
 // A book carries only the notes' attachments; a picture named elsewhere shows as its
 // description (or a note naming the file), never as the path it had on this disk.
 TEST_F(BatchExportTest, ABookShowsAPictureOutsideTheAttachmentsByItsDescription)

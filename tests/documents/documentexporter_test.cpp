@@ -1,5 +1,7 @@
 #include "documents/documentexporter.h"
+#include "documents/exportformat.h"
 #include "documents/exportreferences.h"
+#include "documents/straymarkup.h"
 #include "documents/workfolder.h"
 
 #include "markup/conversiondriver.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QPdfDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -429,6 +432,8 @@ TEST_F(DocumentExporterTest, PdfHoldsTheText)
     const QString text = pdf.getAllText(0).text();
     EXPECT_TRUE(text.contains("Quarterly")) << text.toStdString();
     EXPECT_TRUE(text.contains("Saffron lighthouse")) << text.toStdString();
+    // Titled like the note.
+    EXPECT_EQ(pdf.metaData(QPdfDocument::MetaDataField::Title).toString(), "Note");
 }
 
 TEST_F(DocumentExporterTest, PdfTextColumnSpansThePaperLessTheHalvedMargins)
@@ -997,4 +1002,123 @@ TEST_F(DocumentExporterTest, AHugeOrEndlessNoteFailsWithItsReasonLogged)
             QFile::remove(dest);
         }
     }
+}
+
+// What a reader of a document sees of it, as plain text: the PDF's text, and what
+// pandoc reads from the other documents (from the RTF inside an RTFD; the note's own
+// text inside a Textbundle or TextPack).
+QString documentText(const QString &path, const QString &format)
+{
+    if (format == "pdf") {
+        QPdfDocument pdf;
+        if (pdf.load(path) != QPdfDocument::Error::None)
+            return QString();
+        QString text;
+        for (int page = 0; page < pdf.pageCount(); ++page)
+            text += pdf.getAllText(page).text() + "\n";
+        return text;
+    }
+    if (format == "txt")
+        return QString::fromUtf8(readFile(path));
+    if (format == "textbundle")
+        return QString::fromUtf8(readFile(path + "/text.md"));
+    if (format == "textpack") {
+        QTemporaryDir unpacked;
+        if (!ZipArchive::extract(path, unpacked.path()))
+            return QString();
+        QDirIterator files(unpacked.path(), {"text.md"}, QDir::Files, QDirIterator::Subdirectories);
+        return files.hasNext() ? QString::fromUtf8(readFile(files.next())) : QString();
+    }
+    QString source = path;
+    QString reader = format;
+    if (format == "rtfd")
+        source = path + "/TXT.rtf";
+    if (format == "rtfd" || format == "doc")
+        reader = "rtf";
+    QProcess pandoc;
+    pandoc.start(DocumentExporter::pandocProgram(),
+                 {"--sandbox", "-f", reader, "-t", "plain", "--wrap=none", "--", source});
+    if (!pandoc.waitForFinished(60000) || pandoc.exitCode() != 0)
+        return "pandoc failed: " + QString::fromUtf8(pandoc.readAllStandardError());
+    return QString::fromUtf8(pandoc.readAllStandardOutput());
+}
+
+// Characters that readers of HTML take for the start of markup reach every document
+// as the text they are, however the page was written: the Markdown converter leaves
+// "<" that opens nothing as it is.
+TEST_F(DocumentExporterTest, TextThatLooksLikeMarkupReachesEveryFormatWhole)
+{
+    if (!havePandoc())
+        GTEST_SKIP() << "pandoc is not installed: it makes and reads back most formats";
+    const QString note = dir.filePath("Signs.md");
+    writeFile(note, "Start {>>a comment<<}. after the comment\n\n"
+                    "Less 3 < 4 and x << y here\n\n"
+                    "Amp fish & chips &more; and &#;\n\n"
+                    "Bang a <! not a declaration\n\n"
+                    "Slash a </ not an end tag and </3 too\n\n"
+                    "Last line\n");
+    const char *const phrases[] = {
+        "{>>a comment<<}. after the comment", "3 < 4 and x << y here",
+        "fish & chips &more; and &#;",        "a <! not a declaration",
+        "a </ not an end tag and </3 too",    "Last line",
+    };
+    ASSERT_EQ(ExportFormat::formats().size(), 10);
+    for (const QString &format : ExportFormat::formats()) {
+        SCOPED_TRACE(format.toStdString());
+        const QString dest = out("Signs." + format);
+        ASSERT_TRUE(exportTo(note, format, dest, "markdown"));
+        // Line breaks and runs of spaces are the document's own.
+        const QString text = documentText(dest, format).simplified();
+        for (const char *phrase : phrases)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << "\n"
+                                                                  << text.toStdString();
+    }
+}
+
+TEST(StrayMarkup, WhatOpensNoMarkupIsWrittenAsAReference)
+{
+    struct Case
+    {
+        const char *page, *expected;
+    };
+    const Case cases[] = {
+        // Stray marks.
+        {"<p>{&gt;&gt;a<<}.</p>", "<p>{&gt;&gt;a&lt;&lt;}.</p>"},
+        {"a < b <3 <", "a &lt; b &lt;3 &lt;"},
+        {"<! x> <!> </ x> </3> <? x", "&lt;! x> &lt;!> &lt;/ x> &lt;/3> &lt;? x"},
+        {"<p>x</p", "<p>x&lt;/p"},
+        {"<a href=\"x\" <b>", "&lt;a href=\"x\" <b>"},
+        {"<a title=\"open>", "&lt;a title=\"open>"},
+        {"<!-- open", "&lt;!-- open"},
+        {"fish & chips &amp; &copy; &nosuch; &#38; &#x26; &#; &#x; &#12345678; &#0; &#xD800; "
+         "&#x10FFFF;",
+         "fish &amp; chips &amp; &copy; &amp;nosuch; &#38; &#x26; &amp;#; &amp;#x; &amp;#12345678; "
+         "&amp;#0; &amp;#xD800; &#x10FFFF;"},
+        // Markup stays as it is.
+        {"<p class=\"a<b\" id='c>d' data-x=1 hidden>t</p >",
+         "<p class=\"a<b\" id='c>d' data-x=1 hidden>t</p >"},
+        {"<br/><br /><img src=x.png alt=\"\"/>", "<br/><br /><img src=x.png alt=\"\"/>"},
+        {"<!DOCTYPE html><!-- a < b & c --><!----><!-->x<![CDATA[ < ]]><?php x ?>",
+         "<!DOCTYPE html><!-- a < b & c --><!----><!-->x<![CDATA[ < ]]><?php x ?>"},
+        {"<script>if (a < b && c) {}</script><style>a<b{}</STYLE >&",
+         "<script>if (a < b && c) {}</script><style>a<b{}</STYLE >&amp;"},
+        {"<script>a < b", "<script>a < b"},
+        {"<o:p>x</o:p><math:mi>y</math:mi>", "<o:p>x</o:p><math:mi>y</math:mi>"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StrayMarkup::escaped(QString::fromUtf8(c.page)).toStdString(), c.expected)
+            << c.page;
+    // Escaped once, the page has nothing left to escape.
+    for (const Case &c : cases)
+        EXPECT_EQ(StrayMarkup::escaped(QString::fromUtf8(c.expected)).toStdString(), c.expected);
+}
+
+// A page of many declarations and comments that are never closed is read in one
+// pass: looking for each one's end afresh would read the rest of the page each time.
+TEST(StrayMarkup, UnclosedMarkupIsLookedForOnce)
+{
+    const QString page = QString("<!x <!-- <? ").repeated(100000);
+    const QString escaped = StrayMarkup::escaped(page);
+    EXPECT_EQ(escaped, QString("&lt;!x &lt;!-- &lt;? ").repeated(100000));
 }

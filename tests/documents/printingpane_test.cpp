@@ -1,4 +1,5 @@
 #include "documents/printingpane.h"
+#include "documents/printplaintext.h"
 #include "documents/printplaintextdefaults.h"
 #include "documents/printsettingkeys.h"
 #include "platform/stringstable.h"
@@ -77,9 +78,10 @@ TEST_F(PrinterPreferencesPane, SelectsWhatTheSettingsHold)
     {
         PrintingPane pane;
         const auto &o = pane.outletsForTesting();
-        // The fall-back family may not be installed: then nothing is selected.
-        EXPECT_EQ(o.popupButton_Printing_FontType->currentIndex(),
-                  QFontDatabase::families().indexOf(QStringLiteral("Helvetica Neue")));
+        // The fall-back family may not be installed: then the one printed instead shows.
+        EXPECT_EQ(o.popupButton_Printing_FontType->currentText(),
+                  PrintPlainText::printedFontFamily(QStringLiteral("Helvetica Neue")));
+        EXPECT_FALSE(o.popupButton_Printing_FontType->currentText().isEmpty());
         EXPECT_EQ(o.popupButton_Printing_FontSize->currentText(), QStringLiteral("12"));
         EXPECT_EQ(o.popupButton_Printing_LineHeight->currentIndex(), 0);
         EXPECT_EQ(o.popupButton_Printing_ParaHeight->currentIndex(), 0);
@@ -157,18 +159,24 @@ TEST_F(PrinterPreferencesPane, AnyPopUpStoresAllFive)
     EXPECT_EQ(defaults().stringForKey(P::Printer_LineHeight), QStringLiteral(" - "));
 }
 
-TEST_F(PrinterPreferencesPane, FamilyWithoutItemIsNotReplacedByAnEmptyText)
+// A family the system lacks shows as the family printed instead, and stays the
+// setting until the user picks another.
+TEST_F(PrinterPreferencesPane, FamilyWithoutItemShowsTheFamilyPrintedAndStaysChosen)
 {
     defaults().setString(QStringLiteral("No Such Family Here"), P::Printer_FontType);
     PrintingPane pane;
     const auto &o = pane.outletsForTesting();
-    ASSERT_EQ(o.popupButton_Printing_FontType->currentIndex(), -1);
+    const QString printed =
+        PrintPlainText::printedFontFamily(QStringLiteral("No Such Family Here"));
+    ASSERT_TRUE(QFontDatabase::hasFamily(printed)) << printed.toStdString();
+    EXPECT_EQ(o.popupButton_Printing_FontType->currentText(), printed);
 
     pick(o.popupButton_Printing_FontSize, QStringLiteral("14"));
     EXPECT_EQ(defaults().stringForKey(P::Printer_FontSize), QStringLiteral("14"));
-    // No selection stores no value: the setting reads its fall-back again.
-    EXPECT_FALSE(defaults().persistentDomain().contains(QLatin1String(P::Printer_FontType)));
-    EXPECT_EQ(defaults().stringForKey(P::Printer_FontType), QStringLiteral("Helvetica Neue"));
+    EXPECT_EQ(defaults().stringForKey(P::Printer_FontType), QStringLiteral("No Such Family Here"));
+
+    pick(o.popupButton_Printing_FontType, printed);
+    EXPECT_EQ(defaults().stringForKey(P::Printer_FontType), printed);
 }
 
 TEST_F(PrinterPreferencesPane, TextsComeFromTheStringTable)

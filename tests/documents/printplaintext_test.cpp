@@ -9,6 +9,7 @@
 #include "support/testsupport.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPrinter>
@@ -146,7 +147,7 @@ TEST_F(PrintPlainTextTest, FallBacksPrintTwelvePointsOnAnInchOfMarginWithoutPara
     const QFont font = operation.document->defaultFont();
     const QString expectedFamily = QFontDatabase::hasFamily(QStringLiteral("Helvetica Neue"))
                                        ? QStringLiteral("Helvetica Neue")
-                                       : QGuiApplication::font().family();
+                                       : QFontInfo(QGuiApplication::font()).family();
     EXPECT_EQ(font.family(), expectedFamily);
     EXPECT_DOUBLE_EQ(font.pointSizeF(),
                      EditorDefaults::fontForSettings(expectedFamily, 12).pointSizeF());

@@ -15,6 +15,7 @@
 #include "shell/appdelegate.h"
 #include "shell/globalhotkey.h"
 #include "shell/mainmenu.h"
+#include "shell/preferencescontroller.h"
 #include "shell/traypopover.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
@@ -472,6 +473,26 @@ void collectShortcuts(QMenu *menu, QMultiMap<QString, QString> &owners)
 
 // A key that two items claim reaches only one of them (or none): every shortcut of
 // the menu bar belongs to one item.
+// The desktop names no key for the preferences here: Ctrl+, opens them.
+TEST_F(AppDelegateTest, CtrlCommaOpensThePreferences)
+{
+    AppDelegate delegate;
+    QMainWindow window;
+    auto *list = new QListView(&window);
+    window.setCentralWidget(list);
+    delegate.setWindow(&window);
+    delegate.setUp();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+    ASSERT_EQ(delegate.preferenceController(), nullptr);
+    QTest::keyClick(list, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(delegate.preferenceController(), nullptr);
+    EXPECT_TRUE(delegate.preferenceController()->window()->isVisible());
+    delegate.preferenceController()->window()->close();
+}
+
 TEST_F(AppDelegateTest, NoTwoMenuItemsShareAShortcut)
 {
     AppDelegate delegate;

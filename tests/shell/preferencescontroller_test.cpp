@@ -606,3 +606,51 @@ TEST_F(PreferencesWindow, APaneChosenFromTheOverflowRowClosesTheRow)
     EXPECT_LE(toolbar->geometry().bottom(), paneTop);
     EXPECT_FALSE(overflow->isChecked());
 }
+
+// The window goes away with the keys of any window of the desktop: Ctrl+W, and Escape
+// unless the focused control takes it. The hot-key field records both as keys.
+TEST_F(PreferencesWindow, EscapeAndCtrlWCloseTheWindowFromEveryPane)
+{
+    PreferencesController controller;
+    struct Case
+    {
+        int tag;
+        const char *control; // focused when the key is pressed
+        QKeyCombination key;
+    };
+    const Case cases[] = {
+        {1, "fileextension", QKeyCombination(Qt::Key_Escape)},
+        {1, "fileextension", QKeyCombination(Qt::CTRL | Qt::Key_W)},
+        {8, "popupButton_Printing_FontSize", QKeyCombination(Qt::Key_Escape)},
+        {8, "popupButton_Printing_FontSize", QKeyCombination(Qt::CTRL | Qt::Key_W)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.tag) + " " + c.control + " " +
+                     QKeySequence(c.key).toString().toStdString());
+        controller.showWindow();
+        ASSERT_TRUE(controller.selectedPrefPane(c.tag));
+        QApplication::setActiveWindow(controller.window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+        auto *focus = control<QWidget>(controller, c.tag, c.control);
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focus->hasFocus());
+        QTest::keyClick(focus, c.key.key(), c.key.keyboardModifiers());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.window()->isVisible(); },
+                                    TestSupport::patienceMs));
+        // Shown again, it shows the pane it showed.
+        EXPECT_EQ(controller.currentTag(), c.tag);
+    }
+
+    controller.showWindow();
+    controller.selectedPrefPane(1);
+    QApplication::setActiveWindow(controller.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    auto *recorder = control<QKeySequenceEdit>(controller, 1, "shortcutRecorder");
+    recorder->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(recorder->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    controller.window()->close();
+}

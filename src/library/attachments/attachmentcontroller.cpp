@@ -5,6 +5,7 @@
 #include "library/attachments/attachmentpane.h"
 #include "library/attachments/attachmentpreviewpanel.h"
 #include "platform/stringstable.h"
+#include "platform/userdefaults.h"
 #include "platform/window/workspace.h"
 #include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
@@ -19,6 +20,9 @@
 #include <QToolButton>
 
 namespace {
+
+// Whether the pane was open when the window was last left: it opens so again.
+const QString paneOpenKey = QStringLiteral("AttachmentPaneIsOpen");
 
 QString localized(const char *key)
 {
@@ -102,6 +106,8 @@ AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets
     if (widgets_.window)
         ResponderChain::addWindowResponder(widgets_.window, this);
     updateCounter();
+    if (defaults_.boolForKey(paneOpenKey))
+        setPaneOpen(true);
 }
 
 AttachmentController::~AttachmentController()
@@ -130,6 +136,7 @@ void AttachmentController::beep()
 void AttachmentController::setPaneOpen(bool open)
 {
     pane_->setVisible(open);
+    defaults_.setBool(open, paneOpenKey);
     if (widgets_.toggleButton)
         widgets_.toggleButton->setChecked(open);
 }

@@ -162,6 +162,11 @@ AttachmentPane::AttachmentPane(AttachmentFolderModel &model, UserDefaults &defau
     updateState();
 }
 
+QSize AttachmentPane::sizeHint() const
+{
+    return {paneWidth, QWidget::sizeHint().height()};
+}
+
 int AttachmentPane::clickedRow() const
 {
     return clickedName_.isEmpty() ? -1 : int(model_.attachments().indexOf(clickedName_));

@@ -26,6 +26,9 @@ public:
 
     AttachmentPane(AttachmentFolderModel &model, UserDefaults &defaults, QWidget *parent = nullptr);
 
+    // As wide as the pane is: a splitter gives it that much room and no more.
+    QSize sizeHint() const override;
+
     QListView *listView() const { return list_; }
     QToolButton *addButton() const { return add_; }
     QToolButton *removeButton() const { return remove_; }

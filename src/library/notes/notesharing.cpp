@@ -12,6 +12,7 @@
 #include "platform/stringstable.h"
 #include "platform/window/workspace.h"
 #include "shared/window/alerthelper.h"
+#include "shared/window/questionbar.h"
 #include "shared/window/weblinks.h"
 
 #include <QApplication>
@@ -46,6 +47,12 @@ NoteSharing::NoteSharing(UserDefaults &defaults, NoteTarget &target, QBoxLayout 
                          QWidget *toolbarAnchor, QObject *parent)
     : QObject(parent), defaults_(defaults), target_(target), parts_(target.parts())
 {
+    exportNotice_ = new QuestionBar(parts_.window);
+    exportNotice_->setObjectName(QStringLiteral("exportNotice"));
+    connect(exportNotice_, &QuestionBar::answered, this, [this](int answer) {
+        if (answer == 0)
+            Workspace::shared().revealFile(exportNotice_->property("document").toString());
+    });
     chooseDestination_ = [this](QWidget *window, const QString &proposed, const QString &format) {
         if (lastExportFolder_.isEmpty() || !QFileInfo(lastExportFolder_).isDir()) {
             lastExportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -159,9 +166,20 @@ void NoteSharing::quickExportNote(QObject *sender)
         },
         [this, destination](bool ok) {
             if (!ok) {
+                exportNotice_->dismiss();
                 AlertHelper::criticalWithTitle(
                     text("QUICK_EXPORT_FAILED_TITLE"),
                     text("QUICK_EXPORT_FAILED_MESSAGE").arg(QFileInfo(destination).fileName()));
+            } else {
+                const QFileInfo document(destination);
+                exportNotice_->setProperty("document", document.absoluteFilePath());
+                exportNotice_->ask(
+                    {text("QUICK_EXPORT_DONE_TITLE"),
+                     text("QUICK_EXPORT_DONE_MESSAGE")
+                         .arg(document.fileName(),
+                              QDir::toNativeSeparators(document.absolutePath())),
+                     {text("QUICK_EXPORT_SHOW_IN_FOLDER"), text("QUICK_EXPORT_DONE_OK")},
+                     1});
             }
             Q_EMIT quickExportFinished(destination, ok);
         });

@@ -14,6 +14,7 @@
 
 class QBoxLayout;
 class QToolButton;
+class QuestionBar;
 class QWidget;
 class UserDefaults;
 
@@ -42,6 +43,9 @@ public:
     void setPrintRunnerForTesting(PrintRunner runner);
 
     QToolButton *shareButton() const { return shareButton_; }
+    // Says where a quick export put its document, above the text, without taking a
+    // key; the window places it.
+    QuestionBar *exportNotice() const { return exportNotice_; }
 
     // The format string of a quick-export tag (1 to 9); null for other tags.
     static QString quickExportFormat(int tag);
@@ -92,6 +96,7 @@ private:
     ExportDestinationChooser chooseDestination_;
     PrintRunner print_;
     QToolButton *shareButton_ = nullptr;
+    QuestionBar *exportNotice_ = nullptr;
     // Copies of the selection as HTML: the newest request wins.
     LatestRequest htmlCopies_{this};
     QString lastExportFolder_;

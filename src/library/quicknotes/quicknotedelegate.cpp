@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace {
 constexpr int margin = 4;
@@ -39,6 +42,41 @@ QFont QuickNoteDelegate::textFont(const QFont &base) const
     return font;
 }
 
+int QuickNoteDelegate::layOut(QTextLayout &layout, const QString &text, const QFont &font,
+                              int width)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(shown);
+    layout.setFont(font);
+    QTextOption option(Qt::AlignLeft);
+    // Words stay whole; only a word wider than the line is broken.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(font);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += metrics.lineSpacing();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
+}
+
+QStringList QuickNoteDelegate::wrappedLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout;
+    layOut(layout, text, font, width);
+    QStringList lines;
+    for (int index = 0; index < layout.lineCount(); ++index) {
+        const QTextLine line = layout.lineAt(index);
+        lines.append(layout.text().mid(line.textStart(), line.textLength()));
+    }
+    return lines;
+}
+
 QuickNoteDelegate::Layout QuickNoteDelegate::layoutFor(const QStyleOptionViewItem &option,
                                                        const QModelIndex &index) const
 {
@@ -49,24 +87,19 @@ QuickNoteDelegate::Layout QuickNoteDelegate::layoutFor(const QStyleOptionViewIte
     if (available <= 0)
         available = fallbackWidth;
     const int width = qMax(40, available - 2 * margin);
-    const QString title = index.data(QuickNotesModel::TitleRole).toString();
     QString text = index.data(QuickNotesModel::TextRole).toString();
     if (text.size() > shownCharacters)
         text = text.left(shownCharacters) + QChar(0x2026);
+    QTextLayout measure;
+    const int titleHeight = layOut(measure, index.data(QuickNotesModel::TitleRole).toString(),
+                                   titleFont(option.font), width);
+    const int textHeight = text.isEmpty() ? 0 : layOut(measure, text, textFont(option.font), width);
     layout.shownText = text;
-    const QFontMetrics titleMetrics(titleFont(option.font));
-    const QFontMetrics textMetrics(textFont(option.font));
-    const int flags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
-    const QRect titleBounds = titleMetrics.boundingRect(QRect(0, 0, width, 100000), flags, title);
-    const QRect textBounds =
-        text.isEmpty() ? QRect()
-                       : textMetrics.boundingRect(QRect(0, 0, width, 100000), flags, text);
     const QPoint origin = option.rect.topLeft() + QPoint(margin, margin);
     layout.width = available;
-    layout.title = QRect(origin, QSize(width, titleBounds.height()));
-    layout.text =
-        QRect(origin + QPoint(0, titleBounds.height() + gap), QSize(width, textBounds.height()));
-    layout.height = margin + titleBounds.height() + gap + textBounds.height() + margin;
+    layout.title = QRect(origin, QSize(width, titleHeight));
+    layout.text = QRect(origin + QPoint(0, titleHeight + gap), QSize(width, textHeight));
+    layout.height = margin + titleHeight + gap + textHeight + margin;
     return layout;
 }
 
@@ -87,11 +120,16 @@ void QuickNoteDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setPen(
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    const int flags = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop;
-    painter->setFont(titleFont(option.font));
-    painter->drawText(layout.title, flags, index.data(QuickNotesModel::TitleRole).toString());
-    painter->setFont(textFont(option.font));
-    painter->drawText(layout.text, flags, layout.shownText);
+    painter->setClipRect(option.rect);
+    QTextLayout title;
+    layOut(title, index.data(QuickNotesModel::TitleRole).toString(), titleFont(option.font),
+           layout.title.width());
+    title.draw(painter, layout.title.topLeft());
+    if (!layout.shownText.isEmpty()) {
+        QTextLayout text;
+        layOut(text, layout.shownText, textFont(option.font), layout.text.width());
+        text.draw(painter, layout.text.topLeft());
+    }
     painter->restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QStyledItemDelegate>
 
+class QTextLayout;
 class UserDefaults;
 
 // A quick note in the list: its title line in bold at NOTES_DISPLAY_DATE_FONT_SIZE,
@@ -24,6 +25,10 @@ public:
     QFont titleFont(const QFont &base) const;
     QFont textFont(const QFont &base) const;
 
+    // The lines `text` is shown in at `width` pixels: broken between words, and
+    // inside a word only where the word alone is wider than the line.
+    static QStringList wrappedLines(const QString &text, const QFont &font, int width);
+
 private:
     struct Layout
     {
@@ -34,6 +39,8 @@ private:
         int width = 0;
     };
     Layout layoutFor(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // Lays `text` out in lines of `width`; answers the height of the lines.
+    static int layOut(QTextLayout &layout, const QString &text, const QFont &font, int width);
 
     const UserDefaults &defaults_;
 };

@@ -41,6 +41,8 @@ struct TitleFormats
     QString locale;
     icu::UnicodeString zone;
     std::unique_ptr<icu::DateFormat> longDate;
+    // The list's time: the locale's own short form, as the note list writes times.
+    std::unique_ptr<icu::DateFormat> shortTime;
     std::unique_ptr<DateHelper> time;
 };
 
@@ -54,6 +56,10 @@ TitleFormats &titleFormatsFor(const QString &locale)
         cached.locale = locale;
         cached.zone = zoneId;
         cached.longDate = longDateFormat(locale);
+        cached.shortTime.reset(icu::DateFormat::createTimeInstance(
+            icu::DateFormat::kShort, icu::Locale::createFromName(locale.toLatin1().constData())));
+        if (cached.shortTime)
+            cached.shortTime->adoptTimeZone(icu::TimeZone::createDefault());
         cached.time = std::make_unique<DateHelper>(locale);
     }
     return cached;
@@ -96,7 +102,21 @@ QString QuickNoteRecord::displayTitle(const QString &language) const
 {
     if (!date.isValid())
         return title;
-    return makeTitle(date, language, isWebNote());
+    TitleFormats &formats = titleFormatsFor(language);
+    if (!formats.shortTime)
+        return makeTitle(date, language, isWebNote());
+    icu::UnicodeString time;
+    formats.shortTime->format(UDate(date.toMSecsSinceEpoch()), time);
+    QString shown = fromUnicode(time);
+    // ICU sets the day period apart with a narrow space that not every font has.
+    for (QChar &c : shown) {
+        if (c == QChar(0x202F) || c == QChar(0x2009) || c == QChar(0x00A0))
+            c = QLatin1Char(' ');
+    }
+    shown += QStringLiteral(" - ") + longDate(date, language);
+    if (isWebNote())
+        shown += QLatin1String(webNoteSuffix);
+    return shown;
 }
 
 std::optional<QUrl> QuickNoteRecord::link() const

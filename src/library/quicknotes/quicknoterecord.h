@@ -35,8 +35,9 @@ struct QuickNoteRecord
     bool isWebNote() const { return title.contains(QLatin1String(webNoteMarker)); }
 
     // The title as the list shows it: a dated record gets its time and long date
-    // written anew in `language` (so they follow the interface language), a record
-    // without a date shows its stored title.
+    // written anew in `language` (so they follow the interface language; the time in
+    // the language's short form, as the note list shows times), a record without a
+    // date shows its stored title.
     QString displayTitle(const QString &language) const;
 
     // The page a web note came from: the address on its last "Link: " line, when it

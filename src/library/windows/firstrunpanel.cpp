@@ -53,6 +53,9 @@ FirstRunPanel::FirstRunPanel(FirstRunSetup &setup, QWidget *parent)
     setTabOrder(ui->nameField, ui->chooseFolderButton);
     setTabOrder(ui->chooseFolderButton, ui->okButton);
     setTabOrder(ui->okButton, ui->cancelButton);
+    // The chosen folder, which nothing types into, is the stop before the keys come
+    // round to the name again: Tab, Tab and a key from the name never type over it.
+    setTabOrder(ui->cancelButton, ui->folderField);
     leadTheKeys();
     ui->nameField->setFocus(Qt::OtherFocusReason);
 }

@@ -40,6 +40,7 @@
 #include "library/windows/notewindow.h"
 #include "library/windows/notewindows.h"
 #include "library/windows/swipegesture.h"
+#include "library/windows/toolbarrows.h"
 #include "markup/window/enginesettingscheck.h"
 #include "platform/backgroundwork.h"
 #include "platform/bundle.h"
@@ -365,6 +366,7 @@ void MainWindow::init()
     noteParts.toolbar = ui->toolbarLayout;
     noteParts.toolbarAnchor = ui->colorLabelTagPopupButton;
     noteActions_ = new NoteActions(defaults_, noteParts, this);
+    ui->contentLayout->insertWidget(2, noteActions_->sharing().exportNotice());
     auto *swipe = new SwipeGesture(this);
     connect(swipe, &SwipeGesture::swipedToNext, this,
             [this] { noteList_->selectNextItemInTable(); });
@@ -448,6 +450,13 @@ void MainWindow::setUp()
     }
     setUpColorLabelPopup();
     updateEditInPulldownWithExternalApp();
+    // On a screen too narrow for the toolbar (a large scale factor) its items go
+    // into two rows rather than over each other; the window is never narrower than
+    // the two rows.
+    auto *rows = new ToolbarRows(ui->toolbarLayout, ui->toolbarSpacer, this);
+    ui->windowLayout->insertWidget(ui->windowLayout->indexOf(ui->toolbarContent) + 1,
+                                   rows->secondRow());
+    setMinimumWidth(qMax(minimumWidth(), rows->narrowestWidth()));
 
     ui->noteNameField->setPlaceholderText(localized("THE_CURRENT_FILENAME_PLACEHOLDER"));
     QFont nameFont = ui->noteNameField->font();
@@ -917,6 +926,9 @@ void MainWindow::showNoteOfRow(int row)
     }
     noteList_->setShownFile(fileName);
     ui->noteNameField->setText(loaded.title);
+    // A title longer than the field shows its beginning, unless the user is typing there.
+    if (!ui->noteNameField->hasFocus())
+        ui->noteNameField->setCursorPosition(0);
     if (loaded.reading)
         awaitNote();
     else

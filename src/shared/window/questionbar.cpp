@@ -21,6 +21,10 @@ QuestionBar::QuestionBar(QWidget *parent) : QFrame(parent)
     title_->setWordWrap(true);
     message_ = new QLabel(this);
     message_->setWordWrap(true);
+    // Questions quote names from outside (notes' titles, web pages, paths): what
+    // looks like markup in them is shown as written.
+    title_->setTextFormat(Qt::PlainText);
+    message_->setTextFormat(Qt::PlainText);
     buttonRow_ = new QWidget(this);
     auto *row = new QHBoxLayout(buttonRow_);
     row->setContentsMargins(0, 0, 0, 0);

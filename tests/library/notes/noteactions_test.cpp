@@ -25,6 +25,7 @@
 #include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "shared/window/questionbar.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
@@ -522,6 +523,19 @@ TEST_F(NoteActionsTest, QuickExportSavesFirstProposesTheTitleAndReportsFailures)
     EXPECT_TRUE(finished.first().at(1).toBool());
     EXPECT_TRUE(readFile(dir.filePath("out/Export.html")).contains("one more"));
     EXPECT_TRUE(alerts.requests().isEmpty());
+    // Where the document went is said above the text, without taking a key.
+    QuestionBar *notice = actions().sharing().exportNotice();
+    ASSERT_TRUE(notice->isAsking());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->question().message.contains("Export.html"));
+    EXPECT_TRUE(notice->question().message.contains(QDir::toNativeSeparators(dir.filePath("out"))));
+    EXPECT_TRUE(w.theEditor()->hasFocus());
+    RecordingWorkspace workspace;
+    notice->buttons().at(0)->click();
+    ASSERT_EQ(workspace.requests.size(), 1);
+    EXPECT_EQ(workspace.requests.first().action, RecordingWorkspace::Action::RevealFile);
+    EXPECT_EQ(workspace.requests.first().target, dir.filePath("out/Export.html"));
+    EXPECT_FALSE(notice->isVisible());
 
     // The note itself as the destination: refused, and said so.
     answer = journal("Note 1.txt");

@@ -74,6 +74,12 @@ TEST(QuickNoteRecord, DisplayTitleFollowsTheInterfaceLanguageOnlyForDatedRecords
     const QDateTime moment(QDate(2026, 3, 14), QTime(7, 5));
     const QuickNoteRecord dated{"07:05 - March 14, 2026 - Webnote", "x", moment};
     EXPECT_EQ(dated.displayTitle("de"), "07:05 - 14. März 2026 - Webnote");
+    // The time as the note list writes times in the language.
+    EXPECT_EQ(dated.displayTitle("en"), "7:05 AM - March 14, 2026 - Webnote");
+    const QuickNoteRecord evening{"17:45 - March 14, 2026", "x",
+                                  QDateTime(QDate(2026, 3, 14), QTime(17, 45))};
+    EXPECT_EQ(evening.displayTitle("en"), "5:45 PM - March 14, 2026");
+    EXPECT_EQ(evening.displayTitle("de"), "17:45 - 14. März 2026");
     const QuickNoteRecord plain{"07:05 - March 14, 2026", "x", {}};
     EXPECT_EQ(plain.displayTitle("de"), "07:05 - March 14, 2026");
 }

@@ -235,10 +235,13 @@ TEST_F(FirstRunPanelTest, BeforeAFolderTabTabSpaceFromTheNameNeverQuits)
         press(Qt::Key_Space);
         EXPECT_TRUE(panel.isVisible()) << "the keys quit the program";
         EXPECT_FALSE(quitStatus.has_value());
+        // Nor do they type over the name.
+        EXPECT_EQ(panel.nameField()->text(), "Journal");
         panel.nameField()->setFocus();
         press(Qt::Key_Backtab);
         EXPECT_NE(QApplication::focusWidget(), panel.cancelButton());
-        panel.nameField()->setText("Journal");
+        press(Qt::Key_Space);
+        EXPECT_EQ(panel.nameField()->text(), "Journal");
 
         // Return in the name field leads on to the folder.
         chooserTitle.clear();

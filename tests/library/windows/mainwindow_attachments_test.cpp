@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListView>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -123,4 +124,41 @@ TEST_F(MainWindowAttachmentsTest, TheToolbarStaysPutWhetherTheNoteHasAttachments
     QCoreApplication::processEvents();
     EXPECT_FALSE(counter->isVisible());
     EXPECT_EQ(edit->mapTo(&w, QPoint()).x(), without);
+}
+
+// The pane opens after a restart as it was left, and takes the room of its width
+// beside the editor: no empty strip after it.
+TEST_F(MainWindowAttachmentsTest, ThePaneOpensAsItWasLeftAndFillsItsPlace)
+{
+    const auto paneFillsItsPlace = [](MainWindow &w) {
+        auto *splitter = w.findChild<QSplitter *>("mainSplitter");
+        ASSERT_NE(splitter, nullptr);
+        AttachmentPane *pane = w.attachments().pane();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible() && pane->width() > 0; },
+                                    TestSupport::patienceMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->width(), AttachmentPane::paneWidth);
+        EXPECT_EQ(splitter->sizes().last(), AttachmentPane::paneWidth);
+        EXPECT_EQ(pane->geometry().right(), splitter->contentsRect().right());
+    };
+    {
+        MainWindow &w = open();
+        EXPECT_FALSE(w.attachments().paneIsOpen());
+        QTest::mouseClick(w.findChild<QToolButton *>("toggleAttachmentButton"), Qt::LeftButton);
+        ASSERT_TRUE(w.attachments().paneIsOpen());
+        paneFillsItsPlace(w);
+        window.reset();
+    }
+    {
+        MainWindow &w = open();
+        EXPECT_TRUE(w.attachments().paneIsOpen());
+        EXPECT_TRUE(w.findChild<QToolButton *>("toggleAttachmentButton")->isChecked());
+        paneFillsItsPlace(w);
+        QTest::mouseClick(w.findChild<QToolButton *>("toggleAttachmentButton"), Qt::LeftButton);
+        EXPECT_FALSE(w.attachments().paneIsOpen());
+        window.reset();
+    }
+    MainWindow &w = open();
+    EXPECT_FALSE(w.attachments().paneIsOpen());
+    EXPECT_FALSE(w.findChild<QToolButton *>("toggleAttachmentButton")->isChecked());
 }

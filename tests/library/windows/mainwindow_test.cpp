@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -845,4 +846,86 @@ TEST_F(MainWindowTest, AListingWithoutTheShownNoteSavesAndLetsItGo)
     EXPECT_EQ(readFile(journal("note 2.txt")), "two saved");
     EXPECT_TRUE(w.theEditor()->showsPlaceholder());
     EXPECT_TRUE(w.noteNameField()->text().isEmpty());
+}
+
+// At its narrowest the window still has room for every toolbar item at its full
+// size, in English and in German: the items go into two rows, no label is cut and no
+// item lies over another; with room again they are one row.
+TEST_F(MainWindowTest, TheToolbarsItemsKeepTheirLabelsWholeAtTheNarrowestWindow)
+{
+    for (const char *language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        StringsTable::setLanguage(QString::fromLatin1(language));
+        MainWindow &w = open();
+        auto *toolbar = w.findChild<QWidget *>("toolbarContent");
+        auto *secondRow = w.findChild<QWidget *>("toolbarSecondRow");
+        ASSERT_NE(toolbar, nullptr);
+        ASSERT_NE(secondRow, nullptr);
+        const auto itemsOf = [](QWidget *row) {
+            QList<QWidget *> items;
+            for (QWidget *item : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (item->isVisible() && !item->isWindow())
+                    items << item;
+            }
+            return items;
+        };
+        const auto expectWhole = [](QWidget *row, const QList<QWidget *> &items) {
+            for (QWidget *item : items) {
+                const auto where = ::testing::Message() << item->objectName().toStdString() << " "
+                                                        << item->metaObject()->className();
+                EXPECT_GE(item->width(), item->minimumWidth()) << where;
+                // Buttons and labels show their whole text (a pop-up elides its own).
+                if (qobject_cast<QToolButton *>(item) || qobject_cast<QLabel *>(item))
+                    EXPECT_GE(item->width(), item->sizeHint().width()) << where;
+                EXPECT_GE(item->geometry().left(), 0) << where;
+                EXPECT_LE(item->geometry().right(), row->rect().right()) << where;
+                for (QWidget *other : items) {
+                    if (other != item)
+                        EXPECT_FALSE(item->geometry().intersects(other->geometry()))
+                            << where << " and " << other->objectName().toStdString();
+                }
+            }
+        };
+
+        w.resize(w.minimumWidth(), w.height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == w.minimumWidth(); },
+                                    TestSupport::patienceMs));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(secondRow->isVisible());
+        const QList<QWidget *> first = itemsOf(toolbar);
+        const QList<QWidget *> second = itemsOf(secondRow);
+        EXPECT_GT(first.size(), 4);
+        EXPECT_GT(second.size(), 4);
+        expectWhole(toolbar, first);
+        expectWhole(secondRow, second);
+
+        // Given the room, one row again.
+        w.resize(w.minimumWidth() + 1200, w.height());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !secondRow->isVisible(); }, TestSupport::patienceMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(itemsOf(toolbar).size(), first.size() + second.size());
+        expectWhole(toolbar, itemsOf(toolbar));
+        window.reset();
+    }
+    StringsTable::setLanguage(QStringLiteral("en"));
+}
+
+// A title longer than the name field shows its beginning when its note is chosen.
+TEST_F(MainWindowTest, ALongTitleShowsItsBeginningInTheNameField)
+{
+    const QString title = QStringLiteral("Minutes of the annual meeting of the allotment society "
+                                         "held in the village hall on a rainy Tuesday evening");
+    writeFile(journal(title + ".txt"), "minutes");
+    MainWindow &w = open();
+    selectNote(title + ".txt");
+    QLineEdit *field = w.noteNameField();
+    ASSERT_EQ(field->text(), title);
+    ASSERT_LT(field->width(), field->fontMetrics().horizontalAdvance(title));
+    EXPECT_EQ(field->cursorPosition(), 0);
+    // Where the user types, the caret stays where the typing left it.
+    field->setFocus();
+    field->end(false);
+    QTest::keyClicks(field, "s");
+    EXPECT_EQ(field->cursorPosition(), field->text().size());
 }
