@@ -312,7 +312,7 @@ void AttachmentController::pseudoquicklookItemDidChange()
     const QString path = model_->filePath(model_->selectedRow());
     if (path == panel_->filePath())
         return;
-    panel_->showFile(path);
+    panel_->showFile(path, model_->notebookFolder());
 }
 
 void AttachmentController::goItemUp()

@@ -48,6 +48,8 @@ public:
     QString noteTitle() const { return title_; }
     // The attachment folder ending in "/", or "" when the note may have none.
     QString folderPath() const { return folderPath_; }
+    // The current notebook's folder ("" for none), beneath which the attachments lie.
+    QString notebookFolder() const { return notebookFolder_ ? notebookFolder_() : QString(); }
     bool hasFolder() const { return !folderPath_.isEmpty(); }
     bool isPackageMode() const;
 

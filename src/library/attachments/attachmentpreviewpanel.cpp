@@ -5,6 +5,7 @@
 #include "library/notefile/notefile.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
+#include "platform/regularfile.h"
 #include "platform/stringstable.h"
 
 #include <QApplication>
@@ -40,17 +41,6 @@ const QSize largestImage(2560, 2560);
 // Web pages this large are not previewed; a page of that size is no attachment
 // anyone reads in a panel.
 constexpr qint64 maximumPageBytes = 32 * 1024 * 1024;
-
-QByteArray readBytes(const QString &path, qint64 maximum, bool *truncated)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray bytes = file.read(maximum);
-    if (truncated)
-        *truncated = !file.atEnd();
-    return bytes;
-}
 
 } // namespace
 
@@ -148,7 +138,7 @@ void AttachmentPreviewPanel::clear()
     stack_->setCurrentWidget(empty_);
 }
 
-void AttachmentPreviewPanel::showFile(const QString &path)
+void AttachmentPreviewPanel::showFile(const QString &path, const QString &rootFolder)
 {
     clear();
     path_ = path;
@@ -178,8 +168,8 @@ void AttachmentPreviewPanel::showFile(const QString &path)
         return;
     case AttachmentPreviewKind::WebPage: {
         bool truncated = false;
-        const QByteArray bytes = readBytes(path, maximumPageBytes, &truncated);
-        if (truncated || (bytes.isEmpty() && info.size() > 0)) {
+        const QByteArray bytes = readBeneath(path, rootFolder, maximumPageBytes, &truncated);
+        if (truncated || bytes.isNull()) {
             showNotDisplayable(QString());
             return;
         }
@@ -187,13 +177,13 @@ void AttachmentPreviewPanel::showFile(const QString &path)
             QStringConverter::encodingForHtml(bytes).value_or(QStringConverter::Utf8));
         const QString html = decoder.decode(bytes);
         // The page may use its own pictures and style sheets beside it, and nothing else.
-        showWebContent(html, info.absolutePath(), info.absolutePath(), Page::WebPage);
+        showWebContent(html, info.absolutePath(), info.absolutePath(), rootFolder, Page::WebPage);
         return;
     }
     case AttachmentPreviewKind::Text: {
         bool truncated = false;
-        const QString content = readText(path, maximumTextBytes, &truncated);
-        showWebContent(textPage(content, truncated), QString(), QString(), Page::Text);
+        const QString content = readText(path, maximumTextBytes, &truncated, rootFolder);
+        showWebContent(textPage(content, truncated), QString(), QString(), QString(), Page::Text);
         return;
     }
     case AttachmentPreviewKind::NotDisplayable:
@@ -252,19 +242,41 @@ PreviewView *AttachmentPreviewPanel::ensureWebView()
 }
 
 void AttachmentPreviewPanel::showWebContent(const QString &html, const QString &baseFolder,
-                                            const QString &servedFolder, Page page)
+                                            const QString &servedFolder, const QString &rootFolder,
+                                            Page page)
 {
     page_ = page;
     // The view is in before its container shows, which sets it into the panel.
     PreviewView *view = ensureWebView();
     stack_->setCurrentWidget(webContainer_);
-    view->showPage(html, baseFolder, servedFolder);
+    view->showPage(html, baseFolder, servedFolder, rootFolder);
 }
 
-QString AttachmentPreviewPanel::readText(const QString &path, qint64 maximumBytes, bool *truncated)
+QByteArray AttachmentPreviewPanel::readBeneath(const QString &path, const QString &rootFolder,
+                                               qint64 maximumBytes, bool *truncated)
+{
+    // By the names as written: the walk beneath the root meets every link itself, so
+    // a folder swapped for a link meanwhile leads nowhere outside.
+    const QString root = rootFolder.isEmpty() ? QFileInfo(path).absolutePath() : rootFolder;
+    const QString relative = RegularFile::relativeInside(root, path);
+    if (relative.isNull())
+        return QByteArray();
+    RegularFile::Contents contents = RegularFile::readBeneath(root, relative, maximumBytes);
+    if (!contents.ok)
+        return QByteArray();
+    if (truncated)
+        *truncated = !contents.complete;
+    // Read, even when empty.
+    if (contents.bytes.isNull())
+        contents.bytes = QByteArray("");
+    return contents.bytes;
+}
+
+QString AttachmentPreviewPanel::readText(const QString &path, qint64 maximumBytes, bool *truncated,
+                                         const QString &rootFolder)
 {
     bool cut = false;
-    QByteArray bytes = readBytes(path, maximumBytes, &cut);
+    QByteArray bytes = readBeneath(path, rootFolder, maximumBytes, &cut);
     if (cut) {
         // Never end inside a UTF-8 sequence: drop its continuation bytes and lead.
         qsizetype end = bytes.size();
@@ -441,8 +453,7 @@ bool AttachmentPreviewPanel::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
     // The page's own window is a part of the panel.
-    if (!widget ||
-        (widget->window() != this && !(host_ && widget->window() == host_->frame())))
+    if (!widget || (widget->window() != this && !(host_ && widget->window() == host_->frame())))
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier)

@@ -34,8 +34,12 @@ public:
     explicit AttachmentPreviewPanel(QWidget *parent = nullptr);
     ~AttachmentPreviewPanel() override;
 
-    // Shows the file; the window title becomes its name.
-    void showFile(const QString &path);
+    // Shows the file; the window title becomes its name. A web page or a text file is
+    // read, and the web page's pictures and style sheets served, from beneath
+    // `rootFolder` (the notebook's folder; empty: the file's own folder) as the
+    // note's preview reads its attachments: through no link, nor from a file with a
+    // second name.
+    void showFile(const QString &path, const QString &rootFolder = QString());
     // Shows nothing and stops what plays.
     void clear();
 
@@ -49,7 +53,12 @@ public:
     static QString textPage(const QString &content, bool truncated);
     // The text of the file's first `maximumBytes` bytes, read as UTF-8 or in the
     // encoding detected for them, never cut inside a character.
-    static QString readText(const QString &path, qint64 maximumBytes, bool *truncated = nullptr);
+    static QString readText(const QString &path, qint64 maximumBytes, bool *truncated = nullptr,
+                            const QString &rootFolder = QString());
+    // The file's first `maximumBytes` bytes, read beneath `rootFolder` as showFile
+    // reads them; null when the file cannot be reached so.
+    static QByteArray readBeneath(const QString &path, const QString &rootFolder,
+                                  qint64 maximumBytes, bool *truncated = nullptr);
 
     // ---- For tests only: nothing in the program calls these ----
     // What shows the web view in the panel: as the main window's preview does, in a
@@ -79,7 +88,7 @@ private:
     void showImage(const QImage &image);
     void showPdf();
     void showWebContent(const QString &html, const QString &baseFolder, const QString &servedFolder,
-                        Page page);
+                        const QString &rootFolder, Page page);
     void showMedia();
     void dropMediaPage();
     void showNotDisplayable(const QString &note);

@@ -3,6 +3,8 @@
 #include "editor/responderchain.h"
 #include "library/preview/previewpolicy.h"
 #include "library/preview/previewschemehandler.h"
+#include "library/preview/userselection.h"
+#include "platform/window/clipboardkeeper.h"
 #include "platform/window/pasteboard.h"
 #include "platform/processusage.h"
 #include "platform/stringstable.h"
@@ -198,6 +200,22 @@ protected:
     QWebEnginePage *createWindow(WebWindowType) override
     {
         return new LinkCatcherPage(view_, profile(), this);
+    }
+
+public:
+    // The engine's own Copy would copy what the page has selected by then: the view's
+    // takes what the user selected.
+    void triggerAction(WebAction action, bool checked = false) override
+    {
+        if (view_ && (action == Copy || action == Cut)) {
+            view_->copy();
+            return;
+        }
+        if (view_ && action == SelectAll) {
+            view_->selectAll();
+            return;
+        }
+        QuietPage::triggerAction(action, checked);
     }
 };
 
@@ -490,6 +508,56 @@ function clear(color) {
     var alpha = /rgba\([^)]*,\s*([0-9.]+)\)/.exec(color);
     return color === 'transparent' || (alpha !== null && parseFloat(alpha[1]) < 0.2);
 }
+// Characters that draw nothing: blanks of every kind (braille and Hangul fillers
+// among them), format and control characters.
+var drawsNothing = /^[\s\p{Z}\p{Cc}\p{Cf}\p{Default_Ignorable_Code_Point}\u2800\u115F\u1160\u3164\uFFA0]*$/u;
+function channels(color) {
+    var parts = /rgba?\(([^)]*)\)/.exec(color);
+    if (!parts)
+        return null;
+    var values = parts[1].split(',').map(parseFloat);
+    return [values[0], values[1], values[2], values.length > 3 ? values[3] : 1];
+}
+// What lies right behind the text at the point: the colour of the first thing
+// painted beneath it there, or null when that is a picture.
+function backdropAt(parent, x, y) {
+    var stack = document.elementsFromPoint(x, y);
+    var start = stack.indexOf(parent);
+    for (var i = start < 0 ? 0 : start; i < stack.length; ++i) {
+        var style = getComputedStyle(stack[i]);
+        if (style.backgroundImage !== 'none' ||
+            /^(img|svg|canvas|video|picture|iframe|object|embed)$/.test(stack[i].localName))
+            return null;
+        var color = channels(style.backgroundColor);
+        if (color && color[3] >= 0.2)
+            return color;
+    }
+    // The view's own background.
+    return [255, 255, 255, 1];
+}
+// Whether text of this style shows against what lies behind it at the point.
+function standsOut(parent, style, x, y) {
+    var fill = channels(style.webkitTextFillColor) || channels(style.color);
+    if (!fill || fill[3] < 0.2)
+        return false;
+    var behind = backdropAt(parent, x, y);
+    if (!behind)
+        return false;
+    var difference = 0;
+    for (var i = 0; i < 3; ++i) {
+        var shown = fill[3] * fill[i] + (1 - fill[3]) * behind[i];
+        difference = Math.max(difference, Math.abs(shown - behind[i]));
+    }
+    return difference >= 40;
+}
+// Whether the characters of `node` around the point draw something.
+function drawsAt(node, x, y) {
+    var caret = document.caretRangeFromPoint(x, y);
+    if (!caret || caret.startContainer !== node)
+        return false;
+    var at = caret.startOffset;
+    return !drawsNothing.test(node.data.slice(Math.max(0, at - 2), at + 2));
+}
 function inside(box, x, y) {
     return box.width >= 2 && box.height >= 2 && x >= box.left && x <= box.right &&
            y >= box.top && y <= box.bottom;
@@ -512,7 +580,7 @@ function shownAt(link, x, y) {
     for (var node = walker.currentNode; node; node = walker.nextNode()) {
         if (node.nodeType === 3) {
             var parent = node.parentElement;
-            if (!/\S/.test(node.data) || !parent || !seen(parent))
+            if (drawsNothing.test(node.data) || !parent || !seen(parent))
                 continue;
             var style = getComputedStyle(parent);
             if (parseFloat(style.fontSize) < 6 || clear(style.color))
@@ -521,7 +589,7 @@ function shownAt(link, x, y) {
             var boxes = range.getClientRects();
             for (var i = 0; i < boxes.length; ++i) {
                 if (inside(boxes[i], x, y))
-                    return true;
+                    return drawsAt(node, x, y) && standsOut(parent, style, x, y);
             }
         } else if (/^(img|svg|canvas|video|picture)$/.test(node.localName) && seen(node) &&
                    inside(node.getBoundingClientRect(), x, y)) {
@@ -644,6 +712,15 @@ PreviewView::PreviewView(const QString &scheme, const QString &host, QWidget *pa
     keys.setWorldId(QWebEngineScript::ApplicationWorld);
     keys.setRunsOnSubFrames(true);
     profile_->scripts()->insert(keys);
+    QWebEngineScript selection;
+    selection.setName(QStringLiteral("selection"));
+    selection.setSourceCode(UserSelection::script());
+    selection.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    selection.setWorldId(QWebEngineScript::ApplicationWorld);
+    selection.setRunsOnSubFrames(true);
+    profile_->scripts()->insert(selection);
+    // The clipboard and the X selection are written for a page by our own Copy alone.
+    ClipboardKeeper::instance().keepAgainst(this);
     page_ = new PreviewWebPage(this, profile_);
     connect(page_, &QWebEnginePage::linkHovered, this,
             [this](const QString &url) { hoveredLink_ = QUrl(url); });
@@ -1003,9 +1080,20 @@ void PreviewView::openLinkForUser(const QUrl &url)
 
 void PreviewView::copy()
 {
-    const QString selection = page_->selectedText();
-    if (!selection.isEmpty())
-        Pasteboard::general().setText(selection);
+    QPointer<PreviewView> view(this);
+    page_->runJavaScript(UserSelection::query(), QWebEngineScript::ApplicationWorld,
+                         [view](const QVariant &answer) {
+                             const QString selection = answer.toString();
+                             if (view)
+                                 view->userSelection_ = selection;
+                             if (!selection.isEmpty())
+                                 Pasteboard::general().setText(selection);
+                         });
+}
+
+void PreviewView::selectAll()
+{
+    page_->runJavaScript(UserSelection::selectAll(), QWebEngineScript::ApplicationWorld);
 }
 
 bool PreviewView::validateAction(const QByteArray &action, QObject *) const
@@ -1017,7 +1105,7 @@ bool PreviewView::validateAction(const QByteArray &action, QObject *) const
 
 QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl)
 {
-    return makeContextMenu(linkUrl, page_->selectedText());
+    return makeContextMenu(linkUrl, userSelection_);
 }
 
 QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl, const QString &selection)
@@ -1030,8 +1118,7 @@ QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl, const QString &selectio
     connect(copy, &QAction::triggered, this,
             [selection] { Pasteboard::general().setText(selection); });
     QAction *selectAll = menu->addAction(localized("PREVIEW_MENU_SELECT_ALL"));
-    connect(selectAll, &QAction::triggered, page_,
-            [this] { page_->triggerAction(QWebEnginePage::SelectAll); });
+    connect(selectAll, &QAction::triggered, this, &PreviewView::selectAll);
     if (linkUrl.isValid() && PreviewPolicy::actionForLink(linkUrl, QUrl()) ==
                                  PreviewPolicy::LinkAction::OpenExternally) {
         menu->addSeparator();
@@ -1053,9 +1140,18 @@ QMenu *PreviewView::makeContextMenu(const QUrl &linkUrl, const QString &selectio
 void PreviewView::contextMenuEvent(QContextMenuEvent *event)
 {
     const QWebEngineContextMenuRequest *request = lastContextMenuRequest();
-    QMenu *menu = makeContextMenu(request ? request->linkUrl() : QUrl(), selectionAtMenu_);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    // Its Copy offers what the user selected, which the page is asked for first.
+    QPointer<PreviewView> view(this);
+    page_->runJavaScript(UserSelection::query(), QWebEngineScript::ApplicationWorld,
+                         [view, link = request ? request->linkUrl() : QUrl(),
+                          at = event->globalPos()](const QVariant &answer) {
+                             if (!view)
+                                 return;
+                             view->userSelection_ = answer.toString();
+                             QMenu *menu = view->makeContextMenu(link, view->userSelection_);
+                             menu->setAttribute(Qt::WA_DeleteOnClose);
+                             menu->popup(at);
+                         });
 }
 
 void PreviewView::watchInput(QObject *child)
@@ -1074,13 +1170,7 @@ void PreviewView::childEvent(QChildEvent *event)
 
 bool PreviewView::eventFilter(QObject *watched, QEvent *event)
 {
-    // What the user selected is taken before the page hears of the press or the key
-    // (it may move the selection then).
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
-            selectionAtMenu_ = page_->selectedText();
-        break;
     case QEvent::ShortcutOverride:
         // Ctrl+C is the view's own, not the window's Copy (which does not reach here).
         if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
@@ -1094,8 +1184,6 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
             copy();
             return true;
         }
-        if (key->key() == Qt::Key_Menu)
-            selectionAtMenu_ = page_->selectedText();
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             page_->runJavaScript(kUserMovesFocus.arg(focusMoveMilliseconds),
                                  QWebEngineScript::ApplicationWorld);

@@ -22,7 +22,8 @@ class QWebEngineProfile;
 //
 // Nor can a page act behind the user's back: it makes no peer connection (the
 // real-time communication interfaces are gone before its first script runs),
-// writes nothing to the clipboard (only our own Copy does), and its alerts and
+// writes neither the clipboard nor the X selection (ClipboardKeeper takes back what
+// the engine writes for it; only our own Copy writes them), and its alerts and
 // questions are answered silently. A page that has not finished within a few
 // seconds is stopped, its renderer ended, and the view says so; so is one that,
 // once shown, holds too much memory, makes too many frames, or keeps the processor
@@ -93,17 +94,18 @@ public:
 
     // The menu a right click offers (on a link to `linkUrl`, or elsewhere when it is
     // empty): Copy, Select All, for a web or mail link Open Link and Copy Link, and the
-    // way back to the editor. Its Copy copies `selection` (by default the selection
-    // now).
+    // way back to the editor. Its Copy copies `selection` (by default the text the
+    // user selected, as last heard of).
     QMenu *makeContextMenu(const QUrl &linkUrl);
     QMenu *makeContextMenu(const QUrl &linkUrl, const QString &selection);
 
-    // Copies the text the user selected as plain text (Ctrl+C and the menu's Copy).
-    // The selection is the one the view last heard of before the key or the click
-    // reached the page: a page that moves the selection as the user asks to copy
-    // (on the key, the mouse press or the menu's event) changes nothing, and the
-    // page sees no copy.
+    // Copies the text the user selected, as plain text (Ctrl+C, the menus' Copy): the
+    // selection the user's own pointer and keys made (UserSelection), never one a
+    // script of the page made or moved, and the page sees no copy. Only this writes
+    // the clipboard for a page: ClipboardKeeper takes back what the engine writes.
     Q_INVOKABLE void copy();
+    // Selects the whole page (or the frame with the focus) as the user's selection.
+    Q_INVOKABLE void selectAll();
     Q_INVOKABLE bool validateAction(const QByteArray &action, QObject *item) const;
 
     // How long after the user's click or key press a link may still leave the view.
@@ -184,8 +186,8 @@ private:
     QString shownPage_;
     mutable std::optional<QSet<QString>> writtenLinks_;
     mutable QSet<QString> scannedFiles_;
-    // The selection as the user's right click or menu key reached the view.
-    QString selectionAtMenu_;
+    // The text the user selected, as the page last told it.
+    QString userSelection_;
     // The page being shown, while it has not finished loading.
     QTimer *pageDeadlineTimer_ = nullptr;
     int pageDeadline_ = defaultPageDeadlineMilliseconds;

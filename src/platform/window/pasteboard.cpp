@@ -16,9 +16,27 @@ struct State
 {
     QMutex mutex;
     bool inMemory = false;
-    Pasteboard::Contents memory;
-    int changeCount = 0;
+    Pasteboard::Contents memory[2];
+    int changeCount[2] = {0, 0};
 };
+
+// Writes of the desktop's boards under way (on the GUI thread, where they happen).
+int desktopWrites = 0;
+
+int indexOf(Pasteboard::Board board)
+{
+    return board == Pasteboard::Board::Clipboard ? 0 : 1;
+}
+
+QClipboard::Mode modeOf(Pasteboard::Board board)
+{
+    return board == Pasteboard::Board::Clipboard ? QClipboard::Clipboard : QClipboard::Selection;
+}
+
+bool supports(const QClipboard *clipboard, QClipboard::Mode mode)
+{
+    return mode == QClipboard::Clipboard || clipboard->supportsSelection();
+}
 
 State &state()
 {
@@ -52,7 +70,7 @@ std::unique_ptr<QMimeData> toMimeData(const Pasteboard::Contents &contents)
     return mime;
 }
 
-Pasteboard::Contents fromMimeData(const QMimeData *mime)
+Pasteboard::Contents fromMimeData(const QMimeData *mime, bool everyType = true)
 {
     Pasteboard::Contents contents;
     if (!mime)
@@ -63,6 +81,8 @@ Pasteboard::Contents fromMimeData(const QMimeData *mime)
         contents.html = mime->html();
     if (mime->hasUrls())
         contents.urls = mime->urls();
+    if (!everyType)
+        return contents;
     for (const QString &format : mime->formats()) {
         // The three representations above are read through QMimeData, which knows
         // their charset variants; everything else is passed through as it is.
@@ -77,7 +97,13 @@ Pasteboard::Contents fromMimeData(const QMimeData *mime)
 
 Pasteboard &Pasteboard::general()
 {
-    static Pasteboard instance;
+    static Pasteboard instance(Board::Clipboard);
+    return instance;
+}
+
+Pasteboard &Pasteboard::selection()
+{
+    static Pasteboard instance(Board::Selection);
     return instance;
 }
 
@@ -86,7 +112,8 @@ void Pasteboard::setInMemoryForTesting(bool inMemory)
     State &s = state();
     QMutexLocker lock(&s.mutex);
     s.inMemory = inMemory;
-    s.memory = Contents();
+    s.memory[0] = Contents();
+    s.memory[1] = Contents();
 }
 
 void Pasteboard::setContents(const Contents &contents)
@@ -94,23 +121,46 @@ void Pasteboard::setContents(const Contents &contents)
     State &s = state();
     {
         QMutexLocker lock(&s.mutex);
-        ++s.changeCount;
+        ++s.changeCount[indexOf(board_)];
         if (s.inMemory) {
-            s.memory = contents;
+            s.memory[indexOf(board_)] = contents;
             return;
         }
     }
+    writeDesktop(board_, contents);
+}
+
+bool Pasteboard::isWritingTheDesktop()
+{
+    return desktopWrites > 0;
+}
+
+void Pasteboard::writeDesktop(Board board, const Contents &contents)
+{
     QClipboard *clipboard = systemClipboard();
     if (!clipboard) {
         Log::message(QStringLiteral("Pasteboard: no clipboard without a GUI application"));
         return;
     }
-    if (contents.isEmpty()) {
-        clipboard->clear();
+    const QClipboard::Mode mode = modeOf(board);
+    if (!supports(clipboard, mode))
         return;
-    }
-    // The clipboard takes ownership of the data.
-    clipboard->setMimeData(toMimeData(contents).release());
+    ++desktopWrites;
+    if (contents.isEmpty())
+        clipboard->clear(mode);
+    else
+        // The clipboard takes ownership of the data.
+        clipboard->setMimeData(toMimeData(contents).release(), mode);
+    --desktopWrites;
+}
+
+Pasteboard::Contents Pasteboard::readDesktop(Board board, bool everyType)
+{
+    QClipboard *clipboard = systemClipboard();
+    const QClipboard::Mode mode = modeOf(board);
+    if (!clipboard || !supports(clipboard, mode))
+        return Contents();
+    return fromMimeData(clipboard->mimeData(mode), everyType);
 }
 
 void Pasteboard::setText(const QString &text)
@@ -148,10 +198,9 @@ Pasteboard::Contents Pasteboard::contents() const
     {
         QMutexLocker lock(&s.mutex);
         if (s.inMemory)
-            return s.memory;
+            return s.memory[indexOf(board_)];
     }
-    QClipboard *clipboard = systemClipboard();
-    return clipboard ? fromMimeData(clipboard->mimeData()) : Contents();
+    return readDesktop(board_);
 }
 
 QByteArray Pasteboard::data(const QString &mimeType) const
@@ -188,5 +237,5 @@ int Pasteboard::changeCount() const
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
-    return s.changeCount;
+    return s.changeCount[indexOf(board_)];
 }

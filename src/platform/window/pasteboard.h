@@ -9,11 +9,17 @@
 
 // The general pasteboard: the desktop clipboard, written and read as a whole set
 // of representations at once (plain text, HTML, URLs and data of any other MIME
-// type). Tests switch it to an in-memory store so that they neither need nor
-// touch the desktop's clipboard.
+// type); and the X selection (what the pointer selected last, pasted with the middle
+// button), written and read the same way where the desktop has one. Tests switch
+// both to an in-memory store so that they neither need nor touch the desktop's.
+//
+// Every write through this class is the program's own: ClipboardKeeper lets it
+// stand, where it takes back a write the web engine made by itself.
 class Pasteboard
 {
 public:
+    enum class Board { Clipboard, Selection };
+
     // What the pasteboard holds. A null text or html means that representation is
     // absent (which is not the same as present and empty).
     struct Contents
@@ -35,6 +41,9 @@ public:
     static constexpr const char *urlListType = "text/uri-list";
 
     static Pasteboard &general();
+    // The X selection. Where the desktop has none, a write goes nowhere and a read
+    // finds nothing.
+    static Pasteboard &selection();
 
     // Test seam: in-memory mode keeps the contents in this process only; switching
     // either way starts with an empty pasteboard.
@@ -61,6 +70,18 @@ public:
     // alike), so that a caller can tell whether anything was put on since.
     int changeCount() const;
 
+    // Whether the desktop's board is being written through this class right now (the
+    // desktop announces the change while the write is under way).
+    static bool isWritingTheDesktop();
+
 private:
-    Pasteboard() = default;
+    friend class ClipboardKeeper;
+    explicit Pasteboard(Board board) : board_(board) {}
+    // The desktop's board, whatever the test seam says.
+    static void writeDesktop(Board board, const Contents &contents);
+    // Another program's board is read for the text, HTML and addresses alone (each
+    // further type would be asked of that program in turn).
+    static Contents readDesktop(Board board, bool everyType = true);
+
+    const Board board_;
 };

@@ -1,9 +1,11 @@
 #include "library/attachments/attachmentpreviewpanel.h"
 #include "library/preview/previewschemehandler.h"
 #include "library/preview/previewview.h"
+#include "support/folderswapper.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMediaPlayer>
@@ -14,6 +16,8 @@
 #include <QVideoWidget>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using TestSupport::writeFile;
 
@@ -131,6 +135,65 @@ TEST(AttachmentPreviewPanelTest, AnHtmlAttachmentShowsThePicturesBesideItAndNoth
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return panel.webView()->schemeHandler()->servedFiles().contains(own); }, 60000));
     EXPECT_EQ(panel.webView()->schemeHandler()->servedFiles(), QStringList{own});
+}
+
+// An HTML attachment is read, and its pictures served, from beneath the notebook's
+// folder as the note's preview reads its attachments: an attachment folder that is a
+// link out of the notebook (or is swapped for one while the page is read), a page
+// with a second name outside, shows nothing from outside.
+TEST(AttachmentPreviewPanelTest, AnHtmlAttachmentIsReadBeneathTheNotebookThroughNoLink)
+{
+    QTemporaryDir notebook;
+    QTemporaryDir outside;
+    ASSERT_TRUE(notebook.isValid() && outside.isValid());
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString note = notebook.filePath("Note");
+    writeFile(note + "/page.html", "<html><body><p>inside</p><img src=\"pic.png\"></body></html>");
+    ASSERT_TRUE(picture.save(note + "/pic.png"));
+    writeFile(outside.filePath("page.html"),
+              "<html><body><p>outside</p><img src=\"pic.png\"></body></html>");
+    ASSERT_TRUE(picture.save(outside.filePath("pic.png")));
+    ASSERT_TRUE(QFile::link(outside.path(), notebook.filePath("Linked")));
+    ASSERT_EQ(::link(QFile::encodeName(outside.filePath("page.html")).constData(),
+                     QFile::encodeName(note + "/second.html").constData()),
+              0);
+
+    AttachmentPreviewPanel panel;
+    panel.resize(400, 300);
+    panel.show();
+    // A folder that is a link out of the notebook, and a page with a second name.
+    for (const QString &path : {notebook.filePath("Linked/page.html"), note + "/second.html"}) {
+        SCOPED_TRACE(path.toStdString());
+        panel.showFile(path, notebook.path());
+        EXPECT_EQ(panel.page(), AttachmentPreviewPanel::Page::NotDisplayable);
+    }
+    // The note's own page shows, with its own picture.
+    panel.showFile(note + "/page.html", notebook.path());
+    ASSERT_EQ(panel.page(), AttachmentPreviewPanel::Page::WebPage);
+    ASSERT_NE(panel.webView(), nullptr);
+    const QString own = QFileInfo(note + "/pic.png").canonicalFilePath();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel.webView()->schemeHandler()->servedFiles().contains(own); }, 60000));
+    EXPECT_EQ(panel.webView()->schemeHandler()->servedFiles(), QStringList{own});
+
+    // The note's folder swapped back and forth with a link out of the notebook while
+    // the page is read: never the page outside.
+    int inside = 0;
+    int leaked = 0;
+    ASSERT_TRUE(QFile::link(outside.path(), notebook.filePath("Swap")));
+    {
+        TestSupport::FolderSwapper swapper(note, notebook.filePath("Swap"));
+        for (int i = 0; i < 3000 || swapper.swaps() < 100; ++i) {
+            const QByteArray bytes = AttachmentPreviewPanel::readBeneath(
+                note + "/page.html", notebook.path(), AttachmentPreviewPanel::maximumTextBytes);
+            inside += bytes.contains("inside");
+            leaked += bytes.contains("outside");
+            ASSERT_LT(i, 1000000) << "the folder was never swapped";
+        }
+    }
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(inside, 0);
 }
 
 // The video's picture is a native window inside the panel; the web view that a page
