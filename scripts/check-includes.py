@@ -103,24 +103,13 @@ ALLOWED_READS = [
     ("src/documents/documentexporter.cpp", "QTextDocument::loadResource(type, QUrl::fromLocalFile(file))",
      "only files of the export's own copy of the attachments, which holds regular files "
      "of a bounded size alone"),
-    ("src/library/preview/previewpage.cpp", "file.open(QIODevice::ReadOnly)",
-     "TODO(lead): styleSheetText reads a style sheet of the support folder by name: "
-     "read it with RegularFile::readWhole(path) and take its bytes when ok"),
     ("src/library/preview/previewview.cpp", "::open(QFile::encodeName(path).constData(),",
-     "TODO(lead): regularFileText already opens without waiting, refuses links and "
-     "non-regular files and reads to a bound; it may stay, or become "
-     "RegularFile::readBeneath(folder, name, largestScannedPage) for a file of the note's "
-     "attachments"),
-    ("src/library/attachments/attachmentpreviewpanel.cpp", "file.open(QIODevice::ReadOnly)",
-     "TODO(lead): readBytes checks isFile() and then opens by name, so a FIFO swapped in "
-     "meanwhile holds the window: read with RegularFile::read(path, maximum), "
-     "truncated = !complete"),
-    ("src/library/attachments/attachmentpreviewpanel.cpp", "pdfDocument_->load(path_)",
-     "TODO(lead): open the PDF with RegularFile::open(path_, limit, &error) and load "
-     "RegularFile::pathOfOpened(fd), closing fd afterwards"),
-    ("src/library/attachments/attachmentpreviewpanel.cpp", "player_->setSource(QUrl::fromLocalFile(path_))",
-     "TODO(lead): the player reads the file in its own threads, but a FIFO still never "
-     "plays: refuse a path RegularFile::open does not accept before handing it over"),
+     "regularFileText opens without waiting, refuses links and non-regular files and "
+     "reads to a bound"),
+    ("src/library/attachments/attachmentpreviewpanel.cpp",
+     "player_->setSource(QUrl::fromLocalFile(path_))",
+     "the player reads the file in threads of its own, once RegularFile::open has found "
+     "a regular file there"),
 ]
 
 SCANNED_FOLDERS = ("src", "tests", "bench")

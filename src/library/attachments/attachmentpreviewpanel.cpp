@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+#include <unistd.h>
+
 namespace {
 
 QString text(const char *key)
@@ -218,7 +220,15 @@ void AttachmentPreviewPanel::resizeEvent(QResizeEvent *event)
 
 void AttachmentPreviewPanel::showPdf()
 {
-    if (pdfDocument_->load(path_) != QPdfDocument::Error::None || pdfDocument_->pageCount() < 1) {
+    // The very file looked at: a regular one (a FIFO put in its place would hold the
+    // window in the reader's open), whatever is renamed over its name meanwhile.
+    QString error;
+    const int fd = RegularFile::open(path_, -1, &error);
+    const bool loaded =
+        fd >= 0 && pdfDocument_->load(RegularFile::pathOfOpened(fd)) == QPdfDocument::Error::None;
+    if (fd >= 0)
+        ::close(fd);
+    if (!loaded || pdfDocument_->pageCount() < 1) {
         pdfDocument_->close();
         showNotDisplayable(QString());
         return;
@@ -381,6 +391,14 @@ void AttachmentPreviewPanel::showMedia()
     audioBox_->setVisible(true);
     stack_->setCurrentWidget(mediaPage_);
     position_->setValue(0);
+    // The player's threads would wait for good on a FIFO put in the file's place.
+    QString error;
+    const int fd = RegularFile::open(path_, -1, &error);
+    if (fd < 0) {
+        showNotDisplayable(text("ATTACHMENT_MEDIA_CANNOT_PLAY"));
+        return;
+    }
+    ::close(fd);
     player_->setSource(QUrl::fromLocalFile(path_));
     player_->play();
 }

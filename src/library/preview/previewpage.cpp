@@ -1,5 +1,7 @@
 #include "library/preview/previewpage.h"
 
+#include "platform/regularfile.h"
+
 #include "library/notefile/attachmentfolder.h"
 #include "markup/conversiondriver.h"
 
@@ -61,10 +63,12 @@ std::function<bool(const QString &name)> PreviewPage::imageReferenceFinder(const
 
 QString PreviewPage::styleSheetText(const QString &supportFolder, const QString &styleName)
 {
-    QFile file(QStringLiteral("%1/CSSStyles/%2").arg(supportFolder, styleName));
-    if (styleName.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (styleName.isEmpty())
         return QString();
-    return QString::fromUtf8(file.readAll());
+    // The user's own folder, which a sync client or a link may fill with anything.
+    const RegularFile::Contents css =
+        RegularFile::readWhole(QStringLiteral("%1/CSSStyles/%2").arg(supportFolder, styleName));
+    return css.ok ? QString::fromUtf8(css.bytes) : QString();
 }
 
 QString PreviewPage::render(const QString &text, const QString &language, bool doCriticMarkup,
