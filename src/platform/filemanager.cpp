@@ -1,5 +1,7 @@
 #include "platform/filemanager.h"
 
+#include "platform/fileattributes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,20 @@ namespace {
 QMutex temporariesMutex;
 // By device and inode: a folder reached through a link has two spellings.
 QSet<std::pair<quint64, quint64>> temporariesInUse;
+
+QMutex stepHookMutex;
+std::function<void(const char *)> stepHook;
+
+void reachedStep(const char *step)
+{
+    std::function<void(const char *)> hook;
+    {
+        const QMutexLocker lock(&stepHookMutex);
+        hook = stepHook;
+    }
+    if (hook)
+        hook(step);
+}
 
 void setError(QString *error, const QString &text)
 {
@@ -280,11 +296,19 @@ bool FileManager::isSameOrInside(const QString &path, const QString &folder)
 
 bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    return writeFileAtomically(path, bytes, error, {}, nullptr);
+    return writeFileAtomically(path, bytes, error, WriteOptions(), nullptr);
 }
 
 bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
                                       const std::function<bool()> &stillCurrent, bool *superseded)
+{
+    WriteOptions options;
+    options.stillCurrent = stillCurrent;
+    return writeFileAtomically(path, bytes, error, options, superseded);
+}
+
+bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                                      const WriteOptions &options, bool *superseded)
 {
     if (superseded)
         *superseded = false;
@@ -322,17 +346,6 @@ bool FileManager::writeFileAtomically(const QString &path, const QByteArray &byt
         setError(error, errnoText(QStringLiteral("Cannot write"), path));
         return false;
     };
-    struct stat existing;
-    mode_t mode;
-    if (::stat(target.constData(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        return fail(errno);
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -347,18 +360,50 @@ bool FileManager::writeFileAtomically(const QString &path, const QByteArray &byt
     }
     if (::fsync(fd) != 0)
         return fail(errno);
+    reachedStep("written");
+    if (options.stillCurrent && !options.stillCurrent()) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        if (superseded)
+            *superseded = true;
+        setError(error, QStringLiteral("%1 changed while it was being written").arg(path));
+        return false;
+    }
+    // What the target carries besides its bytes is read now, after the long part of
+    // the write, and goes onto the new file before the rename: nothing another program
+    // changed meanwhile is undone, and no moment shows the new bytes without it.
+    struct stat existing;
+    mode_t mode;
+    if (::stat(target.constData(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    reachedStep("attributes");
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    // An attribute the new file cannot take (a file system without them) costs the
+    // attribute, never the text.
+    if (options.keepAttributes) {
+        for (const auto &[name, value] : FileAttributes::readAll(path))
+            FileAttributes::write(fd, name, value);
+    }
+    for (const auto &[name, value] : options.attributes) {
+        if (value)
+            FileAttributes::write(fd, name, *value);
+        else
+            FileAttributes::remove(fd, name);
+    }
+    // They reach the disk before the rename can.
+    if (::fsync(fd) != 0)
+        return fail(errno);
     if (::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temporary.constData());
         errno = saved;
         setError(error, errnoText(QStringLiteral("Cannot write"), path));
-        return false;
-    }
-    if (stillCurrent && !stillCurrent()) {
-        ::unlink(temporary.constData());
-        if (superseded)
-            *superseded = true;
-        setError(error, QStringLiteral("%1 changed while it was being written").arg(path));
         return false;
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
@@ -368,6 +413,7 @@ bool FileManager::writeFileAtomically(const QString &path, const QByteArray &byt
         setError(error, errnoText(QStringLiteral("Cannot write"), path));
         return false;
     }
+    reachedStep("replaced");
     // The rename itself must reach the disk too, or a crash can bring the old file back.
     const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -417,4 +463,10 @@ int FileManager::removeLeftoverTemporaryFiles(const QString &folder)
             ++removed;
     }
     return removed;
+}
+
+void FileManager::setStepHookForTesting(std::function<void(const char *step)> hook)
+{
+    const QMutexLocker lock(&stepHookMutex);
+    stepHook = std::move(hook);
 }
