@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -99,26 +101,43 @@ bool readNoteText(const QString &path, QString *text)
     return true;
 }
 
-// Puts the finished document in place of whatever is at `destination`; the previous
-// item is parked in `workFolder` and comes back when the rename fails.
+QMutex installStepMutex;
+std::function<void(const char *)> installStepHook;
+
+void reachedInstallStep(const char *step)
+{
+    std::function<void(const char *)> hook;
+    {
+        const QMutexLocker lock(&installStepMutex);
+        hook = installStepHook;
+    }
+    if (hook)
+        hook(step);
+}
+
+// Puts the finished document in place of whatever is at `destination`, in one step:
+// a kill at any moment leaves the old document there or the new one. What was there
+// before ends in `workFolder`, which goes once the export is over (or at the next
+// start after a kill).
 bool installIntoPlace(const QString &output, const QString &destination, const QString &workFolder)
 {
     QString error;
     const QString previous = workFolder + QLatin1Char('/') + DocumentExporter::parkedItemPrefix();
-    const bool hadPrevious = FileManager::fileExists(destination);
-    if (hadPrevious && !FileManager::moveItem(destination, previous, &error)) {
-        Log::message(QStringLiteral("Export: cannot replace %1: %2").arg(destination, error));
-        return false;
-    }
-    if (!FileManager::moveItem(output, destination, &error)) {
+    reachedInstallStep("installing");
+    if (!FileManager::replaceItem(output, destination, previous, &error)) {
         Log::message(QStringLiteral("Export: cannot write %1: %2").arg(destination, error));
-        if (hadPrevious)
-            FileManager::moveItem(previous, destination);
         return false;
     }
+    reachedInstallStep("installed");
     return true;
 }
 } // namespace
+
+void DocumentExporter::setInstallStepHookForTesting(std::function<void(const char *step)> hook)
+{
+    const QMutexLocker lock(&installStepMutex);
+    installStepHook = std::move(hook);
+}
 
 QString DocumentExporter::exportWorkFolderPrefix()
 {

@@ -206,6 +206,42 @@ bool FileManager::moveItem(const QString &from, const QString &to, QString *erro
     return removeItem(from, error);
 }
 
+bool FileManager::replaceItem(const QString &from, const QString &to, const QString &parkAt,
+                              QString *error)
+{
+    struct stat fromInfo;
+    struct stat toInfo;
+    if (!lstatPath(from, &fromInfo)) {
+        setError(error, errnoText(QStringLiteral("Cannot move"), from));
+        return false;
+    }
+    if (!lstatPath(to, &toInfo))
+        return moveItem(from, to, error);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (!S_ISDIR(fromInfo.st_mode) && !S_ISDIR(toInfo.st_mode)) {
+        if (::rename(source.constData(), target.constData()) == 0)
+            return true;
+        setError(error, errnoText(QStringLiteral("Cannot replace"), to));
+        return false;
+    }
+    const int exchanged =
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
+    if (exchanged == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        setError(error, errnoText(QStringLiteral("Cannot replace"), to));
+        return false;
+    }
+    if (!moveItem(to, parkAt, error))
+        return false;
+    if (!moveItem(from, to, error)) {
+        moveItem(parkAt, to);
+        return false;
+    }
+    return true;
+}
+
 bool FileManager::removeItem(const QString &path, QString *error)
 {
     struct stat info;

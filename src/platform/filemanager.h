@@ -23,6 +23,15 @@ public:
     static bool copyItem(const QString &from, const QString &to, QString *error = nullptr);
     // Renames within one file system, else copies and removes; never replaces.
     static bool moveItem(const QString &from, const QString &to, QString *error = nullptr);
+    // Puts `from` in the place of `to` in one step, so that whoever looks there (a
+    // start after a crash too) finds the old item or the new one, never nothing: a
+    // file over a file (or link) is renamed over it; where a folder is either of the
+    // two, they are exchanged, and the old item is then at `from`. A missing `to` is
+    // moved into as by moveItem(). Both on one file system. Where that cannot exchange
+    // (some network file systems), the old item is moved to `parkAt` first and comes
+    // back when the second move fails.
+    static bool replaceItem(const QString &from, const QString &to, const QString &parkAt,
+                            QString *error = nullptr);
     // Removes a file, link or folder tree.
     static bool removeItem(const QString &path, QString *error = nullptr);
     // Creates a folder with any missing parents.
