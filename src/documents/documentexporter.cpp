@@ -20,8 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -101,20 +99,6 @@ bool readNoteText(const QString &path, QString *text)
     return true;
 }
 
-QMutex installStepMutex;
-std::function<void(const char *)> installStepHook;
-
-void reachedInstallStep(const char *step)
-{
-    std::function<void(const char *)> hook;
-    {
-        const QMutexLocker lock(&installStepMutex);
-        hook = installStepHook;
-    }
-    if (hook)
-        hook(step);
-}
-
 // Puts the finished document in place of whatever is at `destination`, in one step:
 // a kill at any moment leaves the old document there or the new one. What was there
 // before ends in `workFolder`, which goes once the export is over (or at the next
@@ -123,21 +107,13 @@ bool installIntoPlace(const QString &output, const QString &destination, const Q
 {
     QString error;
     const QString previous = workFolder + QLatin1Char('/') + DocumentExporter::parkedItemPrefix();
-    reachedInstallStep("installing");
     if (!FileManager::replaceItem(output, destination, previous, &error)) {
         Log::message(QStringLiteral("Export: cannot write %1: %2").arg(destination, error));
         return false;
     }
-    reachedInstallStep("installed");
     return true;
 }
 } // namespace
-
-void DocumentExporter::setInstallStepHookForTesting(std::function<void(const char *step)> hook)
-{
-    const QMutexLocker lock(&installStepMutex);
-    installStepHook = std::move(hook);
-}
 
 QString DocumentExporter::exportWorkFolderPrefix()
 {

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <functional>
 
 // Turns one note file into one document: an HTML page, a document made by pandoc
 // (plain text, RTF, OpenDocument, and RTF stand-ins for Word and RTFD), a PDF laid out
@@ -109,11 +108,6 @@ public:
 
     // Why a destination may not be written for a note: an empty text when it may.
     static QString refusalForDestination(const QString &source, const QString &destination);
-
-    // Test seam: called on the exporting thread right before each step that puts a
-    // finished document in place of the destination ("installing"), and once it is
-    // there ("installed").
-    static void setInstallStepHookForTesting(std::function<void(const char *step)> hook);
 
     // The conversion itself (the class operations make an instance for it).
     bool exportFile(const QString &file, const QString &format, const QString &dest,

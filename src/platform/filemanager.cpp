@@ -219,16 +219,21 @@ bool FileManager::replaceItem(const QString &from, const QString &to, const QStr
         return moveItem(from, to, error);
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    reachedStep("item replacing");
+    const auto replaced = [] {
+        reachedStep("item replaced");
+        return true;
+    };
     if (!S_ISDIR(fromInfo.st_mode) && !S_ISDIR(toInfo.st_mode)) {
         if (::rename(source.constData(), target.constData()) == 0)
-            return true;
+            return replaced();
         setError(error, errnoText(QStringLiteral("Cannot replace"), to));
         return false;
     }
     const int exchanged =
         ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
     if (exchanged == 0)
-        return true;
+        return replaced();
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
         setError(error, errnoText(QStringLiteral("Cannot replace"), to));
         return false;
@@ -239,7 +244,7 @@ bool FileManager::replaceItem(const QString &from, const QString &to, const QStr
         moveItem(parkAt, to);
         return false;
     }
-    return true;
+    return replaced();
 }
 
 bool FileManager::removeItem(const QString &path, QString *error)

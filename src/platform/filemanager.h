@@ -93,6 +93,7 @@ public:
     // the step's name: "written" (the new bytes are on disk in the temporary file,
     // before the last look at the target), "attributes" (right before the temporary
     // file takes the permissions and attributes), "replaced" (renamed over the
-    // target, before the folder is flushed).
+    // target, before the folder is flushed); and of replaceItem() over an existing
+    // item: "item replacing" (right before), "item replaced".
     static void setStepHookForTesting(std::function<void(const char *step)> hook);
 };
