@@ -96,7 +96,20 @@ def measure_bound(home, window, view, path, rounds, rng):
             last = send(display, letter)
             time.sleep(0.04)
         expected = before + burst
-        if trialkit.wait_for(lambda: trialkit.read_text(path) == expected, 15, 0.005):
+        # Read again only when the file changed (another file renamed in, or a new
+        # size or date): reading a note of tens of MB every few milliseconds would
+        # keep a core of the two the program runs on busy, and slow the save measured.
+        seen = [None]
+
+        def holds_burst():
+            info = os.stat(path)
+            state = (info.st_ino, info.st_size, info.st_mtime_ns)
+            if state == seen[0]:
+                return False
+            seen[0] = state
+            return trialkit.read_text(path) == expected
+
+        if trialkit.wait_for(holds_burst, 15, 0.005):
             figures.append(time.time() - last)
         else:
             log(view, "a burst never reached the file:", repr(trialkit.read_text(path)[-40:]))

@@ -100,21 +100,16 @@ bool readNoteText(const QString &path, QString *text)
     return true;
 }
 
-// Puts the finished document in place of whatever is at `destination`; the previous
-// item is parked in `workFolder` and comes back when the rename fails.
+// Puts the finished document in place of whatever is at `destination`, in one step:
+// a kill at any moment leaves the old document there or the new one. What was there
+// before ends in `workFolder`, which goes once the export is over (or at the next
+// start after a kill).
 bool installIntoPlace(const QString &output, const QString &destination, const QString &workFolder)
 {
     QString error;
     const QString previous = workFolder + QLatin1Char('/') + DocumentExporter::parkedItemPrefix();
-    const bool hadPrevious = FileManager::fileExists(destination);
-    if (hadPrevious && !FileManager::moveItem(destination, previous, &error)) {
-        Log::message(QStringLiteral("Export: cannot replace %1: %2").arg(destination, error));
-        return false;
-    }
-    if (!FileManager::moveItem(output, destination, &error)) {
+    if (!FileManager::replaceItem(output, destination, previous, &error)) {
         Log::message(QStringLiteral("Export: cannot write %1: %2").arg(destination, error));
-        if (hadPrevious)
-            FileManager::moveItem(previous, destination);
         return false;
     }
     return true;

@@ -144,3 +144,39 @@ QStringList FileAttributes::list(const QString &path, Status *status)
     report(status, Status::Failed);
     return {};
 }
+
+QList<std::pair<QString, QByteArray>> FileAttributes::readAll(const QString &path, Status *status)
+{
+    Status listed = Status::Ok;
+    const QStringList names = list(path, &listed);
+    report(status, listed);
+    QList<std::pair<QString, QByteArray>> attributes;
+    for (const QString &name : names) {
+        // One removed since it was listed is simply not there any more.
+        if (std::optional<QByteArray> value = read(path, name))
+            attributes.append({name, std::move(*value)});
+    }
+    return attributes;
+}
+
+FileAttributes::Status FileAttributes::write(int descriptor, const QString &name,
+                                             const QByteArray &value)
+{
+    const QByteArray attribute = fullName(name);
+    if (attribute.isEmpty())
+        return Status::InvalidName;
+    if (::fsetxattr(descriptor, attribute.constData(), value.constData(), size_t(value.size()),
+                    0) != 0)
+        return statusFromErrno(errno);
+    return Status::Ok;
+}
+
+FileAttributes::Status FileAttributes::remove(int descriptor, const QString &name)
+{
+    const QByteArray attribute = fullName(name);
+    if (attribute.isEmpty())
+        return Status::InvalidName;
+    if (::fremovexattr(descriptor, attribute.constData()) != 0)
+        return statusFromErrno(errno);
+    return Status::Ok;
+}

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // Extended attributes of files in the user namespace. Callers name an attribute
 // without the namespace ("com.quendra.metadata:X"); the layer stores it as
@@ -36,5 +38,13 @@ public:
     // The names of the file's user attributes (without "user."), sorted; attributes of
     // other namespaces are not listed. Empty on failure; `status` tells.
     static QStringList list(const QString &path, Status *status = nullptr);
+    // Every user attribute of the file with its value (the names as list() gives
+    // them). Empty on failure; `status` tells.
+    static QList<std::pair<QString, QByteArray>> readAll(const QString &path,
+                                                         Status *status = nullptr);
 
+    // write() and remove() on a file open as `descriptor`: one being made, before it
+    // has the name it is for.
+    static Status write(int descriptor, const QString &name, const QByteArray &value);
+    static Status remove(int descriptor, const QString &name);
 };

@@ -1,5 +1,6 @@
 #include "platform/filemanager.h"
 
+#include "platform/fileattributes.h"
 #include "platform/regularfile.h"
 
 #include <QDir>
@@ -25,6 +26,20 @@ namespace {
 QMutex temporariesMutex;
 // By device and inode: a folder reached through a link has two spellings.
 QSet<std::pair<quint64, quint64>> temporariesInUse;
+
+QMutex stepHookMutex;
+std::function<void(const char *)> stepHook;
+
+void reachedStep(const char *step)
+{
+    std::function<void(const char *)> hook;
+    {
+        const QMutexLocker lock(&stepHookMutex);
+        hook = stepHook;
+    }
+    if (hook)
+        hook(step);
+}
 
 void setError(QString *error, const QString &text)
 {
@@ -197,6 +212,47 @@ bool FileManager::moveItem(const QString &from, const QString &to, QString *erro
     return removeItem(from, error);
 }
 
+bool FileManager::replaceItem(const QString &from, const QString &to, const QString &parkAt,
+                              QString *error)
+{
+    struct stat fromInfo;
+    struct stat toInfo;
+    if (!lstatPath(from, &fromInfo)) {
+        setError(error, errnoText(QStringLiteral("Cannot move"), from));
+        return false;
+    }
+    if (!lstatPath(to, &toInfo))
+        return moveItem(from, to, error);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    reachedStep("item replacing");
+    const auto replaced = [] {
+        reachedStep("item replaced");
+        return true;
+    };
+    if (!S_ISDIR(fromInfo.st_mode) && !S_ISDIR(toInfo.st_mode)) {
+        if (::rename(source.constData(), target.constData()) == 0)
+            return replaced();
+        setError(error, errnoText(QStringLiteral("Cannot replace"), to));
+        return false;
+    }
+    const int exchanged =
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
+    if (exchanged == 0)
+        return replaced();
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        setError(error, errnoText(QStringLiteral("Cannot replace"), to));
+        return false;
+    }
+    if (!moveItem(to, parkAt, error))
+        return false;
+    if (!moveItem(from, to, error)) {
+        moveItem(parkAt, to);
+        return false;
+    }
+    return replaced();
+}
+
 bool FileManager::removeItem(const QString &path, QString *error)
 {
     struct stat info;
@@ -287,11 +343,19 @@ bool FileManager::isSameOrInside(const QString &path, const QString &folder)
 
 bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    return writeFileAtomically(path, bytes, error, {}, nullptr);
+    return writeFileAtomically(path, bytes, error, WriteOptions(), nullptr);
 }
 
 bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
                                       const std::function<bool()> &stillCurrent, bool *superseded)
+{
+    WriteOptions options;
+    options.stillCurrent = stillCurrent;
+    return writeFileAtomically(path, bytes, error, options, superseded);
+}
+
+bool FileManager::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                                      const WriteOptions &options, bool *superseded)
 {
     if (superseded)
         *superseded = false;
@@ -329,17 +393,6 @@ bool FileManager::writeFileAtomically(const QString &path, const QByteArray &byt
         setError(error, errnoText(QStringLiteral("Cannot write"), path));
         return false;
     };
-    struct stat existing;
-    mode_t mode;
-    if (::stat(target.constData(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        return fail(errno);
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -354,18 +407,50 @@ bool FileManager::writeFileAtomically(const QString &path, const QByteArray &byt
     }
     if (::fsync(fd) != 0)
         return fail(errno);
+    reachedStep("written");
+    if (options.stillCurrent && !options.stillCurrent()) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        if (superseded)
+            *superseded = true;
+        setError(error, QStringLiteral("%1 changed while it was being written").arg(path));
+        return false;
+    }
+    // What the target carries besides its bytes is read now, after the long part of
+    // the write, and goes onto the new file before the rename: nothing another program
+    // changed meanwhile is undone, and no moment shows the new bytes without it.
+    struct stat existing;
+    mode_t mode;
+    if (::stat(target.constData(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    reachedStep("attributes");
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    // An attribute the new file cannot take (a file system without them) costs the
+    // attribute, never the text.
+    if (options.keepAttributes) {
+        for (const auto &[name, value] : FileAttributes::readAll(path))
+            FileAttributes::write(fd, name, value);
+    }
+    for (const auto &[name, value] : options.attributes) {
+        if (value)
+            FileAttributes::write(fd, name, *value);
+        else
+            FileAttributes::remove(fd, name);
+    }
+    // They reach the disk before the rename can.
+    if (::fsync(fd) != 0)
+        return fail(errno);
     if (::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temporary.constData());
         errno = saved;
         setError(error, errnoText(QStringLiteral("Cannot write"), path));
-        return false;
-    }
-    if (stillCurrent && !stillCurrent()) {
-        ::unlink(temporary.constData());
-        if (superseded)
-            *superseded = true;
-        setError(error, QStringLiteral("%1 changed while it was being written").arg(path));
         return false;
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
@@ -375,6 +460,7 @@ bool FileManager::writeFileAtomically(const QString &path, const QByteArray &byt
         setError(error, errnoText(QStringLiteral("Cannot write"), path));
         return false;
     }
+    reachedStep("replaced");
     // The rename itself must reach the disk too, or a crash can bring the old file back.
     const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -424,4 +510,10 @@ int FileManager::removeLeftoverTemporaryFiles(const QString &folder)
             ++removed;
     }
     return removed;
+}
+
+void FileManager::setStepHookForTesting(std::function<void(const char *step)> hook)
+{
+    const QMutexLocker lock(&stepHookMutex);
+    stepHook = std::move(hook);
 }

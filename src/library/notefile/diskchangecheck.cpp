@@ -2,9 +2,9 @@
 
 #include "platform/regularfile.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 #include <sys/stat.h>
 
@@ -142,20 +142,27 @@ bool DiskChangeCheck::stillAsChecked() const
 
 QByteArray DiskChangeCheck::hash(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
+    return *hash(bytes, [] { return false; });
 }
 
 std::optional<QByteArray> DiskChangeCheck::hash(const QByteArray &bytes,
                                                 const std::function<bool()> &stop)
 {
-    if (!stop)
-        return hash(bytes);
+    // Two lanes of Qt's keyed hash (seeded anew in each process), each piece seeded
+    // with the lane so far: 128 bits that tell our own bytes from anything else a
+    // program writes, at several times the speed of a cryptographic hash (Blake2b
+    // took a tenth of a second of each save of a 30 MB note, which hashes twice). No
+    // one gains by making two texts hash alike: a program that may write the note
+    // may as well write over it.
+    size_t lanes[2] = {QHashSeed::globalSeed(), QHashSeed::globalSeed() ^ 0x9E3779B97F4A7C15u};
     constexpr qsizetype piece = 1024 * 1024;
-    QCryptographicHash hasher(QCryptographicHash::Blake2b_256);
-    for (qsizetype at = 0; at < bytes.size(); at += piece) {
-        if (stop())
+    for (qsizetype at = 0; at < bytes.size() || at == 0; at += piece) {
+        if (stop && stop())
             return std::nullopt;
-        hasher.addData(QByteArrayView(bytes).sliced(at, qMin(piece, bytes.size() - at)));
+        const QByteArrayView part =
+            QByteArrayView(bytes).sliced(at, qMin(piece, bytes.size() - at));
+        for (size_t &lane : lanes)
+            lane = qHashBits(part.data(), size_t(part.size()), lane);
     }
-    return hasher.result();
+    return QByteArray(reinterpret_cast<const char *>(lanes), sizeof lanes);
 }

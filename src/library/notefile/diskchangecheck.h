@@ -49,7 +49,8 @@ public:
     // note without a file answers whether there still is none.
     bool stillAsChecked() const;
 
-    // The hash used to compare contents.
+    // The hash used to compare contents: the same bytes give the same hash within
+    // one run of the program only (it is keyed anew in each), so it is never stored.
     static QByteArray hash(const QByteArray &bytes);
     // The same hash in pieces; nothing when `stop` said stop.
     static std::optional<QByteArray> hash(const QByteArray &bytes,

@@ -1,5 +1,7 @@
 #include "library/notefile/notefile.h"
 
+#include "library/notefile/colorlabel.h"
+#include "library/notefile/cursorpositionattribute.h"
 #include "library/notefile/notelisting.h"
 #include "platform/fileattributes.h"
 #include "platform/filemanager.h"
@@ -281,6 +283,13 @@ NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
                                       const QByteArray &encoding,
                                       const std::function<bool()> &unchanged)
 {
+    return write(path, text, encoding, unchanged, {});
+}
+
+NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
+                                      const QByteArray &encoding,
+                                      const std::function<bool()> &unchanged, const Stamps &stamps)
+{
     WriteResult result;
     QString error;
     const std::optional<QByteArray> bytes = encode(text, encoding, &error);
@@ -316,40 +325,37 @@ NoteFile::WriteResult NoteFile::write(const QString &path, const QString &text,
         }
     }
 
-    // What the new file must carry over from the old one.
-    QList<std::pair<QString, QByteArray>> attributes;
-    QFileDevice::Permissions permissions;
+    // The old file's attributes and permissions are carried over by the write itself,
+    // right before the rename.
+    FileManager::WriteOptions options;
+    options.stillCurrent = unchanged;
+    options.keepAttributes = !result.created;
     const QString creationName = QLatin1String(CreationDateAttribute);
-    QByteArray creation;
-    if (!result.created) {
-        permissions = QFile::permissions(target);
-        for (const QString &name : FileAttributes::list(target)) {
-            if (std::optional<QByteArray> value = FileAttributes::read(target, name))
-                attributes.append({name, *value});
-        }
+    if (result.created) {
+        options.attributes.append(
+            {creationName, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1()});
+    } else if (!FileAttributes::read(target, creationName)) {
         // The new file's birth time will be now: keep the first one known.
-        if (!FileAttributes::read(target, creationName)) {
-            const QDateTime birth =
-                info.birthTime().isValid() ? info.birthTime() : info.lastModified();
-            creation = birth.toUTC().toString(Qt::ISODateWithMs).toLatin1();
-        }
-    } else {
-        creation = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1();
+        const QDateTime birth = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+        options.attributes.append(
+            {creationName, birth.toUTC().toString(Qt::ISODateWithMs).toLatin1()});
     }
+    if (stamps.caret)
+        options.attributes.append(
+            {QLatin1String(CursorPositionAttribute::DocumentCursorPositionAttribute),
+             QByteArray::number(*stamps.caret)});
+    if (stamps.label)
+        options.attributes.append(
+            {ColorLabel::attributeName(), ColorLabel::isLabel(*stamps.label)
+                                              ? std::optional(QByteArray::number(*stamps.label))
+                                              : std::nullopt});
 
     bool superseded = false;
-    if (!FileManager::writeFileAtomically(target, *bytes, &error, unchanged, &superseded)) {
+    if (!FileManager::writeFileAtomically(target, *bytes, &error, options, &superseded)) {
         result.failure = superseded ? Failure::Changed : Failure::Io;
         result.error = error;
         return result;
     }
-    if (!result.created) {
-        QFile::setPermissions(target, permissions);
-        for (const auto &[name, value] : attributes)
-            FileAttributes::write(target, name, value);
-    }
-    if (!creation.isEmpty())
-        FileAttributes::write(target, creationName, creation);
     result.ok = true;
     result.bytes = *bytes;
     result.writtenPath = target;

@@ -117,12 +117,16 @@ public:
     };
     // Writes the text atomically in the encoding. An existing file keeps its
     // permissions and extended attributes (the atomic write makes a new file, so they
-    // are copied over) and its creation date (see creationDate()); its modification
-    // date becomes now. A missing folder is created with its parents. A symbolic link
-    // stays a link: its existing target is written; a link that leads nowhere or in
-    // circles is refused, so that no file or folder appears where it points. A
-    // write-protected file is refused too: the atomic write would replace it, since
-    // only the folder's permissions decide over a rename.
+    // are copied over, as they are right before the new file takes the old one's
+    // place: a change another program made during the write stays) and its creation
+    // date (see creationDate()); its modification date becomes now. The new file has
+    // all of it before the rename, so a crash at any moment leaves the old file or the
+    // new text with everything the old file carried. A missing folder is created with
+    // its parents. A symbolic link stays a link: its existing target is written; a
+    // link that leads nowhere or in circles is refused, so that no file or folder
+    // appears where it points. A write-protected file is refused too: the atomic
+    // write would replace it, since only the folder's permissions decide over a
+    // rename.
     static WriteResult write(const QString &path, const QString &text, const QByteArray &encoding);
     // The same, over a file another program may change meanwhile: `unchanged` is
     // asked once the new bytes are on disk, right before they replace the file,
@@ -130,6 +134,17 @@ public:
     // nothing is replaced (Failure::Changed).
     static WriteResult write(const QString &path, const QString &text, const QByteArray &encoding,
                              const std::function<bool()> &unchanged);
+    // What a save sets on the note's own file: given to the new file before the rename
+    // too, instead of after it, where a crash would lose it.
+    struct Stamps
+    {
+        std::optional<qint64> caret; // the caret (CursorPositionAttribute)
+        // The colour label (ColorLabel; 0 removes it). Only for a note that is the
+        // file written: a package keeps its label on the package.
+        std::optional<int> label;
+    };
+    static WriteResult write(const QString &path, const QString &text, const QByteArray &encoding,
+                             const std::function<bool()> &unchanged, const Stamps &stamps);
 
     // Copies the note at `notePath` to `to` as a version of its own: a note that is
     // a symbolic link is copied as the file (or package) it leads to, never as a
