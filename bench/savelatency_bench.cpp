@@ -26,6 +26,7 @@
 #include "library/notefile/diskchangecheck.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
+#include "../tests/support/library/testnoteview.h"
 #include "platform/backgroundwork.h"
 #include "platform/filemanager.h"
 #include "platform/memoryallocator.h"
@@ -215,11 +216,11 @@ void measureLatency(qsizetype size, int runs)
         file.write(text.toUtf8());
     }
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    TestNoteView view;
     NoteSession session(defaults);
-    session.setTextSource([&] { return text; }, [] { return 0; });
-    session.setBackgroundTextSource([&] {
-        return LineEndings::Text{text, LineEndings::Style::LF};
-    });
+    view.attachTo(session);
+    view.setTextSource([&] { return text; }, [] { return 0; });
+    view.setBackgroundTextSource([&] { return LineEndings::Text{text, LineEndings::Style::LF}; });
     text = session.load(folder, QStringLiteral("Note.txt")).text;
 
     RenameWatch watch(dir.path(), QStringLiteral("Note.txt"));

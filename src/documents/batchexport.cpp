@@ -565,14 +565,10 @@ void BatchExport::install(const QList<Document> &documents, const QString &workF
             const QString previous = workFolder + QLatin1Char('/') +
                                      DocumentExporter::parkedItemPrefix() + QLatin1Char('-') +
                                      QString::number(++parked);
-            const bool hadPrevious = FileManager::fileExists(document.destination);
-            if (hadPrevious && !FileManager::moveItem(document.destination, previous, &error)) {
-                placed = false;
-            } else if (!FileManager::moveItem(document.output, document.destination, &error)) {
-                placed = false;
-                if (hadPrevious)
-                    FileManager::moveItem(previous, document.destination);
-            }
+            // In one step: a stop in the middle never leaves the user's earlier document
+            // only in the hidden work folder.
+            placed = FileManager::replaceItem(document.output, document.destination, previous,
+                                              &error);
         }
         if (placed) {
             result_.documents.append(document.destination);

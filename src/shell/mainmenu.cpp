@@ -108,7 +108,10 @@ QMenu *MainMenu::install(QMenuBar *menuBar)
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     file->addSeparator();
     addCommand(file, "MENU_FILE_CLOSE", "performClose", QKeySequence::Close);
-    addCommand(file, "MENU_FILE_QUIT", "terminate", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Quit ends the program from any of its windows (a note's own window, the Export
+    // window, help), not only from the main window that holds the menu bar.
+    addCommand(file, "MENU_FILE_QUIT", "terminate", QKeySequence(Qt::CTRL | Qt::Key_Q))
+        ->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu *edit = newMenu(menuText("MENU_EDIT"));
     addCommand(edit, "MENU_EDIT_UNDO", "undo", QKeySequence::Undo);

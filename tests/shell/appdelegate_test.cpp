@@ -9,7 +9,15 @@
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/notes/shownnote.h"
+#include "editor/fullscreenmode.h"
+#include "editor/fullscreenwindow.h"
+#include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
+#include "library/windows/notewindow.h"
+#include "library/windows/notewindows.h"
+#include "platform/stringstable.h"
+#include "platform/window/alertpresenter.h"
+#include "shared/window/questionbar.h"
 #include "platform/filemanager.h"
 #include "platform/userdefaults.h"
 #include "shell/appdelegate.h"
@@ -670,4 +678,85 @@ TEST_F(AppDelegateTest, TheMainWindowsCommandsHaveMenuItemsAndHelpStaysLast)
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->text().startsWith("Lorewick ")) << about->text().toStdString();
     about->close();
+}
+
+namespace {
+
+enum class QuitOutcome { Ended, Told, Nothing };
+
+// What Ctrl+Q typed in `window` comes to: the program's event loop ended, or it
+// goes on and an alert said why, whichever comes first.
+QuitOutcome pressQuitIn(QWidget *window, const ScriptedAlertPresenter &alerts)
+{
+    const qsizetype alertsBefore = alerts.requests().size();
+    QObject context;
+    QTimer::singleShot(0, &context, [window] {
+        TestSupport::activate(window);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    });
+    QTimer told;
+    told.setInterval(10);
+    QObject::connect(&told, &QTimer::timeout, &context, [&] {
+        if (alerts.requests().size() > alertsBefore)
+            QCoreApplication::exit(1);
+    });
+    told.start();
+    QTimer::singleShot(TestSupport::patienceMs, &context, [] { QCoreApplication::exit(2); });
+    const int code = QApplication::exec();
+    return code == 0 ? QuitOutcome::Ended : code == 1 ? QuitOutcome::Told : QuitOutcome::Nothing;
+}
+
+} // namespace
+
+// Ctrl+Q ends the program from every window of it: the main window, a note's own
+// window, the full-screen mode and the Export window. While a question about the
+// note shown is open, it does not end it, and says why and what to do.
+TEST_F(AppDelegateWindowTest, CtrlQEndsTheProgramFromEveryWindowOrSaysWhyNot)
+{
+    enum class Where { Main, OwnWindow, FullScreen, Export, QuestionOpen };
+    for (const Where where :
+         {Where::Main, Where::OwnWindow, Where::FullScreen, Where::Export, Where::QuestionOpen}) {
+        SCOPED_TRACE(int(where));
+        TestSupport::writeFile(journal("Plan.txt"), "plan");
+        AppDelegate delegate;
+        MainWindow &w = open();
+        delegate.setWindow(&w);
+        selectNote("Plan.txt");
+        QWidget *target = &w;
+        switch (where) {
+        case Where::Main:
+            break;
+        case Where::OwnWindow:
+            target = w.noteWindows().openAfterSaving(journal("Plan.txt"));
+            break;
+        case Where::FullScreen:
+            w.fullScreen().toggleFullScreenWritingMode();
+            target = w.fullScreen().mode()->window();
+            break;
+        case Where::Export:
+            delegate.showExportController();
+            target = delegate.exportWindow();
+            break;
+        case Where::QuestionOpen:
+            typeText(" mine");
+            TestSupport::writeFile(journal("Plan.txt"), "theirs");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.questionBar()->isAsking(); },
+                                        TestSupport::patienceMs));
+            break;
+        }
+        ASSERT_NE(target, nullptr);
+        const QuitOutcome outcome = pressQuitIn(target, alerts);
+        if (where == Where::QuestionOpen) {
+            ASSERT_EQ(outcome, QuitOutcome::Told);
+            EXPECT_EQ(alerts.requests().last().messageText,
+                      StringsTable::text("Localizable", "CLOSE_WAITS_FOR_ANSWER_TITLE"));
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(w.questionBar()->isAsking());
+        } else {
+            EXPECT_EQ(outcome, QuitOutcome::Ended);
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_TRUE(alerts.requests().isEmpty());
+        }
+        window.reset();
+    }
 }

@@ -429,6 +429,12 @@ void NoteSession::raiseQuestion(DiskChangeCheck::Change change)
     views_.forEach([&question](NoteView &view) { view.questionRaised(question); });
 }
 
+void NoteSession::tellAnswerFirst() const
+{
+    AlertHelper::warningWithTitle(text("CLOSE_WAITS_FOR_ANSWER_TITLE"),
+                                  text("CLOSE_WAITS_FOR_ANSWER_MESSAGE").arg(title_));
+}
+
 void NoteSession::answerQuestion(int index)
 {
     writes_.settle();
@@ -1004,9 +1010,13 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
                 return write;
             }
             const bool exists = QFileInfo::exists(write->textFile);
-            write->written = NoteFile::write(write->textFile, write->content,
-                                             exists ? write->encoding : QByteArrayLiteral("UTF-8"),
-                                             unchanged);
+            // The caret and, for a note that is its text file, the label go onto the
+            // new file before it takes the note's place: a crash then loses neither.
+            const bool ownFile = write->notePath == write->textFile;
+            write->written = NoteFile::write(
+                write->textFile, write->content,
+                exists ? write->encoding : QByteArrayLiteral("UTF-8"), unchanged,
+                {write->caret, ownFile ? std::optional<int>(write->label) : std::nullopt});
             if (write->written.failure == NoteFile::Failure::Changed) {
                 write->written = NoteFile::WriteResult();
                 return write; // asked about on the window's thread
@@ -1015,8 +1025,9 @@ void NoteSession::startBackgroundWrite(bool afterPause, LineEndings::Text parts,
                 return write;
             write->disk.remember(write->textFile, write->written.bytes);
             write->written.bytes = QByteArray();
-            CursorPositionAttribute::saveCursorPosition(write->caret, write->textFile);
-            ColorLabel::setLabelForFile(write->label, write->notePath);
+            // A package keeps its label on the package, which no write replaces.
+            if (!ownFile)
+                ColorLabel::setLabelForFile(write->label, write->notePath);
             return write;
         },
         [this](const std::shared_ptr<BackgroundWrite> &write, bool waited) {
@@ -1431,7 +1442,10 @@ bool NoteSession::writeNow(bool mayAsk)
     } else {
         const bool exists = QFileInfo::exists(textFile);
         QByteArray encoding = exists ? encoding_ : QByteArrayLiteral("UTF-8");
-        NoteFile::WriteResult written = NoteFile::write(textFile, content, encoding);
+        // As in the background: caret and label are on the new file before the rename.
+        const NoteFile::Stamps stamps{caret, path == textFile ? std::optional<int>(label_)
+                                                              : std::nullopt};
+        NoteFile::WriteResult written = NoteFile::write(textFile, content, encoding, {}, stamps);
         if (written.failure == NoteFile::Failure::Encoding) {
             // Asked once: the user who said "not now" keeps typing undisturbed.
             if (encodingDeclined_ &&
@@ -1464,7 +1478,7 @@ bool NoteSession::writeNow(bool mayAsk)
                 return false;
             }
             encoding = QByteArrayLiteral("UTF-8");
-            written = NoteFile::write(textFile, content, encoding);
+            written = NoteFile::write(textFile, content, encoding, {}, stamps);
             if (written.ok)
                 encoding_ = encoding;
         }
@@ -1478,8 +1492,12 @@ bool NoteSession::writeNow(bool mayAsk)
         lastModified_ = written.modified;
         disk_.remember(textFile, written.bytes);
     }
-    CursorPositionAttribute::saveCursorPosition(caret, textFilePath());
-    ColorLabel::setLabelForFile(label_, path);
+    if (package) {
+        // A package made just now got neither; its label lives on the package.
+        if (created)
+            CursorPositionAttribute::saveCursorPosition(caret, textFilePath());
+        ColorLabel::setLabelForFile(label_, path);
+    }
     diskText_ = content;
     hasEdits_ = false;
     watch();

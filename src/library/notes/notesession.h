@@ -160,6 +160,9 @@ public:
     void editConflictsWithDisk();
     // A question of the bar is open: the edit waits for its answer.
     bool isAsking() const { return question_ != Question::None; }
+    // A window (or the program) could not close because the question about the note
+    // is still open: the user is told to answer it first.
+    void tellAnswerFirst() const;
     QuestionBar::Question question() const { return asked_; }
     // The button of the question at `index` was pressed.
     void answerQuestion(int index);

@@ -1001,7 +1001,11 @@ void MainWindow::activationChanged()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!session_->flush()) {
-        // The user was told why; closing now would throw the edit away.
+        // Closing now would throw the edit away. A failed write was told already; a
+        // question waiting for its answer is named now, or the close (and a quit)
+        // would just do nothing.
+        if (session_->isAsking())
+            session_->owner()->tellAnswerFirst();
         event->ignore();
         return;
     }

@@ -623,7 +623,10 @@ void NoteWindow::closeEvent(QCloseEvent *event)
             owner_->setLeaving(false);
         closing_ = false;
         if (!saved) {
-            // The edit would be lost: the window stays, and the user was told why.
+            // The edit would be lost: the window stays, and the user is told why (a
+            // failed write was told already).
+            if (owner_ && owner_->isAsking())
+                owner_->tellAnswerFirst();
             event->ignore();
             return;
         }
