@@ -107,12 +107,14 @@ class Display:
     def click(self, x, y):
         self.tool("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
 
-    def screenshot(self, path):
-        """The whole screen as a PNG file (through xwd), or nothing when xwd is missing."""
+    def screenshot(self, path, window=None):
+        """The whole screen (or one window: a window of its own, which a capture of
+        the screen may show black) as a PNG file (through xwd), or nothing when xwd
+        is missing."""
         if not shutil.which("xwd"):
             return None
         dump = path + ".xwd"
-        self.tool("xwd", "-root", "-silent", "-out", dump)
+        self.tool("xwd", *(["-id", str(window)] if window else ["-root"]), "-silent", "-out", dump)
         try:
             xwd_to_png(dump, path)
         except (OSError, ValueError):

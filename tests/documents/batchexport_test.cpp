@@ -1072,6 +1072,9 @@ TEST_F(BatchExportTest, NotesAreConvertedSideBySideAndListedInTheirOrder)
     EXPECT_EQ(result.succeeded, 4);
     ASSERT_EQ(result.failures.size(), 1);
     EXPECT_EQ(result.failures.at(0).note, "gone");
+    // Converted side by side, listed in the order they were asked for.
+    EXPECT_EQ(result.documents,
+              QStringList({out("d.txt"), out("b.txt"), out("a.txt"), out("c.txt")}));
     EXPECT_EQ(readFile(out("a.txt")).trimmed(), "first");
     EXPECT_EQ(readFile(out("d.txt")).trimmed(), "fourth");
     expectNoLeftovers();
