@@ -16,6 +16,15 @@ bool isNewline(QChar c)
            c == QChar(0x0085) || c == QChar(0x2028) || c == QChar(0x2029);
 }
 
+// How many line feeds the text ends in, up to two.
+qsizetype endsWithLineFeeds(const QString &text)
+{
+    qsizetype count = 0;
+    while (count < 2 && count < text.size() && text.at(text.size() - 1 - count) == u'\n')
+        ++count;
+    return count;
+}
+
 QString trimBlanksAndTabs(const QString &text)
 {
     qsizetype begin = 0;
@@ -316,7 +325,13 @@ void WikitextConverter::performInternalLinks()
 
 void WikitextConverter::performLists()
 {
+    // A list block ends in an empty line; the end of the note ends one as well, with
+    // or without a line break before it. The line feeds that make the end an empty
+    // line are taken off again afterwards: a list's HTML ends in two of its own.
+    const qsizetype added = endsWithLineFeeds(str) >= 2 ? 0 : 2 - endsWithLineFeeds(str);
+    str.append(QString(added, u'\n'));
     NestedListBuilder::performLists(str, HTML_close);
+    str.chop(added);
 }
 
 // ---- references -------------------------------------------------------------------------
@@ -373,11 +388,14 @@ void WikitextConverter::performTables()
     // A table ends before the next one begins: a table whose "|}" is missing is no
     // table. Before, it ran on to the end of the next table, and every line between
     // became a row of header cells without its first character.
-    for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("\\{\\|((?:(?!\\{\\|).)*?)\\|\\}\\n"))) {
+    // The "|}" ends its line, or the note.
+    for (const RegexMatch &match : matchesForDotMatchedPattern(
+             QStringLiteral("\\{\\|((?:(?!\\{\\|).)*?)\\|\\}(?:\\n|\\z)"))) {
         QStringList lines = match.captured().split(u'\n');
-        // The empty text after the final line feed and the line with the closing "|}".
-        lines.removeLast();
+        // The empty text after the final line feed, if there is one, and the line with
+        // the closing "|}".
+        if (match.captured().endsWith(u'\n'))
+            lines.removeLast();
         lines.removeLast();
 
         QString html;
@@ -454,10 +472,13 @@ void WikitextConverter::performTables()
 void WikitextConverter::infoboxFormatting()
 {
     QList<RangeReplacement> replacements;
+    // The closing "}}" ends its line, or the note.
     for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("\\{\\{Infobox(.*?)\\}\\}\\n"))) {
+         matchesForDotMatchedPattern(QStringLiteral("\\{\\{Infobox(.*?)\\}\\}(?:\\n|\\z)"))) {
         const QString infobox = match.captured();
-        QStringList parts = infobox.left(infobox.size() - 3).split(u'|');
+        // Without the closing "}}" and its line feed.
+        const qsizetype closing = infobox.endsWith(u'\n') ? 3 : 2;
+        QStringList parts = infobox.left(infobox.size() - closing).split(u'|');
         const QString title = parts.takeFirst().remove(QStringLiteral("{{Infobox")).trimmed();
         QString html =
             QStringLiteral("<table border=\"1\"><tr><th colspan=\"2\">%1</th></tr>").arg(title);
