@@ -447,6 +447,29 @@ TEST_F(DriverTest, LongConversionIsStoppedAtTheLimit)
     }
 }
 
+// A pass that reports its progress is stopped past the deadline once its reports add
+// up, however long it goes without a checkpoint; without a scope it only counts.
+TEST(ConversionBudgetProgress, ReportedWorkStopsAPassPastTheDeadline)
+{
+    for (int i = 0; i < 1000; ++i)
+        ConversionBudget::progress(1024 * 1024);
+    {
+        const ConversionBudget::Scope scope(std::chrono::hours(1));
+        for (int i = 0; i < 1000; ++i)
+            ConversionBudget::progress(1024 * 1024);
+    }
+    const ConversionBudget::Scope scope(0ms);
+    qsizetype reported = 0;
+    try {
+        for (; reported < 1024 * 1024 * 1024; reported += 64)
+            ConversionBudget::progress(64);
+        ADD_FAILURE() << "the deadline passed unnoticed";
+    } catch (const ConversionBudget::Exceeded &) {
+    }
+    // Within the first reading of the clock.
+    EXPECT_LE(reported, 64 * 1024);
+}
+
 TEST_F(DriverTest, AllocationFailureInsideAPassFailsTheConversionAlone)
 {
     const QString note = busyNote();
@@ -549,10 +572,10 @@ TEST_F(DriverTest, EveryLanguageGivesTheSameHtmlForCrLfAndCrNotes)
 {
     UserDefaults::standard().setBool(true, builtinKey);
     UserDefaults::standard().setString(QString(QLatin1String("")), mmdKey);
-    const QString note = QStringLiteral(
-        "h1. Title\n\n# Head\n\n== Wiki head ==\n\n! Zephyl head\n\n* one\n* two\n\n"
-        "|_. a |_. b |\n| 1 | 2 |\n\n{| class=\"t\"\n|-\n| c\n|}\n\n"
-        "[list]\n[*]x\n[/list]\n\nText {++added++}\nnext line\n");
+    const QString note =
+        QStringLiteral("h1. Title\n\n# Head\n\n== Wiki head ==\n\n! Zephyl head\n\n* one\n* two\n\n"
+                       "|_. a |_. b |\n| 1 | 2 |\n\n{| class=\"t\"\n|-\n| c\n|}\n\n"
+                       "[list]\n[*]x\n[/list]\n\nText {++added++}\nnext line\n");
     for (const QString &language : ConversionDriver::markupLanguageIdentifiers()) {
         for (const bool critics : {false, true}) {
             const QString lineFeeds = ConversionDriver::transformString(note, language, critics);
