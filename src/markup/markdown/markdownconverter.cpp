@@ -4,6 +4,7 @@
 #include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
+#include "markup/markdown/abbreviationmarker.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
 
 #include "platform/log.h"
@@ -3298,98 +3299,6 @@ void MarkdownConverter::strikethrough()
     str = wrapBetweenDelimiters(str, u"~~", QLatin1String("<del>"), QLatin1String("</del>"));
 }
 
-namespace {
-
-struct Abbreviation
-{
-    QString abbreviation;
-    QString title;
-};
-
-// Every use of the abbreviations outside of tags wrapped in one scan of the text (an
-// abbreviation that also stands in a tag name, an attribute or an address must not
-// break the HTML there), and each "[>abbreviation]" spelled out. Where two begin at
-// one place the one defined first wins, and nothing put in is looked at again, so no
-// abbr element lands inside another. Uses past the point where the text would grow
-// beyond `maxSize` are left as they are.
-QString wrapAbbreviations(const QString &text, const QList<Abbreviation> &abbreviations,
-                          qsizetype maxSize)
-{
-    // The abbreviations by their first character, in the order they were defined.
-    QHash<char16_t, QList<qsizetype>> byFirst;
-    QList<QString> wrapped;
-    QList<QString> spelledOut;
-    for (qsizetype k = 0; k < abbreviations.size(); ++k) {
-        const Abbreviation &a = abbreviations.at(k);
-        byFirst[a.abbreviation.at(0).unicode()].append(k);
-        wrapped.append(QStringLiteral("<abbr title=\"") + a.title + QStringLiteral("\">") +
-                       a.abbreviation + QStringLiteral("</abbr>"));
-        spelledOut.append(a.title + QStringLiteral(" <abbr title=\"") + a.title +
-                          QStringLiteral("\">(") + a.abbreviation + QStringLiteral(")</abbr>"));
-    }
-    const QStringView view(text);
-    const auto abbreviationAt = [&](qsizetype at) -> qsizetype {
-        if (at >= view.size())
-            return -1;
-        const auto found = byFirst.constFind(view.at(at).unicode());
-        if (found == byFirst.cend())
-            return -1;
-        for (const qsizetype k : *found) {
-            if (view.mid(at).startsWith(abbreviations.at(k).abbreviation))
-                return k;
-        }
-        return -1;
-    };
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    // Once a "<" has no ">" after it, none of the later ones has.
-    bool closesAhead = true;
-    const auto fits = [&](const QString &replacement) {
-        return out.size() + replacement.size() + (text.size() - i) <= maxSize;
-    };
-    while (i < text.size()) {
-        const QChar c = view.at(i);
-        if (c == u'<' && closesAhead) {
-            const qsizetype close = text.indexOf(u'>', i);
-            if (close >= 0) {
-                out += view.mid(i, close + 1 - i);
-                i = close + 1;
-                continue;
-            }
-            closesAhead = false;
-        }
-        if (c == u'[' && view.mid(i).startsWith(u"[>")) {
-            // The first use, written "[>abbreviation]".
-            const qsizetype k = abbreviationAt(i + 2);
-            const qsizetype end = k < 0 ? -1 : i + 2 + abbreviations.at(k).abbreviation.size();
-            if (k >= 0 && end < view.size() && view.at(end) == u']') {
-                if (!fits(spelledOut.at(k))) {
-                    out += view.mid(i);
-                    break;
-                }
-                out += spelledOut.at(k);
-                i = end + 1;
-                continue;
-            }
-        }
-        if (const qsizetype k = abbreviationAt(i); k >= 0) {
-            if (!fits(wrapped.at(k))) {
-                out += view.mid(i);
-                break;
-            }
-            out += wrapped.at(k);
-            i += abbreviations.at(k).abbreviation.size();
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
-
-} // namespace
-
 void MarkdownConverter::performAbbreviations()
 {
     // Both forms begin with "[>".
@@ -3399,11 +3308,12 @@ void MarkdownConverter::performAbbreviations()
     // very often would make the note grow with its square. Uses past four times the
     // note's length stay plain text.
     const qsizetype maxSize = 4 * str.size() + 64 * 1024;
-    // Every definition goes before any use is wrapped: a use inside a later
+    // Every definition goes before any use is marked: a use inside a later
     // definition would otherwise change it so that it is no longer found, and it
     // would stay in the note. An abbreviation defined twice keeps its first title;
-    // wrapping its uses again would put one abbr element inside another.
-    QList<Abbreviation> abbreviations;
+    // marking its uses again would put an abbr element with the second title inside
+    // each one with the first.
+    QList<AbbreviationMarker::Abbreviation> abbreviations;
     QSet<QString> defined;
     QList<RangeReplacement> definitions;
     // A tab after the colon is as good as a space: four aligning spaces have become
@@ -3426,7 +3336,7 @@ void MarkdownConverter::performAbbreviations()
     }
     replaceRangesInWorkingText(std::move(definitions));
     if (!abbreviations.isEmpty())
-        str = wrapAbbreviations(str, abbreviations, maxSize);
+        str = AbbreviationMarker::marked(str, abbreviations, maxSize);
     // The inline form, "[>(abbreviation) full words]", all in one pass.
     QList<RangeReplacement> inlineForms;
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>\\((.*?)\\) (.*?)\\]"))) {
