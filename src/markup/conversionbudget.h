@@ -54,6 +54,24 @@ public:
     // character. A thread without a scope only counts.
     static void progress(qsizetype units);
 
+    // progress() for a loop whose single round is too cheap for a call: the rounds
+    // (or the units each gives) are gathered here and reported a batch at a time.
+    class Meter
+    {
+    public:
+        void add(qsizetype units = 1)
+        {
+            if ((pending_ += units) >= batch) {
+                progress(pending_);
+                pending_ = 0;
+            }
+        }
+
+    private:
+        static constexpr qsizetype batch = 4096;
+        qsizetype pending_ = 0;
+    };
+
     // For tests: the `count`th checkpoint from now on the calling thread throws
     // std::bad_alloc, as an allocation inside a pass does when memory runs out;
     // 0 turns it off.
