@@ -1,6 +1,7 @@
 #include "markup/wikitext/wikitextconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/nestedlistbuilder.h"
@@ -59,7 +60,9 @@ bool isBlankOrTab(QChar c)
 // thirty thousand links is megabytes long).
 bool startsAnyMarkAtAngle(QStringView text, const QStringList &marks)
 {
+    ConversionBudget::Meter meter;
     for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+        meter.add();
         const QStringView rest = text.sliced(i);
         for (const QString &mark : marks) {
             // The second character first: most "<" begin none of the marks.
@@ -83,7 +86,9 @@ struct LineTags
 
     explicit LineTags(QStringView line)
     {
+        ConversionBudget::Meter meter;
         for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+            meter.add();
             const QStringView rest = line.sliced(i);
             if (rest.size() < 2)
                 break;
@@ -115,6 +120,7 @@ struct LineTags
             }
         }
         for (qsizetype i = line.indexOf(u'>'); !unbroken && i >= 0; i = line.indexOf(u'>', i + 1)) {
+            meter.add();
             const QStringView upTo = line.first(i + 1);
             unbroken = upTo.endsWith(u"ol>") || upTo.endsWith(u"ul>") || upTo.endsWith(u"li>");
         }
@@ -314,6 +320,7 @@ void WikitextConverter::performInternalLinks()
     QList<RangeReplacement> replacements;
     for (const RegexMatch &match :
          matchesForPattern(QStringLiteral("\\[\\[(.*?)\\]\\](.*?)(?:[ \\n]|$)"))) {
+        ConversionBudget::checkpoint();
         // The blank or line feed that ended the link stays in the text; a link at the
         // very end of the note, with no line end after it, is a link too.
         const QString linkText = match.captured().trimmed();
@@ -349,6 +356,7 @@ void WikitextConverter::performReferences()
     QString list = QStringLiteral("<ol>\n");
     qsizetype number = 0;
     for (const RegexMatch &reference : references) {
+        ConversionBudget::checkpoint();
         ++number;
         // Quotes around an attribute value would end the id and href attributes
         // (and, in the script form, the onclick text) early.
@@ -391,6 +399,7 @@ void WikitextConverter::performTables()
     // The "|}" ends its line, or the note.
     for (const RegexMatch &match : matchesForDotMatchedPattern(
              QStringLiteral("\\{\\|((?:(?!\\{\\|).)*?)\\|\\}(?:\\n|\\z)"))) {
+        ConversionBudget::checkpoint();
         QStringList lines = match.captured().split(u'\n');
         // The empty text after the final line feed, if there is one, and the line with
         // the closing "|}".
@@ -475,6 +484,7 @@ void WikitextConverter::infoboxFormatting()
     // The closing "}}" ends its line, or the note.
     for (const RegexMatch &match :
          matchesForDotMatchedPattern(QStringLiteral("\\{\\{Infobox(.*?)\\}\\}(?:\\n|\\z)"))) {
+        ConversionBudget::checkpoint();
         const QString infobox = match.captured();
         // Without the closing "}}" and its line feed.
         const qsizetype closing = infobox.endsWith(u'\n') ? 3 : 2;
@@ -522,6 +532,7 @@ void WikitextConverter::performDefinitionBlock()
             qsizetype lineEnd = lineStart;
             while (lineEnd < str.size() && !isNewline(str.at(lineEnd)))
                 ++lineEnd;
+            ConversionBudget::progress(lineEnd - at);
             const QString line = str.mid(lineStart, lineEnd - lineStart);
             if (trimBlanksAndTabs(line).isEmpty())
                 break;
@@ -544,6 +555,7 @@ void WikitextConverter::performDefinitionBlock()
     const QString lineBreak = QStringLiteral("<br") + HTML_close;
     QList<RangeReplacement> replacements;
     for (const TextRange &block : std::as_const(blocks)) {
+        ConversionBudget::checkpoint();
         QString html = QStringLiteral("<dl>\n");
         QStringList pieces = str.mid(block.location, block.length).split(u';');
         pieces.removeFirst();
@@ -586,6 +598,7 @@ void WikitextConverter::makeParagraphs()
             out += piece;
             out += QLatin1String("</p>");
         }
+        ConversionBudget::progress(piece.size() + 2);
         if (end < 0)
             break;
         start = end + 2;
@@ -618,6 +631,7 @@ void WikitextConverter::autoLineBreaks()
         } else if (!std::all_of(line.cbegin(), line.cend(), isBlankOrTab) && !inTable) {
             out += lineBreak;
         }
+        ConversionBudget::progress(line.size() + 1);
         if (end < 0)
             break;
         start = end + 1;
