@@ -1405,7 +1405,7 @@ public:
         while (start <= n_) {
             reportProgress(start);
             if (program_.requiredUnit && requiredAt_ < start) {
-                requiredAt_ = QStringView(text_, n_).indexOf(QChar(program_.requiredUnit), start);
+                requiredAt_ = unitFrom(program_.requiredUnit, start);
                 if (requiredAt_ < 0) {
                     requiredAt_ = n_ + 1;
                     return false;
@@ -1426,10 +1426,10 @@ public:
                 }
             }
             if (program_.firstUnit) {
-                qsizetype next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
+                qsizetype next = unitFrom(program_.firstUnit, start);
                 while (next >= 0 && !prefixAt(next)) {
                     reportProgress(next);
-                    next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), next + 1);
+                    next = unitFrom(program_.firstUnit, next + 1);
                 }
                 if (next < 0)
                     return false;
@@ -1440,8 +1440,7 @@ public:
                 qsizetype next = start;
                 while (true) {
                     reportProgress(next);
-                    const qsizetype literal =
-                        QStringView(text_, n_).indexOf(QChar(program_.secondUnit), next + 1);
+                    const qsizetype literal = unitFrom(program_.secondUnit, next + 1);
                     if (literal < 0)
                         return false;
                     qsizetype first = literal - 1;
@@ -1500,6 +1499,19 @@ public:
     }
 
 private:
+    // The first `unit` at or after `from`, or -1. The next few places are looked at
+    // first: where the unit stands densely (a line of links), the library's search,
+    // fast over long stretches, costs more to set up than the few steps it takes.
+    qsizetype unitFrom(char16_t unit, qsizetype from) const
+    {
+        const qsizetype near = std::min(n_, from + 16);
+        for (qsizetype i = std::max<qsizetype>(from, 0); i < near; ++i) {
+            if (text_[i] == unit)
+                return i;
+        }
+        return near >= n_ ? -1 : QStringView(text_, n_).indexOf(QChar(unit), near);
+    }
+
     // The stretch the searches went over since the last report, reported once it is
     // long enough to matter.
     void reportProgress(qsizetype at)
@@ -1519,7 +1531,7 @@ private:
     {
         const std::vector<char16_t> &units = program_.startUnits;
         if (units.size() == 1) {
-            const qsizetype at = QStringView(text_, n_).indexOf(QChar(units[0]), from);
+            const qsizetype at = unitFrom(units[0], from);
             return at < 0 ? n_ : at;
         }
         qsizetype i = from;
@@ -1915,10 +1927,9 @@ private:
 
     qsizetype nextPair(qsizetype from) const
     {
-        const QStringView text(text_, n_);
         ConversionBudget::Meter meter;
-        for (qsizetype at = text.indexOf(QChar(program_.requiredPair[0]), from);
-             at >= 0 && at + 1 < n_; at = text.indexOf(QChar(program_.requiredPair[0]), at + 1)) {
+        for (qsizetype at = unitFrom(program_.requiredPair[0], from); at >= 0 && at + 1 < n_;
+             at = unitFrom(program_.requiredPair[0], at + 1)) {
             meter.add();
             if (text_[at + 1] == program_.requiredPair[1])
                 return at;

@@ -4,6 +4,7 @@
 #include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
+#include "markup/textsearch.h"
 #include "platform/log.h"
 
 #include <QStringList>
@@ -86,7 +87,8 @@ bool holdsBlockMark(QStringView line)
     bool holdsD = false;
     bool holdsDel = false;
     ConversionBudget::Meter meter;
-    for (qsizetype at = line.indexOf(u'<'); at >= 0; at = line.indexOf(u'<', at + 1)) {
+    for (qsizetype at = TextSearch::find(line, u'<'); at >= 0;
+         at = TextSearch::find(line, u'<', at + 1)) {
         meter.add();
         const char16_t first = lower(at + 1);
         if (first == u'h')
@@ -270,7 +272,7 @@ void BBCodeConverter::autoLineBreaks()
     const QStringView all(str);
     bool inTable = false;
     for (qsizetype start = 0;;) {
-        const qsizetype end = str.indexOf(u'\n', start);
+        const qsizetype end = TextSearch::find(str, u'\n', start);
         const QStringView line = all.mid(start, (end < 0 ? str.size() : end) - start);
         if (start > 0)
             out += u'\n';

@@ -5,6 +5,7 @@
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 #include "markup/markdown/abbreviationmarker.h"
+#include "markup/textsearch.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
 
 #include "platform/log.h"
@@ -257,29 +258,11 @@ qsizetype angleFrom(const char16_t *data, qsizetype from, qsizetype n)
 }
 
 // The first position at or after `from` where the characters `first` and `second`
-// stand one after the other in data[0, n), or -1. Eight positions are tested at a
-// time, so a pair costs the same to find whether its characters are rare or not.
+// stand one after the other in data[0, n), or -1.
 qsizetype findPair(const char16_t *data, qsizetype from, qsizetype n, char16_t first,
                    char16_t second)
 {
-    qsizetype i = from;
-#ifdef __SSE2__
-    const __m128i wantFirst = _mm_set1_epi16(short(first));
-    const __m128i wantSecond = _mm_set1_epi16(short(second));
-    for (; i + 9 <= n; i += 8) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
-        const int mask = _mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi16(here, wantFirst), _mm_cmpeq_epi16(next, wantSecond)));
-        if (mask != 0)
-            return i + __builtin_ctz(unsigned(mask)) / 2;
-    }
-#endif
-    for (; i + 1 < n; ++i) {
-        if (data[i] == first && data[i + 1] == second)
-            return i;
-    }
-    return -1;
+    return TextSearch::findPair(QStringView(data, n), first, second, from);
 }
 
 // Whether a character is common in notes and in the HTML written from them.
@@ -1700,14 +1683,29 @@ QString MarkdownConverter::obfuscateEmail(const QString &text) const
                                 code == u'>' || code == u'&';
         const bool loneSurrogate = units == 1 && QChar::isSurrogate(code);
         if (code != u':' && !loneSurrogate && (mustEncode || r <= 90)) {
+            // The digits are written straight into the result: a string per
+            // character made the addresses of a long list most of the conversion.
+            const auto appendDigits = [&out](uint value, uint base, int least) {
+                char16_t digits[12];
+                int count = 0;
+                do {
+                    const uint digit = value % base;
+                    digits[count++] = char16_t(digit < 10 ? u'0' + digit : u'a' + digit - 10);
+                    value /= base;
+                } while (value != 0);
+                while (count < least)
+                    digits[count++] = u'0';
+                while (count > 0)
+                    out += QChar(digits[--count]);
+            };
             if (r <= 44) {
-                QString hex = QString::number(uint(code), 16);
-                if (hex.size() < 2)
-                    hex.prepend(u'0');
-                out += QLatin1String("&#x") + hex + QLatin1Char(';');
+                out += QLatin1String("&#x");
+                appendDigits(uint(code), 16, 2);
             } else {
-                out += QLatin1String("&#") + QString::number(uint(code)) + QLatin1Char(';');
+                out += QLatin1String("&#");
+                appendDigits(uint(code), 10, 1);
             }
+            out += u';';
         } else {
             out += QStringView(text).mid(i, units);
         }

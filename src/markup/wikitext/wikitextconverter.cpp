@@ -5,6 +5,7 @@
 #include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/nestedlistbuilder.h"
+#include "markup/textsearch.h"
 #include "platform/regex.h"
 
 #include <QStringList>
@@ -61,7 +62,8 @@ bool isBlankOrTab(QChar c)
 bool startsAnyMarkAtAngle(QStringView text, const QStringList &marks)
 {
     ConversionBudget::Meter meter;
-    for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+    for (qsizetype i = TextSearch::find(text, u'<'); i >= 0;
+         i = TextSearch::find(text, u'<', i + 1)) {
         meter.add();
         const QStringView rest = text.sliced(i);
         for (const QString &mark : marks) {
@@ -87,7 +89,8 @@ struct LineTags
     explicit LineTags(QStringView line)
     {
         ConversionBudget::Meter meter;
-        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+        for (qsizetype i = TextSearch::find(line, u'<'); i >= 0;
+             i = TextSearch::find(line, u'<', i + 1)) {
             meter.add();
             const QStringView rest = line.sliced(i);
             if (rest.size() < 2)
@@ -119,7 +122,8 @@ struct LineTags
                 delTag = delTag || afterAngle.startsWith(u"del", Qt::CaseInsensitive);
             }
         }
-        for (qsizetype i = line.indexOf(u'>'); !unbroken && i >= 0; i = line.indexOf(u'>', i + 1)) {
+        for (qsizetype i = TextSearch::find(line, u'>'); !unbroken && i >= 0;
+             i = TextSearch::find(line, u'>', i + 1)) {
             meter.add();
             const QStringView upTo = line.first(i + 1);
             unbroken = upTo.endsWith(u"ol>") || upTo.endsWith(u"ul>") || upTo.endsWith(u"li>");
@@ -585,7 +589,7 @@ void WikitextConverter::makeParagraphs()
     out.reserve(str.size() + str.size() / 4);
     const QStringView all(str);
     for (qsizetype start = 0;;) {
-        const qsizetype end = str.indexOf(QLatin1String("\n\n"), start);
+        const qsizetype end = TextSearch::findPair(str, u'\n', u'\n', start);
         const QStringView piece = all.mid(start, (end < 0 ? str.size() : end) - start);
         if (start > 0)
             out += QLatin1String("\n\n");
@@ -616,7 +620,7 @@ void WikitextConverter::autoLineBreaks()
     const QStringView all(text);
     bool inTable = false;
     for (qsizetype start = 0;;) {
-        const qsizetype end = text.indexOf(u'\n', start);
+        const qsizetype end = TextSearch::find(text, u'\n', start);
         const QStringView line = all.mid(start, (end < 0 ? text.size() : end) - start);
         if (start > 0)
             out += u'\n';

@@ -4,6 +4,7 @@
 #include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
+#include "markup/textsearch.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
 #include "markup/zephyl/zephylscanner.h"
 #include "platform/log.h"
@@ -569,7 +570,8 @@ void ZephylConverter::resolveEscapedCharacters()
     const QStringView text(str);
     QList<std::pair<qsizetype, const EscapeRow *>> found;
     qsizetype lastEnd = 0;
-    for (qsizetype i = text.indexOf(u"%%"); i >= 0; i = text.indexOf(u"%%", i + 1)) {
+    for (qsizetype i = TextSearch::findPair(text, u'%', u'%'); i >= 0;
+         i = TextSearch::findPair(text, u'%', u'%', i + 1)) {
         const EscapeRow *row = escapeRowAt(text, i, true);
         if (!row)
             continue;
@@ -1265,32 +1267,34 @@ bool containsAnyMark(QStringView text, const QStringList &marks)
     bool opening = false;
     bool closing = false;
     for (const QString &mark : marks) {
-        if (mark.startsWith(u'<'))
+        if (mark.front() == u'<')
             opening = true;
-        else if (mark.endsWith(u'>'))
+        else if (mark.back() == u'>')
             closing = true;
         else if (text.contains(mark))
             return true;
     }
     ConversionBudget::Meter meter;
     if (opening) {
-        for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+        for (qsizetype i = TextSearch::find(text, u'<'); i >= 0;
+             i = TextSearch::find(text, u'<', i + 1)) {
             meter.add();
             const QStringView rest = text.sliced(i);
             for (const QString &mark : marks) {
                 // The second character first: most "<" begin none of the marks.
-                if (mark.startsWith(u'<') && rest.size() >= mark.size() &&
+                if (mark.front() == u'<' && rest.size() >= mark.size() &&
                     (mark.size() < 2 || rest[1] == mark[1]) && rest.startsWith(mark))
                     return true;
             }
         }
     }
     if (closing) {
-        for (qsizetype i = text.indexOf(u'>'); i >= 0; i = text.indexOf(u'>', i + 1)) {
+        for (qsizetype i = TextSearch::find(text, u'>'); i >= 0;
+             i = TextSearch::find(text, u'>', i + 1)) {
             meter.add();
             const QStringView upTo = text.first(i + 1);
             for (const QString &mark : marks) {
-                if (!mark.startsWith(u'<') && mark.endsWith(u'>') && upTo.size() >= mark.size() &&
+                if (mark.front() != u'<' && mark.back() == u'>' && upTo.size() >= mark.size() &&
                     (mark.size() < 2 || upTo[upTo.size() - 2] == mark[mark.size() - 2]) &&
                     upTo.endsWith(mark))
                     return true;
@@ -1312,9 +1316,9 @@ void ZephylConverter::makeParagraphs()
     // What splitting at every "\n\n" and joining again gives, written in one pass.
     const QStringView text(str);
     const auto nextSeparator = [&text](qsizetype from) {
-        qsizetype at = text.indexOf(u'\n', from);
+        qsizetype at = TextSearch::find(text, u'\n', from);
         while (at >= 0 && (at + 1 >= text.size() || text[at + 1] != u'\n'))
-            at = text.indexOf(u'\n', at + 1);
+            at = TextSearch::find(text, u'\n', at + 1);
         return at;
     };
     // Each paragraph ends at two line ends: "<p></p>" for every such pair and the
@@ -1362,7 +1366,8 @@ struct LineTags
     explicit LineTags(QStringView line)
     {
         ConversionBudget::Meter meter;
-        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+        for (qsizetype i = TextSearch::find(line, u'<'); i >= 0;
+             i = TextSearch::find(line, u'<', i + 1)) {
             meter.add();
             const QStringView rest = line.sliced(i);
             if (rest.size() < 2)
@@ -1397,8 +1402,8 @@ struct LineTags
             dTag = dTag || rest.sliced(1).startsWith(u'd', Qt::CaseInsensitive);
             delTag = delTag || (dTag && rest.sliced(1).startsWith(u"del", Qt::CaseInsensitive));
         }
-        for (qsizetype i = line.indexOf(u'>'); !blockMark && i >= 0;
-             i = line.indexOf(u'>', i + 1)) {
+        for (qsizetype i = TextSearch::find(line, u'>'); !blockMark && i >= 0;
+             i = TextSearch::find(line, u'>', i + 1)) {
             meter.add();
             if (i < 2)
                 continue;
@@ -1431,7 +1436,7 @@ void ZephylConverter::autoLineBreaks()
     bool inTable = false;
     bool inCode = false;
     for (qsizetype from = 0;;) {
-        const qsizetype lineEnd = all.indexOf(u'\n', from);
+        const qsizetype lineEnd = TextSearch::find(all, u'\n', from);
         const QStringView line = lineEnd < 0 ? all.sliced(from) : all.sliced(from, lineEnd - from);
         out += line;
         const LineTags tags(line);

@@ -1,6 +1,7 @@
 #include "markup/zephyl/zephylscanner.h"
 
 #include "markup/conversionbudget.h"
+#include "markup/textsearch.h"
 
 #include <algorithm>
 #include <vector>
@@ -156,7 +157,7 @@ struct BlockTables
         if (isBlankLineAt(from))
             return from;
         for (qsizetype q = std::min<qsizetype>(from + 1, text.size());; ++q) {
-            q = text.indexOf(u"\n\n", q);
+            q = TextSearch::findPair(text, u'\n', u'\n', q);
             if (q < 0 || q == 0 || text.at(q - 1) != u'\r')
                 return q;
         }
@@ -355,7 +356,7 @@ QList<TextRange> ZephylScanner::listBlocks(const QString &text)
     const qsizetype n = text.size();
     QList<TextRange> found;
     // Every block ends at an empty line and holds a mark.
-    if (n == 0 || !text.contains(u"\n\n") || !holdsListMark(text))
+    if (n == 0 || !TextSearch::containsPair(text, u'\n', u'\n') || !holdsListMark(text))
         return found;
     const BlockTables tables(text);
 
@@ -415,7 +416,8 @@ QList<TextRange> ZephylScanner::definitionBlocks(const QString &text)
     const qsizetype n = text.size();
     QList<TextRange> found;
     // Every block ends at an empty line and holds its "::".
-    if (n == 0 || !text.contains(u"\n\n") || !text.contains(u"::"))
+    if (n == 0 || !TextSearch::containsPair(text, u'\n', u'\n') ||
+        !TextSearch::containsPair(text, u':', u':'))
         return found;
     const BlockTables tables(text);
 
