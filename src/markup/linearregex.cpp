@@ -1,6 +1,7 @@
 #include "markup/linearregex.h"
 
 #include "markup/conversionbudget.h"
+#include "markup/textsearch.h"
 
 #include <QHash>
 #include <QMutex>
@@ -1927,14 +1928,8 @@ private:
 
     qsizetype nextPair(qsizetype from) const
     {
-        ConversionBudget::Meter meter;
-        for (qsizetype at = unitFrom(program_.requiredPair[0], from); at >= 0 && at + 1 < n_;
-             at = unitFrom(program_.requiredPair[0], at + 1)) {
-            meter.add();
-            if (text_[at + 1] == program_.requiredPair[1])
-                return at;
-        }
-        return -1;
+        return TextSearch::findPair(QStringView(text_, n_), program_.requiredPair[0],
+                                    program_.requiredPair[1], from);
     }
 };
 
