@@ -27,3 +27,22 @@ qsizetype TextSearch::findPair(QStringView text, char16_t first, char16_t second
     }
     return -1;
 }
+
+qsizetype TextSearch::count(QStringView text, char16_t unit)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype found = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi16(short(unit));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        found +=
+            __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, wanted)))) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        found += data[i] == unit ? 1 : 0;
+    return found;
+}

@@ -20,6 +20,9 @@ inline bool containsPair(QStringView text, char16_t first, char16_t second)
     return findPair(text, first, second) >= 0;
 }
 
+// How often `unit` stands in the text (eight places at a time).
+qsizetype count(QStringView text, char16_t unit);
+
 // The first `unit` at or after `from` (not negative), or -1.
 inline qsizetype find(QStringView text, char16_t unit, qsizetype from = 0)
 {

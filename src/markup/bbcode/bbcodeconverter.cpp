@@ -268,7 +268,7 @@ void BBCodeConverter::autoLineBreaks()
     // falls short doubles the text, and on a note of megabytes the new block comes
     // fresh from the system, its every page faulting when first written.
     QString out;
-    out.reserve(str.size() + (str.count(u'\n') + 1) * lineBreak.size());
+    out.reserve(str.size() + (TextSearch::count(str, u'\n') + 1) * lineBreak.size());
     const QStringView all(str);
     bool inTable = false;
     for (qsizetype start = 0;;) {

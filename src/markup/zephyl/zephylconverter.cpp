@@ -898,21 +898,30 @@ void ZephylConverter::quoteCodeTagTransform()
 
 void ZephylConverter::advancedReferences()
 {
-    const QList<RegexMatch> references =
-        matchesForDotMatchedPattern(QStringLiteral("\\=\\=(.*?)\\=\\="));
+    // What "==(.*?)==", the dot matching line ends too, finds: from each "==" to the
+    // next one after it, the search going on after that.
+    QList<TextRange> references;
+    for (qsizetype open = TextSearch::findPair(str, u'=', u'='); open >= 0;) {
+        const qsizetype close = TextSearch::findPair(str, u'=', u'=', open + 2);
+        if (close < 0)
+            break;
+        references.append({open, close + 2 - open});
+        open = TextSearch::findPair(str, u'=', u'=', close + 2);
+    }
     if (references.isEmpty()) {
         replaceFirstOccurrenceOfString(str, QStringLiteral("+showreferences+"), QString());
         return;
     }
     // Each reference becomes its mark where it stands, written straight into the
     // new text.
+    // The texts of the references, for their list.
+    const QString note = str;
     QString out;
     out.reserve(str.size() + references.size() * (120 + javaScriptHashStart.size()));
     qsizetype copied = 0;
     qsizetype number = 1;
-    for (const RegexMatch &reference : references) {
+    for (const TextRange &range : std::as_const(references)) {
         ConversionBudget::checkpoint();
-        const TextRange range = reference.range(0);
         const QString n = QString::number(number++);
         out += QStringView(str).mid(copied, range.location - copied);
         out += QLatin1String("<sup id=\"cite_ref-");
@@ -935,10 +944,9 @@ void ZephylConverter::advancedReferences()
         return;
     QString list = QStringLiteral("<ol class=\"references\">\n");
     number = 1;
-    for (const RegexMatch &reference : references) {
+    for (const TextRange &range : std::as_const(references)) {
         ConversionBudget::checkpoint();
-        const QString whole = reference.captured(0);
-        const QString text = whole.mid(2, whole.size() - 4);
+        const QString text = note.mid(range.location + 2, range.length - 4);
         const QString n = QString::number(number++);
         list += QStringLiteral("<li id=\"cite_note-") + n + QStringLiteral("\"> <a href=\"") +
                 javaScriptHashStart + QStringLiteral("cite_ref-") + n + javaScriptHashEnd +
@@ -1325,7 +1333,7 @@ void ZephylConverter::makeParagraphs()
     // last paragraph is the most the text can grow by. A guess that falls short
     // doubles the text into a block fresh from the system on a large note.
     QString out;
-    out.reserve(str.size() + (str.count(u'\n') / 2 + 1) * 7);
+    out.reserve(str.size() + (TextSearch::count(str, u'\n') / 2 + 1) * 7);
     ConversionBudget::progress(str.size());
     for (qsizetype from = 0;;) {
         const qsizetype separator = nextSeparator(from);
@@ -1432,7 +1440,7 @@ void ZephylConverter::autoLineBreaks()
     const QStringView all = QStringView(str).trimmed();
     // A break after every line at most (see makeParagraphs for why not a guess).
     QString out;
-    out.reserve(all.size() + (all.count(u'\n') + 1) * lineBreak.size());
+    out.reserve(all.size() + (TextSearch::count(all, u'\n') + 1) * lineBreak.size());
     bool inTable = false;
     bool inCode = false;
     for (qsizetype from = 0;;) {
