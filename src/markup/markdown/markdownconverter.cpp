@@ -1683,29 +1683,29 @@ QString MarkdownConverter::obfuscateEmail(const QString &text) const
                                 code == u'>' || code == u'&';
         const bool loneSurrogate = units == 1 && QChar::isSurrogate(code);
         if (code != u':' && !loneSurrogate && (mustEncode || r <= 90)) {
-            // The digits are written straight into the result: a string per
+            // The reference is written straight into the result: a string per
             // character made the addresses of a long list most of the conversion.
-            const auto appendDigits = [&out](uint value, uint base, int least) {
-                char16_t digits[12];
-                int count = 0;
-                do {
-                    const uint digit = value % base;
-                    digits[count++] = char16_t(digit < 10 ? u'0' + digit : u'a' + digit - 10);
-                    value /= base;
-                } while (value != 0);
-                while (count < least)
-                    digits[count++] = u'0';
-                while (count > 0)
-                    out += QChar(digits[--count]);
-            };
-            if (r <= 44) {
-                out += QLatin1String("&#x");
-                appendDigits(uint(code), 16, 2);
-            } else {
-                out += QLatin1String("&#");
-                appendDigits(uint(code), 10, 1);
-            }
-            out += u';';
+            const bool hex = r <= 44;
+            const uint base = hex ? 16 : 10;
+            char16_t reference[16];
+            int end = int(std::size(reference));
+            reference[--end] = u';';
+            uint value = uint(code);
+            int digits = 0;
+            do {
+                const uint digit = value % base;
+                reference[--end] = char16_t(digit < 10 ? u'0' + digit : u'a' + digit - 10);
+                value /= base;
+                ++digits;
+            } while (value != 0);
+            if (hex && digits < 2)
+                reference[--end] = u'0';
+            if (hex)
+                reference[--end] = u'x';
+            reference[--end] = u'#';
+            reference[--end] = u'&';
+            out.append(reinterpret_cast<const QChar *>(reference + end),
+                       qsizetype(std::size(reference)) - end);
         } else {
             out += QStringView(text).mid(i, units);
         }
@@ -1848,6 +1848,9 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
         ConversionBudget::Meter meter;
         for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
             meter.add();
+            // Every ending is one of these letters and the ">".
+            if (i == 0 || !QStringView(u"pelirdhv").contains(line.at(i - 1)))
+                continue;
             const QStringView upTo = line.left(i + 1);
             for (const char16_t *ending : closingEnds) {
                 if (upTo.endsWith(QStringView(ending)))
