@@ -1,6 +1,7 @@
 #include "markup/linearregex.h"
 
 #include "markup/conversionbudget.h"
+#include "markup/textsearch.h"
 
 #include <QHash>
 #include <QMutex>
@@ -1403,8 +1404,9 @@ public:
         if (program_.startsAtTextStart && start > 0)
             return false;
         while (start <= n_) {
+            reportProgress(start);
             if (program_.requiredUnit && requiredAt_ < start) {
-                requiredAt_ = QStringView(text_, n_).indexOf(QChar(program_.requiredUnit), start);
+                requiredAt_ = unitFrom(program_.requiredUnit, start);
                 if (requiredAt_ < 0) {
                     requiredAt_ = n_ + 1;
                     return false;
@@ -1425,9 +1427,11 @@ public:
                 }
             }
             if (program_.firstUnit) {
-                qsizetype next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
-                while (next >= 0 && !prefixAt(next))
-                    next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), next + 1);
+                qsizetype next = unitFrom(program_.firstUnit, start);
+                while (next >= 0 && !prefixAt(next)) {
+                    reportProgress(next);
+                    next = unitFrom(program_.firstUnit, next + 1);
+                }
                 if (next < 0)
                     return false;
                 start = next;
@@ -1436,8 +1440,8 @@ public:
                 // when it is a surrogate pair.
                 qsizetype next = start;
                 while (true) {
-                    const qsizetype literal =
-                        QStringView(text_, n_).indexOf(QChar(program_.secondUnit), next + 1);
+                    reportProgress(next);
+                    const qsizetype literal = unitFrom(program_.secondUnit, next + 1);
                     if (literal < 0)
                         return false;
                     qsizetype first = literal - 1;
@@ -1496,6 +1500,31 @@ public:
     }
 
 private:
+    // The first `unit` at or after `from`, or -1. The next few places are looked at
+    // first: where the unit stands densely (a line of links), the library's search,
+    // fast over long stretches, costs more to set up than the few steps it takes.
+    qsizetype unitFrom(char16_t unit, qsizetype from) const
+    {
+        const qsizetype near = std::min(n_, from + 16);
+        for (qsizetype i = std::max<qsizetype>(from, 0); i < near; ++i) {
+            if (text_[i] == unit)
+                return i;
+        }
+        return near >= n_ ? -1 : QStringView(text_, n_).indexOf(QChar(unit), near);
+    }
+
+    // The stretch the searches went over since the last report, reported once it is
+    // long enough to matter.
+    void reportProgress(qsizetype at)
+    {
+        if (at < reportedAt_) {
+            reportedAt_ = at;
+        } else if (at - reportedAt_ >= 4096) {
+            ConversionBudget::progress(at - reportedAt_);
+            reportedAt_ = at;
+        }
+    }
+
     // The first position at or after `from` that holds one of the start units, or
     // the end of the text. A surrogate is passed over: no character outside the
     // basic plane is among the units.
@@ -1503,7 +1532,7 @@ private:
     {
         const std::vector<char16_t> &units = program_.startUnits;
         if (units.size() == 1) {
-            const qsizetype at = QStringView(text_, n_).indexOf(QChar(units[0]), from);
+            const qsizetype at = unitFrom(units[0], from);
             return at < 0 ? n_ : at;
         }
         qsizetype i = from;
@@ -1672,9 +1701,12 @@ private:
             return memo.end;
         qsizetype at = pos;
         int units = 1;
+        ConversionBudget::Meter meter;
         while (at < n_ && text_[at] != instruction.lazyStop &&
-               setHolds(instruction.lazySet, at, &units))
+               setHolds(instruction.lazySet, at, &units)) {
             at += units;
+            meter.add();
+        }
         memo = {pos, at};
         return at;
     }
@@ -1713,6 +1745,11 @@ private:
         jobs_.clear();
         jobs_.push_back({0, start, 0});
         while (!jobs_.empty()) {
+            // A single search may go over megabytes of one line.
+            if (++jobsSinceReport_ == 1024) {
+                ConversionBudget::progress(jobsSinceReport_);
+                jobsSinceReport_ = 0;
+            }
             Job &top = jobs_.back();
             const Job job = top;
             if (job.low >= 0 && job.pos > job.low)
@@ -1759,10 +1796,12 @@ private:
                 const qsizetype from = pos;
                 int count = 0;
                 int units = 1;
+                ConversionBudget::Meter meter;
                 while ((instruction.y < 0 || count < instruction.y) &&
                        setHolds(instruction.set, pos, &units)) {
                     pos += units;
                     ++count;
+                    meter.add();
                 }
                 memo = {from, pos};
                 if (count < instruction.x)
@@ -1777,11 +1816,13 @@ private:
                     const qsizetype low = pos;
                     qsizetype last = -1;
                     int units = 1;
+                    ConversionBudget::Meter meter;
                     while (visited_.visit(instruction.split, pos)) {
                         last = pos;
                         if (!setHolds(instruction.loopSet, pos, &units))
                             break;
                         pos += units;
+                        meter.add();
                     }
                     if (last >= 0)
                         jobs_.push_back({instruction.y, last, instruction.loopSet, low});
@@ -1791,6 +1832,8 @@ private:
                     pos = lazyStride(instruction, pc, pos);
                 if (!visited_.visit(instruction.split, pos))
                     return false;
+                // A loop of several instructions may go round along a whole line.
+                splitMeter_.add();
                 jobs_.push_back({instruction.y, pos, 0});
                 pc = instruction.x;
                 break;
@@ -1852,6 +1895,9 @@ private:
     const LinearRegex::Program &program_;
     const char16_t *text_;
     qsizetype n_;
+    qsizetype reportedAt_ = 0;
+    int jobsSinceReport_ = 0;
+    ConversionBudget::Meter splitMeter_;
     VisitedStates visited_;
     std::vector<qsizetype> captures_;
     std::vector<Job> jobs_;
@@ -1882,13 +1928,8 @@ private:
 
     qsizetype nextPair(qsizetype from) const
     {
-        const QStringView text(text_, n_);
-        for (qsizetype at = text.indexOf(QChar(program_.requiredPair[0]), from);
-             at >= 0 && at + 1 < n_; at = text.indexOf(QChar(program_.requiredPair[0]), at + 1)) {
-            if (text_[at + 1] == program_.requiredPair[1])
-                return at;
-        }
-        return -1;
+        return TextSearch::findPair(QStringView(text_, n_), program_.requiredPair[0],
+                                    program_.requiredPair[1], from);
     }
 };
 

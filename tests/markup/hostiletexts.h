@@ -304,6 +304,7 @@ inline QList<Family> families()
         {u"> ", u"a", u""},
         {u"<nowiki>", u"x", u"</nowiki>"},
         {u"+quote:a+", u"x", u"+endquote+"},
+        {u"==", u"r", u"=="},
     };
     for (const auto &n : nestings) {
         const QString open = QString::fromUtf16(n.open);
@@ -335,6 +336,23 @@ inline QList<Family> families()
                          return staircase(prefix, body, std::numeric_limits<int>::max(), size);
                      }});
     }
+    // Shapes of many candidates that the pieces alone do not make: references and
+    // e-mail links one after another with a blank between, a table row of many
+    // cells, heading marks run together, and a table of contents over thousands of
+    // headings and references.
+    for (const char16_t *unit : {u"[a][b] ", u"[#c][] ", u"<a@b.c> ", u"===h==="}) {
+        const QString piece = QString::fromUtf16(unit);
+        all.append({u"run of \"%1\""_qs.arg(piece),
+                    [piece](qsizetype size) { return repeated(piece, size); }});
+    }
+    all.append({u"lines of \"===h===\""_qs,
+                [](qsizetype size) { return repeated(u"===h===\n"_qs, size); }});
+    all.append({u"table row of \"a|\""_qs,
+                [](qsizetype size) { return u'|' + repeated(u"a|"_qs, size - 1); }});
+    all.append({u"table of contents over headings and references"_qs, [](qsizetype size) {
+                    const QString head = u"+tableofcontents+\n\n+showreferences+\n\n"_qs;
+                    return head + repeated(u"# heading\n==a reference==\n"_qs, size - head.size());
+                }});
     const QStringList from = pieces();
     for (quint32 seed = 1; seed <= 12; ++seed) {
         all.append({u"mixture %1"_qs.arg(seed),

@@ -1,8 +1,10 @@
 #include "markup/bbcode/bbcodeconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
+#include "markup/textsearch.h"
 #include "platform/log.h"
 
 #include <QStringList>
@@ -84,7 +86,10 @@ bool holdsBlockMark(QStringView line)
     };
     bool holdsD = false;
     bool holdsDel = false;
-    for (qsizetype at = line.indexOf(u'<'); at >= 0; at = line.indexOf(u'<', at + 1)) {
+    ConversionBudget::Meter meter;
+    for (qsizetype at = TextSearch::find(line, u'<'); at >= 0;
+         at = TextSearch::find(line, u'<', at + 1)) {
+        meter.add();
         const char16_t first = lower(at + 1);
         if (first == u'h')
             return true;
@@ -263,11 +268,11 @@ void BBCodeConverter::autoLineBreaks()
     // falls short doubles the text, and on a note of megabytes the new block comes
     // fresh from the system, its every page faulting when first written.
     QString out;
-    out.reserve(str.size() + (str.count(u'\n') + 1) * lineBreak.size());
+    out.reserve(str.size() + (TextSearch::count(str, u'\n') + 1) * lineBreak.size());
     const QStringView all(str);
     bool inTable = false;
     for (qsizetype start = 0;;) {
-        const qsizetype end = str.indexOf(u'\n', start);
+        const qsizetype end = TextSearch::find(str, u'\n', start);
         const QStringView line = all.mid(start, (end < 0 ? str.size() : end) - start);
         if (start > 0)
             out += u'\n';
@@ -288,6 +293,7 @@ void BBCodeConverter::autoLineBreaks()
         }
         if (breakLine)
             out += lineBreak;
+        ConversionBudget::progress(line.size() + 1);
         if (end < 0)
             break;
         start = end + 1;

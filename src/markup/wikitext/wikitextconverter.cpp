@@ -1,9 +1,11 @@
 #include "markup/wikitext/wikitextconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/nestedlistbuilder.h"
+#include "markup/textsearch.h"
 #include "platform/regex.h"
 
 #include <QStringList>
@@ -14,6 +16,15 @@ bool isNewline(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar(0x000B) || c == QChar(0x000C) ||
            c == QChar(0x0085) || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+// How many line feeds the text ends in, up to two.
+qsizetype endsWithLineFeeds(const QString &text)
+{
+    qsizetype count = 0;
+    while (count < 2 && count < text.size() && text.at(text.size() - 1 - count) == u'\n')
+        ++count;
+    return count;
 }
 
 QString trimBlanksAndTabs(const QString &text)
@@ -50,7 +61,10 @@ bool isBlankOrTab(QChar c)
 // thirty thousand links is megabytes long).
 bool startsAnyMarkAtAngle(QStringView text, const QStringList &marks)
 {
-    for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+    ConversionBudget::Meter meter;
+    for (qsizetype i = TextSearch::find(text, u'<'); i >= 0;
+         i = TextSearch::find(text, u'<', i + 1)) {
+        meter.add();
         const QStringView rest = text.sliced(i);
         for (const QString &mark : marks) {
             // The second character first: most "<" begin none of the marks.
@@ -74,7 +88,10 @@ struct LineTags
 
     explicit LineTags(QStringView line)
     {
-        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+        ConversionBudget::Meter meter;
+        for (qsizetype i = TextSearch::find(line, u'<'); i >= 0;
+             i = TextSearch::find(line, u'<', i + 1)) {
+            meter.add();
             const QStringView rest = line.sliced(i);
             if (rest.size() < 2)
                 break;
@@ -105,7 +122,9 @@ struct LineTags
                 delTag = delTag || afterAngle.startsWith(u"del", Qt::CaseInsensitive);
             }
         }
-        for (qsizetype i = line.indexOf(u'>'); !unbroken && i >= 0; i = line.indexOf(u'>', i + 1)) {
+        for (qsizetype i = TextSearch::find(line, u'>'); !unbroken && i >= 0;
+             i = TextSearch::find(line, u'>', i + 1)) {
+            meter.add();
             const QStringView upTo = line.first(i + 1);
             unbroken = upTo.endsWith(u"ol>") || upTo.endsWith(u"ul>") || upTo.endsWith(u"li>");
         }
@@ -305,6 +324,7 @@ void WikitextConverter::performInternalLinks()
     QList<RangeReplacement> replacements;
     for (const RegexMatch &match :
          matchesForPattern(QStringLiteral("\\[\\[(.*?)\\]\\](.*?)(?:[ \\n]|$)"))) {
+        ConversionBudget::checkpoint();
         // The blank or line feed that ended the link stays in the text; a link at the
         // very end of the note, with no line end after it, is a link too.
         const QString linkText = match.captured().trimmed();
@@ -316,7 +336,13 @@ void WikitextConverter::performInternalLinks()
 
 void WikitextConverter::performLists()
 {
+    // A list block ends in an empty line; the end of the note ends one as well, with
+    // or without a line break before it. The line feeds that make the end an empty
+    // line are taken off again afterwards: a list's HTML ends in two of its own.
+    const qsizetype added = endsWithLineFeeds(str) >= 2 ? 0 : 2 - endsWithLineFeeds(str);
+    str.append(QString(added, u'\n'));
     NestedListBuilder::performLists(str, HTML_close);
+    str.chop(added);
 }
 
 // ---- references -------------------------------------------------------------------------
@@ -334,6 +360,7 @@ void WikitextConverter::performReferences()
     QString list = QStringLiteral("<ol>\n");
     qsizetype number = 0;
     for (const RegexMatch &reference : references) {
+        ConversionBudget::checkpoint();
         ++number;
         // Quotes around an attribute value would end the id and href attributes
         // (and, in the script form, the onclick text) early.
@@ -373,11 +400,15 @@ void WikitextConverter::performTables()
     // A table ends before the next one begins: a table whose "|}" is missing is no
     // table. Before, it ran on to the end of the next table, and every line between
     // became a row of header cells without its first character.
-    for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("\\{\\|((?:(?!\\{\\|).)*?)\\|\\}\\n"))) {
+    // The "|}" ends its line, or the note.
+    for (const RegexMatch &match : matchesForDotMatchedPattern(
+             QStringLiteral("\\{\\|((?:(?!\\{\\|).)*?)\\|\\}(?:\\n|\\z)"))) {
+        ConversionBudget::checkpoint();
         QStringList lines = match.captured().split(u'\n');
-        // The empty text after the final line feed and the line with the closing "|}".
-        lines.removeLast();
+        // The empty text after the final line feed, if there is one, and the line with
+        // the closing "|}".
+        if (match.captured().endsWith(u'\n'))
+            lines.removeLast();
         lines.removeLast();
 
         QString html;
@@ -454,10 +485,14 @@ void WikitextConverter::performTables()
 void WikitextConverter::infoboxFormatting()
 {
     QList<RangeReplacement> replacements;
+    // The closing "}}" ends its line, or the note.
     for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("\\{\\{Infobox(.*?)\\}\\}\\n"))) {
+         matchesForDotMatchedPattern(QStringLiteral("\\{\\{Infobox(.*?)\\}\\}(?:\\n|\\z)"))) {
+        ConversionBudget::checkpoint();
         const QString infobox = match.captured();
-        QStringList parts = infobox.left(infobox.size() - 3).split(u'|');
+        // Without the closing "}}" and its line feed.
+        const qsizetype closing = infobox.endsWith(u'\n') ? 3 : 2;
+        QStringList parts = infobox.left(infobox.size() - closing).split(u'|');
         const QString title = parts.takeFirst().remove(QStringLiteral("{{Infobox")).trimmed();
         QString html =
             QStringLiteral("<table border=\"1\"><tr><th colspan=\"2\">%1</th></tr>").arg(title);
@@ -501,6 +536,7 @@ void WikitextConverter::performDefinitionBlock()
             qsizetype lineEnd = lineStart;
             while (lineEnd < str.size() && !isNewline(str.at(lineEnd)))
                 ++lineEnd;
+            ConversionBudget::progress(lineEnd - at);
             const QString line = str.mid(lineStart, lineEnd - lineStart);
             if (trimBlanksAndTabs(line).isEmpty())
                 break;
@@ -523,6 +559,7 @@ void WikitextConverter::performDefinitionBlock()
     const QString lineBreak = QStringLiteral("<br") + HTML_close;
     QList<RangeReplacement> replacements;
     for (const TextRange &block : std::as_const(blocks)) {
+        ConversionBudget::checkpoint();
         QString html = QStringLiteral("<dl>\n");
         QStringList pieces = str.mid(block.location, block.length).split(u';');
         pieces.removeFirst();
@@ -552,7 +589,7 @@ void WikitextConverter::makeParagraphs()
     out.reserve(str.size() + str.size() / 4);
     const QStringView all(str);
     for (qsizetype start = 0;;) {
-        const qsizetype end = str.indexOf(QLatin1String("\n\n"), start);
+        const qsizetype end = TextSearch::findPair(str, u'\n', u'\n', start);
         const QStringView piece = all.mid(start, (end < 0 ? str.size() : end) - start);
         if (start > 0)
             out += QLatin1String("\n\n");
@@ -565,6 +602,7 @@ void WikitextConverter::makeParagraphs()
             out += piece;
             out += QLatin1String("</p>");
         }
+        ConversionBudget::progress(piece.size() + 2);
         if (end < 0)
             break;
         start = end + 2;
@@ -582,7 +620,7 @@ void WikitextConverter::autoLineBreaks()
     const QStringView all(text);
     bool inTable = false;
     for (qsizetype start = 0;;) {
-        const qsizetype end = text.indexOf(u'\n', start);
+        const qsizetype end = TextSearch::find(text, u'\n', start);
         const QStringView line = all.mid(start, (end < 0 ? text.size() : end) - start);
         if (start > 0)
             out += u'\n';
@@ -597,6 +635,7 @@ void WikitextConverter::autoLineBreaks()
         } else if (!std::all_of(line.cbegin(), line.cend(), isBlankOrTab) && !inTable) {
             out += lineBreak;
         }
+        ConversionBudget::progress(line.size() + 1);
         if (end < 0)
             break;
         start = end + 1;

@@ -1,8 +1,10 @@
 #include "markup/zephyl/zephylconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
+#include "markup/textsearch.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
 #include "markup/zephyl/zephylscanner.h"
 #include "platform/log.h"
@@ -105,7 +107,9 @@ void appendRestored(QString &out, QStringView text, const PlaceholderStore &stor
                     const TokenIndex &index, QSet<const QString *> &used)
 {
     qsizetype copied = 0;
+    ConversionBudget::Meter meter;
     for (qsizetype i = 0; i < text.size();) {
+        meter.add();
         if (!index.firstUnits[text.at(i).unicode()]) {
             ++i;
             continue;
@@ -210,7 +214,9 @@ private:
     void append(QString &out, QStringView text)
     {
         qsizetype copied = 0;
+        ConversionBudget::Meter meter;
         for (qsizetype i = text.indexOf(u'%'); i >= 0;) {
+            meter.add();
             qsizetype size = 0;
             const std::optional<QStringView> piece = take(text, i, &size);
             if (!piece) {
@@ -564,7 +570,8 @@ void ZephylConverter::resolveEscapedCharacters()
     const QStringView text(str);
     QList<std::pair<qsizetype, const EscapeRow *>> found;
     qsizetype lastEnd = 0;
-    for (qsizetype i = text.indexOf(u"%%"); i >= 0; i = text.indexOf(u"%%", i + 1)) {
+    for (qsizetype i = TextSearch::findPair(text, u'%', u'%'); i >= 0;
+         i = TextSearch::findPair(text, u'%', u'%', i + 1)) {
         const EscapeRow *row = escapeRowAt(text, i, true);
         if (!row)
             continue;
@@ -616,6 +623,7 @@ void ZephylConverter::saveInlineHTML()
     QList<RangeReplacement> recorded;
     qsizetype number = 1;
     for (const RegexMatch &match : found) {
+        ConversionBudget::checkpoint();
         const QString piece = match.captured(0);
         const QString token = QStringLiteral("%%SavedHTMLInline%1%%").arg(number++);
         htmlBlocksEscaped.insert(token, QString(piece).remove(QStringLiteral("@@")));
@@ -639,6 +647,7 @@ void ZephylConverter::saveURLsAndPaths()
     {
         Recorded recorded;
         for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\[(.*?)::(.*?)\\]"))) {
+            ConversionBudget::checkpoint();
             const QString whole = match.captured(0);
             const QString target = whole.mid(1, whole.indexOf(QLatin1String("::")) - 1);
             // A target that would run a script is left to the rule table, which
@@ -657,6 +666,7 @@ void ZephylConverter::saveURLsAndPaths()
     {
         Recorded recorded;
         for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\(.*?\\)\\[(.*?)\\]"))) {
+            ConversionBudget::checkpoint();
             const QString whole = match.captured(0);
             const QStringList parts = whole.mid(1, whole.size() - 2).split(QStringLiteral(")["));
             const QString alt = parts.value(0);
@@ -678,6 +688,7 @@ void ZephylConverter::saveURLsAndPaths()
     const auto savePaths = [&](const QList<TextRange> &ranges, const auto &html) {
         Recorded recorded;
         for (const TextRange &range : ranges) {
+            ConversionBudget::checkpoint();
             const QString path = str.mid(range.location, range.length);
             if (AttributeText::isScriptAddress(path))
                 continue;
@@ -720,6 +731,7 @@ void ZephylConverter::performHTMLEntities()
     const auto protect = [&](const QList<TextRange> &ranges) {
         QList<RangeReplacement> recorded;
         for (const TextRange &range : ranges) {
+            ConversionBudget::checkpoint();
             const QString token = saved.token(saved.nextNumber());
             saved.add(QStringView(str).sliced(range.location, range.length));
             recorded.append({range, token});
@@ -768,6 +780,7 @@ void ZephylConverter::tableOfContents()
     QStringList lines;
     bool linesCanHoldAnchors = false;
     for (const RegexMatch &heading : headings) {
+        ConversionBudget::checkpoint();
         const QString line = heading.captured(0);
         const qsizetype number = lines.size() + 1;
         const int level = line.at(2).digitValue();
@@ -832,6 +845,7 @@ void ZephylConverter::quoteCodeTagTransform()
 
     QList<RangeReplacement> quotes;
     for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\+quote(.*?)\\+[\\s]{0,}"))) {
+        ConversionBudget::checkpoint();
         const QString fields = match.captured(1);
         const qsizetype bar = fields.indexOf(u'|');
         QString replacement;
@@ -863,6 +877,7 @@ void ZephylConverter::quoteCodeTagTransform()
             matchesForPattern(QStringLiteral("\\+%1(.*?)\\+[\\s]{0,}").arg(QLatin1String(keyword)));
         QList<RangeReplacement> openers;
         for (const RegexMatch &match : matches) {
+            ConversionBudget::checkpoint();
             // Trimmed, so the line end after the opener stays in the text.
             const QString opener = match.captured(0).trimmed();
             const qsizetype bar = opener.indexOf(u'|');
@@ -883,20 +898,30 @@ void ZephylConverter::quoteCodeTagTransform()
 
 void ZephylConverter::advancedReferences()
 {
-    const QList<RegexMatch> references =
-        matchesForDotMatchedPattern(QStringLiteral("\\=\\=(.*?)\\=\\="));
+    // What "==(.*?)==", the dot matching line ends too, finds: from each "==" to the
+    // next one after it, the search going on after that.
+    QList<TextRange> references;
+    for (qsizetype open = TextSearch::findPair(str, u'=', u'='); open >= 0;) {
+        const qsizetype close = TextSearch::findPair(str, u'=', u'=', open + 2);
+        if (close < 0)
+            break;
+        references.append({open, close + 2 - open});
+        open = TextSearch::findPair(str, u'=', u'=', close + 2);
+    }
     if (references.isEmpty()) {
         replaceFirstOccurrenceOfString(str, QStringLiteral("+showreferences+"), QString());
         return;
     }
     // Each reference becomes its mark where it stands, written straight into the
     // new text.
+    // The texts of the references, for their list.
+    const QString note = str;
     QString out;
     out.reserve(str.size() + references.size() * (120 + javaScriptHashStart.size()));
     qsizetype copied = 0;
     qsizetype number = 1;
-    for (const RegexMatch &reference : references) {
-        const TextRange range = reference.range(0);
+    for (const TextRange &range : std::as_const(references)) {
+        ConversionBudget::checkpoint();
         const QString n = QString::number(number++);
         out += QStringView(str).mid(copied, range.location - copied);
         out += QLatin1String("<sup id=\"cite_ref-");
@@ -919,9 +944,9 @@ void ZephylConverter::advancedReferences()
         return;
     QString list = QStringLiteral("<ol class=\"references\">\n");
     number = 1;
-    for (const RegexMatch &reference : references) {
-        const QString whole = reference.captured(0);
-        const QString text = whole.mid(2, whole.size() - 4);
+    for (const TextRange &range : std::as_const(references)) {
+        ConversionBudget::checkpoint();
+        const QString text = note.mid(range.location + 2, range.length - 4);
         const QString n = QString::number(number++);
         list += QStringLiteral("<li id=\"cite_note-") + n + QStringLiteral("\"> <a href=\"") +
                 javaScriptHashStart + QStringLiteral("cite_ref-") + n + javaScriptHashEnd +
@@ -943,6 +968,7 @@ void ZephylConverter::tableTransform()
         matchesForDotMatchedPattern(QStringLiteral("\\+table([^+]*)\\+(.*?)\\+endtable\\+"));
     QList<RangeReplacement> recorded;
     for (const RegexMatch &block : blocks) {
+        ConversionBudget::checkpoint();
         const QString token = savedTables.token(savedTables.nextNumber());
         savedTables.add(tableFromBlock(block.captured(0)));
         recorded.append({block.range(0), token});
@@ -1089,6 +1115,7 @@ void ZephylConverter::listTransform()
         listsSize += 2 * range.length + 32;
     savedLists.reserve(blocks.size(), listsSize);
     for (const TextRange &range : blocks) {
+        ConversionBudget::checkpoint();
         // The token keeps the paragraph break the block ended with.
         const QString token = savedLists.token(savedLists.nextNumber(), u"\n\n");
         savedLists.add(listFromBlock(str.mid(range.location, range.length)));
@@ -1199,6 +1226,7 @@ void ZephylConverter::definitionListTransform()
     replacements.reserve(blocks.size());
     savedDefinitionLists.reserve(blocks.size());
     for (const TextRange &range : blocks) {
+        ConversionBudget::checkpoint();
         const QString token =
             savedDefinitionLists.token(savedDefinitionLists.nextNumber(), u"\n\n");
         savedDefinitionLists.add(definitionListFromBlock(str.mid(range.location, range.length)));
@@ -1247,29 +1275,34 @@ bool containsAnyMark(QStringView text, const QStringList &marks)
     bool opening = false;
     bool closing = false;
     for (const QString &mark : marks) {
-        if (mark.startsWith(u'<'))
+        if (mark.front() == u'<')
             opening = true;
-        else if (mark.endsWith(u'>'))
+        else if (mark.back() == u'>')
             closing = true;
         else if (text.contains(mark))
             return true;
     }
+    ConversionBudget::Meter meter;
     if (opening) {
-        for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+        for (qsizetype i = TextSearch::find(text, u'<'); i >= 0;
+             i = TextSearch::find(text, u'<', i + 1)) {
+            meter.add();
             const QStringView rest = text.sliced(i);
             for (const QString &mark : marks) {
                 // The second character first: most "<" begin none of the marks.
-                if (mark.startsWith(u'<') && rest.size() >= mark.size() &&
+                if (mark.front() == u'<' && rest.size() >= mark.size() &&
                     (mark.size() < 2 || rest[1] == mark[1]) && rest.startsWith(mark))
                     return true;
             }
         }
     }
     if (closing) {
-        for (qsizetype i = text.indexOf(u'>'); i >= 0; i = text.indexOf(u'>', i + 1)) {
+        for (qsizetype i = TextSearch::find(text, u'>'); i >= 0;
+             i = TextSearch::find(text, u'>', i + 1)) {
+            meter.add();
             const QStringView upTo = text.first(i + 1);
             for (const QString &mark : marks) {
-                if (!mark.startsWith(u'<') && mark.endsWith(u'>') && upTo.size() >= mark.size() &&
+                if (mark.front() != u'<' && mark.back() == u'>' && upTo.size() >= mark.size() &&
                     (mark.size() < 2 || upTo[upTo.size() - 2] == mark[mark.size() - 2]) &&
                     upTo.endsWith(mark))
                     return true;
@@ -1291,16 +1324,17 @@ void ZephylConverter::makeParagraphs()
     // What splitting at every "\n\n" and joining again gives, written in one pass.
     const QStringView text(str);
     const auto nextSeparator = [&text](qsizetype from) {
-        qsizetype at = text.indexOf(u'\n', from);
+        qsizetype at = TextSearch::find(text, u'\n', from);
         while (at >= 0 && (at + 1 >= text.size() || text[at + 1] != u'\n'))
-            at = text.indexOf(u'\n', at + 1);
+            at = TextSearch::find(text, u'\n', at + 1);
         return at;
     };
     // Each paragraph ends at two line ends: "<p></p>" for every such pair and the
     // last paragraph is the most the text can grow by. A guess that falls short
     // doubles the text into a block fresh from the system on a large note.
     QString out;
-    out.reserve(str.size() + (str.count(u'\n') / 2 + 1) * 7);
+    out.reserve(str.size() + (TextSearch::count(str, u'\n') / 2 + 1) * 7);
+    ConversionBudget::progress(str.size());
     for (qsizetype from = 0;;) {
         const qsizetype separator = nextSeparator(from);
         const QStringView block =
@@ -1314,6 +1348,7 @@ void ZephylConverter::makeParagraphs()
         } else {
             out += block;
         }
+        ConversionBudget::progress(block.size() + 2);
         if (separator < 0)
             break;
         out += QLatin1String("\n\n");
@@ -1338,7 +1373,10 @@ struct LineTags
 
     explicit LineTags(QStringView line)
     {
-        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+        ConversionBudget::Meter meter;
+        for (qsizetype i = TextSearch::find(line, u'<'); i >= 0;
+             i = TextSearch::find(line, u'<', i + 1)) {
+            meter.add();
             const QStringView rest = line.sliced(i);
             if (rest.size() < 2)
                 break;
@@ -1372,8 +1410,9 @@ struct LineTags
             dTag = dTag || rest.sliced(1).startsWith(u'd', Qt::CaseInsensitive);
             delTag = delTag || (dTag && rest.sliced(1).startsWith(u"del", Qt::CaseInsensitive));
         }
-        for (qsizetype i = line.indexOf(u'>'); !blockMark && i >= 0;
-             i = line.indexOf(u'>', i + 1)) {
+        for (qsizetype i = TextSearch::find(line, u'>'); !blockMark && i >= 0;
+             i = TextSearch::find(line, u'>', i + 1)) {
+            meter.add();
             if (i < 2)
                 continue;
             const QStringView upTo = line.first(i + 1);
@@ -1401,11 +1440,11 @@ void ZephylConverter::autoLineBreaks()
     const QStringView all = QStringView(str).trimmed();
     // A break after every line at most (see makeParagraphs for why not a guess).
     QString out;
-    out.reserve(all.size() + (all.count(u'\n') + 1) * lineBreak.size());
+    out.reserve(all.size() + (TextSearch::count(all, u'\n') + 1) * lineBreak.size());
     bool inTable = false;
     bool inCode = false;
     for (qsizetype from = 0;;) {
-        const qsizetype lineEnd = all.indexOf(u'\n', from);
+        const qsizetype lineEnd = TextSearch::find(all, u'\n', from);
         const QStringView line = lineEnd < 0 ? all.sliced(from) : all.sliced(from, lineEnd - from);
         out += line;
         const LineTags tags(line);
@@ -1422,6 +1461,7 @@ void ZephylConverter::autoLineBreaks()
         } else if (!std::all_of(line.cbegin(), line.cend(), isBlank) && !inTable && !inCode) {
             out += lineBreak;
         }
+        ConversionBudget::progress(line.size() + 1);
         if (lineEnd < 0)
             break;
         out += u'\n';
@@ -1463,6 +1503,7 @@ void ZephylConverter::holdBackAnchorIds()
             break;
         out += QStringView(str).mid(at, open - at);
         out += anchorIdOpen + QString::number(anchorIds.size()) + anchorIdClose;
+        ConversionBudget::progress(close - at);
         anchorIds.append(str.mid(open + anchorIdOpen.size(), close - open - anchorIdOpen.size()));
         at = close + anchorIdClose.size();
     }
@@ -1505,6 +1546,7 @@ void ZephylConverter::returnAnchorIds()
         } else {
             at = digits; // a mark without its id: dropped
         }
+        ConversionBudget::progress(at - open);
     }
     out += QStringView(str).mid(at);
     str = out;

@@ -1,5 +1,8 @@
 #include "markup/zephyl/zephylscanner.h"
 
+#include "markup/conversionbudget.h"
+#include "markup/textsearch.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -154,7 +157,7 @@ struct BlockTables
         if (isBlankLineAt(from))
             return from;
         for (qsizetype q = std::min<qsizetype>(from + 1, text.size());; ++q) {
-            q = text.indexOf(u"\n\n", q);
+            q = TextSearch::findPair(text, u'\n', u'\n', q);
             if (q < 0 || q == 0 || text.at(q - 1) != u'\r')
                 return q;
         }
@@ -228,6 +231,7 @@ QList<TextRange> ZephylScanner::mediaPaths(const QString &text, const QStringLis
     QList<TextRange> found;
     const qsizetype n = text.size();
     qsizetype pos = 0;
+    ConversionBudget::Meter meter;
     while (pos < n) {
         qsizetype s = pos;
         while (s < n && !isMediaPathChar(text.at(s)))
@@ -235,6 +239,7 @@ QList<TextRange> ZephylScanner::mediaPaths(const QString &text, const QStringLis
         if (s >= n)
             break;
         const qsizetype e = runEnd(text, s, isMediaPathChar);
+        meter.add(e - pos);
         const qsizetype p = afterAttributeOpening(text, s) ? s + 1 : s;
         qsizetype matchEnd = -1;
         for (qsizetype k = e - 1; k >= p + 1 && matchEnd < 0; --k) {
@@ -268,6 +273,7 @@ QList<TextRange> imagePathMatches(const QString &text, bool aligned)
     QList<TextRange> found;
     const qsizetype n = text.size();
     qsizetype pos = 0;
+    ConversionBudget::Meter meter;
     while (pos < n) {
         qsizetype s = pos;
         while (s < n && !isImagePathChar(text.at(s)))
@@ -275,6 +281,7 @@ QList<TextRange> imagePathMatches(const QString &text, bool aligned)
         if (s >= n)
             break;
         const qsizetype e = runEnd(text, s, isImagePathChar);
+        meter.add(e - pos);
         pos = e;
         const qsizetype p = afterAttributeOpening(text, s) ? s + 1 : s;
         if (p >= e)
@@ -349,7 +356,7 @@ QList<TextRange> ZephylScanner::listBlocks(const QString &text)
     const qsizetype n = text.size();
     QList<TextRange> found;
     // Every block ends at an empty line and holds a mark.
-    if (n == 0 || !text.contains(u"\n\n") || !holdsListMark(text))
+    if (n == 0 || !TextSearch::containsPair(text, u'\n', u'\n') || !holdsListMark(text))
         return found;
     const BlockTables tables(text);
 
@@ -379,9 +386,11 @@ QList<TextRange> ZephylScanner::listBlocks(const QString &text)
     LastUsableMarker lastBullet(tables, 1, inBulletPrefix, bulletMarker, bulletBody);
 
     qsizetype pos = 0;
+    ConversionBudget::Meter meter;
     while (pos < n) {
         const qsizetype p = pos;
         ++pos;
+        meter.add();
         if (!isLineStart(text, p))
             continue;
         qsizetype j = lastNumbered.at(p);
@@ -407,7 +416,8 @@ QList<TextRange> ZephylScanner::definitionBlocks(const QString &text)
     const qsizetype n = text.size();
     QList<TextRange> found;
     // Every block ends at an empty line and holds its "::".
-    if (n == 0 || !text.contains(u"\n\n") || !text.contains(u"::"))
+    if (n == 0 || !TextSearch::containsPair(text, u'\n', u'\n') ||
+        !TextSearch::containsPair(text, u':', u':'))
         return found;
     const BlockTables tables(text);
 
@@ -421,9 +431,11 @@ QList<TextRange> ZephylScanner::definitionBlocks(const QString &text)
     LastUsableMarker lastMarker(tables, 2, inPrefix, marker, body);
 
     qsizetype pos = 0;
+    ConversionBudget::Meter meter;
     while (pos < n) {
         const qsizetype p = pos;
         ++pos;
+        meter.add();
         if (!isTriedLineStart(text, p))
             continue;
         const qsizetype j = lastMarker.at(p);
