@@ -370,25 +370,25 @@ QString realNoteOf(int mebibytes)
 struct ReplaceWindow : CounterWindow
 {
     BatchReplacePanel panel{&window};
-    int notices = 0;
+    int notices = 0; // the editor's own, 0.1 s after an edit
 
     ReplaceWindow()
     {
         editor->setLongEditsInPieces(true);
         editor->setWholeTextSwapsEnabled(true);
         panel.setTextView(editor);
-        const auto changed = [this] {
+        QObject::connect(editor, &NoteEditor::textChangedShouldBeSaved, &window, [this] {
             ++notices;
             controller.textChanged();
-        };
-        QObject::connect(editor, &NoteEditor::textChangedShouldBeSaved, &window, changed);
-        QObject::connect(&panel, &BatchReplacePanel::textChangedShouldBeSaved, &window, changed);
+        });
+        QObject::connect(&panel, &BatchReplacePanel::textChangedShouldBeSaved, &window,
+                         [this] { controller.textChanged(); });
     }
 
     // Runs `action` from the window's events (as a click does) and times the window
-    // until it is idle again: the action done, the list searched, the change notice
-    // (0.1 s after an edit) given and the counter through with it. "stall_ms" is the
-    // longest stall, "work_ms" the time until idle.
+    // until it is idle again: the action done, the list searched, the editor's change
+    // notice (0.1 s after an edit) given and the counter through with it. "stall_ms"
+    // is the longest stall, "work_ms" the time until idle.
     double stallOf(const std::function<void()> &action, qint64 *work)
     {
         bool done = false;

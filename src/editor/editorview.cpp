@@ -1409,7 +1409,16 @@ void EditorView::undoCustomInsertionInRange(EditRange range, const QString &with
 
 void EditorView::scheduleTextChangedNotice()
 {
-    DelayedPerform::perform(this, noticeKey, 100, [this] { postTextChangedNotice(); });
+    DelayedPerform::perform(this, noticeKey, 100, [this] {
+        // Whoever answers the notice reads the text: between two pieces of a long
+        // edit that would put all the rest in at once. The notice comes once the
+        // edit is whole (which gives one of its own besides).
+        if (inPieces_) {
+            scheduleTextChangedNotice();
+            return;
+        }
+        postTextChangedNotice();
+    });
 }
 
 bool EditorView::postPendingTextChangedNotice()

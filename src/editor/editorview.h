@@ -172,8 +172,8 @@ public:
     void undoCustomInsertionInRange(EditRange range, const QString &withString,
                                     EditRange andSelectRange);
     EditorUndoManager &undoManager() { return undoManager_; }
-    // Schedules postTextChangedNotice 0.1 s from now; every call
-    // schedules its own.
+    // Schedules postTextChangedNotice 0.1 s from now (or once an edit going in
+    // pieces is whole, should it be due before); every call schedules its own.
     void scheduleTextChangedNotice();
     // Posts a text-changed notice still to come at once (a switch or a quit must not
     // wait 0.1 s for it). True when one was due.
