@@ -32,6 +32,7 @@ import glob
 import gzip
 import hashlib
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -168,6 +169,144 @@ def take_selection(display, probe):
     sys.exit("the program never owned the selection")
 
 
+class StallProfile:
+    """The window's thread sampled by perf for the whole run, on the clock the probe
+    stamps its questions with: for each long answer, what the thread was doing
+    meanwhile."""
+
+    def __init__(self, pid, folder, rate, cpus):
+        self.pid = pid
+        self.path = os.path.join(folder, "stalls.perf.data")
+        self.recorders = [subprocess.Popen(
+            ["perf", "record", "-k", "CLOCK_REALTIME", "-F", str(rate), "--call-graph",
+             "dwarf,16384", "-t", str(pid), "-o", self.path],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+        # Who had the program's cores, while its window's thread did not run. perf
+        # takes no wall clock for trace points: their times are moved onto it.
+        self.sched_path = os.path.join(folder, "sched.perf.data")
+        self.monotonic_to_wall = time.time() - time.clock_gettime(time.CLOCK_MONOTONIC)
+        self.recorders.append(subprocess.Popen(
+            ["perf", "record", "-k", "CLOCK_MONOTONIC", "-e", "sched:sched_switch"] +
+            (["-C", cpus] if cpus else ["-a"]) + ["-o", self.sched_path],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # And where the window's thread was when it left its core.
+        self.waits_path = os.path.join(folder, "waits.perf.data")
+        self.recorders.append(subprocess.Popen(
+            ["perf", "record", "-k", "CLOCK_MONOTONIC", "-e", "sched:sched_switch",
+             "--call-graph", "dwarf,16384", "-t", str(pid), "-o", self.waits_path],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def stop(self):
+        for recorder in self.recorders:
+            if recorder.poll() is None:
+                recorder.send_signal(2)
+                recorder.wait(60)
+
+    def switches(self):
+        """(time, cpu, previous task, its pid, its state, next task, its pid) of every
+        switch of task on the cores watched."""
+        out = subprocess.run(["perf", "script", "-i", self.sched_path, "-F", "time,cpu,trace"],
+                             capture_output=True, text=True, errors="replace").stdout
+        found = []
+        pattern = re.compile(r"\[(\d+)\]\s+([\d.]+):\s+prev_comm=(.*?) prev_pid=(\d+) .*?"
+                             r"prev_state=(\S+) ==> next_comm=(.*?) next_pid=(\d+)")
+        for line in out.splitlines():
+            m = pattern.search(line)
+            if m:
+                found.append((float(m.group(2)) + self.monotonic_to_wall, int(m.group(1)),
+                              m.group(3), int(m.group(4)),
+                              m.group(5), m.group(6), int(m.group(7))))
+        return found
+
+    def occupancy(self, switches, start, end):
+        """The share of the watched cores each task had between start and end, and
+        the states the window's thread left them in."""
+        shares = {}
+        running = {}
+        states = {}
+        for t, cpu, prev, prev_pid, state, nxt, next_pid in switches:
+            if t > end:
+                break
+            since, task = running.get(cpu, (None, None))
+            if task is not None:
+                lo, hi = max(since, start), min(t, end)
+                if hi > lo:
+                    shares[task] = shares.get(task, 0) + hi - lo
+            if start <= t <= end and prev_pid == self.pid:
+                states[state] = states.get(state, 0) + 1
+            running[cpu] = (t, "%s/%d" % (nxt, next_pid))
+        for cpu, (since, task) in running.items():
+            lo, hi = max(since, start), end
+            if hi > lo:
+                shares[task] = shares.get(task, 0) + hi - lo
+        return shares, states
+
+    def samples(self, path=None, offset=0.0):
+        """(time, [(symbol, object) from the innermost frame out]) of every sample."""
+        out = subprocess.run(["perf", "script", "-i", path or self.path, "-F",
+                              "time,ip,sym,dso"],
+                             capture_output=True, text=True, errors="replace").stdout
+        samples = []
+        for line in out.splitlines():
+            if not line.strip():
+                continue
+            if not line[0].isspace():
+                stamp = line.strip().rstrip(":").split()[-1].rstrip(":")
+                try:
+                    samples.append((float(stamp) + offset, []))
+                except ValueError:
+                    pass
+            elif samples:
+                parts = line.split(None, 1)
+                if len(parts) == 2:
+                    symbol, _, where = parts[1].rpartition(" (")
+                    samples[-1][1].append((symbol.split("+0x")[0], where.rstrip(")")))
+        return samples
+
+    def report(self, answers, threshold=50.0, program="lorewick"):
+        samples = self.samples()
+        switches = self.switches()
+        waits = self.samples(self.waits_path, self.monotonic_to_wall)
+        log("stalls over %.0f ms and what the window's thread did (%d samples)" %
+            (threshold, len(samples)))
+        for asked, delay, _ in answers:
+            if delay <= threshold:
+                continue
+            end = asked + delay / 1000
+            inside = [frames for t, frames in samples if asked <= t <= end]
+            shares, states = self.occupancy(switches, asked, end)
+            busiest = sorted(shares.items(), key=lambda kv: -kv[1])[:5]
+            log("  %.1f ms at %s: the cores went to %s; the window's thread left them %s" % (
+                delay, time.strftime("%H:%M:%S", time.localtime(asked)),
+                ", ".join("%s %.0f ms" % (task, 1000 * t) for task, t in busiest) or "?",
+                ", ".join("%s x%d" % kv for kv in sorted(states.items())) or "never"))
+            # Where it waited: the program's own functions it left its core in.
+            waited = {}
+            for t, frames in waits:
+                if asked <= t <= end:
+                    own = [sym for sym, where in frames if where.endswith("/" + program)]
+                    key = " < ".join(x[:70] for x in own[:3]) or (frames[0][0] if frames else "?")
+                    waited[key] = waited.get(key, 0) + 1
+            for key, count in sorted(waited.items(), key=lambda kv: -kv[1])[:4]:
+                log("      left its core x%d in %s" % (count, key))
+            if not inside:
+                log("      no sample of the window's thread running")
+                continue
+            # The program's own functions the samples were in, and where they ended.
+            own = {}
+            leaves = {}
+            for frames in inside:
+                for symbol in {sym for sym, where in frames if where.endswith("/" + program)}:
+                    own[symbol] = own.get(symbol, 0) + 1
+                if frames:
+                    leaves[frames[0][0]] = leaves.get(frames[0][0], 0) + 1
+            log("      %d samples of the window's thread running" % len(inside))
+            for symbol, count in sorted(own.items(), key=lambda kv: -kv[1])[:10]:
+                log("      %3d%%  %s" % (100 * count // len(inside), symbol[:150]))
+            for symbol, count in sorted(leaves.items(), key=lambda kv: -kv[1])[:3]:
+                log("      leaf %3d%%  %s" % (100 * count // len(inside), symbol[:150]))
+
+
 def close_all(probe, home, display):
     if probe:
         probe.close()
@@ -225,6 +364,10 @@ def main():
     parser.add_argument("--cap", type=float, default=60.0,
                         help="the longest a phase waits for the program to rest, in seconds")
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--stalls", type=int, metavar="HZ", default=0,
+                        help="samples the window's thread with perf at HZ for the whole run, "
+                             "and the switches of task on the program's cores, and shows for "
+                             "each answer over 50 ms what the thread did and who had the cores")
     parser.add_argument("--perf", metavar="PHASE",
                         help="records the program with perf during the phase of that name")
     args = parser.parse_args()
@@ -234,6 +377,7 @@ def main():
     d = trialkit.Display()
     h = trialkit.Home(d, keep=args.keep)
     probe = None
+    profile = None
     results = []
     try:
         big = real_text(args.size, args.corpus)
@@ -248,6 +392,8 @@ def main():
         probe = Probe(d, probe_binary)
         take_selection(d, probe)
         log("note in after %.2f s" % (time.time() - started))
+        profile = (StallProfile(h.process.pid, h.root, args.stalls, args.cpus)
+                   if args.stalls else None)
 
         def at_rest():
             return h.wait_until_idle(args.rest, args.share, args.cap)
@@ -298,7 +444,12 @@ def main():
         phase("switching notes", switch)
         log("all: ")
         summary("whole run", probe.between(0, time.time()), [])
+        if profile:
+            profile.stop()
+            profile.report([a for a in probe.between(0, time.time()) if a[2]])
     finally:
+        if profile:
+            profile.stop()
         close_all(probe, h, d)
     log_worst(results)
 

@@ -21,7 +21,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 def program_path():
     build = os.environ.get("LOREWICK_BUILD_DIR", os.path.join(ROOT, "build"))
-    path = os.path.join(build, "bin", "lorewick")
+    # Absolute: the program starts in its home folder.
+    path = os.path.abspath(os.path.join(build, "bin", "lorewick"))
     if not os.access(path, os.X_OK):
         sys.exit("No program at %s: build it first (scripts/run shows how)." % path)
     return path
