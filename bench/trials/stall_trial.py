@@ -218,6 +218,30 @@ class StallProfile:
                               m.group(5), m.group(6), int(m.group(7))))
         return found
 
+    def program_tasks(self):
+        """The threads of the program and of the processes it started (the web view's)."""
+        parents = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    pass
+        processes = {self.pid}
+        while True:
+            more = {pid for pid, parent in parents.items() if parent in processes} - processes
+            if not more:
+                break
+            processes |= more
+        tasks = set()
+        for pid in processes:
+            try:
+                tasks |= {int(t) for t in os.listdir("/proc/%d/task" % pid)}
+            except OSError:
+                pass
+        return tasks
+
     def occupancy(self, switches, start, end):
         """The share of the watched cores each task had between start and end, and
         the states the window's thread left them in."""
@@ -234,7 +258,7 @@ class StallProfile:
                     shares[task] = shares.get(task, 0) + hi - lo
             if start <= t <= end and prev_pid == self.pid:
                 states[state] = states.get(state, 0) + 1
-            running[cpu] = (t, "%s/%d" % (nxt, next_pid))
+            running[cpu] = (t, "%s/%d%s" % (nxt, next_pid, "*" if next_pid in self.ours else ""))
         for cpu, (since, task) in running.items():
             lo, hi = max(since, start), end
             if hi > lo:
@@ -264,11 +288,12 @@ class StallProfile:
         return samples
 
     def report(self, answers, threshold=50.0, program="lorewick"):
+        self.ours = self.program_tasks()
         samples = self.samples()
         switches = self.switches()
         waits = self.samples(self.waits_path, self.monotonic_to_wall)
-        log("stalls over %.0f ms and what the window's thread did (%d samples)" %
-            (threshold, len(samples)))
+        log("stalls over %.0f ms and what the window's thread did (%d samples); "
+            "* marks the program's own threads and processes" % (threshold, len(samples)))
         for asked, delay, _ in answers:
             if delay <= threshold:
                 continue
