@@ -1,6 +1,7 @@
 #include "editor/batchreplacecontroller.h"
 
 #include "editor/batchreplacerulechanges.h"
+#include "editor/deletionsheld.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
 #include "platform/userdefaults.h"
@@ -200,6 +201,9 @@ bool BatchReplaceController::replaceAll()
 {
     if (!text_ || !mayChange())
         return false;
+    // The window's events run while the replacements are found and while they go in:
+    // the panel, or the window it is in, closed meanwhile goes once this returns.
+    const DeletionsHeld deletionsHeld(this);
     TextRewrite rewrite;
     if (!rewriteOfAllHits(BatchReplaceRule::fromList(dictionary_), &rewrite))
         return false;

@@ -2,6 +2,7 @@
 
 #include "editor/backgrounddocument.h"
 #include "editor/criticmarkuppopover.h"
+#include "editor/deletionsheld.h"
 #include "editor/documentrelease.h"
 #include "editor/editorcommands.h"
 #include "editor/editordefaults.h"
@@ -473,50 +474,6 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     Q_EMIT documentSwapped();
     return true;
 }
-
-namespace {
-// While the events run between the pieces of an edit, a deletion asked for (a
-// window closed by what ran meanwhile) of the view or of a window it is in waits
-// until the edit is whole and the calls that made it have returned: made at once,
-// it would pull the view from under them.
-class DeletionsHeld : public QObject
-{
-public:
-    explicit DeletionsHeld(QObject *view) : view_(view)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~DeletionsHeld() override
-    {
-        QCoreApplication::instance()->removeEventFilter(this);
-        // Qt takes no second deleteLater() for one already asked for: each deletion
-        // is posted as a call of its own.
-        for (const QPointer<QObject> &object : std::as_const(held_)) {
-            if (object)
-                QMetaObject::invokeMethod(
-                    object.data(), [object] { delete object.data(); }, Qt::QueuedConnection);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::DeferredDelete)
-            return false;
-        for (QObject *around = view_; around; around = around->parent()) {
-            if (around == watched) {
-                held_.append(watched);
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QObject *view_;
-    QList<QPointer<QObject>> held_;
-};
-} // namespace
 
 struct EditorView::EditInPieces
 {

@@ -11,6 +11,7 @@
 #include "platform/userdefaults.h"
 #include "support/library/writegate.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +141,28 @@ TEST_F(BatchReplaceLongNoteTest, AnEditMadeWhileTheHitsAreFoundIsKept)
     EXPECT_TRUE(documentHoldsString(*view));
     view->undo();
     EXPECT_TRUE(view->string() == u"the cat: "_s + note);
+    view->undo();
+    EXPECT_TRUE(view->string() == note);
+}
+
+// The panel's window closed (deleteLater()) by what runs while the replacements are
+// found: it goes once Replace All has returned, not under it, and the replacement
+// is made all the same.
+TEST_F(BatchReplaceLongNoteTest, APanelClosedWhileTheHitsAreFoundGoesAfterReplaceAll)
+{
+    auto *window = new QWidget;
+    auto *inWindow = new BatchReplacePanel(*defaults, window);
+    inWindow->setTextView(view.get());
+    const QPointer<QWidget> alive(window);
+    WriteGate gate(&BatchReplaceController::setBeforeRewriteForTesting);
+    TurnsBeforeTheWrite turnsWhileFound(gate, [&](int tick) {
+        if (tick == 1)
+            window->deleteLater();
+    });
+    EXPECT_TRUE(inWindow->replacer().replaceAll());
+    ASSERT_FALSE(alive.isNull()) << "the panel went while its Replace All ran";
+    EXPECT_TRUE(view->string() == replacedAsTheRulesSay(note));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, TestSupport::patienceMs));
     view->undo();
     EXPECT_TRUE(view->string() == note);
 }
