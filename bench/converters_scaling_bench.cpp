@@ -40,6 +40,8 @@
 #include "platform/userdefaults.h"
 #include "platform/memoryallocator.h"
 
+#include "realnotes.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -73,62 +75,8 @@ const QStringList languages = {u"markdown"_qs, u"markdownextra"_qs, u"multimarkd
                                u"textile"_qs,  u"wikitext"_qs,      u"bbcode"_qs,
                                u"zephyl"_qs};
 
-QString markdownCorpus()
-{
-    static const QString corpus = [] {
-        QString text;
-        const QDir folder(u"/usr/share/doc/nodejs/api"_qs);
-        for (const QString &name : folder.entryList({u"*.md"_qs}, QDir::Files, QDir::Name)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll()) + u"\n\n"_qs;
-        }
-        return text;
-    }();
-    return corpus;
-}
-
-// The Markdown documents under /usr/share/doc but the Node.js pages, plain and
-// compressed, each whole, in the order of a hash of their paths: any part of the
-// corpus mixes packages and kinds of document. The hash is a fixed one (Qt's own is
-// seeded anew in each process), so every run measures the same text.
-QString documentsCorpus()
-{
-    static const QString corpus = [] {
-        std::vector<std::pair<QByteArray, QString>> paths;
-        QDirIterator it(u"/usr/share/doc"_qs, {u"*.md"_qs, u"*.md.gz"_qs}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!path.startsWith(u"/usr/share/doc/nodejs/"_qs))
-                paths.emplace_back(
-                    QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5), path);
-        }
-        std::sort(paths.begin(), paths.end());
-        QString text;
-        QSet<size_t> seen;
-        for (const auto &[hash, path] : paths) {
-            QByteArray content;
-            if (path.endsWith(u".gz"_qs)) {
-                QProcess gzip;
-                gzip.start(u"gzip"_qs, {u"-dc"_qs, path});
-                gzip.waitForFinished();
-                content = gzip.readAllStandardOutput();
-            } else {
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
-                    content = file.readAll();
-            }
-            // Packages that install the same document twice give it once.
-            if (content.isEmpty() || seen.contains(qHash(content)))
-                continue;
-            seen.insert(qHash(content));
-            text += QString::fromUtf8(content) + u"\n\n"_qs;
-        }
-        return text;
-    }();
-    return corpus;
-}
+using RealNotes::documentsCorpus;
+using RealNotes::markdownCorpus;
 
 // A Markdown corpus in another language, by pandoc; empty without pandoc.
 QString pandocCorpus(const QString &format, const QString &markdown = markdownCorpus())
@@ -204,14 +152,7 @@ QString realNote(const QString &language, qsizetype bytes, bool documents = fals
         corpus = pandocCorpus(u"mediawiki"_qs, markdown);
     if (corpus.isEmpty())
         corpus = syntheticCorpus(language, 1 << 20);
-    QString text;
-    while (text.toUtf8().size() < bytes)
-        text += corpus;
-    QByteArray utf8 = text.toUtf8().left(bytes);
-    const qsizetype lineEnd = utf8.lastIndexOf('\n');
-    if (lineEnd > 0)
-        utf8.truncate(lineEnd + 1);
-    return QString::fromUtf8(utf8);
+    return RealNotes::repeatedTo(corpus, bytes);
 }
 
 // Converts `note` with the built-in converter of `language`, over and over.

@@ -1,7 +1,8 @@
 // The longest stall of the window's event loop while work that used to hold it runs:
 // a joined PDF export of a notebook, a quick export of each format, and Copy as
 // Formatted HTML with a slow external engine, the word counter and the statistics of
-// long notes, and Batch Replace of a common word in a long note. A timer on the event loop records the
+// long notes, and Batch Replace of a common word in a long note: its search, its
+// Replace All and its Undo, and a rule added. A timer on the event loop records the
 // largest gap between its ticks; "stall_ms" is that gap, "work_ms" how long the work
 // took in all.
 
@@ -21,6 +22,7 @@
 #include "platform/userdefaults.h"
 
 #include "benchenvironment.h"
+#include "realnotes.h"
 #include "windowstall.h"
 
 #include <QApplication>
@@ -344,6 +346,187 @@ BENCHMARK(batchReplaceCommonWord)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Runs the window's events until `done()` and for `thenMs` more.
+void runEvents(const std::function<bool()> &done, int thenMs = 0)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < thenMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+// A real note of `mebibytes` MiB: the Node.js API pages, repeated (about 6,300 hits
+// of "the" a MiB).
+QString realNoteOf(int mebibytes)
+{
+    return RealNotes::repeatedTo(RealNotes::markdownCorpus(), qsizetype(mebibytes) << 20);
+}
+
+// The main window's side of an edit: the editor puts long edits in pieces, and both
+// the editor's change notice and the panel's start the counter, as the window's do.
+struct ReplaceWindow : CounterWindow
+{
+    BatchReplacePanel panel{&window};
+    int notices = 0; // the editor's own, 0.1 s after an edit
+
+    ReplaceWindow()
+    {
+        editor->setLongEditsInPieces(true);
+        editor->setWholeTextSwapsEnabled(true);
+        panel.setTextView(editor);
+        QObject::connect(editor, &NoteEditor::textChangedShouldBeSaved, &window, [this] {
+            ++notices;
+            controller.textChanged();
+        });
+        QObject::connect(&panel, &BatchReplacePanel::textChangedShouldBeSaved, &window,
+                         [this] { controller.textChanged(); });
+    }
+
+    // Runs `action` from the window's events (as a click does) and times the window
+    // until it is idle again: the action done, the list searched, the editor's change
+    // notice (0.1 s after an edit) given and the counter through with it. "stall_ms"
+    // is the longest stall, "work_ms" the time until idle.
+    double stallOf(const std::function<void()> &action, qint64 *work)
+    {
+        bool done = false;
+        const int noticesBefore = notices;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(0, &window, [&] {
+            action();
+            done = true;
+        });
+        const double stall = longestStall(clock, [&] {
+            return done && !panel.replacer().isSearching() && notices > noticesBefore &&
+                   !controller.isCounting();
+        });
+        *work = clock.elapsed();
+        return stall;
+    }
+};
+
+void useRules(const QList<std::pair<QString, QString>> &rules)
+{
+    QVariantList list;
+    for (const auto &[search, replace] : rules)
+        list.append(
+            QVariantMap{{QStringLiteral("search"), search}, {QStringLiteral("replace"), replace}});
+    UserDefaults::standard().setObject(
+        list, QString::fromLatin1(EditorSettingKeys::FastBatchReplaceDictionary));
+}
+
+// The least, the median and the largest of `values` as counters named `name`_min,
+// `name`_median and `name`_worst.
+void reportSpread(benchmark::State &state, const std::string &name, std::vector<double> values)
+{
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    state.counters[name + "_min"] = values.front();
+    state.counters[name + "_median"] = values[values.size() / 2];
+    state.counters[name + "_worst"] = values.back();
+}
+
+// Replace All of "the" in a real note of 10 MiB (about 64,000 hits), by a word of
+// the same length (0: "THE") or a shorter one (1: "a"), the panel open; then its
+// Undo. "stall_ms" and "work_ms" are Replace All's, "undo_stall_ms" and
+// "undo_work_ms" its Undo's, each from the click until the window is idle again
+// (least, median and largest of the iterations). "replaced": the hits gone;
+// "undone": 1 when the Undo gave back the note as it was.
+void batchReplaceAll(benchmark::State &state)
+{
+    const QString replacement = state.range(0) == 0 ? QStringLiteral("THE") : QStringLiteral("a");
+    state.SetLabel(replacement.toStdString());
+    useRules({{QStringLiteral("the"), replacement}});
+    ReplaceWindow w;
+    const QString note = realNoteOf(10);
+    w.window.show();
+    w.panel.replacer().loadRulesFromDefaults();
+    std::vector<double> stalls, works, undoStalls, undoWorks;
+    bool undone = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.editor->setString(note);
+        w.panel.showPanel();
+        runEvents([&] { return !w.panel.replacer().isSearching(); }, 300);
+        state.ResumeTiming();
+        qint64 work = 0;
+        stalls.push_back(w.stallOf([&] { w.panel.replaceAll(); }, &work));
+        works.push_back(double(work));
+        state.counters["replaced"] = double(note.count(QStringLiteral("the")) -
+                                            w.editor->string().count(QStringLiteral("the")));
+        qint64 undoWork = 0;
+        undoStalls.push_back(w.stallOf([&] { w.editor->undo(); }, &undoWork));
+        undoWorks.push_back(double(undoWork));
+        undone = undone && w.editor->string() == note;
+    }
+    reportSpread(state, "stall_ms", stalls);
+    reportSpread(state, "work_ms", works);
+    reportSpread(state, "undo_stall_ms", undoStalls);
+    reportSpread(state, "undo_work_ms", undoWorks);
+    state.counters["undone"] = undone ? 1 : 0;
+    w.panel.hide();
+}
+BENCHMARK(batchReplaceAll)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A rule added from the panel's sheet, in a real note of 10 MiB: the rule stored,
+// the preferences told, the hits (about 64,000, listed up to the panel's limit)
+// searched again. "click_ms": what the click itself holds the window for; "list_ms":
+// from the search's return until the list is shown.
+void batchReplaceAddRule(benchmark::State &state)
+{
+    useRules({});
+    ReplaceWindow w;
+    w.editor->setString(realNoteOf(10));
+    w.window.show();
+    w.panel.replacer().loadRulesFromDefaults();
+    w.panel.showPanel();
+    std::vector<double> stalls, works, clicks, lists;
+    // How long the list of hits takes to show once the search is back.
+    QElapsedTimer listing;
+    QObject::connect(
+        &w.panel.replacer(), &BatchReplaceController::resultsChanged, &w.window,
+        [&] { listing.start(); }, Qt::DirectConnection);
+    for (auto _ : state) {
+        state.PauseTiming();
+        useRules({});
+        w.panel.replacer().loadRulesFromDefaults();
+        w.panel.findMatches();
+        runEvents([&] { return !w.panel.replacer().isSearching(); });
+        state.ResumeTiming();
+        bool done = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(0, &w.window, [&] {
+            QElapsedTimer click;
+            click.start();
+            w.panel.replacer().action_AddItem(QStringLiteral("the"), QStringLiteral("a"));
+            clicks.push_back(double(click.nsecsElapsed()) / 1e6);
+            done = true;
+        });
+        stalls.push_back(
+            longestStall(clock, [&] { return done && !w.panel.replacer().isSearching(); }));
+        works.push_back(double(clock.elapsed()));
+        // The list laid out and drawn: the events that follow the search's return.
+        QCoreApplication::processEvents();
+        lists.push_back(double(listing.nsecsElapsed()) / 1e6);
+        state.counters["rows"] = w.panel.tableview_Results()->model()->rowCount();
+    }
+    reportSpread(state, "stall_ms", stalls);
+    reportSpread(state, "work_ms", works);
+    reportSpread(state, "click_ms", clicks);
+    reportSpread(state, "list_ms", lists);
+    w.panel.hide();
+}
+BENCHMARK(batchReplaceAddRule)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -21,7 +21,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 def program_path():
     build = os.environ.get("LOREWICK_BUILD_DIR", os.path.join(ROOT, "build"))
-    path = os.path.join(build, "bin", "lorewick")
+    # Absolute: the program starts in its home folder.
+    path = os.path.abspath(os.path.join(build, "bin", "lorewick"))
     if not os.access(path, os.X_OK):
         sys.exit("No program at %s: build it first (scripts/run shows how)." % path)
     return path
@@ -224,10 +225,14 @@ class Home:
                                 str(self.process.pid)).stdout.split()
         return [int(w) for w in out if w.isdigit()]
 
-    def start(self, timeout=60):
-        """Starts the program and waits until a window of it is active."""
+    def start(self, timeout=60, cpus=None):
+        """Starts the program and waits until a window of it is active. `cpus` ("0,1")
+        keeps the program, all its threads and the processes it starts, on those cores."""
+        command = [program_path()]
+        if cpus:
+            command = ["taskset", "-c", cpus] + command
         with open(self.log_path, "ab") as out:
-            self.process = subprocess.Popen([program_path()], env=self.env, cwd=self.home,
+            self.process = subprocess.Popen(command, env=self.env, cwd=self.home,
                                             stdout=out, stderr=subprocess.STDOUT)
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -240,6 +245,16 @@ class Home:
                 return active
             time.sleep(0.1)
         raise RuntimeError("no window of the program became active in %d s" % timeout)
+
+    def cpu_seconds(self):
+        return cpu_seconds(self.process.pid)
+
+    def wait_until_idle(self, rest=2.0, share=0.05, cap=60.0):
+        """Waits until the program is at rest: over the last `rest` seconds it used at
+        most `share` of one core (the probe's questions cost it a little all the
+        time). At most `cap` seconds; returns the seconds waited and whether it came
+        to rest."""
+        return wait_until_idle(self.process.pid, rest, share, cap)
 
     def owns_active_window(self):
         active = self.display.active_window()
@@ -291,6 +306,38 @@ def write_atomically(path, data):
         f.flush()
         os.fsync(f.fileno())
     os.rename(temporary, path)
+
+
+def cpu_seconds(pid):
+    """The processor time of a process so far, all its threads, user and system."""
+    with open("/proc/%d/stat" % pid) as f:
+        # The name in parentheses may hold blanks: the fields are counted after it.
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime, the 14th and 15th fields of the line.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_until_idle(pid, rest=2.0, share=0.05, cap=60.0, step=0.1):
+    """Waits until the process used at most `share` of one core over the last `rest`
+    seconds, or `cap` seconds passed. Returns the seconds waited and whether it came
+    to rest; a process that ended is at rest."""
+    start = time.time()
+    samples = []
+    while True:
+        now = time.time()
+        try:
+            used = cpu_seconds(pid)
+        except (OSError, IndexError, ValueError):
+            return now - start, True
+        samples.append((now, used))
+        while len(samples) > 1 and samples[1][0] <= now - rest:
+            samples.pop(0)
+        first_time, first_used = samples[0]
+        if now - first_time >= rest * 0.95 and used - first_used <= share * (now - first_time):
+            return now - start, True
+        if now - start >= cap:
+            return now - start, False
+        time.sleep(step)
 
 
 def wait_for(predicate, timeout, step=0.02):

@@ -1,11 +1,26 @@
 #include "editor/batchreplacecontroller.h"
 
 #include "editor/batchreplacerulechanges.h"
+#include "editor/deletionsheld.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
 #include "platform/userdefaults.h"
 
+#include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
+
+namespace {
+constexpr int refreshWhileEditGoesInMs = 20;
+QMutex beforeRewriteMutex;
+std::function<void()> beforeRewriteHook;
+} // namespace
+
+void BatchReplaceController::setBeforeRewriteForTesting(std::function<void()> hook)
+{
+    const QMutexLocker lock(&beforeRewriteMutex);
+    beforeRewriteHook = std::move(hook);
+}
 
 BatchReplaceController::BatchReplaceController(QObject *parent)
     : BatchReplaceController(UserDefaults::standard(), parent)
@@ -19,7 +34,16 @@ BatchReplaceController::BatchReplaceController(UserDefaults &defaults, QObject *
     // searching once control is back in the event loop sees the text as it ends up.
     refresh_.setSingleShot(true);
     refresh_.setInterval(0);
-    connect(&refresh_, &QTimer::timeout, this, [this] { text_updated(); });
+    connect(&refresh_, &QTimer::timeout, this, [this] {
+        // An Undo of a long Replace All goes in pieces, with this timer among the
+        // events between them.
+        if (text_ && text_->isEditGoingIn()) {
+            refresh_.start(refreshWhileEditGoesInMs);
+            return;
+        }
+        refresh_.setInterval(0);
+        text_updated();
+    });
 }
 
 BatchReplaceController::~BatchReplaceController()
@@ -28,11 +52,13 @@ BatchReplaceController::~BatchReplaceController()
 }
 
 void BatchReplaceController::setTextView(EditableText *text, EditorUndoManager *undoManager,
-                                         Replace replace)
+                                         Replace replace, Rewrite rewrite)
 {
     text_ = text;
     undo_ = text ? undoManager : nullptr;
     replace_ = text ? std::move(replace) : Replace();
+    rewrite_ = text ? std::move(rewrite) : Rewrite();
+    ++textViews_;
     search_.cancel();
     results_.clear();
     Q_EMIT resultsChanged();
@@ -98,33 +124,98 @@ void BatchReplaceController::registerRefresh()
     });
 }
 
-void BatchReplaceController::replaceRange(EditRange range, const QString &withString)
+void BatchReplaceController::changeAsOneStep(
+    const std::function<std::function<void()>()> &registerChange)
 {
-    // The refresh on both sides of the replacement: undo and redo run a step's
-    // actions in opposite orders, and the last to run must be one that names the
-    // step, since the editor's replacement names its redo by its own rule.
+    // The refresh on both sides of the change: undo and redo run a step's actions in
+    // opposite orders, and the last to run must be one that names the step, since
+    // the editor's replacement names its redo by its own rule.
     undo_->beginUndoGrouping();
     registerRefresh();
-    replace_(range, withString);
+    const std::function<void()> edit = registerChange();
     registerRefresh();
     undo_->setActionName(QString::fromLatin1(undoActionName));
     undo_->endUndoGrouping();
+    if (edit)
+        edit();
     text_updated();
+}
+
+void BatchReplaceController::replaceRange(EditRange range, const QString &withString)
+{
+    changeAsOneStep([&] {
+        replace_(range, withString);
+        return std::function<void()>();
+    });
+}
+
+bool BatchReplaceController::rewriteOfAllHits(const QList<BatchReplaceRule> &rules,
+                                              TextRewrite *rewrite)
+{
+    const quint64 textView = textViews_;
+    const QPointer<BatchReplaceController> alive(this);
+    for (;;) {
+        const QString text = text_->string();
+        if (text.size() < backgroundSearchLength_) {
+            *rewrite = BatchReplaceEngine::rewriteAll(text, rules);
+            return true;
+        }
+        // Tens of thousands of hits in a long note: found on the pool while the
+        // window draws. The user's input waits, as it does while the edit goes in
+        // after this: keys typed meanwhile come after the replacement.
+        bool done = false;
+        rewrites_.run(
+            [text, rules](const BackgroundWork::CancelFlag &cancelled) {
+                std::function<void()> hook;
+                {
+                    const QMutexLocker lock(&beforeRewriteMutex);
+                    hook = beforeRewriteHook;
+                }
+                if (hook)
+                    hook();
+                return BatchReplaceEngine::rewriteAll(text, rules, cancelled.get());
+            },
+            [&done, rewrite](const TextRewrite &made) {
+                *rewrite = made;
+                done = true;
+            });
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+            if (!alive)
+                return false;
+            if (textViews_ != textView || !text_) {
+                rewrites_.cancel();
+                return false;
+            }
+        }
+        // A timer changed the text meanwhile (the file read again): the hits are
+        // found again in the text as it is now. Unchanged, it is the same string.
+        const QString now = text_->string();
+        if (now.constData() == text.constData() || now == text)
+            return true;
+    }
 }
 
 bool BatchReplaceController::replaceAll()
 {
     if (!text_ || !mayChange())
         return false;
-    const QString before = text_->string();
-    const QString after =
-        BatchReplaceEngine::replaceAll(before, BatchReplaceRule::fromList(dictionary_));
-    if (after == before) {
+    // The window's events run while the replacements are found and while they go in:
+    // the panel, or the window it is in, closed meanwhile goes once this returns.
+    const DeletionsHeld deletionsHeld(this);
+    TextRewrite rewrite;
+    if (!rewriteOfAllHits(BatchReplaceRule::fromList(dictionary_), &rewrite))
+        return false;
+    if (rewrite.isEmpty()) {
         findMatches();
         return false;
     }
+    // Locked while the hits were found?
+    if (!mayChange())
+        return false;
     // The whole text as one step: undo gives back the text as it was.
-    replaceRange({0, before.size()}, after);
+    changeAsOneStep([&] { return rewrite_(rewrite); });
     return true;
 }
 

@@ -29,6 +29,9 @@ public:
     // Replaces a range of the editor's text as one undoable step (the editor's
     // undoCustomInsertionInRange).
     using Replace = std::function<void(EditRange range, const QString &withString)>;
+    // Registers the undoable step of a rewrite of the editor's text and gives its
+    // edit (the editor's registerRewrite).
+    using Rewrite = std::function<std::function<void()>(const TextRewrite &rewrite)>;
 
     static constexpr const char *undoActionName = "Batch Replace";
 
@@ -36,9 +39,10 @@ public:
     BatchReplaceController(UserDefaults &defaults, QObject *parent = nullptr);
     ~BatchReplaceController() override;
 
-    // The editor whose text is searched; all three stay valid while set (or until
+    // The editor whose text is searched; all four stay valid while set (or until
     // set again; nullptr text clears it).
-    void setTextView(EditableText *text, EditorUndoManager *undoManager, Replace replace);
+    void setTextView(EditableText *text, EditorUndoManager *undoManager, Replace replace,
+                     Rewrite rewrite);
 
     // Asked before each replacement; false refuses it (a read-only note: the text
     // on screen must not change while its file cannot). The check itself tells the
@@ -61,7 +65,10 @@ public:
     void loadRulesFromDefaults();
     void updateDictionaryAndReload();
     void findMatches();
-    // Replaces every hit of every rule as one step. False when nothing changed.
+    // Replaces every hit of every rule as one step. False when nothing changed. In a
+    // long text the replacements are found away from the window's thread, which
+    // meanwhile draws and runs its timers while the user's input waits (as it does
+    // while the edit goes in, a piece at a time): what is typed goes in after it.
     bool replaceAll();
     // Replaces the hit of a row. False (after a new search) when the row is out of
     // range or the text no longer holds its hit.
@@ -76,6 +83,8 @@ public:
     // ---- For tests only: nothing in the program calls these ----
     // A search away from the window's thread is still to come back.
     bool isSearching() const { return search_.isBusy(); }
+    // Runs on the pool before the replacements of a long text are made.
+    static void setBeforeRewriteForTesting(std::function<void()> hook);
 
 Q_SIGNALS:
     // The hit list was rebuilt.
@@ -85,6 +94,13 @@ Q_SIGNALS:
 
 private:
     void replaceRange(EditRange range, const QString &withString);
+    // Makes the change `registerChange` registers as one step named as Batch Replace
+    // steps are, searching again whenever it is done, undone or redone.
+    // `registerChange` may give an edit to be made once the step is registered.
+    void changeAsOneStep(const std::function<std::function<void()>()> &registerChange);
+    // The rewrite of every hit of the rules in the text; false when the text went
+    // (another editor, none) while it was being made.
+    bool rewriteOfAllHits(const QList<BatchReplaceRule> &rules, TextRewrite *rewrite);
     bool mayChange() const { return !mayChange_ || mayChange_(); }
     void registerRefresh();
 
@@ -92,6 +108,9 @@ private:
     EditableText *text_ = nullptr;
     EditorUndoManager *undo_ = nullptr;
     Replace replace_;
+    Rewrite rewrite_;
+    // Counts the editors set: work for one that went finds another.
+    quint64 textViews_ = 0;
     std::function<bool()> mayChange_;
     QVariantList dictionary_;
     QList<BatchReplaceMatch> results_;
@@ -99,4 +118,5 @@ private:
     qsizetype backgroundSearchLength_ = defaultBackgroundSearchLength;
     // Only the newest search's hits are listed.
     LatestRequest search_{this};
+    LatestRequest rewrites_{this};
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "editor/batchreplacerule.h"
+#include "editor/textrewrite.h"
 
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // One hit of a rule in the text: the rule's two texts and where the hit lies
@@ -28,12 +30,15 @@ public:
     // Every hit of every rule, by location; hits at one location keep the rules'
     // order. One rule's hits never overlap; different rules' may. With a limit of 0
     // or more, only the first `limit` hits by location.
-    static QList<BatchReplaceMatch> findMatches(const QString &text,
-                                                const QList<BatchReplaceRule> &rules,
-                                                qsizetype limit = -1);
+    static QList<BatchReplaceMatch>
+    findMatches(const QString &text, const QList<BatchReplaceRule> &rules, qsizetype limit = -1);
 
-    // Each rule in turn replaces all its hits in the result of the rules before it.
-    static QString replaceAll(const QString &text, const QList<BatchReplaceRule> &rules);
+    // Each rule in turn replaces all its hits in the result of the rules before it:
+    // the text after all of them, and which ranges of `text` became which of it. A
+    // hit of a later rule that takes in text an earlier one put in makes one range
+    // of the two. With `cancelled` set meanwhile, what comes back is to be dropped.
+    static TextRewrite rewriteAll(const QString &text, const QList<BatchReplaceRule> &rules,
+                                  const std::atomic<bool> *cancelled = nullptr);
 
     // What the hit is to be replaced by, if the text still holds its search text
     // there; nothing when the text changed under the hit since it was found.

@@ -145,15 +145,19 @@ void BatchReplacePanel::setTextView(EditorView *view)
 {
     view_ = view;
     if (!view) {
-        replacer_->setTextView(nullptr, nullptr, {});
+        replacer_->setTextView(nullptr, nullptr, {}, {});
         return;
     }
     QPointer<EditorView> guarded(view);
-    replacer_->setTextView(view, &view->undoManager(),
-                           [guarded](EditRange range, const QString &withString) {
-                               if (guarded)
-                                   guarded->undoCustomInsertionInRange(range, withString);
-                           });
+    replacer_->setTextView(
+        view, &view->undoManager(),
+        [guarded](EditRange range, const QString &withString) {
+            if (guarded)
+                guarded->undoCustomInsertionInRange(range, withString);
+        },
+        [guarded](const TextRewrite &rewrite) {
+            return guarded ? guarded->registerRewrite(rewrite) : std::function<void()>();
+        });
     replacer_->setChangeCheck([guarded] {
         if (!guarded)
             return false;
@@ -166,7 +170,7 @@ void BatchReplacePanel::setTextView(EditorView *view)
     connect(view, &QObject::destroyed, this, [this, view] {
         if (view_ == view) {
             view_ = nullptr;
-            replacer_->setTextView(nullptr, nullptr, {});
+            replacer_->setTextView(nullptr, nullptr, {}, {});
         }
     });
 }
@@ -206,8 +210,7 @@ void BatchReplacePanel::showAddRulePanel(QObject *)
 
 void BatchReplacePanel::action_AddItem(QObject *)
 {
-    replacer_->action_AddItem(sheetUi_->searchField->text(),
-                              sheetUi_->replaceField->text());
+    replacer_->action_AddItem(sheetUi_->searchField->text(), sheetUi_->replaceField->text());
     action_DismissAdd();
 }
 

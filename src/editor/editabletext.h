@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/textrewrite.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +25,19 @@ public:
     virtual QString string() const = 0;
     // Replaces the characters directly: no edit check, no undo step, no notice.
     virtual void replaceCharacters(EditRange range, const QString &replacement) = 0;
+    // Makes all the changes of a rewrite of the text as it is: no edit check, no undo
+    // step, no notice. Here one replaceCharacters() a span, the last first.
+    virtual void rewriteCharacters(const TextRewrite &rewrite)
+    {
+        for (auto span = rewrite.spans.crbegin(); span != rewrite.spans.crend(); ++span)
+            replaceCharacters(
+                {span->from, span->to - span->from},
+                rewrite.result.mid(span->resultFrom, span->resultTo - span->resultFrom));
+    }
+    // An edit is going into the text a piece at a time, the window's events running
+    // between pieces: what only follows the text waits until it is whole (reading
+    // it now would put all the rest in at once).
+    virtual bool isEditGoingIn() const { return false; }
     virtual EditRange selectedRange() const = 0;
     virtual void setSelectedRange(EditRange range) = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "editor/backgrounddocument.h"
 #include "editor/criticmarkuppopover.h"
+#include "editor/deletionsheld.h"
 #include "editor/documentrelease.h"
 #include "editor/editorcommands.h"
 #include "editor/editordefaults.h"
@@ -476,56 +477,30 @@ bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString 
     return true;
 }
 
-namespace {
-// While the events run between the pieces of an edit, a deletion asked for (a
-// window closed by what ran meanwhile) of the view or of a window it is in waits
-// until the edit is whole and the calls that made it have returned: made at once,
-// it would pull the view from under them.
-class DeletionsHeld : public QObject
-{
-public:
-    explicit DeletionsHeld(QObject *view) : view_(view)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~DeletionsHeld() override
-    {
-        QCoreApplication::instance()->removeEventFilter(this);
-        // Qt takes no second deleteLater() for one already asked for: each deletion
-        // is posted as a call of its own.
-        for (const QPointer<QObject> &object : std::as_const(held_)) {
-            if (object)
-                QMetaObject::invokeMethod(
-                    object.data(), [object] { delete object.data(); }, Qt::QueuedConnection);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::DeferredDelete)
-            return false;
-        for (QObject *around = view_; around; around = around->parent()) {
-            if (around == watched) {
-                held_.append(watched);
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QObject *view_;
-    QList<QPointer<QObject>> held_;
-};
-} // namespace
-
 struct EditorView::EditInPieces
 {
-    QTextCursor at;         // where the rest goes in (it follows what goes in)
-    QTextCursor removedTo;  // the end of what is still to be removed, after `at`
+    // A range of the text replaced: where it starts in the document once the ranges
+    // before it are in, how much it removes there, and what of `text` goes in.
+    struct Span
+    {
+        qsizetype at = 0;
+        qsizetype removed = 0;
+        qsizetype textFrom = 0;
+        qsizetype textTo = 0;
+    };
+    QList<Span> spans;
+    qsizetype next = 0;     // the range being put in
+    QTextCursor at;         // where the rest of it goes in (it follows what goes in)
+    QTextCursor removedTo;  // the end of what it still removes, after `at`
     QString text;           // what goes in
-    qsizetype putIn = 0;    // how much of it is in
+    qsizetype putIn = 0;    // how much of it is in (up to where in `text`)
+    // The whole text once the edit is in, when it is known ahead (a rewrite): the
+    // copy of the text takes it at the end rather than following every piece, which
+    // for thousands of ranges would move its tail thousands of times.
+    std::optional<QString> result;
+    bool resultReadsBack = true; // no carriage return went in (one reads back as a line feed)
+    // Where the selection goes once the edit is whole; else the caret goes after it.
+    std::optional<EditRange> selection;
     // The copy of the text's next buffer and spare, when it outgrows the ones it has
     // (see roomForTheEdit()).
     QFuture<std::pair<QString, QString>> room;
@@ -575,17 +550,10 @@ void EditorView::takeRoomForTheEdit(EditInPieces &edit, qsizetype needed)
 
 bool EditorView::editInPieces(qsizetype location, qsizetype end, const QString &replacement)
 {
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!editsInPieces_ || inPieces_ || opening_ || application == nullptr ||
-        QThread::currentThread() != application->thread())
-        return false;
     if (std::max(end - location, replacement.size()) < longEditLength)
         return false;
     const auto edit = std::make_shared<EditInPieces>();
-    edit->at = QTextCursor(document());
-    edit->at.setPosition(int(location));
-    edit->removedTo = QTextCursor(document());
-    edit->removedTo.setPosition(int(end));
+    edit->spans = {{location, end - location, 0, replacement.size()}};
     edit->text = replacement;
     const qsizetype finalSize = document()->characterCount() - 1 - (end - location) +
                                 replacement.size();
@@ -594,7 +562,54 @@ bool EditorView::editInPieces(qsizetype location, qsizetype end, const QString &
     if (cacheValid_ && (cachedString_.capacity() < finalSize + 4096 ||
                         (!cachedString_.isDetached() && !spareHolds(finalSize))))
         edit->room = roomForTheEdit(finalSize);
+    return runInPieces(edit);
+}
+
+void EditorView::rewriteCharacters(const TextRewrite &rewrite)
+{
+    finishEditInPieces();
+    const qsizetype size = document()->characterCount() - 1;
+    if (rewrite.isEmpty())
+        return;
+    if (rewrite.sourceSize() != size || rewrite.spans.constLast().to > size) {
+        // Made from another text: the text it gives all the same.
+        replaceCharacters({0, size}, rewrite.result);
+        return;
+    }
+    const auto edit = std::make_shared<EditInPieces>();
+    edit->spans.reserve(rewrite.spans.size());
+    for (const TextRewrite::Span &span : rewrite.spans) {
+        // Once the ranges before it are in, a range starts where its result does.
+        edit->spans.append({span.resultFrom, span.to - span.from, span.resultFrom, span.resultTo});
+        if (edit->resultReadsBack && QStringView(rewrite.result)
+                                         .mid(span.resultFrom, span.resultTo - span.resultFrom)
+                                         .contains(QLatin1Char('\r')))
+            edit->resultReadsBack = false;
+    }
+    edit->text = rewrite.result;
+    edit->result = rewrite.result;
+    const EditRange selection = selectedRange();
+    const qsizetype selectionStart = rewrite.map(selection.location);
+    edit->selection = EditRange{selectionStart, rewrite.map(selection.end()) - selectionStart};
+    if (runInPieces(edit))
+        return;
+    // At once: the same pieces, with nothing between them.
+    const bool wasEditing = editing_;
+    editing_ = true;
     inPieces_ = edit;
+    beginNextSpan(*edit);
+    finishEditInPieces();
+    editing_ = wasEditing;
+}
+
+bool EditorView::runInPieces(const std::shared_ptr<EditInPieces> &edit)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!editsInPieces_ || inPieces_ || opening_ || application == nullptr ||
+        QThread::currentThread() != application->thread())
+        return false;
+    inPieces_ = edit;
+    beginNextSpan(*edit);
     const bool wasEditing = editing_;
     editing_ = true;
     const QPointer<EditorView> alive(this);
@@ -618,61 +633,127 @@ bool EditorView::editInPieces(qsizetype location, qsizetype end, const QString &
     // Finished here, or by whoever needed it whole meanwhile.
     if (inPieces_ == edit)
         inPieces_.reset();
-    if (edit->at.document() == document())
+    // A rewrite placed the selection when it became whole.
+    if (!edit->selection && edit->at.document() == document())
         setTextCursor(QTextCursor(edit->at));
     editing_ = wasEditing;
     return true;
 }
 
+void EditorView::beginNextSpan(EditInPieces &edit) const
+{
+    if (edit.next >= edit.spans.size())
+        return;
+    const EditInPieces::Span &span = edit.spans.at(edit.next);
+    if (edit.at.isNull())
+        edit.at = QTextCursor(document());
+    edit.at.setPosition(int(span.at));
+    if (edit.removedTo.isNull())
+        edit.removedTo = QTextCursor(document());
+    edit.removedTo.setPosition(int(span.at + span.removed));
+    edit.putIn = span.textFrom;
+}
+
 bool EditorView::putInNextPiece()
 {
     const std::shared_ptr<EditInPieces> edit = inPieces_;
-    if (!edit || edit->at.isNull() || edit->at.document() != document())
+    const auto goesOn = [&] {
+        return inPieces_ == edit && !edit->at.isNull() && edit->at.document() == document() &&
+               edit->next < edit->spans.size();
+    };
+    if (!edit || !goesOn())
         return false;
-    const int from = edit->at.position();
-    const int to = edit->removedTo.position();
-    if (to > from) {
-        if (!finishing_)
-            takeRoomForTheEdit(*edit, cachedString_.size());
-        if (inPieces_ != edit || edit->at.document() != document())
-            return false;
-        const QScopedValueRollback inPiece(puttingInPiece_, true);
-        int cut = std::max(from, to - int(removedPerPiece));
-        // Never between the two halves of a character.
-        if (cut > from && document()->characterAt(cut).isLowSurrogate())
-            --cut;
-        QTextCursor removal(document());
-        removal.setPosition(cut);
-        removal.setPosition(to, QTextCursor::KeepAnchor);
-        removal.removeSelectedText();
-        return true;
+    // A piece removes about removedPerPiece characters or puts in about putInPerPiece,
+    // counted together; each range costs as much as a short line besides (its own
+    // change of the document, which the layout and the spelling follow). A piece
+    // also ends far from where it began: what follows a piece's change goes over
+    // every line between its first range and its last.
+    constexpr qsizetype removedPerUnit = removedPerPiece / putInPerPiece;
+    constexpr qsizetype costOfARange = 256;
+    qsizetype budget = putInPerPiece;
+    const qsizetype pieceStart = edit->at.position();
+    bool began = false;
+    std::optional<QScopedValueRollback<bool>> inPiece;
+    while (budget > 0 && edit->next < edit->spans.size()) {
+        const EditInPieces::Span &span = edit->spans.at(edit->next);
+        const int from = edit->at.position();
+        const int to = edit->removedTo.position();
+        const qsizetype size = span.textTo;
+        // What this step removes, or puts in up to.
+        int cut = from;
+        qsizetype pieceEnd = edit->putIn;
+        if (to > from) {
+            cut = int(std::max<qsizetype>(from, to - budget * removedPerUnit));
+            // Never between the two halves of a character.
+            if (cut > from && document()->characterAt(cut).isLowSurrogate())
+                --cut;
+        } else if (edit->putIn < size) {
+            // A piece ends after a line end where one comes soon after its length, so
+            // that no line is built in two goes, and never between the halves of a
+            // character.
+            pieceEnd = std::min(size, edit->putIn + std::max<qsizetype>(budget, 2));
+            const qsizetype lineLimit = std::min(size, pieceEnd + putInPerPiece);
+            qsizetype lineEnd = pieceEnd;
+            while (lineEnd < lineLimit && edit->text.at(lineEnd - 1) != QLatin1Char('\n'))
+                ++lineEnd;
+            if (edit->text.at(lineEnd - 1) == QLatin1Char('\n'))
+                pieceEnd = lineEnd;
+            else if (pieceEnd < size && edit->text.at(pieceEnd).isLowSurrogate())
+                --pieceEnd;
+        }
+        if (!began) {
+            // A piece put in between the others' turns waits for the room on the
+            // pool; the rest put in at once (finishEditInPieces()) takes what there is.
+            if (!edit->result && !finishing_)
+                takeRoomForTheEdit(*edit,
+                                   to > from ? cachedString_.size()
+                                             : cachedString_.size() + (pieceEnd - edit->putIn) + 1);
+            if (!goesOn())
+                return false;
+            inPiece.emplace(puttingInPiece_, true);
+            edit->at.beginEditBlock();
+            began = true;
+        }
+        if (to > from) {
+            QTextCursor removal(document());
+            removal.setPosition(cut);
+            removal.setPosition(to, QTextCursor::KeepAnchor);
+            removal.removeSelectedText();
+            budget -= std::max<qsizetype>(1, (to - cut) / removedPerUnit);
+        } else if (pieceEnd > edit->putIn) {
+            insertPlain(edit->at, edit->text.mid(edit->putIn, pieceEnd - edit->putIn));
+            budget -= pieceEnd - edit->putIn;
+            edit->putIn = pieceEnd;
+        }
+        if (edit->removedTo.position() <= edit->at.position() && edit->putIn >= size) {
+            ++edit->next;
+            budget -= costOfARange;
+            beginNextSpan(*edit);
+        }
+        // The copy of the text follows each step of an edit of one range, for which
+        // the room on the pool is taken a step at a time.
+        if (!edit->result)
+            break;
+        if (edit->next < edit->spans.size() &&
+            edit->spans.at(edit->next).at - pieceStart > removedPerPiece)
+            break;
     }
-    const qsizetype size = edit->text.size();
-    if (edit->putIn >= size)
-        return false;
-    // A piece ends after a line end where one comes soon after its length, so that
-    // no line is built in two goes, and never between the halves of a character.
-    qsizetype pieceEnd = std::min(size, edit->putIn + putInPerPiece);
-    const qsizetype lineLimit = std::min(size, pieceEnd + putInPerPiece);
-    qsizetype lineEnd = pieceEnd;
-    while (lineEnd < lineLimit && edit->text.at(lineEnd - 1) != QLatin1Char('\n'))
-        ++lineEnd;
-    if (edit->text.at(lineEnd - 1) == QLatin1Char('\n'))
-        pieceEnd = lineEnd;
-    else if (pieceEnd < size && edit->text.at(pieceEnd).isLowSurrogate())
-        --pieceEnd;
-    // A piece put in between the others' turns waits for the room on the pool;
-    // the rest put in at once (finishEditInPieces()) takes what there is.
-    if (!finishing_)
-        takeRoomForTheEdit(*edit, cachedString_.size() + (pieceEnd - edit->putIn) + 1);
-    if (inPieces_ != edit || edit->at.document() != document())
-        return false;
-    const QScopedValueRollback inPiece(puttingInPiece_, true);
-    edit->at.beginEditBlock();
-    insertPlain(edit->at, edit->text.mid(edit->putIn, pieceEnd - edit->putIn));
     edit->at.endEditBlock();
-    edit->putIn = pieceEnd;
-    return edit->putIn < size;
+    if (edit->next < edit->spans.size())
+        return true;
+    if (edit->result) {
+        // The copy of the text is the one made with the edit.
+        cachedString_ = std::move(*edit->result);
+        edit->result.reset();
+        cacheValid_ = edit->resultReadsBack;
+        if (cacheValid_)
+            keepRoomForTyping();
+    }
+    // Placed now, before whoever made the edit whole goes on (a key typed meanwhile
+    // goes in where the caret is once the edit is whole).
+    if (edit->selection)
+        setSelectedRange(*edit->selection);
+    return false;
 }
 
 void EditorView::finishEditInPieces() const
@@ -1238,6 +1319,16 @@ void EditorView::undoCustomInsertionInRange(EditRange range, const QString &with
     replacer_->undoCustomInsertionInRange(range, withString);
 }
 
+void EditorView::undoCustomRewrite(const TextRewrite &rewrite)
+{
+    replacer_->undoCustomRewrite(rewrite);
+}
+
+std::function<void()> EditorView::registerRewrite(const TextRewrite &rewrite)
+{
+    return replacer_->registerRewrite(rewrite);
+}
+
 void EditorView::undoCustomInsertionInRange(EditRange range, const QString &withString,
                                             EditRange andSelectRange)
 {
@@ -1246,7 +1337,16 @@ void EditorView::undoCustomInsertionInRange(EditRange range, const QString &with
 
 void EditorView::scheduleTextChangedNotice()
 {
-    DelayedPerform::perform(this, noticeKey, 100, [this] { postTextChangedNotice(); });
+    DelayedPerform::perform(this, noticeKey, 100, [this] {
+        // Whoever answers the notice reads the text: between two pieces of a long
+        // edit that would put all the rest in at once. The notice comes once the
+        // edit is whole (which gives one of its own besides).
+        if (inPieces_) {
+            scheduleTextChangedNotice();
+            return;
+        }
+        postTextChangedNotice();
+    });
 }
 
 bool EditorView::postPendingTextChangedNotice()
@@ -1260,6 +1360,9 @@ bool EditorView::postPendingTextChangedNotice()
 
 void EditorView::documentContentsChanged(int position, int removed, int added)
 {
+    // An edit whose whole text is known ahead: the copy takes that once it is whole.
+    if (puttingInPiece_ && inPieces_ && inPieces_->result)
+        return;
     // The copy of the text follows each change piece by piece: the commands and the
     // typing rules read it at every key, and rebuilding it from a note of millions
     // of characters each time would make typing wait.
@@ -1302,7 +1405,7 @@ void EditorView::documentContentsChanged(int position, int removed, int added)
 
 qsizetype EditorView::roomForTyping(qsizetype size)
 {
-    return size + std::max<qsizetype>(4096, size / 64);
+    return sizeWithRoomForTyping(size);
 }
 
 void EditorView::keepRoomForTyping()

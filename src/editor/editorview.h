@@ -60,6 +60,10 @@ public:
     // --- text
     QString string() const override;
     void replaceCharacters(EditRange range, const QString &replacement) override;
+    // Goes in pieces as a long edit does (see setLongEditsInPieces()), however short
+    // each of its changes; the selection follows the text around it.
+    void rewriteCharacters(const TextRewrite &rewrite) override;
+    bool isEditGoingIn() const override { return inPieces_ != nullptr; }
     EditRange selectedRange() const override;
     void setSelectedRange(EditRange range) override;
     // Replaces the whole text: no edit check, no undo (the undo stack is emptied), no notice.
@@ -162,11 +166,14 @@ public:
 
     // --- the undoable replacement
     void undoCustomInsertionInRange(EditRange range, const QString &withString);
+    void undoCustomRewrite(const TextRewrite &rewrite);
+    // Registers the step of a rewrite and gives its edit (UndoableReplacer's).
+    std::function<void()> registerRewrite(const TextRewrite &rewrite);
     void undoCustomInsertionInRange(EditRange range, const QString &withString,
                                     EditRange andSelectRange);
     EditorUndoManager &undoManager() { return undoManager_; }
-    // Schedules postTextChangedNotice 0.1 s from now; every call
-    // schedules its own.
+    // Schedules postTextChangedNotice 0.1 s from now (or once an edit going in
+    // pieces is whole, should it be due before); every call schedules its own.
     void scheduleTextChangedNotice();
     // Posts a text-changed notice still to come at once (a switch or a quit must not
     // wait 0.1 s for it). True when one was due.
@@ -338,6 +345,11 @@ private:
     void releaseKeptText();
     // A long edit in pieces (see setLongEditsInPieces()); false when it is none.
     bool editInPieces(qsizetype location, qsizetype end, const QString &replacement);
+    // Puts the edit in a piece at a time, the window's events running between
+    // pieces; false (nothing done) when the view makes no edits in pieces now.
+    bool runInPieces(const std::shared_ptr<EditInPieces> &edit);
+    // The edit's next range begins: where it is now in the document.
+    void beginNextSpan(EditInPieces &edit) const;
     // One piece of the edit in pieces; false once the edit is whole.
     bool putInNextPiece();
     // The rest of an edit in pieces goes in now: whoever reads or edits the text

@@ -139,7 +139,11 @@ void MarkerLineNumberView::textChanged(int position, int removed, int added)
     // Typing within a line moves the lines after it; only another edit (or a large
     // one, which is not worth comparing) has the index rebuilt from it on.
     constexpr int followedEdit = 4096;
+    // A piece of a long edit going in (a paste, a Replace All) is part of a large
+    // one; the view's text is whole only once all of it is in.
+    const auto *editor = qobject_cast<const EditorView *>(client_.data());
     if (removed + added > followedEdit || !index_.isValid() ||
+        (editor && editor->isEditGoingIn()) ||
         !index_.followEdit(clientText(), position, removed, added))
         invalidateLineIndicesFromCharacterIndex(position);
     update();

@@ -69,6 +69,33 @@ void UndoableReplacer::undoCustomInsertionInRange(EditRange range, const QString
         notice_();
 }
 
+void UndoableReplacer::undoCustomRewrite(const TextRewrite &rewrite)
+{
+    registerRewrite(rewrite)();
+}
+
+std::function<void()> UndoableReplacer::registerRewrite(const TextRewrite &rewrite)
+{
+    const QString before = text_.string();
+    if (rewrite.sourceSize() != before.size()) {
+        // Made from another text: the text it gives all the same.
+        return [this, size = before.size(), result = rewrite.result] {
+            undoCustomInsertionInRange({0, size}, result);
+        };
+    }
+    typing_.reset();
+    // The text as it is now is kept by the step that puts it back, not copied: the
+    // rewrite's own result becomes the text.
+    undo_.registerUndo([this, inverse = rewrite.inverted(before)] { undoCustomRewrite(inverse); });
+    if (!undo_.isUndoing())
+        undo_.setActionName(textActionName_);
+    return [this, rewrite] {
+        text_.rewriteCharacters(rewrite);
+        if (notice_)
+            notice_();
+    };
+}
+
 void UndoableReplacer::undoCustomInsertionInRange(EditRange range, const QString &withString,
                                                   EditRange andSelectRange)
 {

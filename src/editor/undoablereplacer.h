@@ -31,6 +31,15 @@ public:
     void undoCustomInsertionInRange(EditRange range, const QString &withString,
                                     EditRange andSelectRange);
 
+    // A rewrite of the whole text (see TextRewrite) as one step, named as
+    // undoCustomInsertionInRange names its steps; its undo is the inverse rewrite.
+    void undoCustomRewrite(const TextRewrite &rewrite);
+    // The same in two halves, for a caller that groups the step with actions of its
+    // own: registers the step's undo and names it, and gives the edit, to be made
+    // once the grouping is closed (an edit in pieces runs the window's events, and an
+    // edit made between two pieces is a step of its own, after this one).
+    std::function<void()> registerRewrite(const TextRewrite &rewrite);
+
     // The name given to steps of undoCustomInsertionInRange (UNDO_TEXT_ACTION).
     void setTextActionName(const QString &name) { textActionName_ = name; }
 

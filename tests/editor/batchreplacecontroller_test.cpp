@@ -55,9 +55,12 @@ protected:
         replacer.setTextActionName(u"Text Action"_s);
         defaults = std::make_unique<UserDefaults>(dir.filePath(u"defaults.json"_s));
         batch = std::make_unique<BatchReplaceController>(*defaults);
-        batch->setTextView(&buffer, &undo, [this](EditRange range, const QString &with) {
-            replacer.undoCustomInsertionInRange(range, with);
-        });
+        batch->setTextView(
+            &buffer, &undo,
+            [this](EditRange range, const QString &with) {
+                replacer.undoCustomInsertionInRange(range, with);
+            },
+            [this](const TextRewrite &rewrite) { return replacer.registerRewrite(rewrite); });
         QObject::connect(batch.get(), &BatchReplaceController::textChangedShouldBeSaved, &listener,
                          [this] { ++saveRequests; });
         QObject::connect(&BatchReplaceRuleChanges::shared(), &BatchReplaceRuleChanges::addedByPanel,

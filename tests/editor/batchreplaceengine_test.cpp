@@ -23,11 +23,34 @@ class ReplaceAllTest : public ::testing::TestWithParam<ReplaceAllCase>
 {
 };
 
+// The rewrite gives the text after all rules, and its ranges, made one by one in the
+// text before (the last first), give it too: each range holds what it became.
 TEST_P(ReplaceAllTest, AppliesRulesInOrder)
 {
     const ReplaceAllCase &c = GetParam();
-    EXPECT_EQ(BatchReplaceEngine::replaceAll(QString::fromUtf8(c.text), c.rules),
-              QString::fromUtf8(c.expected));
+    const QString text = QString::fromUtf8(c.text);
+    const QString expected = QString::fromUtf8(c.expected);
+    const TextRewrite rewrite = BatchReplaceEngine::rewriteAll(text, c.rules);
+    EXPECT_EQ(rewrite.result, expected);
+    EXPECT_EQ(rewrite.isEmpty(), text == expected);
+    EXPECT_EQ(rewrite.sourceSize(), text.size());
+    QString made = text;
+    qsizetype end = text.size();
+    for (auto span = rewrite.spans.crbegin(); span != rewrite.spans.crend(); ++span) {
+        EXPECT_LE(span->to, end) << "ranges out of order or overlapping";
+        EXPECT_LE(span->from, span->to);
+        end = span->from;
+        made.replace(span->from, span->to - span->from,
+                     rewrite.result.mid(span->resultFrom, span->resultTo - span->resultFrom));
+    }
+    EXPECT_EQ(made, expected);
+    // And back: the inverse of the rewrite gives the text before.
+    const TextRewrite inverse = rewrite.inverted(text);
+    QString undone = rewrite.result;
+    for (auto span = inverse.spans.crbegin(); span != inverse.spans.crend(); ++span)
+        undone.replace(span->from, span->to - span->from,
+                       inverse.result.mid(span->resultFrom, span->resultTo - span->resultFrom));
+    EXPECT_EQ(undone, text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +65,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceAllCase{
             "LiteralIgnoresMetacharacters", {literal("a.b$1", "\\$0")}, "a.b$1 axb", "\\$0 axb"},
         ReplaceAllCase{
-            "SurrogatePairs", {literal("\xF0\x9F\x98\x80", ":)")}, "x\xF0\x9F\x98\x80y", "x:)y"}),
+            "SurrogatePairs", {literal("\xF0\x9F\x98\x80", ":)")}, "x\xF0\x9F\x98\x80y", "x:)y"},
+        // A later rule's hit that takes in what an earlier one put in, or the place
+        // where it took text out, or reaches over several of its ranges.
+        ReplaceAllCase{"HitInsideAnEarlierReplacement",
+                       {literal("a", "xyz"), literal("y", "-")},
+                       "a b a",
+                       "x-z b x-z"},
+        ReplaceAllCase{"HitAcrossARemoval", {literal(" ", ""), literal("ab", "Z")}, "a b ab", "ZZ"},
+        ReplaceAllCase{
+            "HitOverSeveralReplacements", {literal("a", "b"), literal("bcb", "!")}, "acaca", "!cb"},
+        ReplaceAllCase{
+            "HitsBesideEarlierOnes", {literal("a", "bb"), literal("c", "")}, "acaca", "bbbbbb"},
+        ReplaceAllCase{"NoHitAnywhere", {literal("q", "z"), literal("w", "")}, "abc", "abc"},
+        ReplaceAllCase{"ReplacedByItself", {literal("b", "b")}, "abc", "abc"},
+        ReplaceAllCase{"ThreeRulesOverlapping",
+                       {literal("ab", "c"), literal("cc", "d"), literal("da", "")},
+                       "ababa",
+                       ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BatchReplaceEngineTest, FindsNonOverlappingHitsSortedWithRuleOrderKeptOnTies)
@@ -91,7 +131,6 @@ TEST(BatchReplaceEngineTest, ReplacementOnlyWhileTheTextStillHoldsTheHit)
     EXPECT_EQ(BatchReplaceEngine::replacementFor(u"the cat"_s, lit), u"dog"_s);
     EXPECT_EQ(BatchReplaceEngine::replacementFor(u"the cap"_s, lit), std::nullopt);
     EXPECT_EQ(BatchReplaceEngine::replacementFor(u"the ca"_s, lit), std::nullopt);
-
 }
 
 TEST(BatchReplaceRuleTest, ReadsStoredValuesAndWritesBothTexts)

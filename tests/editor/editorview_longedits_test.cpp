@@ -4,6 +4,7 @@
 // must come out exactly as from the edit made at once, and whatever runs between
 // two pieces (a timer, a save) must find the edit whole.
 
+#include "editor/batchreplaceengine.h"
 #include "editor/editorview.h"
 #include "editor/lineendings.h"
 #include "longtexteditfixture.h"
@@ -108,6 +109,15 @@ TEST_F(EditorViewLongEditsTest, PiecesGiveWhatTheEditAtOnceGives)
                                   v.setSelectedRange({5, low + EditorView::removedPerPiece - 5});
                                   QTest::keyClick(&v, Qt::Key_Delete);
                               }};
+    // Thousands of short ranges, some of whose replacements hold line ends (a
+    // carriage return among them), some nothing.
+    const Step rewriteMany{
+        "many ranges rewritten", [](EditorView &v) {
+            v.undoCustomRewrite(BatchReplaceEngine::rewriteAll(
+                v.string(), {{QStringLiteral("line"), QStringLiteral("L\r\nI")},
+                             {QStringLiteral("note"), QString()},
+                             {QStringLiteral("a n"), QStringLiteral("\u2029")}}));
+        }};
     const Step undo{"undo", [](EditorView &v) { v.undo(); }};
     const Step redo{"redo", [](EditorView &v) { v.redo(); }};
     const Step type{"type", [](EditorView &v) { QTest::keyClicks(&v, "typed"); }};
@@ -117,6 +127,8 @@ TEST_F(EditorViewLongEditsTest, PiecesGiveWhatTheEditAtOnceGives)
         {pasteAtEnd, pasteAtEnd, undo, undo, redo},
         {replaceLongPart, type, undo, undo, redo},
         {pasteAtEnd, pasteAtEnd, removeLongPart, undo, redo, type, undo, undo},
+        {rewriteMany, type, undo, undo, redo, redo},
+        {pasteInMiddle, rewriteMany, undo, redo, type, undo, undo, undo},
     };
     for (int s = 0; s < sequences.size(); ++s) {
         SCOPED_TRACE(s);
