@@ -905,12 +905,15 @@ void TextileConverter::performNoteLists()
 
     // A list line may carry attributes for the list, "notelist(class){style}.", or a
     // start character, "notelist:1.": it is the list line of its variant all the
-    // same (the start character is not used), and the attributes go on the list.
+    // same (the start character is not used), and the attributes go on the list. The
+    // start character ends where the variant's marks begin: "notelist:1+." is the
+    // list with the unreferenced notes, "notelist:a!." the one without back-links.
     QHash<QString, QString> listAttributes;
     if (str.contains(QLatin1String("notelist"))) {
         QList<RangeReplacement> bareLines;
-        for (const RegexMatch &match : matchesForPattern(QStringLiteral(
-                 "(?m)^notelist((?:\\([^()\\n]*\\)|\\{[^{}\\n]*\\})*)(:[^\\s.]+)?([!^]?\\+?)\\.$"))) {
+        const QString listLine = QStringLiteral(
+            "(?m)^notelist((?:\\([^()\\n]*\\)|\\{[^{}\\n]*\\})*)(:[^\\s.!^+]+)?([!^]?\\+?)\\.$");
+        for (const RegexMatch &match : matchesForPattern(listLine)) {
             if (match.captured(1).isEmpty() && match.captured(2).isEmpty())
                 continue;
             const QString marker =

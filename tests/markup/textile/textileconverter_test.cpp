@@ -378,6 +378,33 @@ TEST_F(TextileTest, OnlyTheFirstNotelistLineIsReplaced)
     EXPECT_TRUE(html.contains(u8("<p>notelist!.</p>")));
 }
 
+// A start character is not used, but the variant's marks after it are: each line
+// gives the list its line without the start character gives.
+TEST_F(TextileTest, NotelistStartCharacterKeepsTheVariantMarksAfterIt)
+{
+    const QString notes = u8("a[#x]\n\nnote#x. text\n\nnote#y. other\n\n");
+    const struct
+    {
+        const char *line;
+        const char *withoutStart;
+        bool unreferencedListed;
+        bool backLinksShown;
+    } cases[] = {
+        {"notelist:1+.", "notelist+.", true, true},
+        {"notelist{color:red}:α!+.", "notelist{color:red}!+.", true, false},
+        {"notelist:a!.", "notelist!.", false, false},
+        {"notelist(n):10^+.", "notelist(n)^+.", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString html = TextileConverter::convert(notes + u8(c.line));
+        EXPECT_EQ(html, TextileConverter::convert(notes + u8(c.withoutStart)));
+        EXPECT_TRUE(html.contains(u8("<ol")));
+        EXPECT_EQ(html.contains(u8("\t<li>other</li>")), c.unreferencedListed);
+        EXPECT_EQ(html.contains(u8("<sup><a href=\"#note-x-2\">a</a>")), c.backLinksShown);
+    }
+}
+
 TEST_F(TextileTest, LongNoteWithoutMarkupConverts)
 {
     LogCapture log;
