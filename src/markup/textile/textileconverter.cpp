@@ -12,6 +12,8 @@
 #include <QMap>
 #include <QSet>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -302,8 +304,300 @@ void singleDashRow(QString &text)
 
 } // namespace
 
-void TextileConverter::runMainTable()
+namespace {
+
+// ---- the main table's rows by hand ------------------------------------------------------
+//
+// The costliest rows of the main table are scans written for their pattern: each
+// gives the text the row's pattern gives (the same leftmost matches, each search
+// going on at the end of the match before), without a matcher trying every
+// candidate character of the note.
+
+bool isLineTerminator(char32_t c)
 {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The character at `at` as the pattern reads it: a surrogate pair is one character,
+// a lone surrogate one of its own.
+char32_t characterAt(QStringView text, qsizetype at, int *units)
+{
+    const char16_t c = text[at].unicode();
+    if (QChar::isHighSurrogate(c) && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, text[at + 1].unicode());
+    }
+    *units = 1;
+    return c;
+}
+
+// "\s": the White_Space property.
+bool isWhiteSpace(char32_t c)
+{
+    return u_isUWhiteSpace(UChar32(c));
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The text with each of `replacements` (in order, not overlapping) written over its
+// range; the text itself when there is none.
+void writeReplacements(QString &text, const QList<RangeReplacement> &replacements)
+{
+    if (replacements.isEmpty())
+        return;
+    qsizetype added = 0;
+    for (const RangeReplacement &r : replacements)
+        added += r.replacement.size() - r.range.length;
+    QString out;
+    out.reserve(text.size() + std::max<qsizetype>(0, added));
+    qsizetype copied = 0;
+    for (const RangeReplacement &r : replacements) {
+        out += QStringView(text).sliced(copied, r.range.location - copied);
+        out += r.replacement;
+        copied = r.range.end();
+    }
+    out += QStringView(text).sliced(copied);
+    text = std::move(out);
+}
+
+// inlineCode: "@([^ \s\{\[\(])(.*?)([^ \t])@([\s])" to "<pre><code>$1$2$3</code></pre>$4".
+// From an "@" and its first character, the closing "@" is the first one that follows
+// a character other than a blank or a tab and comes before a white space; the walk
+// to it passes no line end (the character before the "@" may be one). A walk that
+// fails stops at a line end or at the end of the text, and every "@" before that
+// point fails at the same place: the search goes on after it.
+void inlineCodeRow(QString &text)
+{
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    QList<RangeReplacement> writes;
+    qsizetype from = 0;
+    for (qsizetype open = view.indexOf(u'@', from); open >= 0 && open + 1 < n;
+         open = view.indexOf(u'@', from)) {
+        ConversionBudget::checkpoint();
+        int units = 1;
+        const char32_t first = characterAt(view, open + 1, &units);
+        if (first == u'{' || first == u'[' || first == u'(' || isWhiteSpace(first)) {
+            from = open + 1;
+            continue;
+        }
+        qsizetype at = open + 1 + units;
+        qsizetype close = -1;
+        while (at < n) {
+            const char32_t c = characterAt(view, at, &units);
+            if (c != u' ' && c != u'\t' && at + units + 1 < n && view[at + units] == u'@' &&
+                isWhiteSpace(view[at + units + 1].unicode())) {
+                close = at + units;
+                break;
+            }
+            if (isLineTerminator(c))
+                break;
+            at += units;
+        }
+        if (close < 0) {
+            from = at + 1;
+            continue;
+        }
+        writes.append({TextRange{open, 1}, QStringLiteral("<pre><code>")});
+        writes.append({TextRange{close, 1}, QStringLiteral("</code></pre>")});
+        from = close + 2;
+    }
+    writeReplacements(text, writes);
+}
+
+// acronym: "([A-Z0-9]{3,})\((.*?)\)" to "<abbr title=\"$2\">$1</abbr>". A match is a
+// run of three or more capitals and digits right before a "(" (the run is taken
+// whole: a "(" is no capital), up to the first ")" after it on the same line. Where
+// a run fails so do the starts inside it, which come before the same "(".
+void acronymRow(QString &text)
+{
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    const auto inRun = [](QChar c) { return (c >= u'A' && c <= u'Z') || isAsciiDigit(c); };
+    QList<RangeReplacement> writes;
+    qsizetype from = 0;
+    qsizetype close = -1;   // the first ")" after the current "(", once looked for
+    qsizetype lineEnd = -1; // the first line end after it, once looked for
+    for (qsizetype open = view.indexOf(u'(', from); open >= 0;
+         open = view.indexOf(u'(', open + 1)) {
+        qsizetype start = open;
+        while (start > from && inRun(view[start - 1]))
+            --start;
+        if (open - start < 3)
+            continue;
+        ConversionBudget::checkpoint();
+        if (close <= open) {
+            close = view.indexOf(u')', open + 1);
+            if (close < 0)
+                break;
+        }
+        if (lineEnd <= open) {
+            lineEnd = open + 1;
+            while (lineEnd < n && !isLineTerminator(view[lineEnd].unicode()))
+                ++lineEnd;
+        }
+        if (lineEnd < close)
+            continue;
+        QString abbreviation;
+        abbreviation.reserve(close - start + 24);
+        abbreviation += QLatin1StringView("<abbr title=\"");
+        abbreviation += view.sliced(open + 1, close - open - 1);
+        abbreviation += QLatin1StringView("\">");
+        abbreviation += view.sliced(start, open - start);
+        abbreviation += QLatin1StringView("</abbr>");
+        writes.append({TextRange{start, close + 1 - start}, std::move(abbreviation)});
+        from = close + 1;
+        open = close;
+    }
+    writeReplacements(text, writes);
+}
+
+// dimensionSign: "([0-9]{1,}[ ]{0,1})x([ ]{0,1}[0-9]{1,})" to "$1&#215;$2". An "x" with
+// a digit right before it or one blank before, and a digit right after it or one
+// blank after; the match runs on over the digits after. Each run of digits has at
+// most one "x" it may go with, so the "x"s in order give the leftmost matches.
+void dimensionSignRow(QString &text)
+{
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    QList<RangeReplacement> writes;
+    qsizetype from = 0;
+    for (qsizetype x = view.indexOf(u'x', from); x >= 0; x = view.indexOf(u'x', x + 1)) {
+        const bool digitBefore =
+            (x - 1 >= from && isAsciiDigit(view[x - 1])) ||
+            (x - 2 >= from && view[x - 1] == u' ' && isAsciiDigit(view[x - 2]));
+        if (!digitBefore)
+            continue;
+        qsizetype end = x + 1;
+        if (end + 1 < n && view[end] == u' ' && isAsciiDigit(view[end + 1]))
+            ++end;
+        if (end >= n || !isAsciiDigit(view[end]))
+            continue;
+        ConversionBudget::checkpoint();
+        while (end < n && isAsciiDigit(view[end]))
+            ++end;
+        writes.append({TextRange{x, 1}, QStringLiteral("&#215;")});
+        from = end;
+        x = end - 1;
+    }
+    writeReplacements(text, writes);
+}
+
+// doubleDash: "--" to "&#8212;", left to right.
+void doubleDashRow(QString &text)
+{
+    const QStringView view(text);
+    QList<RangeReplacement> writes;
+    for (qsizetype at = view.indexOf(u'-'); at >= 0 && at + 1 < view.size();
+         at = view.indexOf(u'-', at + 1)) {
+        if (view[at + 1] != u'-')
+            continue;
+        writes.append({TextRange{at, 2}, QStringLiteral("&#8212;")});
+        ++at;
+    }
+    writeReplacements(text, writes);
+}
+
+// The rows whose every match holds a fixed text and lies on the line of that text,
+// or reaches at most `linesAfter` lines further: the matcher is given only those
+// lines. The text is found by its character at `key`, a rare one in notes.
+struct LiteralRow
+{
+    QLatin1StringView literal;
+    int linesAfter;
+    qsizetype key;
+};
+
+qsizetype nextLiteral(QStringView text, const LiteralRow &row, qsizetype from)
+{
+    const QLatin1StringView literal = row.literal;
+    const qsizetype m = literal.size();
+    const QChar key = QChar(literal[row.key]);
+    const qsizetype n = text.size();
+    for (qsizetype at = text.indexOf(key, from + row.key); at >= 0;
+         at = text.indexOf(key, at + 1)) {
+        const qsizetype start = at - row.key;
+        if (start + m > n)
+            return -1;
+        qsizetype k = 0;
+        while (k < m && text[start + k] == QChar(literal[k]))
+            ++k;
+        if (k == m)
+            return start;
+    }
+    return -1;
+}
+
+// The lines that hold `literal`, with `linesAfter` lines after each, from a line feed
+// to a line feed: a line as the row's "." sees it may end sooner (at any line end),
+// never later. In order, not overlapping.
+QList<TextRange> literalStretches(QStringView text, const LiteralRow &row)
+{
+    QList<TextRange> stretches;
+    const qsizetype n = text.size();
+    for (qsizetype at = nextLiteral(text, row, 0); at >= 0;) {
+        const qsizetype lineFeedBefore = text.lastIndexOf(u'\n', at);
+        const qsizetype from = lineFeedBefore < 0 ? 0 : lineFeedBefore + 1;
+        const qsizetype lineFeedAfter = text.indexOf(u'\n', at);
+        const qsizetype nextLine = lineFeedAfter < 0 ? n : lineFeedAfter + 1;
+        qsizetype to = nextLine;
+        for (int line = 0; line < row.linesAfter && to < n; ++line) {
+            const qsizetype lineFeed = text.indexOf(u'\n', to);
+            to = lineFeed < 0 ? n : lineFeed + 1;
+        }
+        if (!stretches.isEmpty() && from < stretches.last().end())
+            stretches.last().length =
+                std::max(to, stretches.last().end()) - stretches.last().location;
+        else
+            stretches.append(TextRange{from, to - from});
+        if (nextLine >= n)
+            break;
+        at = nextLiteral(text, row, nextLine);
+    }
+    return stretches;
+}
+
+} // namespace
+
+// A match never reaches past its stretch, and the pattern looks neither behind nor
+// at the ends of the text: each stretch alone gives the matches the whole text has
+// there.
+void TextileConverter::applyRuleOnStretches(QString &text, const RegexRule &rule,
+                                            const QList<TextRange> &stretches)
+{
+    if (stretches.isEmpty())
+        return;
+    if (stretches.size() == 1 && stretches.first().length == text.size()) {
+        applyRule(text, rule);
+        return;
+    }
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype copied = 0;
+    for (const TextRange &stretch : stretches) {
+        out += QStringView(text).sliced(copied, stretch.location - copied);
+        QString piece = text.sliced(stretch.location, stretch.length);
+        applyRule(piece, rule);
+        out += piece;
+        copied = stretch.end();
+    }
+    out += QStringView(text).sliced(copied);
+    text = std::move(out);
+}
+
+void TextileConverter::runMainTableRow(QString &text, const RegexRule &rule)
+{
+    static const QHash<QString, void (*)(QString &)> scans = {
+        {QStringLiteral("upperCase"), &TextileConverter::capitalsRow},
+        {QStringLiteral("singleDash"), &singleDashRow},
+        {QStringLiteral("doubleDash"), &doubleDashRow},
+        {QStringLiteral("inlineCode"), &inlineCodeRow},
+        {QStringLiteral("acronym"), &acronymRow},
+        {QStringLiteral("dimensionSign"), &dimensionSignRow},
+    };
     static const QHash<QString, QLatin1StringView> phraseMarks = {
         {QStringLiteral("bold"), QLatin1StringView("**")},
         {QStringLiteral("strong"), QLatin1StringView("*")},
@@ -314,65 +608,86 @@ void TextileConverter::runMainTable()
         {QStringLiteral("supertext"), QLatin1StringView("^")},
         {QStringLiteral("subtext"), QLatin1StringView("~")},
     };
-    for (const RegexRule &rule : std::as_const(regexes)) {
-        if (rule.extra.value(QStringLiteral("capitalsRow")).toBool()) {
-            capitalsRow(str);
-            continue;
-        }
-        if (rule.name == QLatin1StringView("singleDash")) {
-            const ConversionProfile::Step step(rule.name);
-            singleDashRow(str);
-            continue;
-        }
-        const auto mark = phraseMarks.constFind(rule.name);
-        if (mark == phraseMarks.cend()) {
-            applyRule(str, rule);
-            continue;
-        }
-        const QList<TextRange> stretches = phraseStretches(str, *mark);
-        if (stretches.isEmpty())
-            continue;
-        if (stretches.size() == 1 && stretches.first().length == str.size()) {
-            applyRule(str, rule);
-            continue;
-        }
-        // A match never reaches past its stretch, and the pattern looks neither
-        // behind nor at the ends of the text: each stretch alone gives the matches
-        // the whole text has there.
-        QString out;
-        out.reserve(str.size() + str.size() / 8);
-        qsizetype copied = 0;
-        for (const TextRange &stretch : stretches) {
-            out += QStringView(str).sliced(copied, stretch.location - copied);
-            QString piece = str.sliced(stretch.location, stretch.length);
-            applyRule(piece, rule);
-            out += piece;
-            copied = stretch.end();
-        }
-        out += QStringView(str).sliced(copied);
-        str = std::move(out);
+    // A closing mark or "??" may stand at the start of the next line, after a line
+    // end taken as the character before it; a table's signature line is followed by
+    // the table's first line.
+    static const QHash<QString, LiteralRow> literalRows = {
+        {QStringLiteral("bold_Encapsulated"), {QLatin1StringView("[**"), 0, 1}},
+        {QStringLiteral("strong_Encapsulated"), {QLatin1StringView("[*"), 0, 1}},
+        {QStringLiteral("italic_Encapsulated"), {QLatin1StringView("[__"), 0, 1}},
+        {QStringLiteral("inverse_Encapsulated"), {QLatin1StringView("[_"), 0, 1}},
+        {QStringLiteral("underlined_Encapsulated"), {QLatin1StringView("[+"), 0, 1}},
+        {QStringLiteral("deleted_Encapsulated"), {QLatin1StringView("[-"), 0, 0}},
+        {QStringLiteral("supertext_Encapsulated"), {QLatin1StringView("[^"), 0, 1}},
+        {QStringLiteral("subtext_Encapsulated"), {QLatin1StringView("[~"), 0, 1}},
+        {QStringLiteral("cituation"), {QLatin1StringView("??"), 1, 0}},
+        {QStringLiteral("span"), {QLatin1StringView("%"), 1, 0}},
+        {QStringLiteral("footnoteOrigin"), {QLatin1StringView("]"), 0, 0}},
+        {QStringLiteral("footnoteOriginWOLink"), {QLatin1StringView("!]"), 0, 0}},
+        {QStringLiteral("FootnoteDestinationWithLink"), {QLatin1StringView("^."), 1, 0}},
+        {QStringLiteral("attr_id"), {QLatin1StringView(">(#"), 0, 2}},
+        {QStringLiteral("attr_id_and_class"), {QLatin1StringView(">("), 0, 0}},
+        {QStringLiteral("attr_class"), {QLatin1StringView(">("), 0, 0}},
+        {QStringLiteral("table_attr_jd"), {QLatin1StringView("table(#"), 1, 6}},
+        {QStringLiteral("table_attr_class_and_id"), {QLatin1StringView("table("), 1, 5}},
+        {QStringLiteral("table_attr_class"), {QLatin1StringView("table("), 1, 5}},
+    };
+    if (const auto scan = scans.constFind(rule.name); scan != scans.cend()) {
+        const ConversionProfile::Step step(rule.name);
+        (*scan)(text);
+        return;
     }
+    if (const auto mark = phraseMarks.constFind(rule.name); mark != phraseMarks.cend()) {
+        applyRuleOnStretches(text, rule, phraseStretches(text, *mark));
+        return;
+    }
+    if (const auto row = literalRows.constFind(rule.name); row != literalRows.cend()) {
+        applyRuleOnStretches(text, rule, literalStretches(text, *row));
+        return;
+    }
+    applyRule(text, rule);
+}
+
+void TextileConverter::runMainTable()
+{
+    for (const RegexRule &rule : std::as_const(regexes))
+        runMainTableRow(str, rule);
 }
 
 void TextileConverter::capitalsRow(QString &text)
 {
-    // A run of three or more capitals (greedy, so the run is whole) not preceded by
-    // ">" or a letter is wrapped unless the first "<" after it begins a closing tag.
-    // A shorter part of a rejected run fails the same test and a later start inside
-    // it fails the look-behind, so testing whole runs gives what the row's pattern
-    // gives, without scanning to the next "<" once per run.
+    // A run of three or more capitals not preceded by ">" or a letter is wrapped
+    // unless the first "<" after it begins a closing tag. A shorter part of a
+    // rejected run fails the same test and a later start inside it fails the
+    // look-behind, so testing whole runs gives what the row's pattern gives.
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    const auto isCapital = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    const auto isLetter = [&isCapital](QChar c) {
+        return isCapital(c) || (c >= u'a' && c <= u'z');
+    };
+    QList<RangeReplacement> writes;
     qsizetype nextTag = -2; // not searched yet
-    const QString runs = QStringLiteral("(?<![>a-zA-Z])[A-Z]{3,}");
-    text = MarkupRegex::replaceAll(text, runs, {}, [&text, &nextTag](const RegexMatch &match) {
-        const qsizetype end = match.range().end();
-        if (nextTag != -1 && nextTag < end)
-            nextTag = text.indexOf(u'<', end);
-        const bool closes =
-            nextTag >= 0 && nextTag + 1 < text.size() && text.at(nextTag + 1) == u'/';
-        return closes ? match.captured()
-                      : QStringLiteral("<span class=\"caps\">") + match.captured() +
-                            QStringLiteral("</span>");
-    });
+    qsizetype at = 0;
+    while (at < n) {
+        if (!isCapital(view[at])) {
+            ++at;
+            continue;
+        }
+        const qsizetype start = at;
+        while (at < n && isCapital(view[at]))
+            ++at;
+        if (at - start < 3 || (start > 0 && (view[start - 1] == u'>' || isLetter(view[start - 1]))))
+            continue;
+        ConversionBudget::checkpoint();
+        if (nextTag != -1 && nextTag < at)
+            nextTag = view.indexOf(u'<', at);
+        if (nextTag >= 0 && nextTag + 1 < n && view[nextTag + 1] == u'/')
+            continue;
+        writes.append({TextRange{start, 0}, QStringLiteral("<span class=\"caps\">")});
+        writes.append({TextRange{at, 0}, QStringLiteral("</span>")});
+    }
+    writeReplacements(text, writes);
 }
 
 void TextileConverter::frameWorkingText()
@@ -453,7 +768,6 @@ RegexRules TextileConverter::regexTextileWithjavaScriptStart(const QString &java
     RegexRule upperCase = RegexRule::regex(QStringLiteral("upperCase"),
                                            QStringLiteral("(?<![>a-zA-Z])([A-Z]{3,})(?![^<]*+</)"),
                                            QStringLiteral("<span class=\"caps\">$1</span>"));
-    upperCase.extra.insert(QStringLiteral("capitalsRow"), true);
     rules.append(upperCase);
     rules.append(RegexRule::regex(QStringLiteral("dimensionSign"),
                                   QStringLiteral("([0-9]{1,}[ ]{0,1})x([ ]{0,1}[0-9]{1,})"),

@@ -77,8 +77,15 @@ public:
 
     // The main table's upperCase row over `text`.
     static void capitalsRow(QString &text);
+    // One row of the main table over `text`, as runMainTable() runs it: the text the
+    // row's pattern gives, found with less work where the row allows.
+    static void runMainTableRow(QString &text, const RegexRule &rule);
 
 private:
+    // The row over each of the stretches, which are in order and hold every match.
+    static void applyRuleOnStretches(QString &text, const RegexRule &rule,
+                                     const QList<TextRange> &stretches);
+
     RegexRules blockTransformRegex;
     RegexRules blockAttributesTransformRegex;
     QHash<QString, QString> noTextileDic;

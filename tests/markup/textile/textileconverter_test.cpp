@@ -1,5 +1,6 @@
 #include "markup/textile/textileconverter.h"
 
+#include "../regexdifferential.h"
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/userdefaults.h"
@@ -445,6 +446,36 @@ TEST(TextileCapitals, LinearRowGivesWhatItsPatternGives)
         TextileConverter::capitalsRow(linear);
         EXPECT_EQ(linear.toStdString(), pattern.replaceAll(u8(c), row->templateText).toStdString());
     }
+}
+
+// The main table's rows as runMainTable() runs them (scans written for a row, the
+// matcher given only the stretches that may hold matches) against the row's pattern
+// over the whole text, on random texts grown from each pattern's own pieces.
+TEST(TextileMainTable, EveryRowGivesWhatItsPatternGivesOnTheWholeText)
+{
+    const RegexRules rules = TextileConverter::regexTextileWithjavaScriptStart(u8("#"), QString());
+    ASSERT_GT(rules.size(), 30);
+    QRandomGenerator random(20261217);
+    int changed = 0;
+    for (const RegexRule &rule : rules) {
+        SCOPED_TRACE(rule.name.toStdString());
+        const RegexDifferential::Grammar grammar(rule.pattern, RegexOption::None);
+        for (int k = 0; k < 300; ++k) {
+            QString text = RegexDifferential::randomText(grammar, random, 2048);
+            if (k % 3 == 0)
+                text.replace(u"\r"_qs, u"\n"_qs);
+            RegexConverter whole(text, {rule});
+            whole.simpleTransform();
+            QString byRow = text;
+            TextileConverter::runMainTableRow(byRow, rule);
+            ASSERT_EQ(RegexDifferential::shown(byRow),
+                      RegexDifferential::shown(whole.workingText()))
+                << "on \"" << RegexDifferential::shown(text) << "\"";
+            changed += byRow != text;
+        }
+    }
+    // The texts are to the point: most rows change most of them.
+    EXPECT_GT(changed, int(rules.size()) * 100);
 }
 
 // A quoted link whose match starts at the '":' has an empty link text; the rest of
