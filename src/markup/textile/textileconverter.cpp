@@ -177,11 +177,7 @@ QString TextileConverter::transform()
     }
     {
         const ConversionProfile::Step step(u"runMainTable");
-        runMainTable();
-    }
-    {
-        const ConversionProfile::Step step(u"runMainTable");
-        runMainTable();
+        runMainTable(2);
     }
     {
         const ConversionProfile::Step step(u"simpleReplace");
@@ -648,10 +644,55 @@ void TextileConverter::runMainTableRow(QString &text, const RegexRule &rule)
     applyRule(text, rule);
 }
 
-void TextileConverter::runMainTable()
+namespace {
+
+// Where a long working text may be cut into sections that the main table converts
+// one after the other, each alone, into what it makes of the whole text: after an
+// empty line, at a tag that is no closing tag. No row's match holds two line ends in
+// a row or begins at "<" with text it rewrites, a search that goes on at the cut
+// finds what it finds at a text's start (the rows look back one character at most,
+// and a line end is no letter), and the capitals row, which looks ahead to the next
+// "<", finds this one, which stays an opening tag, where its section has none. A
+// section is taken whole through every row while it is in the processor's cache;
+// the whole text, from memory, once per row, took a third of a long note's time.
+constexpr qsizetype sectionLength = 1 << 15;
+
+qsizetype nextSectionStart(QStringView text, qsizetype from)
 {
-    for (const RegexRule &rule : std::as_const(regexes))
-        runMainTableRow(str, rule);
+    const qsizetype n = text.size();
+    for (qsizetype at = text.indexOf(u'<', from); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        if (at >= 2 && text[at - 1] == u'\n' && text[at - 2] == u'\n' && at + 1 < n &&
+            text[at + 1] != u'/')
+            return at;
+    }
+    return n;
+}
+
+} // namespace
+
+void TextileConverter::runMainTable(int rounds)
+{
+    const auto convert = [this, rounds](QString &text) {
+        for (int round = 0; round < rounds; ++round) {
+            for (const RegexRule &rule : std::as_const(regexes))
+                runMainTableRow(text, rule);
+        }
+    };
+    if (str.size() < 2 * sectionLength) {
+        convert(str);
+        return;
+    }
+    const QStringView text(str);
+    QString out;
+    out.reserve(str.size() + str.size() / 4);
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype to = nextSectionStart(text, from + sectionLength);
+        QString section = text.sliced(from, to - from).toString();
+        convert(section);
+        out += section;
+        from = to;
+    }
+    str = std::move(out);
 }
 
 void TextileConverter::capitalsRow(QString &text)

@@ -63,8 +63,9 @@ public:
     void preBlockTransform();
     void blockTransform();
     void performAddAttributesToBlocks();
-    // The main table's rows in order, as simpleTransform() runs them.
-    void runMainTable();
+    // The main table's rows in order, as simpleTransform() runs them, `rounds` times
+    // over.
+    void runMainTable(int rounds = 1);
     void simpleReplace();
     void performDefinitionLists();
     void performPBlocking();

@@ -478,6 +478,52 @@ TEST(TextileMainTable, EveryRowGivesWhatItsPatternGivesOnTheWholeText)
     EXPECT_GT(changed, int(rules.size()) * 100);
 }
 
+// A long working text goes through the main table in sections, each alone: the
+// text must come out as it does whole, wherever the matches stand near the cuts.
+TEST(TextileMainTable, LongTextInSectionsComesOutAsWhole)
+{
+    const RegexRules rules = TextileConverter::regexTextileWithjavaScriptStart(u8("#"), QString());
+    std::vector<RegexDifferential::Grammar> grammars;
+    for (const RegexRule &rule : rules)
+        grammars.emplace_back(rule.pattern, RegexOption::None);
+    // What may stand around a cut: capitals before an opening or a closing tag, a
+    // block that a footnote row ends at an empty line, marks closing after a line end.
+    const QStringList aroundCuts = {
+        u8("\n\n<p>"),
+        u8("\n\n</p>\n"),
+        u8("\n\n<h1>ABC</h1>"),
+        u8(" NASA\n\n"),
+        u8("fn1^. x\n\n"),
+        u8("??a\n??\n"),
+        u8("\n\n<[1] x"),
+        u8("@a\n@ "),
+        u8("*a*\n\n"),
+        u8("\n\n<b>*a*</b>"),
+        u8("table(#t).\n\n<table>"),
+        u8("\n"),
+    };
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        QString text;
+        while (text.size() < 300 * 1024) {
+            if (random.bounded(3) == 0) {
+                text += aroundCuts.at(random.bounded(int(aroundCuts.size())));
+            } else {
+                const auto &grammar = grammars.at(random.bounded(int(grammars.size())));
+                text += random.bounded(2) == 0 ? grammar.sample(random) : grammar.piece(random);
+            }
+        }
+        RegexConverter whole(text, rules);
+        whole.simpleTransform();
+        whole.simpleTransform();
+        TextileConverter sections(text);
+        sections.runMainTable(2);
+        ASSERT_EQ(sections.workingText().size(), whole.workingText().size());
+        EXPECT_TRUE(sections.workingText() == whole.workingText());
+    }
+}
+
 // A quoted link whose match starts at the '":' has an empty link text; the rest of
 // the match is its target, not its text.
 TEST_F(TextileTest, QuotedLinkStartingAtItsColonHasAnEmptyText)
