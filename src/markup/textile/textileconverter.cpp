@@ -560,20 +560,32 @@ QList<TextRange> literalStretches(QStringView text, const LiteralRow &row)
 
 // A match never reaches past its stretch, and the pattern looks neither behind nor
 // at the ends of the text: each stretch alone gives the matches the whole text has
-// there.
+// there. So does a stretch that takes in the lines up to the next one: stretches
+// close together are given as one, since each costs the matcher a start of its own
+// (a line of its own for each of a hundred thousand lines took four times as long
+// as the whole text).
 void TextileConverter::applyRuleOnStretches(QString &text, const RegexRule &rule,
-                                            const QList<TextRange> &stretches)
+                                            QList<TextRange> stretches)
 {
+    constexpr qsizetype nearby = 4096;
     if (stretches.isEmpty())
         return;
-    if (stretches.size() == 1 && stretches.first().length == text.size()) {
+    qsizetype kept = 0;
+    for (qsizetype k = 1; k < stretches.size(); ++k) {
+        if (stretches[k].location - stretches[kept].end() < nearby)
+            stretches[kept].length = stretches[k].end() - stretches[kept].location;
+        else
+            stretches[++kept] = stretches[k];
+    }
+    stretches.resize(kept + 1);
+    if (stretches.size() == 1 && stretches.first().length > text.size() / 2) {
         applyRule(text, rule);
         return;
     }
     QString out;
     out.reserve(text.size() + text.size() / 8);
     qsizetype copied = 0;
-    for (const TextRange &stretch : stretches) {
+    for (const TextRange &stretch : std::as_const(stretches)) {
         out += QStringView(text).sliced(copied, stretch.location - copied);
         QString piece = text.sliced(stretch.location, stretch.length);
         applyRule(piece, rule);

@@ -85,7 +85,7 @@ public:
 private:
     // The row over each of the stretches, which are in order and hold every match.
     static void applyRuleOnStretches(QString &text, const RegexRule &rule,
-                                     const QList<TextRange> &stretches);
+                                     QList<TextRange> stretches);
 
     RegexRules blockTransformRegex;
     RegexRules blockAttributesTransformRegex;

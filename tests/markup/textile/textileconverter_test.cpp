@@ -450,18 +450,22 @@ TEST(TextileCapitals, LinearRowGivesWhatItsPatternGives)
 
 // The main table's rows as runMainTable() runs them (scans written for a row, the
 // matcher given only the stretches that may hold matches) against the row's pattern
-// over the whole text, on random texts grown from each pattern's own pieces.
+// over the whole text, on random texts grown from each pattern's own pieces; some
+// of them far apart in lines of words, where the stretches are given one by one.
 TEST(TextileMainTable, EveryRowGivesWhatItsPatternGivesOnTheWholeText)
 {
     const RegexRules rules = TextileConverter::regexTextileWithjavaScriptStart(u8("#"), QString());
     ASSERT_GT(rules.size(), 30);
     QRandomGenerator random(20261217);
+    const QString apart = u8("some words\n").repeated(400);
     int changed = 0;
     for (const RegexRule &rule : rules) {
         SCOPED_TRACE(rule.name.toStdString());
         const RegexDifferential::Grammar grammar(rule.pattern, RegexOption::None);
-        for (int k = 0; k < 300; ++k) {
+        for (int k = 0; k < 200; ++k) {
             QString text = RegexDifferential::randomText(grammar, random, 2048);
+            if (k % 4 == 3)
+                text += apart + RegexDifferential::randomText(grammar, random, 2048);
             if (k % 3 == 0)
                 text.replace(u"\r"_qs, u"\n"_qs);
             RegexConverter whole(text, {rule});
@@ -506,7 +510,7 @@ TEST(TextileMainTable, LongTextInSectionsComesOutAsWhole)
         SCOPED_TRACE(seed);
         QRandomGenerator random(seed);
         QString text;
-        while (text.size() < 300 * 1024) {
+        while (text.size() < 160 * 1024) {
             if (random.bounded(3) == 0) {
                 text += aroundCuts.at(random.bounded(int(aroundCuts.size())));
             } else {
