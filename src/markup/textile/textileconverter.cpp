@@ -78,9 +78,16 @@ qsizetype leadingNumber(const QString &text)
     return value;
 }
 
-QStringList splitRow(const QString &line)
+// The cells of a table line, over the line's own characters: a row may hold millions
+// of them.
+QList<QStringView> splitRow(const QString &line)
 {
-    return line.split(u'|');
+    return QStringView(line).split(u'|');
+}
+
+bool isLineTerminator(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 struct NoteEntry
@@ -309,11 +316,6 @@ namespace {
 // going on at the end of the match before), without a matcher trying every
 // candidate character of the note.
 
-bool isLineTerminator(char32_t c)
-{
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 // The character at `at` as the pattern reads it: a surrogate pair is one character,
 // a lone surrogate one of its own.
 char32_t characterAt(QStringView text, qsizetype at, int *units)
@@ -499,7 +501,8 @@ void doubleDashRow(QString &text)
 
 // The rows whose every match holds a fixed text and lies on the line of that text,
 // or reaches at most `linesAfter` lines further: the matcher is given only those
-// lines. The text is found by its character at `key`, a rare one in notes.
+// lines. The text is found by its character at `key`, a rare one in notes and in
+// the tags the passes write.
 struct LiteralRow
 {
     QLatin1StringView literal;
@@ -633,10 +636,10 @@ void TextileConverter::runMainTableRow(QString &text, const RegexRule &rule)
         {QStringLiteral("footnoteOrigin"), {QLatin1StringView("]"), 0, 0}},
         {QStringLiteral("footnoteOriginWOLink"), {QLatin1StringView("!]"), 0, 0}},
         {QStringLiteral("FootnoteDestinationWithLink"), {QLatin1StringView("^."), 1, 0}},
-        {QStringLiteral("attr_id"), {QLatin1StringView(">(#"), 0, 2}},
-        {QStringLiteral("attr_id_and_class"), {QLatin1StringView(">("), 0, 0}},
-        {QStringLiteral("attr_class"), {QLatin1StringView(">("), 0, 0}},
-        {QStringLiteral("table_attr_jd"), {QLatin1StringView("table(#"), 1, 6}},
+        {QStringLiteral("attr_id"), {QLatin1StringView(">(#"), 0, 1}},
+        {QStringLiteral("attr_id_and_class"), {QLatin1StringView(">("), 0, 1}},
+        {QStringLiteral("attr_class"), {QLatin1StringView(">("), 0, 1}},
+        {QStringLiteral("table_attr_jd"), {QLatin1StringView("table(#"), 1, 5}},
         {QStringLiteral("table_attr_class_and_id"), {QLatin1StringView("table("), 1, 5}},
         {QStringLiteral("table_attr_class"), {QLatin1StringView("table("), 1, 5}},
     };
@@ -1275,8 +1278,12 @@ void TextileConverter::performNoteLists()
     // same (the start character is not used), and the attributes go on the list. The
     // start character ends where the variant's marks begin: "notelist:1+." is the
     // list with the unreferenced notes, "notelist:a!." the one without back-links.
+    // Without a list line there is nothing more to do (the text is searched once, not
+    // once for each variant).
+    if (!str.contains(QLatin1String("notelist")))
+        return;
     QHash<QString, QString> listAttributes;
-    if (str.contains(QLatin1String("notelist"))) {
+    {
         QList<RangeReplacement> bareLines;
         const QString listLine = QStringLiteral(
             "(?m)^notelist((?:\\([^()\\n]*\\)|\\{[^{}\\n]*\\})*)(:[^\\s.!^+]+)?([!^]?\\+?)\\.$");
@@ -1398,15 +1405,19 @@ TextileConverter::CellAttributes TextileConverter::attrForTableCell(const QStrin
     return cell;
 }
 
-QString TextileConverter::formattedTableRowsFromArray(const QList<QStringList> &rows) const
+QString TextileConverter::formattedTableRowsFromArray(const QList<QList<QStringView>> &rows) const
 {
+    const QString lineBreak = QStringLiteral("<br") + HTML_close;
     QString html;
+    // The cells joined over the lines of a row that goes on, kept while their text is
+    // read.
+    QStringList joined;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        QStringList row = rows.at(i);
-        if (!row.isEmpty())
-            row.removeFirst();
-        if (row.isEmpty())
+        const QList<QStringView> &line = rows.at(i);
+        // The text before the first "|" is no cell.
+        if (line.size() < 2)
             continue;
+        QList<QStringView> row = line.sliced(1);
         if (row.last().trimmed().isEmpty()) {
             row.removeLast();
         } else {
@@ -1414,26 +1425,33 @@ QString TextileConverter::formattedTableRowsFromArray(const QList<QStringList> &
             // Its last cell is kept whatever line ends the run, so no text is lost.
             for (qsizetype j = i + 1; j < rows.size() && !rows.at(j).first().trimmed().isEmpty();
                  ++j) {
-                QStringList next = rows.at(j);
-                row.last() = row.last() + QStringLiteral("<br") + HTML_close + next.first();
-                next.removeFirst();
-                if (!next.isEmpty() && next.last().trimmed().isEmpty())
-                    next.removeLast();
-                row.append(next);
+                const QList<QStringView> &next = rows.at(j);
+                joined.append(row.last().toString() + lineBreak + next.first().toString());
+                row.last() = joined.last();
+                qsizetype end = next.size();
+                if (end > 1 && next.last().trimmed().isEmpty())
+                    --end;
+                row.append(next.sliced(1, end - 1));
                 i = j;
             }
         }
 
-        html += QStringLiteral("\t<tr>\n");
-        for (const QString &cellText : std::as_const(row)) {
+        qsizetype length = 16;
+        for (const QStringView cell : std::as_const(row))
+            length += cell.size() + 16;
+        html.reserve(html.size() + length);
+        html += QLatin1StringView("\t<tr>\n");
+        for (const QStringView cellText : std::as_const(row)) {
             // A row may hold millions of cells.
             ConversionBudget::checkpoint();
             CellAttributes cell{QStringLiteral("td"), QString()};
-            QString text = cellText;
-            const qsizetype split = cellText.indexOf(QStringLiteral(". "));
-            if (split > 0 && !cellText.at(0).isSpace()) {
-                cell = attrForTableCell(cellText.left(split));
-                text = cellText.mid(split + 2);
+            QStringView text = cellText;
+            if (!cellText.isEmpty() && !cellText.at(0).isSpace()) {
+                const qsizetype split = cellText.indexOf(QLatin1StringView(". "));
+                if (split > 0) {
+                    cell = attrForTableCell(cellText.left(split).toString());
+                    text = cellText.sliced(split + 2);
+                }
             }
             // Appended piece by piece: a row of a hundred thousand cells formatted
             // each one through a template.
@@ -1446,32 +1464,65 @@ QString TextileConverter::formattedTableRowsFromArray(const QList<QStringList> &
             html += cell.tag;
             html += QLatin1StringView(">\n");
         }
-        html += QStringLiteral("\t</tr>\n");
+        html += QLatin1StringView("\t</tr>\n");
     }
     return html;
 }
 
+// The tables of a text, as "(?m)^\|((?:(?!\n\n).)*?)\|[ \t]{0,}\n\n" (dot matching
+// line ends) finds them: from a "|" at a line start to the first empty line after
+// it, when the last character before that empty line but blanks and tabs is another
+// "|". Where a start fails, so do the starts up to that empty line. The matcher
+// checked the empty line ahead at every character, hundreds of instructions each.
+QList<TextRange> TextileConverter::tableBlocks(QStringView text)
+{
+    QList<TextRange> blocks;
+    const qsizetype n = text.size();
+    qsizetype emptyLine = -1; // the first "\n\n" after the current start, once found
+    for (qsizetype start = text.indexOf(u'|'); start >= 0; start = text.indexOf(u'|', start + 1)) {
+        if (start > 0 && !isLineTerminator(text[start - 1].unicode()))
+            continue;
+        ConversionBudget::checkpoint();
+        if (emptyLine <= start) {
+            // A line feed after a carriage return goes with it: "." takes the two as
+            // one character, and the empty line is not looked for between them.
+            emptyLine = text.indexOf(u'\n', start + 1);
+            while (emptyLine >= 0 && !(emptyLine + 1 < n && text[emptyLine + 1] == u'\n' &&
+                                       text[emptyLine - 1] != u'\r'))
+                emptyLine = text.indexOf(u'\n', emptyLine + 1);
+            if (emptyLine < 0)
+                break;
+        }
+        qsizetype last = emptyLine - 1;
+        while (last > start && (text[last] == u' ' || text[last] == u'\t'))
+            --last;
+        if (last > start && text[last] == u'|') {
+            blocks.append(TextRange{start, emptyLine + 2 - start});
+            start = emptyLine + 1;
+        } else {
+            start = emptyLine;
+        }
+    }
+    return blocks;
+}
+
 void TextileConverter::performTables()
 {
-    QStringList blocks;
-    QList<TextRange> places;
     // A table is one paragraph: it ends at the first empty line. A table whose last
     // "|" is gone (a link's address at the end of the last cell takes it along) is
     // no table; before, it ran on to the end of the next table, paragraphs apart,
     // and the lines between, which are no rows, were dropped: megabytes of a note.
-    for (const RegexMatch &match : matchesForDotMatchedPattern(
-             QStringLiteral("(?m)^\\|((?:(?!\\n\\n).)*?)\\|[ \\t]{0,}\\n\\n"))) {
-        blocks.append(match.captured());
-        places.append(match.range());
-    }
+    const QList<TextRange> places = tableBlocks(str);
     // Each table is written where it was found.
     QList<RangeReplacement> writes;
 
-    for (qsizetype b = 0; b < blocks.size(); ++b) {
-        const QString &block = blocks.at(b);
+    for (qsizetype b = 0; b < places.size(); ++b) {
+        const QString block = str.sliced(places.at(b).location, places.at(b).length);
         QStringList lines = block.trimmed().split(u'\n');
         for (QString &line : lines)
             line = trimBlanksAndTabs(line);
+        // The rows' cells are read off these lines where they stand.
+        const QStringList lineTexts = lines;
         const auto firstStartingWith = [&lines](const QString &mark) -> qsizetype {
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (lines.at(i).startsWith(mark))
@@ -1516,13 +1567,13 @@ void TextileConverter::performTables()
             caption = QStringLiteral("<caption%1>%2</caption>\n").arg(attributes, text);
         }
 
-        QList<QStringList> headRows;
-        QList<QStringList> footRows;
+        QList<QList<QStringView>> headRows;
+        QList<QList<QStringView>> footRows;
         QString headAttributes;
         QString footAttributes;
         const auto takeSection = [&lines, &isMark](qsizetype at, const QString &exactMark,
                                                    QChar stopMark, QString &attributes,
-                                                   QList<QStringList> &sectionRows) {
+                                                   QList<QList<QStringView>> &sectionRows) {
             if (lines.at(at) != exactMark)
                 attributes = attrForTableCell(lines.at(at)).attributes;
             lines.removeAt(at);
@@ -1540,7 +1591,7 @@ void TextileConverter::performTables()
 
         if (sectioned)
             lines.removeAll(QStringLiteral("|-."));
-        QList<QStringList> bodyRows;
+        QList<QList<QStringView>> bodyRows;
         for (const QString &line : std::as_const(lines))
             bodyRows.append(splitRow(line));
 

@@ -50,7 +50,11 @@ public:
 
     static Attributes checkAttributesOnString(const QString &text, bool onText);
     static CellAttributes attrForTableCell(const QString &prefix);
-    QString formattedTableRowsFromArray(const QList<QStringList> &rows) const;
+    // Where the tables of a text stand, as the table pattern finds them (see the
+    // definition).
+    static QList<TextRange> tableBlocks(QStringView text);
+    // The rows of a table, each a line's pieces between its "|"s.
+    QString formattedTableRowsFromArray(const QList<QList<QStringView>> &rows) const;
 
     // The passes, in the order transform() runs them.
     void frameWorkingText();

@@ -482,6 +482,32 @@ TEST(TextileMainTable, EveryRowGivesWhatItsPatternGivesOnTheWholeText)
     EXPECT_GT(changed, int(rules.size()) * 100);
 }
 
+// The tables are found by a scan of their own: where the table pattern finds them.
+TEST(TextileTables, BlocksAreWhereThePatternFindsThem)
+{
+    const QString pattern = u8("(?m)^\\|((?:(?!\\n\\n).)*?)\\|[ \\t]{0,}\\n\\n");
+    const RegexDifferential::Grammar grammar(pattern, RegexOption::DotMatchesLineSeparators);
+    QRandomGenerator random(20261217);
+    int found = 0;
+    for (int k = 0; k < 3000; ++k) {
+        QString text = RegexDifferential::randomText(grammar, random, 2048);
+        if (k % 2 == 0)
+            text.replace(u8("\r"), u8("\n"));
+        QList<TextRange> expected;
+        for (const RegexMatch &match :
+             MarkupRegex::matches(text, pattern, RegexOption::DotMatchesLineSeparators))
+            expected.append(match.range());
+        const QList<TextRange> blocks = TextileConverter::tableBlocks(text);
+        ASSERT_EQ(blocks.size(), expected.size()) << RegexDifferential::shown(text);
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            EXPECT_EQ(blocks[b].location, expected[b].location) << RegexDifferential::shown(text);
+            EXPECT_EQ(blocks[b].length, expected[b].length) << RegexDifferential::shown(text);
+        }
+        found += int(blocks.size());
+    }
+    EXPECT_GT(found, 1000);
+}
+
 // A long working text goes through the main table in sections, each alone: the
 // text must come out as it does whole, wherever the matches stand near the cuts.
 TEST(TextileMainTable, LongTextInSectionsComesOutAsWhole)
