@@ -1148,48 +1148,106 @@ void TextileConverter::simpleReplace()
 
 // ---- note lists -------------------------------------------------------------------------
 
+namespace {
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// "[a-zA-Z0-9\-\$\§\_\+]"
+bool isNoteNameCharacter(QChar c)
+{
+    return isAsciiLetterOrDigit(c) || c == u'-' || c == u'$' || c == u'\u00a7' || c == u'_' ||
+           c == u'+';
+}
+
+struct NoteReference
+{
+    qsizetype length = 0; // 0: no reference
+    QStringView cssClass;
+    QStringView name;
+    bool links = true;
+};
+
+// The reference at the "[" at `at`, as "\[\#(name)[\!]{0,1}\]" and
+// "\[\([a-zA-Z0-9]{1,}\)\#(name)[\!]{0,1}\]" read it ("[#name]", "[(class)#name]",
+// either with "!" before the "]"). A reference holds no other "[", so the
+// references of a text are those at each of its "[".
+NoteReference noteReferenceAt(QStringView text, qsizetype at)
+{
+    const qsizetype n = text.size();
+    NoteReference reference;
+    qsizetype i = at + 1;
+    if (i < n && text[i] == u'(') {
+        qsizetype j = i + 1;
+        while (j < n && isAsciiLetterOrDigit(text[j]))
+            ++j;
+        if (j == i + 1 || j >= n || text[j] != u')')
+            return {};
+        reference.cssClass = text.sliced(i + 1, j - i - 1);
+        i = j + 1;
+    }
+    if (i >= n || text[i] != u'#')
+        return {};
+    qsizetype j = i + 1;
+    while (j < n && isNoteNameCharacter(text[j]))
+        ++j;
+    if (j == i + 1)
+        return {};
+    reference.name = text.sliced(i + 1, j - i - 1);
+    if (j < n && text[j] == u'!') {
+        reference.links = false;
+        ++j;
+    }
+    if (j >= n || text[j] != u']')
+        return {};
+    reference.length = j + 1 - at;
+    return reference;
+}
+
+void appendNumber(QString &text, qsizetype number)
+{
+    char16_t digits[24];
+    qsizetype k = 24;
+    do {
+        digits[--k] = char16_t(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    text.append(QStringView(digits + k, 24 - k));
+}
+
+} // namespace
+
+QList<TextRange> TextileConverter::noteReferences(QStringView text)
+{
+    QList<TextRange> references;
+    for (qsizetype at = text.indexOf(u'['); at >= 0; at = text.indexOf(u'[', at + 1)) {
+        const qsizetype length = noteReferenceAt(text, at).length;
+        if (length > 0)
+            references.append(TextRange{at, length});
+    }
+    return references;
+}
+
 void TextileConverter::performNoteLists()
 {
-    struct Reference
-    {
-        qsizetype position;
-        QString text;
-    };
-    QList<Reference> references;
-    for (const QString &pattern :
-         {QStringLiteral("\\[\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]"),
-          QStringLiteral(
-              "\\[\\([a-zA-Z0-9]{1,}\\)\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]")}) {
-        for (const RegexMatch &match : matchesForPattern(pattern))
-            references.append({match.range().location, match.captured()});
-    }
-    std::stable_sort(
-        references.begin(), references.end(),
-        [](const Reference &a, const Reference &b) { return a.position < b.position; });
-
     const QString &start = javaScriptHashStart_;
     const QString &end = javaScriptHashEnd_;
     QHash<QString, NoteEntry> entries;
-    QList<RangeReplacement> marks;
     qsizetype anchorCounter = 1;
     qsizetype displayCounter = 1;
 
-    for (const Reference &reference : std::as_const(references)) {
-        const QString &r = reference.text;
-        const QString inner = r.mid(1, r.size() - 2);
-        const bool links = !inner.endsWith(u'!');
-        const qsizetype tail = links ? 1 : 2;
-        QString name;
-        QString cssClass;
-        if (inner.startsWith(u'(')) {
-            const qsizetype split = r.indexOf(QStringLiteral(")#"));
-            cssClass = r.left(split).mid(2);
-            const QString rest = r.mid(split + 2);
-            name = rest.left(rest.size() - tail);
-        } else {
-            name = r.mid(2, r.size() - 2 - tail);
-        }
-
+    // Each reference is written where it stands, in text order, into a new text.
+    const QStringView text(str);
+    QString out;
+    qsizetype copied = 0;
+    QString name;
+    for (const TextRange &place : noteReferences(text)) {
+        ConversionBudget::checkpoint();
+        const qsizetype at = place.location;
+        const NoteReference reference = noteReferenceAt(text, at);
+        name = reference.name.toString();
         qsizetype ownNumber = 0;
         auto found = entries.find(name);
         if (found == entries.end()) {
@@ -1204,41 +1262,42 @@ void TextileConverter::performNoteLists()
             anchorCounter += 1;
         }
 
-        // Written piece by piece: the same text the templates gave, without a
-        // string made for every piece.
-        QString html;
-        html.reserve(96 + 2 * name.size() + cssClass.size() + start.size() + end.size());
-        html += QLatin1String("<sup");
-        if (!cssClass.isEmpty()) {
-            html += QLatin1String(" class=\"");
-            html += cssClass;
-            html += u'"';
+        if (out.isEmpty())
+            out.reserve(str.size() + str.size() / 2);
+        out += text.sliced(copied, at - copied);
+        out += QLatin1StringView("<sup");
+        if (!reference.cssClass.isEmpty()) {
+            out += QLatin1StringView(" class=\"");
+            out += reference.cssClass;
+            out += u'"';
         }
-        html += u'>';
-        if (links) {
-            html += QLatin1String("<a href=\"");
-            html += start;
-            html += QLatin1String("note-");
-            html += name;
-            html += u'-';
-            html += QString::number(found->mainID);
-            html += end;
-            html += QLatin1String("\">");
+        out += u'>';
+        if (reference.links) {
+            out += QLatin1StringView("<a href=\"");
+            out += start;
+            out += QLatin1StringView("note-");
+            out += reference.name;
+            out += u'-';
+            appendNumber(out, found->mainID);
+            out += end;
+            out += QLatin1StringView("\">");
         }
-        html += QLatin1String("<span id=\"note-");
-        html += name;
-        html += u'-';
-        html += QString::number(ownNumber);
-        html += QLatin1String("\">");
-        html += QString::number(found->displayID);
-        html += QLatin1String("</span>");
-        if (links)
-            html += QLatin1String("</a>");
-        html += QLatin1String("</sup>");
-        // Written where the reference stands.
-        marks.append({TextRange{reference.position, r.size()}, html});
+        out += QLatin1StringView("<span id=\"note-");
+        out += reference.name;
+        out += u'-';
+        appendNumber(out, ownNumber);
+        out += QLatin1StringView("\">");
+        appendNumber(out, found->displayID);
+        out += QLatin1StringView("</span>");
+        if (reference.links)
+            out += QLatin1StringView("</a>");
+        out += QLatin1StringView("</sup>");
+        copied = at + reference.length;
     }
-    replaceRangesInWorkingText(std::move(marks));
+    if (copied > 0) {
+        out += text.sliced(copied);
+        str = std::move(out);
+    }
 
     const auto anchor = [&](const NoteListItem &item, qsizetype k) {
         return QStringLiteral("<a href=\"%1note-%2-%3%4\">%5</a>")

@@ -50,6 +50,9 @@ public:
 
     static Attributes checkAttributesOnString(const QString &text, bool onText);
     static CellAttributes attrForTableCell(const QString &prefix);
+    // Where the note references of a text stand, as the patterns of "[#name]" and
+    // "[(class)#name]" (either with "!" before the "]") find them, in text order.
+    static QList<TextRange> noteReferences(QStringView text);
     // Where the tables of a text stand, as the table pattern finds them (see the
     // definition).
     static QList<TextRange> tableBlocks(QStringView text);

@@ -508,6 +508,35 @@ TEST(TextileTables, BlocksAreWhereThePatternFindsThem)
     EXPECT_GT(found, 1000);
 }
 
+// The note references are found by a scan of their own: where their two patterns
+// find them.
+TEST(TextileNoteLists, ReferencesAreWhereThePatternsFindThem)
+{
+    const QStringList patterns = {
+        u8("\\[\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]"),
+        u8("\\[\\([a-zA-Z0-9]{1,}\\)\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]")};
+    const RegexDifferential::Grammar grammars[] = {{patterns.at(0), RegexOption::None},
+                                                   {patterns.at(1), RegexOption::None}};
+    QRandomGenerator random(20261217);
+    int found = 0;
+    for (int k = 0; k < 2000; ++k) {
+        QString text = RegexDifferential::randomText(grammars[k % 2], random, 2048) +
+                       RegexDifferential::randomText(grammars[1 - k % 2], random, 512);
+        QList<qsizetype> expected;
+        for (const QString &pattern : patterns) {
+            for (const RegexMatch &match : MarkupRegex::matches(text, pattern, RegexOption::None))
+                expected.append(match.range().location * 100000 + match.range().length);
+        }
+        std::sort(expected.begin(), expected.end());
+        QList<qsizetype> references;
+        for (const TextRange &r : TextileConverter::noteReferences(text))
+            references.append(r.location * 100000 + r.length);
+        ASSERT_EQ(references, expected) << RegexDifferential::shown(text);
+        found += int(references.size());
+    }
+    EXPECT_GT(found, 2000);
+}
+
 // A long working text goes through the main table in sections, each alone: the
 // text must come out as it does whole, wherever the matches stand near the cuts.
 TEST(TextileMainTable, LongTextInSectionsComesOutAsWhole)
