@@ -15,6 +15,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <bitset>
 #include <map>
 #include <optional>
 
@@ -599,17 +600,33 @@ void TextileConverter::applyRuleOnStretches(QString &text, const RegexRule &rule
     text = std::move(out);
 }
 
-void TextileConverter::runMainTableRow(QString &text, const RegexRule &rule)
+namespace {
+
+// The rows done by scans of their own, and the character each needs in a text to
+// change it.
+struct ScanRow
 {
-    static const QHash<QString, void (*)(QString &)> scans = {
-        {QStringLiteral("upperCase"), &TextileConverter::capitalsRow},
-        {QStringLiteral("singleDash"), &singleDashRow},
-        {QStringLiteral("doubleDash"), &doubleDashRow},
-        {QStringLiteral("inlineCode"), &inlineCodeRow},
-        {QStringLiteral("acronym"), &acronymRow},
-        {QStringLiteral("dimensionSign"), &dimensionSignRow},
+    void (*scan)(QString &);
+    char16_t needs;
+};
+
+const QHash<QString, ScanRow> &scanRows()
+{
+    static const QHash<QString, ScanRow> rows = {
+        {QStringLiteral("upperCase"), {&TextileConverter::capitalsRow, 0}},
+        {QStringLiteral("singleDash"), {&singleDashRow, u'-'}},
+        {QStringLiteral("doubleDash"), {&doubleDashRow, u'-'}},
+        {QStringLiteral("inlineCode"), {&inlineCodeRow, u'@'}},
+        {QStringLiteral("acronym"), {&acronymRow, u'('}},
+        {QStringLiteral("dimensionSign"), {&dimensionSignRow, u'x'}},
     };
-    static const QHash<QString, QLatin1StringView> phraseMarks = {
+    return rows;
+}
+
+// The phrase rows and their marks.
+const QHash<QString, QLatin1StringView> &phraseMarks()
+{
+    static const QHash<QString, QLatin1StringView> marks = {
         {QStringLiteral("bold"), QLatin1StringView("**")},
         {QStringLiteral("strong"), QLatin1StringView("*")},
         {QStringLiteral("italic"), QLatin1StringView("__")},
@@ -619,10 +636,15 @@ void TextileConverter::runMainTableRow(QString &text, const RegexRule &rule)
         {QStringLiteral("supertext"), QLatin1StringView("^")},
         {QStringLiteral("subtext"), QLatin1StringView("~")},
     };
-    // A closing mark or "??" may stand at the start of the next line, after a line
-    // end taken as the character before it; a table's signature line is followed by
-    // the table's first line.
-    static const QHash<QString, LiteralRow> literalRows = {
+    return marks;
+}
+
+// A closing mark or "??" may stand at the start of the next line, after a line
+// end taken as the character before it; a table's signature line is followed by
+// the table's first line.
+const QHash<QString, LiteralRow> &literalRows()
+{
+    static const QHash<QString, LiteralRow> rows = {
         {QStringLiteral("bold_Encapsulated"), {QLatin1StringView("[**"), 0, 1}},
         {QStringLiteral("strong_Encapsulated"), {QLatin1StringView("[*"), 0, 1}},
         {QStringLiteral("italic_Encapsulated"), {QLatin1StringView("[__"), 0, 1}},
@@ -643,16 +665,35 @@ void TextileConverter::runMainTableRow(QString &text, const RegexRule &rule)
         {QStringLiteral("table_attr_class_and_id"), {QLatin1StringView("table("), 1, 5}},
         {QStringLiteral("table_attr_class"), {QLatin1StringView("table("), 1, 5}},
     };
-    if (const auto scan = scans.constFind(rule.name); scan != scans.cend()) {
+    return rows;
+}
+
+// A character without which a row finds nothing in a text, or 0.
+char16_t neededCharacter(const QString &row)
+{
+    if (const auto scan = scanRows().constFind(row); scan != scanRows().cend())
+        return scan->needs;
+    if (const auto mark = phraseMarks().constFind(row); mark != phraseMarks().cend())
+        return char16_t(mark->front().unicode());
+    if (const auto literal = literalRows().constFind(row); literal != literalRows().cend())
+        return char16_t(literal->literal[literal->key].unicode());
+    return 0;
+}
+
+} // namespace
+
+void TextileConverter::runMainTableRow(QString &text, const RegexRule &rule)
+{
+    if (const auto scan = scanRows().constFind(rule.name); scan != scanRows().cend()) {
         const ConversionProfile::Step step(rule.name);
-        (*scan)(text);
+        scan->scan(text);
         return;
     }
-    if (const auto mark = phraseMarks.constFind(rule.name); mark != phraseMarks.cend()) {
+    if (const auto mark = phraseMarks().constFind(rule.name); mark != phraseMarks().cend()) {
         applyRuleOnStretches(text, rule, phraseStretches(text, *mark));
         return;
     }
-    if (const auto row = literalRows.constFind(rule.name); row != literalRows.cend()) {
+    if (const auto row = literalRows().constFind(rule.name); row != literalRows().cend()) {
         applyRuleOnStretches(text, rule, literalStretches(text, *row));
         return;
     }
@@ -687,10 +728,29 @@ qsizetype nextSectionStart(QStringView text, qsizetype from)
 
 void TextileConverter::runMainTable(int rounds)
 {
-    const auto convert = [this, rounds](QString &text) {
+    std::vector<char16_t> needed;
+    for (const RegexRule &rule : std::as_const(regexes))
+        needed.push_back(neededCharacter(rule.name));
+    // The ASCII characters the text may hold: a row that needs one it does not hold
+    // is passed over rather than searching the text for it. Only a row's template
+    // brings characters in.
+    const auto convert = [this, rounds, &needed](QString &text) {
+        std::bitset<128> holds;
+        for (const QChar c : std::as_const(text)) {
+            if (c.unicode() < 128)
+                holds.set(c.unicode());
+        }
         for (int round = 0; round < rounds; ++round) {
-            for (const RegexRule &rule : std::as_const(regexes))
+            for (qsizetype k = 0; k < regexes.size(); ++k) {
+                if (needed[std::size_t(k)] && !holds.test(needed[std::size_t(k)]))
+                    continue;
+                const RegexRule &rule = regexes.at(k);
                 runMainTableRow(text, rule);
+                for (const QChar c : rule.templateText) {
+                    if (c.unicode() < 128)
+                        holds.set(c.unicode());
+                }
+            }
         }
     };
     if (str.size() < 2 * sectionLength) {

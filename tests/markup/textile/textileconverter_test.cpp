@@ -537,8 +537,11 @@ TEST(TextileNoteLists, ReferencesAreWhereThePatternsFindThem)
     EXPECT_GT(found, 2000);
 }
 
-// A long working text goes through the main table in sections, each alone: the
-// text must come out as it does whole, wherever the matches stand near the cuts.
+// A long working text goes through the main table in sections, each alone, and a
+// row is passed over where the text lacks a character it needs: the text must come
+// out as it does whole through every row, wherever the matches stand near the cuts,
+// and when a text holds only the pieces of a few rows (which other rows' templates
+// may give characters to).
 TEST(TextileMainTable, LongTextInSectionsComesOutAsWhole)
 {
     const RegexRules rules = TextileConverter::regexTextileWithjavaScriptStart(u8("#"), QString());
@@ -561,15 +564,23 @@ TEST(TextileMainTable, LongTextInSectionsComesOutAsWhole)
         u8("table(#t).\n\n<table>"),
         u8("\n"),
     };
-    for (const quint32 seed : {1u, 2u, 3u}) {
+    for (quint32 seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
         QRandomGenerator random(seed);
+        const bool cut = seed <= 3;
+        std::vector<const RegexDifferential::Grammar *> chosen;
+        while (chosen.empty()) {
+            for (const auto &grammar : grammars) {
+                if (cut || random.bounded(int(grammars.size())) < 2)
+                    chosen.push_back(&grammar);
+            }
+        }
         QString text;
-        while (text.size() < 160 * 1024) {
-            if (random.bounded(3) == 0) {
+        while (text.size() < (cut ? 160 * 1024 : 4 * 1024)) {
+            if (cut && random.bounded(3) == 0) {
                 text += aroundCuts.at(random.bounded(int(aroundCuts.size())));
             } else {
-                const auto &grammar = grammars.at(random.bounded(int(grammars.size())));
+                const auto &grammar = *chosen.at(random.bounded(int(chosen.size())));
                 text += random.bounded(2) == 0 ? grammar.sample(random) : grammar.piece(random);
             }
         }
