@@ -1782,6 +1782,40 @@ void TextileConverter::performDefinitionLists()
 
 // ---- block signatures -------------------------------------------------------------------------
 
+namespace {
+
+// The lines that begin with a block tag and a signature character, one list for each
+// tag, found in one scan of the line starts: a signature's pattern starts at a line
+// start and ends on its line, so the matcher is given only these lines (those close
+// together as one), not the whole text once for each tag.
+QHash<QString, QList<TextRange>> signatureLines(QStringView text, const QStringList &tags)
+{
+    static const QStringView signatureCharacters = u"=<>[(){";
+    QHash<QString, QList<TextRange>> lines;
+    const qsizetype n = text.size();
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = start;
+        while (end < n && !isLineTerminator(text[end].unicode()))
+            ++end;
+        const QStringView line = text.sliced(start, end - start);
+        for (const QString &tag : tags) {
+            if (line.size() > tag.size() && line.startsWith(tag) &&
+                signatureCharacters.contains(line[tag.size()])) {
+                QList<TextRange> &found = lines[tag];
+                const qsizetype to = std::min(end + 1, n);
+                if (!found.isEmpty() && start - found.last().end() < 4096)
+                    found.last().length = to - found.last().location;
+                else
+                    found.append(TextRange{start, to - start});
+            }
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
 void TextileConverter::preBlockTransform()
 {
     // The linear matcher reads these three: ICU walked from every "(" to the end of
@@ -1794,10 +1828,26 @@ void TextileConverter::preBlockTransform()
     // "(" that has no partner.
     const QString classPattern = QStringLiteral("\\((.*)\\)");
 
+    QStringList tags;
+    for (const RegexRule &row : std::as_const(blockAttributesTransformRegex))
+        tags.append(row.extra.value(QStringLiteral("blockTag")).toString());
+    const QHash<QString, QList<TextRange>> lines = signatureLines(str, tags);
+    // A signature line starts with one tag, and its rewriting makes none for another
+    // tag: every row's matches are found in the text as it is, and written at once.
+    QList<RangeReplacement> records;
     for (const RegexRule &row : std::as_const(blockAttributesTransformRegex)) {
         const QString blockTag = row.extra.value(QStringLiteral("blockTag")).toString();
-        QList<RangeReplacement> records;
-        for (const RegexMatch &match : matchesForPattern(row.pattern)) {
+        QList<RegexMatch> matches;
+        QList<qsizetype> offsets;
+        for (const TextRange &stretch : lines.value(blockTag)) {
+            for (RegexMatch &match : matchesInText(str.sliced(stretch.location, stretch.length),
+                                                   row.pattern, false)) {
+                matches.append(std::move(match));
+                offsets.append(stretch.location);
+            }
+        }
+        for (qsizetype m = 0; m < matches.size(); ++m) {
+            const RegexMatch &match = matches.at(m);
             const QString signature = match.captured();
             QString work = signature.mid(blockTag.size());
             work.chop(2);
@@ -1892,12 +1942,13 @@ void TextileConverter::preBlockTransform()
             const QString marker = style.isEmpty()
                                        ? attributes
                                        : QStringLiteral("style=\"%1\" %2").arg(style, attributes);
-            records.append({match.range(), blockTag + QStringLiteral(". §§") + marker.trimmed() +
-                                               QStringLiteral("§§")});
+            records.append(
+                {TextRange{offsets.at(m) + match.range().location, match.range().length},
+                 blockTag + QStringLiteral(". §§") + marker.trimmed() + QStringLiteral("§§")});
         }
-        // Each signature is rewritten where it stands.
-        replaceRangesInWorkingText(std::move(records));
     }
+    // Each signature is rewritten where it stands.
+    replaceRangesInWorkingText(std::move(records));
 }
 
 void TextileConverter::blockTransform()
@@ -2087,7 +2138,8 @@ void TextileConverter::performAddBRs()
         qsizetype open = nameStart - 1;
         if (open >= 0 && text[open] == u'/')
             --open;
-        if (open < 0 || text[open] != u'<' || !isTableTag(text.sliced(nameStart, at - 1 - nameStart)))
+        if (open < 0 || text[open] != u'<' ||
+            !isTableTag(text.sliced(nameStart, at - 1 - nameStart)))
             continue;
         removals.append({TextRange{at, lineBreakTag.size()}, QString()});
     }

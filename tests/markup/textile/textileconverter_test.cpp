@@ -537,6 +537,49 @@ TEST(TextileNoteLists, ReferencesAreWhereThePatternsFindThem)
     EXPECT_GT(found, 2000);
 }
 
+// A block signature stands on one line, from its start: the signatures of a text are
+// rewritten as those of each of its lines alone are, whatever ends the lines.
+TEST(TextileSignatures, TextIsRewrittenAsItsLinesAlone)
+{
+    LogCapture log;
+    std::vector<RegexDifferential::Grammar> grammars;
+    for (const RegexRule &row : TextileConverter::regexAttributedBlockTextile())
+        grammars.emplace_back(row.pattern, RegexOption::None);
+    QRandomGenerator random(20261217);
+    int rewritten = 0;
+    for (int k = 0; k < 200; ++k) {
+        QString text;
+        for (int piece = 0; piece < 40; ++piece) {
+            // Signature lines far apart are given to the matcher one by one.
+            if (k % 2 == 0 && piece == 20)
+                text += u8("\n") + u8("x").repeated(5000) + u8("\n");
+            const auto &grammar = grammars.at(random.bounded(int(grammars.size())));
+            text += random.bounded(3) == 0 ? grammar.piece(random) : grammar.sample(random);
+            if (random.bounded(2) == 0)
+                text += RegexDifferential::lineEnds().at(
+                    random.bounded(int(RegexDifferential::lineEnds().size())));
+        }
+        QString byLine;
+        qsizetype from = 0;
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            const char16_t c = at < text.size() ? text.at(at).unicode() : u'\n';
+            if (at < text.size() && !((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 ||
+                                      c == 0x2029))
+                continue;
+            TextileConverter line(text.mid(from, at + 1 - from));
+            line.preBlockTransform();
+            byLine += line.workingText();
+            from = at + 1;
+        }
+        TextileConverter whole(text);
+        whole.preBlockTransform();
+        ASSERT_EQ(RegexDifferential::shown(whole.workingText()), RegexDifferential::shown(byLine))
+            << RegexDifferential::shown(text);
+        rewritten += whole.workingText() != text;
+    }
+    EXPECT_GT(rewritten, 150);
+}
+
 // A long working text goes through the main table in sections, each alone, and a
 // row is passed over where the text lacks a character it needs: the text must come
 // out as it does whole through every row, wherever the matches stand near the cuts,
