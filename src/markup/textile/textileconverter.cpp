@@ -1840,8 +1840,8 @@ void TextileConverter::preBlockTransform()
         QList<RegexMatch> matches;
         QList<qsizetype> offsets;
         for (const TextRange &stretch : lines.value(blockTag)) {
-            for (RegexMatch &match : matchesInText(str.sliced(stretch.location, stretch.length),
-                                                   row.pattern, false)) {
+            for (RegexMatch &match :
+                 matchesInText(str.sliced(stretch.location, stretch.length), row.pattern, false)) {
                 matches.append(std::move(match));
                 offsets.append(stretch.location);
             }

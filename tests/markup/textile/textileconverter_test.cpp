@@ -563,8 +563,8 @@ TEST(TextileSignatures, TextIsRewrittenAsItsLinesAlone)
         qsizetype from = 0;
         for (qsizetype at = 0; at <= text.size(); ++at) {
             const char16_t c = at < text.size() ? text.at(at).unicode() : u'\n';
-            if (at < text.size() && !((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 ||
-                                      c == 0x2029))
+            if (at < text.size() &&
+                !((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029))
                 continue;
             TextileConverter line(text.mid(from, at + 1 - from));
             line.preBlockTransform();
