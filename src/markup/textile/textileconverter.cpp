@@ -14,6 +14,10 @@
 
 #include <unicode/uchar.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bitset>
 #include <map>
@@ -89,6 +93,41 @@ QList<QStringView> splitRow(const QString &line)
 bool isLineTerminator(char32_t c)
 {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The first line end at or after `from`, or the end of the text; eight characters at
+// a time where the processor allows.
+qsizetype nextLineTerminator(QStringView text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const __m128i lineFeed = _mm_set1_epi16(0x0A);
+    const __m128i four = _mm_set1_epi16(4);
+    const __m128i minusOne = _mm_set1_epi16(-1);
+    const __m128i nextLine = _mm_set1_epi16(short(0x85));
+    const __m128i lineSeparator = _mm_set1_epi16(short(0x2028));
+    const __m128i paragraphSeparator = _mm_set1_epi16(short(0x2029));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // 0x0A to 0x0D: the difference from 0x0A is 0 to 3 (a unit from 0x8000 on
+        // gives a negative one).
+        const __m128i fromLineFeed = _mm_sub_epi16(chunk, lineFeed);
+        const __m128i low = _mm_and_si128(_mm_cmplt_epi16(fromLineFeed, four),
+                                          _mm_cmpgt_epi16(fromLineFeed, minusOne));
+        const __m128i others =
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, nextLine),
+                         _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
+                                      _mm_cmpeq_epi16(chunk, paragraphSeparator)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(low, others));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (i < n && !isLineTerminator(text[i].unicode()))
+        ++i;
+    return i;
 }
 
 struct NoteEntry
@@ -1563,15 +1602,17 @@ QString TextileConverter::formattedTableRowsFromArray(const QList<QList<QStringV
         for (const QStringView cellText : std::as_const(row)) {
             // A row may hold millions of cells.
             ConversionBudget::checkpoint();
-            CellAttributes cell{QStringLiteral("td"), QString()};
-            QStringView text = cellText;
-            if (!cellText.isEmpty() && !cellText.at(0).isSpace()) {
-                const qsizetype split = cellText.indexOf(QLatin1StringView(". "));
-                if (split > 0) {
-                    cell = attrForTableCell(cellText.left(split).toString());
-                    text = cellText.sliced(split + 2);
-                }
+            const qsizetype split = !cellText.isEmpty() && !cellText.at(0).isSpace()
+                                        ? cellText.indexOf(QLatin1StringView(". "))
+                                        : -1;
+            if (split <= 0) {
+                html += u"\t\t<td>";
+                html += cellText;
+                html += u"</td>\n";
+                continue;
             }
+            const CellAttributes cell = attrForTableCell(cellText.left(split).toString());
+            const QStringView text = cellText.sliced(split + 2);
             // Appended piece by piece: a row of a hundred thousand cells formatted
             // each one through a template.
             html += QLatin1StringView("\t\t<");
@@ -1794,11 +1835,11 @@ QHash<QString, QList<TextRange>> signatureLines(QStringView text, const QStringL
     QHash<QString, QList<TextRange>> lines;
     const qsizetype n = text.size();
     for (qsizetype start = 0; start < n;) {
-        qsizetype end = start;
-        while (end < n && !isLineTerminator(text[end].unicode()))
-            ++end;
+        const qsizetype end = nextLineTerminator(text, start);
         const QStringView line = text.sliced(start, end - start);
         for (const QString &tag : tags) {
+            if (line.isEmpty() || line.front() != tag.front())
+                continue;
             if (line.size() > tag.size() && line.startsWith(tag) &&
                 signatureCharacters.contains(line[tag.size()])) {
                 QList<TextRange> &found = lines[tag];
