@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <chrono>
 
 // How long a built-in conversion may run. The converters pass a checkpoint at every
-// pass, every rule and every match a search finds; past the conversion's deadline
-// the checkpoint throws, and the conversion fails as a whole instead of holding its
+// pass, every rule and every match a search finds, and report their progress inside
+// every pass that works through a long text in one go; past the conversion's
+// deadline either throws, and the conversion fails as a whole instead of holding its
 // thread (and the preview, an export or the command-line converter waiting for it)
 // for as long as a hostile note takes.
 //
@@ -34,11 +37,40 @@ public:
         bool previousLimited_;
         std::chrono::steady_clock::time_point previousDeadline_;
         int previousUntilClock_;
+        qsizetype previousUnitsUntilClock_;
     };
 
     // Throws Exceeded past the deadline of the calling thread. Cheap: the clock is
     // read at one checkpoint in many.
     static void checkpoint();
+
+    // For a pass that works through a long text in one go (a walk over its
+    // characters or lines, a loop over many pieces, the writing of a long result):
+    // `units` of work were done since the last call (characters read or written,
+    // pieces handled). Once some tens of thousands have gathered, the deadline is
+    // checked as checkpoint() checks it (throwing Exceeded past it), so a single
+    // line of many megabytes stops within milliseconds of the deadline too. It
+    // costs a call: report per line, per piece or per block of characters, not per
+    // character. A thread without a scope only counts.
+    static void progress(qsizetype units);
+
+    // progress() for a loop whose single round is too cheap for a call: the rounds
+    // (or the units each gives) are gathered here and reported a batch at a time.
+    class Meter
+    {
+    public:
+        void add(qsizetype units = 1)
+        {
+            if ((pending_ += units) >= batch) {
+                progress(pending_);
+                pending_ = 0;
+            }
+        }
+
+    private:
+        static constexpr qsizetype batch = 4096;
+        qsizetype pending_ = 0;
+    };
 
     // For tests: the `count`th checkpoint from now on the calling thread throws
     // std::bad_alloc, as an allocation inside a pass does when memory runs out;

@@ -1403,6 +1403,7 @@ public:
         if (program_.startsAtTextStart && start > 0)
             return false;
         while (start <= n_) {
+            reportProgress(start);
             if (program_.requiredUnit && requiredAt_ < start) {
                 requiredAt_ = QStringView(text_, n_).indexOf(QChar(program_.requiredUnit), start);
                 if (requiredAt_ < 0) {
@@ -1426,8 +1427,10 @@ public:
             }
             if (program_.firstUnit) {
                 qsizetype next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), start);
-                while (next >= 0 && !prefixAt(next))
+                while (next >= 0 && !prefixAt(next)) {
+                    reportProgress(next);
                     next = QStringView(text_, n_).indexOf(QChar(program_.firstUnit), next + 1);
+                }
                 if (next < 0)
                     return false;
                 start = next;
@@ -1436,6 +1439,7 @@ public:
                 // when it is a surrogate pair.
                 qsizetype next = start;
                 while (true) {
+                    reportProgress(next);
                     const qsizetype literal =
                         QStringView(text_, n_).indexOf(QChar(program_.secondUnit), next + 1);
                     if (literal < 0)
@@ -1496,6 +1500,18 @@ public:
     }
 
 private:
+    // The stretch the searches went over since the last report, reported once it is
+    // long enough to matter.
+    void reportProgress(qsizetype at)
+    {
+        if (at < reportedAt_) {
+            reportedAt_ = at;
+        } else if (at - reportedAt_ >= 4096) {
+            ConversionBudget::progress(at - reportedAt_);
+            reportedAt_ = at;
+        }
+    }
+
     // The first position at or after `from` that holds one of the start units, or
     // the end of the text. A surrogate is passed over: no character outside the
     // basic plane is among the units.
@@ -1672,9 +1688,12 @@ private:
             return memo.end;
         qsizetype at = pos;
         int units = 1;
+        ConversionBudget::Meter meter;
         while (at < n_ && text_[at] != instruction.lazyStop &&
-               setHolds(instruction.lazySet, at, &units))
+               setHolds(instruction.lazySet, at, &units)) {
             at += units;
+            meter.add();
+        }
         memo = {pos, at};
         return at;
     }
@@ -1713,6 +1732,11 @@ private:
         jobs_.clear();
         jobs_.push_back({0, start, 0});
         while (!jobs_.empty()) {
+            // A single search may go over megabytes of one line.
+            if (++jobsSinceReport_ == 1024) {
+                ConversionBudget::progress(jobsSinceReport_);
+                jobsSinceReport_ = 0;
+            }
             Job &top = jobs_.back();
             const Job job = top;
             if (job.low >= 0 && job.pos > job.low)
@@ -1759,10 +1783,12 @@ private:
                 const qsizetype from = pos;
                 int count = 0;
                 int units = 1;
+                ConversionBudget::Meter meter;
                 while ((instruction.y < 0 || count < instruction.y) &&
                        setHolds(instruction.set, pos, &units)) {
                     pos += units;
                     ++count;
+                    meter.add();
                 }
                 memo = {from, pos};
                 if (count < instruction.x)
@@ -1777,11 +1803,13 @@ private:
                     const qsizetype low = pos;
                     qsizetype last = -1;
                     int units = 1;
+                    ConversionBudget::Meter meter;
                     while (visited_.visit(instruction.split, pos)) {
                         last = pos;
                         if (!setHolds(instruction.loopSet, pos, &units))
                             break;
                         pos += units;
+                        meter.add();
                     }
                     if (last >= 0)
                         jobs_.push_back({instruction.y, last, instruction.loopSet, low});
@@ -1791,6 +1819,8 @@ private:
                     pos = lazyStride(instruction, pc, pos);
                 if (!visited_.visit(instruction.split, pos))
                     return false;
+                // A loop of several instructions may go round along a whole line.
+                splitMeter_.add();
                 jobs_.push_back({instruction.y, pos, 0});
                 pc = instruction.x;
                 break;
@@ -1852,6 +1882,9 @@ private:
     const LinearRegex::Program &program_;
     const char16_t *text_;
     qsizetype n_;
+    qsizetype reportedAt_ = 0;
+    int jobsSinceReport_ = 0;
+    ConversionBudget::Meter splitMeter_;
     VisitedStates visited_;
     std::vector<qsizetype> captures_;
     std::vector<Job> jobs_;
@@ -1883,8 +1916,10 @@ private:
     qsizetype nextPair(qsizetype from) const
     {
         const QStringView text(text_, n_);
+        ConversionBudget::Meter meter;
         for (qsizetype at = text.indexOf(QChar(program_.requiredPair[0]), from);
              at >= 0 && at + 1 < n_; at = text.indexOf(QChar(program_.requiredPair[0]), at + 1)) {
+            meter.add();
             if (text_[at + 1] == program_.requiredPair[1])
                 return at;
         }

@@ -1,5 +1,6 @@
 #include "markup/nestedlistbuilder.h"
 
+#include "markup/conversionbudget.h"
 #include "markup/linearregex.h"
 #include "markup/regexconverter.h"
 #include "platform/regex.h"
@@ -25,6 +26,8 @@ QStringList nonEmptyLines(const QString &block)
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= block.size(); ++i) {
+        if ((i & 0xffff) == 0xffff)
+            ConversionBudget::progress(0x10000);
         if (i == block.size() || isLineEnd(block.at(i))) {
             if (i > start)
                 lines.append(block.mid(start, i - start));
@@ -73,6 +76,7 @@ QString NestedListBuilder::listForBlock(const QString &block, const QString &htm
     QStringList closingStack;
 
     for (const QString &line : nonEmptyLines(block)) {
+        ConversionBudget::progress(line.size() + 1);
         const QChar first = line.at(0);
         qsizetype contentStart = -1;
         if (first == u'*' || first == u'#') {

@@ -222,6 +222,16 @@ QString RegexConverter::htmlentities(const QString &text)
                  {u'\u00DF', "&szlig;"}};
     QString out;
     out.reserve(text.size() + text.size() / 8);
+    // A long stretch is escaped a piece at a time: a line of megabytes of "<" grows
+    // fourfold.
+    const auto escape = [&out](QStringView stretch) {
+        constexpr qsizetype piece = 0x10000;
+        for (qsizetype at = 0; at < stretch.size(); at += piece) {
+            HtmlEscape::append(out, stretch.sliced(at, std::min(piece, stretch.size() - at)),
+                               HtmlEscape::Quotes::Double);
+            ConversionBudget::progress(piece);
+        }
+    };
     qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
@@ -231,12 +241,11 @@ QString RegexConverter::htmlentities(const QString &text)
                                         [c](const auto &entry) { return entry.letter == c; });
         if (found == std::end(named))
             continue;
-        HtmlEscape::append(out, QStringView(text).sliced(copied, i - copied),
-                           HtmlEscape::Quotes::Double);
+        escape(QStringView(text).sliced(copied, i - copied));
         out += QLatin1StringView(found->name);
         copied = i + 1;
     }
-    HtmlEscape::append(out, QStringView(text).sliced(copied), HtmlEscape::Quotes::Double);
+    escape(QStringView(text).sliced(copied));
     return out;
 }
 
@@ -276,10 +285,18 @@ QString RegexConverter::replaceRanges(const QString &text, QList<RangeReplacemen
 {
     if (replacements.isEmpty())
         return text;
-    std::sort(replacements.begin(), replacements.end(),
-              [](const RangeReplacement &a, const RangeReplacement &b) {
-                  return a.range.location < b.range.location;
-              });
+    // Most passes find their places in text order already: then there is nothing
+    // to sort (places that are all different have one order only).
+    const bool inOrder =
+        std::adjacent_find(replacements.cbegin(), replacements.cend(),
+                           [](const RangeReplacement &a, const RangeReplacement &b) {
+                               return a.range.location >= b.range.location;
+                           }) == replacements.cend();
+    if (!inOrder)
+        std::sort(replacements.begin(), replacements.end(),
+                  [](const RangeReplacement &a, const RangeReplacement &b) {
+                      return a.range.location < b.range.location;
+                  });
     QString out;
     qsizetype extra = 0;
     for (const RangeReplacement &r : std::as_const(replacements))

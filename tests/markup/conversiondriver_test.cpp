@@ -1,6 +1,7 @@
 #include "markup/bbcode/bbcodeconverter.h"
 #include "markup/conversionbudget.h"
 #include "markup/conversiondriver.h"
+#include "markup/conversionprofile.h"
 #include "markup/criticmarkupstyles.h"
 #include "markup/markdown/markdownconverter.h"
 #include "markup/platformpolicy.h"
@@ -447,6 +448,65 @@ TEST_F(DriverTest, LongConversionIsStoppedAtTheLimit)
     }
 }
 
+// A single line of tens of megabytes, of the marks its converter works longest on,
+// is stopped near the limit, however long each pass takes over it. The processor
+// time of the conversion is weighed, not the time on the clock: the limit is the
+// clock's, so a loaded machine can only make the conversion stop sooner by this
+// measure.
+TEST_F(DriverTest, HugeSingleLineIsStoppedNearTheLimit)
+{
+    const struct
+    {
+        const char *language;
+        const char16_t *unit;
+    } lines[] = {
+        {"zephyl", u"<"},       {"zephyl", u"(a)[b]"}, {"bbcode", u"[b]"},
+        {"wikitext", u"["},     {"wikitext", u"[a]"},  {"markdown", u"`a"},
+        {"markdownextra", u"<a@b.c> "}, {"multimarkdown", u"[>(a) b]"},
+    };
+    constexpr auto bound = 500ms;
+    constexpr qint64 allowedNanoseconds = 750LL * 1000 * 1000;
+    for (const auto &line : lines) {
+        const QString language = QString::fromLatin1(line.language);
+        const QString unit = QString::fromUtf16(line.unit);
+        const QString note = unit.repeated(16 * 1024 * 1024 / unit.size());
+        const BuiltinTimeLimit limit(bound);
+        const qint64 start = ConversionProfile::threadTime();
+        const QString html = ConversionDriver::builtinConversion(note, language);
+        const qint64 spent = ConversionProfile::threadTime() - start;
+        // Each of these takes seconds: it is stopped, not converted.
+        EXPECT_TRUE(html == ConversionDriver::timedOutConversionText())
+            << qPrintable(language) << ", \"" << qPrintable(unit) << "\": converted whole in "
+            << spent / 1000000 << " ms";
+        EXPECT_LT(spent, allowedNanoseconds)
+            << qPrintable(language) << ", \"" << qPrintable(unit) << "\": " << spent / 1000000
+            << " ms of processor time under a limit of " << bound.count() << " ms";
+    }
+}
+
+// A pass that reports its progress is stopped past the deadline once its reports add
+// up, however long it goes without a checkpoint; without a scope it only counts.
+TEST(ConversionBudgetProgress, ReportedWorkStopsAPassPastTheDeadline)
+{
+    for (int i = 0; i < 1000; ++i)
+        ConversionBudget::progress(1024 * 1024);
+    {
+        const ConversionBudget::Scope scope(std::chrono::hours(1));
+        for (int i = 0; i < 1000; ++i)
+            ConversionBudget::progress(1024 * 1024);
+    }
+    const ConversionBudget::Scope scope(0ms);
+    qsizetype reported = 0;
+    try {
+        for (; reported < 1024 * 1024 * 1024; reported += 64)
+            ConversionBudget::progress(64);
+        ADD_FAILURE() << "the deadline passed unnoticed";
+    } catch (const ConversionBudget::Exceeded &) {
+    }
+    // Within the first reading of the clock.
+    EXPECT_LE(reported, 64 * 1024);
+}
+
 TEST_F(DriverTest, AllocationFailureInsideAPassFailsTheConversionAlone)
 {
     const QString note = busyNote();
@@ -549,10 +609,10 @@ TEST_F(DriverTest, EveryLanguageGivesTheSameHtmlForCrLfAndCrNotes)
 {
     UserDefaults::standard().setBool(true, builtinKey);
     UserDefaults::standard().setString(QString(QLatin1String("")), mmdKey);
-    const QString note = QStringLiteral(
-        "h1. Title\n\n# Head\n\n== Wiki head ==\n\n! Zephyl head\n\n* one\n* two\n\n"
-        "|_. a |_. b |\n| 1 | 2 |\n\n{| class=\"t\"\n|-\n| c\n|}\n\n"
-        "[list]\n[*]x\n[/list]\n\nText {++added++}\nnext line\n");
+    const QString note =
+        QStringLiteral("h1. Title\n\n# Head\n\n== Wiki head ==\n\n! Zephyl head\n\n* one\n* two\n\n"
+                       "|_. a |_. b |\n| 1 | 2 |\n\n{| class=\"t\"\n|-\n| c\n|}\n\n"
+                       "[list]\n[*]x\n[/list]\n\nText {++added++}\nnext line\n");
     for (const QString &language : ConversionDriver::markupLanguageIdentifiers()) {
         for (const bool critics : {false, true}) {
             const QString lineFeeds = ConversionDriver::transformString(note, language, critics);

@@ -1,6 +1,7 @@
 #include "markup/bbcode/bbcodeconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 #include "platform/log.h"
@@ -84,7 +85,9 @@ bool holdsBlockMark(QStringView line)
     };
     bool holdsD = false;
     bool holdsDel = false;
+    ConversionBudget::Meter meter;
     for (qsizetype at = line.indexOf(u'<'); at >= 0; at = line.indexOf(u'<', at + 1)) {
+        meter.add();
         const char16_t first = lower(at + 1);
         if (first == u'h')
             return true;
@@ -288,6 +291,7 @@ void BBCodeConverter::autoLineBreaks()
         }
         if (breakLine)
             out += lineBreak;
+        ConversionBudget::progress(line.size() + 1);
         if (end < 0)
             break;
         start = end + 1;

@@ -4,6 +4,7 @@
 #include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
+#include "markup/markdown/abbreviationmarker.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
 
 #include "platform/log.h"
@@ -305,11 +306,13 @@ qsizetype findShort(QStringView text, QStringView needle, qsizetype from = 0)
     qsizetype key = 0;
     while (key < m && isCommonCharacter(needle.at(key)))
         ++key;
-    if (key == m && m >= 2) {
+    const auto byPairs = [&](qsizetype start) -> qsizetype {
         const char16_t *data = text.utf16();
         const char16_t *literal = needle.utf16();
-        for (qsizetype at = findPair(data, from, n, literal[0], literal[1]); at >= 0;
+        ConversionBudget::Meter meter;
+        for (qsizetype at = findPair(data, start, n, literal[0], literal[1]); at >= 0;
              at = findPair(data, at + 1, n, literal[0], literal[1])) {
+            meter.add();
             if (at + m > n)
                 return -1;
             qsizetype k = 2;
@@ -319,15 +322,23 @@ qsizetype findShort(QStringView text, QStringView needle, qsizetype from = 0)
                 return at;
         }
         return -1;
-    }
+    };
+    if (key == m && m >= 2)
+        return byPairs(from);
     if (key == m)
         key = 0;
     const QChar keyChar = needle.at(key);
+    // A key character that stands everywhere (a run of "]" searched for "](") makes
+    // each step of this search a call that finds it at once: after many such steps
+    // the pairs, eight places at a time, are quicker.
+    qsizetype misses = 0;
     for (qsizetype at = text.indexOf(keyChar, from + key); at >= 0;
          at = text.indexOf(keyChar, at + 1)) {
         const qsizetype start = at - key;
         if (start + m > n)
             return -1;
+        if (m >= 2 && ++misses == 256)
+            return byPairs(start);
         bool same = true;
         for (qsizetype k = 0; k < m && same; ++k)
             same = text.at(start + k) == needle.at(k);
@@ -404,7 +415,9 @@ void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStr
                     QList<QStringView> &active, const OnUse &onUse)
 {
     qsizetype copied = 0;
+    ConversionBudget::Meter meter;
     for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
+        meter.add();
         const qsizetype end = tokenClose(text, at, marker.size());
         if (end < 0)
             continue;
@@ -429,7 +442,9 @@ qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView mar
                        QList<QStringView> &active)
 {
     qsizetype size = text.size();
+    ConversionBudget::Meter meter;
     for (qsizetype at = findShort(text, marker); at >= 0; at = findShort(text, marker, at + 1)) {
+        meter.add();
         const qsizetype end = tokenClose(text, at, marker.size());
         if (end < 0)
             continue;
@@ -497,6 +512,7 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern
         qsizetype end = at;
         end = lineBreakFrom(all, end, all.size());
         const QStringView line = all.mid(start, end - start);
+        ConversionBudget::progress(line.size() + 1);
         if (!candidate || candidate(line)) {
             for (const RegexMatch &m : MarkupRegex::matches(line.toString(), pattern, {}))
                 found.append({{m.range(0).location + start, m.range(0).length}, m});
@@ -512,6 +528,8 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern
 qsizetype lineBreakIn(QStringView text, qsizetype from, qsizetype to)
 {
     for (qsizetype i = from; i < to; ++i) {
+        if ((i & 0xffff) == 0xffff)
+            ConversionBudget::progress(0x10000);
         if (isLineBreak(text.at(i)))
             return i;
     }
@@ -534,7 +552,9 @@ QList<FoundMatch> inlineLinks(const QString &text, QStringView opener)
     const qsizetype n = all.size();
     qsizetype nextMiddle = -2; // the first "](" at or after the last search's start
     qsizetype nextClose = -2;  // the same for ")"
+    ConversionBudget::Meter meter;
     for (qsizetype at = findShort(all, opener); at >= 0;) {
+        meter.add();
         const qsizetype from = at + opener.size();
         if (nextMiddle != -1 && nextMiddle < from)
             nextMiddle = findShort(all, u"](", from);
@@ -1303,6 +1323,7 @@ QString withTokens(QStringView text, const QList<TextRange> &ranges, const Numbe
     qsizetype copied = 0;
     number = firstNumber;
     for (const TextRange &range : ranges) {
+        ConversionBudget::checkpoint();
         out += text.sliced(copied, range.location - copied);
         out += pieces.marker();
         out += QStringView(digits, writeDigits(digits, number++));
@@ -1403,6 +1424,7 @@ void MarkdownConverter::codeBlockSave()
         const qsizetype firstNumber = codePieces_.nextNumber();
         QList<TextRange> ranges;
         for (const RegexMatch &m : matchesForPattern(QStringLiteral("(?s)[`]{2,}(.*?)[`]{2,}"))) {
+            ConversionBudget::checkpoint();
             const QStringView code =
                 QStringView(str).sliced(m.range(0).location, m.range(0).length);
             QString &piece = codePieces_.pieceText();
@@ -1447,6 +1469,7 @@ void MarkdownConverter::codeBlockSave()
             codeSize += span.length + 13;
         codePieces_.reserve(ranges.size(), codeSize);
         for (const TextRange &span : std::as_const(ranges)) {
+            ConversionBudget::checkpoint();
             const QStringView code = QStringView(str).sliced(span.location, span.length);
             QString &piece = codePieces_.pieceText();
             piece += u"<code>";
@@ -1484,6 +1507,7 @@ void MarkdownConverter::codeBlockSave()
                 blocks.append(m.range(0));
         }
         for (const TextRange &block : std::as_const(blocks)) {
+            ConversionBudget::checkpoint();
             const QString matched = str.mid(block.location, block.length);
             QStringList pieces = splitLinesAtBreaks(matched);
             if (!pieces.isEmpty())
@@ -1557,7 +1581,9 @@ void MarkdownConverter::escapeCharacters()
     out.reserve(str.size() + str.size() / 8);
     const qsizetype n = str.size();
     qsizetype copied = 0;
+    ConversionBudget::Meter meter;
     for (; at >= 0 && at + 1 < n; at = all.indexOf(u'\\', at + 1)) {
+        meter.add();
         const char16_t next = all.at(at + 1).unicode();
         const EscapeRow *row = nullptr;
         for (const EscapeRow &r : escapeRows) {
@@ -1591,7 +1617,9 @@ void MarkdownConverter::unescapeCharacters()
     QString out;
     out.reserve(n);
     qsizetype copied = 0;
+    ConversionBudget::Meter meter;
     for (qsizetype at = findShort(all, u"<%%"); at >= 0; at = findShort(all, u"<%%", at + 1)) {
+        meter.add();
         if (at + 8 > n || all.at(at + 5) != u'%' || all.at(at + 6) != u'%' ||
             all.at(at + 7) != u'>' || all.at(at + 3) < u'0' || all.at(at + 3) > u'1' ||
             all.at(at + 4) < u'0' || all.at(at + 4) > u'9')
@@ -1701,9 +1729,11 @@ void MarkdownConverter::encodeEmailAddress()
         return;
     QList<RangeReplacement> replacements;
     for (const FoundMatch &found : matches) {
+        ConversionBudget::checkpoint();
         const RegexMatch &m = found.match;
         const QString matched = m.captured(0);
         const QString address = matched.mid(1, matched.size() - 2);
+        ConversionBudget::progress(matched.size() * 16);
         const QString linkText = obfuscateEmail(address);
         const QString target = obfuscateEmail(QStringLiteral("mailto:") + address);
         replacements.append({found.range, QStringLiteral("<a href=\"") + target +
@@ -1745,7 +1775,9 @@ LineTags readLineTags(QStringView line, QStringView rule)
         }
         return true;
     };
+    ConversionBudget::Meter meter;
     for (qsizetype i = angleFrom(data, 0, n); i < n; i = angleFrom(data, i + 1, n)) {
+        meter.add();
         const char16_t c = data[i];
         if (c == u'>') {
             tags.any = true;
@@ -1815,7 +1847,9 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
     const QString rule = QStringLiteral("<hr") + HTML_close;
     const auto readTags = [&rule](QStringView line) { return readLineTags(line, rule); };
     const auto holdsMarker = [&](QStringView line) {
+        ConversionBudget::Meter meter;
         for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
+            meter.add();
             const QStringView upTo = line.left(i + 1);
             for (const char16_t *ending : closingEnds) {
                 if (upTo.endsWith(QStringView(ending)))
@@ -1823,6 +1857,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
             }
         }
         for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+            meter.add();
             if (i + 2 < line.size() && line.at(i + 1) == u'h' && line.at(i + 2) >= u'1' &&
                 line.at(i + 2) <= u'6')
                 return true;
@@ -1896,6 +1931,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
             result += u'\n';
         result += prefix;
         result += line;
+        ConversionBudget::progress(line.size() + 1);
         if (end < 0)
             break;
         start = end + 1;
@@ -1963,7 +1999,9 @@ QList<TextRange> quoteRanges(QStringView text)
         return j;
     };
     QList<TextRange> found;
+    ConversionBudget::Meter meter;
     for (qsizetype mark = text.indexOf(u'>'); mark >= 0; mark = text.indexOf(u'>', mark + 1)) {
+        meter.add();
         qsizetype start = mark;
         while (start > 0 && text.at(start - 1) == u' ')
             --start;
@@ -1973,8 +2011,10 @@ QList<TextRange> quoteRanges(QStringView text)
         if (end < 0)
             continue;
         // "^" holds after the line feed that ended the round, but not at the end.
-        for (qsizetype next = end; next < n && (next = round(end)) >= 0;)
+        for (qsizetype next = end; next < n && (next = round(end)) >= 0;) {
+            meter.add(next - end);
             end = next;
+        }
         found.append({start, end - start});
         if (end >= n)
             break;
@@ -2030,8 +2070,10 @@ public:
     {
         const QStringView all(text);
         qsizetype start = 0;
+        ConversionBudget::Meter meter;
         while (true) {
             const qsizetype end = lineFeedFrom(all, start);
+            meter.add((end < 0 ? all.size() : end) - start + 1);
             append(all.mid(start, (end < 0 ? all.size() : end) - start));
             if (end < 0)
                 break;
@@ -2055,8 +2097,10 @@ public:
         for (int i = first_; i >= 0; i = lines_[i].next)
             size += lines_[i].end - lines_[i].off + 7 + 4 * lines_[i].closes;
         out.reserve(size);
+        ConversionBudget::Meter meter;
         for (int i = first_; i >= 0; i = lines_[i].next) {
             const Line &line = lines_[i];
+            meter.add(line.end - line.off + 1);
             if (i != first_)
                 out += u'\n';
             if (line.opened)
@@ -2236,7 +2280,9 @@ private:
 
     void formatQuotesIn(const Span &span, std::vector<Span> &written)
     {
+        ConversionBudget::Meter meter;
         for (int at = span.first; at >= 0 && at != span.stop;) {
+            meter.add();
             if (!beginsRound(lines_[at])) {
                 at = lines_[at].next;
                 continue;
@@ -2400,6 +2446,7 @@ void MarkdownConverter::quoteBlockFormatting()
             return;
         QList<RangeReplacement> replacements;
         for (const TextRange &m : matches) {
+            ConversionBudget::checkpoint();
             const QString inner = withoutQuoteMarks(QStringView(str).mid(m.location, m.length));
             replacements.append({m, QStringLiteral("<blockquote>\n") + addPBlocks(inner) +
                                         QStringLiteral("\n</blockquote>\n\n")});
@@ -2423,7 +2470,9 @@ QList<TextRange> listStarts(QStringView text, bool numbered)
 {
     QList<TextRange> found;
     const qsizetype n = text.size();
+    ConversionBudget::Meter meter;
     for (qsizetype at = findShort(text, u"\n\n"); at >= 0;) {
+        meter.add();
         qsizetype i = at;
         while (i < n && text.at(i) == u'\n')
             ++i;
@@ -2472,6 +2521,7 @@ void MarkdownConverter::listPass(const QList<TextRange> &matches)
     qsizetype consumedUpTo = 0;
     const QStringView view(str);
     for (const TextRange &m : matches) {
+        ConversionBudget::checkpoint();
         if (m.location < consumedUpTo)
             continue;
         const qsizetype blockStart = m.location + 2;
@@ -2718,6 +2768,7 @@ void MarkdownConverter::linkSave()
             : row.name == u"hyperlinkPlain" ? findInLinesHolding(str, row.pattern, u"http", nullptr)
                                             : findMatches(str, row.pattern, isTitledRow(row));
         for (const FoundMatch &found : matches) {
+            ConversionBudget::checkpoint();
             const QString token = QStringLiteral("%SavedLink") +
                                   QString::number(firstLinkNumber_ + linkPieces_.size()) + u'%';
             linkPieces_.append(str.mid(found.range.location, found.range.length));
@@ -2755,6 +2806,7 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
     if (isInlineLinkRow(row)) {
         QList<RangeReplacement> replacements;
         for (const FoundMatch &found : inlineLinks(str, row.name == u"image" ? u"![" : u"[")) {
+            ConversionBudget::checkpoint();
             // An address that would run a script gives no link: the text stays.
             if (AttributeText::isScriptAddress(found.match.captured(2)))
                 continue;
@@ -2773,6 +2825,7 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
     }
     QList<RangeReplacement> replacements;
     for (const FoundMatch &found : findMatches(str, row.pattern, true)) {
+        ConversionBudget::checkpoint();
         if (AttributeText::isScriptAddress(found.match.captured(2)))
             continue;
         replacements.append({found.range, Regex::expandTemplate(row.templateText, found.match)});
@@ -2932,6 +2985,7 @@ void MarkdownConverter::referenceStyleFormatting()
     const QList<RegexMatch> definitionMatches = matchesForPattern(
         QStringLiteral("\\[(.*)\\]\\:(.*?)\\n([ \\t]{0,}[\"(]{1,1}(.*)[\")]{1,1}\\n)?"));
     for (const RegexMatch &m : definitionMatches) {
+        ConversionBudget::checkpoint();
         const QString matched = m.captured(0);
         const QStringList parts = matched.split(QStringLiteral("]:"));
         const QString idPart = parts.value(0);
@@ -2974,6 +3028,7 @@ void MarkdownConverter::referenceStyleFormatting()
     QList<RangeReplacement> images;
     for (const RegexMatch &m :
          matchesForPattern(QStringLiteral("!\\[(.*?)\\][ \\n]{0,1}\\[(.*?)\\]"))) {
+        ConversionBudget::checkpoint();
         QString matched = m.captured(0);
         matched.remove(u'\n');
         const QStringList pieces = splitReference(matched);
@@ -3009,6 +3064,7 @@ void MarkdownConverter::referenceStyleFormatting()
     QList<RangeReplacement> links;
     for (const RegexMatch &m :
          matchesForPattern(QStringLiteral("\\[(.*?)\\][ ]{0,1}\\[(.*?)\\]"))) {
+        ConversionBudget::checkpoint();
         const QStringList pieces = splitReference(m.captured(0));
         QString text = pieces.value(0);
         if (text.startsWith(u'['))
@@ -3052,9 +3108,11 @@ void MarkdownConverter::performTables()
     QList<LineSpan> lines;
     {
         qsizetype start = 0;
+        ConversionBudget::Meter meter;
         while (true) {
             const qsizetype end = lineFeedFrom(str, start);
             lines.append({start, end < 0 ? str.size() : end});
+            meter.add();
             if (end < 0)
                 break;
             start = end + 1;
@@ -3076,7 +3134,9 @@ void MarkdownConverter::performTables()
         blockStart = -1;
         blockSize = 0;
     };
+    ConversionBudget::Meter meter;
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        meter.add(lines.at(i).end - lines.at(i).start + 1);
         const bool pipe = lineAt(i).contains(u'|');
         if (pipe || i == lastPipe + 1) {
             if (blockSize == 0)
@@ -3092,6 +3152,7 @@ void MarkdownConverter::performTables()
 
     QList<RangeReplacement> replacements;
     for (const Block &block : std::as_const(blocks)) {
+        ConversionBudget::progress(block.lastLine + 1 - block.firstLine);
         QList<QStringView> rows;
         rows.reserve(block.lastLine + 1 - block.firstLine);
         for (qsizetype i = block.firstLine; i <= block.lastLine; ++i)
@@ -3203,7 +3264,10 @@ QString MarkdownConverter::tableHTML(QList<QStringView> rows) const
             trimmedWhiteView(pieces.constLast()).isEmpty())
             pieces.removeLast();
         html += QLatin1String("\t\t<tr>\n");
+        ConversionBudget::progress(rest.size() + 1);
+        ConversionBudget::Meter meter;
         for (qsizetype k = 0; k < pieces.size();) {
+            meter.add();
             qsizetype span = 1;
             while (k + span < pieces.size() && pieces.at(k + span).isEmpty())
                 ++span;
@@ -3271,6 +3335,7 @@ void MarkdownConverter::toc_create()
     bool firstHeading = true;
     for (const RegexMatch &m :
          matchesForPattern(QStringLiteral("(?m)^<h[%1]{1,1}>(.*?)</h[%1]{1,1}>$").arg(levels))) {
+        ConversionBudget::checkpoint();
         const QString line = m.captured(0);
         const int level = digit(line.at(2));
         if (firstHeading && level >= 2 && base < 2)
@@ -3298,98 +3363,6 @@ void MarkdownConverter::strikethrough()
     str = wrapBetweenDelimiters(str, u"~~", QLatin1String("<del>"), QLatin1String("</del>"));
 }
 
-namespace {
-
-struct Abbreviation
-{
-    QString abbreviation;
-    QString title;
-};
-
-// Every use of the abbreviations outside of tags wrapped in one scan of the text (an
-// abbreviation that also stands in a tag name, an attribute or an address must not
-// break the HTML there), and each "[>abbreviation]" spelled out. Where two begin at
-// one place the one defined first wins, and nothing put in is looked at again, so no
-// abbr element lands inside another. Uses past the point where the text would grow
-// beyond `maxSize` are left as they are.
-QString wrapAbbreviations(const QString &text, const QList<Abbreviation> &abbreviations,
-                          qsizetype maxSize)
-{
-    // The abbreviations by their first character, in the order they were defined.
-    QHash<char16_t, QList<qsizetype>> byFirst;
-    QList<QString> wrapped;
-    QList<QString> spelledOut;
-    for (qsizetype k = 0; k < abbreviations.size(); ++k) {
-        const Abbreviation &a = abbreviations.at(k);
-        byFirst[a.abbreviation.at(0).unicode()].append(k);
-        wrapped.append(QStringLiteral("<abbr title=\"") + a.title + QStringLiteral("\">") +
-                       a.abbreviation + QStringLiteral("</abbr>"));
-        spelledOut.append(a.title + QStringLiteral(" <abbr title=\"") + a.title +
-                          QStringLiteral("\">(") + a.abbreviation + QStringLiteral(")</abbr>"));
-    }
-    const QStringView view(text);
-    const auto abbreviationAt = [&](qsizetype at) -> qsizetype {
-        if (at >= view.size())
-            return -1;
-        const auto found = byFirst.constFind(view.at(at).unicode());
-        if (found == byFirst.cend())
-            return -1;
-        for (const qsizetype k : *found) {
-            if (view.mid(at).startsWith(abbreviations.at(k).abbreviation))
-                return k;
-        }
-        return -1;
-    };
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    // Once a "<" has no ">" after it, none of the later ones has.
-    bool closesAhead = true;
-    const auto fits = [&](const QString &replacement) {
-        return out.size() + replacement.size() + (text.size() - i) <= maxSize;
-    };
-    while (i < text.size()) {
-        const QChar c = view.at(i);
-        if (c == u'<' && closesAhead) {
-            const qsizetype close = text.indexOf(u'>', i);
-            if (close >= 0) {
-                out += view.mid(i, close + 1 - i);
-                i = close + 1;
-                continue;
-            }
-            closesAhead = false;
-        }
-        if (c == u'[' && view.mid(i).startsWith(u"[>")) {
-            // The first use, written "[>abbreviation]".
-            const qsizetype k = abbreviationAt(i + 2);
-            const qsizetype end = k < 0 ? -1 : i + 2 + abbreviations.at(k).abbreviation.size();
-            if (k >= 0 && end < view.size() && view.at(end) == u']') {
-                if (!fits(spelledOut.at(k))) {
-                    out += view.mid(i);
-                    break;
-                }
-                out += spelledOut.at(k);
-                i = end + 1;
-                continue;
-            }
-        }
-        if (const qsizetype k = abbreviationAt(i); k >= 0) {
-            if (!fits(wrapped.at(k))) {
-                out += view.mid(i);
-                break;
-            }
-            out += wrapped.at(k);
-            i += abbreviations.at(k).abbreviation.size();
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
-
-} // namespace
-
 void MarkdownConverter::performAbbreviations()
 {
     // Both forms begin with "[>".
@@ -3399,17 +3372,19 @@ void MarkdownConverter::performAbbreviations()
     // very often would make the note grow with its square. Uses past four times the
     // note's length stay plain text.
     const qsizetype maxSize = 4 * str.size() + 64 * 1024;
-    // Every definition goes before any use is wrapped: a use inside a later
+    // Every definition goes before any use is marked: a use inside a later
     // definition would otherwise change it so that it is no longer found, and it
     // would stay in the note. An abbreviation defined twice keeps its first title;
-    // wrapping its uses again would put one abbr element inside another.
-    QList<Abbreviation> abbreviations;
+    // marking its uses again would put an abbr element with the second title inside
+    // each one with the first.
+    QList<AbbreviationMarker::Abbreviation> abbreviations;
     QSet<QString> defined;
     QList<RangeReplacement> definitions;
     // A tab after the colon is as good as a space: four aligning spaces have become
     // one by now.
     for (const RegexMatch &m :
          matchesForPattern(QStringLiteral("\\[\\>(.*?)\\]\\:[ \\t](.*?)\\n"))) {
+        ConversionBudget::checkpoint();
         const QString definition = m.captured(0);
         const QStringList pieces = trimWhite(definition).split(QStringLiteral("]:"));
         if (pieces.size() != 2) {
@@ -3426,10 +3401,11 @@ void MarkdownConverter::performAbbreviations()
     }
     replaceRangesInWorkingText(std::move(definitions));
     if (!abbreviations.isEmpty())
-        str = wrapAbbreviations(str, abbreviations, maxSize);
+        str = AbbreviationMarker::marked(str, abbreviations, maxSize);
     // The inline form, "[>(abbreviation) full words]", all in one pass.
     QList<RangeReplacement> inlineForms;
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\>\\((.*?)\\) (.*?)\\]"))) {
+        ConversionBudget::checkpoint();
         const QString written = m.captured(0);
         const QStringList pieces = trimWhite(written).split(QStringLiteral(") "));
         if (pieces.size() != 2) {
@@ -3539,6 +3515,7 @@ void MarkdownConverter::performFootNotes()
     const qsizetype itemsBudget = std::max<qsizetype>(str.size(), 64 * 1024);
     QHash<QString, qsizetype> firstNumbers;
     for (const RegexMatch &m : references) {
+        ConversionBudget::checkpoint();
         const QString reference = m.captured(0);
         const QString label = reference.mid(2, reference.size() - 3);
         const auto found = definitions.constFind(label);
@@ -3586,6 +3563,7 @@ void MarkdownConverter::performBibliography()
     QList<RangeReplacement> removals;
     const qsizetype n = str.size();
     for (const RegexMatch &m : matchesForPattern(QStringLiteral("\\[\\#(.*?)\\]\\:(.*?)\\n"))) {
+        ConversionBudget::checkpoint();
         const QString firstLine = m.captured(0);
         QString continuation;
         qsizetype lastCopied = -1;
@@ -3666,6 +3644,7 @@ void MarkdownConverter::performBibliography()
             byHash[backwardHash(texts.at(i))].append(i);
         const QStringView folded(foldedText);
         for (qsizetype i = 0; i < references.size(); ++i) {
+            ConversionBudget::checkpoint();
             const TextRange match = references.at(i).range(0);
             const TextRange firstPart = references.at(i).range(1);
             places[texts.at(i)].push_back(match.location);
@@ -3705,6 +3684,7 @@ void MarkdownConverter::performBibliography()
     const qsizetype itemsBudget = std::max<qsizetype>(str.size(), 64 * 1024);
     QHash<QString, qsizetype> firstNumbers;
     for (qsizetype i = 0; i < references.size(); ++i) {
+        ConversionBudget::checkpoint();
         const QString reference = references.at(i).captured(0);
         const QString key = texts.at(i);
         if (done.contains(key))

@@ -1,6 +1,7 @@
 #include "markup/wikitext/wikitextconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/inpageanchorform.h"
 #include "markup/nestedlistbuilder.h"
@@ -14,6 +15,15 @@ bool isNewline(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar(0x000B) || c == QChar(0x000C) ||
            c == QChar(0x0085) || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+// How many line feeds the text ends in, up to two.
+qsizetype endsWithLineFeeds(const QString &text)
+{
+    qsizetype count = 0;
+    while (count < 2 && count < text.size() && text.at(text.size() - 1 - count) == u'\n')
+        ++count;
+    return count;
 }
 
 QString trimBlanksAndTabs(const QString &text)
@@ -50,7 +60,9 @@ bool isBlankOrTab(QChar c)
 // thirty thousand links is megabytes long).
 bool startsAnyMarkAtAngle(QStringView text, const QStringList &marks)
 {
+    ConversionBudget::Meter meter;
     for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+        meter.add();
         const QStringView rest = text.sliced(i);
         for (const QString &mark : marks) {
             // The second character first: most "<" begin none of the marks.
@@ -74,7 +86,9 @@ struct LineTags
 
     explicit LineTags(QStringView line)
     {
+        ConversionBudget::Meter meter;
         for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+            meter.add();
             const QStringView rest = line.sliced(i);
             if (rest.size() < 2)
                 break;
@@ -106,6 +120,7 @@ struct LineTags
             }
         }
         for (qsizetype i = line.indexOf(u'>'); !unbroken && i >= 0; i = line.indexOf(u'>', i + 1)) {
+            meter.add();
             const QStringView upTo = line.first(i + 1);
             unbroken = upTo.endsWith(u"ol>") || upTo.endsWith(u"ul>") || upTo.endsWith(u"li>");
         }
@@ -305,6 +320,7 @@ void WikitextConverter::performInternalLinks()
     QList<RangeReplacement> replacements;
     for (const RegexMatch &match :
          matchesForPattern(QStringLiteral("\\[\\[(.*?)\\]\\](.*?)(?:[ \\n]|$)"))) {
+        ConversionBudget::checkpoint();
         // The blank or line feed that ended the link stays in the text; a link at the
         // very end of the note, with no line end after it, is a link too.
         const QString linkText = match.captured().trimmed();
@@ -316,7 +332,13 @@ void WikitextConverter::performInternalLinks()
 
 void WikitextConverter::performLists()
 {
+    // A list block ends in an empty line; the end of the note ends one as well, with
+    // or without a line break before it. The line feeds that make the end an empty
+    // line are taken off again afterwards: a list's HTML ends in two of its own.
+    const qsizetype added = endsWithLineFeeds(str) >= 2 ? 0 : 2 - endsWithLineFeeds(str);
+    str.append(QString(added, u'\n'));
     NestedListBuilder::performLists(str, HTML_close);
+    str.chop(added);
 }
 
 // ---- references -------------------------------------------------------------------------
@@ -334,6 +356,7 @@ void WikitextConverter::performReferences()
     QString list = QStringLiteral("<ol>\n");
     qsizetype number = 0;
     for (const RegexMatch &reference : references) {
+        ConversionBudget::checkpoint();
         ++number;
         // Quotes around an attribute value would end the id and href attributes
         // (and, in the script form, the onclick text) early.
@@ -373,11 +396,15 @@ void WikitextConverter::performTables()
     // A table ends before the next one begins: a table whose "|}" is missing is no
     // table. Before, it ran on to the end of the next table, and every line between
     // became a row of header cells without its first character.
-    for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("\\{\\|((?:(?!\\{\\|).)*?)\\|\\}\\n"))) {
+    // The "|}" ends its line, or the note.
+    for (const RegexMatch &match : matchesForDotMatchedPattern(
+             QStringLiteral("\\{\\|((?:(?!\\{\\|).)*?)\\|\\}(?:\\n|\\z)"))) {
+        ConversionBudget::checkpoint();
         QStringList lines = match.captured().split(u'\n');
-        // The empty text after the final line feed and the line with the closing "|}".
-        lines.removeLast();
+        // The empty text after the final line feed, if there is one, and the line with
+        // the closing "|}".
+        if (match.captured().endsWith(u'\n'))
+            lines.removeLast();
         lines.removeLast();
 
         QString html;
@@ -454,10 +481,14 @@ void WikitextConverter::performTables()
 void WikitextConverter::infoboxFormatting()
 {
     QList<RangeReplacement> replacements;
+    // The closing "}}" ends its line, or the note.
     for (const RegexMatch &match :
-         matchesForDotMatchedPattern(QStringLiteral("\\{\\{Infobox(.*?)\\}\\}\\n"))) {
+         matchesForDotMatchedPattern(QStringLiteral("\\{\\{Infobox(.*?)\\}\\}(?:\\n|\\z)"))) {
+        ConversionBudget::checkpoint();
         const QString infobox = match.captured();
-        QStringList parts = infobox.left(infobox.size() - 3).split(u'|');
+        // Without the closing "}}" and its line feed.
+        const qsizetype closing = infobox.endsWith(u'\n') ? 3 : 2;
+        QStringList parts = infobox.left(infobox.size() - closing).split(u'|');
         const QString title = parts.takeFirst().remove(QStringLiteral("{{Infobox")).trimmed();
         QString html =
             QStringLiteral("<table border=\"1\"><tr><th colspan=\"2\">%1</th></tr>").arg(title);
@@ -501,6 +532,7 @@ void WikitextConverter::performDefinitionBlock()
             qsizetype lineEnd = lineStart;
             while (lineEnd < str.size() && !isNewline(str.at(lineEnd)))
                 ++lineEnd;
+            ConversionBudget::progress(lineEnd - at);
             const QString line = str.mid(lineStart, lineEnd - lineStart);
             if (trimBlanksAndTabs(line).isEmpty())
                 break;
@@ -523,6 +555,7 @@ void WikitextConverter::performDefinitionBlock()
     const QString lineBreak = QStringLiteral("<br") + HTML_close;
     QList<RangeReplacement> replacements;
     for (const TextRange &block : std::as_const(blocks)) {
+        ConversionBudget::checkpoint();
         QString html = QStringLiteral("<dl>\n");
         QStringList pieces = str.mid(block.location, block.length).split(u';');
         pieces.removeFirst();
@@ -565,6 +598,7 @@ void WikitextConverter::makeParagraphs()
             out += piece;
             out += QLatin1String("</p>");
         }
+        ConversionBudget::progress(piece.size() + 2);
         if (end < 0)
             break;
         start = end + 2;
@@ -597,6 +631,7 @@ void WikitextConverter::autoLineBreaks()
         } else if (!std::all_of(line.cbegin(), line.cend(), isBlankOrTab) && !inTable) {
             out += lineBreak;
         }
+        ConversionBudget::progress(line.size() + 1);
         if (end < 0)
             break;
         start = end + 1;

@@ -1,5 +1,6 @@
 #include "markup/zephyl/firstoccurrencereplacer.h"
 
+#include "markup/conversionbudget.h"
 #include "markup/regexconverter.h"
 
 #include <QSet>
@@ -55,7 +56,9 @@ FirstOccurrenceReplacer::occurrences(const QString &text, const QStringList &str
         }
         const quint64 top = power(hashBase, length - 1);
         quint64 hash = hashOf(QStringView(text).left(length));
+        ConversionBudget::Meter meter;
         for (qsizetype start = 0;; ++start) {
+            meter.add();
             if (filter[hash & 0xffff]) {
                 const auto candidates = byHash.constFind(hash);
                 if (candidates != byHash.cend()) {

@@ -1,6 +1,7 @@
 #include "markup/zephyl/zephylconverter.h"
 
 #include "markup/attributetext.h"
+#include "markup/conversionbudget.h"
 #include "markup/conversionprofile.h"
 #include "markup/linearregex.h"
 #include "markup/zephyl/firstoccurrencereplacer.h"
@@ -105,7 +106,9 @@ void appendRestored(QString &out, QStringView text, const PlaceholderStore &stor
                     const TokenIndex &index, QSet<const QString *> &used)
 {
     qsizetype copied = 0;
+    ConversionBudget::Meter meter;
     for (qsizetype i = 0; i < text.size();) {
+        meter.add();
         if (!index.firstUnits[text.at(i).unicode()]) {
             ++i;
             continue;
@@ -210,7 +213,9 @@ private:
     void append(QString &out, QStringView text)
     {
         qsizetype copied = 0;
+        ConversionBudget::Meter meter;
         for (qsizetype i = text.indexOf(u'%'); i >= 0;) {
+            meter.add();
             qsizetype size = 0;
             const std::optional<QStringView> piece = take(text, i, &size);
             if (!piece) {
@@ -616,6 +621,7 @@ void ZephylConverter::saveInlineHTML()
     QList<RangeReplacement> recorded;
     qsizetype number = 1;
     for (const RegexMatch &match : found) {
+        ConversionBudget::checkpoint();
         const QString piece = match.captured(0);
         const QString token = QStringLiteral("%%SavedHTMLInline%1%%").arg(number++);
         htmlBlocksEscaped.insert(token, QString(piece).remove(QStringLiteral("@@")));
@@ -639,6 +645,7 @@ void ZephylConverter::saveURLsAndPaths()
     {
         Recorded recorded;
         for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\[(.*?)::(.*?)\\]"))) {
+            ConversionBudget::checkpoint();
             const QString whole = match.captured(0);
             const QString target = whole.mid(1, whole.indexOf(QLatin1String("::")) - 1);
             // A target that would run a script is left to the rule table, which
@@ -657,6 +664,7 @@ void ZephylConverter::saveURLsAndPaths()
     {
         Recorded recorded;
         for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\(.*?\\)\\[(.*?)\\]"))) {
+            ConversionBudget::checkpoint();
             const QString whole = match.captured(0);
             const QStringList parts = whole.mid(1, whole.size() - 2).split(QStringLiteral(")["));
             const QString alt = parts.value(0);
@@ -678,6 +686,7 @@ void ZephylConverter::saveURLsAndPaths()
     const auto savePaths = [&](const QList<TextRange> &ranges, const auto &html) {
         Recorded recorded;
         for (const TextRange &range : ranges) {
+            ConversionBudget::checkpoint();
             const QString path = str.mid(range.location, range.length);
             if (AttributeText::isScriptAddress(path))
                 continue;
@@ -720,6 +729,7 @@ void ZephylConverter::performHTMLEntities()
     const auto protect = [&](const QList<TextRange> &ranges) {
         QList<RangeReplacement> recorded;
         for (const TextRange &range : ranges) {
+            ConversionBudget::checkpoint();
             const QString token = saved.token(saved.nextNumber());
             saved.add(QStringView(str).sliced(range.location, range.length));
             recorded.append({range, token});
@@ -768,6 +778,7 @@ void ZephylConverter::tableOfContents()
     QStringList lines;
     bool linesCanHoldAnchors = false;
     for (const RegexMatch &heading : headings) {
+        ConversionBudget::checkpoint();
         const QString line = heading.captured(0);
         const qsizetype number = lines.size() + 1;
         const int level = line.at(2).digitValue();
@@ -832,6 +843,7 @@ void ZephylConverter::quoteCodeTagTransform()
 
     QList<RangeReplacement> quotes;
     for (const RegexMatch &match : matchesForPattern(QStringLiteral("\\+quote(.*?)\\+[\\s]{0,}"))) {
+        ConversionBudget::checkpoint();
         const QString fields = match.captured(1);
         const qsizetype bar = fields.indexOf(u'|');
         QString replacement;
@@ -863,6 +875,7 @@ void ZephylConverter::quoteCodeTagTransform()
             matchesForPattern(QStringLiteral("\\+%1(.*?)\\+[\\s]{0,}").arg(QLatin1String(keyword)));
         QList<RangeReplacement> openers;
         for (const RegexMatch &match : matches) {
+            ConversionBudget::checkpoint();
             // Trimmed, so the line end after the opener stays in the text.
             const QString opener = match.captured(0).trimmed();
             const qsizetype bar = opener.indexOf(u'|');
@@ -896,6 +909,7 @@ void ZephylConverter::advancedReferences()
     qsizetype copied = 0;
     qsizetype number = 1;
     for (const RegexMatch &reference : references) {
+        ConversionBudget::checkpoint();
         const TextRange range = reference.range(0);
         const QString n = QString::number(number++);
         out += QStringView(str).mid(copied, range.location - copied);
@@ -920,6 +934,7 @@ void ZephylConverter::advancedReferences()
     QString list = QStringLiteral("<ol class=\"references\">\n");
     number = 1;
     for (const RegexMatch &reference : references) {
+        ConversionBudget::checkpoint();
         const QString whole = reference.captured(0);
         const QString text = whole.mid(2, whole.size() - 4);
         const QString n = QString::number(number++);
@@ -943,6 +958,7 @@ void ZephylConverter::tableTransform()
         matchesForDotMatchedPattern(QStringLiteral("\\+table([^+]*)\\+(.*?)\\+endtable\\+"));
     QList<RangeReplacement> recorded;
     for (const RegexMatch &block : blocks) {
+        ConversionBudget::checkpoint();
         const QString token = savedTables.token(savedTables.nextNumber());
         savedTables.add(tableFromBlock(block.captured(0)));
         recorded.append({block.range(0), token});
@@ -1089,6 +1105,7 @@ void ZephylConverter::listTransform()
         listsSize += 2 * range.length + 32;
     savedLists.reserve(blocks.size(), listsSize);
     for (const TextRange &range : blocks) {
+        ConversionBudget::checkpoint();
         // The token keeps the paragraph break the block ended with.
         const QString token = savedLists.token(savedLists.nextNumber(), u"\n\n");
         savedLists.add(listFromBlock(str.mid(range.location, range.length)));
@@ -1199,6 +1216,7 @@ void ZephylConverter::definitionListTransform()
     replacements.reserve(blocks.size());
     savedDefinitionLists.reserve(blocks.size());
     for (const TextRange &range : blocks) {
+        ConversionBudget::checkpoint();
         const QString token =
             savedDefinitionLists.token(savedDefinitionLists.nextNumber(), u"\n\n");
         savedDefinitionLists.add(definitionListFromBlock(str.mid(range.location, range.length)));
@@ -1254,8 +1272,10 @@ bool containsAnyMark(QStringView text, const QStringList &marks)
         else if (text.contains(mark))
             return true;
     }
+    ConversionBudget::Meter meter;
     if (opening) {
         for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+            meter.add();
             const QStringView rest = text.sliced(i);
             for (const QString &mark : marks) {
                 // The second character first: most "<" begin none of the marks.
@@ -1267,6 +1287,7 @@ bool containsAnyMark(QStringView text, const QStringList &marks)
     }
     if (closing) {
         for (qsizetype i = text.indexOf(u'>'); i >= 0; i = text.indexOf(u'>', i + 1)) {
+            meter.add();
             const QStringView upTo = text.first(i + 1);
             for (const QString &mark : marks) {
                 if (!mark.startsWith(u'<') && mark.endsWith(u'>') && upTo.size() >= mark.size() &&
@@ -1301,6 +1322,7 @@ void ZephylConverter::makeParagraphs()
     // doubles the text into a block fresh from the system on a large note.
     QString out;
     out.reserve(str.size() + (str.count(u'\n') / 2 + 1) * 7);
+    ConversionBudget::progress(str.size());
     for (qsizetype from = 0;;) {
         const qsizetype separator = nextSeparator(from);
         const QStringView block =
@@ -1314,6 +1336,7 @@ void ZephylConverter::makeParagraphs()
         } else {
             out += block;
         }
+        ConversionBudget::progress(block.size() + 2);
         if (separator < 0)
             break;
         out += QLatin1String("\n\n");
@@ -1338,7 +1361,9 @@ struct LineTags
 
     explicit LineTags(QStringView line)
     {
+        ConversionBudget::Meter meter;
         for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
+            meter.add();
             const QStringView rest = line.sliced(i);
             if (rest.size() < 2)
                 break;
@@ -1374,6 +1399,7 @@ struct LineTags
         }
         for (qsizetype i = line.indexOf(u'>'); !blockMark && i >= 0;
              i = line.indexOf(u'>', i + 1)) {
+            meter.add();
             if (i < 2)
                 continue;
             const QStringView upTo = line.first(i + 1);
@@ -1422,6 +1448,7 @@ void ZephylConverter::autoLineBreaks()
         } else if (!std::all_of(line.cbegin(), line.cend(), isBlank) && !inTable && !inCode) {
             out += lineBreak;
         }
+        ConversionBudget::progress(line.size() + 1);
         if (lineEnd < 0)
             break;
         out += u'\n';
@@ -1463,6 +1490,7 @@ void ZephylConverter::holdBackAnchorIds()
             break;
         out += QStringView(str).mid(at, open - at);
         out += anchorIdOpen + QString::number(anchorIds.size()) + anchorIdClose;
+        ConversionBudget::progress(close - at);
         anchorIds.append(str.mid(open + anchorIdOpen.size(), close - open - anchorIdOpen.size()));
         at = close + anchorIdClose.size();
     }
@@ -1505,6 +1533,7 @@ void ZephylConverter::returnAnchorIds()
         } else {
             at = digits; // a mark without its id: dropped
         }
+        ConversionBudget::progress(at - open);
     }
     out += QStringView(str).mid(at);
     str = out;

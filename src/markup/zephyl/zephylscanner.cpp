@@ -1,5 +1,7 @@
 #include "markup/zephyl/zephylscanner.h"
 
+#include "markup/conversionbudget.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -228,6 +230,7 @@ QList<TextRange> ZephylScanner::mediaPaths(const QString &text, const QStringLis
     QList<TextRange> found;
     const qsizetype n = text.size();
     qsizetype pos = 0;
+    ConversionBudget::Meter meter;
     while (pos < n) {
         qsizetype s = pos;
         while (s < n && !isMediaPathChar(text.at(s)))
@@ -235,6 +238,7 @@ QList<TextRange> ZephylScanner::mediaPaths(const QString &text, const QStringLis
         if (s >= n)
             break;
         const qsizetype e = runEnd(text, s, isMediaPathChar);
+        meter.add(e - pos);
         const qsizetype p = afterAttributeOpening(text, s) ? s + 1 : s;
         qsizetype matchEnd = -1;
         for (qsizetype k = e - 1; k >= p + 1 && matchEnd < 0; --k) {
@@ -268,6 +272,7 @@ QList<TextRange> imagePathMatches(const QString &text, bool aligned)
     QList<TextRange> found;
     const qsizetype n = text.size();
     qsizetype pos = 0;
+    ConversionBudget::Meter meter;
     while (pos < n) {
         qsizetype s = pos;
         while (s < n && !isImagePathChar(text.at(s)))
@@ -275,6 +280,7 @@ QList<TextRange> imagePathMatches(const QString &text, bool aligned)
         if (s >= n)
             break;
         const qsizetype e = runEnd(text, s, isImagePathChar);
+        meter.add(e - pos);
         pos = e;
         const qsizetype p = afterAttributeOpening(text, s) ? s + 1 : s;
         if (p >= e)
@@ -379,9 +385,11 @@ QList<TextRange> ZephylScanner::listBlocks(const QString &text)
     LastUsableMarker lastBullet(tables, 1, inBulletPrefix, bulletMarker, bulletBody);
 
     qsizetype pos = 0;
+    ConversionBudget::Meter meter;
     while (pos < n) {
         const qsizetype p = pos;
         ++pos;
+        meter.add();
         if (!isLineStart(text, p))
             continue;
         qsizetype j = lastNumbered.at(p);
@@ -421,9 +429,11 @@ QList<TextRange> ZephylScanner::definitionBlocks(const QString &text)
     LastUsableMarker lastMarker(tables, 2, inPrefix, marker, body);
 
     qsizetype pos = 0;
+    ConversionBudget::Meter meter;
     while (pos < n) {
         const qsizetype p = pos;
         ++pos;
+        meter.add();
         if (!isTriedLineStart(text, p))
             continue;
         const qsizetype j = lastMarker.at(p);

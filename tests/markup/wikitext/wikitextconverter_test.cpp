@@ -142,7 +142,12 @@ const Sample referenceAndTableSamples[] = {
      "<table>\n\t<tbody>\n\t\t<tr style=\"x\">\n\t\t\t<td>a</td>\n\t\t</tr>\n\t\t<tr class=y>\n"
      "\t\t\t<td>b</td>\n\t\t</tr>\n\t</tbody>\n</table>"},
     {"EmptyTable", "{|\n|}\n", "<table>\n\t<tbody>\n\t\t<tr>\n\t\t</tr>\n\t</tbody>\n</table>"},
-    {"TableAtTheEndWithoutLineFeedStays", "{|\n| a\n|}", "<p>{|<br />\n| a<br />\n|}</p>"},
+    // The end of the note closes a table as a line end does.
+    {"TableAtTheEndWithoutLineFeed", "{|\n| a\n|}",
+     "<table>\n\t<tbody>\n\t\t<tr>\n\t\t\t<td>a</td>\n\t\t</tr>\n\t</tbody>\n</table>"},
+    {"InfoboxAtTheEndWithoutLineFeed", "{{Infobox city\n| name = Paris\n}}",
+     "<table border=\"1\"><tr><th colspan=\"2\">city</th></tr>\n<tr>\n\t<td valign=\"top\">\n"
+     "\t\t<strong>name</strong>\n\t</td>\n\t<td>Paris\n\t</td>\n</tr></table>"},
     {"Infobox", "{{Infobox city\n| name = Paris\n| country = France\n| mayor=Someone\n}}\n",
      "<table border=\"1\"><tr><th colspan=\"2\">city</th></tr>\n<tr>\n\t<td valign=\"top\">\n"
      "\t\t<strong>name</strong>\n\t</td>\n\t<td>Paris\n\t</td>\n</tr>\n<tr>\n\t<td "
@@ -175,7 +180,9 @@ const Sample blockSamples[] = {
     {"ListItemsHoldConvertedInlines", "* '''a''' [[B]]\n\n",
      "<ul>\n\t<li> <strong>a</strong> <a href=\"" PARIS
      "B\" alt=\"B\" title=\"B\">B</a></li>\n</ul>"},
-    {"ListAtTheEndStaysText", "* a\n* b", "<p>* a<br />\n* b</p>"},
+    // The end of the note closes a list as an empty line does.
+    {"ListAtTheEnd", "* a\n* b", "<ul>\n\t<li> a</li>\n\t<li> b</li>\n</ul>"},
+    {"ListAtTheEndAfterOneLineFeed", "x\n\n# a\n", "<p>x</p>\n\n<ol>\n\t<li> a</li>\n</ol>"},
     {"ResultIsTrimmed", "\n\n  text  \n\n", "<p>  text  </p>"},
 };
 INSTANTIATE_TEST_SUITE_P(Blocks, WikitextSampleTest, ::testing::ValuesIn(blockSamples),
@@ -259,7 +266,8 @@ TEST_F(WikitextTest, LongNoteConverts)
     for (int i = 0; i < 2000; ++i)
         text += u8("* item %1 with '''bold''' and [[Link %1]] text\n").arg(i);
     const QString html = WikitextConverter::convert(text);
-    EXPECT_TRUE(html.startsWith(u8("<p>* item 0 with <strong>bold</strong>")));
+    EXPECT_TRUE(html.startsWith(u8("<ul>\n\t<li> item 0 with <strong>bold</strong>")));
+    EXPECT_TRUE(html.endsWith(u8("text</li>\n</ul>")));
     EXPECT_FALSE(log.contains(u8("gave up")));
 }
 
