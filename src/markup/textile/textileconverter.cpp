@@ -83,17 +83,29 @@ qsizetype leadingNumber(const QString &text)
     return value;
 }
 
-// The cells of a table line, over the line's own characters: a row may hold millions
-// of them.
-QList<QStringView> splitRow(const QString &line)
-{
-    return QStringView(line).split(u'|');
-}
 
 bool isLineTerminator(char32_t c)
 {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
+
+// How far a scan has gone through its text, told to the conversion's time limit a
+// stretch at a time: a single line of megabytes is stopped near the limit.
+class ScanProgress
+{
+public:
+    explicit ScanProgress(qsizetype from = 0) : reported_(from) {}
+    void at(qsizetype position)
+    {
+        if (position - reported_ >= 4096) {
+            ConversionBudget::progress(position - reported_);
+            reported_ = position;
+        }
+    }
+
+private:
+    qsizetype reported_;
+};
 
 // The first line end at or after `from`, or the end of the text; eight characters at
 // a time where the processor allows.
@@ -128,6 +140,22 @@ qsizetype nextLineTerminator(QStringView text, qsizetype from)
     while (i < n && !isLineTerminator(text[i].unicode()))
         ++i;
     return i;
+}
+
+// The cells of a table line, over the line's own characters: a row may hold millions
+// of them.
+QList<QStringView> splitRow(const QString &line)
+{
+    QList<QStringView> cells;
+    ScanProgress progress;
+    qsizetype from = 0;
+    for (qsizetype bar = line.indexOf(u'|'); bar >= 0; bar = line.indexOf(u'|', from)) {
+        progress.at(bar);
+        cells.append(QStringView(line).sliced(from, bar - from));
+        from = bar + 1;
+    }
+    cells.append(QStringView(line).sliced(from));
+    return cells;
 }
 
 struct NoteEntry
@@ -282,7 +310,9 @@ QList<TextRange> phraseStretches(QStringView text, QLatin1StringView mark)
     };
     qsizetype previous = 0;
     qsizetype at = nextMark(1);
+    ScanProgress progress;
     while (at >= 0) {
+        progress.at(at);
         if (openedAt >= 0 && text.sliced(previous, at - previous).contains(u'\n'))
             openedAt = -1;
         previous = at;
@@ -321,8 +351,10 @@ void singleDashRow(QString &text)
     const qsizetype n = view.size();
     QString out;
     qsizetype copied = 0;
+    ScanProgress progress;
     for (qsizetype dash = view.indexOf(u'-', 1); dash >= 0 && dash + 1 < n;
          dash = view.indexOf(u'-', dash + 1)) {
+        progress.at(dash);
         if (dash - 1 < copied || view[dash - 1] != u' ' || view[dash + 1] != u' ')
             continue;
         qsizetype from = dash - 1;
@@ -392,7 +424,9 @@ void writeReplacements(QString &text, const QList<RangeReplacement> &replacement
     QString out;
     out.reserve(text.size() + std::max<qsizetype>(0, added));
     qsizetype copied = 0;
+    ScanProgress progress;
     for (const RangeReplacement &r : replacements) {
+        progress.at(r.range.location);
         out += QStringView(text).sliced(copied, r.range.location - copied);
         out += r.replacement;
         copied = r.range.end();
@@ -413,9 +447,10 @@ void inlineCodeRow(QString &text)
     const qsizetype n = view.size();
     QList<RangeReplacement> writes;
     qsizetype from = 0;
+    ScanProgress progress;
     for (qsizetype open = view.indexOf(u'@', from); open >= 0 && open + 1 < n;
          open = view.indexOf(u'@', from)) {
-        ConversionBudget::checkpoint();
+        progress.at(open);
         int units = 1;
         const char32_t first = characterAt(view, open + 1, &units);
         if (first == u'{' || first == u'[' || first == u'(' || isWhiteSpace(first)) {
@@ -425,6 +460,7 @@ void inlineCodeRow(QString &text)
         qsizetype at = open + 1 + units;
         qsizetype close = -1;
         while (at < n) {
+            progress.at(at);
             const char32_t c = characterAt(view, at, &units);
             if (c != u' ' && c != u'\t' && at + units + 1 < n && view[at + units] == u'@' &&
                 isWhiteSpace(view[at + units + 1].unicode())) {
@@ -453,14 +489,15 @@ void inlineCodeRow(QString &text)
 void acronymRow(QString &text)
 {
     const QStringView view(text);
-    const qsizetype n = view.size();
     const auto inRun = [](QChar c) { return (c >= u'A' && c <= u'Z') || isAsciiDigit(c); };
     QList<RangeReplacement> writes;
     qsizetype from = 0;
     qsizetype close = -1;   // the first ")" after the current "(", once looked for
     qsizetype lineEnd = -1; // the first line end after it, once looked for
+    ScanProgress progress;
     for (qsizetype open = view.indexOf(u'(', from); open >= 0;
          open = view.indexOf(u'(', open + 1)) {
+        progress.at(open);
         qsizetype start = open;
         while (start > from && inRun(view[start - 1]))
             --start;
@@ -473,9 +510,7 @@ void acronymRow(QString &text)
                 break;
         }
         if (lineEnd <= open) {
-            lineEnd = open + 1;
-            while (lineEnd < n && !isLineTerminator(view[lineEnd].unicode()))
-                ++lineEnd;
+            lineEnd = nextLineTerminator(view, open + 1);
         }
         if (lineEnd < close)
             continue;
@@ -503,7 +538,9 @@ void dimensionSignRow(QString &text)
     const qsizetype n = view.size();
     QList<RangeReplacement> writes;
     qsizetype from = 0;
+    ScanProgress progress;
     for (qsizetype x = view.indexOf(u'x', from); x >= 0; x = view.indexOf(u'x', x + 1)) {
+        progress.at(x);
         const bool digitBefore =
             (x - 1 >= from && isAsciiDigit(view[x - 1])) ||
             (x - 2 >= from && view[x - 1] == u' ' && isAsciiDigit(view[x - 2]));
@@ -529,8 +566,10 @@ void doubleDashRow(QString &text)
 {
     const QStringView view(text);
     QList<RangeReplacement> writes;
+    ScanProgress progress;
     for (qsizetype at = view.indexOf(u'-'); at >= 0 && at + 1 < view.size();
          at = view.indexOf(u'-', at + 1)) {
+        progress.at(at);
         if (view[at + 1] != u'-')
             continue;
         writes.append({TextRange{at, 2}, QStringLiteral("&#8212;")});
@@ -556,8 +595,10 @@ qsizetype nextLiteral(QStringView text, const LiteralRow &row, qsizetype from)
     const qsizetype m = literal.size();
     const QChar key = QChar(literal[row.key]);
     const qsizetype n = text.size();
+    ScanProgress progress(from);
     for (qsizetype at = text.indexOf(key, from + row.key); at >= 0;
          at = text.indexOf(key, at + 1)) {
+        progress.at(at);
         const qsizetype start = at - row.key;
         if (start + m > n)
             return -1;
@@ -824,7 +865,9 @@ void TextileConverter::capitalsRow(QString &text)
     QList<RangeReplacement> writes;
     qsizetype nextTag = -2; // not searched yet
     qsizetype at = 0;
+    ScanProgress progress;
     while (at < n) {
+        progress.at(at);
         if (!isCapital(view[at])) {
             ++at;
             continue;
@@ -1212,7 +1255,9 @@ void TextileConverter::simpleReplace()
     const qsizetype n = text.size();
     QString out;
     qsizetype copied = 0;
+    ScanProgress progress;
     for (qsizetype i = 0; i < n; ++i) {
+        progress.at(i);
         const QChar c = text[i];
         qsizetype length = 0;
         QLatin1StringView replacement;
@@ -1321,7 +1366,9 @@ void appendNumber(QString &text, qsizetype number)
 QList<TextRange> TextileConverter::noteReferences(QStringView text)
 {
     QList<TextRange> references;
+    ScanProgress progress;
     for (qsizetype at = text.indexOf(u'['); at >= 0; at = text.indexOf(u'[', at + 1)) {
+        progress.at(at);
         const qsizetype length = noteReferenceAt(text, at).length;
         if (length > 0)
             references.append(TextRange{at, length});
@@ -1639,7 +1686,9 @@ QList<TextRange> TextileConverter::tableBlocks(QStringView text)
     QList<TextRange> blocks;
     const qsizetype n = text.size();
     qsizetype emptyLine = -1; // the first "\n\n" after the current start, once found
+    ScanProgress progress;
     for (qsizetype start = text.indexOf(u'|'); start >= 0; start = text.indexOf(u'|', start + 1)) {
+        progress.at(start);
         if (start > 0 && !isLineTerminator(text[start - 1].unicode()))
             continue;
         ConversionBudget::checkpoint();
@@ -1834,7 +1883,9 @@ QHash<QString, QList<TextRange>> signatureLines(QStringView text, const QStringL
     static const QStringView signatureCharacters = u"=<>[(){";
     QHash<QString, QList<TextRange>> lines;
     const qsizetype n = text.size();
+    ScanProgress progress;
     for (qsizetype start = 0; start < n;) {
+        progress.at(start);
         const qsizetype end = nextLineTerminator(text, start);
         const QStringView line = text.sliced(start, end - start);
         for (const QString &tag : tags) {
@@ -2066,7 +2117,9 @@ void TextileConverter::performPBlocking()
     out.reserve(str.size() + str.size() / 8 + 16);
     bool paragraphOpen = false;
     bool openingAllowed = true;
+    ScanProgress progress;
     for (qsizetype from = 0, i = 0;; ++i) {
+        progress.at(from);
         const qsizetype lineEnd = text.indexOf(u'\n', from);
         const QStringView line =
             lineEnd < 0 ? text.sliced(from) : text.sliced(from, lineEnd - from);
@@ -2118,11 +2171,15 @@ void TextileConverter::performAddBRs()
         // Each block gets its breaks where it stands.
         QList<RangeReplacement> records;
         qsizetype from = 0;
+        ScanProgress progress;
         while (true) {
+            progress.at(from);
             qsizetype open = text.indexOf(QLatin1StringView(paragraphs ? "<p" : "<h"), from);
             if (!paragraphs) {
-                while (open >= 0 && !(open + 2 < n && headingDigit(text[open + 2])))
+                while (open >= 0 && !(open + 2 < n && headingDigit(text[open + 2]))) {
+                    progress.at(open);
                     open = text.indexOf(QLatin1StringView("<h"), open + 1);
+                }
             }
             if (open < 0)
                 break;
@@ -2130,9 +2187,11 @@ void TextileConverter::performAddBRs()
             qsizetype close =
                 text.indexOf(QLatin1StringView(paragraphs ? "</p>" : "</h"), bodyFrom);
             if (!paragraphs) {
-                while (close >= 0 &&
-                       !(close + 4 < n && headingDigit(text[close + 3]) && text[close + 4] == u'>'))
+                while (close >= 0 && !(close + 4 < n && headingDigit(text[close + 3]) &&
+                                       text[close + 4] == u'>')) {
+                    progress.at(close);
                     close = text.indexOf(QLatin1StringView("</h"), close + 1);
+                }
             }
             if (close < 0)
                 break;
@@ -2168,8 +2227,10 @@ void TextileConverter::performAddBRs()
     };
     const QStringView text(str);
     QList<RangeReplacement> removals;
+    ScanProgress progress;
     for (qsizetype at = text.indexOf(lineBreakTag, 0, Qt::CaseInsensitive); at >= 0;
          at = text.indexOf(lineBreakTag, at + lineBreakTag.size(), Qt::CaseInsensitive)) {
+        progress.at(at);
         if (at < 1 || text[at - 1] != u'>')
             continue;
         qsizetype nameStart = at - 1;

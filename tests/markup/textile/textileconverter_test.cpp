@@ -1,6 +1,8 @@
 #include "markup/textile/textileconverter.h"
 
 #include "../regexdifferential.h"
+#include "markup/conversiondriver.h"
+#include "markup/conversionprofile.h"
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/userdefaults.h"
@@ -11,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -635,6 +638,34 @@ TEST(TextileMainTable, LongTextInSectionsComesOutAsWhole)
         ASSERT_EQ(sections.workingText().size(), whole.workingText().size());
         EXPECT_TRUE(sections.workingText() == whole.workingText());
     }
+}
+
+// A single line of megabytes of the marks Textile works longest on is stopped near
+// the conversion's time limit, however long each pass takes over it.
+// The processor time of the conversion is weighed, not the time on the clock: the
+// limit is the clock's, so a loaded machine can only make it stop sooner by this
+// measure.
+TEST_F(TextileTest, HugeSingleLineIsStoppedNearTheLimit)
+{
+    const auto saved = ConversionDriver::builtinTimeLimit();
+    constexpr auto bound = std::chrono::milliseconds(300);
+    constexpr qint64 allowedNanoseconds = 450LL * 1000 * 1000;
+    ConversionDriver::setBuiltinTimeLimitForTesting(bound);
+    // Table rows of millions of cells, references to notes, marks, capitals.
+    for (const char *unit : {"|", "|a", "[#c][] ", "[#a]", "*a", "ABC("}) {
+        const QString note =
+            u8(unit).repeated(8 * 1024 * 1024 / qsizetype(std::strlen(unit))) + u8(unit).left(1);
+        const qint64 start = ConversionProfile::threadTime();
+        const QString html = ConversionDriver::builtinConversion(note, u8("textile"));
+        const qint64 spent = ConversionProfile::threadTime() - start;
+        // Each of these takes seconds: it is stopped, not converted.
+        EXPECT_TRUE(html == ConversionDriver::timedOutConversionText())
+            << unit << ": converted whole in " << spent / 1000000 << " ms";
+        EXPECT_LT(spent, allowedNanoseconds)
+            << unit << ": " << spent / 1000000 << " ms of processor time under a limit of "
+            << bound.count() << " ms";
+    }
+    ConversionDriver::setBuiltinTimeLimitForTesting(saved);
 }
 
 // A quoted link whose match starts at the '":' has an empty link text; the rest of
