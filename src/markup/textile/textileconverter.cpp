@@ -1363,6 +1363,22 @@ void appendNumber(QString &text, qsizetype number)
 
 } // namespace
 
+QString TextileConverter::noteReferencePattern()
+{
+    return QStringLiteral("\\[\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]");
+}
+
+QString TextileConverter::classedNoteReferencePattern()
+{
+    return QStringLiteral(
+        "\\[\\([a-zA-Z0-9]{1,}\\)\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]");
+}
+
+QString TextileConverter::tablePattern()
+{
+    return QStringLiteral("(?m)^\\|((?:(?!\\n\\n).)*?)\\|[ \\t]{0,}\\n\\n");
+}
+
 QList<TextRange> TextileConverter::noteReferences(QStringView text)
 {
     QList<TextRange> references;

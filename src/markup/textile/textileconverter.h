@@ -50,6 +50,12 @@ public:
 
     static Attributes checkAttributesOnString(const QString &text, bool onText);
     static CellAttributes attrForTableCell(const QString &prefix);
+    // The patterns whose matches noteReferences() and tableBlocks() find by scans of
+    // their own: the plain and the class form of a reference, and a table (its "."
+    // matching line ends).
+    static QString noteReferencePattern();
+    static QString classedNoteReferencePattern();
+    static QString tablePattern();
     // Where the note references of a text stand, as the patterns of "[#name]" and
     // "[(class)#name]" (either with "!" before the "]") find them, in text order.
     static QList<TextRange> noteReferences(QStringView text);

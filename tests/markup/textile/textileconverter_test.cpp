@@ -488,7 +488,7 @@ TEST(TextileMainTable, EveryRowGivesWhatItsPatternGivesOnTheWholeText)
 // The tables are found by a scan of their own: where the table pattern finds them.
 TEST(TextileTables, BlocksAreWhereThePatternFindsThem)
 {
-    const QString pattern = u8("(?m)^\\|((?:(?!\\n\\n).)*?)\\|[ \\t]{0,}\\n\\n");
+    const QString pattern = TextileConverter::tablePattern();
     const RegexDifferential::Grammar grammar(pattern, RegexOption::DotMatchesLineSeparators);
     QRandomGenerator random(20261217);
     int found = 0;
@@ -515,9 +515,8 @@ TEST(TextileTables, BlocksAreWhereThePatternFindsThem)
 // find them.
 TEST(TextileNoteLists, ReferencesAreWhereThePatternsFindThem)
 {
-    const QStringList patterns = {
-        u8("\\[\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]"),
-        u8("\\[\\([a-zA-Z0-9]{1,}\\)\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]")};
+    const QStringList patterns = {TextileConverter::noteReferencePattern(),
+                                  TextileConverter::classedNoteReferencePattern()};
     const RegexDifferential::Grammar grammars[] = {{patterns.at(0), RegexOption::None},
                                                    {patterns.at(1), RegexOption::None}};
     QRandomGenerator random(20261217);
