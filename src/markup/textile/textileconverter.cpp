@@ -83,7 +83,6 @@ qsizetype leadingNumber(const QString &text)
     return value;
 }
 
-
 bool isLineTerminator(char32_t c)
 {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -140,22 +139,6 @@ qsizetype nextLineTerminator(QStringView text, qsizetype from)
     while (i < n && !isLineTerminator(text[i].unicode()))
         ++i;
     return i;
-}
-
-// The cells of a table line, over the line's own characters: a row may hold millions
-// of them.
-QList<QStringView> splitRow(const QString &line)
-{
-    QList<QStringView> cells;
-    ScanProgress progress;
-    qsizetype from = 0;
-    for (qsizetype bar = line.indexOf(u'|'); bar >= 0; bar = line.indexOf(u'|', from)) {
-        progress.at(bar);
-        cells.append(QStringView(line).sliced(from, bar - from));
-        from = bar + 1;
-    }
-    cells.append(QStringView(line).sliced(from));
-    return cells;
 }
 
 struct NoteEntry
@@ -1626,70 +1609,87 @@ TextileConverter::CellAttributes TextileConverter::attrForTableCell(const QStrin
     return cell;
 }
 
-QString TextileConverter::formattedTableRowsFromArray(const QList<QList<QStringView>> &rows) const
+void TextileConverter::appendTableRows(QString &html, const QList<QStringView> &lines) const
 {
     const QString lineBreak = QStringLiteral("<br") + HTML_close;
-    QString html;
-    // The cells joined over the lines of a row that goes on, kept while their text is
-    // read.
-    QStringList joined;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QList<QStringView> &line = rows.at(i);
-        // The text before the first "|" is no cell.
-        if (line.size() < 2)
+    const auto appendCell = [&html](QStringView cellText) {
+        // A row may hold millions of cells.
+        ConversionBudget::checkpoint();
+        const qsizetype split = !cellText.isEmpty() && !cellText.at(0).isSpace()
+                                    ? cellText.indexOf(QLatin1StringView(". "))
+                                    : -1;
+        if (split <= 0) {
+            html += u"\t\t<td>";
+            html += cellText;
+            html += u"</td>\n";
+            return;
+        }
+        const CellAttributes cell = attrForTableCell(cellText.left(split).toString());
+        html += QLatin1StringView("\t\t<");
+        html += cell.tag;
+        html += cell.attributes;
+        html += u'>';
+        html += cellText.sliced(split + 2);
+        html += QLatin1StringView("</");
+        html += cell.tag;
+        html += QLatin1StringView(">\n");
+    };
+    // The cells between the "|" at `firstBar` and the one at `lastBar`, in order.
+    const auto appendCellsBetween = [&appendCell](QStringView line, qsizetype firstBar,
+                                                  qsizetype lastBar) {
+        for (qsizetype from = firstBar + 1; from <= lastBar;) {
+            const qsizetype bar = line.indexOf(u'|', from);
+            appendCell(line.sliced(from, bar - from));
+            from = bar + 1;
+        }
+    };
+    // A row is a line's pieces between its "|"s, read where they stand and written
+    // as they are read: a row may hold millions of cells. The text before the first
+    // "|" is no cell, and the piece after the last one is none when it is blank.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines.at(i);
+        const qsizetype firstBar = line.indexOf(u'|');
+        if (firstBar < 0)
             continue;
-        QList<QStringView> row = line.sliced(1);
-        if (row.last().trimmed().isEmpty()) {
-            row.removeLast();
-        } else {
-            // The row goes on over the following lines that do not begin with "|".
-            // Its last cell is kept whatever line ends the run, so no text is lost.
-            for (qsizetype j = i + 1; j < rows.size() && !rows.at(j).first().trimmed().isEmpty();
-                 ++j) {
-                const QList<QStringView> &next = rows.at(j);
-                joined.append(row.last().toString() + lineBreak + next.first().toString());
-                row.last() = joined.last();
-                qsizetype end = next.size();
-                if (end > 1 && next.last().trimmed().isEmpty())
-                    --end;
-                row.append(next.sliced(1, end - 1));
+        const qsizetype lastBar = line.lastIndexOf(u'|');
+        html.reserve(html.size() + line.size() + 16 * line.count(u'|') + 32);
+        html += u"\t<tr>\n";
+        appendCellsBetween(line, firstBar, lastBar);
+        const QStringView last = line.sliced(lastBar + 1);
+        if (!last.trimmed().isEmpty()) {
+            // The row goes on over the following lines that do not begin with "|":
+            // its last cell takes the text before their first "|", and their cells
+            // follow. Its last cell is kept whatever line ends the run, so no text is
+            // lost.
+            QString open = last.toString();
+            for (qsizetype j = i + 1; j < lines.size(); ++j) {
+                const QStringView next = lines.at(j);
+                const qsizetype nextFirst = next.indexOf(u'|');
+                const QStringView before = nextFirst < 0 ? next : next.first(nextFirst);
+                if (before.trimmed().isEmpty())
+                    break;
+                open += lineBreak;
+                open += before;
                 i = j;
+                if (nextFirst < 0)
+                    continue;
+                const qsizetype nextLast = next.lastIndexOf(u'|');
+                const QStringView tail = next.sliced(nextLast + 1);
+                if (!tail.trimmed().isEmpty()) {
+                    appendCell(open);
+                    appendCellsBetween(next, nextFirst, nextLast);
+                    open = tail.toString();
+                } else if (nextLast > nextFirst) {
+                    appendCell(open);
+                    const qsizetype beforeLast = next.lastIndexOf(u'|', nextLast - 1);
+                    appendCellsBetween(next, nextFirst, beforeLast);
+                    open = next.sliced(beforeLast + 1, nextLast - beforeLast - 1).toString();
+                }
             }
+            appendCell(open);
         }
-
-        qsizetype length = 16;
-        for (const QStringView cell : std::as_const(row))
-            length += cell.size() + 16;
-        html.reserve(html.size() + length);
-        html += QLatin1StringView("\t<tr>\n");
-        for (const QStringView cellText : std::as_const(row)) {
-            // A row may hold millions of cells.
-            ConversionBudget::checkpoint();
-            const qsizetype split = !cellText.isEmpty() && !cellText.at(0).isSpace()
-                                        ? cellText.indexOf(QLatin1StringView(". "))
-                                        : -1;
-            if (split <= 0) {
-                html += u"\t\t<td>";
-                html += cellText;
-                html += u"</td>\n";
-                continue;
-            }
-            const CellAttributes cell = attrForTableCell(cellText.left(split).toString());
-            const QStringView text = cellText.sliced(split + 2);
-            // Appended piece by piece: a row of a hundred thousand cells formatted
-            // each one through a template.
-            html += QLatin1StringView("\t\t<");
-            html += cell.tag;
-            html += cell.attributes;
-            html += u'>';
-            html += text;
-            html += QLatin1StringView("</");
-            html += cell.tag;
-            html += QLatin1StringView(">\n");
-        }
-        html += QLatin1StringView("\t</tr>\n");
+        html += u"\t</tr>\n";
     }
-    return html;
 }
 
 // The tables of a text, as "(?m)^\|((?:(?!\n\n).)*?)\|[ \t]{0,}\n\n" (dot matching
@@ -1738,8 +1738,9 @@ void TextileConverter::performTables()
     // no table; before, it ran on to the end of the next table, paragraphs apart,
     // and the lines between, which are no rows, were dropped: megabytes of a note.
     const QList<TextRange> places = tableBlocks(str);
-    // Each table is written where it was found.
-    QList<RangeReplacement> writes;
+    // Each table is written where it was found, straight into the new text.
+    QString out;
+    qsizetype copied = 0;
 
     for (qsizetype b = 0; b < places.size(); ++b) {
         const QString block = str.sliced(places.at(b).location, places.at(b).length);
@@ -1792,19 +1793,21 @@ void TextileConverter::performTables()
             caption = QStringLiteral("<caption%1>%2</caption>\n").arg(attributes, text);
         }
 
-        QList<QList<QStringView>> headRows;
-        QList<QList<QStringView>> footRows;
+        QList<QStringView> headRows;
+        QList<QStringView> footRows;
         QString headAttributes;
         QString footAttributes;
         const auto takeSection = [&lines, &isMark](qsizetype at, const QString &exactMark,
                                                    QChar stopMark, QString &attributes,
-                                                   QList<QList<QStringView>> &sectionRows) {
+                                                   QList<QStringView> &sectionRows) {
             if (lines.at(at) != exactMark)
                 attributes = attrForTableCell(lines.at(at)).attributes;
             lines.removeAt(at);
             while (at < lines.size() && !isMark(lines.at(at), stopMark) &&
                    lines.at(at) != QLatin1String("|-.")) {
-                sectionRows.append(splitRow(lines.takeAt(at)));
+                // The line's characters stay with lineTexts.
+                const QString line = lines.takeAt(at);
+                sectionRows.append(line);
             }
         };
         const qsizetype head = firstMark(u'^');
@@ -1816,29 +1819,41 @@ void TextileConverter::performTables()
 
         if (sectioned)
             lines.removeAll(QStringLiteral("|-."));
-        QList<QList<QStringView>> bodyRows;
-        for (const QString &line : std::as_const(lines))
-            bodyRows.append(splitRow(line));
+        const QList<QStringView> bodyRows(lines.cbegin(), lines.cend());
 
-        QString html = QStringLiteral("<table>\n") + caption;
+        if (out.isEmpty())
+            out.reserve(str.size() + str.size() / 2);
+        out += QStringView(str).sliced(copied, places.at(b).location - copied);
+        out += QLatin1StringView("<table>\n");
+        out += caption;
         if (headRows.isEmpty() && footRows.isEmpty()) {
-            html += formattedTableRowsFromArray(bodyRows);
+            appendTableRows(out, bodyRows);
         } else {
             if (!headRows.isEmpty()) {
-                html += QStringLiteral("\t<thead%1>\n%2\t</thead>\n")
-                            .arg(headAttributes, formattedTableRowsFromArray(headRows));
+                out += QLatin1StringView("\t<thead");
+                out += headAttributes;
+                out += QLatin1StringView(">\n");
+                appendTableRows(out, headRows);
+                out += QLatin1StringView("\t</thead>\n");
             }
             if (!footRows.isEmpty()) {
-                html += QStringLiteral("\t<tfoot%1>\n%2\t</tfoot>\n")
-                            .arg(footAttributes, formattedTableRowsFromArray(footRows));
+                out += QLatin1StringView("\t<tfoot");
+                out += footAttributes;
+                out += QLatin1StringView(">\n");
+                appendTableRows(out, footRows);
+                out += QLatin1StringView("\t</tfoot>\n");
             }
-            html += QStringLiteral("\t<tbody>\n%1\t</tbody>\n")
-                        .arg(formattedTableRowsFromArray(bodyRows));
+            out += QLatin1StringView("\t<tbody>\n");
+            appendTableRows(out, bodyRows);
+            out += QLatin1StringView("\t</tbody>\n");
         }
-        html += QStringLiteral("</table>\n\n");
-        writes.append({places.at(b), html});
+        out += QLatin1StringView("</table>\n\n");
+        copied = places.at(b).end();
     }
-    replaceRangesInWorkingText(std::move(writes));
+    if (places.isEmpty())
+        return;
+    out += QStringView(str).sliced(copied);
+    str = std::move(out);
 }
 
 void TextileConverter::performDefinitionLists()

@@ -62,8 +62,8 @@ public:
     // Where the tables of a text stand, as the table pattern finds them (see the
     // definition).
     static QList<TextRange> tableBlocks(QStringView text);
-    // The rows of a table, each a line's pieces between its "|"s.
-    QString formattedTableRowsFromArray(const QList<QList<QStringView>> &rows) const;
+    // The rows of a table, its lines, written at the end of `html`.
+    void appendTableRows(QString &html, const QList<QStringView> &lines) const;
 
     // The passes, in the order transform() runs them.
     void frameWorkingText();
