@@ -1652,7 +1652,10 @@ void TextileConverter::appendTableRows(QString &html, const QList<QStringView> &
         if (firstBar < 0)
             continue;
         const qsizetype lastBar = line.lastIndexOf(u'|');
-        html.reserve(html.size() + line.size() + 16 * line.count(u'|') + 32);
+        // Room ahead for the row, grown by half at least: the text may be long.
+        const qsizetype needed = html.size() + line.size() + 16 * line.count(u'|') + 32;
+        if (needed > html.capacity())
+            html.reserve(std::max(needed, html.capacity() + html.capacity() / 2));
         html += u"\t<tr>\n";
         appendCellsBetween(line, firstBar, lastBar);
         const QStringView last = line.sliced(lastBar + 1);
