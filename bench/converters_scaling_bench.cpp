@@ -17,7 +17,8 @@
 // not write, twice: on their own notes, and on the documents as they are written
 // ("bbcode as written", "zephyl as written": real text, little of their markup):
 //
-//   build/bin/bench_converters_scaling_bench --documents [runs]
+//   build/bin/bench_converters_scaling_bench --documents [runs] [column...]
+//       (only those columns, beside libcmark: `--documents 5 textile`)
 //
 // Prose: the large notes of the help pages' prose (tests/markup/largenotes.h) in
 // every language, the same note for Markdown and libcmark, at 100 KiB to 8 MiB.
@@ -275,7 +276,7 @@ double bestMilliseconds(int runs, const std::function<void()> &convert)
 // The documents table: per size, each language and the two C libraries on the same
 // Markdown note; then each Markdown flavour over libcmark, and the growth per
 // doubling from 1 MiB.
-void printDocumentsTable(int runs)
+void printDocumentsTable(int runs, const QStringList &only)
 {
     const std::vector<qsizetype> sizes = {100 << 10, 1 << 20, 2 << 20, 4 << 20, 8 << 20};
     std::vector<QString> columns(languages.cbegin(), languages.cend());
@@ -287,6 +288,11 @@ void printDocumentsTable(int runs)
 #ifdef LOREWICK_HAVE_MD4C
     columns.push_back(u"md4c"_qs);
 #endif
+    if (!only.isEmpty()) {
+        std::erase_if(columns, [&only](const QString &column) {
+            return column != u"libcmark"_qs && !only.contains(column);
+        });
+    }
     std::map<std::pair<QString, qsizetype>, double> ms;
     std::printf("corpus: %lld KiB of Markdown documents\n",
                 static_cast<long long>(documentsCorpus().toUtf8().size() >> 10));
@@ -454,7 +460,10 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--documents") == 0) {
-        printDocumentsTable(argc > 2 ? std::atoi(argv[2]) : 5);
+        QStringList only;
+        for (int k = 3; k < argc; ++k)
+            only.append(QString::fromLocal8Bit(argv[k]));
+        printDocumentsTable(argc > 2 ? std::atoi(argv[2]) : 5, only);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--documents-passes") == 0) {

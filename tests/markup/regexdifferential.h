@@ -10,6 +10,7 @@
 
 #include "markup/conversiondriver.h"
 #include "markup/linearregex.h"
+#include "markup/textile/textileconverter.h"
 #include "platform/log.h"
 #include "platform/regex.h"
 
@@ -603,6 +604,17 @@ inline QList<MarkupRegex::PatternUse> converterPatterns()
             for (const QString &language : languages)
                 ConversionDriver::builtinConversion(note, language);
         }
+        // Textile finds these by scans of their own, held to the patterns by its tests:
+        // the patterns stay held to ICU.
+        QList<std::pair<QString, RegexOptions>> scanned = {
+            {TextileConverter::noteReferencePattern(), RegexOption::None},
+            {TextileConverter::classedNoteReferencePattern(), RegexOption::None},
+            {TextileConverter::tablePattern(), RegexOption::DotMatchesLineSeparators}};
+        for (const RegexRule &row :
+             TextileConverter::regexTextileWithjavaScriptStart(u"#"_qs, QString()))
+            scanned.append({row.pattern, RegexOption::None});
+        for (const auto &[pattern, options] : scanned)
+            MarkupRegex::matches(QString(), pattern, options);
         return true;
     }();
     Q_UNUSED(converted);

@@ -12,7 +12,14 @@
 #include <QMap>
 #include <QSet>
 
+#include <unicode/uchar.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bitset>
 #include <map>
 #include <optional>
 
@@ -76,9 +83,62 @@ qsizetype leadingNumber(const QString &text)
     return value;
 }
 
-QStringList splitRow(const QString &line)
+bool isLineTerminator(char32_t c)
 {
-    return line.split(u'|');
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// How far a scan has gone through its text, told to the conversion's time limit a
+// stretch at a time: a single line of megabytes is stopped near the limit.
+class ScanProgress
+{
+public:
+    explicit ScanProgress(qsizetype from = 0) : reported_(from) {}
+    void at(qsizetype position)
+    {
+        if (position - reported_ >= 4096) {
+            ConversionBudget::progress(position - reported_);
+            reported_ = position;
+        }
+    }
+
+private:
+    qsizetype reported_;
+};
+
+// The first line end at or after `from`, or the end of the text; eight characters at
+// a time where the processor allows.
+qsizetype nextLineTerminator(QStringView text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const __m128i lineFeed = _mm_set1_epi16(0x0A);
+    const __m128i four = _mm_set1_epi16(4);
+    const __m128i minusOne = _mm_set1_epi16(-1);
+    const __m128i nextLine = _mm_set1_epi16(short(0x85));
+    const __m128i lineSeparator = _mm_set1_epi16(short(0x2028));
+    const __m128i paragraphSeparator = _mm_set1_epi16(short(0x2029));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // 0x0A to 0x0D: the difference from 0x0A is 0 to 3 (a unit from 0x8000 on
+        // gives a negative one).
+        const __m128i fromLineFeed = _mm_sub_epi16(chunk, lineFeed);
+        const __m128i low = _mm_and_si128(_mm_cmplt_epi16(fromLineFeed, four),
+                                          _mm_cmpgt_epi16(fromLineFeed, minusOne));
+        const __m128i others =
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, nextLine),
+                         _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
+                                      _mm_cmpeq_epi16(chunk, paragraphSeparator)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(low, others));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (i < n && !isLineTerminator(text[i].unicode()))
+        ++i;
+    return i;
 }
 
 struct NoteEntry
@@ -175,11 +235,7 @@ QString TextileConverter::transform()
     }
     {
         const ConversionProfile::Step step(u"runMainTable");
-        runMainTable();
-    }
-    {
-        const ConversionProfile::Step step(u"runMainTable");
-        runMainTable();
+        runMainTable(2);
     }
     {
         const ConversionProfile::Step step(u"simpleReplace");
@@ -237,7 +293,9 @@ QList<TextRange> phraseStretches(QStringView text, QLatin1StringView mark)
     };
     qsizetype previous = 0;
     qsizetype at = nextMark(1);
+    ScanProgress progress;
     while (at >= 0) {
+        progress.at(at);
         if (openedAt >= 0 && text.sliced(previous, at - previous).contains(u'\n'))
             openedAt = -1;
         previous = at;
@@ -276,8 +334,10 @@ void singleDashRow(QString &text)
     const qsizetype n = view.size();
     QString out;
     qsizetype copied = 0;
+    ScanProgress progress;
     for (qsizetype dash = view.indexOf(u'-', 1); dash >= 0 && dash + 1 < n;
          dash = view.indexOf(u'-', dash + 1)) {
+        progress.at(dash);
         if (dash - 1 < copied || view[dash - 1] != u' ' || view[dash + 1] != u' ')
             continue;
         qsizetype from = dash - 1;
@@ -302,9 +362,334 @@ void singleDashRow(QString &text)
 
 } // namespace
 
-void TextileConverter::runMainTable()
+namespace {
+
+// ---- the main table's rows by hand ------------------------------------------------------
+//
+// The costliest rows of the main table are scans written for their pattern: each
+// gives the text the row's pattern gives (the same leftmost matches, each search
+// going on at the end of the match before), without a matcher trying every
+// candidate character of the note.
+
+// The character at `at` as the pattern reads it: a surrogate pair is one character,
+// a lone surrogate one of its own.
+char32_t characterAt(QStringView text, qsizetype at, int *units)
 {
-    static const QHash<QString, QLatin1StringView> phraseMarks = {
+    const char16_t c = text[at].unicode();
+    if (QChar::isHighSurrogate(c) && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, text[at + 1].unicode());
+    }
+    *units = 1;
+    return c;
+}
+
+// "\s": the White_Space property.
+bool isWhiteSpace(char32_t c)
+{
+    return u_isUWhiteSpace(UChar32(c));
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The text with each of `replacements` (in order, not overlapping) written over its
+// range; the text itself when there is none.
+void writeReplacements(QString &text, const QList<RangeReplacement> &replacements)
+{
+    if (replacements.isEmpty())
+        return;
+    qsizetype added = 0;
+    for (const RangeReplacement &r : replacements)
+        added += r.replacement.size() - r.range.length;
+    QString out;
+    out.reserve(text.size() + std::max<qsizetype>(0, added));
+    qsizetype copied = 0;
+    ScanProgress progress;
+    for (const RangeReplacement &r : replacements) {
+        progress.at(r.range.location);
+        out += QStringView(text).sliced(copied, r.range.location - copied);
+        out += r.replacement;
+        copied = r.range.end();
+    }
+    out += QStringView(text).sliced(copied);
+    text = std::move(out);
+}
+
+// inlineCode: "@([^ \s\{\[\(])(.*?)([^ \t])@([\s])" to "<pre><code>$1$2$3</code></pre>$4".
+// From an "@" and its first character, the closing "@" is the first one that follows
+// a character other than a blank or a tab and comes before a white space; the walk
+// to it passes no line end (the character before the "@" may be one). A walk that
+// fails stops at a line end or at the end of the text, and every "@" before that
+// point fails at the same place: the search goes on after it.
+void inlineCodeRow(QString &text)
+{
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    QList<RangeReplacement> writes;
+    qsizetype from = 0;
+    ScanProgress progress;
+    for (qsizetype open = view.indexOf(u'@', from); open >= 0 && open + 1 < n;
+         open = view.indexOf(u'@', from)) {
+        progress.at(open);
+        int units = 1;
+        const char32_t first = characterAt(view, open + 1, &units);
+        if (first == u'{' || first == u'[' || first == u'(' || isWhiteSpace(first)) {
+            from = open + 1;
+            continue;
+        }
+        qsizetype at = open + 1 + units;
+        qsizetype close = -1;
+        while (at < n) {
+            progress.at(at);
+            const char32_t c = characterAt(view, at, &units);
+            if (c != u' ' && c != u'\t' && at + units + 1 < n && view[at + units] == u'@' &&
+                isWhiteSpace(view[at + units + 1].unicode())) {
+                close = at + units;
+                break;
+            }
+            if (isLineTerminator(c))
+                break;
+            at += units;
+        }
+        if (close < 0) {
+            from = at + 1;
+            continue;
+        }
+        writes.append({TextRange{open, 1}, QStringLiteral("<pre><code>")});
+        writes.append({TextRange{close, 1}, QStringLiteral("</code></pre>")});
+        from = close + 2;
+    }
+    writeReplacements(text, writes);
+}
+
+// acronym: "([A-Z0-9]{3,})\((.*?)\)" to "<abbr title=\"$2\">$1</abbr>". A match is a
+// run of three or more capitals and digits right before a "(" (the run is taken
+// whole: a "(" is no capital), up to the first ")" after it on the same line. Where
+// a run fails so do the starts inside it, which come before the same "(".
+void acronymRow(QString &text)
+{
+    const QStringView view(text);
+    const auto inRun = [](QChar c) { return (c >= u'A' && c <= u'Z') || isAsciiDigit(c); };
+    QList<RangeReplacement> writes;
+    qsizetype from = 0;
+    qsizetype close = -1;   // the first ")" after the current "(", once looked for
+    qsizetype lineEnd = -1; // the first line end after it, once looked for
+    ScanProgress progress;
+    for (qsizetype open = view.indexOf(u'(', from); open >= 0;
+         open = view.indexOf(u'(', open + 1)) {
+        progress.at(open);
+        qsizetype start = open;
+        while (start > from && inRun(view[start - 1]))
+            --start;
+        if (open - start < 3)
+            continue;
+        ConversionBudget::checkpoint();
+        if (close <= open) {
+            close = view.indexOf(u')', open + 1);
+            if (close < 0)
+                break;
+        }
+        if (lineEnd <= open) {
+            lineEnd = nextLineTerminator(view, open + 1);
+        }
+        if (lineEnd < close)
+            continue;
+        QString abbreviation;
+        abbreviation.reserve(close - start + 24);
+        abbreviation += QLatin1StringView("<abbr title=\"");
+        abbreviation += view.sliced(open + 1, close - open - 1);
+        abbreviation += QLatin1StringView("\">");
+        abbreviation += view.sliced(start, open - start);
+        abbreviation += QLatin1StringView("</abbr>");
+        writes.append({TextRange{start, close + 1 - start}, std::move(abbreviation)});
+        from = close + 1;
+        open = close;
+    }
+    writeReplacements(text, writes);
+}
+
+// dimensionSign: "([0-9]{1,}[ ]{0,1})x([ ]{0,1}[0-9]{1,})" to "$1&#215;$2". An "x" with
+// a digit right before it or one blank before, and a digit right after it or one
+// blank after; the match runs on over the digits after. Each run of digits has at
+// most one "x" it may go with, so the "x"s in order give the leftmost matches.
+void dimensionSignRow(QString &text)
+{
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    QList<RangeReplacement> writes;
+    qsizetype from = 0;
+    ScanProgress progress;
+    for (qsizetype x = view.indexOf(u'x', from); x >= 0; x = view.indexOf(u'x', x + 1)) {
+        progress.at(x);
+        const bool digitBefore =
+            (x - 1 >= from && isAsciiDigit(view[x - 1])) ||
+            (x - 2 >= from && view[x - 1] == u' ' && isAsciiDigit(view[x - 2]));
+        if (!digitBefore)
+            continue;
+        qsizetype end = x + 1;
+        if (end + 1 < n && view[end] == u' ' && isAsciiDigit(view[end + 1]))
+            ++end;
+        if (end >= n || !isAsciiDigit(view[end]))
+            continue;
+        ConversionBudget::checkpoint();
+        while (end < n && isAsciiDigit(view[end]))
+            ++end;
+        writes.append({TextRange{x, 1}, QStringLiteral("&#215;")});
+        from = end;
+        x = end - 1;
+    }
+    writeReplacements(text, writes);
+}
+
+// doubleDash: "--" to "&#8212;", left to right.
+void doubleDashRow(QString &text)
+{
+    const QStringView view(text);
+    QList<RangeReplacement> writes;
+    ScanProgress progress;
+    for (qsizetype at = view.indexOf(u'-'); at >= 0 && at + 1 < view.size();
+         at = view.indexOf(u'-', at + 1)) {
+        progress.at(at);
+        if (view[at + 1] != u'-')
+            continue;
+        writes.append({TextRange{at, 2}, QStringLiteral("&#8212;")});
+        ++at;
+    }
+    writeReplacements(text, writes);
+}
+
+// The rows whose every match holds a fixed text and lies on the line of that text,
+// or reaches at most `linesAfter` lines further: the matcher is given only those
+// lines. The text is found by its character at `key`, a rare one in notes and in
+// the tags the passes write.
+struct LiteralRow
+{
+    QLatin1StringView literal;
+    int linesAfter;
+    qsizetype key;
+};
+
+qsizetype nextLiteral(QStringView text, const LiteralRow &row, qsizetype from)
+{
+    const QLatin1StringView literal = row.literal;
+    const qsizetype m = literal.size();
+    const QChar key = QChar(literal[row.key]);
+    const qsizetype n = text.size();
+    ScanProgress progress(from);
+    for (qsizetype at = text.indexOf(key, from + row.key); at >= 0;
+         at = text.indexOf(key, at + 1)) {
+        progress.at(at);
+        const qsizetype start = at - row.key;
+        if (start + m > n)
+            return -1;
+        qsizetype k = 0;
+        while (k < m && text[start + k] == QChar(literal[k]))
+            ++k;
+        if (k == m)
+            return start;
+    }
+    return -1;
+}
+
+// The lines that hold `literal`, with `linesAfter` lines after each, from a line feed
+// to a line feed: a line as the row's "." sees it may end sooner (at any line end),
+// never later. In order, not overlapping.
+QList<TextRange> literalStretches(QStringView text, const LiteralRow &row)
+{
+    QList<TextRange> stretches;
+    const qsizetype n = text.size();
+    for (qsizetype at = nextLiteral(text, row, 0); at >= 0;) {
+        const qsizetype lineFeedBefore = text.lastIndexOf(u'\n', at);
+        const qsizetype from = lineFeedBefore < 0 ? 0 : lineFeedBefore + 1;
+        const qsizetype lineFeedAfter = text.indexOf(u'\n', at);
+        const qsizetype nextLine = lineFeedAfter < 0 ? n : lineFeedAfter + 1;
+        qsizetype to = nextLine;
+        for (int line = 0; line < row.linesAfter && to < n; ++line) {
+            const qsizetype lineFeed = text.indexOf(u'\n', to);
+            to = lineFeed < 0 ? n : lineFeed + 1;
+        }
+        if (!stretches.isEmpty() && from < stretches.last().end())
+            stretches.last().length =
+                std::max(to, stretches.last().end()) - stretches.last().location;
+        else
+            stretches.append(TextRange{from, to - from});
+        if (nextLine >= n)
+            break;
+        at = nextLiteral(text, row, nextLine);
+    }
+    return stretches;
+}
+
+} // namespace
+
+// A match never reaches past its stretch, and the pattern looks neither behind nor
+// at the ends of the text: each stretch alone gives the matches the whole text has
+// there. So does a stretch that takes in the lines up to the next one: stretches
+// close together are given as one, since each costs the matcher a start of its own
+// (a line of its own for each of a hundred thousand lines took four times as long
+// as the whole text).
+void TextileConverter::applyRuleOnStretches(QString &text, const RegexRule &rule,
+                                            QList<TextRange> stretches)
+{
+    constexpr qsizetype nearby = 4096;
+    if (stretches.isEmpty())
+        return;
+    qsizetype kept = 0;
+    for (qsizetype k = 1; k < stretches.size(); ++k) {
+        if (stretches[k].location - stretches[kept].end() < nearby)
+            stretches[kept].length = stretches[k].end() - stretches[kept].location;
+        else
+            stretches[++kept] = stretches[k];
+    }
+    stretches.resize(kept + 1);
+    if (stretches.size() == 1 && stretches.first().length > text.size() / 2) {
+        applyRule(text, rule);
+        return;
+    }
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype copied = 0;
+    for (const TextRange &stretch : std::as_const(stretches)) {
+        out += QStringView(text).sliced(copied, stretch.location - copied);
+        QString piece = text.sliced(stretch.location, stretch.length);
+        applyRule(piece, rule);
+        out += piece;
+        copied = stretch.end();
+    }
+    out += QStringView(text).sliced(copied);
+    text = std::move(out);
+}
+
+namespace {
+
+// The rows done by scans of their own, and the character each needs in a text to
+// change it.
+struct ScanRow
+{
+    void (*scan)(QString &);
+    char16_t needs;
+};
+
+const QHash<QString, ScanRow> &scanRows()
+{
+    static const QHash<QString, ScanRow> rows = {
+        {QStringLiteral("upperCase"), {&TextileConverter::capitalsRow, 0}},
+        {QStringLiteral("singleDash"), {&singleDashRow, u'-'}},
+        {QStringLiteral("doubleDash"), {&doubleDashRow, u'-'}},
+        {QStringLiteral("inlineCode"), {&inlineCodeRow, u'@'}},
+        {QStringLiteral("acronym"), {&acronymRow, u'('}},
+        {QStringLiteral("dimensionSign"), {&dimensionSignRow, u'x'}},
+    };
+    return rows;
+}
+
+// The phrase rows and their marks.
+const QHash<QString, QLatin1StringView> &phraseMarks()
+{
+    static const QHash<QString, QLatin1StringView> marks = {
         {QStringLiteral("bold"), QLatin1StringView("**")},
         {QStringLiteral("strong"), QLatin1StringView("*")},
         {QStringLiteral("italic"), QLatin1StringView("__")},
@@ -314,65 +699,176 @@ void TextileConverter::runMainTable()
         {QStringLiteral("supertext"), QLatin1StringView("^")},
         {QStringLiteral("subtext"), QLatin1StringView("~")},
     };
-    for (const RegexRule &rule : std::as_const(regexes)) {
-        if (rule.extra.value(QStringLiteral("capitalsRow")).toBool()) {
-            capitalsRow(str);
-            continue;
-        }
-        if (rule.name == QLatin1StringView("singleDash")) {
-            const ConversionProfile::Step step(rule.name);
-            singleDashRow(str);
-            continue;
-        }
-        const auto mark = phraseMarks.constFind(rule.name);
-        if (mark == phraseMarks.cend()) {
-            applyRule(str, rule);
-            continue;
-        }
-        const QList<TextRange> stretches = phraseStretches(str, *mark);
-        if (stretches.isEmpty())
-            continue;
-        if (stretches.size() == 1 && stretches.first().length == str.size()) {
-            applyRule(str, rule);
-            continue;
-        }
-        // A match never reaches past its stretch, and the pattern looks neither
-        // behind nor at the ends of the text: each stretch alone gives the matches
-        // the whole text has there.
-        QString out;
-        out.reserve(str.size() + str.size() / 8);
-        qsizetype copied = 0;
-        for (const TextRange &stretch : stretches) {
-            out += QStringView(str).sliced(copied, stretch.location - copied);
-            QString piece = str.sliced(stretch.location, stretch.length);
-            applyRule(piece, rule);
-            out += piece;
-            copied = stretch.end();
-        }
-        out += QStringView(str).sliced(copied);
-        str = std::move(out);
+    return marks;
+}
+
+// A closing mark or "??" may stand at the start of the next line, after a line
+// end taken as the character before it; a table's signature line is followed by
+// the table's first line.
+const QHash<QString, LiteralRow> &literalRows()
+{
+    static const QHash<QString, LiteralRow> rows = {
+        {QStringLiteral("bold_Encapsulated"), {QLatin1StringView("[**"), 0, 1}},
+        {QStringLiteral("strong_Encapsulated"), {QLatin1StringView("[*"), 0, 1}},
+        {QStringLiteral("italic_Encapsulated"), {QLatin1StringView("[__"), 0, 1}},
+        {QStringLiteral("inverse_Encapsulated"), {QLatin1StringView("[_"), 0, 1}},
+        {QStringLiteral("underlined_Encapsulated"), {QLatin1StringView("[+"), 0, 1}},
+        {QStringLiteral("deleted_Encapsulated"), {QLatin1StringView("[-"), 0, 0}},
+        {QStringLiteral("supertext_Encapsulated"), {QLatin1StringView("[^"), 0, 1}},
+        {QStringLiteral("subtext_Encapsulated"), {QLatin1StringView("[~"), 0, 1}},
+        {QStringLiteral("cituation"), {QLatin1StringView("??"), 1, 0}},
+        {QStringLiteral("span"), {QLatin1StringView("%"), 1, 0}},
+        {QStringLiteral("footnoteOrigin"), {QLatin1StringView("]"), 0, 0}},
+        {QStringLiteral("footnoteOriginWOLink"), {QLatin1StringView("!]"), 0, 0}},
+        {QStringLiteral("FootnoteDestinationWithLink"), {QLatin1StringView("^."), 1, 0}},
+        {QStringLiteral("attr_id"), {QLatin1StringView(">(#"), 0, 1}},
+        {QStringLiteral("attr_id_and_class"), {QLatin1StringView(">("), 0, 1}},
+        {QStringLiteral("attr_class"), {QLatin1StringView(">("), 0, 1}},
+        {QStringLiteral("table_attr_jd"), {QLatin1StringView("table(#"), 1, 5}},
+        {QStringLiteral("table_attr_class_and_id"), {QLatin1StringView("table("), 1, 5}},
+        {QStringLiteral("table_attr_class"), {QLatin1StringView("table("), 1, 5}},
+    };
+    return rows;
+}
+
+// A character without which a row finds nothing in a text, or 0.
+char16_t neededCharacter(const QString &row)
+{
+    if (const auto scan = scanRows().constFind(row); scan != scanRows().cend())
+        return scan->needs;
+    if (const auto mark = phraseMarks().constFind(row); mark != phraseMarks().cend())
+        return char16_t(mark->front().unicode());
+    if (const auto literal = literalRows().constFind(row); literal != literalRows().cend())
+        return char16_t(literal->literal[literal->key].unicode());
+    return 0;
+}
+
+} // namespace
+
+void TextileConverter::runMainTableRow(QString &text, const RegexRule &rule)
+{
+    if (const auto scan = scanRows().constFind(rule.name); scan != scanRows().cend()) {
+        const ConversionProfile::Step step(rule.name);
+        scan->scan(text);
+        return;
     }
+    if (const auto mark = phraseMarks().constFind(rule.name); mark != phraseMarks().cend()) {
+        applyRuleOnStretches(text, rule, phraseStretches(text, *mark));
+        return;
+    }
+    if (const auto row = literalRows().constFind(rule.name); row != literalRows().cend()) {
+        applyRuleOnStretches(text, rule, literalStretches(text, *row));
+        return;
+    }
+    applyRule(text, rule);
+}
+
+namespace {
+
+// Where a long working text may be cut into sections that the main table converts
+// one after the other, each alone, into what it makes of the whole text: after an
+// empty line, at a tag that is no closing tag. No row's match holds two line ends in
+// a row or begins at "<" with text it rewrites, a search that goes on at the cut
+// finds what it finds at a text's start (the rows look back one character at most,
+// and a line end is no letter), and the capitals row, which looks ahead to the next
+// "<", finds this one, which stays an opening tag, where its section has none. A
+// section is taken whole through every row while it is in the processor's cache;
+// the whole text, from memory, once per row, took a third of a long note's time.
+constexpr qsizetype sectionLength = 1 << 15;
+
+qsizetype nextSectionStart(QStringView text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    for (qsizetype at = text.indexOf(u'<', from); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        if (at >= 2 && text[at - 1] == u'\n' && text[at - 2] == u'\n' && at + 1 < n &&
+            text[at + 1] != u'/')
+            return at;
+    }
+    return n;
+}
+
+} // namespace
+
+void TextileConverter::runMainTable(int rounds)
+{
+    std::vector<char16_t> needed;
+    for (const RegexRule &rule : std::as_const(regexes))
+        needed.push_back(neededCharacter(rule.name));
+    // The ASCII characters the text may hold: a row that needs one it does not hold
+    // is passed over rather than searching the text for it. Only a row's template
+    // brings characters in.
+    const auto convert = [this, rounds, &needed](QString &text) {
+        std::bitset<128> holds;
+        for (const QChar c : std::as_const(text)) {
+            if (c.unicode() < 128)
+                holds.set(c.unicode());
+        }
+        for (int round = 0; round < rounds; ++round) {
+            for (qsizetype k = 0; k < regexes.size(); ++k) {
+                if (needed[std::size_t(k)] && !holds.test(needed[std::size_t(k)]))
+                    continue;
+                const RegexRule &rule = regexes.at(k);
+                runMainTableRow(text, rule);
+                for (const QChar c : rule.templateText) {
+                    if (c.unicode() < 128)
+                        holds.set(c.unicode());
+                }
+            }
+        }
+    };
+    if (str.size() < 2 * sectionLength) {
+        convert(str);
+        return;
+    }
+    const QStringView text(str);
+    QString out;
+    out.reserve(str.size() + str.size() / 4);
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype to = nextSectionStart(text, from + sectionLength);
+        QString section = text.sliced(from, to - from).toString();
+        convert(section);
+        out += section;
+        from = to;
+    }
+    str = std::move(out);
 }
 
 void TextileConverter::capitalsRow(QString &text)
 {
-    // A run of three or more capitals (greedy, so the run is whole) not preceded by
-    // ">" or a letter is wrapped unless the first "<" after it begins a closing tag.
-    // A shorter part of a rejected run fails the same test and a later start inside
-    // it fails the look-behind, so testing whole runs gives what the row's pattern
-    // gives, without scanning to the next "<" once per run.
+    // A run of three or more capitals not preceded by ">" or a letter is wrapped
+    // unless the first "<" after it begins a closing tag. A shorter part of a
+    // rejected run fails the same test and a later start inside it fails the
+    // look-behind, so testing whole runs gives what the row's pattern gives.
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    const auto isCapital = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    const auto isLetter = [&isCapital](QChar c) {
+        return isCapital(c) || (c >= u'a' && c <= u'z');
+    };
+    QList<RangeReplacement> writes;
     qsizetype nextTag = -2; // not searched yet
-    const QString runs = QStringLiteral("(?<![>a-zA-Z])[A-Z]{3,}");
-    text = MarkupRegex::replaceAll(text, runs, {}, [&text, &nextTag](const RegexMatch &match) {
-        const qsizetype end = match.range().end();
-        if (nextTag != -1 && nextTag < end)
-            nextTag = text.indexOf(u'<', end);
-        const bool closes =
-            nextTag >= 0 && nextTag + 1 < text.size() && text.at(nextTag + 1) == u'/';
-        return closes ? match.captured()
-                      : QStringLiteral("<span class=\"caps\">") + match.captured() +
-                            QStringLiteral("</span>");
-    });
+    qsizetype at = 0;
+    ScanProgress progress;
+    while (at < n) {
+        progress.at(at);
+        if (!isCapital(view[at])) {
+            ++at;
+            continue;
+        }
+        const qsizetype start = at;
+        while (at < n && isCapital(view[at]))
+            ++at;
+        if (at - start < 3 || (start > 0 && (view[start - 1] == u'>' || isLetter(view[start - 1]))))
+            continue;
+        ConversionBudget::checkpoint();
+        if (nextTag != -1 && nextTag < at)
+            nextTag = view.indexOf(u'<', at);
+        if (nextTag >= 0 && nextTag + 1 < n && view[nextTag + 1] == u'/')
+            continue;
+        writes.append({TextRange{start, 0}, QStringLiteral("<span class=\"caps\">")});
+        writes.append({TextRange{at, 0}, QStringLiteral("</span>")});
+    }
+    writeReplacements(text, writes);
 }
 
 void TextileConverter::frameWorkingText()
@@ -453,7 +949,6 @@ RegexRules TextileConverter::regexTextileWithjavaScriptStart(const QString &java
     RegexRule upperCase = RegexRule::regex(QStringLiteral("upperCase"),
                                            QStringLiteral("(?<![>a-zA-Z])([A-Z]{3,})(?![^<]*+</)"),
                                            QStringLiteral("<span class=\"caps\">$1</span>"));
-    upperCase.extra.insert(QStringLiteral("capitalsRow"), true);
     rules.append(upperCase);
     rules.append(RegexRule::regex(QStringLiteral("dimensionSign"),
                                   QStringLiteral("([0-9]{1,}[ ]{0,1})x([ ]{0,1}[0-9]{1,})"),
@@ -743,7 +1238,9 @@ void TextileConverter::simpleReplace()
     const qsizetype n = text.size();
     QString out;
     qsizetype copied = 0;
+    ScanProgress progress;
     for (qsizetype i = 0; i < n; ++i) {
+        progress.at(i);
         const QChar c = text[i];
         qsizetype length = 0;
         QLatin1StringView replacement;
@@ -778,48 +1275,124 @@ void TextileConverter::simpleReplace()
 
 // ---- note lists -------------------------------------------------------------------------
 
+namespace {
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// "[a-zA-Z0-9\-\$\§\_\+]"
+bool isNoteNameCharacter(QChar c)
+{
+    return isAsciiLetterOrDigit(c) || c == u'-' || c == u'$' || c == u'\u00a7' || c == u'_' ||
+           c == u'+';
+}
+
+struct NoteReference
+{
+    qsizetype length = 0; // 0: no reference
+    QStringView cssClass;
+    QStringView name;
+    bool links = true;
+};
+
+// The reference at the "[" at `at`, as "\[\#(name)[\!]{0,1}\]" and
+// "\[\([a-zA-Z0-9]{1,}\)\#(name)[\!]{0,1}\]" read it ("[#name]", "[(class)#name]",
+// either with "!" before the "]"). A reference holds no other "[", so the
+// references of a text are those at each of its "[".
+NoteReference noteReferenceAt(QStringView text, qsizetype at)
+{
+    const qsizetype n = text.size();
+    NoteReference reference;
+    qsizetype i = at + 1;
+    if (i < n && text[i] == u'(') {
+        qsizetype j = i + 1;
+        while (j < n && isAsciiLetterOrDigit(text[j]))
+            ++j;
+        if (j == i + 1 || j >= n || text[j] != u')')
+            return {};
+        reference.cssClass = text.sliced(i + 1, j - i - 1);
+        i = j + 1;
+    }
+    if (i >= n || text[i] != u'#')
+        return {};
+    qsizetype j = i + 1;
+    while (j < n && isNoteNameCharacter(text[j]))
+        ++j;
+    if (j == i + 1)
+        return {};
+    reference.name = text.sliced(i + 1, j - i - 1);
+    if (j < n && text[j] == u'!') {
+        reference.links = false;
+        ++j;
+    }
+    if (j >= n || text[j] != u']')
+        return {};
+    reference.length = j + 1 - at;
+    return reference;
+}
+
+void appendNumber(QString &text, qsizetype number)
+{
+    char16_t digits[24];
+    qsizetype k = 24;
+    do {
+        digits[--k] = char16_t(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    text.append(QStringView(digits + k, 24 - k));
+}
+
+} // namespace
+
+QString TextileConverter::noteReferencePattern()
+{
+    return QStringLiteral("\\[\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]");
+}
+
+QString TextileConverter::classedNoteReferencePattern()
+{
+    return QStringLiteral(
+        "\\[\\([a-zA-Z0-9]{1,}\\)\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]");
+}
+
+QString TextileConverter::tablePattern()
+{
+    return QStringLiteral("(?m)^\\|((?:(?!\\n\\n).)*?)\\|[ \\t]{0,}\\n\\n");
+}
+
+QList<TextRange> TextileConverter::noteReferences(QStringView text)
+{
+    QList<TextRange> references;
+    ScanProgress progress;
+    for (qsizetype at = text.indexOf(u'['); at >= 0; at = text.indexOf(u'[', at + 1)) {
+        progress.at(at);
+        const qsizetype length = noteReferenceAt(text, at).length;
+        if (length > 0)
+            references.append(TextRange{at, length});
+    }
+    return references;
+}
+
 void TextileConverter::performNoteLists()
 {
-    struct Reference
-    {
-        qsizetype position;
-        QString text;
-    };
-    QList<Reference> references;
-    for (const QString &pattern :
-         {QStringLiteral("\\[\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]"),
-          QStringLiteral(
-              "\\[\\([a-zA-Z0-9]{1,}\\)\\#([a-zA-Z0-9\\-\\$\\§\\_\\+]{1,})[\\!]{0,1}\\]")}) {
-        for (const RegexMatch &match : matchesForPattern(pattern))
-            references.append({match.range().location, match.captured()});
-    }
-    std::stable_sort(
-        references.begin(), references.end(),
-        [](const Reference &a, const Reference &b) { return a.position < b.position; });
-
     const QString &start = javaScriptHashStart_;
     const QString &end = javaScriptHashEnd_;
     QHash<QString, NoteEntry> entries;
-    QList<RangeReplacement> marks;
     qsizetype anchorCounter = 1;
     qsizetype displayCounter = 1;
 
-    for (const Reference &reference : std::as_const(references)) {
-        const QString &r = reference.text;
-        const QString inner = r.mid(1, r.size() - 2);
-        const bool links = !inner.endsWith(u'!');
-        const qsizetype tail = links ? 1 : 2;
-        QString name;
-        QString cssClass;
-        if (inner.startsWith(u'(')) {
-            const qsizetype split = r.indexOf(QStringLiteral(")#"));
-            cssClass = r.left(split).mid(2);
-            const QString rest = r.mid(split + 2);
-            name = rest.left(rest.size() - tail);
-        } else {
-            name = r.mid(2, r.size() - 2 - tail);
-        }
-
+    // Each reference is written where it stands, in text order, into a new text.
+    const QStringView text(str);
+    QString out;
+    qsizetype copied = 0;
+    QString name;
+    for (const TextRange &place : noteReferences(text)) {
+        ConversionBudget::checkpoint();
+        const qsizetype at = place.location;
+        const NoteReference reference = noteReferenceAt(text, at);
+        name = reference.name.toString();
         qsizetype ownNumber = 0;
         auto found = entries.find(name);
         if (found == entries.end()) {
@@ -834,41 +1407,42 @@ void TextileConverter::performNoteLists()
             anchorCounter += 1;
         }
 
-        // Written piece by piece: the same text the templates gave, without a
-        // string made for every piece.
-        QString html;
-        html.reserve(96 + 2 * name.size() + cssClass.size() + start.size() + end.size());
-        html += QLatin1String("<sup");
-        if (!cssClass.isEmpty()) {
-            html += QLatin1String(" class=\"");
-            html += cssClass;
-            html += u'"';
+        if (out.isEmpty())
+            out.reserve(str.size() + str.size() / 2);
+        out += text.sliced(copied, at - copied);
+        out += QLatin1StringView("<sup");
+        if (!reference.cssClass.isEmpty()) {
+            out += QLatin1StringView(" class=\"");
+            out += reference.cssClass;
+            out += u'"';
         }
-        html += u'>';
-        if (links) {
-            html += QLatin1String("<a href=\"");
-            html += start;
-            html += QLatin1String("note-");
-            html += name;
-            html += u'-';
-            html += QString::number(found->mainID);
-            html += end;
-            html += QLatin1String("\">");
+        out += u'>';
+        if (reference.links) {
+            out += QLatin1StringView("<a href=\"");
+            out += start;
+            out += QLatin1StringView("note-");
+            out += reference.name;
+            out += u'-';
+            appendNumber(out, found->mainID);
+            out += end;
+            out += QLatin1StringView("\">");
         }
-        html += QLatin1String("<span id=\"note-");
-        html += name;
-        html += u'-';
-        html += QString::number(ownNumber);
-        html += QLatin1String("\">");
-        html += QString::number(found->displayID);
-        html += QLatin1String("</span>");
-        if (links)
-            html += QLatin1String("</a>");
-        html += QLatin1String("</sup>");
-        // Written where the reference stands.
-        marks.append({TextRange{reference.position, r.size()}, html});
+        out += QLatin1StringView("<span id=\"note-");
+        out += reference.name;
+        out += u'-';
+        appendNumber(out, ownNumber);
+        out += QLatin1StringView("\">");
+        appendNumber(out, found->displayID);
+        out += QLatin1StringView("</span>");
+        if (reference.links)
+            out += QLatin1StringView("</a>");
+        out += QLatin1StringView("</sup>");
+        copied = at + reference.length;
     }
-    replaceRangesInWorkingText(std::move(marks));
+    if (copied > 0) {
+        out += text.sliced(copied);
+        str = std::move(out);
+    }
 
     const auto anchor = [&](const NoteListItem &item, qsizetype k) {
         return QStringLiteral("<a href=\"%1note-%2-%3%4\">%5</a>")
@@ -905,12 +1479,19 @@ void TextileConverter::performNoteLists()
 
     // A list line may carry attributes for the list, "notelist(class){style}.", or a
     // start character, "notelist:1.": it is the list line of its variant all the
-    // same (the start character is not used), and the attributes go on the list.
+    // same (the start character is not used), and the attributes go on the list. The
+    // start character ends where the variant's marks begin: "notelist:1+." is the
+    // list with the unreferenced notes, "notelist:a!." the one without back-links.
+    // Without a list line there is nothing more to do (the text is searched once, not
+    // once for each variant).
+    if (!str.contains(QLatin1String("notelist")))
+        return;
     QHash<QString, QString> listAttributes;
-    if (str.contains(QLatin1String("notelist"))) {
+    {
         QList<RangeReplacement> bareLines;
-        for (const RegexMatch &match : matchesForPattern(QStringLiteral(
-                 "(?m)^notelist((?:\\([^()\\n]*\\)|\\{[^{}\\n]*\\})*)(:[^\\s.]+)?([!^]?\\+?)\\.$"))) {
+        const QString listLine = QStringLiteral(
+            "(?m)^notelist((?:\\([^()\\n]*\\)|\\{[^{}\\n]*\\})*)(:[^\\s.!^+]+)?([!^]?\\+?)\\.$");
+        for (const RegexMatch &match : matchesForPattern(listLine)) {
             if (match.captured(1).isEmpty() && match.captured(2).isEmpty())
                 continue;
             const QString marker =
@@ -1028,80 +1609,149 @@ TextileConverter::CellAttributes TextileConverter::attrForTableCell(const QStrin
     return cell;
 }
 
-QString TextileConverter::formattedTableRowsFromArray(const QList<QStringList> &rows) const
+void TextileConverter::appendTableRows(QString &html, const QList<QStringView> &lines) const
 {
-    QString html;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        QStringList row = rows.at(i);
-        if (!row.isEmpty())
-            row.removeFirst();
-        if (row.isEmpty())
+    const QString lineBreak = QStringLiteral("<br") + HTML_close;
+    const auto appendCell = [&html](QStringView cellText) {
+        // A row may hold millions of cells.
+        ConversionBudget::checkpoint();
+        const qsizetype split = !cellText.isEmpty() && !cellText.at(0).isSpace()
+                                    ? cellText.indexOf(QLatin1StringView(". "))
+                                    : -1;
+        if (split <= 0) {
+            html += u"\t\t<td>";
+            html += cellText;
+            html += u"</td>\n";
+            return;
+        }
+        const CellAttributes cell = attrForTableCell(cellText.left(split).toString());
+        html += QLatin1StringView("\t\t<");
+        html += cell.tag;
+        html += cell.attributes;
+        html += u'>';
+        html += cellText.sliced(split + 2);
+        html += QLatin1StringView("</");
+        html += cell.tag;
+        html += QLatin1StringView(">\n");
+    };
+    // The cells between the "|" at `firstBar` and the one at `lastBar`, in order.
+    const auto appendCellsBetween = [&appendCell](QStringView line, qsizetype firstBar,
+                                                  qsizetype lastBar) {
+        for (qsizetype from = firstBar + 1; from <= lastBar;) {
+            const qsizetype bar = line.indexOf(u'|', from);
+            appendCell(line.sliced(from, bar - from));
+            from = bar + 1;
+        }
+    };
+    // A row is a line's pieces between its "|"s, read where they stand and written
+    // as they are read: a row may hold millions of cells. The text before the first
+    // "|" is no cell, and the piece after the last one is none when it is blank.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines.at(i);
+        const qsizetype firstBar = line.indexOf(u'|');
+        if (firstBar < 0)
             continue;
-        if (row.last().trimmed().isEmpty()) {
-            row.removeLast();
-        } else {
-            // The row goes on over the following lines that do not begin with "|".
-            // Its last cell is kept whatever line ends the run, so no text is lost.
-            for (qsizetype j = i + 1; j < rows.size() && !rows.at(j).first().trimmed().isEmpty();
-                 ++j) {
-                QStringList next = rows.at(j);
-                row.last() = row.last() + QStringLiteral("<br") + HTML_close + next.first();
-                next.removeFirst();
-                if (!next.isEmpty() && next.last().trimmed().isEmpty())
-                    next.removeLast();
-                row.append(next);
+        const qsizetype lastBar = line.lastIndexOf(u'|');
+        // Room ahead for the row, grown by half at least: the text may be long.
+        const qsizetype needed = html.size() + line.size() + 16 * line.count(u'|') + 32;
+        if (needed > html.capacity())
+            html.reserve(std::max(needed, html.capacity() + html.capacity() / 2));
+        html += u"\t<tr>\n";
+        appendCellsBetween(line, firstBar, lastBar);
+        const QStringView last = line.sliced(lastBar + 1);
+        if (!last.trimmed().isEmpty()) {
+            // The row goes on over the following lines that do not begin with "|":
+            // its last cell takes the text before their first "|", and their cells
+            // follow. Its last cell is kept whatever line ends the run, so no text is
+            // lost.
+            QString open = last.toString();
+            for (qsizetype j = i + 1; j < lines.size(); ++j) {
+                const QStringView next = lines.at(j);
+                const qsizetype nextFirst = next.indexOf(u'|');
+                const QStringView before = nextFirst < 0 ? next : next.first(nextFirst);
+                if (before.trimmed().isEmpty())
+                    break;
+                open += lineBreak;
+                open += before;
                 i = j;
+                if (nextFirst < 0)
+                    continue;
+                const qsizetype nextLast = next.lastIndexOf(u'|');
+                const QStringView tail = next.sliced(nextLast + 1);
+                if (!tail.trimmed().isEmpty()) {
+                    appendCell(open);
+                    appendCellsBetween(next, nextFirst, nextLast);
+                    open = tail.toString();
+                } else if (nextLast > nextFirst) {
+                    appendCell(open);
+                    const qsizetype beforeLast = next.lastIndexOf(u'|', nextLast - 1);
+                    appendCellsBetween(next, nextFirst, beforeLast);
+                    open = next.sliced(beforeLast + 1, nextLast - beforeLast - 1).toString();
+                }
             }
+            appendCell(open);
         }
-
-        html += QStringLiteral("\t<tr>\n");
-        for (const QString &cellText : std::as_const(row)) {
-            // A row may hold millions of cells.
-            ConversionBudget::checkpoint();
-            CellAttributes cell{QStringLiteral("td"), QString()};
-            QString text = cellText;
-            const qsizetype split = cellText.indexOf(QStringLiteral(". "));
-            if (split > 0 && !cellText.at(0).isSpace()) {
-                cell = attrForTableCell(cellText.left(split));
-                text = cellText.mid(split + 2);
-            }
-            // Appended piece by piece: a row of a hundred thousand cells formatted
-            // each one through a template.
-            html += QLatin1StringView("\t\t<");
-            html += cell.tag;
-            html += cell.attributes;
-            html += u'>';
-            html += text;
-            html += QLatin1StringView("</");
-            html += cell.tag;
-            html += QLatin1StringView(">\n");
-        }
-        html += QStringLiteral("\t</tr>\n");
+        html += u"\t</tr>\n";
     }
-    return html;
+}
+
+// The tables of a text, as "(?m)^\|((?:(?!\n\n).)*?)\|[ \t]{0,}\n\n" (dot matching
+// line ends) finds them: from a "|" at a line start to the first empty line after
+// it, when the last character before that empty line but blanks and tabs is another
+// "|". Where a start fails, so do the starts up to that empty line. The matcher
+// checked the empty line ahead at every character, hundreds of instructions each.
+QList<TextRange> TextileConverter::tableBlocks(QStringView text)
+{
+    QList<TextRange> blocks;
+    const qsizetype n = text.size();
+    qsizetype emptyLine = -1; // the first "\n\n" after the current start, once found
+    ScanProgress progress;
+    for (qsizetype start = text.indexOf(u'|'); start >= 0; start = text.indexOf(u'|', start + 1)) {
+        progress.at(start);
+        if (start > 0 && !isLineTerminator(text[start - 1].unicode()))
+            continue;
+        ConversionBudget::checkpoint();
+        if (emptyLine <= start) {
+            // A line feed after a carriage return goes with it: "." takes the two as
+            // one character, and the empty line is not looked for between them.
+            emptyLine = text.indexOf(u'\n', start + 1);
+            while (emptyLine >= 0 && !(emptyLine + 1 < n && text[emptyLine + 1] == u'\n' &&
+                                       text[emptyLine - 1] != u'\r'))
+                emptyLine = text.indexOf(u'\n', emptyLine + 1);
+            if (emptyLine < 0)
+                break;
+        }
+        qsizetype last = emptyLine - 1;
+        while (last > start && (text[last] == u' ' || text[last] == u'\t'))
+            --last;
+        if (last > start && text[last] == u'|') {
+            blocks.append(TextRange{start, emptyLine + 2 - start});
+            start = emptyLine + 1;
+        } else {
+            start = emptyLine;
+        }
+    }
+    return blocks;
 }
 
 void TextileConverter::performTables()
 {
-    QStringList blocks;
-    QList<TextRange> places;
     // A table is one paragraph: it ends at the first empty line. A table whose last
     // "|" is gone (a link's address at the end of the last cell takes it along) is
     // no table; before, it ran on to the end of the next table, paragraphs apart,
     // and the lines between, which are no rows, were dropped: megabytes of a note.
-    for (const RegexMatch &match : matchesForDotMatchedPattern(
-             QStringLiteral("(?m)^\\|((?:(?!\\n\\n).)*?)\\|[ \\t]{0,}\\n\\n"))) {
-        blocks.append(match.captured());
-        places.append(match.range());
-    }
-    // Each table is written where it was found.
-    QList<RangeReplacement> writes;
+    const QList<TextRange> places = tableBlocks(str);
+    // Each table is written where it was found, straight into the new text.
+    QString out;
+    qsizetype copied = 0;
 
-    for (qsizetype b = 0; b < blocks.size(); ++b) {
-        const QString &block = blocks.at(b);
+    for (qsizetype b = 0; b < places.size(); ++b) {
+        const QString block = str.sliced(places.at(b).location, places.at(b).length);
         QStringList lines = block.trimmed().split(u'\n');
         for (QString &line : lines)
             line = trimBlanksAndTabs(line);
+        // The rows' cells are read off these lines where they stand.
+        const QStringList lineTexts = lines;
         const auto firstStartingWith = [&lines](const QString &mark) -> qsizetype {
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (lines.at(i).startsWith(mark))
@@ -1146,19 +1796,21 @@ void TextileConverter::performTables()
             caption = QStringLiteral("<caption%1>%2</caption>\n").arg(attributes, text);
         }
 
-        QList<QStringList> headRows;
-        QList<QStringList> footRows;
+        QList<QStringView> headRows;
+        QList<QStringView> footRows;
         QString headAttributes;
         QString footAttributes;
         const auto takeSection = [&lines, &isMark](qsizetype at, const QString &exactMark,
                                                    QChar stopMark, QString &attributes,
-                                                   QList<QStringList> &sectionRows) {
+                                                   QList<QStringView> &sectionRows) {
             if (lines.at(at) != exactMark)
                 attributes = attrForTableCell(lines.at(at)).attributes;
             lines.removeAt(at);
             while (at < lines.size() && !isMark(lines.at(at), stopMark) &&
                    lines.at(at) != QLatin1String("|-.")) {
-                sectionRows.append(splitRow(lines.takeAt(at)));
+                // The line's characters stay with lineTexts.
+                const QString line = lines.takeAt(at);
+                sectionRows.append(line);
             }
         };
         const qsizetype head = firstMark(u'^');
@@ -1170,29 +1822,41 @@ void TextileConverter::performTables()
 
         if (sectioned)
             lines.removeAll(QStringLiteral("|-."));
-        QList<QStringList> bodyRows;
-        for (const QString &line : std::as_const(lines))
-            bodyRows.append(splitRow(line));
+        const QList<QStringView> bodyRows(lines.cbegin(), lines.cend());
 
-        QString html = QStringLiteral("<table>\n") + caption;
+        if (out.isEmpty())
+            out.reserve(str.size() + str.size() / 2);
+        out += QStringView(str).sliced(copied, places.at(b).location - copied);
+        out += QLatin1StringView("<table>\n");
+        out += caption;
         if (headRows.isEmpty() && footRows.isEmpty()) {
-            html += formattedTableRowsFromArray(bodyRows);
+            appendTableRows(out, bodyRows);
         } else {
             if (!headRows.isEmpty()) {
-                html += QStringLiteral("\t<thead%1>\n%2\t</thead>\n")
-                            .arg(headAttributes, formattedTableRowsFromArray(headRows));
+                out += QLatin1StringView("\t<thead");
+                out += headAttributes;
+                out += QLatin1StringView(">\n");
+                appendTableRows(out, headRows);
+                out += QLatin1StringView("\t</thead>\n");
             }
             if (!footRows.isEmpty()) {
-                html += QStringLiteral("\t<tfoot%1>\n%2\t</tfoot>\n")
-                            .arg(footAttributes, formattedTableRowsFromArray(footRows));
+                out += QLatin1StringView("\t<tfoot");
+                out += footAttributes;
+                out += QLatin1StringView(">\n");
+                appendTableRows(out, footRows);
+                out += QLatin1StringView("\t</tfoot>\n");
             }
-            html += QStringLiteral("\t<tbody>\n%1\t</tbody>\n")
-                        .arg(formattedTableRowsFromArray(bodyRows));
+            out += QLatin1StringView("\t<tbody>\n");
+            appendTableRows(out, bodyRows);
+            out += QLatin1StringView("\t</tbody>\n");
         }
-        html += QStringLiteral("</table>\n\n");
-        writes.append({places.at(b), html});
+        out += QLatin1StringView("</table>\n\n");
+        copied = places.at(b).end();
     }
-    replaceRangesInWorkingText(std::move(writes));
+    if (places.isEmpty())
+        return;
+    out += QStringView(str).sliced(copied);
+    str = std::move(out);
 }
 
 void TextileConverter::performDefinitionLists()
@@ -1242,6 +1906,42 @@ void TextileConverter::performDefinitionLists()
 
 // ---- block signatures -------------------------------------------------------------------------
 
+namespace {
+
+// The lines that begin with a block tag and a signature character, one list for each
+// tag, found in one scan of the line starts: a signature's pattern starts at a line
+// start and ends on its line, so the matcher is given only these lines (those close
+// together as one), not the whole text once for each tag.
+QHash<QString, QList<TextRange>> signatureLines(QStringView text, const QStringList &tags)
+{
+    static const QStringView signatureCharacters = u"=<>[(){";
+    QHash<QString, QList<TextRange>> lines;
+    const qsizetype n = text.size();
+    ScanProgress progress;
+    for (qsizetype start = 0; start < n;) {
+        progress.at(start);
+        const qsizetype end = nextLineTerminator(text, start);
+        const QStringView line = text.sliced(start, end - start);
+        for (const QString &tag : tags) {
+            if (line.isEmpty() || line.front() != tag.front())
+                continue;
+            if (line.size() > tag.size() && line.startsWith(tag) &&
+                signatureCharacters.contains(line[tag.size()])) {
+                QList<TextRange> &found = lines[tag];
+                const qsizetype to = std::min(end + 1, n);
+                if (!found.isEmpty() && start - found.last().end() < 4096)
+                    found.last().length = to - found.last().location;
+                else
+                    found.append(TextRange{start, to - start});
+            }
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
 void TextileConverter::preBlockTransform()
 {
     // The linear matcher reads these three: ICU walked from every "(" to the end of
@@ -1254,10 +1954,26 @@ void TextileConverter::preBlockTransform()
     // "(" that has no partner.
     const QString classPattern = QStringLiteral("\\((.*)\\)");
 
+    QStringList tags;
+    for (const RegexRule &row : std::as_const(blockAttributesTransformRegex))
+        tags.append(row.extra.value(QStringLiteral("blockTag")).toString());
+    const QHash<QString, QList<TextRange>> lines = signatureLines(str, tags);
+    // A signature line starts with one tag, and its rewriting makes none for another
+    // tag: every row's matches are found in the text as it is, and written at once.
+    QList<RangeReplacement> records;
     for (const RegexRule &row : std::as_const(blockAttributesTransformRegex)) {
         const QString blockTag = row.extra.value(QStringLiteral("blockTag")).toString();
-        QList<RangeReplacement> records;
-        for (const RegexMatch &match : matchesForPattern(row.pattern)) {
+        QList<RegexMatch> matches;
+        QList<qsizetype> offsets;
+        for (const TextRange &stretch : lines.value(blockTag)) {
+            for (RegexMatch &match :
+                 matchesInText(str.sliced(stretch.location, stretch.length), row.pattern, false)) {
+                matches.append(std::move(match));
+                offsets.append(stretch.location);
+            }
+        }
+        for (qsizetype m = 0; m < matches.size(); ++m) {
+            const RegexMatch &match = matches.at(m);
             const QString signature = match.captured();
             QString work = signature.mid(blockTag.size());
             work.chop(2);
@@ -1352,12 +2068,13 @@ void TextileConverter::preBlockTransform()
             const QString marker = style.isEmpty()
                                        ? attributes
                                        : QStringLiteral("style=\"%1\" %2").arg(style, attributes);
-            records.append({match.range(), blockTag + QStringLiteral(". §§") + marker.trimmed() +
-                                               QStringLiteral("§§")});
+            records.append(
+                {TextRange{offsets.at(m) + match.range().location, match.range().length},
+                 blockTag + QStringLiteral(". §§") + marker.trimmed() + QStringLiteral("§§")});
         }
-        // Each signature is rewritten where it stands.
-        replaceRangesInWorkingText(std::move(records));
     }
+    // Each signature is rewritten where it stands.
+    replaceRangesInWorkingText(std::move(records));
 }
 
 void TextileConverter::blockTransform()
@@ -1434,7 +2151,9 @@ void TextileConverter::performPBlocking()
     out.reserve(str.size() + str.size() / 8 + 16);
     bool paragraphOpen = false;
     bool openingAllowed = true;
+    ScanProgress progress;
     for (qsizetype from = 0, i = 0;; ++i) {
+        progress.at(from);
         const qsizetype lineEnd = text.indexOf(u'\n', from);
         const QStringView line =
             lineEnd < 0 ? text.sliced(from) : text.sliced(from, lineEnd - from);
@@ -1486,11 +2205,15 @@ void TextileConverter::performAddBRs()
         // Each block gets its breaks where it stands.
         QList<RangeReplacement> records;
         qsizetype from = 0;
+        ScanProgress progress;
         while (true) {
+            progress.at(from);
             qsizetype open = text.indexOf(QLatin1StringView(paragraphs ? "<p" : "<h"), from);
             if (!paragraphs) {
-                while (open >= 0 && !(open + 2 < n && headingDigit(text[open + 2])))
+                while (open >= 0 && !(open + 2 < n && headingDigit(text[open + 2]))) {
+                    progress.at(open);
                     open = text.indexOf(QLatin1StringView("<h"), open + 1);
+                }
             }
             if (open < 0)
                 break;
@@ -1498,9 +2221,11 @@ void TextileConverter::performAddBRs()
             qsizetype close =
                 text.indexOf(QLatin1StringView(paragraphs ? "</p>" : "</h"), bodyFrom);
             if (!paragraphs) {
-                while (close >= 0 &&
-                       !(close + 4 < n && headingDigit(text[close + 3]) && text[close + 4] == u'>'))
+                while (close >= 0 && !(close + 4 < n && headingDigit(text[close + 3]) &&
+                                       text[close + 4] == u'>')) {
+                    progress.at(close);
                     close = text.indexOf(QLatin1StringView("</h"), close + 1);
+                }
             }
             if (close < 0)
                 break;
@@ -1536,8 +2261,10 @@ void TextileConverter::performAddBRs()
     };
     const QStringView text(str);
     QList<RangeReplacement> removals;
+    ScanProgress progress;
     for (qsizetype at = text.indexOf(lineBreakTag, 0, Qt::CaseInsensitive); at >= 0;
          at = text.indexOf(lineBreakTag, at + lineBreakTag.size(), Qt::CaseInsensitive)) {
+        progress.at(at);
         if (at < 1 || text[at - 1] != u'>')
             continue;
         qsizetype nameStart = at - 1;
@@ -1547,7 +2274,8 @@ void TextileConverter::performAddBRs()
         qsizetype open = nameStart - 1;
         if (open >= 0 && text[open] == u'/')
             --open;
-        if (open < 0 || text[open] != u'<' || !isTableTag(text.sliced(nameStart, at - 1 - nameStart)))
+        if (open < 0 || text[open] != u'<' ||
+            !isTableTag(text.sliced(nameStart, at - 1 - nameStart)))
             continue;
         removals.append({TextRange{at, lineBreakTag.size()}, QString()});
     }

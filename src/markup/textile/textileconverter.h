@@ -50,7 +50,20 @@ public:
 
     static Attributes checkAttributesOnString(const QString &text, bool onText);
     static CellAttributes attrForTableCell(const QString &prefix);
-    QString formattedTableRowsFromArray(const QList<QStringList> &rows) const;
+    // The patterns whose matches noteReferences() and tableBlocks() find by scans of
+    // their own: the plain and the class form of a reference, and a table (its "."
+    // matching line ends).
+    static QString noteReferencePattern();
+    static QString classedNoteReferencePattern();
+    static QString tablePattern();
+    // Where the note references of a text stand, as the patterns of "[#name]" and
+    // "[(class)#name]" (either with "!" before the "]") find them, in text order.
+    static QList<TextRange> noteReferences(QStringView text);
+    // Where the tables of a text stand, as the table pattern finds them (see the
+    // definition).
+    static QList<TextRange> tableBlocks(QStringView text);
+    // The rows of a table, its lines, written at the end of `html`.
+    void appendTableRows(QString &html, const QList<QStringView> &lines) const;
 
     // The passes, in the order transform() runs them.
     void frameWorkingText();
@@ -63,8 +76,9 @@ public:
     void preBlockTransform();
     void blockTransform();
     void performAddAttributesToBlocks();
-    // The main table's rows in order, as simpleTransform() runs them.
-    void runMainTable();
+    // The main table's rows in order, as simpleTransform() runs them, `rounds` times
+    // over.
+    void runMainTable(int rounds = 1);
     void simpleReplace();
     void performDefinitionLists();
     void performPBlocking();
@@ -77,8 +91,15 @@ public:
 
     // The main table's upperCase row over `text`.
     static void capitalsRow(QString &text);
+    // One row of the main table over `text`, as runMainTable() runs it: the text the
+    // row's pattern gives, found with less work where the row allows.
+    static void runMainTableRow(QString &text, const RegexRule &rule);
 
 private:
+    // The row over each of the stretches, which are in order and hold every match.
+    static void applyRuleOnStretches(QString &text, const RegexRule &rule,
+                                     QList<TextRange> stretches);
+
     RegexRules blockTransformRegex;
     RegexRules blockAttributesTransformRegex;
     QHash<QString, QString> noTextileDic;

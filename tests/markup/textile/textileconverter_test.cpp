@@ -1,5 +1,8 @@
 #include "markup/textile/textileconverter.h"
 
+#include "../regexdifferential.h"
+#include "markup/conversiondriver.h"
+#include "markup/conversionprofile.h"
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/userdefaults.h"
@@ -10,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -378,6 +382,33 @@ TEST_F(TextileTest, OnlyTheFirstNotelistLineIsReplaced)
     EXPECT_TRUE(html.contains(u8("<p>notelist!.</p>")));
 }
 
+// A start character is not used, but the variant's marks after it are: each line
+// gives the list its line without the start character gives.
+TEST_F(TextileTest, NotelistStartCharacterKeepsTheVariantMarksAfterIt)
+{
+    const QString notes = u8("a[#x]\n\nnote#x. text\n\nnote#y. other\n\n");
+    const struct
+    {
+        const char *line;
+        const char *withoutStart;
+        bool unreferencedListed;
+        bool backLinksShown;
+    } cases[] = {
+        {"notelist:1+.", "notelist+.", true, true},
+        {"notelist{color:red}:α!+.", "notelist{color:red}!+.", true, false},
+        {"notelist:a!.", "notelist!.", false, false},
+        {"notelist(n):10^+.", "notelist(n)^+.", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString html = TextileConverter::convert(notes + u8(c.line));
+        EXPECT_EQ(html, TextileConverter::convert(notes + u8(c.withoutStart)));
+        EXPECT_TRUE(html.contains(u8("<ol")));
+        EXPECT_EQ(html.contains(u8("\t<li>other</li>")), c.unreferencedListed);
+        EXPECT_EQ(html.contains(u8("<sup><a href=\"#note-x-2\">a</a>")), c.backLinksShown);
+    }
+}
+
 TEST_F(TextileTest, LongNoteWithoutMarkupConverts)
 {
     LogCapture log;
@@ -418,6 +449,222 @@ TEST(TextileCapitals, LinearRowGivesWhatItsPatternGives)
         TextileConverter::capitalsRow(linear);
         EXPECT_EQ(linear.toStdString(), pattern.replaceAll(u8(c), row->templateText).toStdString());
     }
+}
+
+// The main table's rows as runMainTable() runs them (scans written for a row, the
+// matcher given only the stretches that may hold matches) against the row's pattern
+// over the whole text, on random texts grown from each pattern's own pieces; some
+// of them far apart in lines of words, where the stretches are given one by one.
+TEST(TextileMainTable, EveryRowGivesWhatItsPatternGivesOnTheWholeText)
+{
+    const RegexRules rules = TextileConverter::regexTextileWithjavaScriptStart(u8("#"), QString());
+    ASSERT_GT(rules.size(), 30);
+    QRandomGenerator random(20261217);
+    const QString apart = u8("some words\n").repeated(400);
+    int changed = 0;
+    for (const RegexRule &rule : rules) {
+        SCOPED_TRACE(rule.name.toStdString());
+        const RegexDifferential::Grammar grammar(rule.pattern, RegexOption::None);
+        for (int k = 0; k < 200; ++k) {
+            QString text = RegexDifferential::randomText(grammar, random, 2048);
+            if (k % 4 == 3)
+                text += apart + RegexDifferential::randomText(grammar, random, 2048);
+            if (k % 3 == 0)
+                text.replace(u"\r"_qs, u"\n"_qs);
+            RegexConverter whole(text, {rule});
+            whole.simpleTransform();
+            QString byRow = text;
+            TextileConverter::runMainTableRow(byRow, rule);
+            ASSERT_EQ(RegexDifferential::shown(byRow),
+                      RegexDifferential::shown(whole.workingText()))
+                << "on \"" << RegexDifferential::shown(text) << "\"";
+            changed += byRow != text;
+        }
+    }
+    // The texts are to the point: most rows change most of them.
+    EXPECT_GT(changed, int(rules.size()) * 100);
+}
+
+// The tables are found by a scan of their own: where the table pattern finds them.
+TEST(TextileTables, BlocksAreWhereThePatternFindsThem)
+{
+    const QString pattern = TextileConverter::tablePattern();
+    const RegexDifferential::Grammar grammar(pattern, RegexOption::DotMatchesLineSeparators);
+    QRandomGenerator random(20261217);
+    int found = 0;
+    for (int k = 0; k < 3000; ++k) {
+        QString text = RegexDifferential::randomText(grammar, random, 2048);
+        if (k % 2 == 0)
+            text.replace(u8("\r"), u8("\n"));
+        QList<TextRange> expected;
+        for (const RegexMatch &match :
+             MarkupRegex::matches(text, pattern, RegexOption::DotMatchesLineSeparators))
+            expected.append(match.range());
+        const QList<TextRange> blocks = TextileConverter::tableBlocks(text);
+        ASSERT_EQ(blocks.size(), expected.size()) << RegexDifferential::shown(text);
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            EXPECT_EQ(blocks[b].location, expected[b].location) << RegexDifferential::shown(text);
+            EXPECT_EQ(blocks[b].length, expected[b].length) << RegexDifferential::shown(text);
+        }
+        found += int(blocks.size());
+    }
+    EXPECT_GT(found, 1000);
+}
+
+// The note references are found by a scan of their own: where their two patterns
+// find them.
+TEST(TextileNoteLists, ReferencesAreWhereThePatternsFindThem)
+{
+    const QStringList patterns = {TextileConverter::noteReferencePattern(),
+                                  TextileConverter::classedNoteReferencePattern()};
+    const RegexDifferential::Grammar grammars[] = {{patterns.at(0), RegexOption::None},
+                                                   {patterns.at(1), RegexOption::None}};
+    QRandomGenerator random(20261217);
+    int found = 0;
+    for (int k = 0; k < 2000; ++k) {
+        QString text = RegexDifferential::randomText(grammars[k % 2], random, 2048) +
+                       RegexDifferential::randomText(grammars[1 - k % 2], random, 512);
+        QList<qsizetype> expected;
+        for (const QString &pattern : patterns) {
+            for (const RegexMatch &match : MarkupRegex::matches(text, pattern, RegexOption::None))
+                expected.append(match.range().location * 100000 + match.range().length);
+        }
+        std::sort(expected.begin(), expected.end());
+        QList<qsizetype> references;
+        for (const TextRange &r : TextileConverter::noteReferences(text))
+            references.append(r.location * 100000 + r.length);
+        ASSERT_EQ(references, expected) << RegexDifferential::shown(text);
+        found += int(references.size());
+    }
+    EXPECT_GT(found, 2000);
+}
+
+// A block signature stands on one line, from its start: the signatures of a text are
+// rewritten as those of each of its lines alone are, whatever ends the lines.
+TEST(TextileSignatures, TextIsRewrittenAsItsLinesAlone)
+{
+    LogCapture log;
+    std::vector<RegexDifferential::Grammar> grammars;
+    for (const RegexRule &row : TextileConverter::regexAttributedBlockTextile())
+        grammars.emplace_back(row.pattern, RegexOption::None);
+    QRandomGenerator random(20261217);
+    int rewritten = 0;
+    for (int k = 0; k < 200; ++k) {
+        QString text;
+        for (int piece = 0; piece < 40; ++piece) {
+            // Signature lines far apart are given to the matcher one by one.
+            if (k % 2 == 0 && piece == 20)
+                text += u8("\n") + u8("x").repeated(5000) + u8("\n");
+            const auto &grammar = grammars.at(random.bounded(int(grammars.size())));
+            text += random.bounded(3) == 0 ? grammar.piece(random) : grammar.sample(random);
+            if (random.bounded(2) == 0)
+                text += RegexDifferential::lineEnds().at(
+                    random.bounded(int(RegexDifferential::lineEnds().size())));
+        }
+        QString byLine;
+        qsizetype from = 0;
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            const char16_t c = at < text.size() ? text.at(at).unicode() : u'\n';
+            if (at < text.size() &&
+                !((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029))
+                continue;
+            TextileConverter line(text.mid(from, at + 1 - from));
+            line.preBlockTransform();
+            byLine += line.workingText();
+            from = at + 1;
+        }
+        TextileConverter whole(text);
+        whole.preBlockTransform();
+        ASSERT_EQ(RegexDifferential::shown(whole.workingText()), RegexDifferential::shown(byLine))
+            << RegexDifferential::shown(text);
+        rewritten += whole.workingText() != text;
+    }
+    EXPECT_GT(rewritten, 150);
+}
+
+// A long working text goes through the main table in sections, each alone, and a
+// row is passed over where the text lacks a character it needs: the text must come
+// out as it does whole through every row, wherever the matches stand near the cuts,
+// and when a text holds only the pieces of a few rows (which other rows' templates
+// may give characters to).
+TEST(TextileMainTable, LongTextInSectionsComesOutAsWhole)
+{
+    const RegexRules rules = TextileConverter::regexTextileWithjavaScriptStart(u8("#"), QString());
+    std::vector<RegexDifferential::Grammar> grammars;
+    for (const RegexRule &rule : rules)
+        grammars.emplace_back(rule.pattern, RegexOption::None);
+    // What may stand around a cut: capitals before an opening or a closing tag, a
+    // block that a footnote row ends at an empty line, marks closing after a line end.
+    const QStringList aroundCuts = {
+        u8("\n\n<p>"),
+        u8("\n\n</p>\n"),
+        u8("\n\n<h1>ABC</h1>"),
+        u8(" NASA\n\n"),
+        u8("fn1^. x\n\n"),
+        u8("??a\n??\n"),
+        u8("\n\n<[1] x"),
+        u8("@a\n@ "),
+        u8("*a*\n\n"),
+        u8("\n\n<b>*a*</b>"),
+        u8("table(#t).\n\n<table>"),
+        u8("\n"),
+    };
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        const bool cut = seed <= 3;
+        std::vector<const RegexDifferential::Grammar *> chosen;
+        while (chosen.empty()) {
+            for (const auto &grammar : grammars) {
+                if (cut || random.bounded(int(grammars.size())) < 2)
+                    chosen.push_back(&grammar);
+            }
+        }
+        QString text;
+        while (text.size() < (cut ? 160 * 1024 : 4 * 1024)) {
+            if (cut && random.bounded(3) == 0) {
+                text += aroundCuts.at(random.bounded(int(aroundCuts.size())));
+            } else {
+                const auto &grammar = *chosen.at(random.bounded(int(chosen.size())));
+                text += random.bounded(2) == 0 ? grammar.sample(random) : grammar.piece(random);
+            }
+        }
+        RegexConverter whole(text, rules);
+        whole.simpleTransform();
+        whole.simpleTransform();
+        TextileConverter sections(text);
+        sections.runMainTable(2);
+        ASSERT_EQ(sections.workingText().size(), whole.workingText().size());
+        EXPECT_TRUE(sections.workingText() == whole.workingText());
+    }
+}
+
+// A single line of megabytes of the marks Textile works longest on is stopped near
+// the conversion's time limit, however long each pass takes over it.
+// The processor time of the conversion is weighed, not the time on the clock: the
+// limit is the clock's, so a loaded machine can only make it stop sooner by this
+// measure.
+TEST_F(TextileTest, HugeSingleLineIsStoppedNearTheLimit)
+{
+    const auto saved = ConversionDriver::builtinTimeLimit();
+    constexpr auto bound = std::chrono::milliseconds(300);
+    constexpr qint64 allowedNanoseconds = 450LL * 1000 * 1000;
+    ConversionDriver::setBuiltinTimeLimitForTesting(bound);
+    // Table rows of millions of cells, references to notes, marks, capitals.
+    for (const char *unit : {"|", "|a", "[#c][] ", "[#a]", "*a", "ABC("}) {
+        const QString note =
+            u8(unit).repeated(8 * 1024 * 1024 / qsizetype(std::strlen(unit))) + u8(unit).left(1);
+        const qint64 start = ConversionProfile::threadTime();
+        const QString html = ConversionDriver::builtinConversion(note, u8("textile"));
+        const qint64 spent = ConversionProfile::threadTime() - start;
+        // Each of these takes seconds: it is stopped, not converted.
+        EXPECT_TRUE(html == ConversionDriver::timedOutConversionText())
+            << unit << ": converted whole in " << spent / 1000000 << " ms";
+        EXPECT_LT(spent, allowedNanoseconds)
+            << unit << ": " << spent / 1000000 << " ms of processor time under a limit of "
+            << bound.count() << " ms";
+    }
+    ConversionDriver::setBuiltinTimeLimitForTesting(saved);
 }
 
 // A quoted link whose match starts at the '":' has an empty link text; the rest of
