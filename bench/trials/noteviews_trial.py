@@ -104,7 +104,10 @@ def round_open(display, shots, label, big):
         display.key("ctrl+q")
         ended = home.wait_for_exit(60)
         data = open(home.note_path("Big"), "rb").read()
-        kept = marker.encode() in data and len(data) >= len(big.encode())
+        # The note's line ends are of more than one kind: once edited it is written
+        # with line feeds alone. Nothing else of it may change but the typing.
+        rest = data.replace(b"\r\n", b"\n").replace(marker.encode(), b"", 1)
+        kept = marker.encode() in data and rest == big.replace("\r\n", "\n").encode()
         if not (written and ended and kept):
             return False, "written %s, ended %s, kept %s" % (written, ended, kept), None
         return True, "", None

@@ -31,7 +31,10 @@ QList<std::shared_ptr<NoteSession>> OpenNotes::owners() const
 {
     QList<std::shared_ptr<NoteSession>> alive;
     for (const std::weak_ptr<NoteSession> &owner : owners_) {
-        if (std::shared_ptr<NoteSession> session = owner.lock(); session && session->hasNote())
+        // A note sent to the trash is shown on, never written: a note put back in its
+        // place is another one's to own.
+        if (std::shared_ptr<NoteSession> session = owner.lock();
+            session && session->hasNote() && !session->isGone())
             alive.append(session);
     }
     return alive;

@@ -55,7 +55,7 @@ public:
     // The owner of the note at `notePath` (its file or package) while a view shows
     // it; null otherwise.
     std::shared_ptr<NoteSession> ownerOf(const QString &notePath) const;
-    // Every owner alive.
+    // Every owner of a note that is still there (not sent to the trash).
     QList<std::shared_ptr<NoteSession>> owners() const;
 
 private:

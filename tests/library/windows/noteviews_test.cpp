@@ -1164,6 +1164,18 @@ TEST_F(NoteViewsTest, AMovedOrTrashedNoteIsFollowedByItsOwnWindow)
             EXPECT_TRUE(separate->questionBar()->isAsking());
             EXPECT_TRUE(separate->questionBar()->question().message.contains("trash"));
             EXPECT_FALSE(QFileInfo::exists(moved));
+            // Put back, the note is another owner's to show and write: the window that
+            // shows what went to the trash writes nothing.
+            activate(&w);
+            w.noteActions().fileCommands().undo();
+            ASSERT_TRUE(QFileInfo::exists(idea()));
+            selectNote("Idea.txt");
+            EXPECT_NE(w.session().owner(), separate->session());
+            EXPECT_FALSE(w.theEditor()->isReadOnly());
+            w.theEditor()->moveCursor(QTextCursor::End);
+            typeText(" back");
+            EXPECT_TRUE(w.session().flush());
+            EXPECT_EQ(ideaBytes(), "First words before back");
         } else {
             EXPECT_EQ(readFile(moved), "First words before after");
             EXPECT_EQ(separate->path(), moved);

@@ -301,9 +301,13 @@ TEST_P(NoteWindowTest, NothingIsSavedWhileTheConflictIsAskedAndTypingGoesOn)
     window->saveChanges(false);
     // Until the pause after the last key is over (or was called off).
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->savePending(); }, TestSupport::patienceMs));
+    EXPECT_TRUE(alerts.requests().isEmpty());
+    // The window stays, and says why: the question waits for its answer.
     EXPECT_FALSE(window->close());
     EXPECT_EQ(readFile(path), "theirs");
-    EXPECT_TRUE(alerts.requests().isEmpty());
+    ASSERT_EQ(alerts.requests().size(), 1);
+    EXPECT_EQ(alerts.requests().first().messageText,
+              StringsTable::text("Localizable", "CLOSE_WAITS_FOR_ANSWER_TITLE"));
     window->questionBar()->buttons().at(0)->click();
     EXPECT_EQ(readFile(path), "one mine \non");
 }
