@@ -21,7 +21,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 def program_path():
     build = os.environ.get("LOREWICK_BUILD_DIR", os.path.join(ROOT, "build"))
-    path = os.path.join(build, "bin", "lorewick")
+    path = os.path.abspath(os.path.join(build, "bin", "lorewick"))
     if not os.access(path, os.X_OK):
         sys.exit("No program at %s: build it first (scripts/run shows how)." % path)
     return path
@@ -222,10 +222,12 @@ class Home:
                                 str(self.process.pid)).stdout.split()
         return [int(w) for w in out if w.isdigit()]
 
-    def start(self, timeout=60):
-        """Starts the program and waits until a window of it is active."""
+    def start(self, timeout=60, prefix=()):
+        """Starts the program (after the command words of `prefix`, e.g. taskset's)
+        and waits until a window of it is active."""
         with open(self.log_path, "ab") as out:
-            self.process = subprocess.Popen([program_path()], env=self.env, cwd=self.home,
+            self.process = subprocess.Popen(list(prefix) + [program_path()], env=self.env,
+                                            cwd=self.home,
                                             stdout=out, stderr=subprocess.STDOUT)
         deadline = time.time() + timeout
         while time.time() < deadline:
