@@ -161,6 +161,21 @@ def wait_until_idle(pid, timeout, quiet_ms=60, window=1.0):
     return False
 
 
+def memory_mib(pid):
+    """The proportional set size of the program and its helpers, and their count."""
+    pids = [pid] + descendants(pid)
+    total = 0
+    for p in pids:
+        try:
+            with open("/proc/%d/smaps_rollup" % p) as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024, len(pids)
+
+
 def worst(samples):
     answered = [s[1] for s in samples if s[2]]
     return max(answered) if answered else None
@@ -186,6 +201,7 @@ def session(args, probe_binary, screen_binary, prefix, text):
         take_selection(d, probe)
 
         # The user leaves the window alone.
+        result["start_memory"] = memory_mib(pid)
         idle_start = time.time()
         engine_at = None
         while time.time() < idle_start + args.idle:
@@ -196,6 +212,7 @@ def session(args, probe_binary, screen_binary, prefix, text):
         if engine_at is not None:
             wait_until_idle(pid, 60)
         idle_end = time.time()
+        result["idle_memory"] = memory_mib(pid)
         result["engine_after_s"] = engine_at - idle_start if engine_at else None
         result["idle_stall_ms"] = worst(probe.between(idle_start, idle_end))
 
@@ -266,6 +283,8 @@ def main():
                  "%.1f s" % r["engine_after_s"] if r["engine_after_s"] is not None else "never",
                  show(r["idle_stall_ms"], "ms"), show(r["first_screen_ms"], "ms"),
                  show(r["switch_stall_ms"], "ms")))
+            log("    memory at start %.0f MiB in %d processes, after the pause %.0f MiB in %d" %
+                (r["start_memory"] + r["idle_memory"]))
     finally:
         if stress:
             stress.terminate()
