@@ -273,10 +273,18 @@ def main():
                                   stderr=subprocess.DEVNULL)
         time.sleep(2)
     results = []
+    failed = 0
     try:
-        for n in range(args.sessions):
-            r = session(args, probe_binary, screen_binary, prefix, text)
+        while len(results) < args.sessions and failed <= args.sessions:
+            try:
+                r = session(args, probe_binary, screen_binary, prefix, text)
+            except RuntimeError as error:
+                # A session whose window never came up measures nothing: another one.
+                failed += 1
+                log("session failed: %s" % error)
+                continue
             results.append(r)
+            n = len(results) - 1
             log("session %d (load %.1f): engine started %s after the last key, stall %s; "
                 "first switch: first screen %s, stall %s" %
                 (n + 1, r["load"],
@@ -299,6 +307,8 @@ def main():
         else:
             log("%-42s no figure" % name)
     log("load average during the sessions: %s" % ", ".join("%.1f" % r["load"] for r in results))
+    if failed:
+        log("%d more sessions failed to start and were left out" % failed)
 
 
 if __name__ == "__main__":

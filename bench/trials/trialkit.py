@@ -229,15 +229,21 @@ class Home:
             self.process = subprocess.Popen(list(prefix) + [program_path()], env=self.env,
                                             cwd=self.home,
                                             stdout=out, stderr=subprocess.STDOUT)
-        deadline = time.time() + timeout
+        began = time.time()
+        deadline = began + timeout
         while time.time() < deadline:
             if self.process.poll() is not None:
                 raise RuntimeError("the program ended at start (status %s)" % self.process.returncode)
             active = self.display.active_window()
-            if active and active in self.windows():
+            shown = self.windows()
+            if active and active in shown:
                 # The window is there; let the note load and the first paint pass.
                 time.sleep(1.0)
                 return active
+            if shown and time.time() - began > 10:
+                # Shown but never given the focus (the window manager, busy, let it
+                # pass): as a user's click on it would.
+                self.display.tool("xdotool", "windowactivate", str(shown[0]))
             time.sleep(0.1)
         raise RuntimeError("no window of the program became active in %d s" % timeout)
 
