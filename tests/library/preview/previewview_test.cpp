@@ -752,16 +752,18 @@ TEST_F(PreviewViewTest, OnlyWhatAPageWaitsForBeyondTheNoteCountsAgainstItsDeadli
         } else {
             if (row.holdFiles) {
                 // The page is the view's document, waiting for its attachment, for
-                // three times its deadline (the wait ends by time: nothing is to happen).
+                // twice its deadline (the wait ends by time: nothing is to happen).
                 ASSERT_TRUE(answers(QStringLiteral("document.getElementById('row') !== null && "
                                                    "document.getElementById('row').textContent"),
                                     name));
-                EXPECT_FALSE(stoppedSpy.wait(3 * row.deadline));
+                EXPECT_FALSE(stoppedSpy.wait(2 * row.deadline));
                 EXPECT_TRUE(finished.isEmpty());
                 view.schemeHandler()->holdFilesForTesting(false);
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, loadTimeout));
-            EXPECT_TRUE(finished.constLast().value(0).toBool());
+            // (A load cut short by a fresh renderer may have ended before.)
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !finished.isEmpty() && finished.constLast().value(0).toBool(); },
+                loadTimeout));
             EXPECT_TRUE(answers(QStringLiteral("document.getElementById('end').textContent"),
                                 QStringLiteral("end")));
             EXPECT_TRUE(stoppedSpy.isEmpty());

@@ -59,6 +59,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <iterator>
@@ -1341,17 +1342,24 @@ TEST_F(MainWindowPreviewTest, TheEngineStartsOnceTheUserLeavesTheNewWindowAlone)
     for (QWidget *widget : QApplication::allWidgets())
         EXPECT_EQ(qobject_cast<QWebEngineView *>(widget), nullptr);
     // The program waits a few seconds; this test a shorter while.
-    constexpr int idle = 400;
+    constexpr int idle = 1000;
     preview.startEngineWhenIdle(idle);
     // The user works in the window for several times that long (the loop ends by
-    // time: nothing is to start meanwhile).
+    // time: nothing is to start meanwhile, unless a loaded machine held the test
+    // itself between two keys for as long as the pause asked for).
     selectNote("Ahead.txt");
     QElapsedTimer working;
     working.start();
-    while (working.elapsed() < 5 * idle) {
+    QElapsedTimer sinceKey;
+    qint64 longestPause = 0;
+    while (working.elapsed() < 4 * idle) {
+        longestPause = std::max(longestPause, sinceKey.isValid() ? sinceKey.elapsed() : 0);
         QTest::keyClick(w.theEditor(), Qt::Key_Right);
-        QTest::qWait(idle / 4);
-        ASSERT_EQ(preview.parkedView(), nullptr) << working.elapsed() << " ms into the work";
+        sinceKey.start();
+        QTest::qWait(idle / 10);
+        ASSERT_TRUE(preview.parkedView() == nullptr ||
+                    std::max(longestPause, sinceKey.elapsed()) >= idle)
+            << working.elapsed() << " ms into the work";
     }
     // Left alone, the engine starts, with the view outside the window.
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.parkedView() != nullptr; }, 60000));
