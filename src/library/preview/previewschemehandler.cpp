@@ -146,9 +146,13 @@ bool PreviewSchemeHandler::mayRunScripts(QByteArrayView html)
     // refuse a script that would have run. Text between tags cannot run anything.
     bool inTag = false;
     for (qsizetype at = 0; at < html.size(); ++at) {
-        const char c = html[at];
         if (!inTag) {
-            if (c != '<' || at + 1 >= html.size() || !isLetter(html[at + 1]))
+            // Straight to the next "<": the text of a long note goes by quickly.
+            const qsizetype open = html.sliced(at).indexOf('<');
+            if (open < 0)
+                break;
+            at += open;
+            if (at + 1 >= html.size() || !isLetter(html[at + 1]))
                 continue;
             qsizetype end = at + 1;
             while (end < html.size() &&
@@ -163,6 +167,7 @@ bool PreviewSchemeHandler::mayRunScripts(QByteArrayView html)
             at = end - 1;
             continue;
         }
+        const char c = html[at];
         if (c == '>') {
             inTag = false;
         } else if (isSpace(c) || c == '/' || c == '"' || c == '\'') {
