@@ -5,7 +5,8 @@
 //   start_hold_ms:   the longest the window's thread went without taking events in
 //                    the first 3 s after that;
 //   switch_paint_ms: from the first click on the Preview switch (3.5 s after the
-//                    window showed, the first note selected) to the page's first
+//                    window showed, or $LOREWICK_PROBE_SELECT_MS ms; the first note
+//                    selected) to the page's first
 //                    contentful paint, as the page's own timing says;
 //   switch_hold_ms:  the longest hold from that click until the page loaded and 1 s
 //                    after;
@@ -138,7 +139,13 @@ protected:
                     if (qobject_cast<QMainWindow *>(top) && top->windowHandle() == window) {
                         shownNs_ = nowNs();
                         fprintf(stderr, "probe: window shown\n");
-                        QTimer::singleShot(3500, this, [this] { selectNote(); });
+                        // LOREWICK_PROBE_SELECT_MS: later, to switch once the
+                        // program started its engine by itself.
+                        const int selectAt =
+                            qEnvironmentVariableIsSet("LOREWICK_PROBE_SELECT_MS")
+                                ? qEnvironmentVariableIntValue("LOREWICK_PROBE_SELECT_MS")
+                                : 3500;
+                        QTimer::singleShot(selectAt, this, [this] { selectNote(); });
                     }
                 }
             }

@@ -21,7 +21,9 @@ PY
     cat > "$home/.config/lorewick/defaults.json" <<JSON
 {"format": 1, "values": {"DiarySaveDestinations": [{"map": {"DiaryName": "Book", "DiaryDocumentPath": "$home/Book"}}]}}
 JSON
-    env ${PROBE_ENV:-} HOME=$home TMPDIR=$home/tmp XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    # The huge-page tunable chosen already: the program would otherwise start itself
+    # again, without the probe.
+    env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ${PROBE_ENV:-} HOME=$home TMPDIR=$home/tmp XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
     XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/tmp \
     QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu \
     LOREWICK_PROBE_OUT=$out LOREWICK_PROBE_SHOT=${PROBE_SHOT:-} \

@@ -225,24 +225,31 @@ class Home:
                                 str(self.process.pid)).stdout.split()
         return [int(w) for w in out if w.isdigit()]
 
-    def start(self, timeout=60, cpus=None):
-        """Starts the program and waits until a window of it is active. `cpus` ("0,1")
-        keeps the program, all its threads and the processes it starts, on those cores."""
-        command = [program_path()]
+    def start(self, timeout=60, cpus=None, prefix=()):
+        """Starts the program (after the command words of `prefix`) and waits until a
+        window of it is active. `cpus` ("0,1") keeps the program, all its threads and
+        the processes it starts, on those cores."""
+        command = list(prefix) + [program_path()]
         if cpus:
             command = ["taskset", "-c", cpus] + command
         with open(self.log_path, "ab") as out:
             self.process = subprocess.Popen(command, env=self.env, cwd=self.home,
                                             stdout=out, stderr=subprocess.STDOUT)
-        deadline = time.time() + timeout
+        began = time.time()
+        deadline = began + timeout
         while time.time() < deadline:
             if self.process.poll() is not None:
                 raise RuntimeError("the program ended at start (status %s)" % self.process.returncode)
             active = self.display.active_window()
-            if active and active in self.windows():
+            shown = self.windows()
+            if active and active in shown:
                 # The window is there; let the note load and the first paint pass.
                 time.sleep(1.0)
                 return active
+            if shown and time.time() - began > 10:
+                # Shown but never given the focus (the window manager, busy, let it
+                # pass): as a user's click on it would.
+                self.display.tool("xdotool", "windowactivate", str(shown[0]))
             time.sleep(0.1)
         raise RuntimeError("no window of the program became active in %d s" % timeout)
 

@@ -22,6 +22,7 @@
 #include "platform/window/windowgeometry.h"
 #include "shared/appsupportfilepaths.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
@@ -47,6 +48,35 @@ void runBeforeBackgroundCount()
     if (beforeBackgroundCount())
         beforeBackgroundCount()();
 }
+
+// Calls back whenever the user types, clicks or scrolls anywhere in the program.
+class UserInputWatcher : public QObject
+{
+public:
+    UserInputWatcher(std::function<void()> input, QObject *parent)
+        : QObject(parent), input_(std::move(input))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            input_();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> input_;
+};
 } // namespace
 
 void PreviewController::setBeforeBackgroundCountForTesting(std::function<void()> hook)
@@ -118,31 +148,66 @@ void PreviewController::startEngineSoon(int delayMilliseconds)
     DelayedPerform::perform(this, QStringLiteral("startPreviewEngine"), delayMilliseconds, [this] {
         if (webView_ || parkedView_)
             return;
-        // In steps, each when the window has nothing else to do, so that none holds
-        // it long: the view (which starts the web engine), then its empty page
-        // (which starts a page renderer), then the window it is shown in.
-        parkedView_ = new PreviewView(nullptr);
+        // The engine alone first: its start is the one step that holds the window
+        // for long, and the view's making need not add to it.
+        WebEngineStart::startNow();
+        QTimer::singleShot(0, this, [this] { makeParkedViewInSteps(); });
+    });
+}
+
+void PreviewController::makeParkedViewInSteps()
+{
+    if (webView_ || parkedView_)
+        return;
+    // In steps, each when the window has nothing else to do, so that none holds it
+    // long: the view, then its empty page (which starts a page renderer), then the
+    // window it is shown in.
+    parkedView_ = new PreviewView(nullptr);
+    QTimer::singleShot(0, this, [this] {
+        if (!parkedView_)
+            return;
+        parkedView_->showNothing();
         QTimer::singleShot(0, this, [this] {
-            if (!parkedView_)
+            if (!parkedView_ || !host_->keepsOwnWindow())
                 return;
-            parkedView_->showNothing();
-            QTimer::singleShot(0, this, [this] {
-                if (!parkedView_ || !host_->keepsOwnWindow())
-                    return;
-                // In the frame, which is no part of the window until the preview
-                // is shown: a web view in the window itself would make every
-                // repaint of the window a composition of all of it from then on.
-                host_->setContent(parkedView_);
-                // Once the empty page is in: the view then draws, and Qt makes the
-                // window to draw it through the GPU from the start.
-                auto *made = new QObject(this);
-                connect(parkedView_, &QWebEngineView::loadFinished, made, [this, made] {
-                    made->deleteLater();
-                    QTimer::singleShot(0, this, [this] { host_->makeNativeWindow(); });
-                });
+            // In the frame, which is no part of the window until the preview is
+            // shown: a web view in the window itself would make every repaint of the
+            // window a composition of all of it from then on.
+            host_->setContent(parkedView_);
+            // Once the empty page is in: the view then draws, and Qt makes the window
+            // to draw it through the GPU from the start.
+            auto *made = new QObject(this);
+            connect(parkedView_, &QWebEngineView::loadFinished, made, [this, made] {
+                made->deleteLater();
+                QTimer::singleShot(0, this, [this] { host_->makeNativeWindow(); });
             });
         });
     });
+}
+
+void PreviewController::startEngineWhenIdle(int idleMilliseconds)
+{
+    if (webView_ || parkedView_)
+        return;
+    if (!engineIdleWait_) {
+        engineIdleWait_ = new QTimer(this);
+        engineIdleWait_->setSingleShot(true);
+        connect(engineIdleWait_, &QTimer::timeout, this, [this] {
+            delete std::exchange(userInputWatcher_, nullptr);
+            if (!webView_ && !parkedView_)
+                startEngineSoon(0);
+        });
+    }
+    engineIdleWait_->setInterval(idleMilliseconds);
+    engineIdleWait_->start();
+    // Whatever the user does puts the start off again.
+    if (!userInputWatcher_)
+        userInputWatcher_ = new UserInputWatcher(
+            [this] {
+                if (engineIdleWait_->isActive())
+                    engineIdleWait_->start();
+            },
+            this);
 }
 
 void PreviewController::makeWebViewBeforeWindowShows()
@@ -177,6 +242,9 @@ PreviewView *PreviewController::webView()
 {
     if (!webView_) {
         DelayedPerform::cancel(this, QStringLiteral("startPreviewEngine"));
+        if (engineIdleWait_)
+            engineIdleWait_->stop();
+        delete std::exchange(userInputWatcher_, nullptr);
         // Made on first use unless made ahead; either way it is shown in a window
         // of its own set into the container (see PreviewWindowHost).
         webView_ = parkedView_ ? std::exchange(parkedView_, nullptr) : new PreviewView(nullptr);

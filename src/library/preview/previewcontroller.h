@@ -67,8 +67,10 @@ public:
     PreviewView *webView();
     // Makes the web view after the delay, outside the window and with an empty
     // page, unless the preview was shown first: the first switch to the preview
-    // then does not wait for the web engine and a page renderer to start. Called by
-    // the program once its window is up.
+    // then does not wait for the web engine and a page renderer to start. In steps,
+    // each when the window has nothing else to do: the engine's start, the view, its
+    // empty page, the window it is shown in. Called by the program once its window is
+    // up.
     void startEngineSoon(int delayMilliseconds = defaultEngineStartDelayMs);
     static constexpr int defaultEngineStartDelayMs = 1500;
     // Makes the web view at once, with its empty page, and shows its own window once
@@ -87,6 +89,14 @@ public:
     // Starts the engine (startEngineSoon) once the pointer comes onto the Preview
     // switch: the preview is about to be shown.
     void startEngineWhenAboutToShow();
+    // Starts the engine (startEngineSoon) once the user has neither typed, clicked nor
+    // scrolled anywhere in the program for `idleMilliseconds`: the engine's start
+    // holds the window's thread for a moment that can be neither split nor moved, and
+    // comes then when nobody is working in the window, rather than at the first
+    // switch to the preview. Called by the program once its window is up, so that it
+    // starts without the engine's processes and their memory.
+    void startEngineWhenIdle(int idleMilliseconds = defaultEngineIdleMs);
+    static constexpr int defaultEngineIdleMs = 3000;
     static constexpr const char *previewShownLastSessionKey = "PreviewShownLastSession";
     // Whether the web view's own window has the keyboard: the main window counts
     // as active all the same.
@@ -208,6 +218,10 @@ private:
     QVariantMap renderedFigures_;
     qsizetype backgroundCountLength_ = defaultBackgroundCountLength;
     bool startEngineOnHover_ = false;
+    // Runs out once the user has been idle long enough to start the engine.
+    QTimer *engineIdleWait_ = nullptr;
+    QObject *userInputWatcher_ = nullptr;
+    void makeParkedViewInSteps();
     TextStatisticsPopover *statisticsPopover_ = nullptr;
     QWidget *styleSheetPanel_ = nullptr;
 };

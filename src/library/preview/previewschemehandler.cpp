@@ -55,6 +55,33 @@ bool isPagePath(const QString &path)
     return path.isEmpty() || path == QLatin1String("/");
 }
 
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether `text` goes on at `at` with `word` (in lower case), in any case.
+bool continuesWith(QByteArrayView text, qsizetype at, QByteArrayView word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (lower(text[at + i]) != word[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 PreviewSchemeHandler::PreviewSchemeHandler(QObject *parent)
@@ -100,11 +127,84 @@ QByteArray PreviewSchemeHandler::securityPolicy()
         "connect-src 'none'; object-src 'none'; form-action 'none'; base-uri 'none'\">");
 }
 
+QByteArray PreviewSchemeHandler::inertPagePolicy()
+{
+    // A second policy: the engine holds the page to both.
+    return QByteArrayLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\""
+                             "script-src 'none'; frame-src 'none'; child-src 'none'; "
+                             "object-src 'none'\">");
+}
+
+bool PreviewSchemeHandler::mayRunScripts(QByteArrayView html)
+{
+    // The elements that run a script or show another document (whose scripts would
+    // run in the page's renderer).
+    static const QByteArrayView activeElements[] = {"script", "iframe", "frame",  "frameset",
+                                                    "object", "embed",  "applet", "portal"};
+    // One pass over the text, in a tag from a "<" and a letter to the next ">": a
+    // ">" inside a quoted value ends it early, which only ever makes the engine
+    // refuse a script that would have run. Text between tags cannot run anything.
+    bool inTag = false;
+    for (qsizetype at = 0; at < html.size(); ++at) {
+        if (!inTag) {
+            // Straight to the next "<": the text of a long note goes by quickly.
+            const qsizetype open = html.sliced(at).indexOf('<');
+            if (open < 0)
+                break;
+            at += open;
+            if (at + 1 >= html.size() || !isLetter(html[at + 1]))
+                continue;
+            qsizetype end = at + 1;
+            while (end < html.size() &&
+                   (isLetter(html[end]) || (html[end] >= '0' && html[end] <= '9')))
+                ++end;
+            const QByteArrayView name = html.sliced(at + 1, end - at - 1);
+            for (QByteArrayView element : activeElements) {
+                if (name.size() == element.size() && continuesWith(html, at + 1, element))
+                    return true;
+            }
+            inTag = true;
+            at = end - 1;
+            continue;
+        }
+        const char c = html[at];
+        if (c == '>') {
+            inTag = false;
+        } else if (isSpace(c) || c == '/' || c == '"' || c == '\'') {
+            // An attribute named on... is a script run on an event.
+            qsizetype end = at + 1;
+            if (continuesWith(html, end, "on") && end + 2 < html.size() &&
+                isLetter(html[end + 2])) {
+                end += 2;
+                while (end < html.size() && isLetter(html[end]))
+                    ++end;
+                while (end < html.size() && isSpace(html[end]))
+                    ++end;
+                if (end < html.size() && html[end] == '=')
+                    return true;
+            }
+        } else if (continuesWith(html, at, "javascript:") || continuesWith(html, at, "refresh")) {
+            // A script address, or a page that loads itself (or another) again.
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PreviewSchemeHandler::pageMayRunScripts() const
+{
+    QMutexLocker lock(&mutex_);
+    return pageMayRunScripts_;
+}
+
 void PreviewSchemeHandler::setPage(const QString &page, const QString &baseFolder,
                                    const QString &attachmentFolder, const QString &rootFolder)
 {
+    const QByteArray html = page.toUtf8();
+    const bool scripts = mayRunScripts(html);
     QMutexLocker lock(&mutex_);
-    page_ = securityPolicy() + page.toUtf8();
+    pageMayRunScripts_ = scripts;
+    page_ = securityPolicy() + (scripts ? QByteArray() : inertPagePolicy()) + html;
     baseFolder_ = baseFolder;
     attachmentFolder_ = attachmentFolder;
     rootFolder_ = rootFolder;
@@ -231,6 +331,33 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->reply(QByteArrayLiteral("text/html"), buffer);
         return;
     }
+    if (holdFiles_) {
+        heldJobs_.append(job);
+        return;
+    }
+    serveFile(job);
+}
+
+void PreviewSchemeHandler::holdFilesForTesting(bool hold)
+{
+    QList<QPointer<QWebEngineUrlRequestJob>> held;
+    {
+        QMutexLocker lock(&mutex_);
+        holdFiles_ = hold;
+        if (!hold)
+            held.swap(heldJobs_);
+    }
+    for (const QPointer<QWebEngineUrlRequestJob> &job : held) {
+        if (job) {
+            QMutexLocker lock(&mutex_);
+            serveFile(job);
+        }
+    }
+}
+
+void PreviewSchemeHandler::serveFile(QWebEngineUrlRequestJob *job)
+{
+    const QUrl url = job->requestUrl();
     const QString path =
         fileForUrl(url, scheme_, host_, baseFolder_, attachmentFolder_, rootFolder_);
     static const QMimeDatabase mimeTypes;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 
 // Serves the preview's page from memory and the note's attachments from their
@@ -55,6 +58,17 @@ public:
     // link (or is the root itself); empty otherwise.
     static QString realFolderInside(const QString &attachmentFolder, const QString &rootFolder);
 
+    // Whether the HTML text `html` may run scripts of its own or show other documents
+    // (a script element, an event attribute, a javascript: address, a frame, an
+    // object, a refresh), as its tags read; errs towards "may".
+    static bool mayRunScripts(QByteArrayView html);
+    // Whether the page set last may run scripts or show other documents. One that
+    // may not is served under a policy that lets the engine run and show none: all
+    // its renderer does is read, lay out and draw the note and its attachments.
+    bool pageMayRunScripts() const;
+    // The policy added before a page that may run no scripts nor show other documents.
+    static QByteArray inertPagePolicy();
+
     // An HTML file of the attachments as it is served: under the same policy as
     // the page, in UTF-8.
     static QByteArray pageWithPolicy(const QByteArray &html);
@@ -70,12 +84,20 @@ public:
 
     // ---- For tests only: nothing in the program calls these ----
     QStringList refusedUrls() const;
+    // While held, the attachments asked for are served only once released, as from
+    // a slow disk (the page itself is served at once).
+    void holdFilesForTesting(bool hold);
 
 private:
+    void serveFile(QWebEngineUrlRequestJob *job);
+
     const QString scheme_;
     const QString host_;
     mutable QMutex mutex_;
     QByteArray page_;
+    bool pageMayRunScripts_ = true;
+    bool holdFiles_ = false;
+    QList<QPointer<QWebEngineUrlRequestJob>> heldJobs_;
     QString baseFolder_;
     QString attachmentFolder_;
     QString rootFolder_;

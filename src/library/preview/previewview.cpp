@@ -81,6 +81,14 @@ const QString kFocusedLinkQuery =
 const QString kClickedLinkQuery =
     QStringLiteral("typeof linkClickedByUser === 'function' ? linkClickedByUser() : ''");
 
+// Asked of a loading page, in a world of the view's own that the page cannot reach:
+// its address, and whether its parser has finished reading the HTML served (the
+// engine's own timing of the document, which no script of the page can change).
+const QString kLoadQuery =
+    QStringLiteral("(function () { var t = performance.getEntriesByType('navigation')[0];"
+                   " return [location.href, t ? t.domInteractive > 0 : false]; })()");
+constexpr quint32 loadWatchWorld = QWebEngineScript::UserWorld + 1;
+
 // Asked the same way now and then: how many documents the page's frames have made.
 // Told the page as the user presses Tab: the focus moves at the user's wish for a
 // moment (also when the key goes to a frame the page's scripts cannot see).
@@ -783,6 +791,7 @@ PreviewView::PreviewView(const QString &scheme, const QString &host, QWidget *pa
     watchTimer_ = new QTimer(this);
     watchTimer_->setInterval(watchMilliseconds);
     connect(watchTimer_, &QTimer::timeout, this, &PreviewView::watchRenderer);
+    connect(watchTimer_, &QTimer::timeout, this, &PreviewView::followPageLoad);
     setPage(page_);
     for (QObject *child : children())
         watchInput(child);
@@ -893,8 +902,50 @@ void PreviewView::pageDeadlinePassed()
         pageDeadlineTimer_->start(pageDeadline_);
         return;
     }
-    // The page itself does not finish.
+    // The page's time counts from when it became the document.
+    if (countFromNowIfTheDocument())
+        return;
+    // A page that can run no script nor show another document is busy with the note
+    // alone (its HTML, attachments, layout): it takes what time it needs.
+    if (!handler_->pageMayRunScripts())
+        return;
+    // The page's scripts or frames hold it up.
     stopPage();
+}
+
+bool PreviewView::countFromNowIfTheDocument()
+{
+    if (documentSeen_ == loadingUrl_ || !pageIsTheDocument())
+        return false;
+    documentSeen_ = loadingUrl_;
+    pageDeadlineTimer_->start(pageDeadline_);
+    return true;
+}
+
+void PreviewView::followPageLoad()
+{
+    if (!loadingUrl_.isValid() || !pageDeadlineTimer_->isActive())
+        return;
+    countFromNowIfTheDocument();
+    // Only a page whose deadline counts, once it is the view's document, and one ask
+    // at a time: a page whose script does not return answers nothing.
+    if (loadAskedOf_ == shownPages_ || !handler_->pageMayRunScripts() || !pageIsTheDocument())
+        return;
+    loadAskedOf_ = shownPages_;
+    QPointer<PreviewView> view(this);
+    page_->runJavaScript(kLoadQuery, loadWatchWorld,
+                         [view, url = loadingUrl_, shown = shownPages_](const QVariant &answer) {
+                             if (!view || view->loadAskedOf_ != shown)
+                                 return;
+                             view->loadAskedOf_ = 0;
+                             const QVariantList load = answer.toList();
+                             // Still reading the note's HTML, between two of its pieces: that time
+                             // is not the page's to count.
+                             if (load.size() == 2 && QUrl(load.at(0).toString()) == url &&
+                                 view->loadingUrl_ == url && !load.at(1).toBool() &&
+                                 view->pageDeadlineTimer_->isActive())
+                                 view->pageDeadlineTimer_->start(view->pageDeadline_);
+                         });
 }
 
 void PreviewView::scriptAskedTheUser()
@@ -967,8 +1018,11 @@ void PreviewView::watchRenderer()
         showInFreshRenderer();
         return;
     }
-    // While loading, a shown page is bounded by its deadline.
-    if (visible ? !loading && elapsed >= busyWhileShown_ : elapsed >= busyWhileHiddenMilliseconds)
+    // While loading, a shown page is bounded by its deadline. One that can run no
+    // script is busy drawing the note.
+    if ((visible ? !loading && elapsed >= busyWhileShown_
+                 : elapsed >= busyWhileHiddenMilliseconds) &&
+        handler_->pageMayRunScripts())
         stopPage();
 }
 

@@ -18,17 +18,20 @@ class QWebEngineProfile;
 // reach nothing else, neither local files nor the network. Its scripts run (the
 // converters' in-page anchors need them), but a web or mail link leaves the view
 // only when the page's text links to it and the user clicked it or pressed Enter on
-// it in the view, and then through the confirmation the user asked for. The view keeps no history and offers a menu of our own.
+// it in the view, and then through the confirmation the user asked for. The view keeps no history
+// and offers a menu of our own.
 //
 // Nor can a page act behind the user's back: it makes no peer connection (the
 // real-time communication interfaces are gone before its first script runs),
 // writes neither the clipboard nor the X selection (ClipboardKeeper takes back what
 // the engine writes for it; only our own Copy writes them), and its alerts and
-// questions are answered silently. A page that has not finished within a few
-// seconds is stopped, its renderer ended, and the view says so; so is one that,
-// once shown, holds too much memory, makes too many frames, or keeps the processor
-// busy for longer than a page may take to load (for less time while the view is
-// hidden).
+// questions are answered silently. A page that may run scripts or show frames and
+// has waited a few seconds on them while loading is stopped, its renderer ended, and
+// the view says so; so is any page that holds too much memory or makes too many
+// frames, and one that may run scripts and, once shown, keeps the processor busy for
+// longer than a page may take to load (for less time while the view is hidden). A
+// page that can run no script nor show another document is never stopped for the
+// time it takes: it can only be reading, laying out and drawing the note.
 //
 // The help window's view is one of these too, served under its own scheme.
 class PreviewView : public QWebEngineView
@@ -48,7 +51,12 @@ public:
     // Shows an empty page (no note).
     void showNothing();
 
-    // How long a page shown may take to finish loading before it is stopped.
+    // How long a page shown that may run scripts or show frames may wait on them
+    // while it loads before it is stopped: counted from the moment it became the
+    // view's document, and counted afresh whenever it is found still reading the
+    // note's HTML. Its scripts and its frames (also a script that never returns and
+    // keeps it from answering) count; the engine's start, a renderer's start and
+    // the note's HTML do not.
     static constexpr int defaultPageDeadlineMilliseconds = 5000;
     void setPageDeadlineForTesting(int milliseconds) { pageDeadline_ = milliseconds; }
 
@@ -160,6 +168,8 @@ private:
     void loadShownPage();
     void pageLoadFinished();
     void pageDeadlinePassed();
+    void followPageLoad();
+    bool countFromNowIfTheDocument();
     void stopPage();
     void stopPageLater();
     bool endRenderer();
@@ -192,6 +202,10 @@ private:
     QTimer *pageDeadlineTimer_ = nullptr;
     int pageDeadline_ = defaultPageDeadlineMilliseconds;
     QUrl loadingUrl_;
+    // The page being shown (its address) once it was found to be the view's document.
+    QUrl documentSeen_;
+    // The page (shownPages_) whose answer about its loading is awaited; 0: none.
+    quint64 loadAskedOf_ = 0;
     bool retriedInFreshRenderer_ = false;
     bool loadAfterRendererEnds_ = false;
     bool pageStopped_ = false;

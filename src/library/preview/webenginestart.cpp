@@ -63,12 +63,21 @@ bool WebEngineStart::startBeforeWindows()
     if (started || !qGuiApp || !platformShowsWindows())
         return false;
     chooseDrawingBeforeWindows();
+    startNow();
+    started = true;
+    return true;
+}
+
+void WebEngineStart::startNow()
+{
+    static bool running = false;
+    if (running || !qGuiApp)
+        return;
+    running = true;
     // A profile of no storage name keeps nothing on disk and serves no page: it is
     // made only for the engine to start under it, and goes at once (the engine stays
     // up for the program's life). The default profile would keep data on disk.
     delete new QWebEngineProfile;
-    started = true;
-    return true;
 }
 
 void WebEngineStart::showFirstWindow(QWidget &window, PreviewController &preview)
@@ -80,10 +89,12 @@ void WebEngineStart::showFirstWindow(QWidget &window, PreviewController &preview
         preview.makeWebViewBeforeWindowShows();
     }
     window.show();
-    if (previewWanted)
+    if (previewWanted) {
         preview.startEngineSoon();
-    else
+    } else {
         preview.startEngineWhenAboutToShow();
+        preview.startEngineWhenIdle();
+    }
 }
 
 bool WebEngineStart::isStarted()

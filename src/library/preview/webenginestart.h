@@ -3,13 +3,14 @@
 class PreviewController;
 class QWidget;
 
-// Starts the web engine ahead of the program's first window.
+// Starts the web engine ahead of the first switch to the preview.
 //
 // The engine starts with the first web profile the process makes, in one call that
-// holds the window's thread for about half a second and that can neither be split
-// nor run on another thread. Made once the window is up (when the preview's view is
-// made ahead), that call froze a window the user already saw; made before the window
-// shows, it only delays the window's first appearance by that much.
+// holds the window's thread for a few tenths of a second (it waits, among other
+// things, for the engine's first helper process to start) and that can neither be
+// split nor run on another thread. Made before the window shows, it only delays the
+// window's first appearance by that much; made once the window is up, it comes when
+// the user has left the window alone for a while, not at the first switch.
 class WebEngineStart
 {
 public:
@@ -25,12 +26,16 @@ public:
     static void chooseDrawingBeforeWindows();
     // Shows the program's first window, the engine started before it only for a user
     // of the preview (shown in the last session): the engine's processes weigh more
-    // than the rest of the program. Otherwise it starts when the pointer comes onto
-    // the Preview switch, or with the first switch. The drawing is chosen first
-    // either way.
+    // than the rest of the program. Otherwise it starts once the user has left the
+    // window alone for a while after it appeared, when the pointer comes onto the
+    // Preview switch, or with the first switch, whichever comes first. The drawing is
+    // chosen first either way.
     static void showFirstWindow(QWidget &window, PreviewController &preview);
     // Whether startBeforeWindows started the engine.
     static bool isStarted();
+    // Starts the engine now on the window's thread, which it holds meanwhile, unless
+    // it runs already: as a step of its own, before the first view is made.
+    static void startNow();
     // Whether the platform the program runs on is one startBeforeWindows starts on.
     static bool platformShowsWindows();
 };

@@ -86,3 +86,50 @@ TEST(PreviewSchemeHandlerSwapTest, EmbeddedPicturesComeFromTheNotesOwnFolderOnly
                                                          notebook.path())
                     .isEmpty());
 }
+
+// A page that can run no script nor show another document is served under a policy
+// that lets the engine run and show none: what could run must be told apart from
+// what only reads like it.
+TEST(PreviewSchemeHandlerTest, TellsAPageThatMayRunScriptsFromOneThatCannot)
+{
+    struct Row
+    {
+        const char *html;
+        bool mayRunScripts;
+    };
+    const Row rows[] = {
+        {"<h1 id=\"a\">Head</h1><p>Text with <a href=\"#a\">a link</a>.</p>", false},
+        // What a note writes about scripts, as text or code, is no script.
+        {"<p>&lt;script&gt;alert(1)&lt;/script&gt; and onclick=\"x\" and javascript: "
+         "with a one = two</p><pre><code>if (condition = done) refresh();</code></pre>",
+         false},
+        {"<p class=\"json\" title=\"version=2\">words</p><img src=\"pic.png\" alt=\"only\">",
+         false},
+        {"<script>alert(1)</script>", true},
+        {"<SCRIPT src=x></SCRIPT>", true},
+        {"<svg><script>1</script></svg>", true},
+        {"<img src=x onerror=\"alert(1)\">", true},
+        {"<img src=x ONERROR = alert(1)>", true},
+        {"<img/onerror=alert(1) src=x>", true},
+        {"<svg><animate onbegin='x'/></svg>", true},
+        {"<body onload=\"x\">", true},
+        {"<a href=\"javascript:;\" onclick=\"document.location.hash='a';\">in page</a>", true},
+        {"<a href=\"JavaScript:alert(1)\">x</a>", true},
+        {"<iframe src=\"page.html\"></iframe>", true},
+        {"<iframe srcdoc=\"&lt;b&gt;\"></iframe>", true},
+        {"<frameset><frame src=x></frameset>", true},
+        {"<object data=\"x.svg\"></object>", true},
+        {"<embed src=\"x.svg\">", true},
+        {"<meta http-equiv=\"refresh\" content=\"0\">", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.html);
+        EXPECT_EQ(PreviewSchemeHandler::mayRunScripts(QByteArrayView(row.html)), row.mayRunScripts);
+    }
+    // The policy goes before the page that needs it, and only before that one.
+    PreviewSchemeHandler handler;
+    handler.setPage(QStringLiteral("<p>text</p>"), QString(), QString());
+    EXPECT_FALSE(handler.pageMayRunScripts());
+    handler.setPage(QStringLiteral("<p onclick=\"x\">text</p>"), QString(), QString());
+    EXPECT_TRUE(handler.pageMayRunScripts());
+}

@@ -760,6 +760,93 @@ TEST_F(PreviewViewTest, BigPageShowsWhole)
               QStringLiteral("end"));
 }
 
+// Only what a page waits for beyond the note counts against its deadline: its scripts
+// and its frames. A page that can run no script nor show another document is busy
+// with the note alone, however long its HTML, its attachments or its layout take, and
+// is not stopped; a page with a script is not stopped while its HTML is still being
+// read; one that waits on a frame or on a script that never returns is.
+TEST_F(PreviewViewTest, OnlyWhatAPageWaitsForBeyondTheNoteCountsAgainstItsDeadline)
+{
+    const QString stopped =
+        StringsTable::text(QStringLiteral("Preview"), QStringLiteral("PREVIEW_PAGE_STOPPED"));
+    writeFile(attachments + "/style.css", "p { color: rgb(1, 2, 3); }");
+    writeFile(attachments + "/page.html", "<p id=\"inner\">inner</p>");
+    writeFile(attachments + "/loop.html", "<p>inner</p><script>for (;;) {}</script>");
+    // Long enough for the view to ask a page how far it got several times over.
+    constexpr int deadline = 2000;
+    struct Row
+    {
+        const char *name;
+        QString fragment;
+        int deadline;
+        bool holdFiles; // the attachments are read only after several deadlines
+        bool stopped;
+    };
+    const Row rows[] = {
+        // Far more than a page takes to lay out: only time that is not counted passes.
+        {"a long note",
+         QStringLiteral("<p>%1</p>").arg(QStringLiteral("word ").repeated(60)).repeated(10000) +
+             QStringLiteral("<p id=\"end\">end</p>"),
+         1, false, false},
+        {"a picture read slowly", QStringLiteral("<p id=\"end\">end</p><img src=\"pic.png\">"),
+         deadline, true, false},
+        {"a script waiting for a style sheet read slowly",
+         QStringLiteral("<link rel=\"stylesheet\" href=\"style.css\"><script>var ran = 1;</script>"
+                        "<p id=\"end\">end</p>"),
+         deadline, true, false},
+        {"a frame that stays pending",
+         QStringLiteral("<p id=\"end\">end</p><iframe src=\"page.html\"></iframe>"), deadline, true,
+         true},
+        {"a script that loops", QStringLiteral("<p id=\"end\">end</p><script>for (;;) {}</script>"),
+         deadline, false, true},
+        {"a frame whose script loops",
+         QStringLiteral("<p id=\"end\">end</p><iframe src=\"loop.html\"></iframe>"), deadline,
+         false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        view.setPageDeadlineForTesting(row.deadline);
+        view.schemeHandler()->holdFilesForTesting(row.holdFiles);
+        QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
+        QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+        const QString name = QString::fromUtf8(row.name);
+        show(QStringLiteral("<p id=\"row\">%1</p>").arg(name) + row.fragment);
+        if (row.stopped) {
+            ASSERT_TRUE(stoppedSpy.wait(loadTimeout));
+            EXPECT_TRUE(
+                answers(QStringLiteral("document.getElementById('stopped').textContent"), stopped));
+        } else {
+            if (row.holdFiles) {
+                // The page is the view's document, waiting for its attachment, for
+                // twice its deadline (the wait ends by time: nothing is to happen).
+                ASSERT_TRUE(answers(QStringLiteral("document.getElementById('row') !== null && "
+                                                   "document.getElementById('row').textContent"),
+                                    name));
+                EXPECT_FALSE(stoppedSpy.wait(2 * row.deadline));
+                EXPECT_TRUE(finished.isEmpty());
+                view.schemeHandler()->holdFilesForTesting(false);
+            }
+            // (A load cut short by a fresh renderer may have ended before.)
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !finished.isEmpty() && finished.constLast().value(0).toBool(); },
+                loadTimeout));
+            EXPECT_TRUE(answers(QStringLiteral("document.getElementById('end').textContent"),
+                                QStringLiteral("end")));
+            EXPECT_TRUE(stoppedSpy.isEmpty());
+            EXPECT_FALSE(view.pageWasStopped());
+        }
+        view.schemeHandler()->holdFilesForTesting(false);
+    }
+    // What the page would have run, had the engine let it, runs not: a page that only
+    // seems to hold no script is served as one that runs none.
+    view.setPageDeadlineForTesting(loadTimeout);
+    ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"end\">end</p><img alt=\"a>b\" src=\"none.png\" "
+                                           "onerror=\"document.title='ran'\">")));
+    EXPECT_TRUE(answers(QStringLiteral("document.getElementById('end').textContent"),
+                        QStringLiteral("end")));
+    EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QString());
+}
+
 TEST_F(PreviewViewTest, NoPeerConnectionInAnyFrameNorInAnAttachmentShownAsAPage)
 {
     // An HTML attachment that would move its base elsewhere, and reports what it sees.
@@ -1288,7 +1375,9 @@ TEST_F(PreviewViewTest, NoteChosenAsThePageBeforeIsStoppedShows)
     view.setBusyWhileShownLimitForTesting(1000);
     QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
     QSignalSpy ended(view.page(), &QWebEnginePage::renderProcessTerminated);
-    ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"p\">p</p>")));
+    // A page with a script of its own: only such a page may keep its renderer busy
+    // (the script that does is the test's, to begin when it is asked).
+    ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"p\">p</p><script>var own = 1;</script>")));
     ASSERT_EQ(evaluate(QStringLiteral("setTimeout(function () { for (;;) {} }, 0); 1")),
               QVariant(1));
     ASSERT_TRUE(stoppedSpy.wait(loadTimeout));
@@ -1312,7 +1401,8 @@ TEST_F(PreviewViewTest, APageIsNotStoppedForTheBusyTheReaderMakes)
     view.setPageDeadlineForTesting(loadTimeout);
     view.setBusyWhileShownLimitForTesting(1000);
     QSignalSpy stoppedSpy(&view, &PreviewView::pageStopped);
-    ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"p\">p</p>")));
+    // A page with a script of its own, which may be stopped for its busy.
+    ASSERT_TRUE(showAndWait(QStringLiteral("<p id=\"p\">p</p><script>var own = 1;</script>")));
     // The renderer busy as a long page being scrolled keeps it.
     ASSERT_EQ(evaluate(QStringLiteral("setTimeout(function () { for (;;) {} }, 0); 1")),
               QVariant(1));

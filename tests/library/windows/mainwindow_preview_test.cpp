@@ -33,18 +33,18 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QWindow>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMutex>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -55,9 +55,11 @@
 #include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <iterator>
@@ -1317,4 +1319,62 @@ TEST_F(MainWindowPreviewTest, TheEngineStartsForAUserOfThePreviewOrAsThePointerN
     EXPECT_TRUE(preview.takePreviewShownLastSession());
     // And the one after that only if this one shows it too.
     EXPECT_FALSE(preview.takePreviewShownLastSession());
+}
+
+// A user who did not show the preview last session gets the window without the
+// engine; the engine starts by itself once the user leaves the window alone for a
+// while, never while the user types, and the first switch finds the view made.
+TEST_F(MainWindowPreviewTest, TheEngineStartsOnceTheUserLeavesTheNewWindowAlone)
+{
+    UserDefaults::standard().setBool(false,
+                                     QLatin1String(PreviewController::previewShownLastSessionKey));
+    writeFile(dir.filePath("Journal/Ahead.txt"), "# Started while idle\n");
+    window = std::make_unique<MainWindow>();
+    MainWindow &w = *window;
+    w.setApplicationFoldersForTesting({dir.filePath("apps")});
+    w.resize(1000, 640);
+    w.setUp();
+    WebEngineStart::showFirstWindow(w, w.preview());
+    TestSupport::activate(&w);
+    PreviewController &preview = w.preview();
+    // The window is up without the engine.
+    EXPECT_EQ(preview.parkedView(), nullptr);
+    for (QWidget *widget : QApplication::allWidgets())
+        EXPECT_EQ(qobject_cast<QWebEngineView *>(widget), nullptr);
+    // The program waits a few seconds; this test a shorter while.
+    constexpr int idle = 1000;
+    preview.startEngineWhenIdle(idle);
+    // The user works in the window for several times that long (the loop ends by
+    // time: nothing is to start meanwhile, unless a loaded machine held the test
+    // itself between two keys for as long as the pause asked for).
+    selectNote("Ahead.txt");
+    QElapsedTimer working;
+    working.start();
+    QElapsedTimer sinceKey;
+    qint64 longestPause = 0;
+    while (working.elapsed() < 4 * idle) {
+        longestPause = std::max(longestPause, sinceKey.isValid() ? sinceKey.elapsed() : 0);
+        QTest::keyClick(w.theEditor(), Qt::Key_Right);
+        sinceKey.start();
+        QTest::qWait(idle / 10);
+        ASSERT_TRUE(preview.parkedView() == nullptr ||
+                    std::max(longestPause, sinceKey.elapsed()) >= idle)
+            << working.elapsed() << " ms into the work";
+    }
+    // Left alone, the engine starts, with the view outside the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.parkedView() != nullptr; }, 60000));
+    PreviewView *parked = preview.parkedView();
+    EXPECT_NE(parked->window(), &w);
+    EXPECT_TRUE(w.findChildren<QWebEngineView *>().isEmpty());
+    // The first switch shows the note in that very view.
+    w.previewSegment()->click();
+    EXPECT_EQ(preview.webView(), parked);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<QVariant> heading = TestSupport::runScript(
+                parked->page(), QStringLiteral("document.querySelector('h1') ? "
+                                               "document.querySelector('h1').textContent : ''"));
+            return heading && heading->toString() == QStringLiteral("Started while idle");
+        },
+        60000));
 }
