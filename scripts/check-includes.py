@@ -97,7 +97,7 @@ ALLOWED_READS = [
      "opened without waiting only to ask for the file's flags; nothing is read"),
     ("src/editor/spellchecker.cpp", "std::make_unique<Hunspell>(",
      "the system's dictionaries under /usr/share/hunspell"),
-    # In files that are being reworked elsewhere: each needs the change named.
+    # Reads of what this program wrote itself, or with checks and bounds of their own.
     ("src/documents/documentexporter.cpp", "treeFile.open(QIODevice::ReadOnly)",
      "pandoc's tree, which this export has just had written into its own work folder"),
     ("src/documents/documentexporter.cpp", "QTextDocument::loadResource(type, QUrl::fromLocalFile(file))",
