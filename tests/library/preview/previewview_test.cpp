@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -126,9 +127,14 @@ protected:
     {
         QSignalSpy finished(&view, &QWebEngineView::loadFinished);
         view.showPage(PreviewPage::pageWithStyle(style, fragment), attachments, attachments);
-        if (!finished.wait(loadTimeout))
-            return false;
-        return finished.constLast().value(0).toBool();
+        // A link the page was refused to follow a moment ago may still report its
+        // load as failed after this one began: only a load that ended well counts.
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(finished.cbegin(), finished.cend(),
+                                   [](const QList<QVariant> &load) { return load.value(0).toBool(); });
+            },
+            loadTimeout);
     }
 
     // Shows a page without waiting for it.
