@@ -14,6 +14,14 @@ Log::Sink &currentSink()
 }
 
 thread_local ThreadLogCapture *threadCapture = nullptr;
+
+// Categories ending in ".debug" say what a user never needs (a line per search hit):
+// they reach standard error only when LOREWICK_DEBUG is set.
+bool writesToStandardError(const QString &category)
+{
+    static const bool debugWanted = qEnvironmentVariableIsSet("LOREWICK_DEBUG");
+    return debugWanted || !category.endsWith(QLatin1String(".debug"));
+}
 } // namespace
 
 void Log::write(const QString &category, const QString &message)
@@ -29,6 +37,8 @@ void Log::write(const QString &category, const QString &message)
         sink(category, message);
         return;
     }
+    if (!writesToStandardError(category))
+        return;
     const QByteArray line = QStringLiteral("[%1] %2\n").arg(category, message).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }

@@ -6,8 +6,9 @@
 #include <functional>
 #include <memory>
 
-// Stand-in for the system log. Messages go to standard error with their category;
-// tests install a sink to read what was logged.
+// Stand-in for the system log. Messages go to standard error with their category
+// (those of a category ending in ".debug" only when LOREWICK_DEBUG is set); tests
+// install a sink to read what was logged.
 class Log
 {
 public:

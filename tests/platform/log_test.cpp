@@ -24,3 +24,19 @@ TEST(ThreadLogCapture, CollectsOnlyItsOwnThreadsLinesInnermostFirst)
     EXPECT_TRUE(all.contains("elsewhere"));
     EXPECT_TRUE(all.contains("two"));
 }
+
+// A line per search hit must not flood the terminal a user started the program from.
+TEST(Log, DebugCategoriesStayOffStandardErrorUnlessAskedFor)
+{
+    if (qEnvironmentVariableIsSet("LOREWICK_DEBUG"))
+        GTEST_SKIP() << "LOREWICK_DEBUG is set: debug lines are wanted on standard error here";
+    testing::internal::CaptureStderr();
+    Log::write(QStringLiteral("lorewick.batchreplace.debug"), QStringLiteral("a hit"));
+    Log::write(QStringLiteral("lorewick"), QStringLiteral("a message"));
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "[lorewick] a message\n");
+
+    LogCapture captured; // a sink still hears every line
+    Log::write(QStringLiteral("lorewick.batchreplace.debug"), QStringLiteral("a hit"));
+    EXPECT_TRUE(captured.contains("a hit"));
+}
