@@ -745,8 +745,8 @@ void bigEdit(benchmark::State &state, BigEdit kind)
         return;
     NoteEditor &editor = note.window.editor;
     // As the main window shows a note.
-    editor.setWholeTextSwapsEnabled(true);
-    editor.setLongEditsInPieces(true);
+    editor.longText().setWholeTextSwapsEnabled(true);
+    editor.longText().setLongEditsInPieces(true);
     NoteSession &session = note.session;
     QObject wiring;
     QObject::connect(&editor, &NoteEditor::textChangedShouldBeSaved, &wiring,

@@ -374,8 +374,8 @@ struct ReplaceWindow : CounterWindow
 
     ReplaceWindow()
     {
-        editor->setLongEditsInPieces(true);
-        editor->setWholeTextSwapsEnabled(true);
+        editor->longText().setLongEditsInPieces(true);
+        editor->longText().setWholeTextSwapsEnabled(true);
         panel.setTextView(editor);
         QObject::connect(editor, &NoteEditor::textChangedShouldBeSaved, &window, [this] {
             ++notices;

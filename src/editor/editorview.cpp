@@ -1,10 +1,6 @@
 #include "editor/editorview.h"
 
-#include "editor/heldkeys.h"
-
-#include "editor/backgrounddocument.h"
 #include "editor/criticmarkuppopover.h"
-#include "editor/deletionsheld.h"
 #include "editor/documentrelease.h"
 #include "editor/editorcommands.h"
 #include "editor/editordefaults.h"
@@ -41,34 +37,23 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QMutex>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
-#include <QScopeGuard>
-#include <QScopedValueRollback>
-#include <QThread>
-#include <QThreadPool>
 
 #include <utility>
 
 namespace K = EditorSettingKeys;
 
 namespace {
-// Set on a block whose preceding separator was a paragraph separator (U+2029)
-// rather than a line feed; both make a new block in the document.
-constexpr int paragraphSeparatorProperty = QTextFormat::UserProperty + 1;
 constexpr int documentMargin = 4;
-// Wider than any window: see openText().
-constexpr int layoutKeeperWidth = 1000000;
 const QString noticeKey = QStringLiteral("postTextChangedNotice");
 
 QString undoText(const char *key)
@@ -77,33 +62,6 @@ QString undoText(const char *key)
 }
 
 } // namespace
-
-// A document built away from the window's thread, and the text it holds.
-struct EditorView::BuiltText
-{
-    DocumentRelease::Built document;
-    QString lines; // the text, line feeds as line ends
-    QString spare; // see spareString_: empty, its room already in memory
-    LineEndings::Style style = LineEndings::Style::LF;
-    bool readsBack = false;     // readsBackAsItWentIn()
-    QTextBlockFormat paragraph; // the format every block was given
-};
-
-// The long text being put in: the build, and what waits for it.
-struct EditorView::Opening
-{
-    quint64 serial = 0;
-    BackgroundWork::CancelFlag cancel;
-    QFuture<std::shared_ptr<BuiltText>> future;
-    qsizetype caret = 0;
-    bool wasReadOnly = false;
-    bool caretMovedByUser = false;
-    std::function<void()> ready;
-    // The keys typed meanwhile, in order.
-    std::vector<std::unique_ptr<QEvent>> typed;
-    // No text yet (awaitNoteText()): nothing is built, and only keys wait.
-    bool awaiting = false;
-};
 
 std::function<qreal()> EditorView::wrapWidthSource()
 {
@@ -159,12 +117,6 @@ EditorView::~EditorView()
     disconnect(&SpellChecker::shared(), nullptr, this, nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
     DelayedPerform::cancelAll(this);
-    // A build still running stops at its next piece; nothing of it outlives the view.
-    if (opening_) {
-        opening_->cancel->store(true);
-        opening_->future.waitForFinished();
-        opening_.reset();
-    }
 }
 
 void EditorView::followDocument(QTextDocument *text, SpellingHighlighter *highlighter)
@@ -183,59 +135,6 @@ void EditorView::followDocument(QTextDocument *text, SpellingHighlighter *highli
                 [this](int position, int removed, int added) {
                     pairs_.contentsChanged(position, removed, added);
                 })};
-}
-
-QTextDocument *EditorView::newDocumentLikeShown(bool forBuilding) const
-{
-    // The storage of one a long text is built into in the background is not the
-    // window thread's (see BackgroundDocument).
-    QTextDocument *text = forBuilding ? BackgroundDocument::make() : new QTextDocument;
-    text->setUndoRedoEnabled(false);
-    text->setDocumentMargin(document()->documentMargin());
-    text->setDefaultFont(document()->defaultFont());
-    text->setDefaultTextOption(document()->defaultTextOption());
-    text->setUseDesignMetrics(document()->useDesignMetrics());
-    text->rootFrame()->setFrameFormat(document()->rootFrame()->frameFormat());
-    text->setDocumentLayout(new EditorDocumentLayout(text, {}));
-    return text;
-}
-
-void EditorView::installDocument(QTextDocument *text)
-{
-    letGoOf(showDocument(text)); // with its highlighter
-}
-
-QTextDocument *EditorView::showDocument(QTextDocument *text, SpellingHighlighter *highlighter)
-{
-    finishEditInPieces();
-    // Should setDocument() delete the former itself, nothing is left to let go of.
-    const QPointer<QTextDocument> former = document();
-    text->setParent(this);
-    static_cast<EditorDocumentLayout *>(text->documentLayout())
-        ->setWrapWidthSource(wrapWidthSource());
-    setDocument(text);
-    // Out of view, it asks no view for its width.
-    if (former) {
-        if (auto *layout = qobject_cast<EditorDocumentLayout *>(former->documentLayout()))
-            layout->setWrapWidthSource({});
-    }
-    followDocument(text, highlighter);
-    if (lineNumberView_) {
-        lineNumberView_->setClientView(nullptr);
-        lineNumberView_->setClientView(this);
-    }
-    return former.data();
-}
-
-void EditorView::letGoOf(QTextDocument *former)
-{
-    if (!former)
-        return;
-    // A document that is not shown asks no view for its wrap width. It stays a
-    // child of the view, so that it goes with the view at the latest.
-    if (auto *layout = qobject_cast<EditorDocumentLayout *>(former->documentLayout()))
-        layout->setWrapWidthSource({});
-    DocumentRelease::letGoOf(former);
 }
 
 QString EditorView::settingKey(const char *editorKey) const
@@ -319,7 +218,7 @@ QString EditorView::textOfDocumentRange(qsizetype start, qsizetype end) const
 
 QString EditorView::string() const
 {
-    finishEditInPieces();
+    longText_->finishEditInPieces();
     const qsizetype size = document()->characterCount() - 1;
     if (!cacheValid_ || cachedString_.size() != size) {
         cachedString_ = textOfDocumentRange(0, size);
@@ -353,13 +252,13 @@ void EditorView::replaceCharacters(EditRange range, const QString &replacement)
 {
     // An edit between the pieces of a long one (a timer's) comes after all of it:
     // its range was read from the text as it is once whole.
-    finishEditInPieces();
+    longText_->finishEditInPieces();
     const qsizetype size = document()->characterCount() - 1;
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, size);
     const qsizetype end = std::clamp<qsizetype>(range.end(), location, size);
-    if (swapWholeText(location, end, replacement))
+    if (longText_->swapWholeText(location, end, replacement))
         return;
-    if (editInPieces(location, end, replacement))
+    if (longText_->editInPieces(location, end, replacement))
         return;
     const bool wasEditing = editing_;
     editing_ = true;
@@ -374,416 +273,14 @@ void EditorView::replaceCharacters(EditRange range, const QString &replacement)
     editing_ = wasEditing;
 }
 
-void EditorView::setWholeTextSwapsEnabled(bool enabled)
-{
-    wholeTextSwaps_ = enabled;
-    if (!enabled)
-        releaseKeptText();
-}
-
-bool EditorView::swapWholeText(qsizetype location, qsizetype end, const QString &replacement)
-{
-    if (!wholeTextSwaps_ || opening_ || placeholderShown_)
-        return false;
-    if (std::max(end - location, replacement.size()) < wholeTextEditLength)
-        return false;
-    QString current = string();
-    const QStringView before = QStringView(current).left(location);
-    const QStringView after = QStringView(current).mid(end);
-    const qsizetype resultSize = before.size() + replacement.size() + after.size();
-    // The text the kept document holds is compared piece by piece: building the
-    // result of a long text only to compare it would copy all of it.
-    const auto keptHoldsResult = [&] {
-        if (!kept_ || !kept_->document || kept_->text.size() != resultSize)
-            return false;
-        const QStringView kept(kept_->text);
-        return kept.left(before.size()) == before &&
-               kept.mid(before.size(), replacement.size()) == replacement &&
-               kept.mid(before.size() + replacement.size()) == after;
-    };
-    const bool toKept = keptHoldsResult();
-    if (!toKept && resultSize >= wholeTextBuildLength)
-        return false;
-
-    Q_EMIT documentWillBeSwapped();
-    const bool wasEditing = editing_;
-    editing_ = true;
-    QTextDocument *former = document();
-    KeptText leaving{nullptr, highlighter_, QString(), QString(), paragraphFormat_};
-    QTextDocument *text = nullptr;
-    SpellingHighlighter *highlighter = nullptr;
-    QString lines;
-    QString spare;
-    bool readsBack = true;
-    bool formatChanged = false;
-    bool wordsChanged = false;
-    if (toKept) {
-        text = kept_->document;
-        highlighter = kept_->highlighter;
-        formatChanged = kept_->paragraph != paragraphFormat_;
-        wordsChanged = kept_->wordsChanged;
-        lines = std::move(kept_->text);
-        spare = std::move(kept_->spare);
-        kept_.reset();
-        takeSettingsOf(text, former);
-    } else {
-        releaseKeptText();
-        text = newDocumentLikeShown();
-        lines.reserve(resultSize);
-        lines.append(before).append(replacement).append(after);
-        QTextCursor cursor(text);
-        cursor.setBlockFormat(paragraphFormat_);
-        insertPlain(cursor, lines);
-        // A carriage return of the replacement went in as a line break.
-        readsBack = !replacement.contains(QLatin1Char('\r'));
-    }
-    // The document leaving view is kept whole for the Undo or the Redo that puts it
-    // back (the view's first document is its own: setDocument() let go of it).
-    leaving.document = showDocument(text, highlighter);
-    // A change of the paragraph settings while it was out of view reaches every block.
-    if (formatChanged)
-        applyParagraphFormatToAll();
-    // The text leaving view goes with its document as it is, room for typing
-    // included: a copy of millions of characters would cost the window more than
-    // the swap itself.
-    leaving.text = std::exchange(current, QString());
-    cachedString_ = QString();
-    // Its second buffer goes with it: shown again, the text is shared with work on
-    // the pool before long (a save), and the first key after would otherwise copy
-    // it into fresh memory.
-    leaving.spare = std::exchange(spareString_, std::move(spare));
-    if (leaving.document)
-        kept_ = std::move(leaving);
-    pairs_.clear();
-    if (readsBack) {
-        cachedString_ = std::move(lines);
-        cacheValid_ = true;
-    } else {
-        cacheValid_ = false;
-    }
-    string();
-    // A kept text has room for the next keys already. It is shared now with the Undo
-    // step putting it back (which goes once it has run): reserving would copy it all.
-    keepRoomForTyping();
-    // Another document: its revisions say nothing of whether the note was edited.
-    noteRevision_ = -1;
-    applyTypingOptions();
-    if (wordsChanged)
-        refreshSpellingMarks();
-    setSelectedRange({location + replacement.size(), 0});
-    editing_ = wasEditing;
-    spellingRangeTimer_.start();
-    Q_EMIT documentSwapped();
-    return true;
-}
-
-struct EditorView::EditInPieces
-{
-    // A range of the text replaced: where it starts in the document once the ranges
-    // before it are in, how much it removes there, and what of `text` goes in.
-    struct Span
-    {
-        qsizetype at = 0;
-        qsizetype removed = 0;
-        qsizetype textFrom = 0;
-        qsizetype textTo = 0;
-    };
-    QList<Span> spans;
-    qsizetype next = 0;     // the range being put in
-    QTextCursor at;         // where the rest of it goes in (it follows what goes in)
-    QTextCursor removedTo;  // the end of what it still removes, after `at`
-    QString text;           // what goes in
-    qsizetype putIn = 0;    // how much of it is in (up to where in `text`)
-    // The whole text once the edit is in, when it is known ahead (a rewrite): the
-    // copy of the text takes it at the end rather than following every piece, which
-    // for thousands of ranges would move its tail thousands of times.
-    std::optional<QString> result;
-    bool resultReadsBack = true; // no carriage return went in (one reads back as a line feed)
-    // Where the selection goes once the edit is whole; else the caret goes after it.
-    std::optional<EditRange> selection;
-    // The copy of the text's next buffer and spare, when it outgrows the ones it has
-    // (see roomForTheEdit()).
-    QFuture<std::pair<QString, QString>> room;
-};
-
-QFuture<std::pair<QString, QString>> EditorView::roomForTheEdit(qsizetype size)
-{
-    // A long text that outgrows its buffer is copied into a larger one, whose pages
-    // the system gives as they are first written: for ten million characters that
-    // holds the window a tenth of a second, in the middle of the edit. The two
-    // buffers are written once on the pool instead: the copy then only moves the text.
-    const qsizetype capacity = roomForTyping(size);
-    return BackgroundWork::run(
-        this,
-        [capacity] {
-            std::pair<QString, QString> buffers{QString(capacity, QChar(u' ')),
-                                                QString(capacity, QChar(u' '))};
-            buffers.first.resize(0);
-            buffers.second.resize(0);
-            return buffers;
-        },
-        [](const std::pair<QString, QString> &) {});
-}
-
-void EditorView::takeRoomForTheEdit(EditInPieces &edit, qsizetype needed)
-{
-    if (!edit.room.isValid() || !cacheValid_ ||
-        (cachedString_.capacity() >= needed && cachedString_.isDetached()))
-        return;
-    const QPointer<EditorView> alive(this);
-    while (!edit.room.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::WaitForMoreEvents);
-        if (!alive)
-            return;
-    }
-    // Taken out of the future, not copied: shared with it, the buffers would be
-    // copied at their first change.
-    auto [text, spare] = edit.room.takeResult();
-    edit.room = {};
-    if (text.capacity() < needed)
-        return;
-    text.append(cachedString_);
-    cachedString_ = std::move(text);
-    spareString_ = std::move(spare);
-}
-
-bool EditorView::editInPieces(qsizetype location, qsizetype end, const QString &replacement)
-{
-    if (std::max(end - location, replacement.size()) < longEditLength)
-        return false;
-    const auto edit = std::make_shared<EditInPieces>();
-    edit->spans = {{location, end - location, 0, replacement.size()}};
-    edit->text = replacement;
-    const qsizetype finalSize = document()->characterCount() - 1 - (end - location) +
-                                replacement.size();
-    // Room is made ahead when the copy of the text outgrows its buffer, or when it
-    // is shared with work on the pool and no spare can take it (see ownCachedString()).
-    if (cacheValid_ && (cachedString_.capacity() < finalSize + 4096 ||
-                        (!cachedString_.isDetached() && !spareHolds(finalSize))))
-        edit->room = roomForTheEdit(finalSize);
-    return runInPieces(edit);
-}
-
 void EditorView::rewriteCharacters(const TextRewrite &rewrite)
 {
-    finishEditInPieces();
-    const qsizetype size = document()->characterCount() - 1;
-    if (rewrite.isEmpty())
-        return;
-    if (rewrite.sourceSize() != size || rewrite.spans.constLast().to > size) {
-        // Made from another text: the text it gives all the same.
-        replaceCharacters({0, size}, rewrite.result);
-        return;
-    }
-    const auto edit = std::make_shared<EditInPieces>();
-    edit->spans.reserve(rewrite.spans.size());
-    for (const TextRewrite::Span &span : rewrite.spans) {
-        // Once the ranges before it are in, a range starts where its result does.
-        edit->spans.append({span.resultFrom, span.to - span.from, span.resultFrom, span.resultTo});
-        if (edit->resultReadsBack && QStringView(rewrite.result)
-                                         .mid(span.resultFrom, span.resultTo - span.resultFrom)
-                                         .contains(QLatin1Char('\r')))
-            edit->resultReadsBack = false;
-    }
-    edit->text = rewrite.result;
-    edit->result = rewrite.result;
-    const EditRange selection = selectedRange();
-    const qsizetype selectionStart = rewrite.map(selection.location);
-    edit->selection = EditRange{selectionStart, rewrite.map(selection.end()) - selectionStart};
-    if (runInPieces(edit))
-        return;
-    // At once: the same pieces, with nothing between them.
-    const bool wasEditing = editing_;
-    editing_ = true;
-    inPieces_ = edit;
-    beginNextSpan(*edit);
-    finishEditInPieces();
-    editing_ = wasEditing;
-}
-
-bool EditorView::runInPieces(const std::shared_ptr<EditInPieces> &edit)
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!editsInPieces_ || inPieces_ || opening_ || application == nullptr ||
-        QThread::currentThread() != application->thread())
-        return false;
-    inPieces_ = edit;
-    beginNextSpan(*edit);
-    const bool wasEditing = editing_;
-    editing_ = true;
-    const QPointer<EditorView> alive(this);
-    const DeletionsHeld deletionsHeld(this);
-    QElapsedTimer turn;
-    turn.start();
-    // Input waits until the edit is whole (as for a long write): a key, a click or
-    // a drop between pieces would land in a text that is neither the one before
-    // the edit nor the one after it.
-    while (inPieces_ == edit && putInNextPiece()) {
-        if (turn.elapsed() < pieceTurnMs_)
-            continue;
-        if (betweenPieces_)
-            betweenPieces_();
-        if (inPieces_ == edit)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!alive)
-            return true;
-        turn.restart();
-    }
-    // Finished here, or by whoever needed it whole meanwhile.
-    if (inPieces_ == edit)
-        inPieces_.reset();
-    // A rewrite placed the selection when it became whole.
-    if (!edit->selection && edit->at.document() == document())
-        setTextCursor(QTextCursor(edit->at));
-    editing_ = wasEditing;
-    return true;
-}
-
-void EditorView::beginNextSpan(EditInPieces &edit) const
-{
-    if (edit.next >= edit.spans.size())
-        return;
-    const EditInPieces::Span &span = edit.spans.at(edit.next);
-    if (edit.at.isNull())
-        edit.at = QTextCursor(document());
-    edit.at.setPosition(int(span.at));
-    if (edit.removedTo.isNull())
-        edit.removedTo = QTextCursor(document());
-    edit.removedTo.setPosition(int(span.at + span.removed));
-    edit.putIn = span.textFrom;
-}
-
-bool EditorView::putInNextPiece()
-{
-    const std::shared_ptr<EditInPieces> edit = inPieces_;
-    const auto goesOn = [&] {
-        return inPieces_ == edit && !edit->at.isNull() && edit->at.document() == document() &&
-               edit->next < edit->spans.size();
-    };
-    if (!edit || !goesOn())
-        return false;
-    // A piece removes about removedPerPiece characters or puts in about putInPerPiece,
-    // counted together; each range costs as much as a short line besides (its own
-    // change of the document, which the layout and the spelling follow). A piece
-    // also ends far from where it began: what follows a piece's change goes over
-    // every line between its first range and its last.
-    constexpr qsizetype removedPerUnit = removedPerPiece / putInPerPiece;
-    constexpr qsizetype costOfARange = 256;
-    qsizetype budget = putInPerPiece;
-    const qsizetype pieceStart = edit->at.position();
-    bool began = false;
-    std::optional<QScopedValueRollback<bool>> inPiece;
-    while (budget > 0 && edit->next < edit->spans.size()) {
-        const EditInPieces::Span &span = edit->spans.at(edit->next);
-        const int from = edit->at.position();
-        const int to = edit->removedTo.position();
-        const qsizetype size = span.textTo;
-        // What this step removes, or puts in up to.
-        int cut = from;
-        qsizetype pieceEnd = edit->putIn;
-        if (to > from) {
-            cut = int(std::max<qsizetype>(from, to - budget * removedPerUnit));
-            // Never between the two halves of a character.
-            if (cut > from && document()->characterAt(cut).isLowSurrogate())
-                --cut;
-        } else if (edit->putIn < size) {
-            // A piece ends after a line end where one comes soon after its length, so
-            // that no line is built in two goes, and never between the halves of a
-            // character.
-            pieceEnd = std::min(size, edit->putIn + std::max<qsizetype>(budget, 2));
-            const qsizetype lineLimit = std::min(size, pieceEnd + putInPerPiece);
-            qsizetype lineEnd = pieceEnd;
-            while (lineEnd < lineLimit && edit->text.at(lineEnd - 1) != QLatin1Char('\n'))
-                ++lineEnd;
-            if (edit->text.at(lineEnd - 1) == QLatin1Char('\n'))
-                pieceEnd = lineEnd;
-            else if (pieceEnd < size && edit->text.at(pieceEnd).isLowSurrogate())
-                --pieceEnd;
-        }
-        if (!began) {
-            // A piece put in between the others' turns waits for the room on the
-            // pool; the rest put in at once (finishEditInPieces()) takes what there is.
-            if (!edit->result && !finishing_)
-                takeRoomForTheEdit(*edit,
-                                   to > from ? cachedString_.size()
-                                             : cachedString_.size() + (pieceEnd - edit->putIn) + 1);
-            if (!goesOn())
-                return false;
-            inPiece.emplace(puttingInPiece_, true);
-            edit->at.beginEditBlock();
-            began = true;
-        }
-        if (to > from) {
-            QTextCursor removal(document());
-            removal.setPosition(cut);
-            removal.setPosition(to, QTextCursor::KeepAnchor);
-            removal.removeSelectedText();
-            budget -= std::max<qsizetype>(1, (to - cut) / removedPerUnit);
-        } else if (pieceEnd > edit->putIn) {
-            insertPlain(edit->at, edit->text.mid(edit->putIn, pieceEnd - edit->putIn));
-            budget -= pieceEnd - edit->putIn;
-            edit->putIn = pieceEnd;
-        }
-        if (edit->removedTo.position() <= edit->at.position() && edit->putIn >= size) {
-            ++edit->next;
-            budget -= costOfARange;
-            beginNextSpan(*edit);
-        }
-        // The copy of the text follows each step of an edit of one range, for which
-        // the room on the pool is taken a step at a time.
-        if (!edit->result)
-            break;
-        if (edit->next < edit->spans.size() &&
-            edit->spans.at(edit->next).at - pieceStart > removedPerPiece)
-            break;
-    }
-    edit->at.endEditBlock();
-    if (edit->next < edit->spans.size())
-        return true;
-    if (edit->result) {
-        // The copy of the text is the one made with the edit.
-        cachedString_ = std::move(*edit->result);
-        edit->result.reset();
-        cacheValid_ = edit->resultReadsBack;
-        if (cacheValid_)
-            keepRoomForTyping();
-    }
-    // Placed now, before whoever made the edit whole goes on (a key typed meanwhile
-    // goes in where the caret is once the edit is whole).
-    if (edit->selection)
-        setSelectedRange(*edit->selection);
-    return false;
-}
-
-void EditorView::finishEditInPieces() const
-{
-    if (!inPieces_ || puttingInPiece_)
-        return;
-    // Called by readers of the text too (string() is const): the edit they find
-    // half made is the view's own, made whole before they read.
-    auto *self = const_cast<EditorView *>(this);
-    const bool wasEditing = self->editing_;
-    self->editing_ = true;
-    self->finishing_ = true;
-    while (self->putInNextPiece()) {
-    }
-    self->finishing_ = false;
-    self->inPieces_.reset();
-    self->editing_ = wasEditing;
-}
-
-void EditorView::releaseKeptText()
-{
-    if (!kept_)
-        return;
-    const std::optional<KeptText> kept = std::exchange(kept_, std::nullopt);
-    letGoOf(kept->document.data());
+    longText_->rewrite(rewrite);
 }
 
 EditRange EditorView::selectedRange() const
 {
-    finishEditInPieces();
+    longText_->finishEditInPieces();
     const QTextCursor cursor = textCursor();
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
@@ -804,10 +301,7 @@ void EditorView::setSelectedRange(EditRange range)
     editing_ = wasEditing;
 }
 
-namespace {
-// The insertion makes both line feeds and paragraph separators block breaks; marks
-// the blocks that follow a U+2029, as string() gives it back.
-void markParagraphSeparators(QTextDocument *document, const QString &text)
+void EditorView::markParagraphSeparators(QTextDocument *document, const QString &text)
 {
     if (!text.contains(QChar(QChar::ParagraphSeparator)))
         return;
@@ -828,74 +322,22 @@ void markParagraphSeparators(QTextDocument *document, const QString &text)
     }
 }
 
-// Whether two text options lay text out alike (QTextOption has no comparison).
-bool sameTextOption(const QTextOption &a, const QTextOption &b)
-{
-    return a.alignment() == b.alignment() && a.wrapMode() == b.wrapMode() &&
-           a.flags() == b.flags() && a.tabStopDistance() == b.tabStopDistance() &&
-           a.tabs() == b.tabs() && a.textDirection() == b.textDirection() &&
-           a.useDesignMetrics() == b.useDesignMetrics();
-}
-
-// Whether string() can take the text as it went in: the document makes a block
-// break of no character but ours (its frame marks would be).
-bool readsBackAsItWentIn(const QString &lines, const QTextDocument *document)
+bool EditorView::readsBackAsItWentIn(const QString &lines, const QTextDocument *document)
 {
     return !lines.contains(QChar(0xFDD0)) && !lines.contains(QChar(0xFDD1)) &&
            lines.size() == document->characterCount() - 1;
 }
 
-// Where the first screenful of a long note ends: at the last line end in the second
-// half of its first 64 KiB (the line end itself left out), or, where there is none
-// (a line of more than 32 KiB runs there), at 64 KiB between two characters. Either
-// way it holds enough to fill the window: a short first line followed by a long one
-// (or a text that begins with its only line end) would otherwise show next to
-// nothing until the whole text is in.
-qsizetype firstScreenfulEnd(const QString &text)
-{
-    constexpr qsizetype limit = 64 * 1024;
-    if (text.size() <= limit)
-        return text.size();
-    for (qsizetype i = limit; i > limit / 2; --i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
-            c == QChar(QChar::ParagraphSeparator))
-            return c == QLatin1Char('\n') && text.at(i - 1) == QLatin1Char('\r') ? i - 1 : i;
-    }
-    return text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
-}
-
-// Keys that reach past the first screenful: the end of the text, or all of it, is
-// not there yet.
-bool keyReachesTheWholeText(const QKeyEvent *event)
-{
-    return event->matches(QKeySequence::MoveToEndOfDocument) ||
-           event->matches(QKeySequence::SelectEndOfDocument) ||
-           event->matches(QKeySequence::SelectAll);
-}
-} // namespace
-
-namespace {
-QMutex beforeBuildMutex;
-std::function<void()> beforeBuildHook;
-} // namespace
-
-void EditorView::setBeforeBuildForTesting(std::function<void()> hook)
-{
-    const QMutexLocker lock(&beforeBuildMutex);
-    beforeBuildHook = std::move(hook);
-}
-
 void EditorView::setString(const QString &text)
 {
-    dropOpening();
+    longText_->dropOpening();
     showText(text);
 }
 
 void EditorView::showText(const QString &text)
 {
-    finishEditInPieces();
-    releaseKeptText();
+    longText_->finishEditInPieces();
+    longText_->releaseKeptText();
     editing_ = true;
     QString lines = text;
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -903,7 +345,7 @@ void EditorView::showText(const QString &text)
     // document takes its place, and it goes a slice at a time.
     const bool replaced = document()->characterCount() > DocumentRelease::slice;
     if (replaced) {
-        installDocument(newDocumentLikeShown());
+        longText_->installDocument(longText_->newDocumentLikeShown());
         pairs_.clear();
     }
     {
@@ -935,7 +377,7 @@ void EditorView::showText(const QString &text)
         cachedString_ = lines;
         cacheValid_ = true;
     }
-    spareString_ = QString();
+    longText_->dropSpare();
     string();
     keepRoomForTyping();
     if (placeholderShown_ || replaced) {
@@ -955,7 +397,7 @@ void EditorView::showPlaceholder(const QString &text)
 
 void EditorView::setNoteText(const QString &text)
 {
-    dropOpening();
+    longText_->dropOpening();
     noteStyle_ = LineEndings::detect(text);
     noteOriginal_ = text;
     showText(LineEndings::toLineFeeds(text));
@@ -964,234 +406,28 @@ void EditorView::setNoteText(const QString &text)
 
 void EditorView::awaitNoteText()
 {
-    dropOpening();
-    auto opening = std::make_unique<Opening>();
-    opening->serial = ++openings_;
-    opening->cancel = BackgroundWork::newCancelFlag();
-    opening->awaiting = true;
-    opening->wasReadOnly = isReadOnly();
-    showText(QString());
-    noteOriginal_.clear();
-    noteRevision_ = -1;
-    setReadOnly(true);
-    opening_ = std::move(opening);
-}
-
-bool EditorView::isAwaitingText() const
-{
-    return opening_ && opening_->awaiting;
+    longText_->awaitText();
 }
 
 bool EditorView::holdsWaitingKeys() const
 {
-    return opening_ && !opening_->typed.empty();
+    return longText_->holdsWaitingKeys();
 }
 
 void EditorView::openNoteText(const QString &text, qsizetype caret, std::function<void()> ready)
 {
-    openText(text, caret, std::move(ready), false);
+    longText_->openText(text, caret, std::move(ready), false);
 }
 
 void EditorView::openAwaitedNoteText(const QString &text, qsizetype caret,
                                      std::function<void()> ready)
 {
-    openText(text, caret, std::move(ready), true);
-}
-
-void EditorView::openText(const QString &text, qsizetype caret, std::function<void()> ready,
-                          bool awaited)
-{
-    // The keys typed while the text was awaited are the note's: they go in after it.
-    std::vector<std::unique_ptr<QEvent>> typed;
-    if (awaited && opening_ && opening_->awaiting) {
-        const std::unique_ptr<Opening> awaited = std::move(opening_);
-        typed = std::move(awaited->typed);
-        setReadOnly(awaited->wasReadOnly);
-    }
-    if (text.size() < backgroundOpeningLength_) {
-        setNoteText(text);
-        setSelectedRange({caret, 0});
-        ensureCursorVisible();
-        if (ready)
-            ready();
-        for (const std::unique_ptr<QEvent> &key : typed)
-            QCoreApplication::sendEvent(this, key.get());
-        return;
-    }
-    dropOpening();
-    auto opening = std::make_unique<Opening>();
-    opening->typed = std::move(typed);
-    opening->serial = ++openings_;
-    opening->cancel = BackgroundWork::newCancelFlag();
-    opening->caret = std::max<qsizetype>(0, caret);
-    opening->wasReadOnly = isReadOnly();
-    opening->ready = std::move(ready);
-
-    // The first screenful at once; it is the start of the whole text, position for
-    // position, so the caret and the scroll position stay where they are when the
-    // whole text takes its place.
-    const QString first = LineEndings::toLineFeeds(text.left(firstScreenfulEnd(text)));
-    showText(first);
-    noteOriginal_ = text;
-    noteRevision_ = -1;
-    setReadOnly(true);
-    setSelectedRange({opening->caret <= first.size() ? opening->caret : 0, 0});
-    ensureCursorVisible();
-
-    // The document is made here, empty, set up as the one shown, with its layout;
-    // the build fills it. Its layout is first shown by a view of its own that never
-    // appears, as wide as no window is: the layout then keeps the width that view
-    // gave it, and this view, taking the document over, has no reason to clear every
-    // block's lines (a walk over every block that holds the window a frame or more
-    // for each 10 MB). Nothing lays lines out at that width: this layout asks this
-    // view for its width (see EditorDocumentLayout).
-    QTextDocument *document = newDocumentLikeShown(true);
-    if (!layoutKeeper_) {
-        layoutKeeper_ = new QPlainTextEdit(this);
-        layoutKeeper_->setAttribute(Qt::WA_DontShowOnScreen);
-        layoutKeeper_->hide();
-    }
-    // Its own layout of its children may have made it narrow again since.
-    layoutKeeper_->viewport()->resize(layoutKeeperWidth, 16);
-    layoutKeeper_->setWordWrapMode(wordWrapMode());
-    layoutKeeper_->setDocument(document);
-    // Let go of it at once: the view follows no change the build makes.
-    layoutKeeper_->setDocument(nullptr);
-    const QTextBlockFormat paragraph = paragraphFormat_;
-    const quint64 serial = opening->serial;
-    opening->future = BackgroundWork::run(
-        this,
-        [text, document, paragraph, cancel = opening->cancel]() -> std::shared_ptr<BuiltText> {
-            std::unique_ptr<QTextDocument> owned(document);
-            // The build runs for seconds on the pool over which Qt also spreads the
-            // fills of a paint, and a paint waits for its pieces: while the build
-            // runs, it leaves its place in the pool to them. With as many pool
-            // threads as cores, two on a small machine, a paint of the window would
-            // otherwise wait for the build's end.
-            QThreadPool::globalInstance()->releaseThread();
-            const auto giveBack =
-                qScopeGuard([] { QThreadPool::globalInstance()->reserveThread(); });
-            std::function<void()> hook;
-            {
-                const QMutexLocker lock(&beforeBuildMutex);
-                hook = beforeBuildHook;
-            }
-            if (hook)
-                hook();
-            auto built = std::make_shared<BuiltText>();
-            built->style = LineEndings::detect(text);
-            built->lines = LineEndings::toLineFeeds(text);
-            const QString &lines = built->lines;
-            // The layout lays out no line of them.
-            QTextCursor cursor(document);
-            cursor.setBlockFormat(paragraph);
-            if (!BackgroundDocument::fill(cursor, lines, *cancel))
-                return {};
-            cursor = QTextCursor();
-            markParagraphSeparators(document, lines);
-            BackgroundDocument::makeBlockLayouts(document);
-            built->readsBack = readsBackAsItWentIn(lines, document);
-            // Room for the first keys, made here rather than by a copy of the
-            // whole text at the first key.
-            built->lines.reserve(roomForTyping(lines.size()));
-            // Written once here, so that its pages are the process's before the
-            // window's thread copies into it.
-            built->spare = QString(built->lines.capacity(), QChar(u' '));
-            built->spare.resize(0);
-            built->paragraph = paragraph;
-            built->document.reset(owned.release());
-            return built;
-        },
-        [this, serial](const std::shared_ptr<BuiltText> &built) {
-            takeOverBuiltText(serial, built);
-        });
-    opening_ = std::move(opening);
+    longText_->openText(text, caret, std::move(ready), true);
 }
 
 void EditorView::finishOpening()
 {
-    if (!opening_ || opening_->awaiting)
-        return;
-    const quint64 serial = opening_->serial;
-    QFuture<std::shared_ptr<BuiltText>> future = opening_->future;
-    future.waitForFinished();
-    if (future.resultCount() > 0)
-        takeOverBuiltText(serial, future.result());
-}
-
-void EditorView::dropOpening()
-{
-    if (!opening_)
-        return;
-    opening_->cancel->store(true);
-    const bool wasReadOnly = opening_->wasReadOnly;
-    opening_.reset();
-    setReadOnly(wasReadOnly);
-}
-
-void EditorView::takeSettingsOf(QTextDocument *text, const QTextDocument *former)
-{
-    // Each change walks every block of the layout: only a setting that did change is
-    // set again.
-    if (text->defaultFont() != former->defaultFont())
-        text->setDefaultFont(former->defaultFont());
-    if (!sameTextOption(text->defaultTextOption(), former->defaultTextOption()))
-        text->setDefaultTextOption(former->defaultTextOption());
-    if (text->documentMargin() != former->documentMargin())
-        text->setDocumentMargin(former->documentMargin());
-    if (text->rootFrame()->frameFormat() != former->rootFrame()->frameFormat())
-        text->rootFrame()->setFrameFormat(former->rootFrame()->frameFormat());
-}
-
-void EditorView::takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built)
-{
-    if (!opening_ || opening_->awaiting || opening_->serial != serial || !built || !built->document)
-        return;
-    const std::unique_ptr<Opening> opening = std::move(opening_);
-    QTextDocument *text = built->document.release();
-    // What the settings changed while the text was being built, the built document
-    // takes over.
-    takeSettingsOf(text, document());
-    releaseKeptText();
-
-    const EditRange selection = selectedRange();
-    const int scrolled = verticalScrollBar()->value();
-    editing_ = true;
-    installDocument(text);
-    if (built->paragraph != paragraphFormat_)
-        applyParagraphFormatToAll();
-    pairs_.clear();
-    undoManager_.removeAllActions();
-    replacer_->breakTypingCoalescing();
-    if (built->readsBack) {
-        cachedString_ = std::move(built->lines);
-        cacheValid_ = true;
-    } else {
-        cacheValid_ = false;
-    }
-    spareString_ = std::move(built->spare);
-    string();
-    keepRoomForTyping();
-    noteStyle_ = built->style;
-    noteRevision_ = text->revision();
-    applyTypingOptions();
-    setReadOnly(opening->wasReadOnly);
-    if (opening->caretMovedByUser) {
-        setSelectedRange(selection);
-        verticalScrollBar()->setValue(scrolled);
-    } else {
-        setSelectedRange({opening->caret, 0});
-        if (opening->caret > 0)
-            ensureCursorVisible();
-        else
-            verticalScrollBar()->setValue(scrolled);
-    }
-    editing_ = false;
-    spellingRangeTimer_.start();
-    if (opening->ready)
-        opening->ready();
-    for (const std::unique_ptr<QEvent> &typed : opening->typed)
-        QCoreApplication::sendEvent(this, typed.get());
+    longText_->finishOpening();
 }
 
 QString EditorView::noteText() const
@@ -1208,9 +444,9 @@ void EditorView::setNoteLineEnds(LineEndings::Style style)
 
 LineEndings::Text EditorView::noteTextParts() const
 {
-    finishEditInPieces();
+    longText_->finishEditInPieces();
     // Until the whole text is in, nothing can have been edited: the note is as it came.
-    if (opening_)
+    if (longText_->isOpening())
         return {noteOriginal_, LineEndings::Style::LF};
     // Unedited, the note goes back exactly as it came, mixed line ends included.
     if (noteRevision_ == document()->revision())
@@ -1300,7 +536,7 @@ bool EditorView::performUserEdit(EditRange range, const QString &replacement, bo
 {
     if (isReadOnly()) {
         // The text is on its way in: an edit made now (not typed) is refused audibly.
-        if (opening_)
+        if (longText_->isOpening())
             beep();
         return false;
     }
@@ -1341,7 +577,7 @@ void EditorView::scheduleTextChangedNotice()
         // Whoever answers the notice reads the text: between two pieces of a long
         // edit that would put all the rest in at once. The notice comes once the
         // edit is whole (which gives one of its own besides).
-        if (inPieces_) {
+        if (longText_->isEditGoingIn()) {
             scheduleTextChangedNotice();
             return;
         }
@@ -1361,7 +597,7 @@ bool EditorView::postPendingTextChangedNotice()
 void EditorView::documentContentsChanged(int position, int removed, int added)
 {
     // An edit whose whole text is known ahead: the copy takes that once it is whole.
-    if (puttingInPiece_ && inPieces_ && inPieces_->result)
+    if (longText_->textCopyWaitsForResult())
         return;
     // The copy of the text follows each change piece by piece: the commands and the
     // typing rules read it at every key, and rebuilding it from a note of millions
@@ -1383,7 +619,7 @@ void EditorView::documentContentsChanged(int position, int removed, int added)
     const QString after = textOfDocumentRange(from, newEnd);
     if (before == after)
         return; // formats only
-    ownCachedString();
+    longText_->ownTextCopy();
     cachedString_.replace(from, before.size(), after);
     // Our own changes are recorded where they are made.
     if (editing_)
@@ -1414,34 +650,6 @@ void EditorView::keepRoomForTyping()
     // for an Undo) is not copied to get more.
     if (cachedString_.capacity() < cachedString_.size() + 4096)
         cachedString_.reserve(roomForTyping(cachedString_.size()));
-}
-
-bool EditorView::spareHolds(qsizetype size) const
-{
-    return spareString_.isDetached() && spareString_.capacity() >= size + 4096;
-}
-
-void EditorView::ownCachedString()
-{
-    if (cachedString_.isDetached())
-        return;
-    // Work on the pool holds the text as it was (a save, a page of the preview). A
-    // copy into fresh memory costs a key of a long note a moment per megabyte, for
-    // the pages the system gives it: the copy goes into the spare buffer, whose
-    // pages are in memory already, and the text as it was becomes the spare, for
-    // the next time, once the work lets go of it.
-    const qsizetype room = roomForTyping(cachedString_.size());
-    if (spareHolds(cachedString_.size())) {
-        spareString_.resize(0);
-        spareString_.append(cachedString_);
-        std::swap(spareString_, cachedString_);
-        return;
-    }
-    QString copy;
-    copy.reserve(room);
-    copy.append(cachedString_);
-    // The text as it was is the spare once the work lets go of it.
-    spareString_ = std::exchange(cachedString_, std::move(copy));
 }
 
 void EditorView::undo()
@@ -1616,25 +824,9 @@ bool isRedoKey(const QKeyEvent *event)
 
 bool EditorView::event(QEvent *event)
 {
-    if (opening_ &&
-        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
-        // While a long note is being put in, a key that edits or reaches past the
-        // first screenful waits for the whole text, and so does every key after it,
-        // to keep their order; the keys before it only move about the first
-        // screenful.
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool waits =
-            !opening_->typed.empty() || HeldKeys::editsText(key) || keyReachesTheWholeText(key);
-        if (waits && event->type() == QEvent::ShortcutOverride) {
-            event->accept(); // the key comes here, not to a menu's shortcut
-            return true;
-        }
-        if (waits) {
-            opening_->typed.push_back(std::unique_ptr<QEvent>(key->clone()));
-            event->accept();
-            return true;
-        }
-    }
+    // While a long note is being put in, the keys that wait for the whole text.
+    if (longText_->holdKey(event))
+        return true;
     if (event->type() == QEvent::ShortcutOverride) {
         // Ours before any menu's: a shortcut elsewhere must not take these keys away.
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -1767,8 +959,8 @@ void EditorView::autocorrectBeforeCaret(const QString &typed)
 
 void EditorView::caretMoved()
 {
-    if (opening_ && !editing_)
-        opening_->caretMovedByUser = true;
+    if (!editing_)
+        longText_->caretMovedByUser();
     caretOn_ = true;
     if (hasFocus())
         caretBlink_.start();
@@ -2168,8 +1360,7 @@ void EditorView::contextMenuEvent(QContextMenuEvent *event)
 void EditorView::recheckSpelling()
 {
     // A kept document's marks are brought up to date once it is shown again.
-    if (kept_)
-        kept_->wordsChanged = true;
+    longText_->wordsChanged();
     refreshSpellingMarks();
 }
 

@@ -6,6 +6,7 @@
 #include "editor/editorappearance.h"
 #include "editor/editorundomanager.h"
 #include "editor/lineendings.h"
+#include "editor/longtextediting.h"
 #include "editor/undoablereplacer.h"
 #include "platform/backgroundwork.h"
 
@@ -60,10 +61,10 @@ public:
     // --- text
     QString string() const override;
     void replaceCharacters(EditRange range, const QString &replacement) override;
-    // Goes in pieces as a long edit does (see setLongEditsInPieces()), however short
-    // each of its changes; the selection follows the text around it.
+    // Goes in pieces as a long edit does (see LongTextEditing::setLongEditsInPieces()),
+    // however short each of its changes; the selection follows the text around it.
     void rewriteCharacters(const TextRewrite &rewrite) override;
-    bool isEditGoingIn() const override { return inPieces_ != nullptr; }
+    bool isEditGoingIn() const override { return longText_->isEditGoingIn(); }
     EditRange selectedRange() const override;
     void setSelectedRange(EditRange range) override;
     // Replaces the whole text: no edit check, no undo (the undo stack is emptied), no notice.
@@ -76,16 +77,17 @@ public:
     // A note's text, any line ends; noteText() gives it back in the same form.
     void setNoteText(const QString &text);
     // Shows a note's text as setNoteText() does, with the caret at `caret`, and runs
-    // `ready` once the whole text is in. A text longer than backgroundOpeningLength()
-    // is put into a document of its own away from the window's thread, which would
-    // otherwise stop for the whole of it: until that document takes the place of the
-    // one shown, the view shows the text's first screenful, read-only, and
-    // noteText() gives the whole note, so a save meanwhile writes nothing new. Keys
-    // typed meanwhile wait and are typed into the whole text once it is in; other
-    // edits are refused as in any read-only text. A shorter text goes in at once,
-    // and `ready` runs before this returns. Any newer text (this, setString(),
-    // setNoteText(), showPlaceholder()) drops a build still running: its text is
-    // never shown and its `ready` never runs.
+    // `ready` once the whole text is in. A text of at least
+    // LongTextEditing::defaultBackgroundOpeningLength characters is put into a
+    // document of its own away from the window's thread, which would otherwise stop
+    // for the whole of it: until that document takes the place of the one shown, the
+    // view shows the text's first screenful, read-only, and noteText() gives the
+    // whole note, so a save meanwhile writes nothing new. Keys typed meanwhile wait
+    // and are typed into the whole text once it is in; other edits are refused as in
+    // any read-only text. A shorter text goes in at once, and `ready` runs before
+    // this returns. Any newer text (this, setString(), setNoteText(),
+    // showPlaceholder()) drops a build still running: its text is never shown and
+    // its `ready` never runs.
     void openNoteText(const QString &text, qsizetype caret, std::function<void()> ready);
     // A note's text is on its way (its file is being read): until the
     // openAwaitedNoteText() that brings it, the view shows no text, read-only, and
@@ -98,57 +100,18 @@ public:
     void openAwaitedNoteText(const QString &text, qsizetype caret, std::function<void()> ready);
     // A long text is being put in (the view shows its first screenful), or a note's
     // text is awaited.
-    bool isOpening() const { return opening_ != nullptr; }
+    bool isOpening() const { return longText_->isOpening(); }
     // Keys typed while the text was on its way wait for it (see openNoteText()).
     bool holdsWaitingKeys() const;
     // Waits for the text being put in, if any, and shows it now: for whoever cannot
     // go on with the first screenful (a hand-over of the whole text). An awaited text
     // is not the view's to wait for: whoever reads it brings it first.
     void finishOpening();
-    // From how many characters on a text is put in away from the window's thread.
-    static constexpr qsizetype defaultBackgroundOpeningLength = 512 * 1024;
 
-    // --- edits that change most of a long text
-    // Removing or putting back millions of characters in the document shown holds
-    // the window a second or more (Select All and Delete, its Undo, its Redo). An
-    // edit that moves at least wholeTextEditLength characters and leaves a short
-    // text, or the very text the document shown before the last such edit held,
-    // shows another document instead: a new one built at once, or that former one,
-    // kept out of view for the Undo (or the Redo) that puts it back.
-    // Off unless enabled: whoever follows this view's document must then follow
-    // documentWillBeSwapped() and documentSwapped().
-    void setWholeTextSwapsEnabled(bool enabled);
-    static constexpr qsizetype wholeTextEditLength = 256 * 1024;
-    // How long a text such an edit leaves may be to be built at once.
-    static constexpr qsizetype wholeTextBuildLength = 64 * 1024;
-    // A long edit made in place (a paste of a long text, the removal of a long part
-    // of the text) holds the window while the document takes it in, a block per
-    // line: a megabyte of lines holds it a tenth of a second or more. With this on,
-    // such an edit goes in a piece at a time; between pieces the window draws and
-    // its timers run while the user's input waits, as for a long write. The call
-    // returns with the edit made. Whoever reads the text or edits it meanwhile (a
-    // timer, a save) has the rest put in first.
-    void setLongEditsInPieces(bool enabled) { editsInPieces_ = enabled; }
-    // From how many characters removed or put in an edit goes in pieces.
-    static constexpr qsizetype longEditLength = 64 * 1024;
-    // How much a piece removes or puts in: a few milliseconds' work each (removing
-    // costs less than putting in, a block per line either way).
-    static constexpr qsizetype removedPerPiece = 256 * 1024;
-    static constexpr qsizetype putInPerPiece = 32 * 1024;
-    // Test seams: how long the pieces run before the events do (0: after each
-    // piece), and a call made at each of those turns, before the events run.
-    void setPieceTurnForTesting(int milliseconds) { pieceTurnMs_ = milliseconds; }
-    void setBetweenPiecesForTesting(std::function<void()> hook)
-    {
-        betweenPieces_ = std::move(hook);
-    }
-    qsizetype backgroundOpeningLength() const { return backgroundOpeningLength_; }
-    void setBackgroundOpeningLengthForTesting(qsizetype length)
-    {
-        backgroundOpeningLength_ = length;
-    }
-    // Test seam: runs on the background thread before a long text is built.
-    static void setBeforeBuildForTesting(std::function<void()> hook);
+    // --- the work on long texts: whole-text edits, edits in pieces, their settings
+    // and test seams (see LongTextEditing)
+    LongTextEditing &longText() const { return *longText_; }
+
     QString noteText() const;
     // noteText() before its line ends are put back: taking it costs no conversion.
     LineEndings::Text noteTextParts() const;
@@ -212,7 +175,6 @@ public:
     // The CriticMarkup popover, made when first shown.
     CriticMarkupPopover *criticMarkupPopover() const;
     int beeps() const { return beeps_; }
-    bool isAwaitingText() const;
     // The line-number ruler, made by the first layout.
     MarkerLineNumberView *lineNumberView() const { return lineNumberView_; }
 
@@ -274,11 +236,6 @@ Q_SIGNALS:
     // A Remove Markup has replaced the selection (or was dropped: the text had changed,
     // or the conversion failed and was alerted).
     void markupRemovalFinished();
-    // An edit is about to show another document (see setWholeTextSwapsEnabled()):
-    // the one shown changes no more from now on.
-    void documentWillBeSwapped();
-    // The edit's text is in the document shown now.
-    void documentSwapped();
 
 protected:
     // Tab and Shift+Tab belong to the text: they never move the focus out of the
@@ -321,58 +278,15 @@ protected:
     EditorAppearance appearance() const;
 
 private:
-    struct Opening;
-    struct BuiltText;
-    struct EditInPieces;
+    // The work on long texts is done with the view's own parts.
+    friend class LongTextEditing;
     LatestRequest formattedHtmlCopies_{this};
     // The text shown when no long text is being put in; setString() without
     // dropping a build.
     void showText(const QString &text);
-    // Drops the build of a long text still running (a newer text comes).
-    void dropOpening();
-    // openNoteText(); `awaited`: the keys typed while the text was awaited follow it.
-    void openText(const QString &text, qsizetype caret, std::function<void()> ready, bool awaited);
-    // The built document of the opening `serial` takes the place of the one shown.
-    void takeOverBuiltText(quint64 serial, const std::shared_ptr<BuiltText> &built);
     // Follows the changes of the document shown (the constructor's and a built one's);
     // `highlighter`: the one it has already (a kept document), else it gets one.
     void followDocument(QTextDocument *text, SpellingHighlighter *highlighter = nullptr);
-    // What a document out of view since `former` was shown missed of the settings.
-    static void takeSettingsOf(QTextDocument *text, const QTextDocument *former);
-    // A whole-text edit (see setWholeTextSwapsEnabled()); false when it is none.
-    bool swapWholeText(qsizetype location, qsizetype end, const QString &replacement);
-    // The document kept for an Undo or a Redo goes (another text is shown).
-    void releaseKeptText();
-    // A long edit in pieces (see setLongEditsInPieces()); false when it is none.
-    bool editInPieces(qsizetype location, qsizetype end, const QString &replacement);
-    // Puts the edit in a piece at a time, the window's events running between
-    // pieces; false (nothing done) when the view makes no edits in pieces now.
-    bool runInPieces(const std::shared_ptr<EditInPieces> &edit);
-    // The edit's next range begins: where it is now in the document.
-    void beginNextSpan(EditInPieces &edit) const;
-    // One piece of the edit in pieces; false once the edit is whole.
-    bool putInNextPiece();
-    // The rest of an edit in pieces goes in now: whoever reads or edits the text
-    // between pieces finds it whole.
-    void finishEditInPieces() const;
-    // Buffers for the copy of the text once an edit in pieces makes it `size` long,
-    // written on the pool, and the wait for them before the copy outgrows its own.
-    QFuture<std::pair<QString, QString>> roomForTheEdit(qsizetype size);
-    void takeRoomForTheEdit(EditInPieces &edit, qsizetype needed);
-    // An empty document set up as the one shown (margins, font, options, insets),
-    // with a layout of its own that asks no view for its width yet.
-    // `forBuilding`: a long text is to be built into it in the background.
-    QTextDocument *newDocumentLikeShown(bool forBuilding = false) const;
-    // `text` takes the place of the document shown, which goes (see letGoOf()).
-    void installDocument(QTextDocument *text);
-    // `text` takes the place of the document shown, which is given back (null when
-    // setDocument() deleted it: the view's first document is its own); `highlighter`
-    // as for followDocument().
-    QTextDocument *showDocument(QTextDocument *text, SpellingHighlighter *highlighter = nullptr);
-    // A document no longer shown goes: at once when short; a long one is emptied a
-    // slice at a time, one slice per turn of the window's events, since freeing
-    // tens of megabytes of blocks at once holds the window for a long moment.
-    static void letGoOf(QTextDocument *former);
     std::function<qreal()> wrapWidthSource();
     // Whether the drag carries text dragged out of this view.
     bool isOwnDrag(const QDropEvent *event) const;
@@ -391,11 +305,6 @@ private:
     // come through the edit gate (a key the gate does not know, an input method,
     // accessibility) is recorded for undo and announced like every other edit.
     void documentContentsChanged(int position, int removed, int added);
-    // The copy of the text is changed in place next: shared with work on the pool
-    // (which keeps the text as it was), it is copied first.
-    void ownCachedString();
-    // Whether the spare buffer is free and takes a text of `size` with room for typing.
-    bool spareHolds(qsizetype size) const;
     // The copy of the text's size with room for typing after it.
     static qsizetype roomForTyping(qsizetype size);
     // The copy of the text gets room to grow, so that the first keys typed do not
@@ -407,6 +316,16 @@ private:
     void refreshSpellingMarks();
     // The text of the document between the two positions, breaks as string() has them.
     QString textOfDocumentRange(qsizetype start, qsizetype end) const;
+    // Set on a block whose preceding separator was a paragraph separator (U+2029)
+    // rather than a line feed; both make a new block in the document.
+    static constexpr int paragraphSeparatorProperty = QTextFormat::UserProperty + 1;
+    // The insertion makes both line feeds and paragraph separators block breaks;
+    // marks the blocks that follow a U+2029, as string() gives it back. Touches
+    // nothing but `document`: a build away from the window's thread calls it too.
+    static void markParagraphSeparators(QTextDocument *document, const QString &text);
+    // Whether string() can take the text as it went in: the document makes a block
+    // break of no character but ours (its frame marks would be).
+    static bool readsBackAsItWentIn(const QString &lines, const QTextDocument *document);
     void updateCaretArea();
     QRect caretRect() const;
     // The top of the caret's line below the start of the text, in pixels; lays out
@@ -430,33 +349,7 @@ private:
     QTimer spellingRangeTimer_;
     bool caretOn_ = true;
 
-    // The long text being put in, if any.
-    std::unique_ptr<Opening> opening_;
-    // The document shown before the last whole-text edit, out of view, with its
-    // highlighter and its text.
-    struct KeptText
-    {
-        QPointer<QTextDocument> document;
-        SpellingHighlighter *highlighter = nullptr;
-        QString text;
-        QString spare; // the text's second buffer (see spareString_)
-        QTextBlockFormat paragraph; // the format its blocks have
-        bool wordsChanged = false;  // the user's words changed since its spelling marks
-    };
-    std::optional<KeptText> kept_;
-    bool wholeTextSwaps_ = false;
-    // The edit being put in a piece at a time, if any.
-    std::shared_ptr<EditInPieces> inPieces_;
-    bool editsInPieces_ = false;
-    bool puttingInPiece_ = false;
-    bool finishing_ = false;
-    int pieceTurnMs_ = 10;
-    std::function<void()> betweenPieces_;
     std::vector<QMetaObject::Connection> documentFollowers_;
-    // Shows a long text's layout first, never on screen (see openText()).
-    QPlainTextEdit *layoutKeeper_ = nullptr;
-    quint64 openings_ = 0;
-    qsizetype backgroundOpeningLength_ = defaultBackgroundOpeningLength;
 
     // Bookkeeping of the text.
     bool editing_ = false;
@@ -464,8 +357,6 @@ private:
     // The text as string() gives it, kept up to date change by change.
     mutable bool cacheValid_ = true; // an empty document
     mutable QString cachedString_;
-    // A long text's second buffer: see ownCachedString().
-    QString spareString_;
     QString noteOriginal_;
     int noteRevision_ = -1;
     LineEndings::Style noteStyle_ = LineEndings::Style::LF;
@@ -489,4 +380,7 @@ private:
     int typingInsertDepth_ = 0;
     // The pairs typing put in, for stepping over their closing marks.
     BracketPairTracker pairs_;
+    // The work on long texts; first to go, so that a build still running stops while
+    // the view is whole.
+    std::unique_ptr<LongTextEditing> longText_ = std::make_unique<LongTextEditing>(*this);
 };

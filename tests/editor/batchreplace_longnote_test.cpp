@@ -61,8 +61,8 @@ protected:
         view->resize(400, 300);
         view->show();
         view->setUp();
-        view->setLongEditsInPieces(true);
-        view->setPieceTurnForTesting(0);
+        view->longText().setLongEditsInPieces(true);
+        view->longText().setPieceTurnForTesting(0);
         view->setString(note);
         panel = std::make_unique<BatchReplacePanel>(*defaults);
         panel->setTextView(view.get());
@@ -94,7 +94,7 @@ TEST_F(BatchReplaceLongNoteTest, KeysTypedBetweenThePiecesComeAfterTheReplacemen
     TurnsBeforeTheWrite turnsWhileFound(gate);
     int turns = 0;
     QString readBetween;
-    view->setBetweenPiecesForTesting([&] {
+    view->longText().setBetweenPiecesForTesting([&] {
         if (++turns != 2)
             return;
         readBetween = view->noteText();

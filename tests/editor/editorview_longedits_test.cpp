@@ -28,7 +28,7 @@ namespace {
 QString noteForLongEdits()
 {
     QString text;
-    for (int i = 0; text.size() < 3 * EditorView::longEditLength; ++i)
+    for (int i = 0; text.size() < 3 * LongTextEditing::longEditLength; ++i)
         text += QStringLiteral("line %1 of a note \U0001F600,\twith words\r\n").arg(i);
     return text + QStringLiteral("after\u2029para\u2028graph end");
 }
@@ -40,7 +40,7 @@ QString textPastedInPieces()
     QString text(32 * 1024 - 1, QLatin1Char('a'));
     text += QStringLiteral("\U0001F600");
     text += QString(40000, QLatin1Char('b'));
-    for (int i = 0; text.size() < 2 * EditorView::longEditLength; ++i)
+    for (int i = 0; text.size() < 2 * LongTextEditing::longEditLength; ++i)
         text += QStringLiteral("\npasted %1 \U0001F4DD").arg(i);
     return text;
 }
@@ -55,8 +55,8 @@ protected:
         view->resize(400, 300);
         view->show();
         view->setUp();
-        view->setLongEditsInPieces(inPieces);
-        view->setPieceTurnForTesting(0);
+        view->longText().setLongEditsInPieces(inPieces);
+        view->longText().setPieceTurnForTesting(0);
         view->setNoteText(noteForLongEdits());
         return view;
     }
@@ -96,7 +96,7 @@ TEST_F(EditorViewLongEditsTest, PiecesGiveWhatTheEditAtOnceGives)
     const Step pasteAtEnd{"paste at the end",
                           [](EditorView &v) { pasteAt(v, v.string().size(), textPastedInPieces()); }};
     const Step replaceLongPart{"a long part replaced by a long text with CR LF", [](EditorView &v) {
-                                   v.performUserEdit({1000, EditorView::longEditLength + 77},
+                                   v.performUserEdit({1000, LongTextEditing::longEditLength + 77},
                                                      textPastedInPieces().replace(QStringLiteral("\n"), QStringLiteral("\r\n")) +
                                                          QStringLiteral("\u2029end"),
                                                      false);
@@ -106,7 +106,8 @@ TEST_F(EditorViewLongEditsTest, PiecesGiveWhatTheEditAtOnceGives)
     const Step removeLongPart{"a long part removed", [](EditorView &v) {
                                   const qsizetype low =
                                       v.string().indexOf(QStringLiteral("\U0001F600"), 1000) + 1;
-                                  v.setSelectedRange({5, low + EditorView::removedPerPiece - 5});
+                                  v.setSelectedRange(
+                                      {5, low + LongTextEditing::removedPerPiece - 5});
                                   QTest::keyClick(&v, Qt::Key_Delete);
                               }};
     // Thousands of short ranges, some of whose replacements hold line ends (a
@@ -135,7 +136,7 @@ TEST_F(EditorViewLongEditsTest, PiecesGiveWhatTheEditAtOnceGives)
         auto atOnce = makeView(false);
         auto inPieces = makeView(true);
         int turns = 0;
-        inPieces->setBetweenPiecesForTesting([&turns] { ++turns; });
+        inPieces->longText().setBetweenPiecesForTesting([&turns] { ++turns; });
         for (const Step &step : sequences.at(s)) {
             SCOPED_TRACE(step.name);
             step.act(*atOnce);
@@ -171,7 +172,7 @@ TEST_F(EditorViewLongEditsTest, WhatRunsBetweenThePiecesFindsTheEditWhole)
     qsizetype caretThen = -1;
     int turns = 0;
     int timersRun = 0;
-    view->setBetweenPiecesForTesting([&] {
+    view->longText().setBetweenPiecesForTesting([&] {
         if (++turns != 2)
             return;
         // Posted here, run by the events between this piece and the next.
@@ -217,7 +218,7 @@ TEST_F(EditorViewLongEditsTest, AViewClosedBetweenThePiecesGoesAfterTheEdit)
         const QString note = LineEndings::toLineFeeds(noteForLongEdits());
         const QString pasted = textPastedInPieces();
         int turns = 0;
-        view->setBetweenPiecesForTesting([&] {
+        view->longText().setBetweenPiecesForTesting([&] {
             if (++turns == 1)
                 QTimer::singleShot(0, closed, [closed] { closed->deleteLater(); });
         });

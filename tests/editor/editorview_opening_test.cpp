@@ -68,7 +68,7 @@ protected:
         view->show();
         view->setUp();
         // Texts of a few thousand lines are opened as the longest notes are.
-        view->setBackgroundOpeningLengthForTesting(1000);
+        view->longText().setBackgroundOpeningLengthForTesting(1000);
         return view;
     }
 };
@@ -232,7 +232,7 @@ TEST_F(EditorViewOpeningTest, TheNewestTextWinsAndAStaleBuildIsNeverShown)
         view->setReadOnly(false);
         {
             // The build of A is held until B has taken its place.
-            WriteGate gate(EditorView::setBeforeBuildForTesting);
+            WriteGate gate(LongTextEditing::setBeforeBuildForTesting);
             bool readyA = false;
             view->openNoteText(a, 0, [&] { readyA = true; });
             ASSERT_TRUE(gate.arrived());
@@ -254,7 +254,7 @@ TEST_F(EditorViewOpeningTest, KeysTypedMeanwhileGoIntoTheWholeTextInOrder)
     view->setFocus();
     const QString note = longNote(3000);
     {
-        WriteGate gate(EditorView::setBeforeBuildForTesting);
+        WriteGate gate(LongTextEditing::setBeforeBuildForTesting);
         view->openNoteText(note, 0, {});
         ASSERT_TRUE(gate.arrived());
         // A click places the caret in the first screenful at once.
@@ -285,7 +285,7 @@ TEST_F(EditorViewOpeningTest, EditsOtherThanKeysAreRefusedAudiblyUntilTheTextIsI
 {
     auto view = makeView();
     const QString note = longNote(3000);
-    WriteGate gate(EditorView::setBeforeBuildForTesting);
+    WriteGate gate(LongTextEditing::setBeforeBuildForTesting);
     view->openNoteText(note, 0, {});
     ASSERT_TRUE(gate.arrived());
     const int beeps = view->beeps();
@@ -326,7 +326,7 @@ TEST_F(EditorViewOpeningTest, AViewClosedWhileItsTextIsBuiltLeavesNothingBehind)
         auto view = makeView();
         std::unique_ptr<WriteGate> gate;
         if (held)
-            gate = std::make_unique<WriteGate>(EditorView::setBeforeBuildForTesting);
+            gate = std::make_unique<WriteGate>(LongTextEditing::setBeforeBuildForTesting);
         bool ready = false;
         view->openNoteText(longNote(20000), 0, [&] { ready = true; });
         if (gate) {
@@ -348,7 +348,7 @@ TEST_F(EditorViewOpeningTest, AViewClosedWhileItsTextIsBuiltLeavesNothingBehind)
 // once it is in.
 TEST_F(EditorViewOpeningTest, OddTextsShowAStartOfThemselvesThenTheWholeText)
 {
-    constexpr qsizetype threshold = EditorView::defaultBackgroundOpeningLength;
+    constexpr qsizetype threshold = LongTextEditing::defaultBackgroundOpeningLength;
     constexpr qsizetype screenful = 64 * 1024;
     // Words without a line end, `size` characters of them.
     const auto oneLine = [](qsizetype size) {
@@ -385,7 +385,7 @@ TEST_F(EditorViewOpeningTest, OddTextsShowAStartOfThemselvesThenTheWholeText)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto view = makeView();
-        view->setBackgroundOpeningLengthForTesting(threshold);
+        view->longText().setBackgroundOpeningLengthForTesting(threshold);
         QString whole = c.note;
         whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         whole.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -472,7 +472,7 @@ TEST_F(EditorViewOpeningTest, ABuildLeavesItsPlaceInThePoolToOtherWork)
     view->hide();
     std::atomic<bool> ran = false;
     {
-        WriteGate gate(EditorView::setBeforeBuildForTesting);
+        WriteGate gate(LongTextEditing::setBeforeBuildForTesting);
         pool->setMaxThreadCount(1);
         view->openNoteText(longNote(3000), 0, {});
         ASSERT_TRUE(gate.arrived());

@@ -33,7 +33,7 @@ public:
 QString longNote()
 {
     QString text;
-    const qsizetype wanted = EditorView::wholeTextEditLength + 20000;
+    const qsizetype wanted = LongTextEditing::wholeTextEditLength + 20000;
     for (int i = 0; text.size() < wanted; ++i)
         text += QStringLiteral("line %1 of a long note,\twith words\r\n").arg(i);
     return text + QStringLiteral("after\u2029para\u2028graph end");
@@ -53,7 +53,7 @@ protected:
         view->resize(400, 300);
         view->show();
         view->setUp();
-        view->setWholeTextSwapsEnabled(swaps);
+        view->longText().setWholeTextSwapsEnabled(swaps);
         view->setNoteText(longNote());
         return view;
     }
@@ -97,8 +97,8 @@ TEST_F(EditorViewWholeTextTest, SwappingGivesWhatTheEditInPlaceGives)
         SCOPED_TRACE(s);
         auto inPlace = makeView(false);
         auto swapping = makeView(true);
-        QSignalSpy willSwap(swapping.get(), &EditorView::documentWillBeSwapped);
-        QSignalSpy swapped(swapping.get(), &EditorView::documentSwapped);
+        QSignalSpy willSwap(&swapping->longText(), &LongTextEditing::documentWillBeSwapped);
+        QSignalSpy swapped(&swapping->longText(), &LongTextEditing::documentSwapped);
         int swaps = 0;
         for (const Step &step : sequences.at(s)) {
             SCOPED_TRACE(step.name);

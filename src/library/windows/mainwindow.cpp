@@ -393,11 +393,11 @@ void MainWindow::init()
             &MainWindow::textHasChangedAndShouldBeSaved);
     // An edit of most of a long note shows another document: the note's own windows
     // let go of the one they mirror and follow the new one, as after an opening.
-    ui->theEditor->setWholeTextSwapsEnabled(true);
-    ui->theEditor->setLongEditsInPieces(true);
-    connect(ui->theEditor, &EditorView::documentWillBeSwapped, session_,
+    ui->theEditor->longText().setWholeTextSwapsEnabled(true);
+    ui->theEditor->longText().setLongEditsInPieces(true);
+    connect(&ui->theEditor->longText(), &LongTextEditing::documentWillBeSwapped, session_,
             &ShownNote::editorDocumentWillChange);
-    connect(ui->theEditor, &EditorView::documentSwapped, session_,
+    connect(&ui->theEditor->longText(), &LongTextEditing::documentSwapped, session_,
             &ShownNote::editorDocumentChanged);
     connect(batchReplacer_, &BatchReplacePanel::textChangedShouldBeSaved, this,
             &MainWindow::textHasChangedAndShouldBeSaved);

@@ -71,7 +71,7 @@ protected:
     {
         MainWindow &w = open();
         // Notes of a few thousand lines are opened as the longest notes are.
-        w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
+        w.theEditor()->longText().setBackgroundOpeningLengthForTesting(1000);
         // Read in the background from a few hundred bytes on: "Medium.txt" is read
         // there, then put in at once.
         w.session().setBackgroundReadSize(200);
@@ -93,7 +93,7 @@ TEST_F(MainWindowLongNoteTest, ALongNoteOpensWithItsFirstScreenfulThenEditable)
 {
     MainWindow &w = openWindow();
     {
-        WriteGate gate(EditorView::setBeforeBuildForTesting);
+        WriteGate gate(LongTextEditing::setBeforeBuildForTesting);
         selectNote("Long A.txt");
         ASSERT_TRUE(gate.arrived());
         EXPECT_EQ(w.noteNameField()->text(), "Long A");
@@ -120,7 +120,7 @@ TEST_F(MainWindowLongNoteTest, SwitchingNotesWhileOneIsBuiltShowsOnlyTheNewest)
         SCOPED_TRACE(next.toStdString());
         selectNote("Short.txt");
         {
-            WriteGate gate(EditorView::setBeforeBuildForTesting);
+            WriteGate gate(LongTextEditing::setBeforeBuildForTesting);
             selectNote("Long A.txt");
             ASSERT_TRUE(gate.arrived());
             selectNote(next);
@@ -146,7 +146,7 @@ TEST_F(MainWindowLongNoteTest, ASaveOrAQuitWhileTheNoteIsBuiltWritesNothing)
     typeText(" edited");
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().hasEdits(); }, TestSupport::patienceMs));
     {
-        WriteGate gate(EditorView::setBeforeBuildForTesting);
+        WriteGate gate(LongTextEditing::setBeforeBuildForTesting);
         // Leaving the edited note writes it; the long one is then built.
         selectNote("Long A.txt");
         ASSERT_TRUE(gate.arrived());
@@ -215,7 +215,7 @@ TEST_F(MainWindowLongNoteTest, AChangeOnDiskWhileTheNoteIsBuiltShowsTheChangedFi
         const QByteArray changed = sameLineEnds ? longA + "changed elsewhere\r\n"
                                                 : QByteArray(longA).replace("\r\n", "\n");
         {
-            WriteGate gate(EditorView::setBeforeBuildForTesting);
+            WriteGate gate(LongTextEditing::setBeforeBuildForTesting);
             selectNote("Long A.txt");
             ASSERT_TRUE(gate.arrived());
             w.windowDidResignMain();
@@ -258,7 +258,7 @@ TEST_F(MainWindowLongNoteTest, KeysTypedWhileANoteIsReadGoIntoItOnceItIsIn)
             // The note is chosen; nothing of the note left stays editable or in view.
             EXPECT_EQ(w.noteNameField()->text(), QFileInfo(name).completeBaseName());
             EXPECT_TRUE(w.session().isReading());
-            EXPECT_TRUE(w.theEditor()->isAwaitingText());
+            EXPECT_TRUE(w.theEditor()->longText().isAwaitingText());
             EXPECT_TRUE(w.theEditor()->isReadOnly());
             EXPECT_EQ(w.theEditor()->string(), QString());
             typeText("xy");
@@ -286,7 +286,7 @@ TEST_F(MainWindowLongNoteTest, TheEndKeyWhileANoteIsOpenedGoesToTheEndOfTheWhole
 {
     const std::pair<const char *, WriteGate::Install> moments[] = {
         {"while the file is read", NoteSession::setBeforeBackgroundReadForTesting},
-        {"while the text is put in", EditorView::setBeforeBuildForTesting}};
+        {"while the text is put in", LongTextEditing::setBeforeBuildForTesting}};
     for (const auto &[moment, install] : moments) {
         SCOPED_TRACE(moment);
         MainWindow &w = openWindow();
@@ -360,7 +360,7 @@ TEST_F(MainWindowLongNoteTest, KeysTypedWhileANoteIsOpenedReachItsFileWhenTheUse
 {
     const std::pair<const char *, WriteGate::Install> moments[] = {
         {"while the file is read", NoteSession::setBeforeBackgroundReadForTesting},
-        {"while the text is put in", EditorView::setBeforeBuildForTesting}};
+        {"while the text is put in", LongTextEditing::setBeforeBuildForTesting}};
     enum class Leave { OtherNote, SaveAll, Close };
     const std::pair<const char *, Leave> ways[] = {{"another note chosen", Leave::OtherNote},
                                                    {"everything saved", Leave::SaveAll},
@@ -499,7 +499,7 @@ TEST_F(MainWindowLongNoteTest, CopyMailAndPrintTakeOnlyTheWholeTextOfANoteBeingO
 
     const std::pair<const char *, WriteGate::Install> moments[] = {
         {"while the file is read", NoteSession::setBeforeBackgroundReadForTesting},
-        {"while the text is put in", EditorView::setBeforeBuildForTesting}};
+        {"while the text is put in", LongTextEditing::setBeforeBuildForTesting}};
     for (const auto &[moment, install] : moments) {
         SCOPED_TRACE(moment);
         selectNote("Short.txt");
@@ -558,7 +558,7 @@ TEST_F(MainWindowLongNoteTest, TheFirstKeysAfterLaunchOrReturnGoIntoTheNote)
         QTest::keyClicks(w.noteNameField(), "Long A");
         QTest::keyClick(w.noteNameField(), Qt::Key_Return);
         ASSERT_TRUE(gate.arrived());
-        EXPECT_TRUE(w.theEditor()->isAwaitingText());
+        EXPECT_TRUE(w.theEditor()->longText().isAwaitingText());
         EXPECT_EQ(QApplication::focusWidget(), w.theEditor());
         QTest::keyClicks(QApplication::focusWidget(), "xy");
         gate.open();
@@ -578,7 +578,7 @@ TEST_F(MainWindowLongNoteTest, TheFirstKeysAfterLaunchOrReturnGoIntoTheNote)
 TEST_F(MainWindowLongNoteTest, AWholeTextEditWhileTheNoteIsWrittenReachesTheFileAfterIt)
 {
     const QByteArray longW = longNoteBytes("W", 8000);
-    ASSERT_GT(text(longW).size(), EditorView::wholeTextEditLength);
+    ASSERT_GT(text(longW).size(), LongTextEditing::wholeTextEditLength);
     writeFile(journal("Long W.txt"), longW);
     MainWindow &w = openWindow();
     w.session().setBackgroundWriteSize(1000);

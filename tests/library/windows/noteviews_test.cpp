@@ -284,7 +284,7 @@ TEST_F(NoteViewsTest, AWindowOnTheNoteGoesOnByItselfWhenTheMainWindowShowsNoNote
                                      {"DiaryDocumentPath", dir.filePath("Other")}}},
             "DiarySaveDestinations");
         MainWindow &w = open();
-        w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
+        w.theEditor()->longText().setBackgroundOpeningLengthForTesting(1000);
         selectNote("Idea.txt");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, 10000));
         NoteWindow *separate = openSeparateWindow();
@@ -500,7 +500,7 @@ TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
         SCOPED_TRACE(c.what);
         writeFile(idea(), longText.toUtf8());
         MainWindow &w = open();
-        w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
+        w.theEditor()->longText().setBackgroundOpeningLengthForTesting(1000);
         selectNote("Idea.txt");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); },
                                     TestSupport::patienceMs));
@@ -509,7 +509,7 @@ TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
         ASSERT_TRUE(follows(separate));
         QString lines = LineEndings::toLineFeeds(c.rewritten);
         {
-            WriteGate build(EditorView::setBeforeBuildForTesting);
+            WriteGate build(LongTextEditing::setBeforeBuildForTesting);
             rewriteElsewhere(idea(), c.rewritten.toUtf8());
             if (c.newDocument) {
                 ASSERT_TRUE(build.arrived());
@@ -551,7 +551,7 @@ TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
 TEST_F(NoteViewsTest, ANotesWindowFollowsTheMainWindowsWholeTextEdits)
 {
     QString longText = QStringLiteral("Long start\n");
-    while (longText.size() < EditorView::wholeTextEditLength + 1000)
+    while (longText.size() < LongTextEditing::wholeTextEditLength + 1000)
         longText += QStringLiteral("a line of a long note, long enough to be edited whole\n");
     writeFile(idea(), longText.toUtf8());
     MainWindow &w = open();
@@ -1001,12 +1001,12 @@ TEST_F(NoteViewsTest, AWindowOpenedWhileTheMainWindowOpensTheNoteKeepsItsTyping)
         SCOPED_TRACE(readHeld ? "the read held" : "the build held");
         writeFile(idea(), text.toUtf8());
         MainWindow &w = open();
-        w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
+        w.theEditor()->longText().setBackgroundOpeningLengthForTesting(1000);
         w.session().setBackgroundReadSize(readHeld ? 1 : 1024 * 1024);
         NoteWindow *separate = nullptr;
         {
             WriteGate read(NoteSession::setBeforeBackgroundReadForTesting);
-            WriteGate build(EditorView::setBeforeBuildForTesting);
+            WriteGate build(LongTextEditing::setBeforeBuildForTesting);
             selectNote("Idea.txt");
             ASSERT_TRUE(readHeld ? read.arrived() : build.arrived());
             ASSERT_TRUE(w.theEditor()->isOpening());
@@ -1061,7 +1061,7 @@ TEST_F(NoteViewsTest, TypingInTheWindowWhileTheMainWindowOpensTheNoteMakesNoSeco
     const QString text = middleSizedNote();
     writeFile(idea(), text.toUtf8());
     MainWindow &w = open();
-    w.theEditor()->setBackgroundOpeningLengthForTesting(1000);
+    w.theEditor()->longText().setBackgroundOpeningLengthForTesting(1000);
     selectNote("Other.txt");
     NoteWindow *separate = w.noteWindows().openAfterSaving(idea());
     ASSERT_NE(separate, nullptr);
@@ -1072,7 +1072,7 @@ TEST_F(NoteViewsTest, TypingInTheWindowWhileTheMainWindowOpensTheNoteMakesNoSeco
     QTest::keyClicks(separate->textView(), "one");
     EXPECT_TRUE(separate->savePending());
     {
-        WriteGate build(EditorView::setBeforeBuildForTesting);
+        WriteGate build(LongTextEditing::setBeforeBuildForTesting);
         selectNote("Idea.txt");
         ASSERT_TRUE(build.arrived());
         EXPECT_EQ(w.session().owner(), separate->session());
