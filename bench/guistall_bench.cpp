@@ -297,7 +297,7 @@ void statisticsPopover(benchmark::State &state)
                              [&] { ready = true; });
         QElapsedTimer open;
         open.start();
-        window.controller.popover_ShowTextStatistics();
+        window.controller.showTextStatistics();
         const double opened = double(open.nsecsElapsed()) / 1e6;
         if (firstOpen < 0)
             firstOpen = opened;

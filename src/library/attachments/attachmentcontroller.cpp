@@ -179,7 +179,7 @@ void AttachmentController::updateCounter()
 
 // ---------------------------------------------------------------- following the note
 
-void AttachmentController::receiveNewDate(const QString &title)
+void AttachmentController::setNoteTitle(const QString &title)
 {
     model_->setNoteTitle(title);
 }

@@ -17,7 +17,7 @@ class UserDefaults;
 
 // The attachments of the main window: the pane beside the editor with its model,
 // the preview panel, the toolbar button that opens and closes the pane and the
-// counter beside it. It follows the current note through receiveNewDate (the main
+// counter beside it. It follows the current note through setNoteTitle (the main
 // window's currentNoteTitleChanged), opens and closes the pane on the model's
 // auto-toggle signals, and answers the
 // pane's commands (also as a responder of the window).
@@ -64,7 +64,7 @@ public Q_SLOTS:
     void autoCloseAttachmentView();
 
     // The note shown is `title` ("" for none).
-    void receiveNewDate(const QString &title);
+    void setNoteTitle(const QString &title);
     // Lists the folder again (a note may have been written meanwhile), and refreshes
     // an open preview.
     void reloadTheAttachments();

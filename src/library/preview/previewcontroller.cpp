@@ -274,7 +274,7 @@ void PreviewController::noteShown()
 bool PreviewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == widgets_.counter && event->type() == QEvent::MouseButtonRelease)
-        popover_ShowTextStatistics(widgets_.counter);
+        showTextStatistics(widgets_.counter);
     if (watched == statisticsPopover_ && event->type() == QEvent::Hide) {
         // Nobody reads the figures of a closed popover: counts still to come are
         // dropped, and the conversion stops.
@@ -424,7 +424,7 @@ void PreviewController::showCounts(const PreviewPage::Counts &counts)
     widgets_.counter->setText(PreviewPage::counterText(counts));
 }
 
-void PreviewController::popover_ShowTextStatistics(QObject *)
+void PreviewController::showTextStatistics(QObject *)
 {
     if (!statisticsPopover_) {
         statisticsPopover_ = new TextStatisticsPopover(widgets_.window);

@@ -140,7 +140,7 @@ public:
 
 public Q_SLOTS:
     void updateWordAndCharCounter();
-    void popover_ShowTextStatistics(QObject *sender = nullptr);
+    void showTextStatistics(QObject *sender = nullptr);
     void toggleContentViews(QObject *sender = nullptr);
     void reloadPreviewWithNewCSSStyle();
     void selectMarkupLanguage(QObject *sender);

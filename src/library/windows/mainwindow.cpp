@@ -332,7 +332,7 @@ void MainWindow::init()
     connect(nameField_, &NameFieldController::currentNoteTitleChanged, this,
             &MainWindow::currentNoteTitleChanged);
     connect(this, &MainWindow::currentNoteTitleChanged, attachments_,
-            &AttachmentController::receiveNewDate);
+            &AttachmentController::setNoteTitle);
     connect(quickNotes_->webNoteBar(), &QuestionBar::answered, this, [this] {
         if (webNoteViewBar_)
             webNoteViewBar_->deleteLater();

@@ -109,10 +109,7 @@ protected:
 
     void TearDown() override { controller.reset(); }
 
-    void showNote(const QString &title)
-    {
-        controller->receiveNewDate(title);
-    }
+    void showNote(const QString &title) { controller->setNoteTitle(title); }
 
     QTemporaryDir dir;
     QString notebook;
