@@ -13,6 +13,7 @@ class AttachmentPreviewPanel;
 class QAbstractButton;
 class QSplitter;
 class QToolButton;
+class ShownNotebook;
 class UserDefaults;
 
 // The attachments of the main window: the pane beside the editor with its model,
@@ -34,9 +35,9 @@ public:
         QAbstractButton *toggleButton = nullptr;
     };
 
-    // `notebookFolder` answers the current notebook's folder ("" for none).
+    // The attachments are those of notes in `notebook`'s folder.
     AttachmentController(UserDefaults &defaults, const Widgets &widgets,
-                         std::function<QString()> notebookFolder, QObject *parent = nullptr);
+                         const ShownNotebook &notebook, QObject *parent = nullptr);
     ~AttachmentController() override;
 
     AttachmentFolderModel &model() const { return *model_; }
