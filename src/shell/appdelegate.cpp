@@ -403,8 +403,8 @@ TrayPopover *AppDelegate::ensurePopover()
         auto *main = qobject_cast<MainWindow *>(window_.data());
         return main ? main->notebookPopup()->currentIndex() : 0;
     };
-    hooks.showMainWindow = [this] { showMainWindow(); };
     popover_ = new TrayPopover(UserDefaults::standard(), std::move(hooks));
+    connect(popover_, &TrayPopover::mainWindowWanted, this, [this] { showMainWindow(); });
     return popover_;
 }
 

@@ -270,12 +270,13 @@ void PreferencesController::setUpGeneralPane()
     connect(ui.fileExtensionSelection, &QComboBox::activated, this,
             &PreferencesController::changeFileExtensionTextbundlePlain);
     auto *extensionValidator = new FileExtensionValidator(ui.fileextension);
-    extensionValidator->setRefusalHandler([field = ui.fileextension](const QString &) {
-        QApplication::beep();
-        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
-                           StringsTable::text(formTable, QStringLiteral("FILE_EXTENSION_REFUSED")),
-                           field);
-    });
+    connect(extensionValidator, &FileExtensionValidator::refused, ui.fileextension,
+            [field = ui.fileextension] {
+                QApplication::beep();
+                QToolTip::showText(
+                    field->mapToGlobal(QPoint(0, field->height())),
+                    StringsTable::text(formTable, QStringLiteral("FILE_EXTENSION_REFUSED")), field);
+            });
     ui.fileextension->setValidator(extensionValidator);
     connect(ui.button_DragFormatHelp, &QPushButton::clicked, this,
             &PreferencesController::showDragFormatHelp);

@@ -63,8 +63,7 @@ TrayPopover::TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent)
     connect(switch_, &QToolButton::clicked, this, [this] { toggleScribbleSearchMenuBarContent(); });
     connect(showMain, &QToolButton::clicked, this, [this] {
         close();
-        if (hooks_.showMainWindow)
-            hooks_.showMainWindow();
+        Q_EMIT mainWindowWanted();
     });
     showPane(defaults_.boolForKey(QString::fromLatin1(StatusBarPaneSelectionPref)));
 }

@@ -28,7 +28,6 @@ public:
         TrayCapturePane::FileNote fileNote;
         // The main window's notebook (its index in DiarySaveDestinations).
         std::function<int()> currentNotebookIndex;
-        std::function<void()> showMainWindow;
     };
 
     TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent = nullptr);
@@ -50,6 +49,10 @@ public Q_SLOTS:
     void toggle(const QRect &anchor = QRect());
     // Shows the other pane, which the next opening shows too.
     void toggleScribbleSearchMenuBarContent();
+
+Q_SIGNALS:
+    // The button that shows the main window was pressed (the popover closed).
+    void mainWindowWanted();
 
 private:
     void showPane(bool capture);
