@@ -5,10 +5,9 @@
 #include <QFrame>
 #include <QRect>
 
-#include <functional>
-
 class QStackedWidget;
 class QToolButton;
+class TrayNoteFiler;
 class TraySearchPane;
 class UserDefaults;
 
@@ -23,14 +22,8 @@ class TrayPopover : public QFrame
 public:
     static constexpr char StatusBarPaneSelectionPref[] = "StatusBarPaneSelectionPref";
 
-    struct Hooks
-    {
-        TrayCapturePane::FileNote fileNote;
-        // The main window's notebook (its index in DiarySaveDestinations).
-        std::function<int()> currentNotebookIndex;
-    };
-
-    TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent = nullptr);
+    // The capture pane files through `filer`, which names the notebook it offers first.
+    TrayPopover(UserDefaults &defaults, TrayNoteFiler &filer, QWidget *parent = nullptr);
 
     QToolButton *paneSwitch() const { return switch_; }
     bool showsCapturePane() const;
@@ -59,7 +52,7 @@ private:
     void place(const QRect &anchor);
 
     UserDefaults &defaults_;
-    Hooks hooks_;
+    TrayNoteFiler &filer_;
     QStackedWidget *stack_ = nullptr;
     TrayCapturePane *capture_ = nullptr;
     TraySearchPane *search_ = nullptr;
