@@ -15,11 +15,12 @@
 #include "editor/editorsettingkeys.h"
 #include "editor/noteeditor.h"
 #include "library/preview/previewcontroller.h"
+#include "library/preview/previewednote.h"
 #include "markup/conversiondriver.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/backgroundwork.h"
 #include "platform/processrunner.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 
 #include "benchenvironment.h"
 #include "realnotes.h"
@@ -216,9 +217,16 @@ QString proseOf(int megabytes)
     return text;
 }
 
+// No note shown: the counter follows the editor's text all the same.
+struct NoNote : PreviewedNote
+{
+    Place previewedNote() const override { return {}; }
+};
+
 // The window's preview side around an editor, as the main window wires it.
 struct CounterWindow
 {
+    NoNote note;
     QWidget window;
     NoteEditor *editor = new NoteEditor(&window);
     QToolButton *edit = new QToolButton(&window);
@@ -228,7 +236,7 @@ struct CounterWindow
     QLabel *counter = new QLabel(&window);
     PreviewController controller{UserDefaults::standard(),
                                  {&window, editor, edit, preview, stack, container, counter},
-                                 [] { return PreviewController::NoteContext{}; }};
+                                 note};
 };
 
 double median(std::vector<double> times)
@@ -297,7 +305,7 @@ void statisticsPopover(benchmark::State &state)
                              [&] { ready = true; });
         QElapsedTimer open;
         open.start();
-        window.controller.popover_ShowTextStatistics();
+        window.controller.showTextStatistics();
         const double opened = double(open.nsecsElapsed()) / 1e6;
         if (firstOpen < 0)
             firstOpen = opened;

@@ -135,7 +135,7 @@ void PrintingPane::setUp()
     connect(ui.popupButton_Printing_FontType, &QComboBox::activated, this,
             [this] { standInFamily_ = -1; });
     for (const QComboBox *popup : popups)
-        connect(popup, &QComboBox::activated, this, &PrintingPane::printer_Changes);
+        connect(popup, &QComboBox::activated, this, &PrintingPane::storePrintChoices);
 }
 
 void PrintingPane::printer_ModeSelection()
@@ -147,7 +147,7 @@ void PrintingPane::printer_ModeSelection()
     UserDefaults::standard().setBool(!wasCustom, K::Printer_UseCustomSettings);
 }
 
-void PrintingPane::printer_Changes()
+void PrintingPane::storePrintChoices()
 {
     namespace K = PrintSettingKeys;
     storeTitle(form_->popupButton_Printing_FontSize, K::Printer_FontSize);

@@ -47,7 +47,7 @@ public Q_SLOTS:
     // Either check box: switches between the editor's and the print typography.
     void printer_ModeSelection();
     // Any of the five pop-ups: stores what all five show.
-    void printer_Changes();
+    void storePrintChoices();
 
 private:
     void setUp();

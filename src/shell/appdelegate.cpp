@@ -390,22 +390,25 @@ TrayPopover *AppDelegate::ensurePopover()
 {
     if (popover_)
         return popover_;
-    TrayPopover::Hooks hooks;
-    hooks.fileNote = [this](const NotebookRecord &notebook, const QuickNoteRecord &record,
-                            QString *error) {
-        if (auto *main = qobject_cast<MainWindow *>(window_.data()))
-            return main->quickNotes().fileNote(notebook, record, error);
-        if (error)
-            *error = QStringLiteral("no main window");
-        return false;
-    };
-    hooks.currentNotebookIndex = [this] {
-        auto *main = qobject_cast<MainWindow *>(window_.data());
-        return main ? main->notebookPopup()->currentIndex() : 0;
-    };
-    hooks.showMainWindow = [this] { showMainWindow(); };
-    popover_ = new TrayPopover(UserDefaults::standard(), std::move(hooks));
+    popover_ = new TrayPopover(UserDefaults::standard(), *this);
+    connect(popover_, &TrayPopover::mainWindowWanted, this, [this] { showMainWindow(); });
     return popover_;
+}
+
+int AppDelegate::currentNotebookIndex() const
+{
+    auto *main = qobject_cast<MainWindow *>(window_.data());
+    return main ? main->notebookPopup()->currentIndex() : 0;
+}
+
+bool AppDelegate::fileNote(const NotebookRecord &notebook, const QuickNoteRecord &record,
+                           QString *error)
+{
+    if (auto *main = qobject_cast<MainWindow *>(window_.data()))
+        return main->quickNotes().fileNote(notebook, record, error);
+    if (error)
+        *error = QStringLiteral("no main window");
+    return false;
 }
 
 QRect AppDelegate::statusItemGeometry() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/exportwindow.h"
+#include "shell/traynotefiler.h"
 #include "shell/updatechecker.h"
 #include <QObject>
 
@@ -25,7 +26,7 @@ class QSystemTrayIcon;
 // (before setUp(), or later: the menus are installed on every window handed
 // over). The delegate is also the last link of the responder chain, so the
 // application-wide menu actions below reach it from any window.
-class AppDelegate : public QObject
+class AppDelegate : public QObject, private TrayNoteFiler
 {
     Q_OBJECT
 
@@ -123,6 +124,10 @@ private:
     // The hot key follows the preferences once both are made.
     void connectHotKeyToPreferences();
     QRect statusItemGeometry() const;
+    // The tray's capture pane files into the main window's quick notes (TrayNoteFiler).
+    int currentNotebookIndex() const override;
+    bool fileNote(const NotebookRecord &notebook, const QuickNoteRecord &record,
+                  QString *error) override;
 
     QPointer<QMainWindow> window_;
     QPointer<QMenu> helpMenu_;

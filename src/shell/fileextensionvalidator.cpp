@@ -10,7 +10,6 @@ QValidator::State FileExtensionValidator::validate(QString &input, int &) const
         return Intermediate;
     if (NoteFile::isPlainExtension(input))
         return Acceptable;
-    if (refused_)
-        refused_(input);
+    Q_EMIT refused(input);
     return Invalid;
 }

@@ -57,7 +57,7 @@ void MultiMarkdownPane::button_MMD_Check()
 void MultiMarkdownPane::button_MMD_CallWebsite()
 {
     WebLinks links;
-    links.mmd_Terminal_Tool_Download_Link();
+    links.openMultiMarkdownDownloadPage();
 }
 
 void MultiMarkdownPane::button_MMD_ShowUSRBinFolder()

@@ -144,30 +144,30 @@ void PreferencesController::setUp()
 
     // Every hosted pane is made now, in this order, so that what a pane writes when
     // it is made (the CriticMarkup styles) is there from the first opening on.
-    prefs_MultiMarkdownExe_ = new MultiMarkdownPane(this);
-    prefs_CriticMarkup_ = new CriticMarkupPane(defaults_, this);
-    prefs_Printer_ = new PrintingPane(this);
-    prefs_Appearance_ = new AppearancePane(defaults_, this);
-    prefs_Fullscreen_ = new FullScreenPane(defaults_, this);
-    prefs_Editor_ = new EditorPane(defaults_, this);
+    multiMarkdownPane_ = new MultiMarkdownPane(this);
+    criticMarkupPane_ = new CriticMarkupPane(defaults_, this);
+    printingPane_ = new PrintingPane(this);
+    appearancePane_ = new AppearancePane(defaults_, this);
+    fullScreenPane_ = new FullScreenPane(defaults_, this);
+    editorPane_ = new EditorPane(defaults_, this);
     typographyPane_ = new TypographyPane(defaults_, this);
-    prefs_Folders_ = new NotebooksPane(defaults_, this);
-    prefs_MarkupInterpreter_ = new InterpreterPane(this);
+    notebooksPane_ = new NotebooksPane(defaults_, this);
+    interpreterPane_ = new InterpreterPane(this);
     // The style-sheet list is a widget of its own; the window owns it.
-    prefs_CSSStyles_ = new StyleSheetPanel;
+    styleSheetPanel_ = new StyleSheetPanel;
 
     // Toolbar order.
     addPane(PreferencePaneTable::General, generalPrevView_);
-    addPane(PreferencePaneTable::Editor, prefs_Editor_->preferenceView());
+    addPane(PreferencePaneTable::Editor, editorPane_->preferenceView());
     addPane(PreferencePaneTable::Typography, typographyPane_->preferenceView());
-    addPane(PreferencePaneTable::Appearance, prefs_Appearance_->preferenceView());
-    addPane(PreferencePaneTable::Fullscreen, prefs_Fullscreen_->preferenceView());
-    addPane(PreferencePaneTable::Folders, prefs_Folders_->preferenceView());
-    addPane(PreferencePaneTable::Printer, prefs_Printer_->preferenceView());
-    addPane(PreferencePaneTable::StyleSheets, prefs_CSSStyles_);
-    addPane(PreferencePaneTable::InterpreterPane, prefs_MarkupInterpreter_->preferenceView());
-    addPane(PreferencePaneTable::MultiMarkdownExe, prefs_MultiMarkdownExe_->preferenceView());
-    addPane(PreferencePaneTable::CriticMarkup, prefs_CriticMarkup_->preferenceView());
+    addPane(PreferencePaneTable::Appearance, appearancePane_->preferenceView());
+    addPane(PreferencePaneTable::Fullscreen, fullScreenPane_->preferenceView());
+    addPane(PreferencePaneTable::Folders, notebooksPane_->preferenceView());
+    addPane(PreferencePaneTable::Printer, printingPane_->preferenceView());
+    addPane(PreferencePaneTable::StyleSheets, styleSheetPanel_);
+    addPane(PreferencePaneTable::InterpreterPane, interpreterPane_->preferenceView());
+    addPane(PreferencePaneTable::MultiMarkdownExe, multiMarkdownPane_->preferenceView());
+    addPane(PreferencePaneTable::CriticMarkup, criticMarkupPane_->preferenceView());
     addPane(PreferencePaneTable::BatchReplace, view_BatchReplacePrefs_);
 
     setUpGeneralPane();
@@ -253,8 +253,8 @@ bool PreferencesController::selectedPrefPane(int tag)
         overflow && overflow->isChecked())
         overflow->click();
     // The main window's style panel may have changed the folder or the choice.
-    if (tag == PreferencePaneTable::StyleSheets && prefs_CSSStyles_->controller())
-        prefs_CSSStyles_->controller()->loadItems();
+    if (tag == PreferencePaneTable::StyleSheets && styleSheetPanel_->controller())
+        styleSheetPanel_->controller()->loadItems();
     return true;
 }
 
@@ -270,12 +270,13 @@ void PreferencesController::setUpGeneralPane()
     connect(ui.fileExtensionSelection, &QComboBox::activated, this,
             &PreferencesController::changeFileExtensionTextbundlePlain);
     auto *extensionValidator = new FileExtensionValidator(ui.fileextension);
-    extensionValidator->setRefusalHandler([field = ui.fileextension](const QString &) {
-        QApplication::beep();
-        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
-                           StringsTable::text(formTable, QStringLiteral("FILE_EXTENSION_REFUSED")),
-                           field);
-    });
+    connect(extensionValidator, &FileExtensionValidator::refused, ui.fileextension,
+            [field = ui.fileextension] {
+                QApplication::beep();
+                QToolTip::showText(
+                    field->mapToGlobal(QPoint(0, field->height())),
+                    StringsTable::text(formTable, QStringLiteral("FILE_EXTENSION_REFUSED")), field);
+            });
     ui.fileextension->setValidator(extensionValidator);
     connect(ui.button_DragFormatHelp, &QPushButton::clicked, this,
             &PreferencesController::showDragFormatHelp);
@@ -338,7 +339,7 @@ void PreferencesController::setUpBatchReplacePane()
     connect(ui.button_RemoveSingle, &QPushButton::clicked, this,
             &PreferencesController::batchReplace_Remove_Single);
     connect(ui.button_RemoveAll, &QPushButton::clicked, this,
-            &PreferencesController::batchReplace_Remove_All);
+            &PreferencesController::removeAllBatchReplaceRules);
     loadBatchReplaceTable();
 }
 
@@ -414,7 +415,7 @@ void PreferencesController::showDragFormatHelp()
     PreferenceFormBinder::announce(PreferenceBindings::Pane::General, "showDragFormatHelp");
 }
 
-void PreferencesController::batchReplace_Remove_All()
+void PreferencesController::removeAllBatchReplaceRules()
 {
     batchReplace_.removeAll();
     loadBatchReplaceTable();

@@ -69,14 +69,14 @@ public:
     // The toolbar item of `tag`; null when there is none.
     QAction *toolbarItem(int tag) const;
     TypographyPane *typographyPane() const { return typographyPane_; }
-    AppearancePane *prefs_Appearance() const { return prefs_Appearance_; }
-    StyleSheetPanel *prefs_CSSStyles() const { return prefs_CSSStyles_; }
-    EditorPane *prefs_Editor() const { return prefs_Editor_; }
-    NotebooksPane *prefs_Folders() const { return prefs_Folders_; }
-    FullScreenPane *prefs_Fullscreen() const { return prefs_Fullscreen_; }
-    InterpreterPane *prefs_MarkupInterpreter() const { return prefs_MarkupInterpreter_; }
-    MultiMarkdownPane *prefs_MultiMarkdownExe() const { return prefs_MultiMarkdownExe_; }
-    PrintingPane *prefs_Printer() const { return prefs_Printer_; }
+    AppearancePane *appearancePane() const { return appearancePane_; }
+    StyleSheetPanel *styleSheetPanel() const { return styleSheetPanel_; }
+    EditorPane *editorPane() const { return editorPane_; }
+    NotebooksPane *notebooksPane() const { return notebooksPane_; }
+    FullScreenPane *fullScreenPane() const { return fullScreenPane_; }
+    InterpreterPane *interpreterPane() const { return interpreterPane_; }
+    MultiMarkdownPane *multiMarkdownPane() const { return multiMarkdownPane_; }
+    PrintingPane *printingPane() const { return printingPane_; }
 
 public Q_SLOTS:
     // Shows the pane of `tag` and titles the window after it; any other tag changes
@@ -87,7 +87,7 @@ public Q_SLOTS:
     void saveTheShortCut();
     void previewInCustomAppSelection();
     void showDragFormatHelp();
-    void batchReplace_Remove_All();
+    void removeAllBatchReplaceRules();
     void batchReplace_Remove_Single();
     void loadBatchReplaceTable();
     void load_BatchReplaceDicFromDefaults();
@@ -136,14 +136,14 @@ private:
     // The hot-key field has the focus, and the listener was told to let go.
     bool recordingHotKey_ = false;
 
-    MultiMarkdownPane *prefs_MultiMarkdownExe_ = nullptr;
-    CriticMarkupPane *prefs_CriticMarkup_ = nullptr;
-    PrintingPane *prefs_Printer_ = nullptr;
-    AppearancePane *prefs_Appearance_ = nullptr;
-    FullScreenPane *prefs_Fullscreen_ = nullptr;
-    EditorPane *prefs_Editor_ = nullptr;
+    MultiMarkdownPane *multiMarkdownPane_ = nullptr;
+    CriticMarkupPane *criticMarkupPane_ = nullptr;
+    PrintingPane *printingPane_ = nullptr;
+    AppearancePane *appearancePane_ = nullptr;
+    FullScreenPane *fullScreenPane_ = nullptr;
+    EditorPane *editorPane_ = nullptr;
     TypographyPane *typographyPane_ = nullptr;
-    NotebooksPane *prefs_Folders_ = nullptr;
-    InterpreterPane *prefs_MarkupInterpreter_ = nullptr;
-    StyleSheetPanel *prefs_CSSStyles_ = nullptr;
+    NotebooksPane *notebooksPane_ = nullptr;
+    InterpreterPane *interpreterPane_ = nullptr;
+    StyleSheetPanel *styleSheetPanel_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/datehelper.h"
+#include "shell/traynotefiler.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,8 +22,8 @@ QString text(const char *key)
 constexpr int iconSide = 15;
 } // namespace
 
-TrayCapturePane::TrayCapturePane(UserDefaults &defaults, FileNote fileNote, QWidget *parent)
-    : QWidget(parent), defaults_(defaults), fileNote_(std::move(fileNote))
+TrayCapturePane::TrayCapturePane(UserDefaults &defaults, TrayNoteFiler &filer, QWidget *parent)
+    : QWidget(parent), defaults_(defaults), filer_(filer)
 {
     setObjectName(QStringLiteral("content"));
     auto *layout = new QVBoxLayout(this);
@@ -102,7 +103,7 @@ void TrayCapturePane::refresh(const QDateTime &moment, int notebookIndex)
 bool TrayCapturePane::addNotesFromStatusBar()
 {
     const int index = notebooks_->currentIndex();
-    if (index < 0 || index >= records_.size() || !fileNote_) {
+    if (index < 0 || index >= records_.size()) {
         problem_->setText(text("CAPTURE_NO_NOTEBOOK"));
         problem_->show();
         return false;
@@ -114,7 +115,7 @@ bool TrayCapturePane::addNotesFromStatusBar()
         text_->toPlainText(),
         {}};
     QString error;
-    if (!fileNote_(records_.at(index), record, &error)) {
+    if (!filer_.fileNote(records_.at(index), record, &error)) {
         problem_->setText(text("CAPTURE_WRITE_ERROR").arg(error));
         problem_->show();
         return false;

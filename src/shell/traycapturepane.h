@@ -1,19 +1,17 @@
 #pragma once
 
 #include "library/notebooks/notebookrecord.h"
-#include "library/quicknotes/quicknoterecord.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QWidget>
-
-#include <functional>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TrayNoteFiler;
 class UserDefaults;
 
 // The tray popover's capture pane: the time (which the user may change), the day,
@@ -24,11 +22,8 @@ class TrayCapturePane : public QWidget
     Q_OBJECT
 
 public:
-    // Files the note into the notebook; false and the reason when it failed.
-    using FileNote =
-        std::function<bool(const NotebookRecord &, const QuickNoteRecord &, QString *error)>;
-
-    TrayCapturePane(UserDefaults &defaults, FileNote fileNote, QWidget *parent = nullptr);
+    // Save files the note through `filer`.
+    TrayCapturePane(UserDefaults &defaults, TrayNoteFiler &filer, QWidget *parent = nullptr);
 
     // Fills the time and date from `moment` and the notebooks from the settings,
     // choosing `notebookIndex` (the main window's notebook).
@@ -56,7 +51,7 @@ Q_SIGNALS:
 
 private:
     UserDefaults &defaults_;
-    FileNote fileNote_;
+    TrayNoteFiler &filer_;
     QList<NotebookRecord> records_;
     QDateTime moment_;
     QLineEdit *time_ = nullptr;

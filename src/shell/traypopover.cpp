@@ -5,6 +5,7 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/archivedvalues.h"
+#include "shell/traynotefiler.h"
 #include "shell/traysearchpane.h"
 
 #include <QCursor>
@@ -35,8 +36,8 @@ Qt::WindowFlags popoverWindowFlags()
 }
 } // namespace
 
-TrayPopover::TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent)
-    : QFrame(parent, popoverWindowFlags()), defaults_(defaults), hooks_(std::move(hooks))
+TrayPopover::TrayPopover(UserDefaults &defaults, TrayNoteFiler &filer, QWidget *parent)
+    : QFrame(parent, popoverWindowFlags()), defaults_(defaults), filer_(filer)
 {
     setObjectName(QStringLiteral("popover_Statusbar"));
     setWindowTitle(text("POPOVER_TITLE"));
@@ -53,7 +54,7 @@ TrayPopover::TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent)
     top->addWidget(showMain);
     layout->addLayout(top);
     stack_ = new QStackedWidget(this);
-    capture_ = new TrayCapturePane(defaults_, hooks_.fileNote, stack_);
+    capture_ = new TrayCapturePane(defaults_, filer_, stack_);
     search_ = new TraySearchPane(defaults_, stack_);
     stack_->addWidget(capture_);
     stack_->addWidget(search_);
@@ -63,8 +64,7 @@ TrayPopover::TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent)
     connect(switch_, &QToolButton::clicked, this, [this] { toggleScribbleSearchMenuBarContent(); });
     connect(showMain, &QToolButton::clicked, this, [this] {
         close();
-        if (hooks_.showMainWindow)
-            hooks_.showMainWindow();
+        Q_EMIT mainWindowWanted();
     });
     showPane(defaults_.boolForKey(QString::fromLatin1(StatusBarPaneSelectionPref)));
 }
@@ -88,8 +88,7 @@ void TrayPopover::showPane(bool capture)
 
 void TrayPopover::updateStatusBarPopoverWindowContents()
 {
-    capture_->refresh(QDateTime::currentDateTime(),
-                      hooks_.currentNotebookIndex ? hooks_.currentNotebookIndex() : 0);
+    capture_->refresh(QDateTime::currentDateTime(), filer_.currentNotebookIndex());
     const QString family =
         defaults_.stringForKey(QString::fromLatin1(EditorSettingKeys::TextViewFontStyle));
     const double size =

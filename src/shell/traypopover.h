@@ -5,10 +5,9 @@
 #include <QFrame>
 #include <QRect>
 
-#include <functional>
-
 class QStackedWidget;
 class QToolButton;
+class TrayNoteFiler;
 class TraySearchPane;
 class UserDefaults;
 
@@ -23,15 +22,8 @@ class TrayPopover : public QFrame
 public:
     static constexpr char StatusBarPaneSelectionPref[] = "StatusBarPaneSelectionPref";
 
-    struct Hooks
-    {
-        TrayCapturePane::FileNote fileNote;
-        // The main window's notebook (its index in DiarySaveDestinations).
-        std::function<int()> currentNotebookIndex;
-        std::function<void()> showMainWindow;
-    };
-
-    TrayPopover(UserDefaults &defaults, Hooks hooks, QWidget *parent = nullptr);
+    // The capture pane files through `filer`, which names the notebook it offers first.
+    TrayPopover(UserDefaults &defaults, TrayNoteFiler &filer, QWidget *parent = nullptr);
 
     QToolButton *paneSwitch() const { return switch_; }
     bool showsCapturePane() const;
@@ -51,12 +43,16 @@ public Q_SLOTS:
     // Shows the other pane, which the next opening shows too.
     void toggleScribbleSearchMenuBarContent();
 
+Q_SIGNALS:
+    // The button that shows the main window was pressed (the popover closed).
+    void mainWindowWanted();
+
 private:
     void showPane(bool capture);
     void place(const QRect &anchor);
 
     UserDefaults &defaults_;
-    Hooks hooks_;
+    TrayNoteFiler &filer_;
     QStackedWidget *stack_ = nullptr;
     TrayCapturePane *capture_ = nullptr;
     TraySearchPane *search_ = nullptr;

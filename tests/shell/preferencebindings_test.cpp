@@ -183,10 +183,10 @@ TEST_F(PaneFixture, EveryControlWritesItsKeyAndTellsItsListeners)
     PreferencesController controller;
     const std::pair<Pane, QWidget *> panes[] = {
         {Pane::General, controller.viewForTag(1)},
-        {Pane::Editor, controller.prefs_Editor()->preferenceView()},
+        {Pane::Editor, controller.editorPane()->preferenceView()},
         {Pane::Typography, controller.typographyPane()->preferenceView()},
-        {Pane::Appearance, controller.prefs_Appearance()->preferenceView()},
-        {Pane::Fullscreen, controller.prefs_Fullscreen()->preferenceView()},
+        {Pane::Appearance, controller.appearancePane()->preferenceView()},
+        {Pane::Fullscreen, controller.fullScreenPane()->preferenceView()},
     };
     for (const auto &[pane, view] : panes) {
         for (const PreferenceBindings::Binding &binding : PreferenceBindings::bindings(pane)) {

@@ -88,11 +88,11 @@ TEST_F(PreferencesWindow, MakesEveryPaneOnceAndOpensOnTheNotebooks)
     EXPECT_TRUE(controller.toolbarItem(12)->isChecked());
 
     const std::pair<int, QWidget *> hosted[] = {
-        {9, controller.prefs_MultiMarkdownExe()->preferenceView()},
-        {8, controller.prefs_Printer()->preferenceView()},
-        {2, controller.prefs_Editor()->preferenceView()},
-        {12, controller.prefs_Folders()->preferenceView()},
-        {13, controller.prefs_MarkupInterpreter()->preferenceView()},
+        {9, controller.multiMarkdownPane()->preferenceView()},
+        {8, controller.printingPane()->preferenceView()},
+        {2, controller.editorPane()->preferenceView()},
+        {12, controller.notebooksPane()->preferenceView()},
+        {13, controller.interpreterPane()->preferenceView()},
     };
     for (const auto &[tag, view] : hosted) {
         EXPECT_EQ(controller.viewForTag(tag), view) << tag;
@@ -105,7 +105,7 @@ TEST_F(PreferencesWindow, MakesEveryPaneOnceAndOpensOnTheNotebooks)
         views.insert(controller.viewForTag(entry.tag));
     }
     EXPECT_EQ(views.size(), 12);
-    EXPECT_EQ(controller.viewForTag(15), static_cast<QWidget *>(controller.prefs_CSSStyles()));
+    EXPECT_EQ(controller.viewForTag(15), static_cast<QWidget *>(controller.styleSheetPanel()));
 }
 
 TEST_F(PreferencesWindow, ToolbarSwitchesPanesAndTitlesTheWindow)
@@ -121,7 +121,7 @@ TEST_F(PreferencesWindow, ToolbarSwitchesPanesAndTitlesTheWindow)
                 {4, "Look & Feel"},    {5, "Full Screen"},     {8, "Printing"},
                 {9, "MultiMarkdown"},  {12, "Notebooks"},      {13, "Conversion Engine"},
                 {14, "Batch Replace"}, {15, "Preview Styles"}, {10, "CriticMarkup"}};
-    EditorPane *editor = controller.prefs_Editor();
+    EditorPane *editor = controller.editorPane();
     for (const Row &row : rows) {
         controller.toolbarItem(row.tag)->trigger();
         EXPECT_EQ(controller.currentTag(), row.tag);
@@ -135,7 +135,7 @@ TEST_F(PreferencesWindow, ToolbarSwitchesPanesAndTitlesTheWindow)
         }
     }
     // Panes are never made again.
-    EXPECT_EQ(controller.prefs_Editor(), editor);
+    EXPECT_EQ(controller.editorPane(), editor);
 
     for (int tag : {0, 6, 7, 11, 16}) {
         EXPECT_FALSE(controller.selectedPrefPane(tag)) << tag;

@@ -3,6 +3,7 @@
 #include "library/quicknotes/quicknoterecord.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
+#include "shell/traynotefiler.h"
 #include "shell/traypopover.h"
 #include "shell/traysearchpane.h"
 #include "support/testsupport.h"
@@ -41,17 +42,24 @@ protected:
         defaults().setString("txt", "defaultFileExtensionForEntries");
     }
     UserDefaults &defaults() { return UserDefaults::standard(); }
-    TrayPopover::Hooks hooks()
+    // The main window's side: its notebook is the second; each note filed is noted,
+    // or refused for `failure` when one is set.
+    struct Filer : TrayNoteFiler
     {
-        TrayPopover::Hooks hooks;
-        hooks.fileNote = [this](const NotebookRecord &notebook, const QuickNoteRecord &record,
-                                QString *) {
+        int currentNotebookIndex() const override { return 1; }
+        bool fileNote(const NotebookRecord &notebook, const QuickNoteRecord &record,
+                      QString *error) override
+        {
+            if (!failure.isEmpty()) {
+                *error = failure;
+                return false;
+            }
             filed.append({notebook.name, record.title, record.text});
             return true;
-        };
-        hooks.currentNotebookIndex = [] { return 1; };
-        return hooks;
-    }
+        }
+        QString failure;
+        QList<QStringList> filed;
+    };
     static void waitIdle(TraySearchPane *pane)
     {
         ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->isBusy(); }, 20000));
@@ -59,7 +67,7 @@ protected:
 
     QTemporaryDir dir;
     QList<NotebookRecord> records;
-    QList<QStringList> filed;
+    Filer filer;
 };
 } // namespace
 
@@ -67,7 +75,7 @@ protected:
 // what the next opening shows.
 TEST_F(TrayPopoverTest, ThePaneChoiceIsRemembered)
 {
-    TrayPopover popover(defaults(), hooks());
+    TrayPopover popover(defaults(), filer);
     popover.showStatusBarPopoverWindow();
     EXPECT_FALSE(popover.showsCapturePane());
     EXPECT_FALSE(defaults().contains(TrayPopover::StatusBarPaneSelectionPref));
@@ -81,7 +89,7 @@ TEST_F(TrayPopoverTest, ThePaneChoiceIsRemembered)
         EXPECT_EQ(popover.showsCapturePane(), step.shownAfter);
         EXPECT_EQ(defaults().boolForKey(TrayPopover::StatusBarPaneSelectionPref), step.stored);
         popover.close();
-        TrayPopover again(defaults(), hooks());
+        TrayPopover again(defaults(), filer);
         again.showStatusBarPopoverWindow();
         EXPECT_EQ(again.showsCapturePane(), step.shownAfter);
     }
@@ -94,7 +102,7 @@ TEST_F(TrayPopoverTest, ThePaneChoiceIsRemembered)
 
 TEST_F(TrayPopoverTest, TheCapturePaneFilesIntoTheChosenNotebook)
 {
-    TrayPopover popover(defaults(), hooks());
+    TrayPopover popover(defaults(), filer);
     popover.showStatusBarPopoverWindow();
     TrayCapturePane *capture = popover.capturePane();
     // The main window's notebook is chosen at first.
@@ -107,22 +115,18 @@ TEST_F(TrayPopoverTest, TheCapturePaneFilesIntoTheChosenNotebook)
     capture->statusbarTextview()->setPlainText("Call back");
     QSignalSpy ended(capture, &TrayCapturePane::captureEnded);
     ASSERT_TRUE(capture->addNotesFromStatusBar());
-    ASSERT_EQ(filed.size(), 1);
-    EXPECT_EQ(filed.first().at(0), "Journal");
-    EXPECT_TRUE(filed.first().at(1).startsWith("08:00 - "));
-    EXPECT_EQ(filed.first().at(2), "Call back");
+    ASSERT_EQ(filer.filed.size(), 1);
+    EXPECT_EQ(filer.filed.first().at(0), "Journal");
+    EXPECT_TRUE(filer.filed.first().at(1).startsWith("08:00 - "));
+    EXPECT_EQ(filer.filed.first().at(2), "Call back");
     EXPECT_TRUE(capture->statusbarTextview()->toPlainText().isEmpty());
     EXPECT_EQ(ended.count(), 1);
 }
 
 TEST_F(TrayPopoverTest, AFailedCaptureKeepsTheTextAndSaysWhy)
 {
-    TrayPopover::Hooks failing = hooks();
-    failing.fileNote = [](const NotebookRecord &, const QuickNoteRecord &, QString *error) {
-        *error = "disk full";
-        return false;
-    };
-    TrayPopover popover(defaults(), failing);
+    filer.failure = "disk full";
+    TrayPopover popover(defaults(), filer);
     popover.showStatusBarPopoverWindow();
     popover.capturePane()->statusbarTextview()->setPlainText("keep me");
     EXPECT_FALSE(popover.capturePane()->addNotesFromStatusBar());

@@ -42,11 +42,11 @@ QStringList chooseFilesWithDialog(QWidget *parent)
 } // namespace
 
 AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets &widgets,
-                                           std::function<QString()> notebookFolder, QObject *parent)
+                                           const ShownNotebook &notebook, QObject *parent)
     : QObject(parent), defaults_(defaults), widgets_(widgets), beep_([] { QApplication::beep(); }),
       chooser_(&chooseFilesWithDialog)
 {
-    model_ = new AttachmentFolderModel(defaults_, std::move(notebookFolder), this);
+    model_ = new AttachmentFolderModel(defaults_, notebook, this);
     pane_ = new AttachmentPane(*model_, defaults_);
     pane_->setFixedWidth(AttachmentPane::paneWidth);
     pane_->hide();
@@ -179,7 +179,7 @@ void AttachmentController::updateCounter()
 
 // ---------------------------------------------------------------- following the note
 
-void AttachmentController::receiveNewDate(const QString &title)
+void AttachmentController::setNoteTitle(const QString &title)
 {
     model_->setNoteTitle(title);
 }

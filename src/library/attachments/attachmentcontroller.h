@@ -13,11 +13,12 @@ class AttachmentPreviewPanel;
 class QAbstractButton;
 class QSplitter;
 class QToolButton;
+class ShownNotebook;
 class UserDefaults;
 
 // The attachments of the main window: the pane beside the editor with its model,
 // the preview panel, the toolbar button that opens and closes the pane and the
-// counter beside it. It follows the current note through receiveNewDate (the main
+// counter beside it. It follows the current note through setNoteTitle (the main
 // window's currentNoteTitleChanged), opens and closes the pane on the model's
 // auto-toggle signals, and answers the
 // pane's commands (also as a responder of the window).
@@ -34,9 +35,9 @@ public:
         QAbstractButton *toggleButton = nullptr;
     };
 
-    // `notebookFolder` answers the current notebook's folder ("" for none).
+    // The attachments are those of notes in `notebook`'s folder.
     AttachmentController(UserDefaults &defaults, const Widgets &widgets,
-                         std::function<QString()> notebookFolder, QObject *parent = nullptr);
+                         const ShownNotebook &notebook, QObject *parent = nullptr);
     ~AttachmentController() override;
 
     AttachmentFolderModel &model() const { return *model_; }
@@ -64,7 +65,7 @@ public Q_SLOTS:
     void autoCloseAttachmentView();
 
     // The note shown is `title` ("" for none).
-    void receiveNewDate(const QString &title);
+    void setNoteTitle(const QString &title);
     // Lists the folder again (a note may have been written meanwhile), and refreshes
     // an open preview.
     void reloadTheAttachments();

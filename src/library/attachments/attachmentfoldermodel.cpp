@@ -36,10 +36,9 @@ constexpr qint64 maximumDraggedImageBytes = 16 * 1024 * 1024;
 
 } // namespace
 
-AttachmentFolderModel::AttachmentFolderModel(UserDefaults &defaults,
-                                             std::function<QString()> notebookFolder,
+AttachmentFolderModel::AttachmentFolderModel(UserDefaults &defaults, const ShownNotebook &notebook,
                                              QObject *parent)
-    : QAbstractListModel(parent), defaults_(defaults), notebookFolder_(std::move(notebookFolder))
+    : QAbstractListModel(parent), defaults_(defaults), notebook_(notebook)
 {
 }
 
@@ -56,7 +55,7 @@ bool AttachmentFolderModel::isPackageMode() const
 
 QString AttachmentFolderModel::checkedFolder() const
 {
-    const QString notebook = notebookFolder_ ? notebookFolder_() : QString();
+    const QString notebook = notebook_.folder();
     const QString extension = NoteFile::defaultExtension(defaults_);
     QString path = AttachmentFolder::checkedPathForNote(notebook, title_, extension);
     if (path.isEmpty() && !NoteFile::isPackageExtension(extension)) {
@@ -268,7 +267,7 @@ bool AttachmentFolderModel::addFiles(const QStringList &paths, bool fromDrop)
     }
     const bool trash = fromDrop && defaults_.boolForKey(QLatin1String(DELETE_SOURCE_ATTACHMENTS));
     // The note's own file is never thrown away, whatever was dropped.
-    const QString notebook = notebookFolder_ ? notebookFolder_() : QString();
+    const QString notebook = notebook_.folder();
     const QStringList keep = {notebook + QLatin1Char('/') + title_ + QLatin1Char('.') +
                               NoteFile::defaultExtension(defaults_)};
 

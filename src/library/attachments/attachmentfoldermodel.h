@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/attachments/attachmentfileoperations.h"
+#include "library/notebooks/shownnotebook.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -11,8 +12,6 @@
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
-
-#include <functional>
 
 class UserDefaults;
 
@@ -37,8 +36,8 @@ class AttachmentFolderModel : public QAbstractListModel
 
 public:
     enum Role { FilePathRole = Qt::UserRole + 1, ThumbnailRole };
-    // `notebookFolder` answers the current notebook's folder ("" for none).
-    AttachmentFolderModel(UserDefaults &defaults, std::function<QString()> notebookFolder,
+    // The attachments are those of notes in `notebook`'s folder.
+    AttachmentFolderModel(UserDefaults &defaults, const ShownNotebook &notebook,
                           QObject *parent = nullptr);
     ~AttachmentFolderModel() override;
 
@@ -49,7 +48,7 @@ public:
     // The attachment folder ending in "/", or "" when the note may have none.
     QString folderPath() const { return folderPath_; }
     // The current notebook's folder ("" for none), beneath which the attachments lie.
-    QString notebookFolder() const { return notebookFolder_ ? notebookFolder_() : QString(); }
+    QString notebookFolder() const { return notebook_.folder(); }
     bool hasFolder() const { return !folderPath_.isEmpty(); }
     bool isPackageMode() const;
 
@@ -149,7 +148,7 @@ private:
                   const QString &folder);
 
     UserDefaults &defaults_;
-    std::function<QString()> notebookFolder_;
+    const ShownNotebook &notebook_;
     QString title_;
     QString folderPath_;
     QStringList names_;

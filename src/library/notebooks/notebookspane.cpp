@@ -141,18 +141,18 @@ void NotebooksPane::setUp()
                            preferenceView_, defaults_);
     iconBrowserWindow_->installEventFilter(this);
     auto *layout = new QVBoxLayout(iconBrowserWindow_);
-    collectionView_Main_ = new QListWidget(iconBrowserWindow_);
-    collectionView_Main_->setViewMode(QListView::IconMode);
-    collectionView_Main_->setIconSize(QSize(120, 120));
-    collectionView_Main_->setGridSize(QSize(140, 140));
-    collectionView_Main_->setResizeMode(QListView::Adjust);
-    collectionView_Main_->setMovement(QListView::Static);
-    collectionView_Main_->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(collectionView_Main_);
+    iconBrowserGrid_ = new QListWidget(iconBrowserWindow_);
+    iconBrowserGrid_->setViewMode(QListView::IconMode);
+    iconBrowserGrid_->setIconSize(QSize(120, 120));
+    iconBrowserGrid_->setGridSize(QSize(140, 140));
+    iconBrowserGrid_->setResizeMode(QListView::Adjust);
+    iconBrowserGrid_->setMovement(QListView::Static);
+    iconBrowserGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(iconBrowserGrid_);
     loadPluginsForSelection();
-    collectionView_Main_->clearSelection();
-    connect(collectionView_Main_, &QListWidget::itemSelectionChanged, this, [this] {
-        const QList<QListWidgetItem *> picked = collectionView_Main_->selectedItems();
+    iconBrowserGrid_->clearSelection();
+    connect(iconBrowserGrid_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> picked = iconBrowserGrid_->selectedItems();
         if (!loaded_ || picked.isEmpty())
             return;
         loadIcon(filePath_ + QLatin1Char('/') + picked.first()->data(Qt::UserRole).toString());
@@ -161,13 +161,13 @@ void NotebooksPane::setUp()
 
 void NotebooksPane::loadPluginsForSelection()
 {
-    collectionView_Main_->clear();
+    iconBrowserGrid_->clear();
     for (const QString &name : NotebookIcon::builtInIconNames(filePath_)) {
         const QImage image(filePath_ + QLatin1Char('/') + name);
         auto *item =
             new QListWidgetItem(QIcon(QPixmap::fromImage(image.scaled(120, 120, Qt::KeepAspectRatio,
                                                                       Qt::SmoothTransformation))),
-                                QString(), collectionView_Main_);
+                                QString(), iconBrowserGrid_);
         item->setData(Qt::UserRole, name);
         item->setToolTip(QFileInfo(name).completeBaseName());
     }
@@ -183,7 +183,7 @@ void NotebooksPane::showIconBrowser()
 void NotebooksPane::windowDidBecomeMain()
 {
     loaded_ = true;
-    collectionView_Main_->scrollToTop();
+    iconBrowserGrid_->scrollToTop();
 }
 
 void NotebooksPane::loadIcon(const QString &path)

@@ -51,7 +51,7 @@ public:
     bool loaded() const { return loaded_; }
 
     // ---- For tests only: nothing in the program calls these ----
-    QListWidget *collectionView_Main() const { return collectionView_Main_; }
+    QListWidget *iconBrowserGrid() const { return iconBrowserGrid_; }
     // "Move a chosen notebook to the top" (Sort_Books_Automatically).
     class QCheckBox *sortAutomaticallyBox() const { return sortAutomatically_; }
 
@@ -96,7 +96,7 @@ private:
     bool filling_ = false;
     class QCheckBox *sortAutomatically_ = nullptr;
     QPointer<QWidget> iconBrowserWindow_;
-    QListWidget *collectionView_Main_ = nullptr;
+    QListWidget *iconBrowserGrid_ = nullptr;
     QString filePath_;
     // Set the first time the browser is the active window; picks before do nothing
     // (the grid selects an item of its own accord when it is filled).

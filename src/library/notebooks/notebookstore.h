@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/notebooks/notebookrecord.h"
+#include "library/notebooks/shownnotebook.h"
 
 #include <QObject>
 
@@ -9,7 +10,7 @@ class UserDefaults;
 // The notebooks of the setting `DiarySaveDestinations` and which one is current.
 // The window shows them (sidebar, pop-up, move and duplicate menus) and reports the
 // user's choice here; everything that decides an index lives here.
-class NotebookStore : public QObject
+class NotebookStore : public QObject, public ShownNotebook
 {
     Q_OBJECT
 
@@ -33,6 +34,7 @@ public:
     int currentIndex() const { return current_; }
     // The folder of the current notebook with its trailing "/"; "" when none.
     QString savePath() const { return savePath_; }
+    QString folder() const override { return savePath_; }
     QByteArray bookmark() const { return bookmark_; }
 
     // Makes the notebook at `index` current (after moving it to the front when the

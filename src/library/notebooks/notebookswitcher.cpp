@@ -2,6 +2,7 @@
 
 #include "library/notebooks/notebookicon.h"
 #include "library/notebooks/notebookstore.h"
+#include "library/notebooks/shownnotesaver.h"
 #include "platform/stringstable.h"
 #include "shared/window/alerthelper.h"
 
@@ -15,9 +16,8 @@ QString localized(const char *key)
 } // namespace
 
 NotebookSwitcher::NotebookSwitcher(NotebookStore &notebooks, QComboBox *popup,
-                                   NotebookSidebar *sideBar, Hooks hooks, QObject *parent)
-    : QObject(parent), notebooks_(notebooks), popup_(popup), sideBar_(sideBar),
-      hooks_(std::move(hooks))
+                                   NotebookSidebar *sideBar, ShownNoteSaver &note, QObject *parent)
+    : QObject(parent), notebooks_(notebooks), popup_(popup), sideBar_(sideBar), note_(note)
 {
 }
 
@@ -61,11 +61,11 @@ void NotebookSwitcher::sideBarDidSelectButton(NotebookSidebar *sideBar, int row)
 void NotebookSwitcher::switchTo(const std::function<int()> &chosenIndex,
                                 const std::function<void()> &revert, bool selectInSidebar)
 {
-    if (!hooks_.leaveNote()) {
+    if (!note_.saveShownNote()) {
         revert();
         return;
     }
-    hooks_.rememberSelection();
+    Q_EMIT leavingNotebook();
     int index = chosenIndex();
     const QList<NotebookRecord> records = notebooks_.records();
     if (index < 0 || index >= records.size())
@@ -78,11 +78,10 @@ void NotebookSwitcher::switchTo(const std::function<int()> &chosenIndex,
     }
     index = notebooks_.select(index);
     popup_->setCurrentIndex(index);
-    hooks_.showNotebook(index);
+    Q_EMIT notebookChanged(index);
     if (selectInSidebar)
         showInSidebar(index);
     Q_EMIT notebookSelected();
-    hooks_.restoreSelection();
 }
 
 void NotebookSwitcher::showInSidebar(int index)

@@ -9,31 +9,21 @@
 
 class NotebookStore;
 class QComboBox;
+class ShownNoteSaver;
 
 // Switching the main window to another notebook, from the notebook pop-up or the
 // sidebar: one sequence either way. The note shown is saved first (a refused save
 // keeps the notebook), a notebook whose folder is gone is refused with an alert,
-// and the note last selected in the new notebook is selected again.
+// and the note last selected in the new notebook is selected again (the window
+// does this on notebookSelected).
 class NotebookSwitcher : public QObject, public NotebookSidebarDelegate
 {
     Q_OBJECT
 
 public:
-    struct Hooks
-    {
-        // Saves the note shown; false when its edit could not be written.
-        std::function<bool()> leaveNote;
-        // Remembers the note selected in the notebook being left.
-        std::function<void()> rememberSelection;
-        // Shows the notebook at this index: no note open, the pop-up, sidebar and
-        // title filled afresh, no row selected.
-        std::function<void(int index)> showNotebook;
-        // Selects the note remembered for the notebook now shown.
-        std::function<void()> restoreSelection;
-    };
-
+    // `note` is saved before every switch.
     NotebookSwitcher(NotebookStore &notebooks, QComboBox *popup, NotebookSidebar *sideBar,
-                     Hooks hooks, QObject *parent = nullptr);
+                     ShownNoteSaver &note, QObject *parent = nullptr);
 
     // The sidebar's buttons: how many notebooks get one, and their image size.
     void setSidebarLayout(const QSize &imageSize, int itemCount);
@@ -50,7 +40,14 @@ public:
     void showInSidebar(int index);
 
 Q_SIGNALS:
-    // The user switched to another notebook, shown by then.
+    // In the order of a switch. The note shown was saved and its notebook is being
+    // left: the note selected in it is to be remembered.
+    void leavingNotebook();
+    // The notebook at `index` is current now: it is to be shown afresh (no note
+    // open, the pop-up, sidebar and title filled anew, no row selected).
+    void notebookChanged(int index);
+    // The user switched to another notebook, shown by then: the note remembered for
+    // it is to be selected again.
     void notebookSelected();
 
 private:
@@ -60,7 +57,7 @@ private:
     NotebookStore &notebooks_;
     QComboBox *popup_;
     NotebookSidebar *sideBar_;
-    Hooks hooks_;
+    ShownNoteSaver &note_;
     QSize imageSize_{50, 50};
     int itemCount_ = 9;
 };

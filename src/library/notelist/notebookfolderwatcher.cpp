@@ -1,12 +1,14 @@
 #include "library/notelist/notebookfolderwatcher.h"
 
+#include "library/notebooks/shownnotebook.h"
 #include "library/notelist/notelistmodel.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-NotebookFolderWatcher::NotebookFolderWatcher(NoteListModel &list, Hooks hooks, QObject *parent)
-    : QObject(parent), list_(list), hooks_(std::move(hooks))
+NotebookFolderWatcher::NotebookFolderWatcher(NoteListModel &list, const ShownNotebook &notebook,
+                                             QObject *parent)
+    : QObject(parent), list_(list), notebook_(notebook)
 {
     settle_.setSingleShot(true);
     settle_.setInterval(settleDelayMs);
@@ -39,7 +41,7 @@ void NotebookFolderWatcher::followFolder()
 {
     QString wanted;
     if (active_) {
-        const QString folder = hooks_.folder ? hooks_.folder() : QString();
+        const QString folder = notebook_.folder();
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             wanted = QDir::cleanPath(folder);
     }
@@ -55,10 +57,8 @@ void NotebookFolderWatcher::followFolder()
 void NotebookFolderWatcher::rescan()
 {
     followFolder();
-    const QString folder = hooks_.folder ? hooks_.folder() : QString();
+    const QString folder = notebook_.folder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    if (hooks_.showsSearchHits && hooks_.showsSearchHits())
-        return;
-    hooks_.rescan();
+    Q_EMIT folderChanged();
 }

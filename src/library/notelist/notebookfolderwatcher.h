@@ -5,9 +5,8 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <functional>
-
 class NoteListModel;
+class ShownNotebook;
 
 // Keeps the note list following the open notebook's folder. Other programs add,
 // remove and rename notes there; while the window is active a watch on the
@@ -16,8 +15,9 @@ class NoteListModel;
 // notebook just switched to).
 //
 // It only ever changes the list: the open note's text is never touched here (what
-// happens to a note changed on disk is the note session's to decide), and a list
-// showing search hits is left to the search.
+// happens to a note changed on disk is the note session's to decide); the listing
+// itself is the window's, on folderChanged (a list showing search hits is left to
+// the search).
 class NotebookFolderWatcher : public QObject
 {
     Q_OBJECT
@@ -26,18 +26,9 @@ public:
     // A burst of changes (a sync tool writing many files) is listed once.
     static constexpr int settleDelayMs = 250;
 
-    struct Hooks
-    {
-        // The open notebook's folder; empty for none.
-        std::function<QString()> folder;
-        // True while the list shows search hits rather than the whole notebook.
-        std::function<bool()> showsSearchHits;
-        // Lists the notebook again (away from the window's thread) and shows the
-        // listing when it holds other notes than the list, keeping the open note.
-        std::function<void()> rescan;
-    };
-
-    NotebookFolderWatcher(NoteListModel &list, Hooks hooks, QObject *parent = nullptr);
+    // Watches `notebook`'s folder; `list` tells when another folder may be listed.
+    NotebookFolderWatcher(NoteListModel &list, const ShownNotebook &notebook,
+                          QObject *parent = nullptr);
 
     // ---- For tests only: nothing in the program calls these ----
     // The folder being watched; empty while the window is inactive or shows no notebook.
@@ -49,14 +40,20 @@ public Q_SLOTS:
     // The window resigned: stop watching; the next activation scans.
     void windowResigned();
     // Has the notebook listed again, shown when its folder holds other notes than
-    // the list shows.
+    // the list shows (folderChanged, when there is a folder).
     void rescan();
+
+Q_SIGNALS:
+    // The notebook's folder may hold other notes than the list shows: it is to be
+    // listed again (away from the window's thread) and the listing shown when it
+    // differs, keeping the open note.
+    void folderChanged();
 
 private:
     void followFolder();
 
     NoteListModel &list_;
-    Hooks hooks_;
+    const ShownNotebook &notebook_;
     QFileSystemWatcher watcher_;
     QTimer settle_;
     bool active_ = false;

@@ -211,6 +211,14 @@ void ColorLabelMenuView::blinkSelection()
         Q_EMIT labelChosen(label);
 }
 
+void ColorLabelMenuView::setCurrentLabel(int label)
+{
+    if (label == currentLabel_)
+        return;
+    currentLabel_ = label;
+    update();
+}
+
 void ColorLabelMenuView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

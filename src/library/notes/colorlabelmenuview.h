@@ -6,8 +6,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
-
 // The "Label" row of the note list's context menu: the eight colour labels as round,
 // glossy swatches. Hovering a swatch names its colour, the label the note has now is
 // ringed, and a click blinks the swatch a few times, closes the menu and then reports
@@ -41,9 +39,9 @@ public:
     // The name as the view shows it under the pointer, in the language's quotation marks.
     static QString quotedColorName(int label);
 
-    // Asked at each painting for the label of the note the menu is for (0: none).
-    void setCurrentLabelSource(std::function<int()> source) { currentLabel_ = std::move(source); }
-    int currentLabel() const { return currentLabel_ ? currentLabel_() : 0; }
+    // The label of the note the menu is for (0: none); the menu sets it as it opens.
+    void setCurrentLabel(int label);
+    int currentLabel() const { return currentLabel_; }
 
     QSize sizeHint() const override { return {viewWidth, viewHeight}; }
 
@@ -71,7 +69,7 @@ private:
     void blinkSelection();
     void hover(int label);
 
-    std::function<int()> currentLabel_;
+    int currentLabel_ = 0;
     int selectedLabel_ = -1;
     bool trackEntered_ = false;
     int blink_ = 0;

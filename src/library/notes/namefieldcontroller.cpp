@@ -2,11 +2,13 @@
 
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
+#include "library/notebooks/shownnotebook.h"
+#include "library/notefile/notefile.h"
 #include "library/notelist/contentsearch.h"
 #include "library/notelist/notelistmodel.h"
 #include "library/notelist/notesearch.h"
-#include "library/notefile/notefile.h"
 #include "library/notes/notefileoperations.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/shownnote.h"
 #include "platform/delayedperform.h"
 #include "platform/stringstable.h"
@@ -42,10 +44,12 @@ bool canBeTitle(const QString &title)
 } // namespace
 
 NameFieldController::NameFieldController(UserDefaults &defaults, ShownNote &session,
-                                         NoteListModel &list, const Widgets &widgets, Hooks hooks,
+                                         const ShownNotebook &notebook,
+                                         NoteListController &noteList, const Widgets &widgets,
                                          QObject *parent)
-    : QObject(parent), defaults_(defaults), session_(session), list_(list), widgets_(widgets),
-      hooks_(std::move(hooks)), contentSearch_(new ContentSearch(this))
+    : QObject(parent), defaults_(defaults), session_(session), notebook_(notebook),
+      noteList_(noteList), list_(noteList.model()), widgets_(widgets),
+      contentSearch_(new ContentSearch(this))
 {
     connect(widgets_.nameField, &QLineEdit::textEdited, this,
             [this](const QString &text) { nameFieldTextEdited(text); });
@@ -150,8 +154,7 @@ bool NameFieldController::awaitTitleHits()
 
 bool NameFieldController::showsSearchHits() const
 {
-    return !searchedText_.isEmpty() && list_.files() == titleHitsShown_ &&
-           !(hooks_.listingPending && hooks_.listingPending());
+    return !searchedText_.isEmpty() && list_.files() == titleHitsShown_ && !noteList_.isListing();
 }
 
 void NameFieldController::cancelTitleSearch()
@@ -179,7 +182,7 @@ void NameFieldController::nameFieldTextEdited(const QString &text)
         notice_->hide();
         leaveSearch();
         widgets_.editor->postPendingTextChangedNotice();
-        hooks_.listNotebook();
+        noteList_.listNotebook();
         if (session_.hasNote()) {
             // Its edit could not be saved (the user was told): it stays on screen,
             // and so does its title.
@@ -208,7 +211,7 @@ void NameFieldController::nameFieldTextEdited(const QString &text)
     // editor would have no note to go to.
     widgets_.noteList->clearSelection();
     if (!widgets_.editor->isReadOnly() || !widgets_.editor->string().isEmpty())
-        hooks_.showEmptyEditor(false);
+        Q_EMIT emptyEditorNeeded(false);
     DelayedPerform::rearm(this, searchKey, searchDelayMs, [this] { performGrepSearchHelper(); });
 }
 
@@ -219,7 +222,7 @@ void NameFieldController::performGrepSearchHelper()
     if (text.isEmpty() || !leaveNote())
         return;
     contentSearch_->cancel();
-    const QString folder = hooks_.notebookFolder();
+    const QString folder = notebook_.folder();
     const QString noteExtension = extension();
     titlesPending_ = true;
     pendingText_ = text;
@@ -240,9 +243,9 @@ void NameFieldController::showTitleHits(const QString &folder, const QString &te
     titlesPending_ = false;
     // Typing and another notebook cancel the search they make obsolete; this is for
     // whatever else changed the field or the notebook meanwhile.
-    if (text != widgets_.nameField->text() || folder != hooks_.notebookFolder())
+    if (text != widgets_.nameField->text() || folder != notebook_.folder())
         return;
-    hooks_.listFiles(titles);
+    noteList_.listFiles(titles);
     searchedText_ = text;
     searchedFolder_ = folder;
     titleHitsShown_ = titles;
@@ -255,7 +258,7 @@ void NameFieldController::showTitleHits(const QString &folder, const QString &te
         // What the user writes now becomes a note of this title with its first save.
         const bool startsNote =
             !folder.isEmpty() && canBeTitle(text) && session_.beginNewNote(folder, text);
-        hooks_.showEmptyEditor(startsNote);
+        Q_EMIT emptyEditorNeeded(startsNote);
     }
     if (!folder.isEmpty())
         contentSearch_->start({folder, text, noteExtension});
@@ -267,7 +270,7 @@ void NameFieldController::showContentHits(const QString &folder, const QString &
     // Hits for another search, or for a list that was replaced meanwhile (another
     // notebook, the whole notebook listed afresh), are not wanted. Typing cancels
     // the search it makes obsolete before anything else.
-    if (text != searchedText_ || folder != searchedFolder_ || hooks_.notebookFolder() != folder ||
+    if (text != searchedText_ || folder != searchedFolder_ || notebook_.folder() != folder ||
         !showsSearchHits())
         return;
     const QStringList all = NoteSearch::merged(titleHitsShown_, hits);
@@ -276,7 +279,7 @@ void NameFieldController::showContentHits(const QString &folder, const QString &
     const QModelIndexList selected = widgets_.noteList->selectionModel()->selectedRows();
     const QString selectedFile =
         selected.isEmpty() ? QString() : list_.files().value(selected.first().row());
-    hooks_.listFiles(all);
+    noteList_.listFiles(all);
     titleHitsShown_ = all;
     // The note on screen stays selected; selecting it again does not reload it.
     if (!selectedFile.isEmpty())
@@ -310,8 +313,8 @@ void NameFieldController::searchForFileWithGrepAction(QObject *sender)
     if (text.isEmpty())
         return;
     // A search on its way for this very text is waited for; any other is overtaken.
-    const bool onItsWay = titlesPending_ && pendingText_ == text &&
-                          pendingFolder_ == hooks_.notebookFolder();
+    const bool onItsWay =
+        titlesPending_ && pendingText_ == text && pendingFolder_ == notebook_.folder();
     if (searchPending() || (!onItsWay && (searchedText_ != text || !showsSearchHits())))
         performGrepSearchHelper();
     else if (!onItsWay)
@@ -328,7 +331,7 @@ void NameFieldController::unlockSearchResults(QObject *)
 {
     leaveSearch();
     widgets_.editor->postPendingTextChangedNotice();
-    hooks_.listNotebookSelecting(widgets_.nameField->text() + QLatin1Char('.') + extension());
+    noteList_.listNotebookSelecting(widgets_.nameField->text() + QLatin1Char('.') + extension());
 }
 
 void NameFieldController::setupAttachmentNotification()

@@ -6,12 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class ContentSearch;
 class NoteEditor;
+class NoteListController;
 class NoteListModel;
 class ShownNote;
+class ShownNotebook;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -55,26 +55,11 @@ public:
         QListView *noteList = nullptr;
     };
 
-    // What the window does for the name field.
-    struct Hooks
-    {
-        // The current notebook's folder with its trailing "/"; empty for none.
-        std::function<QString()> notebookFolder;
-        // Lists the whole notebook, nothing selected, the editor showing no note.
-        std::function<void()> listNotebook;
-        // Lists the whole notebook and selects the note of that file name.
-        std::function<void(const QString &fileName)> listNotebookSelecting;
-        // Shows these notes in the note list (the search hits).
-        std::function<void(const QStringList &files)> listFiles;
-        // True while a listing of the whole notebook, asked for after the search, is
-        // on its way: the list is no search any more.
-        std::function<bool()> listingPending;
-        // Empties the editor (no note loaded), editable or not.
-        std::function<void(bool editable)> showEmptyEditor;
-    };
-
-    NameFieldController(UserDefaults &defaults, ShownNote &session, NoteListModel &list,
-                        const Widgets &widgets, Hooks hooks, QObject *parent = nullptr);
+    // Searches `notebook`'s folder and lists the hits in `noteList`; a listing of
+    // the whole notebook on its way there means the list is no search any more.
+    NameFieldController(UserDefaults &defaults, ShownNote &session, const ShownNotebook &notebook,
+                        NoteListController &noteList, const Widgets &widgets,
+                        QObject *parent = nullptr);
     ~NameFieldController() override;
 
     // The text without the characters a title never holds (the one rule for titles,
@@ -129,6 +114,10 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The current note's title, as the field shows it (setupAttachmentNotification).
     void currentNoteTitleChanged(const QString &title);
+    // The editor is to show no note, editable (what is typed there becomes the new
+    // note the field names) or not; the window does it at once. A note that could
+    // not be left stays shown.
+    void emptyEditorNeeded(bool editable);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -154,9 +143,10 @@ private:
 
     UserDefaults &defaults_;
     ShownNote &session_;
+    const ShownNotebook &notebook_;
+    NoteListController &noteList_;
     NoteListModel &list_;
     Widgets widgets_;
-    Hooks hooks_;
     ContentSearch *contentSearch_ = nullptr;
     LatestRequest titleSearch_{this};
     bool titlesPending_ = false;

@@ -37,12 +37,6 @@ NoteContextMenu::NoteContextMenu(NoteTarget &target, NoteFileCommands &commands,
     add("CONTEXT_RENAME", &NoteFileCommands::renameNote);
 
     labelView_ = new ColorLabelMenuView(this);
-    labelView_->setCurrentLabelSource([this] {
-        const std::optional<NoteTarget::Note> note = target_.note(false);
-        if (target_.clickedRow() < 0 || !note)
-            return 0;
-        return ColorLabel::labelForFile(note->folder + note->fileName);
-    });
     connect(labelView_, &ColorLabelMenuView::labelChosen, this,
             [this](int label) { labelChosen(label); });
     auto *labelItem = new QWidgetAction(this);
@@ -117,6 +111,11 @@ void NoteContextMenu::validate()
     for (QAction *item : actions())
         item->setEnabled(forRow);
     labelView_->setEnabled(forRow);
+    // The label the clicked note has as the menu opens is ringed.
+    const std::optional<NoteTarget::Note> note = target_.note(false);
+    labelView_->setCurrentLabel(target_.clickedRow() >= 0 && note
+                                    ? ColorLabel::labelForFile(note->folder + note->fileName)
+                                    : 0);
     openItem_->setEnabled(forRow && commands_.canOpenSeparately());
 }
 

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
 
 namespace {
 
@@ -58,9 +59,9 @@ NoteFileCommands::NoteFileCommands(NoteTarget &target, QComboBox *labelPopup, QO
 
 NoteFileCommands::~NoteFileCommands() = default;
 
-void NoteFileCommands::setSeparateWindowOpener(SeparateWindowOpener opener)
+bool NoteFileCommands::canOpenSeparately() const
 {
-    openSeparately_ = std::move(opener);
+    return isSignalConnected(QMetaMethod::fromSignal(&NoteFileCommands::separateWindowWanted));
 }
 
 RenameNoteDialog *NoteFileCommands::renameSheet() const
@@ -117,7 +118,7 @@ void NoteFileCommands::openNoteInSeparateWindow(QObject *)
     const std::optional<NoteTarget::Note> note = target_.note();
     if (!note)
         return;
-    if (!openSeparately_) {
+    if (!canOpenSeparately()) {
         QApplication::beep();
         return;
     }
@@ -127,7 +128,7 @@ void NoteFileCommands::openNoteInSeparateWindow(QObject *)
         if (!inside.isEmpty())
             path = inside;
     }
-    openSeparately_(path);
+    Q_EMIT separateWindowWanted(path);
 }
 
 void NoteFileCommands::revealNote(QObject *)

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class NoteSession;
@@ -37,11 +36,9 @@ public:
     NoteFileCommands(NoteTarget &target, QComboBox *labelPopup, QObject *parent = nullptr);
     ~NoteFileCommands() override;
 
-    // Opens a note in a window of its own (the file holding its text). Without one,
-    // the context menu's item is disabled.
-    using SeparateWindowOpener = std::function<void(const QString &path)>;
-    void setSeparateWindowOpener(SeparateWindowOpener opener);
-    bool canOpenSeparately() const { return bool(openSeparately_); }
+    // Whether anything opens notes in windows of their own (separateWindowWanted is
+    // connected); the context menu's item is disabled otherwise.
+    bool canOpenSeparately() const;
 
     // Whether the notebook is the one listed now (a note is not moved to where it is).
     bool isCurrentNotebook(const NotebookRecord &record) const;
@@ -84,6 +81,11 @@ public Q_SLOTS:
     // the note keeps its name.
     bool renameNoteTo(const QString &fileName, const QString &newTitle);
 
+Q_SIGNALS:
+    // The note of the file `path` (the file holding its text) is to open in a window
+    // of its own.
+    void separateWindowWanted(const QString &path);
+
 private:
     // The owner of the note while a view shows it, its pending edit written first
     // (false when that failed: the command does nothing).
@@ -99,7 +101,6 @@ private:
     NoteTarget &target_;
     const NoteTarget::Parts &parts_;
     QComboBox *labelPopup_;
-    SeparateWindowOpener openSeparately_;
     QPointer<RenameNoteDialog> renameSheet_;
     EditorUndoManager fileUndo_;
 };

@@ -200,8 +200,7 @@ bool NoteListController::letGoOfShownNote()
         return false;
     selectQuietly(-1);
     shownFile_.clear();
-    if (noteLetGo_)
-        noteLetGo_();
+    Q_EMIT shownNoteClosed();
     checkFolder(notebooks_.savePath());
     takeDragDropEntryFormat();
     return true;

@@ -39,10 +39,6 @@ public:
     // The file names listed, in row order.
     const QStringList &files() const;
 
-    // What lets go of the note shown before the whole notebook is listed afresh:
-    // empties the name field and the editor.
-    void setNoteLetGo(std::function<void()> letGo) { noteLetGo_ = std::move(letGo); }
-
     // The notes of a notebook folder as the list shows them; none for no folder.
     QStringList notesIn(const QString &folder) const;
 
@@ -107,6 +103,9 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void rowChosen(int row);
+    // The note shown was closed before the whole notebook is listed afresh: the
+    // window empties the name field and the editor.
+    void shownNoteClosed();
 
 private:
     using Listed = std::function<void(const QStringList &files)>;
@@ -136,7 +135,6 @@ private:
     ShownNote &session_;
     QListView *view_;
     NoteListModel *model_;
-    std::function<void()> noteLetGo_;
     QString lockFolderLastPathChecked_ = QStringLiteral("");
     bool programSelection_ = false;
     // How many times a row was chosen (rowChosen): a listing tells by it whether the

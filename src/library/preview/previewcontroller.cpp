@@ -10,11 +10,12 @@
 #include "editor/textstatistic.h"
 #include "library/notefile/attachmentfolder.h"
 #include "library/notefile/notefile.h"
+#include "library/preview/previewednote.h"
 #include "library/preview/previewpage.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
-#include "library/preview/webenginestart.h"
 #include "library/preview/textstatisticspopover.h"
+#include "library/preview/webenginestart.h"
 #include "markup/conversiondriver.h"
 #include "platform/delayedperform.h"
 #include "platform/stringstable.h"
@@ -85,8 +86,8 @@ void PreviewController::setBeforeBackgroundCountForTesting(std::function<void()>
 }
 
 PreviewController::PreviewController(UserDefaults &defaults, const Widgets &widgets,
-                                     std::function<NoteContext()> noteContext, QObject *parent)
-    : QObject(parent), defaults_(defaults), widgets_(widgets), noteContext_(std::move(noteContext))
+                                     const PreviewedNote &note, QObject *parent)
+    : QObject(parent), defaults_(defaults), widgets_(widgets), note_(note)
 {
     connect(widgets_.editSegment, &QToolButton::clicked, this,
             [this] { toggleContentViews(widgets_.editSegment); });
@@ -274,7 +275,7 @@ void PreviewController::noteShown()
 bool PreviewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == widgets_.counter && event->type() == QEvent::MouseButtonRelease)
-        popover_ShowTextStatistics(widgets_.counter);
+        showTextStatistics(widgets_.counter);
     if (watched == statisticsPopover_ && event->type() == QEvent::Hide) {
         // Nobody reads the figures of a closed popover: counts still to come are
         // dropped, and the conversion stops.
@@ -424,7 +425,7 @@ void PreviewController::showCounts(const PreviewPage::Counts &counts)
     widgets_.counter->setText(PreviewPage::counterText(counts));
 }
 
-void PreviewController::popover_ShowTextStatistics(QObject *)
+void PreviewController::showTextStatistics(QObject *)
 {
     if (!statisticsPopover_) {
         statisticsPopover_ = new TextStatisticsPopover(widgets_.window);
@@ -526,7 +527,7 @@ QString PreviewController::styleSheetText() const
 
 void PreviewController::reloadPreviewWithNewCSSStyle()
 {
-    const NoteContext note = noteContext_();
+    const PreviewedNote::Place note = note_.previewedNote();
     if (note.title.isEmpty()) {
         // No note: the preview shows nothing, and a page still being made for the
         // note before is dropped when it comes.

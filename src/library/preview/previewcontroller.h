@@ -14,6 +14,7 @@
 
 class NoteEditor;
 class PreviewView;
+class PreviewedNote;
 class PreviewWindowHost;
 class QLabel;
 class QTimer;
@@ -38,14 +39,6 @@ class PreviewController : public QObject
     Q_OBJECT
 
 public:
-    // Where the shown note lives: its notebook folder and title (empty when the
-    // editor shows no note).
-    struct NoteContext
-    {
-        QString notebookFolder;
-        QString title;
-    };
-
     struct Widgets
     {
         QWidget *window = nullptr;
@@ -57,8 +50,8 @@ public:
         QLabel *counter = nullptr;
     };
 
-    PreviewController(UserDefaults &defaults, const Widgets &widgets,
-                      std::function<NoteContext()> noteContext, QObject *parent = nullptr);
+    PreviewController(UserDefaults &defaults, const Widgets &widgets, const PreviewedNote &note,
+                      QObject *parent = nullptr);
     ~PreviewController() override;
 
     // Whether the preview rather than the editor is shown.
@@ -140,7 +133,7 @@ public:
 
 public Q_SLOTS:
     void updateWordAndCharCounter();
-    void popover_ShowTextStatistics(QObject *sender = nullptr);
+    void showTextStatistics(QObject *sender = nullptr);
     void toggleContentViews(QObject *sender = nullptr);
     void reloadPreviewWithNewCSSStyle();
     void selectMarkupLanguage(QObject *sender);
@@ -168,7 +161,7 @@ private:
 
     UserDefaults &defaults_;
     Widgets widgets_;
-    std::function<NoteContext()> noteContext_;
+    const PreviewedNote &note_;
     PreviewView *webView_ = nullptr;
     // Made ahead of the preview, not yet in the window.
     PreviewView *parkedView_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "editor/editorview.h"
 #include "editor/responderchain.h"
+#include "library/notebooks/shownnotebook.h"
 #include "library/quicknotes/quicknotesfile.h"
 #include "library/quicknotes/quicknotesheet.h"
 #include "library/quicknotes/quicknotesmodel.h"
@@ -9,8 +10,8 @@
 #include "library/quicknotes/webnoterequest.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/window/alerthelper.h"
 #include "shared/language.h"
+#include "shared/window/alerthelper.h"
 #include "shared/window/questionbar.h"
 #include "shared/window/weblinks.h"
 
@@ -47,9 +48,8 @@ constexpr qsizetype previewCharacters = 800;
 } // namespace
 
 QuickNotesController::QuickNotesController(UserDefaults &defaults, const Widgets &widgets,
-                                           std::function<QString()> notebookFolder, QObject *parent)
-    : QObject(parent), defaults_(defaults), widgets_(widgets),
-      notebookFolder_(std::move(notebookFolder))
+                                           const ShownNotebook &notebook, QObject *parent)
+    : QObject(parent), defaults_(defaults), widgets_(widgets), notebook_(notebook)
 {
     model_ = new QuickNotesModel(this);
     pane_ = new QuickNotesPane(defaults_);
@@ -161,7 +161,7 @@ void QuickNotesController::selectRow(int row)
 
 void QuickNotesController::notebookChangedReloadNotes()
 {
-    model_->load(notebookFolder_ ? notebookFolder_() : QString(), Language::getLanguage());
+    model_->load(notebook_.folder(), Language::getLanguage());
     showFileProblem();
 }
 
@@ -421,8 +421,7 @@ bool QuickNotesController::fileNote(const NotebookRecord &notebook, const QuickN
 void QuickNotesController::handleWebNoteURL(const QString &address)
 {
     const WebNoteRequest request = WebNoteRequest::parse(address);
-    if (showWindow_)
-        showWindow_();
+    Q_EMIT webNoteArrived();
     if (!request.isValid()) {
         // In the bar, not in an alert: a page may send addresses while the user types,
         // and an alert would take the next key. Told once until the user has read it.

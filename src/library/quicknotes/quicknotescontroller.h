@@ -20,6 +20,7 @@ class QToolButton;
 class QuickNoteSheet;
 class QuickNotesModel;
 class QuickNotesPane;
+class ShownNotebook;
 class UserDefaults;
 
 // The quick notes of the main window: the pane below the note list with its model,
@@ -48,9 +49,9 @@ public:
         EditorView *editor = nullptr;
     };
 
-    // `notebookFolder` answers the current notebook's folder ("" for none).
+    // The quick notes listed are those of `notebook`.
     QuickNotesController(UserDefaults &defaults, const Widgets &widgets,
-                         std::function<QString()> notebookFolder, QObject *parent = nullptr);
+                         const ShownNotebook &notebook, QObject *parent = nullptr);
     ~QuickNotesController() override;
 
     QuickNotesModel &model() const { return *model_; }
@@ -63,8 +64,7 @@ public:
     // Test seams. The sheet runner shows a filled sheet and answers whether the user
     // pressed OK (the sheet runs window-modal unless replaced); `beep` sounds a
     // refused command; `now` is the present moment; `locales` are those a title's
-    // date may be written in (the interface language and the system's locale);
-    // `showWindow` brings the main window forward.
+    // date may be written in (the interface language and the system's locale).
     void setSheetRunnerForTesting(std::function<bool(QuickNoteSheet &)> runner)
     {
         sheetRunner_ = std::move(runner);
@@ -75,7 +75,6 @@ public:
     {
         locales_ = std::move(locales);
     }
-    void setShowWindow(std::function<void()> show) { showWindow_ = std::move(show); }
 
     // The tray's capture pane: files [title, text] into `notebook`'s quick notes.
     // When that is the current notebook the list shows it at once. False (and the
@@ -116,6 +115,9 @@ Q_SIGNALS:
     // A web note is asked about (in the window's bar; a view that has the keys may
     // ask it too).
     void webNoteAsked(const QuestionBar::Question &question);
+    // A web note arrived from a browser: the window that asks about it is to come
+    // forward (before webNoteAsked, and for a refused one too).
+    void webNoteArrived();
 
 private:
     void setPaneShown(bool shown);
@@ -133,7 +135,7 @@ private:
 
     UserDefaults &defaults_;
     Widgets widgets_;
-    std::function<QString()> notebookFolder_;
+    const ShownNotebook &notebook_;
     QuickNotesModel *model_ = nullptr;
     QuickNotesPane *pane_ = nullptr;
     QToolButton *toggle_ = nullptr;
@@ -142,7 +144,6 @@ private:
     std::function<void()> beep_;
     std::function<QDateTime()> now_;
     std::function<QStringList()> locales_;
-    std::function<void()> showWindow_;
     class QuestionBar *webNoteBar_ = nullptr;
     QList<WebNoteRequest> webNotes_;
     // A refused address is to be told, or is being told, in the bar.

@@ -13,28 +13,30 @@
 #include "documents/workfolder.h"
 #include "library/attachments/attachmentcontroller.h"
 #include "library/librarysettings.h"
-#include "library/notelist/notebookfolderwatcher.h"
+#include "library/notebooks/firstrunsetup.h"
 #include "library/notebooks/notebookicon.h"
 #include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/notebookswitcher.h"
+#include "library/notebooks/shownnotesaver.h"
 #include "library/notebooks/sidebarlayout.h"
-#include "library/notes/notelistcontroller.h"
-#include "library/notelist/notelistmodel.h"
 #include "library/notefile/colorlabel.h"
+#include "library/notefile/notefile.h"
+#include "library/notelist/notebookfolderwatcher.h"
+#include "library/notelist/notelistmodel.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/noteactions.h"
-#include "library/notefile/notefile.h"
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notefileoperations.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
+#include "library/notes/notesharing.h"
 #include "library/notes/noteview.h"
 #include "library/notes/shownnote.h"
-#include "library/notes/notesharing.h"
 #include "library/preview/previewcontroller.h"
+#include "library/preview/previewednote.h"
 #include "library/quicknotes/quicknotescontroller.h"
-#include "library/notebooks/firstrunsetup.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/laststate.h"
 #include "library/windows/notewindow.h"
@@ -44,14 +46,14 @@
 #include "markup/window/enginesettingscheck.h"
 #include "platform/backgroundwork.h"
 #include "platform/bundle.h"
-#include "platform/window/closekeys.h"
 #include "platform/delayedperform.h"
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/closekeys.h"
 #include "platform/window/windowgeometry.h"
-#include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
+#include "shared/window/alerthelper.h"
 #include "shared/window/questionbar.h"
 #include "ui_mainwindow.h"
 
@@ -72,6 +74,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -88,7 +91,9 @@ constexpr int labelPopupTags[] = {0, 6, 7, 5, 2, 4, 3, 1};
 
 // The main editor as a view of the note it shows (see NoteView): its text, caret
 // and history of edits, with the full-screen mode's text while it holds the note.
-class MainWindow::EditorNoteView : public NoteView
+// It saves that note before another notebook is shown (ShownNoteSaver) and tells
+// the preview which note it renders (PreviewedNote).
+class MainWindow::EditorNoteView : public NoteView, public ShownNoteSaver, public PreviewedNote
 {
 public:
     explicit EditorNoteView(MainWindow &window) : w_(window) {}
@@ -147,6 +152,12 @@ public:
     {
         // Nothing typed here reaches the note any more; the list lets it go.
         w_.ui->theEditor->setReadOnly(true);
+    }
+
+    bool saveShownNote() override { return w_.session_->flush(); }
+    Place previewedNote() const override
+    {
+        return {w_.store_->savePath(), w_.session_->hasNote() ? w_.session_->title() : QString()};
     }
 
 private:
@@ -215,7 +226,7 @@ void MainWindow::init()
     editorView_ = std::make_unique<EditorNoteView>(*this);
     session_ = new ShownNote(defaults_, *editorView_, this);
     noteList_ = new NoteListController(defaults_, *store_, *session_, ui->noteListView, this);
-    noteList_->setNoteLetGo([this] {
+    connect(noteList_, &NoteListController::shownNoteClosed, this, [this] {
         ui->noteNameField->clear();
         showNoEntrySelected();
         announceCurrentNoteTitle();
@@ -224,20 +235,11 @@ void MainWindow::init()
             [this](int row) { showNoteOfRow(row); });
     // The Next/Previous Entry commands reach the list.
     ResponderChain::addWindowResponder(this, noteList_);
-    NotebookSwitcher::Hooks switchHooks;
-    switchHooks.leaveNote = [this] { return session_->flush(); };
-    switchHooks.rememberSelection = [this] { rememberLastSelection(); };
-    switchHooks.showNotebook = [this](int index) {
-        session_->close();
-        ui->noteNameField->clear();
-        showNoEntrySelected();
-        notebookMenuInit();
-        setupNotebookWindowTitleForSelection(index);
-        noteList_->clearSelection();
-    };
-    switchHooks.restoreSelection = [this] { loadRememberedLastSelection(); };
-    switcher_ = new NotebookSwitcher(*store_, ui->notebookPopup, ui->navigationView,
-                                     std::move(switchHooks), this);
+    switcher_ =
+        new NotebookSwitcher(*store_, ui->notebookPopup, ui->navigationView, *editorView_, this);
+    connect(switcher_, &NotebookSwitcher::leavingNotebook, this,
+            &MainWindow::rememberLastSelection);
+    connect(switcher_, &NotebookSwitcher::notebookChanged, this, &MainWindow::showNotebook);
 
     // Questions about the note's file are asked in a bar above the text: typing goes
     // on into the note while the question waits.
@@ -272,51 +274,35 @@ void MainWindow::init()
     previewWidgets.contentStack = ui->contentStack;
     previewWidgets.webViewContainer = ui->webViewContainer;
     previewWidgets.counter = ui->wordAndCharCounter;
-    preview_ = new PreviewController(
-        defaults_, previewWidgets,
-        [this] {
-            return PreviewController::NoteContext{
-                store_->savePath(), session_->hasNote() ? session_->title() : QString()};
-        },
-        this);
+    preview_ = new PreviewController(defaults_, previewWidgets, *editorView_, this);
     connect(preview_, &PreviewController::webViewActivationChanged, this,
             &MainWindow::activationChanged);
     connect(session_, &ShownNote::noteSaved, preview_,
             [this] { preview_->updateWordAndCharCounter(); });
-    NameFieldController::Hooks nameHooks;
-    nameHooks.notebookFolder = [this] { return store_->savePath(); };
-    nameHooks.listNotebook = [this] { noteList_->listNotebook(); };
-    nameHooks.listNotebookSelecting = [this](const QString &fileName) {
-        noteList_->listNotebookSelecting(fileName);
-    };
-    nameHooks.listFiles = [this](const QStringList &files) { noteList_->listFiles(files); };
-    nameHooks.listingPending = [this] { return noteList_->isListing(); };
-    nameHooks.showEmptyEditor = [this](bool editable) {
+    nameField_ =
+        new NameFieldController(defaults_, *session_, *store_, *noteList_,
+                                {this, ui->noteNameField, ui->theEditor, ui->noteListView}, this);
+    connect(nameField_, &NameFieldController::emptyEditorNeeded, this, [this](bool editable) {
         // A note that could not be left (its edit not written) stays shown.
         if (!editable && session_->hasNote())
             return;
         noteList_->setShownFile(QString());
         showNote(QString(), 0, editable);
         ui->colorLabelTagPopupButton->setCurrentIndex(0);
-    };
-    nameField_ =
-        new NameFieldController(defaults_, *session_, noteList_->model(),
-                                {this, ui->noteNameField, ui->theEditor, ui->noteListView},
-                                std::move(nameHooks), this);
+    });
     attachments_ = new AttachmentController(
-        defaults_, {this, ui->mainSplitter, ui->toggleAttachmentButton},
-        [this] { return store_->savePath(); }, this);
+        defaults_, {this, ui->mainSplitter, ui->toggleAttachmentButton}, *store_, this);
     connect(attachments_, &AttachmentController::attachmentsChanged, this, [this] {
         noteList_->reformatLater();
         preview_->noteShown();
     });
     quickNotes_ = new QuickNotesController(
         defaults_,
-        {this, ui->noteListView, ui->toolbarLayout, ui->wordAndCharCounter, ui->theEditor},
-        [this] { return store_->savePath(); }, this);
+        {this, ui->noteListView, ui->toolbarLayout, ui->wordAndCharCounter, ui->theEditor}, *store_,
+        this);
     // A web note is asked about where the user types: the main window is brought
     // forward only when no view of a note has the keys.
-    quickNotes_->setShowWindow([this] {
+    connect(quickNotes_, &QuickNotesController::webNoteArrived, this, [this] {
         if (!noteViewWithTheKeys())
             ResponderChain::sendAction("showMainWindow", this);
     });
@@ -328,11 +314,14 @@ void MainWindow::init()
             &NameFieldController::notebookSelected);
     connect(this, &MainWindow::notebookSelected, quickNotes_,
             &QuickNotesController::notebookChangedReloadNotes);
-    connect(switcher_, &NotebookSwitcher::notebookSelected, this, &MainWindow::notebookSelected);
+    connect(switcher_, &NotebookSwitcher::notebookSelected, this, [this] {
+        Q_EMIT notebookSelected();
+        loadRememberedLastSelection();
+    });
     connect(nameField_, &NameFieldController::currentNoteTitleChanged, this,
             &MainWindow::currentNoteTitleChanged);
     connect(this, &MainWindow::currentNoteTitleChanged, attachments_,
-            &AttachmentController::receiveNewDate);
+            &AttachmentController::setNoteTitle);
     connect(quickNotes_->webNoteBar(), &QuestionBar::answered, this, [this] {
         if (webNoteViewBar_)
             webNoteViewBar_->deleteLater();
@@ -343,11 +332,12 @@ void MainWindow::init()
     connect(session_, &ShownNote::noteCreated, attachments_,
             [this] { attachments_->reloadTheAttachments(); });
 
-    NotebookFolderWatcher::Hooks watchHooks;
-    watchHooks.folder = [this] { return store_->savePath(); };
-    watchHooks.showsSearchHits = [this] { return nameField_->showsSearchHits(); };
-    watchHooks.rescan = [this] { noteList_->rescan(); };
-    folderWatcher_ = new NotebookFolderWatcher(noteList_->model(), std::move(watchHooks), this);
+    folderWatcher_ = new NotebookFolderWatcher(noteList_->model(), *store_, this);
+    // A list showing search hits is left to the search.
+    connect(folderWatcher_, &NotebookFolderWatcher::folderChanged, noteList_, [this] {
+        if (!nameField_->showsSearchHits())
+            noteList_->rescan();
+    });
     // The title counts what the list shows: the hits of a search, a notebook just
     // switched to, a note added or removed.
     const auto retitle = [this] {
@@ -404,15 +394,10 @@ void MainWindow::init()
     connect(fullScreen_, &FullScreenHandOver::textChangedShouldBeSaved, this,
             &MainWindow::textHasChangedAndShouldBeSaved);
     connect(fullScreen_, &FullScreenHandOver::syncDue, this, &MainWindow::fullscreenSync);
-    setFullScreenSource([this]() -> std::optional<FullScreenTextData> {
-        if (const std::optional<FullScreenMode::TextData> data = fullScreen_->textData())
-            return FullScreenTextData{data->text, data->position};
-        return std::nullopt;
-    });
     noteWindows_ = new NoteWindows(defaults_, *session_, this);
     ResponderChain::addWindowResponder(this, noteWindows_);
-    noteActions_->fileCommands().setSeparateWindowOpener(
-        [this](const QString &path) { noteWindows_->openAfterSaving(path); });
+    connect(&noteActions_->fileCommands(), &NoteFileCommands::separateWindowWanted, noteWindows_,
+            &NoteWindows::openAfterSaving);
 
     appearanceMenu_ = new QMenu(
         StringsTable::text(QStringLiteral("MainMenu"), QStringLiteral("MENU_APPEARANCE")), this);
@@ -788,6 +773,17 @@ void MainWindow::followNotebookListReorder()
                             [this] { notebookMenuInit(); });
 }
 
+void MainWindow::showNotebook(int index)
+{
+    // The notebook switched to shows no note, nothing selected, its title afresh.
+    session_->close();
+    ui->noteNameField->clear();
+    showNoEntrySelected();
+    notebookMenuInit();
+    setupNotebookWindowTitleForSelection(index);
+    noteList_->clearSelection();
+}
+
 void MainWindow::setupNotebookWindowTitleForSelection(int index)
 {
     // The title is shown exactly when the title-bar item says so; the count is a
@@ -1030,9 +1026,7 @@ QLabel *MainWindow::wordAndCharCounter() const
 
 void MainWindow::fullscreenSync()
 {
-    if (!fullScreenSource_)
-        return;
-    const std::optional<FullScreenTextData> data = fullScreenSource_();
+    const std::optional<FullScreenMode::TextData> data = fullScreen_->textData();
     if (!data)
         return;
     // Only what was typed in full screen since the last pull goes in.

@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace Ui {
 class MainWindow;
@@ -71,17 +70,6 @@ public:
     class QToolButton *previewSegment() const;
     QLabel *wordAndCharCounter() const;
 
-    // The full-screen writing mode's text and caret while it is open; nothing when
-    // it is closed. The mode installs this when it opens.
-    struct FullScreenTextData
-    {
-        QString text;
-        qsizetype position = 0;
-    };
-    void setFullScreenSource(std::function<std::optional<FullScreenTextData>()> source)
-    {
-        fullScreenSource_ = std::move(source);
-    }
     // The full-screen writing mode's side of the window, and the notes open in
     // windows of their own.
     class FullScreenHandOver &fullScreen() const { return *fullScreen_; }
@@ -166,6 +154,7 @@ private:
     void notebookMenuInit();
     void followNotebookListUpdate();
     void followNotebookListReorder();
+    void showNotebook(int index);
     void setupNotebookWindowTitleForSelection(int index);
     void showNoteOfRow(int row);
     void textHasChangedAndShouldBeSaved();
@@ -214,7 +203,6 @@ private:
     AttachmentController *attachments_ = nullptr;
     class NotebookFolderWatcher *folderWatcher_ = nullptr;
     QuickNotesController *quickNotes_ = nullptr;
-    std::function<std::optional<FullScreenTextData>()> fullScreenSource_;
     class FullScreenHandOver *fullScreen_ = nullptr;
     class EditorNoteView;
     std::unique_ptr<EditorNoteView> editorView_;

@@ -143,7 +143,7 @@ WebLinks::WebLinks(QObject *parent)
             &WebLinks::messageWindow_dismissWindowOK);
     connect(form_->button_cancel, &QPushButton::clicked, this,
             &WebLinks::messageWindow_dismissWindowCancel);
-    connect(form_->button_copy, &QPushButton::clicked, this, &WebLinks::messageWindow_copyURLToPB);
+    connect(form_->button_copy, &QPushButton::clicked, this, &WebLinks::copyLinkToClipboard);
 }
 
 WebLinks::~WebLinks() = default;
@@ -272,7 +272,7 @@ void WebLinks::messageWindow_dismissWindowCancel()
     theMessageWindow_->reject();
 }
 
-void WebLinks::messageWindow_copyURLToPB()
+void WebLinks::copyLinkToClipboard()
 {
     Pasteboard::general().setText(form_->textfield_theUrlString->text());
 }
@@ -306,7 +306,7 @@ void WebLinks::releaseNotes_link()
 {
     callLinkURLType(QStringLiteral("RELEASENOTES"));
 }
-void WebLinks::mmd_Terminal_Tool_Download_Link()
+void WebLinks::openMultiMarkdownDownloadPage()
 {
     sendAction(LinkAction::MmdTerminalToolDownload);
 }

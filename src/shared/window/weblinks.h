@@ -98,13 +98,13 @@ public:
 public Q_SLOTS:
     void messageWindow_dismissWindowOK();
     void messageWindow_dismissWindowCancel();
-    void messageWindow_copyURLToPB();
+    void copyLinkToClipboard();
     void callLinkURLType(const QString &kind);
 
     void privacyLinkEnglish();
     void privacyLinkGerman();
     void releaseNotes_link();
-    void mmd_Terminal_Tool_Download_Link();
+    void openMultiMarkdownDownloadPage();
 
 private:
     void sendAction(LinkAction action);

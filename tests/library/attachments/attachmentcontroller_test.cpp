@@ -2,10 +2,11 @@
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentpane.h"
 #include "library/attachments/attachmentpreviewpanel.h"
-#include "platform/window/alertpresenter.h"
-#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
+#include "platform/window/recordingworkspace.h"
+#include "support/library/testnotebook.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -99,9 +100,9 @@ protected:
         splitter = new QSplitter(&window);
         splitter->addWidget(new QTextEdit(splitter));
         layout->addWidget(splitter);
+        shown.path = notebook + "/";
         controller = std::make_unique<AttachmentController>(
-            defaults, AttachmentController::Widgets{&window, splitter, toggle},
-            [this] { return notebook + "/"; });
+            defaults, AttachmentController::Widgets{&window, splitter, toggle}, shown);
         controller->setBeepForTesting([this] { ++beeps; });
         window.resize(800, 500);
         window.show();
@@ -109,13 +110,11 @@ protected:
 
     void TearDown() override { controller.reset(); }
 
-    void showNote(const QString &title)
-    {
-        controller->receiveNewDate(title);
-    }
+    void showNote(const QString &title) { controller->setNoteTitle(title); }
 
     QTemporaryDir dir;
     QString notebook;
+    TestNotebook shown;
     UserDefaults defaults{dir.filePath("defaults.json")};
     ScriptedAlertPresenter alerts;
     RecordingWorkspace workspace;

@@ -1,8 +1,9 @@
 #include "library/attachments/attachmentfoldermodel.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "shared/window/archivedvalues.h"
+#include "support/library/testnotebook.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -47,6 +48,7 @@ protected:
         ASSERT_TRUE(elsewhere.isValid());
         notebook = dir.filePath("Notebook");
         QDir().mkpath(notebook);
+        shown.path = notebook + "/";
         defaults.setString("txt", "defaultFileExtensionForEntries");
         defaults.setInteger(1, "TypographyUseMarkupLanguage");
         writeFile(at("Trip.txt"), "Our trip");
@@ -63,7 +65,8 @@ protected:
     QTemporaryDir elsewhere;
     QString notebook;
     UserDefaults defaults{dir.filePath("defaults.json")};
-    AttachmentFolderModel model{defaults, [this] { return notebook + "/"; }};
+    TestNotebook shown;
+    AttachmentFolderModel model{defaults, shown};
     ScriptedAlertPresenter alerts;
 };
 

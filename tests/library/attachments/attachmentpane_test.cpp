@@ -3,6 +3,7 @@
 #include "platform/window/alertpresenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "support/library/testnotebook.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -84,7 +85,8 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.json")};
-    AttachmentFolderModel model{defaults, [this] { return dir.path(); }};
+    TestNotebook shown{dir.path()};
+    AttachmentFolderModel model{defaults, shown};
     AttachmentPane pane{model, defaults};
 };
 

@@ -275,7 +275,7 @@ TEST_F(FoldersPreferencesTest, ADropIsStoredByItsOwnPaneOnly)
 
 TEST_F(FoldersPreferencesTest, BrowserPicksCountOnceTheBrowserWasActive)
 {
-    QListWidget *grid = pane->collectionView_Main();
+    QListWidget *grid = pane->iconBrowserGrid();
     ASSERT_GE(grid->count(), 1) << pane->filePath().toStdString();
     EXPECT_TRUE(grid->selectedItems().isEmpty());
     table()->selectRow(1);

@@ -69,8 +69,7 @@ TEST(ColorLabelMenuViewTest, TheNameIsQuotedAsTheLanguageQuotes)
 TEST(ColorLabelMenuViewTest, TheNotesLabelIsRingedAndNoneIsNot)
 {
     ColorLabelMenuView view;
-    int current = 6;
-    view.setCurrentLabelSource([&] { return current; });
+    view.setCurrentLabel(6);
     QImage image = render(view);
     const QColor ring(194, 199, 209); // (0.76, 0.78, 0.82)
     const auto near = [](QColor a, QColor b) {
@@ -85,7 +84,7 @@ TEST(ColorLabelMenuViewTest, TheNotesLabelIsRingedAndNoneIsNot)
         EXPECT_EQ(image.pixelColor(ringPoint(other)), background) << other;
 
     // Label 0 means the note has none: no swatch is ringed.
-    current = 0;
+    view.setCurrentLabel(0);
     image = render(view);
     for (int label = 0; label <= 7; ++label)
         EXPECT_EQ(image.pixelColor(ringPoint(label)), background) << label;
@@ -138,7 +137,7 @@ TEST(ColorLabelMenuViewTest, AClickBlinksThenClosesTheMenuAndReportsTheLabel)
 TEST(ColorLabelMenuViewTest, HoverNamesTheColourExceptOnTheCurrentLabel)
 {
     ColorLabelMenuView view;
-    view.setCurrentLabelSource([] { return 6; });
+    view.setCurrentLabel(6);
     view.show();
     QTest::qWaitForWindowExposed(&view);
     const QImage plain = render(view);

@@ -434,7 +434,12 @@ TEST_F(NoteActionsTest, TheContextMenuActsOnlyOnARow)
     EXPECT_EQ(actions().contextMenu()->clickedRow(), -1);
 
     QStringList opened;
-    actions().fileCommands().setSeparateWindowOpener([&](const QString &path) { opened << path; });
+    QObject receiver;
+    // In place of the window's own opening of it.
+    QObject::disconnect(&actions().fileCommands(), &NoteFileCommands::separateWindowWanted, nullptr,
+                        nullptr);
+    QObject::connect(&actions().fileCommands(), &NoteFileCommands::separateWindowWanted, &receiver,
+                     [&](const QString &path) { opened << path; });
     contextClick(2);
     EXPECT_TRUE(contextItem("CONTEXT_OPEN_WINDOW")->isEnabled());
     choose(contextItem("CONTEXT_OPEN_WINDOW"));

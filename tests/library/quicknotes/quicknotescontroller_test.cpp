@@ -12,6 +12,7 @@
 #include "shared/propertylist.h"
 #include "shared/window/questionbar.h"
 #include "support/filemodes.h"
+#include "support/library/testnotebook.h"
 #include "support/questionbarprobe.h"
 #include "support/testsupport.h"
 
@@ -74,8 +75,7 @@ protected:
         layout->addLayout(bar);
         controller = std::make_unique<QuickNotesController>(
             UserDefaults::standard(),
-            QuickNotesController::Widgets{window.get(), noteList, bar, nullptr, editor},
-            [this] { return current; });
+            QuickNotesController::Widgets{window.get(), noteList, bar, nullptr, editor}, current);
         controller->setClock([] { return now; });
         controller->setLocalesForTesting([] { return QStringList{"en_US", "de"}; });
         controller->setBeepForTesting([this] { ++beeps; });
@@ -96,7 +96,7 @@ protected:
 
     void show(const QString &notebook)
     {
-        current = notebook;
+        current.path = notebook;
         controller->notebookChangedReloadNotes();
     }
     QuickNotesModel &model() { return controller->model(); }
@@ -104,7 +104,7 @@ protected:
     QTemporaryDir dir;
     QString folder;
     QString other;
-    QString current;
+    TestNotebook current;
     std::unique_ptr<QWidget> window;
     QListView *noteList = nullptr;
     EditorView *editor = nullptr;

@@ -1,6 +1,8 @@
 #include "documents/stylesheetchoice.h"
 #include "editor/editordefaults.h"
 #include "editor/editorsettingkeys.h"
+#include "editor/fullscreeneditor.h"
+#include "editor/fullscreenmode.h"
 #include "editor/markuplanguages.h"
 #include "editor/noteeditor.h"
 #include "editor/responderchain.h"
@@ -17,15 +19,17 @@
 #include "library/preview/previewschemehandler.h"
 #include "library/preview/previewview.h"
 #include "library/preview/previewwindowhost.h"
-#include "library/preview/webenginestart.h"
-#include "library/windows/mainwindow.h"
 #include "library/preview/textstatisticspopover.h"
+#include "library/preview/webenginestart.h"
+#include "library/windows/fullscreenhandover.h"
+#include "library/windows/mainwindow.h"
 #include "markup/conversiondriver.h"
+#include "platform/userdefaults.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/window/pasteboard.h"
 #include "platform/window/recordingworkspace.h"
+#include "platform/window/windoweffects.h"
 #include "shared/window/weblinks.h"
-#include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/pagescript.h"
 #include "support/slowconverter.h"
@@ -45,11 +49,13 @@
 #include <QMenuBar>
 #include <QMutex>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -211,23 +217,34 @@ TEST_F(MainWindowPreviewTest, FullScreenTextReachesTheEditorAndTheFile)
     w.fullscreenSync();
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("ab cd\nx"));
 
-    bool active = true;
-    w.setFullScreenSource([&]() -> std::optional<MainWindow::FullScreenTextData> {
-        if (!active)
-            return std::nullopt;
-        return MainWindow::FullScreenTextData{QStringLiteral("written in full screen"), 999};
-    });
+    // Opened without a fade, as where the desktop cannot show one.
+    WindowEffects::setCompositedForTesting(false);
+    const auto composited =
+        qScopeGuard([] { WindowEffects::setCompositedForTesting(std::nullopt); });
+    w.theEditor()->setFocus();
+    ASSERT_TRUE(ResponderChain::sendAction("toggleFullScreenWritingMode", nullptr));
+    FullScreenMode *mode = w.fullScreen().mode();
+    ASSERT_TRUE(mode && mode->isOpen());
     // The editor is read-only while the mode holds the text.
-    w.theEditor()->setReadOnly(true);
+    EXPECT_TRUE(w.theEditor()->isReadOnly());
+    FullScreenEditor *editor = mode->editor();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("written in full screen"));
+    // The caret is handed over where it is in full screen, not at the end.
+    QTextCursor caret = editor->textCursor();
+    caret.setPosition(7);
+    editor->setTextCursor(caret);
     w.fullscreenSync();
     EXPECT_EQ(w.theEditor()->string(), QStringLiteral("written in full screen"));
-    EXPECT_EQ(w.theEditor()->selectedRange().location, 22);
+    EXPECT_EQ(w.theEditor()->selectedRange().location, 7);
     EXPECT_EQ(w.theEditor()->selectedRange().length, 0);
     // Saved by the usual debounce after the hand-over.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return readFile(dir.filePath("Journal/Idea.txt")) == "written in full screen"; },
         30000));
-    active = false;
+    w.theEditor()->setFocus();
+    ASSERT_TRUE(ResponderChain::sendAction("toggleFullScreenWritingMode", nullptr));
+    EXPECT_EQ(mode->state(), FullScreenMode::State::Closed);
 }
 
 TEST_F(MainWindowPreviewTest, SwitchShowsTheRenderedNoteAndAMenuItemFlipsItBack)
