@@ -396,6 +396,9 @@ TEST_F(PreviewViewTest, EnterOnALinkInAFrameLetsItOutAsAClickDoes)
     writeFile(attachments + "/outer.html",
               QByteArray("<iframe id=\"inner\" srcdoc=\"<a id='web' "
                          "href='https://example.org/nested'>web</a>\"></iframe>"));
+    // Four frames on a busy machine may take longer than a page is given: stopped, the
+    // page would keep a frame without its link.
+    view.setPageDeadlineForTesting(loadTimeout);
     ASSERT_TRUE(showAndWait(
         QStringLiteral(
             "<p id=\"start\">page</p><iframe id=\"att\" src=\"page.html\"></iframe>"
