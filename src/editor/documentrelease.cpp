@@ -11,10 +11,23 @@
 
 namespace {
 
-void removeLastSlice(const QPointer<QTextDocument> &going)
+// What the slices free (the layouts and blocks of their text) goes back to the system
+// every this many slices, a few megabytes at a time: one hand-back of all of a long
+// note's memory at its end would hold the heap for tens of milliseconds, and the
+// window's thread with it whenever it takes or frees memory meanwhile.
+constexpr int slicesPerGivingBack = 16;
+
+void removeLastSlice(const QPointer<QTextDocument> &going, int slicesFreed)
 {
     if (!going)
         return;
+    // A slice frees much; while freed memory goes back, the heap is held by the
+    // hand-back, and the slice would wait for it on the window's thread.
+    if (MemoryAllocator::isGivingBack()) {
+        QTimer::singleShot(1, going.data(),
+                           [going, slicesFreed] { removeLastSlice(going, slicesFreed); });
+        return;
+    }
     const int end = going->characterCount() - 1;
     if (end <= DocumentRelease::slice) {
         delete going.data();
@@ -28,7 +41,12 @@ void removeLastSlice(const QPointer<QTextDocument> &going)
     cursor.setPosition(end - DocumentRelease::slice);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    QTimer::singleShot(0, going.data(), [going] { removeLastSlice(going); });
+    if (++slicesFreed == slicesPerGivingBack) {
+        MemoryAllocator::giveBackFreedMemory();
+        slicesFreed = 0;
+    }
+    QTimer::singleShot(0, going.data(),
+                       [going, slicesFreed] { removeLastSlice(going, slicesFreed); });
 }
 
 } // namespace
@@ -58,5 +76,5 @@ void DocumentRelease::letGoOf(QTextDocument *document)
     // their list would grow by copies.
     document->setUndoRedoEnabled(true);
     const QPointer<QTextDocument> going = document;
-    QTimer::singleShot(0, document, [going] { removeLastSlice(going); });
+    QTimer::singleShot(0, document, [going] { removeLastSlice(going, 0); });
 }

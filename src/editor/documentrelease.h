@@ -9,7 +9,9 @@ class QTextDocument;
 // tenth of a second or more. It is emptied from its end a slice per turn of the
 // events, then deleted. Nobody hears of the slices going (its signals and its
 // layout's are blocked). Its parent, if any, stays: it goes with the parent at the
-// latest.
+// latest. The slices wait while freed memory goes back to the system (see
+// MemoryAllocator::isGivingBack()), and what they free goes back a few megabytes at a
+// time.
 class DocumentRelease
 {
 public:

@@ -1,5 +1,6 @@
 #include "platform/memoryallocator.h"
 
+#include <QMutex>
 #include <QThreadPool>
 
 #include <atomic>
@@ -66,17 +67,43 @@ void useHugePages(char *argv[])
 #endif
 }
 
+namespace {
+std::atomic<bool> givingBackPending{false};
+std::atomic<bool> givingBack{false};
+QMutex beforeGivingBackMutex;
+std::function<void()> beforeGivingBack;
+} // namespace
+
 void giveBackFreedMemory()
 {
-#if defined(__GLIBC__)
-    static std::atomic<bool> pending{false};
-    if (pending.exchange(true))
+    if (givingBackPending.exchange(true))
         return;
     QThreadPool::globalInstance()->start([] {
-        pending = false;
+        givingBackPending = false;
+        givingBack = true;
+        std::function<void()> hold;
+        {
+            const QMutexLocker locker(&beforeGivingBackMutex);
+            hold = beforeGivingBack;
+        }
+        if (hold)
+            hold();
+#if defined(__GLIBC__)
         malloc_trim(0);
-    });
 #endif
+        givingBack = false;
+    });
+}
+
+bool isGivingBack()
+{
+    return givingBack;
+}
+
+void setBeforeGivingBackForTesting(std::function<void()> hold)
+{
+    const QMutexLocker locker(&beforeGivingBackMutex);
+    beforeGivingBack = std::move(hold);
 }
 
 } // namespace MemoryAllocator

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // How the process's memory allocator treats the large blocks of a long note.
 namespace MemoryAllocator {
 
@@ -24,5 +26,16 @@ void useHugePages(char *argv[]);
 // switched to would leave the process the larger by its size. Calls made while one
 // runs are one.
 void giveBackFreedMemory();
+
+// Whether freed memory is being handed back right now. The hand-back holds the heap
+// it walks locked until it is done (tens of milliseconds for a long note's hundreds
+// of megabytes), and whoever frees or takes memory there meanwhile waits for it:
+// the window's thread puts off work that frees much (letting go of a document)
+// while this is true.
+bool isGivingBack();
+
+// Tests hold the hand-back: `hold` runs on its thread, once it counts as running and
+// before any memory goes back. Empty: none.
+void setBeforeGivingBackForTesting(std::function<void()> hold);
 
 } // namespace MemoryAllocator
