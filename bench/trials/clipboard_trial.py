@@ -347,13 +347,7 @@ class Boards:
 
     def end(self):
         for writer in self.writers:
-            if writer.poll() is None:
-                writer.terminate()
-                try:
-                    writer.wait(5)
-                except subprocess.TimeoutExpired:
-                    writer.kill()
-                    writer.wait()
+            trialkit.stop(writer)
         self.writers = []
 
 

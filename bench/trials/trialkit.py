@@ -72,13 +72,7 @@ class Display:
 
     def close(self):
         for process in (self.wm, self.server):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            stop(process)
 
     def tool(self, *args, check=False):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, check=check)
@@ -296,6 +290,18 @@ class Home:
         self.kill()
         if not self.keep:
             shutil.rmtree(self.root, ignore_errors=True)
+
+
+def stop(process, grace=5):
+    """Ends `process`: asked to, then killed when it has not ended after `grace`
+    seconds."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 def read_text(path):
