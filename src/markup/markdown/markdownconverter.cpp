@@ -50,7 +50,6 @@ bool isWhite(QChar c)
     return isBlank(c) || isLineBreak(c);
 }
 
-
 template <typename Pred> QStringView trimmedViewBy(QStringView text, Pred pred)
 {
     qsizetype start = 0;
@@ -162,11 +161,11 @@ bool holdsLineBreakBesidesFeed(QStringView text)
         // From 0x0B to 0x0D: at most 0x0D, and not at most the line feed.
         const __m128i upToLast = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, lastBreak), zero);
         const __m128i upToFeed = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, feed), zero);
-        const __m128i hits = _mm_or_si128(
-            _mm_andnot_si128(upToFeed, upToLast),
-            _mm_or_si128(_mm_cmpeq_epi16(chunk, nextLine),
-                         _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
-                                      _mm_cmpeq_epi16(chunk, paragraphSeparator))));
+        const __m128i hits =
+            _mm_or_si128(_mm_andnot_si128(upToFeed, upToLast),
+                         _mm_or_si128(_mm_cmpeq_epi16(chunk, nextLine),
+                                      _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
+                                                   _mm_cmpeq_epi16(chunk, paragraphSeparator))));
         if (_mm_movemask_epi8(hits) != 0)
             return true;
     }
@@ -190,8 +189,8 @@ qsizetype fourSpacesFrom(QStringView text, qsizetype from)
     const __m128i space = _mm_set1_epi16(u' ');
     for (; i + 11 <= n; i += 8) {
         const auto at = [&](qsizetype k) {
-            return _mm_cmpeq_epi16(
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + k)), space);
+            return _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + k)),
+                                   space);
         };
         const int mask = _mm_movemask_epi8(
             _mm_and_si128(_mm_and_si128(at(0), at(1)), _mm_and_si128(at(2), at(3))));
@@ -393,7 +392,7 @@ struct IgnoreUse
 // holds older tokens, never the other way round), in one pass over the text and the
 // pieces written. A token met again inside its own piece stays as it stands. Each
 // token written is handed to `onUse`.
-template<typename PieceOf, typename OnUse>
+template <typename PieceOf, typename OnUse>
 void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStringView marker,
                     QList<QStringView> &active, const OnUse &onUse)
 {
@@ -420,7 +419,7 @@ void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStr
 }
 
 // The size of what appendExpanded writes for `text`.
-template<typename PieceOf>
+template <typename PieceOf>
 qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView marker,
                        QList<QStringView> &active)
 {
@@ -443,7 +442,7 @@ qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView mar
     return size;
 }
 
-template<typename PieceOf, typename OnUse = IgnoreUse>
+template <typename PieceOf, typename OnUse = IgnoreUse>
 void restoreAllTokens(QString &text, const PieceOf &pieceOf, const QString &marker,
                       const OnUse &onUse = {})
 {
@@ -2050,7 +2049,6 @@ QString withoutQuoteMarks(QStringView text)
     return out;
 }
 
-
 // The rounds of quoteBlockFormatting worked out line by line. A round writes each
 // quote's lines again with one mark less, in "<blockquote>" and its paragraphs, and
 // the next round searches the whole text again: on a note whose quotes stand many
@@ -2311,8 +2309,8 @@ private:
 
     static bool isLead(QChar c)
     {
-        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' ||
-               c == u'+' || c == u'-' || c == u'>' || c == u'\t';
+        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' || c == u'+' ||
+               c == u'-' || c == u'>' || c == u'\t';
     }
 
     // The quote of the lines from `first` to the one before `stop` becomes
@@ -2384,8 +2382,8 @@ private:
                 lead = u'<';
             else if (line.off < line.end)
                 lead = line.text.at(line.off);
-            const bool block = (!isEmpty(line) && isLead(lead)) || inRegion || found.marker ||
-                               inListItem;
+            const bool block =
+                (!isEmpty(line) && isLead(lead)) || inRegion || found.marker || inListItem;
             if (block) {
                 if (found.any) {
                     if (found.opens && !found.closes)
@@ -2887,7 +2885,7 @@ std::optional<QString> delimitedTitle(QStringView line, qsizetype open)
     return line.mid(open + 1, close - open - 1).toString();
 }
 
-template<typename SavedLink>
+template <typename SavedLink>
 ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
 {
     ReadDefinition read;
@@ -3004,7 +3002,8 @@ void MarkdownConverter::referenceStyleFormatting()
             continue;
         // A title in single quotes or parentheses may hold a double quote, which would
         // end the attribute it is written into.
-        Definition definition{read.url, QString(read.title).replace(u'"', QStringLiteral("&quot;"))};
+        Definition definition{read.url,
+                              QString(read.title).replace(u'"', QStringLiteral("&quot;"))};
         TextRange removed = m.range(0);
         // A title on the definition's own line: the line below is the note's text,
         // whatever it looks like.
@@ -3289,8 +3288,8 @@ QString MarkdownConverter::tableHTML(QList<QStringView> rows) const
     }
     // Without an alignment row every row is a header row: the header group is
     // closed as such instead of by a body tag that was never opened.
-    html += inBody ? QLatin1String("\t</tbody>\n</table>\n")
-                   : QLatin1String("\t</thead>\n</table>\n");
+    html +=
+        inBody ? QLatin1String("\t</tbody>\n</table>\n") : QLatin1String("\t</thead>\n</table>\n");
     return html;
 }
 
