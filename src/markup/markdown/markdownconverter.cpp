@@ -744,6 +744,8 @@ RegexRules MarkdownConverter::regexMarkdownLinks() const
 
 RegexRules MarkdownConverter::regexMarkdown() const
 {
+    // runSimpleTransform runs these rows as scans of their own (wrapBetweenDelimiters,
+    // atxHeadings): the same text comes out without a search of the whole note per row.
     return {
         RegexRule::dotAll(QStringLiteral("boldAlternative"), QStringLiteral("\\_\\_(.*?)\\_\\_"),
                           QStringLiteral("<strong>$1</strong>")),
@@ -1041,24 +1043,6 @@ void MarkdownConverter::firstSimpleTransform()
 
 namespace {
 
-// The numbers of "#" that stand at the start of some line and are followed by a
-// blank: an ATX heading row for n "#" can only match where n is among them. (No row
-// of the table makes such a line.)
-QSet<int> headingDepths(const QString &text)
-{
-    QSet<int> depths;
-    for (qsizetype at = text.indexOf(u'#'); at >= 0;) {
-        qsizetype i = at;
-        while (i < text.size() && text.at(i) == u'#')
-            ++i;
-        // A run at a line start (after any line end, as "^" with (?m) reads it).
-        if ((at == 0 || isLineBreak(text.at(at - 1))) && i < text.size() && text.at(i) == u' ')
-            depths.insert(int(std::min<qsizetype>(i - at, 7)));
-        at = text.indexOf(u'#', i);
-    }
-    return depths;
-}
-
 // A literal every match of a link row holds; a text without it needs no search.
 QStringView linkRowNeedle(const RegexRule &row)
 {
@@ -1209,35 +1193,15 @@ QString atxHeadings(const QString &text)
 
 void MarkdownConverter::runSimpleTransform()
 {
+    // The rows of regexMarkdown, as scans.
     protectListBullets();
-    if (regexes == regexMarkdown()) {
-        // The table's rows written out as scans of their own: the same text comes
-        // out without a search of the whole note per row.
-        str = wrapBetweenDelimiters(str, u"__", QLatin1String("<strong>"),
-                                    QLatin1String("</strong>"));
-        str = wrapBetweenDelimiters(str, u"**", QLatin1String("<strong>"),
-                                    QLatin1String("</strong>"));
-        str = emphasisInsideStrong(str, u'_');
-        str = emphasisInsideStrong(str, u'*');
-        str = wrapBetweenDelimiters(str, u"_", QLatin1String("<em>"), QLatin1String("</em>"));
-        str = wrapBetweenDelimiters(str, u"*", QLatin1String("<em>"), QLatin1String("</em>"));
-        str = atxHeadings(str);
-        restoreListBullets();
-        return;
-    }
-    // Heading rows whose depth stands at no line start are left out: the same text
-    // comes out without a search of the whole note per row.
-    const QSet<int> depths = headingDepths(str);
-    const RegexRules table = regexes;
-    RegexRules rows;
-    for (const RegexRule &row : table) {
-        if (row.name.startsWith(u"headline") && !depths.contains(row.name.mid(8).toInt()))
-            continue;
-        rows.append(row);
-    }
-    regexes = rows;
-    simpleTransform();
-    regexes = table;
+    str = wrapBetweenDelimiters(str, u"__", QLatin1String("<strong>"), QLatin1String("</strong>"));
+    str = wrapBetweenDelimiters(str, u"**", QLatin1String("<strong>"), QLatin1String("</strong>"));
+    str = emphasisInsideStrong(str, u'_');
+    str = emphasisInsideStrong(str, u'*');
+    str = wrapBetweenDelimiters(str, u"_", QLatin1String("<em>"), QLatin1String("</em>"));
+    str = wrapBetweenDelimiters(str, u"*", QLatin1String("<em>"), QLatin1String("</em>"));
+    str = atxHeadings(str);
     restoreListBullets();
 }
 
