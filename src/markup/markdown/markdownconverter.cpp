@@ -1710,14 +1710,18 @@ namespace {
 // for begins with "<" or ends with ">").
 struct LineTags
 {
-    bool any = false;       // a "<" or a ">"
     bool itemEnd = false;   // "</li>"
     bool itemStart = false; // "<li>"
-    bool marker = false;    // what holdsMarker finds
+    bool marker = false;    // a mark that makes the line a block of its own
     bool opens = false;     // "<pre><code>" or "<blockquote>"
     bool closes = false;    // "</code></pre>" or "</blockquote>"
 };
 
+// The markers: "p>", "blockquote>", "pre>", "<hr" + HTML_close (`rule`), "<h1" to
+// "<h6", "ul>", "ol>", "li>", "table>", "tr>", "td>", "th>", each anywhere in the
+// line. "dl>", "div>", "<div" and "<li" (an item with attributes, as in the
+// citation list) are ours: without them the definition lists and the footnote and
+// citation lists would be wrapped in a paragraph, which cannot hold them.
 LineTags readLineTags(QStringView line, QStringView rule)
 {
     static const QStringView closingEndViews[] = {u"p>",  u"blockquote>", u"pre>",   u"ul>",
@@ -1741,7 +1745,6 @@ LineTags readLineTags(QStringView line, QStringView rule)
         meter.add();
         const char16_t c = data[i];
         if (c == u'>') {
-            tags.any = true;
             if (tags.marker)
                 continue;
             for (const QStringView ending : closingEndViews) {
@@ -1751,7 +1754,6 @@ LineTags readLineTags(QStringView line, QStringView rule)
                 }
             }
         } else if (c == u'<') {
-            tags.any = true;
             if (i + 1 >= n)
                 continue;
             switch (data[i + 1]) {
@@ -1793,54 +1795,70 @@ LineTags readLineTags(QStringView line, QStringView rule)
     return tags;
 }
 
+// Whether a line that begins with the character is a block of its own.
+bool isBlockLead(QChar c)
+{
+    return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' || c == u'+' ||
+           c == u'-' || c == u'>' || c == u'\t';
+}
+
+// What each line of a text does to the paragraphs addPBlocks writes, line after
+// line. The quotes' lines (QuoteLines) go through the same steps, so that their
+// paragraphs come out as addPBlocks would write them.
+class ParagraphSteps
+{
+public:
+    enum class Step {
+        None,
+        Open,  // "<p>" before the line
+        Close, // "</p>" after the line before
+    };
+
+    // `leads`: the line begins with a character isBlockLead takes; `allBlank` tells
+    // whether the line holds nothing but blanks (asked only when it matters).
+    template <typename AllBlank> Step next(const LineTags &tags, bool leads, AllBlank allBlank)
+    {
+        if (tags.itemEnd)
+            inListItem_ = false;
+        else if (tags.itemStart)
+            inListItem_ = true;
+        if (leads || inRegion_ || tags.marker || inListItem_) {
+            // A line with both (a one-line code block) leaves the region as it was.
+            if (tags.opens && !tags.closes)
+                inRegion_ = true;
+            else if (tags.closes && !tags.opens)
+                inRegion_ = false;
+            return Step::None;
+        }
+        if (allBlank()) {
+            if (!inParagraph_)
+                return Step::None;
+            inParagraph_ = false;
+            return Step::Close;
+        }
+        if (inParagraph_)
+            return Step::None;
+        inParagraph_ = true;
+        return Step::Open;
+    }
+
+    // Whether a paragraph is open after the last line.
+    bool inParagraph() const { return inParagraph_; }
+
+private:
+    bool inParagraph_ = false;
+    bool inRegion_ = false;
+    bool inListItem_ = false;
+};
+
 } // namespace
 
 QString MarkdownConverter::addPBlocks(const QString &text) const
 {
-    // The markers: "p>", "blockquote>", "pre>", "<hr" + HTML_close, "<h1" to "<h6",
-    // "ul>", "ol>", "li>", "table>", "tr>", "td>", "th>", each anywhere in the line.
-    // They are looked for at the line's "<" and ">" only.
-    // "dl>" and "div>" are ours: without them the definition lists and the footnote
-    // and citation lists would be wrapped in a paragraph, which cannot hold them.
-    static const char16_t *const closingEnds[] = {u"p>",  u"blockquote>", u"pre>",   u"ul>",
-                                                  u"ol>", u"li>",         u"table>", u"tr>",
-                                                  u"td>", u"th>",         u"dl>",    u"div>"};
     const QString rule = QStringLiteral("<hr") + HTML_close;
-    const auto readTags = [&rule](QStringView line) { return readLineTags(line, rule); };
-    const auto holdsMarker = [&](QStringView line) {
-        ConversionBudget::Meter meter;
-        for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
-            meter.add();
-            // Every ending is one of these letters and the ">".
-            if (i == 0 || !QStringView(u"pelirdhv").contains(line.at(i - 1)))
-                continue;
-            const QStringView upTo = line.left(i + 1);
-            for (const char16_t *ending : closingEnds) {
-                if (upTo.endsWith(QStringView(ending)))
-                    return true;
-            }
-        }
-        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
-            meter.add();
-            if (i + 2 < line.size() && line.at(i + 1) == u'h' && line.at(i + 2) >= u'1' &&
-                line.at(i + 2) <= u'6')
-                return true;
-            // "<div" and "<li" (an item with attributes, as in the citation list)
-            // are ours too.
-            if (line.mid(i).startsWith(rule) || line.mid(i).startsWith(u"<div") ||
-                line.mid(i).startsWith(u"<li"))
-                return true;
-        }
-        return false;
-    };
-    const auto isLead = [](QChar c) {
-        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' || c == u'+' ||
-               c == u'-' || c == u'>' || c == u'\t';
-    };
-
     const QStringView trimmed = trimmedWhiteView(text);
     if (!trimmed.contains(u'\n')) {
-        if (holdsMarker(trimmed))
+        if (readLineTags(trimmed, rule).marker)
             return trimmed.toString();
         QString paragraph;
         paragraph.reserve(trimmed.size() + 7);
@@ -1854,43 +1872,20 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
     // written last, which is the end of the result at that moment.
     QString result;
     result.reserve(trimmed.size() + trimmed.size() / 4);
-    bool inParagraph = false;
-    bool inRegion = false;
-    bool inListItem = false;
+    ParagraphSteps steps;
     const QStringView all(trimmed);
     qsizetype start = 0;
     for (bool first = true;; first = false) {
         const qsizetype end = lineFeedFrom(trimmed, start);
         const QStringView line = all.mid(start, (end < 0 ? trimmed.size() : end) - start);
-        const LineTags tags = readTags(line);
-        const bool mayHoldTag = tags.any;
-        if (tags.itemEnd)
-            inListItem = false;
-        else if (tags.itemStart)
-            inListItem = true;
-
-        const bool block =
-            (!line.isEmpty() && isLead(line.at(0))) || inRegion || tags.marker || inListItem;
+        const bool leads = !line.isEmpty() && isBlockLead(line.at(0));
+        const auto step =
+            steps.next(readLineTags(line, rule), leads, [line] { return isAllBlank(line); });
         QLatin1String prefix("");
-        if (block) {
-            if (mayHoldTag) {
-                const bool opens = tags.opens;
-                const bool closes = tags.closes;
-                // A line with both (a one-line code block) leaves the region as it was.
-                if (opens && !closes)
-                    inRegion = true;
-                else if (closes && !opens)
-                    inRegion = false;
-            }
-        } else if (isAllBlank(line)) {
-            if (inParagraph) {
-                result += QLatin1String("</p>");
-                inParagraph = false;
-            }
-        } else if (!inParagraph) {
+        if (step == ParagraphSteps::Step::Close)
+            result += QLatin1String("</p>");
+        else if (step == ParagraphSteps::Step::Open)
             prefix = QLatin1String("<p>");
-            inParagraph = true;
-        }
         if (!first)
             result += u'\n';
         result += prefix;
@@ -1900,7 +1895,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
             break;
         start = end + 1;
     }
-    if (inParagraph)
+    if (steps.inParagraph())
         result += QLatin1String("</p>");
     return result;
 }
@@ -2204,13 +2199,8 @@ private:
         LineTags found;
         if (line.end > line.tailStart)
             found = line.tailTags;
-        // A ">" among the marks and blanks left is the first character that is no blank.
-        if (firstNonBlank(line) < std::min(line.end, line.tailStart))
-            found.any = true;
-        if (line.opened || line.closes > 0) {
-            found.any = true;
+        if (line.opened || line.closes > 0)
             found.marker = true;
-        }
         return found;
     }
 
@@ -2271,12 +2261,6 @@ private:
         }
     }
 
-    static bool isLead(QChar c)
-    {
-        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' || c == u'+' ||
-               c == u'-' || c == u'>' || c == u'\t';
-    }
-
     // The quote of the lines from `first` to the one before `stop` becomes
     // "<blockquote>", its lines without their first mark in paragraphs as
     // addPBlocks writes them, "</blockquote>" and an empty line.
@@ -2330,42 +2314,21 @@ private:
     // addPBlocks over lines of more than one.
     void paragraphs(int first, int stop)
     {
-        bool inParagraph = false;
-        bool inRegion = false;
-        bool inListItem = false;
+        ParagraphSteps steps;
         int previous = -1;
         for (int i = first; i != stop; previous = i, i = lines_[i].next) {
             Line &line = lines_[i];
-            const LineTags found = tags(line);
-            if (found.itemEnd)
-                inListItem = false;
-            else if (found.itemStart)
-                inListItem = true;
-            QChar lead;
-            if (line.opened)
-                lead = u'<';
-            else if (line.off < line.end)
-                lead = line.text.at(line.off);
-            const bool block =
-                (!isEmpty(line) && isLead(lead)) || inRegion || found.marker || inListItem;
-            if (block) {
-                if (found.any) {
-                    if (found.opens && !found.closes)
-                        inRegion = true;
-                    else if (found.closes && !found.opens)
-                        inRegion = false;
-                }
-            } else if (isAllBlankLine(line)) {
-                if (inParagraph) {
-                    ++lines_[previous].closes;
-                    inParagraph = false;
-                }
-            } else if (!inParagraph) {
+            // A line that opens with "<p>" begins with "<", no lead.
+            const bool leads =
+                !line.opened && line.off < line.end && isBlockLead(line.text.at(line.off));
+            const auto step =
+                steps.next(tags(line), leads, [this, &line] { return isAllBlankLine(line); });
+            if (step == ParagraphSteps::Step::Close)
+                ++lines_[previous].closes;
+            else if (step == ParagraphSteps::Step::Open)
                 line.opened = true;
-                inParagraph = true;
-            }
         }
-        if (inParagraph)
+        if (steps.inParagraph())
             ++lines_[previous].closes;
     }
 
