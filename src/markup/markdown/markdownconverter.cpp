@@ -491,8 +491,7 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern
         qsizetype start = at;
         while (start > 0 && !isLineBreak(all.at(start - 1)))
             --start;
-        qsizetype end = at;
-        end = lineBreakFrom(all, end, all.size());
+        const qsizetype end = lineBreakFrom(all, at, all.size());
         const QStringView line = all.mid(start, end - start);
         ConversionBudget::progress(line.size() + 1);
         if (!candidate || candidate(line)) {
@@ -506,16 +505,14 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern
     return found;
 }
 
-// The first line break in [from, to), or -1.
+// The first line break in [from, to), or -1. A long stretch searched is reported
+// as progress: a search can run over a whole note.
 qsizetype lineBreakIn(QStringView text, qsizetype from, qsizetype to)
 {
-    for (qsizetype i = from; i < to; ++i) {
-        if ((i & 0xffff) == 0xffff)
-            ConversionBudget::progress(0x10000);
-        if (isLineBreak(text.at(i)))
-            return i;
-    }
-    return -1;
+    const qsizetype at = lineBreakFrom(text, from, to);
+    if (at - from >= 4096)
+        ConversionBudget::progress(at - from);
+    return at < to ? at : -1;
 }
 
 // The matches of "\\[(.*?)\\]\\(((.*?))\\)" (opener "[") or the same after "!"
@@ -1152,8 +1149,7 @@ QString atxHeadings(const QString &text)
             continue;
         }
         const qsizetype textStart = runEnd + 1;
-        qsizetype lineEnd = textStart;
-        lineEnd = lineBreakFrom(all, lineEnd, n);
+        const qsizetype lineEnd = lineBreakFrom(all, textStart, n);
         if (lineEnd == textStart) {
             at = all.indexOf(u'#', lineEnd);
             continue;
@@ -1941,14 +1937,12 @@ QList<TextRange> quoteRanges(QStringView text)
         if (i >= n || text.at(i) != u'>')
             return -1;
         ++i;
-        qsizetype lineEnd = i;
-        lineEnd = lineBreakFrom(text, lineEnd, n);
+        const qsizetype lineEnd = lineBreakFrom(text, i, n);
         if (lineEnd == i || lineEnd >= n || text.at(lineEnd) != u'\n')
             return -1;
         qsizetype j = lineEnd + 1;
         while (j < n) {
-            qsizetype end = j;
-            end = lineBreakFrom(text, end, n);
+            const qsizetype end = lineBreakFrom(text, j, n);
             if (end == j || end >= n || text.at(end) != u'\n')
                 break;
             j = end + 1;
@@ -2000,8 +1994,7 @@ QString withoutQuoteMarks(QStringView text)
             keepFrom = i + 1 < n && text.at(i + 1) == u' ' ? i + 2 : i + 1;
         else if (i > lineStart && (i == n || isLineBreak(text.at(i))))
             keepFrom = i;
-        qsizetype lineEnd = keepFrom;
-        lineEnd = lineBreakFrom(text, lineEnd, n);
+        const qsizetype lineEnd = lineBreakFrom(text, keepFrom, n);
         out += text.mid(keepFrom, std::min(lineEnd + 1, n) - keepFrom);
         lineStart = lineEnd + 1;
     }
@@ -2415,8 +2408,7 @@ QList<TextRange> listStarts(QStringView text, bool numbered)
         }
         if (marked && i + 1 < n && (text.at(i + 1) == u' ' || text.at(i + 1) == u'\t')) {
             // Up to the first line break, where "$" holds first.
-            qsizetype end = i + 2;
-            end = lineBreakFrom(text, end, n);
+            const qsizetype end = lineBreakFrom(text, i + 2, n);
             found.append({at, end - at});
             at = findShort(text, u"\n\n", end);
         } else {
@@ -2456,8 +2448,7 @@ void MarkdownConverter::listPass(const QList<TextRange> &matches)
         bool afterEmpty = false;
         qsizetype lineStart = blockStart;
         while (true) {
-            qsizetype lineEnd = lineStart;
-            lineEnd = lineBreakFrom(view, lineEnd, view.size());
+            const qsizetype lineEnd = lineBreakFrom(view, lineStart, view.size());
             const QStringView line = view.mid(lineStart, lineEnd - lineStart);
             bool take = true;
             if (line.isEmpty()) {
@@ -2816,8 +2807,7 @@ template <typename SavedLink>
 ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
 {
     ReadDefinition read;
-    qsizetype lineEnd = 0;
-    lineEnd = lineBreakFrom(rest, lineEnd, rest.size());
+    const qsizetype lineEnd = lineBreakFrom(rest, 0, rest.size());
     const QStringView line = rest.left(lineEnd);
     qsizetype at = 0;
     while (at < line.size() && isBlank(line.at(at)))
@@ -2852,8 +2842,7 @@ ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
     }
     // A title alone on the line below.
     qsizetype next = lineEnd + 1;
-    qsizetype nextEnd = next;
-    nextEnd = lineBreakFrom(rest, nextEnd, rest.size());
+    const qsizetype nextEnd = lineBreakFrom(rest, next, rest.size());
     if (next < rest.size()) {
         const QString below = trimBlanks(rest.mid(next, nextEnd - next));
         if (below.size() >= 2 && (below.front() == u'"' || below.front() == u'(') &&
@@ -3749,8 +3738,7 @@ void MarkdownConverter::performDefinitionBlock()
         qsizetype blockEnd = -1;
         qsizetype lineStart = start;
         while (true) {
-            qsizetype lineEnd = lineStart;
-            lineEnd = lineBreakFrom(view, lineEnd, view.size());
+            const qsizetype lineEnd = lineBreakFrom(view, lineStart, view.size());
             if (isAllBlank(view.mid(lineStart, lineEnd - lineStart)))
                 break;
             blockEnd = lineEnd;
