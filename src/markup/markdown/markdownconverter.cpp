@@ -562,10 +562,15 @@ QList<FoundMatch> inlineLinks(const QString &text, QStringView opener)
     return found;
 }
 
-bool isInlineLinkRow(const RegexRule &row)
+// The opener inlineLinks takes for a row whose pattern it stands in for, or an empty
+// view for the rows whose patterns run.
+QStringView inlineLinkOpener(const RegexRule &row)
 {
-    return (row.name == u"image" && row.pattern == u"!\\[(.*?)\\]\\(((.*?))\\)") ||
-           (row.name == u"hyperlinkNamed" && row.pattern == u"\\[(.*?)\\]\\(((.*?))\\)");
+    if (row.name == u"image" && row.pattern == u"!\\[(.*?)\\]\\(((.*?))\\)")
+        return u"![";
+    if (row.name == u"hyperlinkNamed" && row.pattern == u"\\[(.*?)\\]\\(((.*?))\\)")
+        return u"[";
+    return {};
 }
 
 QList<FoundMatch> findMatches(const QString &text, const QString &pattern, bool titledRow)
@@ -684,6 +689,9 @@ RegexRules MarkdownConverter::firstRegexMarkdown() const
     // the quadratic backtracking on long lines of dashes. The heading rows first look
     // whether the next line starts with the underline character at all (the lazy
     // title cannot cross a line end), which spares the lazy walk on other lines.
+    // firstSimpleTransform runs the rule rows as one scan (horizontalRules), and the
+    // heading rows as scans (setextHeadings) on a note without other line breaks than
+    // the line feed.
     return {
         RegexRule::regex(QStringLiteral("headline1Alternative"),
                          QStringLiteral("(?m)^(?=.*+\\n=)(.+?)[ ]*\\n(=+)[ ]*\\n+"),
@@ -707,7 +715,8 @@ RegexRules MarkdownConverter::regexMarkdownLinks() const
 {
     // The address rows test for a preceding '="' after their first character rather
     // than before it: the same matches, but the search can skip ahead to a literal
-    // first character instead of trying every position.
+    // first character instead of trying every position. The image and hyperlinkNamed
+    // rows are found by inlineLinks, which reads their patterns without a matcher.
     return {
         RegexRule::regex(
             QStringLiteral("imageWithTitle"), QStringLiteral(R"~(!\[(.*?)\]\(((.*?)) "(.*?)"\))~"),
@@ -1018,22 +1027,28 @@ QString setextHeadings(const QString &text, QChar mark, QLatin1String open, QLat
 
 void MarkdownConverter::firstSimpleTransform()
 {
+    // The rows of firstRegexMarkdown in table order: the two heading rows, then the
+    // three rule rows in one scan.
     const RegexRules rows = firstRegexMarkdown();
-    // Without other line breaks the heading rows are a scan over the lines.
+    const struct
+    {
+        QChar mark;
+        QLatin1String open;
+        QLatin1String close;
+    } headings[] = {{u'=', QLatin1String("<h1>"), QLatin1String("</h1>")},
+                    {u'-', QLatin1String("<h2>"), QLatin1String("</h2>")}};
     const bool lineFeedsOnly = !holdsLineBreakBesidesFeed(str);
     for (qsizetype i = 0; i < 2; ++i) {
         // The heading rows walk every line; most notes have no underline at all.
-        if ((i == 0 && !hasUnderline(str, u'=')) || (i == 1 && !hasUnderline(str, u'-')))
+        if (!hasUnderline(str, headings[i].mark))
             continue;
-        if (lineFeedsOnly && i == 0) {
-            str = setextHeadings(str, u'=', QLatin1String("<h1>"), QLatin1String("</h1>"));
-            continue;
-        }
-        if (lineFeedsOnly && i == 1) {
-            str = setextHeadings(str, u'-', QLatin1String("<h2>"), QLatin1String("</h2>"));
-            continue;
-        }
-        replaceMatchesWithPattern(rows.at(i).pattern, rows.at(i).templateText, rows.at(i).dotMatch);
+        // Without other line breaks a heading row is a scan over the lines; with them
+        // the row's pattern runs.
+        if (lineFeedsOnly)
+            str = setextHeadings(str, headings[i].mark, headings[i].open, headings[i].close);
+        else
+            replaceMatchesWithPattern(rows.at(i).pattern, rows.at(i).templateText,
+                                      rows.at(i).dotMatch);
     }
     str = horizontalRules(str, QStringLiteral("<hr") + HTML_close);
 }
@@ -2680,8 +2695,9 @@ void MarkdownConverter::linkSave()
         QList<RangeReplacement> replacements;
         // A bare address lies within one line and begins with "http" (the look-behind
         // cannot see past a line start there): only the lines holding it are searched.
+        const QStringView opener = inlineLinkOpener(row);
         const QList<FoundMatch> matches =
-            isInlineLinkRow(row)            ? inlineLinks(str, row.name == u"image" ? u"![" : u"[")
+            !opener.isEmpty()               ? inlineLinks(str, opener)
             : row.name == u"hyperlinkPlain" ? findInLinesHolding(str, row.pattern, u"http", nullptr)
                                             : findMatches(str, row.pattern, isTitledRow(row));
         for (const FoundMatch &found : matches) {
@@ -2720,9 +2736,9 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
 {
     if (!holdsShort(str, linkRowNeedle(row)))
         return;
-    if (isInlineLinkRow(row)) {
+    if (const QStringView opener = inlineLinkOpener(row); !opener.isEmpty()) {
         QList<RangeReplacement> replacements;
-        for (const FoundMatch &found : inlineLinks(str, row.name == u"image" ? u"![" : u"[")) {
+        for (const FoundMatch &found : inlineLinks(str, opener)) {
             ConversionBudget::checkpoint();
             // An address that would run a script gives no link: the text stays.
             if (AttributeText::isScriptAddress(found.match.captured(2)))
