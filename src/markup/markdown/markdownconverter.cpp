@@ -1922,14 +1922,21 @@ void MarkdownConverter::performPBlocking()
 
 namespace {
 
-// Whether some line starts with spaces and ">": what every quote begins with.
+// Where the line of the ">" at `mark` starts when nothing but spaces stands before
+// the mark on it, or -1: every quote begins so.
+qsizetype quoteLineStart(QStringView text, qsizetype mark)
+{
+    qsizetype start = mark;
+    while (start > 0 && text.at(start - 1) == u' ')
+        --start;
+    return start == 0 || isLineBreak(text.at(start - 1)) ? start : -1;
+}
+
+// Whether some line starts with spaces and ">".
 bool mayHoldQuote(const QString &text)
 {
     for (qsizetype at = text.indexOf(u'>'); at >= 0; at = text.indexOf(u'>', at + 1)) {
-        qsizetype i = at;
-        while (i > 0 && text.at(i - 1) == u' ')
-            --i;
-        if (i == 0 || isLineBreak(text.at(i - 1)))
+        if (quoteLineStart(text, at) >= 0)
             return true;
     }
     return false;
@@ -1970,10 +1977,8 @@ QList<TextRange> quoteRanges(QStringView text)
     ConversionBudget::Meter meter;
     for (qsizetype mark = text.indexOf(u'>'); mark >= 0; mark = text.indexOf(u'>', mark + 1)) {
         meter.add();
-        qsizetype start = mark;
-        while (start > 0 && text.at(start - 1) == u' ')
-            --start;
-        if (start > 0 && !isLineBreak(text.at(start - 1)))
+        const qsizetype start = quoteLineStart(text, mark);
+        if (start < 0)
             continue;
         qsizetype end = round(start);
         if (end < 0)
