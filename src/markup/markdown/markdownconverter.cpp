@@ -50,7 +50,6 @@ bool isWhite(QChar c)
     return isBlank(c) || isLineBreak(c);
 }
 
-
 template <typename Pred> QStringView trimmedViewBy(QStringView text, Pred pred)
 {
     qsizetype start = 0;
@@ -162,11 +161,11 @@ bool holdsLineBreakBesidesFeed(QStringView text)
         // From 0x0B to 0x0D: at most 0x0D, and not at most the line feed.
         const __m128i upToLast = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, lastBreak), zero);
         const __m128i upToFeed = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, feed), zero);
-        const __m128i hits = _mm_or_si128(
-            _mm_andnot_si128(upToFeed, upToLast),
-            _mm_or_si128(_mm_cmpeq_epi16(chunk, nextLine),
-                         _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
-                                      _mm_cmpeq_epi16(chunk, paragraphSeparator))));
+        const __m128i hits =
+            _mm_or_si128(_mm_andnot_si128(upToFeed, upToLast),
+                         _mm_or_si128(_mm_cmpeq_epi16(chunk, nextLine),
+                                      _mm_or_si128(_mm_cmpeq_epi16(chunk, lineSeparator),
+                                                   _mm_cmpeq_epi16(chunk, paragraphSeparator))));
         if (_mm_movemask_epi8(hits) != 0)
             return true;
     }
@@ -190,8 +189,8 @@ qsizetype fourSpacesFrom(QStringView text, qsizetype from)
     const __m128i space = _mm_set1_epi16(u' ');
     for (; i + 11 <= n; i += 8) {
         const auto at = [&](qsizetype k) {
-            return _mm_cmpeq_epi16(
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + k)), space);
+            return _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + k)),
+                                   space);
         };
         const int mask = _mm_movemask_epi8(
             _mm_and_si128(_mm_and_si128(at(0), at(1)), _mm_and_si128(at(2), at(3))));
@@ -393,7 +392,7 @@ struct IgnoreUse
 // holds older tokens, never the other way round), in one pass over the text and the
 // pieces written. A token met again inside its own piece stays as it stands. Each
 // token written is handed to `onUse`.
-template<typename PieceOf, typename OnUse>
+template <typename PieceOf, typename OnUse>
 void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStringView marker,
                     QList<QStringView> &active, const OnUse &onUse)
 {
@@ -420,7 +419,7 @@ void appendExpanded(QString &out, QStringView text, const PieceOf &pieceOf, QStr
 }
 
 // The size of what appendExpanded writes for `text`.
-template<typename PieceOf>
+template <typename PieceOf>
 qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView marker,
                        QList<QStringView> &active)
 {
@@ -443,7 +442,7 @@ qsizetype expandedSize(QStringView text, const PieceOf &pieceOf, QStringView mar
     return size;
 }
 
-template<typename PieceOf, typename OnUse = IgnoreUse>
+template <typename PieceOf, typename OnUse = IgnoreUse>
 void restoreAllTokens(QString &text, const PieceOf &pieceOf, const QString &marker,
                       const OnUse &onUse = {})
 {
@@ -492,8 +491,7 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern
         qsizetype start = at;
         while (start > 0 && !isLineBreak(all.at(start - 1)))
             --start;
-        qsizetype end = at;
-        end = lineBreakFrom(all, end, all.size());
+        const qsizetype end = lineBreakFrom(all, at, all.size());
         const QStringView line = all.mid(start, end - start);
         ConversionBudget::progress(line.size() + 1);
         if (!candidate || candidate(line)) {
@@ -507,16 +505,14 @@ QList<FoundMatch> findInLinesHolding(const QString &text, const QString &pattern
     return found;
 }
 
-// The first line break in [from, to), or -1.
+// The first line break in [from, to), or -1. A long stretch searched is reported
+// as progress: a search can run over a whole note.
 qsizetype lineBreakIn(QStringView text, qsizetype from, qsizetype to)
 {
-    for (qsizetype i = from; i < to; ++i) {
-        if ((i & 0xffff) == 0xffff)
-            ConversionBudget::progress(0x10000);
-        if (isLineBreak(text.at(i)))
-            return i;
-    }
-    return -1;
+    const qsizetype at = lineBreakFrom(text, from, to);
+    if (at - from >= 4096)
+        ConversionBudget::progress(at - from);
+    return at < to ? at : -1;
 }
 
 // The matches of "\\[(.*?)\\]\\(((.*?))\\)" (opener "[") or the same after "!"
@@ -566,10 +562,15 @@ QList<FoundMatch> inlineLinks(const QString &text, QStringView opener)
     return found;
 }
 
-bool isInlineLinkRow(const RegexRule &row)
+// The opener inlineLinks takes for a row whose pattern it stands in for, or an empty
+// view for the rows whose patterns run.
+QStringView inlineLinkOpener(const RegexRule &row)
 {
-    return (row.name == u"image" && row.pattern == u"!\\[(.*?)\\]\\(((.*?))\\)") ||
-           (row.name == u"hyperlinkNamed" && row.pattern == u"\\[(.*?)\\]\\(((.*?))\\)");
+    if (row.name == u"image" && row.pattern == u"!\\[(.*?)\\]\\(((.*?))\\)")
+        return u"![";
+    if (row.name == u"hyperlinkNamed" && row.pattern == u"\\[(.*?)\\]\\(((.*?))\\)")
+        return u"[";
+    return {};
 }
 
 QList<FoundMatch> findMatches(const QString &text, const QString &pattern, bool titledRow)
@@ -688,6 +689,9 @@ RegexRules MarkdownConverter::firstRegexMarkdown() const
     // the quadratic backtracking on long lines of dashes. The heading rows first look
     // whether the next line starts with the underline character at all (the lazy
     // title cannot cross a line end), which spares the lazy walk on other lines.
+    // firstSimpleTransform runs the rule rows as one scan (horizontalRules), and the
+    // heading rows as scans (setextHeadings) on a note without other line breaks than
+    // the line feed.
     return {
         RegexRule::regex(QStringLiteral("headline1Alternative"),
                          QStringLiteral("(?m)^(?=.*+\\n=)(.+?)[ ]*\\n(=+)[ ]*\\n+"),
@@ -711,7 +715,8 @@ RegexRules MarkdownConverter::regexMarkdownLinks() const
 {
     // The address rows test for a preceding '="' after their first character rather
     // than before it: the same matches, but the search can skip ahead to a literal
-    // first character instead of trying every position.
+    // first character instead of trying every position. The image and hyperlinkNamed
+    // rows are found by inlineLinks, which reads their patterns without a matcher.
     return {
         RegexRule::regex(
             QStringLiteral("imageWithTitle"), QStringLiteral(R"~(!\[(.*?)\]\(((.*?)) "(.*?)"\))~"),
@@ -745,6 +750,8 @@ RegexRules MarkdownConverter::regexMarkdownLinks() const
 
 RegexRules MarkdownConverter::regexMarkdown() const
 {
+    // runSimpleTransform runs these rows as scans of their own (wrapBetweenDelimiters,
+    // atxHeadings): the same text comes out without a search of the whole note per row.
     return {
         RegexRule::dotAll(QStringLiteral("boldAlternative"), QStringLiteral("\\_\\_(.*?)\\_\\_"),
                           QStringLiteral("<strong>$1</strong>")),
@@ -1020,45 +1027,33 @@ QString setextHeadings(const QString &text, QChar mark, QLatin1String open, QLat
 
 void MarkdownConverter::firstSimpleTransform()
 {
+    // The rows of firstRegexMarkdown in table order: the two heading rows, then the
+    // three rule rows in one scan.
     const RegexRules rows = firstRegexMarkdown();
-    // Without other line breaks the heading rows are a scan over the lines.
+    const struct
+    {
+        QChar mark;
+        QLatin1String open;
+        QLatin1String close;
+    } headings[] = {{u'=', QLatin1String("<h1>"), QLatin1String("</h1>")},
+                    {u'-', QLatin1String("<h2>"), QLatin1String("</h2>")}};
     const bool lineFeedsOnly = !holdsLineBreakBesidesFeed(str);
     for (qsizetype i = 0; i < 2; ++i) {
         // The heading rows walk every line; most notes have no underline at all.
-        if ((i == 0 && !hasUnderline(str, u'=')) || (i == 1 && !hasUnderline(str, u'-')))
+        if (!hasUnderline(str, headings[i].mark))
             continue;
-        if (lineFeedsOnly && i == 0) {
-            str = setextHeadings(str, u'=', QLatin1String("<h1>"), QLatin1String("</h1>"));
-            continue;
-        }
-        if (lineFeedsOnly && i == 1) {
-            str = setextHeadings(str, u'-', QLatin1String("<h2>"), QLatin1String("</h2>"));
-            continue;
-        }
-        replaceMatchesWithPattern(rows.at(i).pattern, rows.at(i).templateText, rows.at(i).dotMatch);
+        // Without other line breaks a heading row is a scan over the lines; with them
+        // the row's pattern runs.
+        if (lineFeedsOnly)
+            str = setextHeadings(str, headings[i].mark, headings[i].open, headings[i].close);
+        else
+            replaceMatchesWithPattern(rows.at(i).pattern, rows.at(i).templateText,
+                                      rows.at(i).dotMatch);
     }
     str = horizontalRules(str, QStringLiteral("<hr") + HTML_close);
 }
 
 namespace {
-
-// The numbers of "#" that stand at the start of some line and are followed by a
-// blank: an ATX heading row for n "#" can only match where n is among them. (No row
-// of the table makes such a line.)
-QSet<int> headingDepths(const QString &text)
-{
-    QSet<int> depths;
-    for (qsizetype at = text.indexOf(u'#'); at >= 0;) {
-        qsizetype i = at;
-        while (i < text.size() && text.at(i) == u'#')
-            ++i;
-        // A run at a line start (after any line end, as "^" with (?m) reads it).
-        if ((at == 0 || isLineBreak(text.at(at - 1))) && i < text.size() && text.at(i) == u' ')
-            depths.insert(int(std::min<qsizetype>(i - at, 7)));
-        at = text.indexOf(u'#', i);
-    }
-    return depths;
-}
 
 // A literal every match of a link row holds; a text without it needs no search.
 QStringView linkRowNeedle(const RegexRule &row)
@@ -1169,8 +1164,7 @@ QString atxHeadings(const QString &text)
             continue;
         }
         const qsizetype textStart = runEnd + 1;
-        qsizetype lineEnd = textStart;
-        lineEnd = lineBreakFrom(all, lineEnd, n);
+        const qsizetype lineEnd = lineBreakFrom(all, textStart, n);
         if (lineEnd == textStart) {
             at = all.indexOf(u'#', lineEnd);
             continue;
@@ -1210,35 +1204,15 @@ QString atxHeadings(const QString &text)
 
 void MarkdownConverter::runSimpleTransform()
 {
+    // The rows of regexMarkdown, as scans.
     protectListBullets();
-    if (regexes == regexMarkdown()) {
-        // The table's rows written out as scans of their own: the same text comes
-        // out without a search of the whole note per row.
-        str = wrapBetweenDelimiters(str, u"__", QLatin1String("<strong>"),
-                                    QLatin1String("</strong>"));
-        str = wrapBetweenDelimiters(str, u"**", QLatin1String("<strong>"),
-                                    QLatin1String("</strong>"));
-        str = emphasisInsideStrong(str, u'_');
-        str = emphasisInsideStrong(str, u'*');
-        str = wrapBetweenDelimiters(str, u"_", QLatin1String("<em>"), QLatin1String("</em>"));
-        str = wrapBetweenDelimiters(str, u"*", QLatin1String("<em>"), QLatin1String("</em>"));
-        str = atxHeadings(str);
-        restoreListBullets();
-        return;
-    }
-    // Heading rows whose depth stands at no line start are left out: the same text
-    // comes out without a search of the whole note per row.
-    const QSet<int> depths = headingDepths(str);
-    const RegexRules table = regexes;
-    RegexRules rows;
-    for (const RegexRule &row : table) {
-        if (row.name.startsWith(u"headline") && !depths.contains(row.name.mid(8).toInt()))
-            continue;
-        rows.append(row);
-    }
-    regexes = rows;
-    simpleTransform();
-    regexes = table;
+    str = wrapBetweenDelimiters(str, u"__", QLatin1String("<strong>"), QLatin1String("</strong>"));
+    str = wrapBetweenDelimiters(str, u"**", QLatin1String("<strong>"), QLatin1String("</strong>"));
+    str = emphasisInsideStrong(str, u'_');
+    str = emphasisInsideStrong(str, u'*');
+    str = wrapBetweenDelimiters(str, u"_", QLatin1String("<em>"), QLatin1String("</em>"));
+    str = wrapBetweenDelimiters(str, u"*", QLatin1String("<em>"), QLatin1String("</em>"));
+    str = atxHeadings(str);
     restoreListBullets();
 }
 
@@ -1747,14 +1721,18 @@ namespace {
 // for begins with "<" or ends with ">").
 struct LineTags
 {
-    bool any = false;       // a "<" or a ">"
     bool itemEnd = false;   // "</li>"
     bool itemStart = false; // "<li>"
-    bool marker = false;    // what holdsMarker finds
+    bool marker = false;    // a mark that makes the line a block of its own
     bool opens = false;     // "<pre><code>" or "<blockquote>"
     bool closes = false;    // "</code></pre>" or "</blockquote>"
 };
 
+// The markers: "p>", "blockquote>", "pre>", "<hr" + HTML_close (`rule`), "<h1" to
+// "<h6", "ul>", "ol>", "li>", "table>", "tr>", "td>", "th>", each anywhere in the
+// line. "dl>", "div>", "<div" and "<li" (an item with attributes, as in the
+// citation list) are ours: without them the definition lists and the footnote and
+// citation lists would be wrapped in a paragraph, which cannot hold them.
 LineTags readLineTags(QStringView line, QStringView rule)
 {
     static const QStringView closingEndViews[] = {u"p>",  u"blockquote>", u"pre>",   u"ul>",
@@ -1778,7 +1756,6 @@ LineTags readLineTags(QStringView line, QStringView rule)
         meter.add();
         const char16_t c = data[i];
         if (c == u'>') {
-            tags.any = true;
             if (tags.marker)
                 continue;
             for (const QStringView ending : closingEndViews) {
@@ -1788,7 +1765,6 @@ LineTags readLineTags(QStringView line, QStringView rule)
                 }
             }
         } else if (c == u'<') {
-            tags.any = true;
             if (i + 1 >= n)
                 continue;
             switch (data[i + 1]) {
@@ -1830,54 +1806,70 @@ LineTags readLineTags(QStringView line, QStringView rule)
     return tags;
 }
 
+// Whether a line that begins with the character is a block of its own.
+bool isBlockLead(QChar c)
+{
+    return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' || c == u'+' ||
+           c == u'-' || c == u'>' || c == u'\t';
+}
+
+// What each line of a text does to the paragraphs addPBlocks writes, line after
+// line. The quotes' lines (QuoteLines) go through the same steps, so that their
+// paragraphs come out as addPBlocks would write them.
+class ParagraphSteps
+{
+public:
+    enum class Step {
+        None,
+        Open,  // "<p>" before the line
+        Close, // "</p>" after the line before
+    };
+
+    // `leads`: the line begins with a character isBlockLead takes; `allBlank` tells
+    // whether the line holds nothing but blanks (asked only when it matters).
+    template <typename AllBlank> Step next(const LineTags &tags, bool leads, AllBlank allBlank)
+    {
+        if (tags.itemEnd)
+            inListItem_ = false;
+        else if (tags.itemStart)
+            inListItem_ = true;
+        if (leads || inRegion_ || tags.marker || inListItem_) {
+            // A line with both (a one-line code block) leaves the region as it was.
+            if (tags.opens && !tags.closes)
+                inRegion_ = true;
+            else if (tags.closes && !tags.opens)
+                inRegion_ = false;
+            return Step::None;
+        }
+        if (allBlank()) {
+            if (!inParagraph_)
+                return Step::None;
+            inParagraph_ = false;
+            return Step::Close;
+        }
+        if (inParagraph_)
+            return Step::None;
+        inParagraph_ = true;
+        return Step::Open;
+    }
+
+    // Whether a paragraph is open after the last line.
+    bool inParagraph() const { return inParagraph_; }
+
+private:
+    bool inParagraph_ = false;
+    bool inRegion_ = false;
+    bool inListItem_ = false;
+};
+
 } // namespace
 
 QString MarkdownConverter::addPBlocks(const QString &text) const
 {
-    // The markers: "p>", "blockquote>", "pre>", "<hr" + HTML_close, "<h1" to "<h6",
-    // "ul>", "ol>", "li>", "table>", "tr>", "td>", "th>", each anywhere in the line.
-    // They are looked for at the line's "<" and ">" only.
-    // "dl>" and "div>" are ours: without them the definition lists and the footnote
-    // and citation lists would be wrapped in a paragraph, which cannot hold them.
-    static const char16_t *const closingEnds[] = {u"p>",  u"blockquote>", u"pre>",   u"ul>",
-                                                  u"ol>", u"li>",         u"table>", u"tr>",
-                                                  u"td>", u"th>",         u"dl>",    u"div>"};
     const QString rule = QStringLiteral("<hr") + HTML_close;
-    const auto readTags = [&rule](QStringView line) { return readLineTags(line, rule); };
-    const auto holdsMarker = [&](QStringView line) {
-        ConversionBudget::Meter meter;
-        for (qsizetype i = line.indexOf(u'>'); i >= 0; i = line.indexOf(u'>', i + 1)) {
-            meter.add();
-            // Every ending is one of these letters and the ">".
-            if (i == 0 || !QStringView(u"pelirdhv").contains(line.at(i - 1)))
-                continue;
-            const QStringView upTo = line.left(i + 1);
-            for (const char16_t *ending : closingEnds) {
-                if (upTo.endsWith(QStringView(ending)))
-                    return true;
-            }
-        }
-        for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
-            meter.add();
-            if (i + 2 < line.size() && line.at(i + 1) == u'h' && line.at(i + 2) >= u'1' &&
-                line.at(i + 2) <= u'6')
-                return true;
-            // "<div" and "<li" (an item with attributes, as in the citation list)
-            // are ours too.
-            if (line.mid(i).startsWith(rule) || line.mid(i).startsWith(u"<div") ||
-                line.mid(i).startsWith(u"<li"))
-                return true;
-        }
-        return false;
-    };
-    const auto isLead = [](QChar c) {
-        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' || c == u'+' ||
-               c == u'-' || c == u'>' || c == u'\t';
-    };
-
     const QStringView trimmed = trimmedWhiteView(text);
     if (!trimmed.contains(u'\n')) {
-        if (holdsMarker(trimmed))
+        if (readLineTags(trimmed, rule).marker)
             return trimmed.toString();
         QString paragraph;
         paragraph.reserve(trimmed.size() + 7);
@@ -1891,43 +1883,20 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
     // written last, which is the end of the result at that moment.
     QString result;
     result.reserve(trimmed.size() + trimmed.size() / 4);
-    bool inParagraph = false;
-    bool inRegion = false;
-    bool inListItem = false;
+    ParagraphSteps steps;
     const QStringView all(trimmed);
     qsizetype start = 0;
     for (bool first = true;; first = false) {
         const qsizetype end = lineFeedFrom(trimmed, start);
         const QStringView line = all.mid(start, (end < 0 ? trimmed.size() : end) - start);
-        const LineTags tags = readTags(line);
-        const bool mayHoldTag = tags.any;
-        if (tags.itemEnd)
-            inListItem = false;
-        else if (tags.itemStart)
-            inListItem = true;
-
-        const bool block =
-            (!line.isEmpty() && isLead(line.at(0))) || inRegion || tags.marker || inListItem;
+        const bool leads = !line.isEmpty() && isBlockLead(line.at(0));
+        const auto step =
+            steps.next(readLineTags(line, rule), leads, [line] { return isAllBlank(line); });
         QLatin1String prefix("");
-        if (block) {
-            if (mayHoldTag) {
-                const bool opens = tags.opens;
-                const bool closes = tags.closes;
-                // A line with both (a one-line code block) leaves the region as it was.
-                if (opens && !closes)
-                    inRegion = true;
-                else if (closes && !opens)
-                    inRegion = false;
-            }
-        } else if (isAllBlank(line)) {
-            if (inParagraph) {
-                result += QLatin1String("</p>");
-                inParagraph = false;
-            }
-        } else if (!inParagraph) {
+        if (step == ParagraphSteps::Step::Close)
+            result += QLatin1String("</p>");
+        else if (step == ParagraphSteps::Step::Open)
             prefix = QLatin1String("<p>");
-            inParagraph = true;
-        }
         if (!first)
             result += u'\n';
         result += prefix;
@@ -1937,7 +1906,7 @@ QString MarkdownConverter::addPBlocks(const QString &text) const
             break;
         start = end + 1;
     }
-    if (inParagraph)
+    if (steps.inParagraph())
         result += QLatin1String("</p>");
     return result;
 }
@@ -1953,14 +1922,21 @@ void MarkdownConverter::performPBlocking()
 
 namespace {
 
-// Whether some line starts with spaces and ">": what every quote begins with.
+// Where the line of the ">" at `mark` starts when nothing but spaces stands before
+// the mark on it, or -1: every quote begins so.
+qsizetype quoteLineStart(QStringView text, qsizetype mark)
+{
+    qsizetype start = mark;
+    while (start > 0 && text.at(start - 1) == u' ')
+        --start;
+    return start == 0 || isLineBreak(text.at(start - 1)) ? start : -1;
+}
+
+// Whether some line starts with spaces and ">".
 bool mayHoldQuote(const QString &text)
 {
     for (qsizetype at = text.indexOf(u'>'); at >= 0; at = text.indexOf(u'>', at + 1)) {
-        qsizetype i = at;
-        while (i > 0 && text.at(i - 1) == u' ')
-            --i;
-        if (i == 0 || isLineBreak(text.at(i - 1)))
+        if (quoteLineStart(text, at) >= 0)
             return true;
     }
     return false;
@@ -1983,14 +1959,12 @@ QList<TextRange> quoteRanges(QStringView text)
         if (i >= n || text.at(i) != u'>')
             return -1;
         ++i;
-        qsizetype lineEnd = i;
-        lineEnd = lineBreakFrom(text, lineEnd, n);
+        const qsizetype lineEnd = lineBreakFrom(text, i, n);
         if (lineEnd == i || lineEnd >= n || text.at(lineEnd) != u'\n')
             return -1;
         qsizetype j = lineEnd + 1;
         while (j < n) {
-            qsizetype end = j;
-            end = lineBreakFrom(text, end, n);
+            const qsizetype end = lineBreakFrom(text, j, n);
             if (end == j || end >= n || text.at(end) != u'\n')
                 break;
             j = end + 1;
@@ -2003,10 +1977,8 @@ QList<TextRange> quoteRanges(QStringView text)
     ConversionBudget::Meter meter;
     for (qsizetype mark = text.indexOf(u'>'); mark >= 0; mark = text.indexOf(u'>', mark + 1)) {
         meter.add();
-        qsizetype start = mark;
-        while (start > 0 && text.at(start - 1) == u' ')
-            --start;
-        if (start > 0 && !isLineBreak(text.at(start - 1)))
+        const qsizetype start = quoteLineStart(text, mark);
+        if (start < 0)
             continue;
         qsizetype end = round(start);
         if (end < 0)
@@ -2042,14 +2014,12 @@ QString withoutQuoteMarks(QStringView text)
             keepFrom = i + 1 < n && text.at(i + 1) == u' ' ? i + 2 : i + 1;
         else if (i > lineStart && (i == n || isLineBreak(text.at(i))))
             keepFrom = i;
-        qsizetype lineEnd = keepFrom;
-        lineEnd = lineBreakFrom(text, lineEnd, n);
+        const qsizetype lineEnd = lineBreakFrom(text, keepFrom, n);
         out += text.mid(keepFrom, std::min(lineEnd + 1, n) - keepFrom);
         lineStart = lineEnd + 1;
     }
     return out;
 }
-
 
 // The rounds of quoteBlockFormatting worked out line by line. A round writes each
 // quote's lines again with one mark less, in "<blockquote>" and its paragraphs, and
@@ -2242,13 +2212,8 @@ private:
         LineTags found;
         if (line.end > line.tailStart)
             found = line.tailTags;
-        // A ">" among the marks and blanks left is the first character that is no blank.
-        if (firstNonBlank(line) < std::min(line.end, line.tailStart))
-            found.any = true;
-        if (line.opened || line.closes > 0) {
-            found.any = true;
+        if (line.opened || line.closes > 0)
             found.marker = true;
-        }
         return found;
     }
 
@@ -2309,12 +2274,6 @@ private:
         }
     }
 
-    static bool isLead(QChar c)
-    {
-        return c.category() == QChar::Number_DecimalDigit || c == u'#' || c == u'*' ||
-               c == u'+' || c == u'-' || c == u'>' || c == u'\t';
-    }
-
     // The quote of the lines from `first` to the one before `stop` becomes
     // "<blockquote>", its lines without their first mark in paragraphs as
     // addPBlocks writes them, "</blockquote>" and an empty line.
@@ -2368,42 +2327,21 @@ private:
     // addPBlocks over lines of more than one.
     void paragraphs(int first, int stop)
     {
-        bool inParagraph = false;
-        bool inRegion = false;
-        bool inListItem = false;
+        ParagraphSteps steps;
         int previous = -1;
         for (int i = first; i != stop; previous = i, i = lines_[i].next) {
             Line &line = lines_[i];
-            const LineTags found = tags(line);
-            if (found.itemEnd)
-                inListItem = false;
-            else if (found.itemStart)
-                inListItem = true;
-            QChar lead;
-            if (line.opened)
-                lead = u'<';
-            else if (line.off < line.end)
-                lead = line.text.at(line.off);
-            const bool block = (!isEmpty(line) && isLead(lead)) || inRegion || found.marker ||
-                               inListItem;
-            if (block) {
-                if (found.any) {
-                    if (found.opens && !found.closes)
-                        inRegion = true;
-                    else if (found.closes && !found.opens)
-                        inRegion = false;
-                }
-            } else if (isAllBlankLine(line)) {
-                if (inParagraph) {
-                    ++lines_[previous].closes;
-                    inParagraph = false;
-                }
-            } else if (!inParagraph) {
+            // A line that opens with "<p>" begins with "<", no lead.
+            const bool leads =
+                !line.opened && line.off < line.end && isBlockLead(line.text.at(line.off));
+            const auto step =
+                steps.next(tags(line), leads, [this, &line] { return isAllBlankLine(line); });
+            if (step == ParagraphSteps::Step::Close)
+                ++lines_[previous].closes;
+            else if (step == ParagraphSteps::Step::Open)
                 line.opened = true;
-                inParagraph = true;
-            }
         }
-        if (inParagraph)
+        if (steps.inParagraph())
             ++lines_[previous].closes;
     }
 
@@ -2490,8 +2428,7 @@ QList<TextRange> listStarts(QStringView text, bool numbered)
         }
         if (marked && i + 1 < n && (text.at(i + 1) == u' ' || text.at(i + 1) == u'\t')) {
             // Up to the first line break, where "$" holds first.
-            qsizetype end = i + 2;
-            end = lineBreakFrom(text, end, n);
+            const qsizetype end = lineBreakFrom(text, i + 2, n);
             found.append({at, end - at});
             at = findShort(text, u"\n\n", end);
         } else {
@@ -2531,8 +2468,7 @@ void MarkdownConverter::listPass(const QList<TextRange> &matches)
         bool afterEmpty = false;
         qsizetype lineStart = blockStart;
         while (true) {
-            qsizetype lineEnd = lineStart;
-            lineEnd = lineBreakFrom(view, lineEnd, view.size());
+            const qsizetype lineEnd = lineBreakFrom(view, lineStart, view.size());
             const QStringView line = view.mid(lineStart, lineEnd - lineStart);
             bool take = true;
             if (line.isEmpty()) {
@@ -2764,8 +2700,9 @@ void MarkdownConverter::linkSave()
         QList<RangeReplacement> replacements;
         // A bare address lies within one line and begins with "http" (the look-behind
         // cannot see past a line start there): only the lines holding it are searched.
+        const QStringView opener = inlineLinkOpener(row);
         const QList<FoundMatch> matches =
-            isInlineLinkRow(row)            ? inlineLinks(str, row.name == u"image" ? u"![" : u"[")
+            !opener.isEmpty()               ? inlineLinks(str, opener)
             : row.name == u"hyperlinkPlain" ? findInLinesHolding(str, row.pattern, u"http", nullptr)
                                             : findMatches(str, row.pattern, isTitledRow(row));
         for (const FoundMatch &found : matches) {
@@ -2804,9 +2741,9 @@ void MarkdownConverter::applyLinkRow(const RegexRule &row)
 {
     if (!holdsShort(str, linkRowNeedle(row)))
         return;
-    if (isInlineLinkRow(row)) {
+    if (const QStringView opener = inlineLinkOpener(row); !opener.isEmpty()) {
         QList<RangeReplacement> replacements;
-        for (const FoundMatch &found : inlineLinks(str, row.name == u"image" ? u"![" : u"[")) {
+        for (const FoundMatch &found : inlineLinks(str, opener)) {
             ConversionBudget::checkpoint();
             // An address that would run a script gives no link: the text stays.
             if (AttributeText::isScriptAddress(found.match.captured(2)))
@@ -2887,12 +2824,11 @@ std::optional<QString> delimitedTitle(QStringView line, qsizetype open)
     return line.mid(open + 1, close - open - 1).toString();
 }
 
-template<typename SavedLink>
+template <typename SavedLink>
 ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
 {
     ReadDefinition read;
-    qsizetype lineEnd = 0;
-    lineEnd = lineBreakFrom(rest, lineEnd, rest.size());
+    const qsizetype lineEnd = lineBreakFrom(rest, 0, rest.size());
     const QStringView line = rest.left(lineEnd);
     qsizetype at = 0;
     while (at < line.size() && isBlank(line.at(at)))
@@ -2927,8 +2863,7 @@ ReadDefinition readDefinition(QStringView rest, const SavedLink &savedLink)
     }
     // A title alone on the line below.
     qsizetype next = lineEnd + 1;
-    qsizetype nextEnd = next;
-    nextEnd = lineBreakFrom(rest, nextEnd, rest.size());
+    const qsizetype nextEnd = lineBreakFrom(rest, next, rest.size());
     if (next < rest.size()) {
         const QString below = trimBlanks(rest.mid(next, nextEnd - next));
         if (below.size() >= 2 && (below.front() == u'"' || below.front() == u'(') &&
@@ -3004,7 +2939,8 @@ void MarkdownConverter::referenceStyleFormatting()
             continue;
         // A title in single quotes or parentheses may hold a double quote, which would
         // end the attribute it is written into.
-        Definition definition{read.url, QString(read.title).replace(u'"', QStringLiteral("&quot;"))};
+        Definition definition{read.url,
+                              QString(read.title).replace(u'"', QStringLiteral("&quot;"))};
         TextRange removed = m.range(0);
         // A title on the definition's own line: the line below is the note's text,
         // whatever it looks like.
@@ -3289,8 +3225,8 @@ QString MarkdownConverter::tableHTML(QList<QStringView> rows) const
     }
     // Without an alignment row every row is a header row: the header group is
     // closed as such instead of by a body tag that was never opened.
-    html += inBody ? QLatin1String("\t</tbody>\n</table>\n")
-                   : QLatin1String("\t</thead>\n</table>\n");
+    html +=
+        inBody ? QLatin1String("\t</tbody>\n</table>\n") : QLatin1String("\t</thead>\n</table>\n");
     return html;
 }
 
@@ -3823,8 +3759,7 @@ void MarkdownConverter::performDefinitionBlock()
         qsizetype blockEnd = -1;
         qsizetype lineStart = start;
         while (true) {
-            qsizetype lineEnd = lineStart;
-            lineEnd = lineBreakFrom(view, lineEnd, view.size());
+            const qsizetype lineEnd = lineBreakFrom(view, lineStart, view.size());
             if (isAllBlank(view.mid(lineStart, lineEnd - lineStart)))
                 break;
             blockEnd = lineEnd;
