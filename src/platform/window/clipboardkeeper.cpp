@@ -147,8 +147,39 @@ bool ClipboardKeeper::isTheUsersInputToTheProgram(QObject *receiver, const QEven
     }
 }
 
+bool ClipboardKeeper::beginsWorkOfItsOwn(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Timer:
+    case QEvent::ZeroTimerEvent:
+    case QEvent::MetaCall:
+    case QEvent::SockAct:
+    case QEvent::SockClose:
+    case QEvent::DeferredDelete:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        // The web engine runs its tasks in events of its own types.
+        return event->type() >= QEvent::User;
+    }
+}
+
 bool ClipboardKeeper::eventFilter(QObject *watched, QEvent *event)
 {
-    inUsersInput_ = isTheUsersInputToTheProgram(watched, event);
+    // An event sent while the user's input is handled is part of that handling: the
+    // editor writes the X selection after it asked the input method about its caret.
+    if (isTheUsersInputToTheProgram(watched, event))
+        inUsersInput_ = true;
+    else if (beginsWorkOfItsOwn(event))
+        inUsersInput_ = false;
     return QObject::eventFilter(watched, event);
 }

@@ -53,6 +53,11 @@ private:
     void readNow(Pasteboard::Board board, bool everyType);
     bool isInsideAView(const QWidget *widget) const;
     bool isTheUsersInputToTheProgram(QObject *receiver, const QEvent *event) const;
+    // An event that begins work of its own (a timer, a queued call, the engine's
+    // tasks, the user's input to a page), as opposed to one sent while another is
+    // handled (an editor asking the input method where its caret is, in the middle
+    // of the user's key).
+    static bool beginsWorkOfItsOwn(const QEvent *event);
     static bool othersShareTheBoards();
 
     QList<QPointer<QWidget>> views_;
