@@ -1,12 +1,12 @@
 #include "library/preview/webenginestart.h"
 #include "library/windows/mainwindow.h"
 #include "platform/bundle.h"
+#include "platform/memoryallocator.h"
 #include "platform/stringstable.h"
 #include "platform/window/urlschemes.h"
 #include "shared/language.h"
 #include "shell/appdelegate.h"
 #include "shell/singleinstance.h"
-#include "platform/memoryallocator.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -53,9 +53,10 @@ int main(int argc, char *argv[])
 
     delegate.setUp();
     window->setUp();
-    // The web engine's start holds the thread for half a second: before the window
-    // is on the screen rather than after, when the preview is made ahead.
-    WebEngineStart::showFirstWindow(*window, window->preview());
+    // The web engine's start holds the thread for a tenth of a second and more: before
+    // the window is on the screen rather than after, when the preview is made ahead
+    // or the note shown is long.
+    WebEngineStart::showFirstWindow(*window, window->preview(), window->shownNoteFileSize());
     delegate.applicationDidFinishLaunching();
     // What this first launch itself was started for, once the event loop runs.
     for (const SingleInstance::Request &request : requests) {

@@ -80,16 +80,23 @@ void WebEngineStart::startNow()
     delete new QWebEngineProfile;
 }
 
-void WebEngineStart::showFirstWindow(QWidget &window, PreviewController &preview)
+bool WebEngineStart::startsBeforeWindow(bool previewShownLastSession, qint64 shownNoteBytes)
+{
+    return previewShownLastSession || shownNoteBytes >= longNoteBytes;
+}
+
+void WebEngineStart::showFirstWindow(QWidget &window, PreviewController &preview,
+                                     qint64 shownNoteBytes)
 {
     const bool previewWanted = preview.takePreviewShownLastSession();
     chooseDrawingBeforeWindows();
-    if (previewWanted) {
+    const bool startFirst = startsBeforeWindow(previewWanted, shownNoteBytes);
+    if (startFirst)
         startBeforeWindows();
+    if (previewWanted)
         preview.makeWebViewBeforeWindowShows();
-    }
     window.show();
-    if (previewWanted) {
+    if (startFirst) {
         preview.startEngineSoon();
     } else {
         preview.startEngineWhenAboutToShow();

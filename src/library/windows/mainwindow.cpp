@@ -684,6 +684,11 @@ void MainWindow::editInChosen(int index)
 
 // ---------------------------------------------------------------- notebooks
 
+qint64 MainWindow::shownNoteFileSize() const
+{
+    return session_->hasNote() ? QFileInfo(session_->textFilePath()).size() : 0;
+}
+
 void MainWindow::restoreLastNotebookAndNote()
 {
     ui->navigationView->setSidebarDelegate(switcher_);

@@ -77,6 +77,8 @@ public:
     NotebookStore &notebooks() const { return *store_; }
     // The note shown and its owner.
     ShownNote &session() const { return *session_; }
+    // The size of the shown note's file on disk (0 when no note is shown).
+    qint64 shownNoteFileSize() const;
     // The bar in which questions about the shown note's file are asked.
     class QuestionBar *questionBar() const { return questionBar_; }
     // The attachment pane beside the editor and its preview panel.

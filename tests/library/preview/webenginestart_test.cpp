@@ -113,3 +113,29 @@ TEST(WebEngineStartX11, ThePageShowsWhenTheEngineStartsAtTheFirstSwitchToThePrev
     window.reset();
     UserDefaults::resetStandardForTesting();
 }
+
+// The engine starts before the first window for a user of the preview, or when the
+// note the window opens with is long (its start would then copy the page tables of a
+// program hundreds of megabytes large while the window waits); otherwise later.
+TEST(WebEngineStart, StartsBeforeTheWindowForThePreviewsUserOrALongNote)
+{
+    struct Case
+    {
+        bool previewShownLastSession;
+        qint64 shownNoteBytes;
+        bool before;
+    };
+    const Case cases[] = {
+        {false, 0, false},
+        {false, WebEngineStart::longNoteBytes - 1, false},
+        {false, WebEngineStart::longNoteBytes, true},
+        {false, 16 * 1024 * 1024, true},
+        {true, 0, true},
+        {true, 16 * 1024 * 1024, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.previewShownLastSession << " " << c.shownNoteBytes);
+        EXPECT_EQ(WebEngineStart::startsBeforeWindow(c.previewShownLastSession, c.shownNoteBytes),
+                  c.before);
+    }
+}
