@@ -11,7 +11,10 @@ process (getrusage of the child), the costliest first, after the same for an emp
 note (what starting the program costs).
 
     bench/trials/hostile_process_trial.py [--core 6] [--runs 5] [--language zephyl]
-        [--family 'run of "@'] [--over 0.05] [--build build]
+        [--family 'run of "@'] [--over 0.05] [--screen 0.03] [--build build]
+
+With --screen, a family whose first process costs less than that runs only once
+(its three figures are that one run): the whole table is then a few minutes.
 
 Pick a core nothing else runs on: the figures are the process's own processor time,
 but a busy core still slows it through caches and frequency. Only the standard
@@ -20,6 +23,7 @@ library.
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -42,14 +46,17 @@ def process_seconds(program, language, note_path, environment):
     return usage.ru_utime + usage.ru_stime, child.returncode
 
 
-def measure(program, language, note_path, runs, environment):
-    """(least, median, most) seconds of `runs` processes, and the exit statuses seen."""
+def measure(program, language, note_path, runs, environment, screen=0.0):
+    """(least, median, most) seconds of `runs` processes, and the exit statuses seen;
+    a single run when the first costs less than `screen`."""
     seconds = []
     statuses = set()
     for _ in range(runs):
         spent, status = process_seconds(program, language, note_path, environment)
         seconds.append(spent)
         statuses.add(status)
+        if spent < screen:
+            break
     return min(seconds), statistics.median(seconds), max(seconds), statuses
 
 
@@ -69,13 +76,15 @@ def main():
     parser.add_argument("--language", action="append",
                         help="only the languages whose names hold this (may be repeated)")
     parser.add_argument("--family", default="", help="only the families whose names hold this")
+    parser.add_argument("--screen", type=float, default=0.0,
+                        help="run a family only once when its first run costs less than this")
     parser.add_argument("--over", type=float, default=0.0,
                         help="print only the families whose median is at least this many seconds")
     arguments = parser.parse_args()
 
-    program = os.path.join(arguments.build, "bin", "lorewick-convert")
+    built = os.path.join(arguments.build, "bin", "lorewick-convert")
     dumper = os.path.join(arguments.build, "bin", "bench_converters_scaling_bench")
-    for path in (program, dumper):
+    for path in (built, dumper):
         if not os.access(path, os.X_OK):
             sys.exit("No %s: build lorewick-convert and bench_converters_scaling_bench first."
                      % path)
@@ -92,6 +101,9 @@ def main():
         os.makedirs(environment["LOREWICK_DEFAULTS_DIR"])
         subprocess.run([dumper, "--hostile-dump", texts, arguments.family], check=True,
                        env=environment, stdout=subprocess.DEVNULL)
+        # A copy: a build while the trial runs must not change the program under it.
+        program = os.path.join(folder, "lorewick-convert")
+        shutil.copy2(built, program)
         families = []
         with open(os.path.join(texts, "families.tsv"), encoding="utf-8") as index:
             for line in index:
@@ -100,8 +112,10 @@ def main():
         empty = os.path.join(folder, "empty.txt")
         open(empty, "wb").close()
 
-        print("lorewick-convert: %s, core %d, %d runs each, %d families at 100 KiB"
-              % (program, arguments.core, arguments.runs, len(families)))
+        print("lorewick-convert: %s, core %d, %d runs each%s, %d families at 100 KiB"
+              % (built, arguments.core, arguments.runs,
+                 " (one below %.3f s)" % arguments.screen if arguments.screen else "",
+                 len(families)))
         print("\nstart-up (an empty note):")
         startup = []
         for language in languages:
@@ -114,8 +128,11 @@ def main():
         for language in languages:
             for path, name in families:
                 least, median, most, statuses = measure(program, language, path, arguments.runs,
-                                                        environment)
+                                                        environment, arguments.screen)
                 rows.append((least, median, most, language, name, statuses))
+                if median >= 0.05:
+                    print("... %.4f %s %s" % (median, language, name), file=sys.stderr,
+                          flush=True)
             print("... %s done" % language, file=sys.stderr, flush=True)
         rows.sort(key=lambda row: (row[1], row[2]), reverse=True)
         shown = [row for row in rows if row[1] >= arguments.over]
