@@ -32,14 +32,17 @@
 //       (those families at 100 KiB, pass by pass)
 //   build/bin/bench_converters_scaling_bench --hostile-table [language] [family]
 //       (every hostile family at 100 KiB and 1 MiB, tab-separated, with the growth)
+//   build/bin/bench_converters_scaling_bench --hostile-dump DIR [family]
+//       (each family's text at 100 KiB as a file of DIR, for timing whole conversion
+//       processes: bench/trials/hostile_process_trial.py)
 
 #include "../tests/markup/hostiletexts.h"
 #include "../tests/markup/largenotes.h"
 #include "markup/conversiondriver.h"
 #include "markup/conversionprofile.h"
 #include "markup/markdown/markdownconverter.h"
-#include "platform/userdefaults.h"
 #include "platform/memoryallocator.h"
+#include "platform/userdefaults.h"
 
 #include "realnotes.h"
 
@@ -444,6 +447,41 @@ void printHostileTable(const QString &language, const QString &name)
     }
 }
 
+// Writes the text of every hostile family whose name holds `name`, at 100 KiB, in
+// UTF-8 to a file of `directory`, and an index, families.tsv: file name, tab, family
+// name (a tab, line feed or backslash in the name written as \t, \n, \\). The texts
+// are the same in every language, so one file serves them all; the file names keep
+// the families' order and as much of their names as a file name can.
+bool dumpHostileTexts(const QString &directory, const QString &name)
+{
+    QDir into(directory);
+    if (!into.mkpath(u"."_qs)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(directory));
+        return false;
+    }
+    QFile index(into.filePath(u"families.tsv"_qs));
+    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QList<HostileTexts::Family> families = HostileTexts::families();
+    for (qsizetype k = 0; k < families.size(); ++k) {
+        const HostileTexts::Family &family = families.at(k);
+        if (!family.name.contains(name))
+            continue;
+        QString readable;
+        for (const QChar c : family.name)
+            readable += c.isLetterOrNumber() || c == u'-' ? c : u'_';
+        const QString fileName = u"%1-%2.txt"_qs.arg(k, 3, 10, QChar(u'0')).arg(readable);
+        QFile file(into.filePath(fileName));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(family.make(100 << 10).toUtf8()) < 0)
+            return false;
+        QString escaped = family.name;
+        escaped.replace(u'\\', u"\\\\"_qs).replace(u'\t', u"\\t"_qs).replace(u'\n', u"\\n"_qs);
+        index.write((fileName + u'\t' + escaped + u'\n').toUtf8());
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -481,6 +519,12 @@ int main(int argc, char **argv)
         printHostileTable(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(),
                           argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
         return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--hostile-dump") == 0) {
+        return dumpHostileTexts(QString::fromLocal8Bit(argv[2]),
+                                argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString())
+                   ? 0
+                   : 1;
     }
     registerAll();
     benchmark::Initialize(&argc, argv);

@@ -23,14 +23,25 @@ void NumberedPieces::reserve(qsizetype pieces, qsizetype characters)
     putBack_.reserve(putBack_.size() + std::size_t(pieces));
 }
 
-QString NumberedPieces::token(qsizetype number, QStringView suffix) const
+namespace {
+
+// The decimal digits of a number, at the end of `digits`; returns how many.
+qsizetype writeDigits(qsizetype number, char16_t (&digits)[20])
 {
-    char16_t digits[20];
     qsizetype count = 0;
     do {
         digits[19 - count++] = char16_t(u'0' + number % 10);
         number /= 10;
     } while (number > 0);
+    return count;
+}
+
+} // namespace
+
+QString NumberedPieces::token(qsizetype number, QStringView suffix) const
+{
+    char16_t digits[20];
+    const qsizetype count = writeDigits(number, digits);
     QString token;
     token.reserve(marker_.size() + count + close_.size() + suffix.size());
     token += marker_;
@@ -38,6 +49,23 @@ QString NumberedPieces::token(qsizetype number, QStringView suffix) const
     token += close_;
     token += suffix;
     return token;
+}
+
+void NumberedPieces::appendToken(QString &into, qsizetype number) const
+{
+    char16_t digits[20];
+    const qsizetype count = writeDigits(number, digits);
+    into += marker_;
+    into += QStringView(digits + 20 - count, count);
+    into += close_;
+}
+
+qsizetype NumberedPieces::tokenSize(qsizetype number) const
+{
+    qsizetype count = 1;
+    for (; number >= 10; number /= 10)
+        ++count;
+    return marker_.size() + count + close_.size();
 }
 
 qsizetype NumberedPieces::add(QStringView piece)

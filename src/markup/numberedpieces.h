@@ -44,6 +44,10 @@ public:
 
     // The token of a number: marker, number, close, and then `suffix`.
     QString token(qsizetype number, QStringView suffix = {}) const;
+    // The token of a number written at the end of `into`, with no string of its own.
+    void appendToken(QString &into, qsizetype number) const;
+    // The size of the token of a number.
+    qsizetype tokenSize(qsizetype number) const;
 
     // Holds `piece` and returns its number.
     qsizetype add(QStringView piece);

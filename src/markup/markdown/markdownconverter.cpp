@@ -1643,6 +1643,12 @@ QString MarkdownConverter::obfuscateEmail(const QString &text) const
 {
     QString out;
     out.reserve(text.size() * 6);
+    appendObfuscatedEmail(out, text);
+    return out;
+}
+
+void MarkdownConverter::appendObfuscatedEmail(QString &out, QStringView text) const
+{
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t code = text.at(i).unicode();
         qsizetype units = 1;
@@ -1685,34 +1691,80 @@ QString MarkdownConverter::obfuscateEmail(const QString &text) const
         }
         i += units - 1;
     }
-    return out;
+}
+
+QList<TextRange> MarkdownConverter::emailLinkRanges(QStringView text)
+{
+    // No group reaches past a "<", a ">" or a line end, so a match from a "<" can only
+    // end at the first of these after it, when that is a ">" with an "@" and, after
+    // the first "@", a "." before it. A "<" without one leaves no later "<" before that
+    // place to try.
+    QList<TextRange> ranges;
+    const qsizetype n = text.size();
+    ConversionBudget::Meter meter;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0;) {
+        qsizetype end = at + 1;
+        bool atSign = false;
+        bool dot = false;
+        for (; end < n; ++end) {
+            const QChar c = text[end];
+            if (c == u'<' || c == u'>' || isLineBreak(c))
+                break;
+            if (c == u'@')
+                atSign = true;
+            else if (c == u'.' && atSign)
+                dot = true;
+        }
+        meter.add(end - at);
+        if (end < n && text[end] == u'>' && dot) {
+            ranges.append({at, end + 1 - at});
+            at = text.indexOf(u'<', end + 1);
+        } else if (end < n && text[end] == u'<') {
+            at = end;
+        } else {
+            at = end < n ? text.indexOf(u'<', end + 1) : -1;
+        }
+    }
+    return ranges;
 }
 
 void MarkdownConverter::encodeEmailAddress()
 {
     // The address may not reach across another "<" or ">": a tag earlier on the
-    // line is not swallowed into the link.
-    // Only lines holding "@" can hold a match, and no match reaches past its line.
-    const QString pattern = QStringLiteral(
-        "<([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)@([^<>\\n\\r\\x{0B}\\x{0C}"
-        "\\x{85}\\x{2028}\\x{2029}]*?)\\.([^<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?)>");
-    const QList<FoundMatch> matches = findInLinesHolding(str, pattern, u"@", nullptr);
-    if (matches.isEmpty())
+    // line is not swallowed into the link. Each link is written straight into the
+    // new text: a string per link, and a list of them, were most of the cost of a
+    // long run of addresses, in fresh pages in a process of its own.
+    const QList<TextRange> ranges = emailLinkRanges(str);
+    if (ranges.isEmpty())
         return;
-    QList<RangeReplacement> replacements;
-    for (const FoundMatch &found : matches) {
+    qsizetype matched = 0;
+    for (const TextRange &range : ranges)
+        matched += range.length;
+    const QStringView text(str);
+    QString out;
+    // Most characters become references of five or six units, in the target and in
+    // the text.
+    out.reserve(str.size() + matched * 12 + ranges.size() * 32);
+    QString linkText;
+    qsizetype copied = 0;
+    for (const TextRange &range : ranges) {
         ConversionBudget::checkpoint();
-        const RegexMatch &m = found.match;
-        const QString matched = m.captured(0);
-        const QString address = matched.mid(1, matched.size() - 2);
-        ConversionBudget::progress(matched.size() * 16);
-        const QString linkText = obfuscateEmail(address);
-        const QString target = obfuscateEmail(QStringLiteral("mailto:") + address);
-        replacements.append({found.range, QStringLiteral("<a href=\"") + target +
-                                              QStringLiteral("\">") + linkText +
-                                              QStringLiteral("</a>")});
+        const QStringView address = text.sliced(range.location + 1, range.length - 2);
+        ConversionBudget::progress(range.length * 16);
+        // The text draws first, then the target, as they always have.
+        linkText.resize(0);
+        appendObfuscatedEmail(linkText, address);
+        out += text.sliced(copied, range.location - copied);
+        out += u"<a href=\"";
+        appendObfuscatedEmail(out, u"mailto:");
+        appendObfuscatedEmail(out, address);
+        out += u"\">";
+        out += linkText;
+        out += u"</a>";
+        copied = range.end();
     }
-    replaceRangesInWorkingText(std::move(replacements));
+    out += text.sliced(copied);
+    str = std::move(out);
 }
 
 namespace {

@@ -53,6 +53,12 @@ public:
     // Pieces other passes (and tests) use on their own.
     QString addPBlocks(const QString &text) const;
     QString obfuscateEmail(const QString &text) const;
+    // The same written at the end of `out` (the same draws, in the same order).
+    void appendObfuscatedEmail(QString &out, QStringView text) const;
+    // The e-mail links of a text: the matches of
+    // <([^<>\n\r\x{0B}\x{0C}\x{85}\x{2028}\x{2029}]*?)@([^<>...]*?)\.([^<>...]*?)>
+    // (each group of that class), left to right.
+    static QList<TextRange> emailLinkRanges(QStringView text);
     static QString makeHTMLList(const QString &list);
     static QString resolveOrderedLists(const QString &list);
 

@@ -275,8 +275,8 @@ std::optional<QString> readTableFile(const QString &path, QString *error)
         *error = QStringLiteral("Not inside the notebook: %1").arg(path);
         return std::nullopt;
     }
-    const RegularFile::Contents contents = RegularFile::readBeneath(
-        tableFolder, relative, ZephylConverter::largestTableFile);
+    const RegularFile::Contents contents =
+        RegularFile::readBeneath(tableFolder, relative, ZephylConverter::largestTableFile);
     if (!contents.ok) {
         *error = contents.error;
         return std::nullopt;
@@ -510,7 +510,7 @@ QString ZephylConverter::transform()
     }
     {
         const ConversionProfile::Step step(u"returnSavedHTMLBlocks");
-        returnSavedHTMLBlocks();
+        returnSavedHTML();
     }
     {
         const ConversionProfile::Step step(u"resolveEscapedCharacters");
@@ -609,27 +609,71 @@ void ZephylConverter::commentedText()
     replaceRangesInWorkingText(std::move(deletions));
 }
 
+// The matches of "@@(.*?)@@" ("." not matching line ends), found by hand: a list of
+// regex matches, a token string and a table entry for each of the tens of thousands
+// of pieces a run of "@" makes cost several times the scan, and in a process of its
+// own every fresh page they take costs as much again. When no pair closes an opening
+// on its line, no later opening on that line can be closed either: the search goes
+// on after the line end.
 void ZephylConverter::saveInlineHTML()
 {
-    QString error;
-    const QList<RegexMatch> found =
-        MarkupRegex::matches(str, QStringLiteral("@@(.*?)@@"), {}, &error);
-    if (!error.isEmpty()) {
-        Log::message(QStringLiteral("Error inlineHTML %1").arg(error));
+    const QStringView text(str);
+    const auto isLineEnd = [](char16_t c) {
+        return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    };
+    // Calls found(start, end) for every match, left to right.
+    const auto forEachMatch = [&](const auto &found) {
+        for (qsizetype at = TextSearch::findPair(text, u'@', u'@'); at >= 0;) {
+            qsizetype i = at + 2;
+            while (i < text.size() && !isLineEnd(text[i].unicode()) &&
+                   !(text[i] == u'@' && i + 1 < text.size() && text[i + 1] == u'@'))
+                ++i;
+            if (i < text.size() && text[i] == u'@') {
+                found(at, i + 2);
+                at = TextSearch::findPair(text, u'@', u'@', i + 2);
+            } else {
+                at = i < text.size() ? TextSearch::findPair(text, u'@', u'@', i + 1) : -1;
+            }
+        }
+    };
+    // Sized first, so that the text and the store are written once, in place.
+    qsizetype matches = 0;
+    qsizetype matchedSize = 0;
+    forEachMatch([&](qsizetype start, qsizetype end) {
+        ++matches;
+        matchedSize += end - start;
+    });
+    ConversionBudget::progress(text.size());
+    if (matches == 0)
         return;
-    }
+    qsizetype tokensSize = 0;
+    for (qsizetype number = 1; number <= matches; ++number)
+        tokensSize += savedInlineHTML.tokenSize(number);
+    savedInlineHTML.reserve(matches, matchedSize);
+    QString out;
+    out.reserve(text.size() - matchedSize + tokensSize);
+    qsizetype copied = 0;
+    QString &pieces = savedInlineHTML.pieceText();
     // Each piece is held back where it was found, whatever the same text earlier in
-    // the note holds.
-    QList<RangeReplacement> recorded;
-    qsizetype number = 1;
-    for (const RegexMatch &match : found) {
+    // the note holds; the piece is the match without any of its "@@".
+    forEachMatch([&](qsizetype start, qsizetype end) {
         ConversionBudget::checkpoint();
-        const QString piece = match.captured(0);
-        const QString token = QStringLiteral("%%SavedHTMLInline%1%%").arg(number++);
-        htmlBlocksEscaped.insert(token, QString(piece).remove(QStringLiteral("@@")));
-        recorded.append({match.range(0), token});
-    }
-    replaceRangesInWorkingText(std::move(recorded));
+        for (qsizetype i = start; i < end;) {
+            if (text[i] == u'@' && i + 1 < end && text[i + 1] == u'@') {
+                i += 2;
+                continue;
+            }
+            const qsizetype from = i;
+            while (i < end && !(text[i] == u'@' && i + 1 < end && text[i + 1] == u'@'))
+                ++i;
+            pieces += text.sliced(from, i - from);
+        }
+        out += text.sliced(copied, start - copied);
+        savedInlineHTML.appendToken(out, savedInlineHTML.endPiece());
+        copied = end;
+    });
+    out += text.sliced(copied);
+    str = std::move(out);
 }
 
 void ZephylConverter::saveURLsAndPaths()
@@ -761,6 +805,79 @@ void ZephylConverter::performHTMLEntities()
     NumberedRestore({&saved}, true).run(str);
 }
 
+// What putting back the base store would do if it held the inline pieces too: one
+// sweep in which the first occurrence of each token, of either kind, gets its piece,
+// and no piece put back is swept again. The inline tokens and the blocks' differ
+// before their numbers, so at most one token can start at a place.
+void ZephylConverter::returnSavedHTML()
+{
+    if (savedInlineHTML.count() == 0) {
+        returnSavedHTMLBlocks();
+        return;
+    }
+    if (str.isEmpty())
+        return;
+    QHash<QStringView, const QString *> blocks;
+    blocks.reserve(htmlBlocksEscaped.size());
+    std::vector<qsizetype> lengths; // longest first
+    qsizetype bound = str.size() + savedInlineHTML.remainingSize();
+    for (auto it = htmlBlocksEscaped.cbegin(); it != htmlBlocksEscaped.cend(); ++it) {
+        if (it.key().isEmpty())
+            continue;
+        blocks.insert(QStringView(it.key()), &it.value());
+        if (std::find(lengths.begin(), lengths.end(), it.key().size()) == lengths.end())
+            lengths.push_back(it.key().size());
+        bound += it.value().size();
+    }
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    QSet<const QString *> usedBlocks;
+    // The pieces stay in the store: the in-page link targets held back take them
+    // again (returnAnchorIds).
+    std::vector<bool> usedInline(std::size_t(savedInlineHTML.count()), false);
+
+    const QStringView text(str);
+    QString out;
+    out.reserve(bound);
+    qsizetype copied = 0;
+    bool putBack = false;
+    ConversionBudget::Meter meter;
+    for (qsizetype i = TextSearch::find(text, u'%'); i >= 0;) {
+        meter.add();
+        std::optional<QStringView> piece;
+        qsizetype number = -1;
+        qsizetype size = savedInlineHTML.tokenAt(text, i, &number);
+        if (size > 0 && number >= 0 && (piece = savedInlineHTML.piece(number))) {
+            const std::size_t index = std::size_t(number - savedInlineHTML.firstNumber());
+            if (usedInline[index])
+                piece.reset();
+            usedInline[index] = true;
+        }
+        for (std::size_t k = 0; !piece && k < lengths.size(); ++k) {
+            if (i + lengths[k] > text.size())
+                continue;
+            const auto found = blocks.constFind(text.sliced(i, lengths[k]));
+            if (found == blocks.cend() || usedBlocks.contains(found.value()))
+                continue;
+            usedBlocks.insert(found.value());
+            piece = *found.value();
+            size = lengths[k];
+        }
+        if (!piece) {
+            i = TextSearch::find(text, u'%', i + 1);
+            continue;
+        }
+        out += text.sliced(copied, i - copied);
+        out += *piece;
+        copied = i + size;
+        putBack = true;
+        i = copied < text.size() ? TextSearch::find(text, u'%', copied) : -1;
+    }
+    if (!putBack)
+        return;
+    out += text.sliced(copied);
+    str = std::move(out);
+}
+
 void ZephylConverter::returnSavedPieces()
 {
     NumberedRestore({&savedTargets, &savedTables, &savedLists, &savedDefinitionLists}, true)
@@ -789,8 +906,7 @@ void ZephylConverter::tableOfContents()
                        QStringLiteral("\">") + line.mid(4, line.size() - 9) +
                        QStringLiteral("</a>"));
         lines.append(line);
-        linesCanHoldAnchors =
-            linesCanHoldAnchors || line.contains(QLatin1String("<a name=\"toc_"));
+        linesCanHoldAnchors = linesCanHoldAnchors || line.contains(QLatin1String("<a name=\"toc_"));
     }
     const auto anchor = [](qsizetype number) {
         return QStringLiteral("<a name=\"toc_%1\"></a>").arg(number);
@@ -1517,6 +1633,8 @@ void ZephylConverter::returnAnchorIds()
 {
     if (anchorIds.isEmpty())
         return;
+    // The raw and the inline HTML in one store, made when a target first needs it.
+    PlaceholderStore allHTML;
     QString out;
     qsizetype at = 0;
     for (qsizetype open = str.indexOf(anchorIdOpen); open >= 0;
@@ -1536,7 +1654,14 @@ void ZephylConverter::returnAnchorIds()
                 NumberedRestore({&savedTargets, &savedTables, &savedLists, &savedDefinitionLists},
                                 false)
                     .run(id);
-                PlaceholderStore blocks = htmlBlocksEscaped;
+                if (allHTML.isEmpty()) {
+                    allHTML = htmlBlocksEscaped;
+                    for (qsizetype n = savedInlineHTML.firstNumber();
+                         n < savedInlineHTML.nextNumber(); ++n)
+                        allHTML.insert(savedInlineHTML.token(n),
+                                       savedInlineHTML.piece(n)->toString());
+                }
+                PlaceholderStore blocks = allHTML;
                 putBackAll(id, blocks);
                 for (const EscapeRow &row : escapeTable)
                     id.replace(QString::fromUtf16(row.token), QString::fromUtf16(row.character));

@@ -64,6 +64,7 @@ private:
     void listTransform();
     void definitionListTransform();
     void returnSavedPieces();
+    void returnSavedHTML();
     void makeParagraphs();
     void autoLineBreaks();
     void resolveEscapedCharacters();
@@ -83,6 +84,9 @@ private:
     NumberedPieces savedTables{QStringLiteral("%%SAVED-TABLES-"), QStringLiteral("%%"), 1};
     NumberedPieces savedLists{QStringLiteral("%%SAVED-LIST-"), QStringLiteral("%%"), 1};
     NumberedPieces savedDefinitionLists{QStringLiteral("%SAVED-DEFLIST-"), QStringLiteral("%"), 1};
+    // Inline HTML ("@@...@@"), held back until the HTML blocks of the base store go
+    // back, in the same sweep (see returnSavedHTML).
+    NumberedPieces savedInlineHTML{QStringLiteral("%%SavedHTMLInline"), QStringLiteral("%%"), 1};
     bool useScriptAnchors = false;
     QString javaScriptHashStart;
     QString javaScriptHashEnd;

@@ -1,3 +1,5 @@
+#include "../hostiletexts.h"
+#include "markup/linearregex.h"
 #include "markup/markdown/markdownconverter.h"
 #include "platform/regex.h"
 #include "platform/userdefaults.h"
@@ -251,6 +253,54 @@ TEST_F(MarkdownBodyTest, ObfuscatedAddressesReadAsWritten)
             for (const QChar c : {u'"', u'\'', u'<', u'>'})
                 EXPECT_FALSE(encoded.contains(c)) << encoded.toStdString();
             EXPECT_EQ(encoded.count(QChar(0xD83D)), encoded.count(QChar(0xDE00))); // whole pairs
+        }
+    }
+}
+
+// The scan for e-mail links finds what their pattern finds: on the shapes that
+// decide it, on every hostile family and on random mixtures of addresses and tags.
+TEST_F(MarkdownBodyTest, EmailLinkScanFindsWhatThePatternFinds)
+{
+    const QString excluded = QStringLiteral("<>\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}");
+    const QString pattern = QStringLiteral("<([^%1]*?)@([^%1]*?)\\.([^%1]*?)>").arg(excluded);
+    QStringList texts = {
+        u"<a@b.c>"_qs,
+        u"<a.b@c>"_qs,
+        u"<a@.>"_qs,
+        u"<a@b.c"_qs,
+        u"<<a@b.c>"_qs,
+        u"<a@b<c.d>"_qs,
+        u"<a@b\nc.d>"_qs,
+        u"<a@b.c>>"_qs,
+        u"x<a@b@c.d>y"_qs,
+        u"<a@b.c><d@e.f>"_qs,
+        u"<a@b\u2028.c>"_qs,
+        u"<@.>"_qs,
+        u"<a@b.c\x0b>"_qs,
+        u"< a @ b . c >"_qs,
+        u"<\U0001F600@x.org>"_qs,
+        u"<>"_qs,
+        u"<a@b.c> <x@y>"_qs,
+        u"<a.b>@c.d>"_qs,
+        u""_qs,
+        u"<"_qs,
+    };
+    for (const HostileTexts::Family &family : HostileTexts::families())
+        texts.append(family.make(3000));
+    for (quint32 seed = 1; seed <= 40; ++seed)
+        texts.append(HostileTexts::mixture(
+            seed,
+            {u"<"_qs, u">"_qs, u"@"_qs, u"."_qs, u"a"_qs, u"\n"_qs, u"<a@b.c>"_qs, u"\u2029"_qs},
+            400));
+    for (const QString &text : texts) {
+        QList<TextRange> expected;
+        for (const RegexMatch &m : MarkupRegex::matches(text, pattern, {}))
+            expected.append(m.range(0));
+        const QList<TextRange> found = MarkdownConverter::emailLinkRanges(text);
+        ASSERT_EQ(found.size(), expected.size()) << text.left(200).toStdString();
+        for (qsizetype k = 0; k < found.size(); ++k) {
+            EXPECT_EQ(found[k].location, expected[k].location) << text.left(200).toStdString();
+            EXPECT_EQ(found[k].length, expected[k].length) << text.left(200).toStdString();
         }
     }
 }

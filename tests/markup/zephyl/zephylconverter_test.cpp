@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +95,18 @@ const Sample protectedSamples[] = {
     {"inline HTML does not cross a line end", "@@a\nb@@", "<p>@@a<br{/>}\nb@@</p>"},
     {"raw HTML block keeps its @@", "+html+\n<i>@@raw@@ & **x**</i>\n+endhtml+",
      "<p>\n<i>@@raw@@ & **x**</i>\n</p>"},
+    {"inline HTML: the nearest pair closes, the pairs inside go", "@@@x@@ @@@@@@ @@a@@@",
+     "<p>@x  a@@@</p>"},
+    {"inline HTML: a token typed before the piece's own takes the piece, once",
+     "%%SavedHTMLInline1%% @@<b>x</b>@@ @@<i>y</i>@@ %%SavedHTMLInline2%%",
+     "<p><b>x</b> %%SavedHTMLInline1%% <i>y</i> %%SavedHTMLInline2%%</p>"},
+    {"inline HTML and HTML blocks: a piece put back is not swept again",
+     "+html+<u>%%SavedHTMLInline1%%</u>+endhtml+ @@%%SavedHTMLBlock(1)%%@@",
+     "<p><u>%%SavedHTMLInline1%%</u> %%SavedHTMLBlock(1)%%</p>"},
+    {"in-page link target holding inline HTML, script form",
+     "[^ a@@<b>t</b>@@+html+<q>+endhtml+::z] @@<i>u</i>@@",
+     R"(<p><a href="javascript:;" onclick="document.location.hash='a<b>t</b><q>';">z</a> <i>u</i></p>)",
+     true},
     {"named-link target held back from the rule table", "[docs/x__y__z.html::site]",
      R"(<p><a href="docs/x__y__z.html" alt="site" title="site">site</a></p>)"},
     {"in-page link left to its row", "[^ note::see]", R"(<p><a href="#note">see</a></p>)"},
@@ -162,7 +174,8 @@ const Sample contentsSamples[] = {
     {"span with attributes, a keyword without a bar stays", "+span|id=\"s\"+x+endspan+ +spanish+",
      R"(<p><span id="s">x</span> +spanish+</p>)"},
     // The opener with attributes opens the preformatted block that "+endcode+" closes.
-    {"code with attributes", "+code|class=\"c\"+x+endcode+", R"(<pre><code class="c">x</code></pre>)"},
+    {"code with attributes", "+code|class=\"c\"+x+endcode+",
+     R"(<pre><code class="c">x</code></pre>)"},
     {"references and their list", "A==first==B==second==\n\n+showreferences+",
      "<p>A<sup id=\"cite_ref-1\"><a href=\"#cite_note-1\">[1]</a></sup>B<sup "
      "id=\"cite_ref-2\"><a href=\"#cite_note-2\">[2]</a></sup></p>\n\n"
@@ -591,13 +604,15 @@ TEST_F(ZephylTest, LinkTargetIsHeldBackWhereTheLinkIs)
 // written inside it.
 TEST_F(ZephylTest, CodeWithAttributesIsAWholePreformattedBlock)
 {
-    const std::string html = convert(QString::fromUtf8("+code|class=\"c\"+\nfirst\nsecond\n+endcode+"));
+    const std::string html =
+        convert(QString::fromUtf8("+code|class=\"c\"+\nfirst\nsecond\n+endcode+"));
     EXPECT_EQ(html, "<pre><code class=\"c\">\nfirst\nsecond\n</code></pre>") << html;
 }
 
 TEST_F(ZephylTest, ShortFirstHostLabelsAreLinked)
 {
-    const std::string html = convert(QString::fromUtf8("see https://en.wikipedia.org/wiki/A_b_c now"));
+    const std::string html =
+        convert(QString::fromUtf8("see https://en.wikipedia.org/wiki/A_b_c now"));
     EXPECT_NE(html.find("<a href=\"https://en.wikipedia.org/wiki/A_b_c\">"), std::string::npos)
         << html;
 }
