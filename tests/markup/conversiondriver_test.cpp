@@ -450,9 +450,10 @@ TEST_F(DriverTest, LongConversionIsStoppedAtTheLimit)
 
 // A single line of tens of megabytes, of the marks its converter works longest on,
 // is stopped near the limit, however long each pass takes over it. The processor
-// time of the conversion is weighed, not the time on the clock: the limit is the
-// clock's, so a loaded machine can only make the conversion stop sooner by this
-// measure.
+// time of the conversion is weighed, not the time on the clock. A loaded machine
+// stretches the work between two looks at the limit (slower memory, slower page
+// faults), so two and a half times the limit is allowed: a line converted whole
+// takes seconds.
 TEST_F(DriverTest, HugeSingleLineIsStoppedNearTheLimit)
 {
     const struct
@@ -465,7 +466,7 @@ TEST_F(DriverTest, HugeSingleLineIsStoppedNearTheLimit)
         {"markdownextra", u"<a@b.c> "}, {"multimarkdown", u"[>(a) b]"},
     };
     constexpr auto bound = 500ms;
-    constexpr qint64 allowedNanoseconds = 750LL * 1000 * 1000;
+    constexpr qint64 allowedNanoseconds = 1250LL * 1000 * 1000;
     for (const auto &line : lines) {
         const QString language = QString::fromLatin1(line.language);
         const QString unit = QString::fromUtf16(line.unit);

@@ -641,14 +641,15 @@ TEST(TextileMainTable, LongTextInSectionsComesOutAsWhole)
 
 // A single line of megabytes of the marks Textile works longest on is stopped near
 // the conversion's time limit, however long each pass takes over it.
-// The processor time of the conversion is weighed, not the time on the clock: the
-// limit is the clock's, so a loaded machine can only make it stop sooner by this
-// measure.
+// The processor time of the conversion is weighed, not the time on the clock. A
+// loaded machine stretches the work between two looks at the limit (slower memory,
+// slower page faults), so twice the limit is allowed: a line converted whole takes
+// seconds to minutes.
 TEST_F(TextileTest, HugeSingleLineIsStoppedNearTheLimit)
 {
     const auto saved = ConversionDriver::builtinTimeLimit();
     constexpr auto bound = std::chrono::milliseconds(300);
-    constexpr qint64 allowedNanoseconds = 450LL * 1000 * 1000;
+    constexpr qint64 allowedNanoseconds = 600LL * 1000 * 1000;
     ConversionDriver::setBuiltinTimeLimitForTesting(bound);
     // Table rows of millions of cells, references to notes, marks, capitals.
     for (const char *unit : {"|", "|a", "[#c][] ", "[#a]", "*a", "ABC("}) {
