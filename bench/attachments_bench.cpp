@@ -1,5 +1,5 @@
-#include "library/notefile/attachmentfolder.h"
 #include "library/attachments/attachmentthumbnail.h"
+#include "library/notefile/attachmentfolder.h"
 #include "library/preview/previewrenderer.h"
 #include "markup/conversiondriver.h"
 #include "platform/userdefaults.h"
@@ -120,8 +120,8 @@ const QString &noteWithPictures(int unused)
     map.save(folder + QStringLiteral("/map.png"));
     QByteArray photo(2 * 1024 * 1024, Qt::Uninitialized);
     for (int i = 0; i < unused; ++i) {
-        QRandomGenerator(quint32(i)).fillRange(reinterpret_cast<quint32 *>(photo.data()),
-                                              photo.size() / 4);
+        QRandomGenerator(quint32(i))
+            .fillRange(reinterpret_cast<quint32 *>(photo.data()), photo.size() / 4);
         QFile file(folder + QStringLiteral("/photo %1.jpg").arg(i));
         if (file.open(QIODevice::WriteOnly))
             file.write(photo);

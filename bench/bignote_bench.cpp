@@ -6,16 +6,16 @@
 // Sizes: 1, 10, 16 and 32 MB of prose in short paragraphs (32 MB still opens for
 // editing); 64 MB with the editable size raised, to see where it could stand.
 
+#include "../tests/support/library/testnoteview.h"
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
 #include "library/notefile/diskchangecheck.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
-#include "../tests/support/library/testnoteview.h"
 #include "library/windows/notewindow.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/filemanager.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 
 #include "benchenvironment.h"
 #include "platform/memoryallocator.h"
@@ -517,7 +517,10 @@ struct EditedNote
         middle = window.editor.string().size() / 2;
         return true;
     }
-    void typeInTheMiddle() { window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true); }
+    void typeInTheMiddle()
+    {
+        window.editor.performUserEdit({middle, 0}, QStringLiteral("x"), true);
+    }
 
     Window window;
     TestNoteView view;

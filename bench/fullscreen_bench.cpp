@@ -10,9 +10,9 @@
 #include "library/notes/notelistcontroller.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
+#include "platform/userdefaults.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/window/urlschemes.h"
-#include "platform/userdefaults.h"
 #include "platform/window/windoweffects.h"
 
 #include <QApplication>

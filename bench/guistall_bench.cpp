@@ -35,9 +35,9 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
@@ -193,10 +193,9 @@ BENCHMARK(copyAsHtmlWithASlowEngine)->Iterations(3)->Unit(benchmark::kMillisecon
 // characters.
 QString proseOf(int megabytes)
 {
-    static const char *const words[] = {"the",   "garden", "was",    "quiet",  "when",
-                                        "we",    "came",   "home",   "and",    "every",
-                                        "window", "stood", "open",   "to",     "evening",
-                                        "light", "letters", "lay",   "on",     "table"};
+    static const char *const words[] = {
+        "the",    "garden", "was",  "quiet", "when",    "we",    "came",    "home", "and", "every",
+        "window", "stood",  "open", "to",    "evening", "light", "letters", "lay",  "on",  "table"};
     const int count = int(sizeof(words) / sizeof(words[0]));
     QString text;
     text.reserve(qsizetype(megabytes) * 1024 * 1024 + 200);
@@ -273,8 +272,8 @@ void counterWhileTyping(benchmark::State &state)
             else
                 notices.push_back(took);
             qint64 work = 0;
-            stall = std::max(stall, longestStall(
-                                        [&] { return !window.controller.isCounting(); }, &work));
+            stall = std::max(stall,
+                             longestStall([&] { return !window.controller.isCounting(); }, &work));
         }
     }
     state.counters["MiB"] = double(state.range(0));
@@ -300,9 +299,8 @@ void statisticsPopover(benchmark::State &state)
     double worstOpen = 0;
     for (auto _ : state) {
         bool ready = false;
-        QMetaObject::Connection connection =
-            QObject::connect(&window.controller, &PreviewController::renderedStatisticsReady,
-                             [&] { ready = true; });
+        QMetaObject::Connection connection = QObject::connect(
+            &window.controller, &PreviewController::renderedStatisticsReady, [&] { ready = true; });
         QElapsedTimer open;
         open.start();
         window.controller.showTextStatistics();
@@ -340,8 +338,7 @@ void batchReplaceCommonWord(benchmark::State &state)
     for (auto _ : state) {
         panel.showPanel();
         qint64 work = 0;
-        const double stall =
-            longestStall([&] { return !panel.replacer().isSearching(); }, &work);
+        const double stall = longestStall([&] { return !panel.replacer().isSearching(); }, &work);
         worst = qMax(worst, stall);
         report(state, stall, worst, work);
         state.counters["rows"] = panel.tableview_Results()->model()->rowCount();

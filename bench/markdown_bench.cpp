@@ -1,7 +1,7 @@
 #include "markup/conversiondriver.h"
 #include "markup/markdown/markdownconverter.h"
-#include "platform/userdefaults.h"
 #include "platform/memoryallocator.h"
+#include "platform/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -7,19 +7,19 @@
 // one: the longest the window waits until the list shows it.
 
 #include "editor/editordefaults.h"
-#include "library/notebooks/notebookswitcher.h"
 #include "editor/noteeditor.h"
+#include "library/notebooks/notebookswitcher.h"
+#include "library/notefile/notelisting.h"
+#include "library/notelist/contentsearch.h"
+#include "library/notelist/notebookfolderwatcher.h"
+#include "library/notelist/notelistdelegate.h"
+#include "library/notelist/notelistmodel.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notefilecommands.h"
 #include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/notes/shownnote.h"
-#include "library/notelist/contentsearch.h"
-#include "library/notelist/notebookfolderwatcher.h"
-#include "library/notelist/notelistdelegate.h"
-#include "library/notefile/notelisting.h"
-#include "library/notelist/notelistmodel.h"
 #include "library/windows/mainwindow.h"
 #include "platform/userdefaults.h"
 
@@ -31,10 +31,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -82,7 +82,8 @@ QString notebookOf(int count)
     static std::map<int, QString> made;
     if (auto found = made.find(count); found != made.end())
         return found->second;
-    return made[count] = writeNotes(scratch->path() + QStringLiteral("/Notebook %1").arg(count), count);
+    return made[count] =
+               writeNotes(scratch->path() + QStringLiteral("/Notebook %1").arg(count), count);
 }
 
 // List the folder into the model and paint the view, as the window does on a

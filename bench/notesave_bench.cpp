@@ -1,8 +1,8 @@
+#include "../tests/support/library/testnoteview.h"
 #include "editor/lineendings.h"
 #include "library/notefile/diskchangecheck.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
-#include "../tests/support/library/testnoteview.h"
 #include "platform/userdefaults.h"
 
 #include <QCoreApplication>
@@ -104,8 +104,7 @@ void BM_SessionSaveAfterPause(benchmark::State &state)
     const LineEndings::Style style =
         state.range(1) != 0 ? LineEndings::Style::CRLF : LineEndings::Style::LF;
     view.attachTo(session);
-    view.setTextSource([&] { return LineEndings::fromLineFeeds(text, style); },
-                          [] { return 0; });
+    view.setTextSource([&] { return LineEndings::fromLineFeeds(text, style); }, [] { return 0; });
     view.setBackgroundTextSource([&] { return LineEndings::Text{text, style}; });
     session.beginNewNote(folder, QStringLiteral("Note"));
     session.textHasChangedAndShouldBeSaved();

@@ -22,8 +22,8 @@
 #include "library/preview/previewwindowhost.h"
 #include "library/preview/webenginestart.h"
 #include "library/windows/mainwindow.h"
-#include "platform/window/urlschemes.h"
 #include "platform/userdefaults.h"
+#include "platform/window/urlschemes.h"
 
 #include "benchenvironment.h"
 

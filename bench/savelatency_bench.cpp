@@ -22,11 +22,11 @@
 
 #include "benchenvironment.h"
 
+#include "../tests/support/library/testnoteview.h"
 #include "editor/lineendings.h"
 #include "library/notefile/diskchangecheck.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
-#include "../tests/support/library/testnoteview.h"
 #include "platform/backgroundwork.h"
 #include "platform/filemanager.h"
 #include "platform/memoryallocator.h"

@@ -8,8 +8,8 @@
  * Prints a line per answer: when it was asked (seconds since the epoch), its delay
  * in ms, and 1 when the owner answered (0: PRIMARY had no owner, or it refused);
  * then a summary on standard error. */
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,8 +43,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "no display\n");
         return 1;
     }
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1,
-                                              0, 0, 0);
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     const Atom targets = XInternAtom(display, "TARGETS", False);
     const Atom property = XInternAtom(display, "PROBE_TARGETS", False);
     const int fd = ConnectionNumber(display);

@@ -35,8 +35,8 @@
 #include <QWindow>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <mutex>
@@ -115,7 +115,9 @@ public:
         guiThread = pthread_self();
         void *warm[4];
         backtrace(warm, 4); // loads the unwinder before any signal needs it
-        struct sigaction action{};
+        struct sigaction action
+        {
+        };
         action.sa_handler = takeSample;
         action.sa_flags = SA_RESTART;
         sigaction(SIGRTMIN + 7, &action, nullptr);

@@ -330,8 +330,7 @@ BatchExport::Result BatchExport::run()
                         report(Stage::Converting, staged.at(i).base);
                     }
                     Converted &note = notes[i];
-                    note.ok =
-                        convert(staged.at(i).textPath, note.output, styleSheet, &note.reason);
+                    note.ok = convert(staged.at(i).textPath, note.output, styleSheet, &note.reason);
                 }
             });
         }
@@ -407,9 +406,9 @@ bool BatchExport::stageNote(const QString &name, const QString &stagingNotes, St
     if (ownFolder && FileManager::isDirectory(attachments)) {
         // Read as every export reads a note's attachments: beneath the notebook, through
         // no link.
-        if (!DocumentExporter::copyAttachments(
-                request_.notebook.folder,
-                package ? name + QStringLiteral("/assets") : base, staged->attachmentPath))
+        if (!DocumentExporter::copyAttachments(request_.notebook.folder,
+                                               package ? name + QStringLiteral("/assets") : base,
+                                               staged->attachmentPath))
             result_.warnings.append(text("WARNING_ATTACHMENTS").arg(base));
         if (package) {
             // The package's text refers to its pictures inside "assets"; staged, they
@@ -567,8 +566,8 @@ void BatchExport::install(const QList<Document> &documents, const QString &workF
                                      QString::number(++parked);
             // In one step: a stop in the middle never leaves the user's earlier document
             // only in the hidden work folder.
-            placed = FileManager::replaceItem(document.output, document.destination, previous,
-                                              &error);
+            placed =
+                FileManager::replaceItem(document.output, document.destination, previous, &error);
         }
         if (placed) {
             result_.documents.append(document.destination);

@@ -12,8 +12,8 @@
 #include "platform/filemanager.h"
 #include "platform/log.h"
 #include "platform/processrunner.h"
-#include "platform/regularfile.h"
 #include "platform/regex.h"
+#include "platform/regularfile.h"
 #include "platform/ziparchive.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -391,9 +391,8 @@ bool DocumentExporter::exportFile(const QString &file, const QString &format, co
     return installIntoPlace(output, destInfo.absoluteFilePath(), work.path());
 }
 
-bool DocumentExporter::copyAttachments(const QString &notebookFolder,
-                                       const QString &relativeFolder, const QString &copy,
-                                       QStringList *skipped)
+bool DocumentExporter::copyAttachments(const QString &notebookFolder, const QString &relativeFolder,
+                                       const QString &copy, QStringList *skipped)
 {
     QString error;
     QStringList left;
@@ -429,7 +428,8 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
     // Everything of the note beyond its text comes from a copy in the work folder.
     const QString notePath = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
     const QString notebook = QFileInfo(notePath).absolutePath();
-    const QString ownFolder = QFileInfo(isPackage ? notePath : attachmentFolderFor(notePath)).fileName();
+    const QString ownFolder =
+        QFileInfo(isPackage ? notePath : attachmentFolderFor(notePath)).fileName();
     const QTemporaryDir staging(workFolder + QStringLiteral("/.attachments-XXXXXX"));
     if (!staging.isValid()) {
         Log::message(QStringLiteral("Export: cannot work in %1").arg(workFolder));
@@ -520,8 +520,7 @@ bool DocumentExporter::produce(const QString &file, const QString &format, const
     }
 
     // A note may name any file; only its own attachments go into a document.
-    if (!copyAttachments(notebook,
-                         isPackage ? ownFolder + QStringLiteral("/assets") : ownFolder,
+    if (!copyAttachments(notebook, isPackage ? ownFolder + QStringLiteral("/assets") : ownFolder,
                          attachmentFolder))
         return false;
     page = ExportReferences::limitedToAttachments(page, baseFolder, attachmentFolder);

@@ -6,8 +6,8 @@
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
+#include "shared/window/alerthelper.h"
 
 #include <QFile>
 #include <QFileInfo>

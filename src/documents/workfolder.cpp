@@ -40,9 +40,8 @@ WorkFolder::WorkFolder(const QString &prefix, const QString &parent, const QStri
     // Written before the folder is made: a kill in between leaves a journal that finds
     // nothing to remove, never a folder that no journal names.
     if (!parent.isEmpty())
-        journal_ = std::make_unique<UnfinishedJournal>(supportFolder() + QLatin1Char('/'),
-                                                       QStringList{journalKind, in, prefix,
-                                                                   parkedPrefix});
+        journal_ = std::make_unique<UnfinishedJournal>(
+            supportFolder() + QLatin1Char('/'), QStringList{journalKind, in, prefix, parkedPrefix});
     QTemporaryDir folder(in + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
     if (!folder.isValid()) {
         Log::message(QStringLiteral("Cannot make a work folder: %1").arg(folder.errorString()));
@@ -92,8 +91,9 @@ int WorkFolder::removeInterrupted()
         const QString &prefix = lines[2];
         // Only what a work folder's journal can hold: a folder by its whole path and a
         // plain name's beginning.
-        if (QDir::isAbsolutePath(parent) && !prefix.isEmpty() && !prefix.contains(QLatin1Char('/')) &&
-            !lines[3].contains(QLatin1Char('/')) && QFileInfo(parent).isDir())
+        if (QDir::isAbsolutePath(parent) && !prefix.isEmpty() &&
+            !prefix.contains(QLatin1Char('/')) && !lines[3].contains(QLatin1Char('/')) &&
+            QFileInfo(parent).isDir())
             removed += removeStaleIn(parent, prefix, lines[3]);
         QFile::remove(journal.path);
     }

@@ -13,8 +13,8 @@ void DocumentText::follow(QTextDocument *document, const QString *known)
     text_ = known ? *known : QString();
     valid_ = known != nullptr;
     if (document)
-        following_ = connect(document, &QTextDocument::contentsChange, this,
-                             &DocumentText::changed);
+        following_ =
+            connect(document, &QTextDocument::contentsChange, this, &DocumentText::changed);
 }
 
 QString DocumentText::text() const

@@ -28,9 +28,9 @@
 #include "platform/delayedperform.h"
 #include "platform/log.h"
 #include "platform/notificationcenter.h"
-#include "platform/window/pasteboard.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/pasteboard.h"
 #include "shared/window/alerthelper.h"
 
 #include <QAbstractButton>
@@ -123,18 +123,18 @@ void EditorView::followDocument(QTextDocument *text, SpellingHighlighter *highli
 {
     // The marks of the spelling live in the document's layout: a new document
     // comes with a highlighter of its own (the former one goes with its document).
-    highlighter_ = highlighter ? highlighter : new SpellingHighlighter(text, SpellChecker::shared());
+    highlighter_ =
+        highlighter ? highlighter : new SpellingHighlighter(text, SpellChecker::shared());
     for (const QMetaObject::Connection &follower : documentFollowers_)
         disconnect(follower);
-    documentFollowers_ = {
-        connect(text, &QTextDocument::contentsChange, this,
-                [this](int position, int removed, int added) {
-                    documentContentsChanged(position, removed, added);
-                }),
-        connect(text, &QTextDocument::contentsChange, this,
-                [this](int position, int removed, int added) {
-                    pairs_.contentsChanged(position, removed, added);
-                })};
+    documentFollowers_ = {connect(text, &QTextDocument::contentsChange, this,
+                                  [this](int position, int removed, int added) {
+                                      documentContentsChanged(position, removed, added);
+                                  }),
+                          connect(text, &QTextDocument::contentsChange, this,
+                                  [this](int position, int removed, int added) {
+                                      pairs_.contentsChanged(position, removed, added);
+                                  })};
 }
 
 QString EditorView::settingKey(const char *editorKey) const

@@ -2,10 +2,10 @@
 
 #include "editor/tabactionlistmodel.h"
 #include "editor/tabactions.h"
-#include "platform/window/closekeys.h"
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/closekeys.h"
 #include "platform/window/windowgeometry.h"
 #include "shared/window/alerthelper.h"
 

@@ -166,8 +166,8 @@ QString TextTokens::spelledOutNumber(const QString &text, const QString &localeN
     UErrorCode status = U_ZERO_ERROR;
     // The root locale has no words of its own (its rules write the digits back):
     // the C locale's language is English.
-    const QString wordsLocale = localeName == QLatin1String("root") ? QStringLiteral("en")
-                                                                    : localeName;
+    const QString wordsLocale =
+        localeName == QLatin1String("root") ? QStringLiteral("en") : localeName;
     icu::RuleBasedNumberFormat spellOut(
         icu::URBNF_SPELLOUT, icu::Locale::createFromName(wordsLocale.toLatin1().constData()),
         status);

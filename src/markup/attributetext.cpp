@@ -28,10 +28,10 @@ bool AttributeText::ScriptAddressReader::read(QStringView piece)
     for (const QChar c : piece) {
         if (c == u':') {
             const std::u16string_view scheme(scheme_, std::size_t(schemeSize_));
-            verdict_ = std::find(std::cbegin(scripted), std::cend(scripted), scheme) !=
-                               std::cend(scripted)
-                           ? Verdict::Script
-                           : Verdict::Other;
+            verdict_ =
+                std::find(std::cbegin(scripted), std::cend(scripted), scheme) != std::cend(scripted)
+                    ? Verdict::Script
+                    : Verdict::Other;
             return false;
         }
         if (c == u'\t' || c == u'\n' || c == u'\r' || (schemeSize_ == 0 && c.unicode() <= 0x20))

@@ -1194,8 +1194,8 @@ void findStartUnits(LinearRegex::Program &program)
     std::vector<char16_t> units;
     for (const int index : program.firstSets) {
         const CharSet &set = program.sets[std::size_t(index)];
-        if (set.negated || set.space || set.notSpace || set.digit || set.vertical ||
-            set.letter || set.number || set.mark || set.anyButLineEnd || set.any)
+        if (set.negated || set.space || set.notSpace || set.digit || set.vertical || set.letter ||
+            set.number || set.mark || set.anyButLineEnd || set.any)
             return;
         for (const auto &[low, high] : set.ranges) {
             if (high - low >= most || high > 0xFFFF)
@@ -1542,11 +1542,9 @@ private:
             wanted[k] = _mm_set1_epi16(short(units[k < units.size() ? k : 0]));
         for (; i + 8 <= n_; i += 8) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text_ + i));
-            const __m128i hits =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, wanted[0]),
-                                          _mm_cmpeq_epi16(chunk, wanted[1])),
-                             _mm_or_si128(_mm_cmpeq_epi16(chunk, wanted[2]),
-                                          _mm_cmpeq_epi16(chunk, wanted[3])));
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(chunk, wanted[0]), _mm_cmpeq_epi16(chunk, wanted[1])),
+                _mm_or_si128(_mm_cmpeq_epi16(chunk, wanted[2]), _mm_cmpeq_epi16(chunk, wanted[3])));
             const int mask = _mm_movemask_epi8(hits);
             if (mask != 0)
                 return i + __builtin_ctz(unsigned(mask)) / 2;
@@ -2036,7 +2034,6 @@ QList<std::pair<QString, RegexOptions>> LinearRegex::compiledPatternsForTesting(
     return c.valid;
 }
 
-
 // ---- dispatch ----------------------------------------------------------------------------
 
 namespace {
@@ -2140,8 +2137,7 @@ QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, Reg
 
 QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, RegexOptions options,
                                 const QString &replacementTemplate,
-                                const std::function<bool(const RegexMatch &)> &keep,
-                                QString *error)
+                                const std::function<bool(const RegexMatch &)> &keep, QString *error)
 {
     const LinearRegex linear = linearFor(pattern, options);
     if (!linear.isValid()) {
@@ -2174,8 +2170,8 @@ QString MarkupRegex::replaceAll(const QString &text, const QString &pattern, Reg
     qsizetype size = text.size();
     for (qsizetype k = 0; k < found.size(); ++k) {
         if (!kept[k])
-            size += Regex::expandedSize(replacementTemplate, found.at(k)) -
-                    found.at(k).range(0).length;
+            size +=
+                Regex::expandedSize(replacementTemplate, found.at(k)) - found.at(k).range(0).length;
     }
     QString out;
     out.reserve(size);

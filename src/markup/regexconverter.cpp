@@ -265,7 +265,8 @@ QString RegexConverter::withoutFirstCharacter(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    const bool pair = text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate();
+    const bool pair =
+        text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate();
     return text.mid(pair ? 2 : 1);
 }
 

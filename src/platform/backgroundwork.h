@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFuture>
-#include <QString>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
+#include <QString>
 #include <QThread>
 #include <QThreadPool>
 

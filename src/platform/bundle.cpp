@@ -11,9 +11,8 @@ QString Bundle::resourcesPath()
         return fromEnvironment;
     if (QCoreApplication::instance()) {
         const QString appDir = QCoreApplication::applicationDirPath();
-        for (const QString &candidate :
-             {appDir + QStringLiteral("/resources"),
-              appDir + QStringLiteral("/../share/lorewick/resources")}) {
+        for (const QString &candidate : {appDir + QStringLiteral("/resources"),
+                                         appDir + QStringLiteral("/../share/lorewick/resources")}) {
             if (QFileInfo(candidate).isDir())
                 return QDir::cleanPath(candidate);
         }
@@ -34,10 +33,22 @@ QString Bundle::pathForResource(const QString &name, const QString &type,
     return QFileInfo::exists(path) ? path : QString();
 }
 
-QString Bundle::name() { return QStringLiteral("Lorewick"); }
+QString Bundle::name()
+{
+    return QStringLiteral("Lorewick");
+}
 
-QString Bundle::executableName() { return QStringLiteral("lorewick"); }
+QString Bundle::executableName()
+{
+    return QStringLiteral("lorewick");
+}
 
-QString Bundle::version() { return QStringLiteral(LOREWICK_VERSION); }
+QString Bundle::version()
+{
+    return QStringLiteral(LOREWICK_VERSION);
+}
 
-QString Bundle::identifier() { return QStringLiteral("com.quendra.lorewick"); }
+QString Bundle::identifier()
+{
+    return QStringLiteral("com.quendra.lorewick");
+}

@@ -66,7 +66,10 @@ LogCapture::LogCapture() : lines_(std::make_shared<Lines>())
     });
 }
 
-LogCapture::~LogCapture() { Log::setSink(previous_); }
+LogCapture::~LogCapture()
+{
+    Log::setSink(previous_);
+}
 
 QStringList LogCapture::messages() const
 {

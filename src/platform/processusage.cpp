@@ -55,7 +55,8 @@ ProcessUsage ProcessUsage::of(qint64 pid)
         if (fields.size() > 12) {
             bool userOk = false;
             bool systemOk = false;
-            const qint64 ticks = fields.at(11).toLongLong(&userOk) + fields.at(12).toLongLong(&systemOk);
+            const qint64 ticks =
+                fields.at(11).toLongLong(&userOk) + fields.at(12).toLongLong(&systemOk);
             const long perSecond = ::sysconf(_SC_CLK_TCK);
             if (userOk && systemOk && perSecond > 0)
                 usage.processorMilliseconds = ticks * 1000 / perSecond;

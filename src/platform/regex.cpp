@@ -388,7 +388,7 @@ qsizetype Regex::expandedSize(const QString &replacementTemplate, const RegexMat
 }
 
 void Regex::appendExpandedTemplate(QString &out, const QString &replacementTemplate,
-                           const RegexMatch &match)
+                                   const RegexMatch &match)
 {
     const ParsedTemplate &parsed = parsedTemplate(replacementTemplate, match.groupCount());
     const QStringView subject(match.subject());

@@ -91,8 +91,7 @@ RegularFile::Contents readOpened(int fd, const struct stat &status, const QStrin
 
 namespace {
 // The walk beneath `folder` to `relativePath`, its last step opened with `lastFlags`.
-int walkBeneath(const QString &folder, const QString &relativePath, int lastFlags,
-                QString *error)
+int walkBeneath(const QString &folder, const QString &relativePath, int lastFlags, QString *error)
 {
     const QString shown = folder + QLatin1Char('/') + relativePath;
     QStringList steps = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -184,16 +183,16 @@ bool copyOpenFolder(int from, const QString &to, const QString &shown, qint64 ma
                     skipped->append(inner);
                 continue;
             }
-            ok = copyOpenFolder(folder, target, inner, maximumBytes, depthLeft - 1, error,
-                                skipped);
+            ok = copyOpenFolder(folder, target, inner, maximumBytes, depthLeft - 1, error, skipped);
             ::close(folder);
             if (!ok)
                 break;
             continue;
         }
-        const int file = S_ISREG(status.st_mode)
-                             ? retrying([&] { return ::openat(from, encoded.constData(), fileFlags); })
-                             : -1;
+        const int file =
+            S_ISREG(status.st_mode)
+                ? retrying([&] { return ::openat(from, encoded.constData(), fileFlags); })
+                : -1;
         QString why;
         if (file < 0 || !keepRegular(file, inner, maximumBytes, &why)) {
             if (skipped)
@@ -247,15 +246,14 @@ int RegularFile::openBeneath(const QString &folder, const QString &relativePath,
 }
 
 bool RegularFile::copyFolderBeneath(const QString &folder, const QString &relativePath,
-                                    const QString &destination, qint64 maximumBytes,
-                                    QString *error, QStringList *skipped, int maximumDepth)
+                                    const QString &destination, qint64 maximumBytes, QString *error,
+                                    QStringList *skipped, int maximumDepth)
 {
     const int from = walkBeneath(folder, relativePath, folderFlags, error);
     if (from < 0)
         return false;
-    const bool ok =
-        copyOpenFolder(from, destination, QString(), qMax<qint64>(0, maximumBytes),
-                       maximumDepth, error, skipped);
+    const bool ok = copyOpenFolder(from, destination, QString(), qMax<qint64>(0, maximumBytes),
+                                   maximumDepth, error, skipped);
     ::close(from);
     return ok;
 }

@@ -74,7 +74,10 @@ double leadingDoubleOf(const QString &s)
 }
 } // namespace
 
-qint64 TextNumbers::integerValue(const QString &text) { return leadingIntegerOf(text); }
+qint64 TextNumbers::integerValue(const QString &text)
+{
+    return leadingIntegerOf(text);
+}
 
 int TextNumbers::intValue(const QString &text)
 {
@@ -82,4 +85,7 @@ int TextNumbers::intValue(const QString &text)
                                   std::numeric_limits<int>::max()));
 }
 
-double TextNumbers::doubleValue(const QString &text) { return leadingDoubleOf(text); }
+double TextNumbers::doubleValue(const QString &text)
+{
+    return leadingDoubleOf(text);
+}

@@ -269,7 +269,6 @@ qint64 clampedInteger(double d)
     return qint64(d); // truncates toward zero
 }
 
-
 std::unique_ptr<UserDefaults> &standardInstance()
 {
     static std::unique_ptr<UserDefaults> instance;

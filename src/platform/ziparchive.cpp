@@ -129,7 +129,8 @@ bool ZipArchive::createFromFolder(const QString &folder, const QString &archiveP
         ok = addEntry(out.get(), folder, root + QLatin1Char('/'), error);
         // Sorted walk: the archive's order is the same on every run.
         QStringList relativePaths;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator it(folder,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();

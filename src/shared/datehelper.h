@@ -31,16 +31,16 @@ public:
     QString language() const { return language_; }
 
     // Style operations: a fresh formatter per call.
-    QString insertLongDate(const QDateTime &date) const;            // medium date, short time
-    QString insertShortDate(const QDateTime &date) const;           // medium date
-    QString shortTime(const QDateTime &date) const;                 // short time, no date
+    QString insertLongDate(const QDateTime &date) const;  // medium date, short time
+    QString insertShortDate(const QDateTime &date) const; // medium date
+    QString shortTime(const QDateTime &date) const;       // short time, no date
 
     // Pattern operations (ICU date patterns), all through the one formatter.
     QString stringForDate(const QDateTime &date, const QString &withFormat);
-    QString dayWithLeadingZeroFromDate(const QDateTime &date);   // "dd"
-    QString dayAsFullNameFromDate(const QDateTime &date);        // "EEEE", capitalized
-    QString monthAsFullNameFromDate(const QDateTime &date);      // "MMMM", capitalized
-    QString timeHoursAndMinutesFromDate(const QDateTime &date);  // "HH:mm"
+    QString dayWithLeadingZeroFromDate(const QDateTime &date);  // "dd"
+    QString dayAsFullNameFromDate(const QDateTime &date);       // "EEEE", capitalized
+    QString monthAsFullNameFromDate(const QDateTime &date);     // "MMMM", capitalized
+    QString timeHoursAndMinutesFromDate(const QDateTime &date); // "HH:mm"
 
 private:
     QString styled(const QDateTime &date, int dateStyle, int timeStyle) const;

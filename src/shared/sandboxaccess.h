@@ -29,5 +29,4 @@ public:
 
     // Ends what start began, which here is nothing; any URL (or none) is fine.
     static void stopSandBoxAccessForURL(const QUrl &url);
-
 };

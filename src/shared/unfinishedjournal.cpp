@@ -24,8 +24,8 @@ UnfinishedJournal::UnfinishedJournal(const QString &folderWithSlash, const QStri
     if (fd < 0)
         return;
     const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
     ::close(fd);
     path_ = QFile::decodeName(pattern);
     if (!written)
@@ -53,7 +53,8 @@ QList<UnfinishedJournal::Entry> UnfinishedJournal::leftBehind(const QString &fol
             continue;
         if (onlyOfEndedProcesses) {
             bool isNumber = false;
-            const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&isNumber);
+            const qint64 pid =
+                name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&isNumber);
             if (isNumber && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
                 continue;
         }

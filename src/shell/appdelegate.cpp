@@ -18,9 +18,9 @@
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
 #include "shared/helprequest.h"
+#include "shared/window/alerthelper.h"
 #include "shared/window/archivedvalues.h"
 #include "shared/window/settingsloadreport.h"
 #include "shell/globalhotkey.h"
@@ -85,8 +85,8 @@ private:
 bool keepsTheProgramRunning(const QWidget *widget)
 {
     const Qt::WindowType type = widget->windowType();
-    return widget->isVisible() && type != Qt::Desktop && type != Qt::Popup &&
-           type != Qt::ToolTip && (type != Qt::Dialog || !widget->parentWidget()) &&
+    return widget->isVisible() && type != Qt::Desktop && type != Qt::Popup && type != Qt::ToolTip &&
+           (type != Qt::Dialog || !widget->parentWidget()) &&
            !widget->testAttribute(Qt::WA_DontShowOnScreen);
 }
 
@@ -503,7 +503,8 @@ bool AppDelegate::closeWindowsForQuit()
         return true;
     quitting_ = false;
     // A window that stays without a word of its own: the quit does not just do nothing.
-    AlertHelper::warningWithTitle(localized("QUIT_REFUSED_TITLE"),
-                                  localized("QUIT_REFUSED_MESSAGE").arg(staying.join(QStringLiteral(", "))));
+    AlertHelper::warningWithTitle(
+        localized("QUIT_REFUSED_TITLE"),
+        localized("QUIT_REFUSED_MESSAGE").arg(staying.join(QStringLiteral(", "))));
     return false;
 }

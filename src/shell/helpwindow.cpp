@@ -1,7 +1,7 @@
 #include "shell/helpwindow.h"
 
-#include "platform/window/closekeys.h"
 #include "platform/log.h"
+#include "platform/window/closekeys.h"
 #include "platform/window/windowgeometry.h"
 #include "shared/language.h"
 #include "shell/helpview.h"

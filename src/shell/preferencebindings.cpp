@@ -113,8 +113,7 @@ constexpr Binding fullscreenBindings[] = {
      Kind::Colour, nullptr},
     {"checkbox_UseBackgroundImage", FullScreenSettings::FULLSCREEN_Main_Backgroundimage_Use,
      Kind::Bool, nullptr},
-    {"spinbox_TextviewWidth", FullScreenSettings::FULLSCREEN_Textview_Width, Kind::Number,
-     nullptr},
+    {"spinbox_TextviewWidth", FullScreenSettings::FULLSCREEN_Textview_Width, Kind::Number, nullptr},
     {"spinbox_TextviewHeight", FullScreenSettings::FULLSCREEN_Textview_Height, Kind::Number,
      nullptr},
 };

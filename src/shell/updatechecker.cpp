@@ -6,8 +6,8 @@
 #include "platform/regex.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
-#include "shared/window/alerthelper.h"
 #include "shared/language.h"
+#include "shared/window/alerthelper.h"
 #include "shared/window/weblinks.h"
 #include "shell/updatewindow.h"
 

@@ -869,8 +869,8 @@ TEST_F(BatchExportWorkFolderTest, AKilledRunsDocumentsGoAtTheNextStart)
     EXPECT_EQ(hidden(), QStringList{"mine.txt"});
     EXPECT_EQ(readFile(out + "/mine.txt"), "the user's own");
     // Its journal went with it: a second start finds nothing.
-    EXPECT_TRUE(QDir(support).entryList({".lorewick-unfinished-*"}, QDir::Files | QDir::Hidden)
-                    .isEmpty());
+    EXPECT_TRUE(
+        QDir(support).entryList({".lorewick-unfinished-*"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(WorkFolder::removeInterrupted(), 0);
 }
 
@@ -1044,15 +1044,23 @@ TEST_F(BatchExportTest, NotesAreConvertedSideBySideAndListedInTheirOrder)
     const QString fake = bin.filePath("pandoc");
     const QByteArray runs = bin.filePath("runs").toUtf8();
     writeFile(fake, "#!/bin/sh\n"
-                    "touch '" + runs + "/run.'$$\n"
-                    "i=0\n"
-                    "while [ $(ls '" + runs + "' | wc -l) -lt 2 ] && [ $i -lt 20 ]; do "
-                    "sleep 0.05; i=$((i+1)); done\n"
-                    "ls '" + runs + "' | wc -l >> '" + bin.filePath("seen").toUtf8() + "'\n" +
-                    QStandardPaths::findExecutable("pandoc").toUtf8() + " \"$@\"\n"
-                    "status=$?\n"
-                    "rm -f '" + runs + "/run.'$$\n"
-                    "exit $status\n");
+                    "touch '" +
+                        runs +
+                        "/run.'$$\n"
+                        "i=0\n"
+                        "while [ $(ls '" +
+                        runs +
+                        "' | wc -l) -lt 2 ] && [ $i -lt 20 ]; do "
+                        "sleep 0.05; i=$((i+1)); done\n"
+                        "ls '" +
+                        runs + "' | wc -l >> '" + bin.filePath("seen").toUtf8() + "'\n" +
+                        QStandardPaths::findExecutable("pandoc").toUtf8() +
+                        " \"$@\"\n"
+                        "status=$?\n"
+                        "rm -f '" +
+                        runs +
+                        "/run.'$$\n"
+                        "exit $status\n");
     QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8() + ":" + path);

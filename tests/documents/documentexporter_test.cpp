@@ -15,8 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
 #include <QPdfDocument>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -614,8 +614,8 @@ TEST_F(ExportLocalReferencesTest, ALinkedAttachmentFolderGivesNothingOfWhereItLe
             all += readFile(files.next());
         return all;
     };
-    for (const char *format : {"odt", "rtf", "rtfd", "doc", "docx", "pdf", "textbundle",
-                               "textpack"}) {
+    for (const char *format :
+         {"odt", "rtf", "rtfd", "doc", "docx", "pdf", "textbundle", "textpack"}) {
         const QString dest = out(QString("linked.") + format);
         ASSERT_TRUE(exportTo(note, format, dest)) << format;
         const QByteArray all = contents(dest);
@@ -627,7 +627,8 @@ TEST_F(ExportLocalReferencesTest, ALinkedAttachmentFolderGivesNothingOfWhereItLe
     // A package whose pictures folder is such a link.
     const QString package = dir.filePath("Linked2.textbundle");
     writeFile(package + "/text.md", "Words ![picture](assets/pic.png)");
-    writeFile(package + "/info.json", "{\"version\": 2, \"type\": \"net.daringfireball.markdown\"}");
+    writeFile(package + "/info.json",
+              "{\"version\": 2, \"type\": \"net.daringfireball.markdown\"}");
     ASSERT_TRUE(QFile::link(outside.path(), package + "/assets"));
     for (const char *format : {"odt", "rtfd", "pdf", "textbundle", "textpack"}) {
         const QString dest = out(QString("linked2.") + format);

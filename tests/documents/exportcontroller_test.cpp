@@ -165,5 +165,6 @@ TEST_F(ExportControllerTest, TheNoteBeingEditedIsWrittenBeforeTheExportReadsIt)
     ASSERT_TRUE(controller.performExportWithURL(out.path()));
     EXPECT_EQ(told, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
-    EXPECT_TRUE(TestSupport::readFile(out.filePath("Work note 1.txt")).startsWith("the last keystrokes"));
+    EXPECT_TRUE(
+        TestSupport::readFile(out.filePath("Work note 1.txt")).startsWith("the last keystrokes"));
 }

@@ -3,9 +3,9 @@
 #include "documents/batchexportrunner.h"
 #include "documents/exportnotelist.h"
 #include "markup/conversiondriver.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/filemanager.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "support/slowconverter.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "documents/builtinstylesheets.h"
 #include "documents/stylesheetchoice.h"
 #include "documents/stylesheetcontroller.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "support/testsupport.h"
 
 #include <QDir>

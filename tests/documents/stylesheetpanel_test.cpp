@@ -2,9 +2,9 @@
 #include "documents/stylesheetchoice.h"
 #include "documents/stylesheetcontroller.h"
 #include "documents/stylesheetpanel.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "documents/textbundle.h"
 #include "documents/workfolder.h"
 
-#include "platform/window/alertpresenter.h"
 #include "platform/filemanager.h"
 #include "platform/log.h"
+#include "platform/window/alertpresenter.h"
 #include "platform/ziparchive.h"
 #include "shared/appsupportfilepaths.h"
 

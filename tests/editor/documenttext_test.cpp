@@ -58,19 +58,22 @@ TEST(DocumentText, FollowsEveryKindOfChange)
         {"lines put in", [](Followed &f) { f.at(3).insertText("one\ntwo\n"); }},
         {"separators put in",
          [&](Followed &f) {
-             f.at(2).insertText(QString("p") + paragraph + "l" + line + "n" + noBreak + "c\r\nr\rs");
+             f.at(2).insertText(QString("p") + paragraph + "l" + line + "n" + noBreak +
+                                "c\r\nr\rs");
          }},
         {"lines taken out across blocks", [](Followed &f) { f.at(1, 12).removeSelectedText(); }},
         {"a word replaced across a break", [](Followed &f) { f.at(4, 9).insertText("W\nW"); }},
         {"undone", [](Followed &f) { f.document.undo(); }},
         {"undone again", [](Followed &f) { f.document.undo(); }},
         {"redone", [](Followed &f) { f.document.redo(); }},
-        {"a block's format", [](Followed &f) {
+        {"a block's format",
+         [](Followed &f) {
              QTextBlockFormat format;
              format.setIndent(2);
              f.at(5, 15).setBlockFormat(format);
          }},
-        {"a character format", [](Followed &f) {
+        {"a character format",
+         [](Followed &f) {
              QTextCharFormat format;
              format.setFontWeight(QFont::Bold);
              f.at(1, 10).mergeCharFormat(format);
@@ -89,7 +92,8 @@ TEST(DocumentText, FollowsEveryKindOfChange)
          }},
         {"the edits as one undone", [](Followed &f) { f.document.undo(); }},
         {"a line end after the last line", [](Followed &f) { f.at(f.end()).insertText("\n"); }},
-        {"the last line end taken", [](Followed &f) { f.at(f.end() - 1, f.end()).removeSelectedText(); }},
+        {"the last line end taken",
+         [](Followed &f) { f.at(f.end() - 1, f.end()).removeSelectedText(); }},
         {"everything taken", [](Followed &f) { f.at(0, f.end()).removeSelectedText(); }},
         {"typed into nothing", [](Followed &f) { f.at(0).insertText("new\nstart"); }},
         {"everything replaced", [](Followed &f) { f.at(0, f.end()).insertText("all\nnew"); }},
@@ -115,8 +119,14 @@ TEST(DocumentText, FollowsRandomEditsAndItsCopiesStayAsTaken)
 {
     Followed f;
     QRandomGenerator random(17);
-    const QString pieces[] = {"a", "bc", "\n", "d\ne", QString(QChar(QChar::ParagraphSeparator)),
-                              QString(QChar(QChar::Nbsp)) + "f", "\U0001F600", "g\r\nh"};
+    const QString pieces[] = {"a",
+                              "bc",
+                              "\n",
+                              "d\ne",
+                              QString(QChar(QChar::ParagraphSeparator)),
+                              QString(QChar(QChar::Nbsp)) + "f",
+                              "\U0001F600",
+                              "g\r\nh"};
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(round);
         const int size = f.end();

@@ -18,8 +18,7 @@
 
 // A window with an editor of type View focused and the Markup menu beside it, as the
 // main window has them, for tests that drive commands through the menu.
-template <typename View>
-class EditorMenuFixture : public ::testing::Test
+template <typename View> class EditorMenuFixture : public ::testing::Test
 {
 protected:
     void SetUp() override

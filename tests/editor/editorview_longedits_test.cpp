@@ -89,27 +89,30 @@ void pasteAt(EditorView &view, qsizetype at, const QString &text)
 // document), the same note for a save, the same selection and the same history.
 TEST_F(EditorViewLongEditsTest, PiecesGiveWhatTheEditAtOnceGives)
 {
-    const Step pasteAtStart{"paste at the start", [](EditorView &v) { pasteAt(v, 0, textPastedInPieces()); }};
+    const Step pasteAtStart{"paste at the start",
+                            [](EditorView &v) { pasteAt(v, 0, textPastedInPieces()); }};
     const Step pasteInMiddle{"paste in the middle", [](EditorView &v) {
                                  pasteAt(v, v.string().size() / 2 + 3, textPastedInPieces());
                              }};
-    const Step pasteAtEnd{"paste at the end",
-                          [](EditorView &v) { pasteAt(v, v.string().size(), textPastedInPieces()); }};
-    const Step replaceLongPart{"a long part replaced by a long text with CR LF", [](EditorView &v) {
-                                   v.performUserEdit({1000, LongTextEditing::longEditLength + 77},
-                                                     textPastedInPieces().replace(QStringLiteral("\n"), QStringLiteral("\r\n")) +
-                                                         QStringLiteral("\u2029end"),
-                                                     false);
-                               }};
+    const Step pasteAtEnd{"paste at the end", [](EditorView &v) {
+                              pasteAt(v, v.string().size(), textPastedInPieces());
+                          }};
+    const Step replaceLongPart{
+        "a long part replaced by a long text with CR LF", [](EditorView &v) {
+            v.performUserEdit(
+                {1000, LongTextEditing::longEditLength + 77},
+                textPastedInPieces().replace(QStringLiteral("\n"), QStringLiteral("\r\n")) +
+                    QStringLiteral("\u2029end"),
+                false);
+        }};
     // Long enough to be removed in more than one piece, the first of which would
     // end between the two halves of a character.
-    const Step removeLongPart{"a long part removed", [](EditorView &v) {
-                                  const qsizetype low =
-                                      v.string().indexOf(QStringLiteral("\U0001F600"), 1000) + 1;
-                                  v.setSelectedRange(
-                                      {5, low + LongTextEditing::removedPerPiece - 5});
-                                  QTest::keyClick(&v, Qt::Key_Delete);
-                              }};
+    const Step removeLongPart{
+        "a long part removed", [](EditorView &v) {
+            const qsizetype low = v.string().indexOf(QStringLiteral("\U0001F600"), 1000) + 1;
+            v.setSelectedRange({5, low + LongTextEditing::removedPerPiece - 5});
+            QTest::keyClick(&v, Qt::Key_Delete);
+        }};
     // Thousands of short ranges, some of whose replacements hold line ends (a
     // carriage return among them), some nothing.
     const Step rewriteMany{

@@ -10,14 +10,14 @@
 #include "support/library/writegate.h"
 #include "support/testsupport.h"
 
-#include <QThreadPool>
 #include <QApplication>
-#include <QTest>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QPointer>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -185,8 +185,7 @@ TEST_F(EditorViewOpeningTest, ALongTextLeftGoesAPieceAtATimeAndTheNextKeepsEvery
         EXPECT_EQ(view->string(), c.shown);
         EXPECT_EQ(view->document()->defaultFont(), font);
         ASSERT_NE(view->lineNumberView(), nullptr);
-        EXPECT_EQ(view->lineNumberView()->lineIndices().size(),
-                  view->document()->blockCount());
+        EXPECT_EQ(view->lineNumberView()->lineIndices().size(), view->document()->blockCount());
         if (c.shown.isEmpty() || c.shown == QStringLiteral("None")) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return former.isNull(); }, TestSupport::patienceMs));
             EXPECT_EQ(followed.count(), 0);
@@ -423,8 +422,8 @@ TEST_F(EditorViewOpeningTest, TheWholeTextWrapsAtTheViewsWidthAsItChanges)
     // Long lines, each wrapping over several rows.
     QString note;
     for (int i = 0; i < 400; ++i)
-        note += QStringLiteral("paragraph %1 ").arg(i) + QStringLiteral("words to wrap ").repeated(20) +
-                QLatin1Char('\n');
+        note += QStringLiteral("paragraph %1 ").arg(i) +
+                QStringLiteral("words to wrap ").repeated(20) + QLatin1Char('\n');
     view->openNoteText(note, 0, {});
     view->finishOpening();
     ASSERT_FALSE(view->isOpening());
@@ -447,11 +446,13 @@ TEST_F(EditorViewOpeningTest, TheWholeTextWrapsAtTheViewsWidthAsItChanges)
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
     // Narrower: more rows, each within the view; wider again: as many as before.
     view->resize(250, 300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOfFirstBlock() > rows; }, TestSupport::patienceMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rowsOfFirstBlock() > rows; }, TestSupport::patienceMs));
     EXPECT_LE(widestRow(), view->viewport()->width());
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
     view->resize(400, 300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOfFirstBlock() == rows; }, TestSupport::patienceMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rowsOfFirstBlock() == rows; }, TestSupport::patienceMs));
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
     // The scroll range follows the rows laid out: the end of the text can be reached.
     view->setSelectedRange({note.size(), 0});

@@ -5,8 +5,8 @@
 #include "editor/editorview.h"
 #include "editor/spellchecker.h"
 #include "platform/delayedperform.h"
-#include "platform/window/pasteboard.h"
 #include "platform/userdefaults.h"
+#include "platform/window/pasteboard.h"
 
 #include <QApplication>
 #include <QFontInfo>

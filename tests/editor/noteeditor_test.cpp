@@ -7,9 +7,9 @@
 #include "markup/conversiondriver.h"
 #include "platform/delayedperform.h"
 #include "platform/stringstable.h"
+#include "platform/userdefaults.h"
 #include "platform/window/alertpresenter.h"
 #include "platform/window/pasteboard.h"
-#include "platform/userdefaults.h"
 #include "support/slowconverter.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "editor/noteeditor.h"
 #include "editor/spellchecker.h"
 #include "editor/spellingcontextmenu.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "support/testsupport.h"
 
 #include <QAction>

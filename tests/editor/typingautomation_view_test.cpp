@@ -6,8 +6,8 @@
 #include "editor/tabactions.h"
 #include "platform/delayedperform.h"
 #include "platform/notificationcenter.h"
-#include "platform/window/pasteboard.h"
 #include "platform/userdefaults.h"
+#include "platform/window/pasteboard.h"
 
 #include "support/testsupport.h"
 
@@ -283,9 +283,8 @@ TEST_F(TypingAutomationViewTest, TabAfterANumberWritesItOutInTheLocalesWords)
         const char *lang;
         QString words;
     };
-    const Case cases[] = {{"C.UTF-8", "x forty-two"},
-                          {"POSIX", "x forty-two"},
-                          {"de_DE.UTF-8", "x zweiundvierzig"}};
+    const Case cases[] = {
+        {"C.UTF-8", "x forty-two"}, {"POSIX", "x forty-two"}, {"de_DE.UTF-8", "x zweiundvierzig"}};
     for (const Case &row : cases) {
         SCOPED_TRACE(row.lang);
         qputenv("LANG", row.lang);

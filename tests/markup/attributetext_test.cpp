@@ -19,12 +19,14 @@ TEST(AttributeText, KnowsTheAddressesThatRunAScript)
          {u"javascript:alert(1)", u"JavaScript:x", u"  javascript:x", u"\x01\x1fjavascript:x",
           u"java\tscr\nipt:x", u"java\r\nscript:x", u"vbscript:msgbox", u"data:text/html,x",
           u"DATA:image/png;base64,AA"}) {
-        EXPECT_TRUE(AttributeText::isScriptAddress(address)) << QStringView(address).toString().toStdString();
+        EXPECT_TRUE(AttributeText::isScriptAddress(address))
+            << QStringView(address).toString().toStdString();
     }
     for (const char16_t *address :
          {u"http://example.org/javascript:x", u"page.html", u"javascriptx:1", u"java script:x",
           u"./javascript:x", u"data", u"mailto:a@b.org", u"", u"https://x.org/?data:1"}) {
-        EXPECT_FALSE(AttributeText::isScriptAddress(address)) << QStringView(address).toString().toStdString();
+        EXPECT_FALSE(AttributeText::isScriptAddress(address))
+            << QStringView(address).toString().toStdString();
     }
 }
 

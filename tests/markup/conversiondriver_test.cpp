@@ -461,9 +461,14 @@ TEST_F(DriverTest, HugeSingleLineIsStoppedNearTheLimit)
         const char *language;
         const char16_t *unit;
     } lines[] = {
-        {"zephyl", u"<"},       {"zephyl", u"(a)[b]"}, {"bbcode", u"[b]"},
-        {"wikitext", u"["},     {"wikitext", u"[a]"},  {"markdown", u"`a"},
-        {"markdownextra", u"<a@b.c> "}, {"multimarkdown", u"[>(a) b]"},
+        {"zephyl", u"<"},
+        {"zephyl", u"(a)[b]"},
+        {"bbcode", u"[b]"},
+        {"wikitext", u"["},
+        {"wikitext", u"[a]"},
+        {"markdown", u"`a"},
+        {"markdownextra", u"<a@b.c> "},
+        {"multimarkdown", u"[>(a) b]"},
     };
     constexpr auto bound = 500ms;
     constexpr qint64 allowedNanoseconds = 1250LL * 1000 * 1000;

@@ -331,8 +331,7 @@ void writeBudgets(const QString &language, const QList<std::pair<QString, double
         for (const HostileTexts::Family &family : HostileTexts::families()) {
             const auto found = budgets.find({each, family.name});
             if (found != budgets.end())
-                text += u"%1\t%2\t%3\n"_qs
-                            .arg(each, QString(family.name).replace(u'\t', u"\\t"_qs))
+                text += u"%1\t%2\t%3\n"_qs.arg(each, QString(family.name).replace(u'\t', u"\\t"_qs))
                             .arg(found->second, 0, 'f', 3);
         }
     }
@@ -413,11 +412,13 @@ TEST_P(ConverterPathologicalTest, EveryHostileFamilyConvertsLargeWithinItsBudget
         return;
     }
     EXPECT_TRUE(over.isEmpty()) << qPrintable(language) << ": over "
-                                << qPrintable(QString::number(familyMargin)) << " times their recorded weight: "
+                                << qPrintable(QString::number(familyMargin))
+                                << " times their recorded weight: "
                                 << qPrintable(over.join(u"; "_qs));
     EXPECT_LE(setWeight, setMargin * setBudget)
         << qPrintable(language) << ": the hostile families together weigh " << setWeight
-        << " prose notes, more than " << qPrintable(QString::number(setMargin)) << " times their recorded " << setBudget;
+        << " prose notes, more than " << qPrintable(QString::number(setMargin))
+        << " times their recorded " << setBudget;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConverterPathologicalTest,

@@ -53,7 +53,8 @@ std::vector<std::string> languagesOfFolder(const std::string &folderName)
     std::string::size_type start = 0;
     for (;;) {
         const std::string::size_type plus = folderName.find('+', start);
-        languages.push_back(folderName.substr(start, plus == std::string::npos ? plus : plus - start));
+        languages.push_back(
+            folderName.substr(start, plus == std::string::npos ? plus : plus - start));
         if (plus == std::string::npos)
             return languages;
         start = plus + 1;
@@ -173,12 +174,12 @@ TEST_P(GoldenCaseTest, ConvertsToItsReference)
             languagesOfFolder(golden.input.parent_path().filename().string());
         std::vector<std::string> outputs;
         for (const std::string &language : languages)
-            outputs.push_back(language == golden.language
-                                  ? actual
-                                  : convert(QString::fromStdString(note),
-                                            QString::fromStdString(language))
-                                        .toUtf8()
-                                        .toStdString());
+            outputs.push_back(
+                language == golden.language
+                    ? actual
+                    : convert(QString::fromStdString(note), QString::fromStdString(language))
+                          .toUtf8()
+                          .toStdString());
         std::string shared = outputs.front();
         std::ptrdiff_t most = 0;
         for (const std::string &output : outputs) {
@@ -188,13 +189,13 @@ TEST_P(GoldenCaseTest, ConvertsToItsReference)
                 shared = output;
             }
         }
-        const fs::path own = golden.sharedReference.parent_path() /
-                             (golden.name + "." + golden.language + ".html");
+        const fs::path own =
+            golden.sharedReference.parent_path() / (golden.name + "." + golden.language + ".html");
         std::error_code error;
         fs::remove(own, error);
         const fs::path target = actual == shared ? golden.sharedReference : own;
-        for (const auto &[path, text] : {std::pair{golden.sharedReference, shared},
-                                         std::pair{target, actual}}) {
+        for (const auto &[path, text] :
+             {std::pair{golden.sharedReference, shared}, std::pair{target, actual}}) {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out << text;
             ASSERT_TRUE(static_cast<bool>(out)) << "cannot write " << path;
@@ -236,9 +237,10 @@ TEST_P(GoldenCaseTest, ConvertsAlikeWithCrLfAndCrLineEnds)
         const std::string actual = convert(other, language).toUtf8().toStdString();
         if (expected != actual)
             ADD_FAILURE() << golden.language << "/" << golden.name << " with "
-            << (lineEnd.size() == 2 ? "CR LF" : "CR") << " line ends (- LF output, + this)\n"
-            << ::testing::internal::edit_distance::CreateUnifiedDiff(linesOf(expected),
-                                                                     linesOf(actual));
+                          << (lineEnd.size() == 2 ? "CR LF" : "CR")
+                          << " line ends (- LF output, + this)\n"
+                          << ::testing::internal::edit_distance::CreateUnifiedDiff(
+                                 linesOf(expected), linesOf(actual));
     }
 }
 

@@ -252,13 +252,16 @@ inline QString mixture(quint32 seed, const QStringList &from, qsizetype size)
 inline bool startsBlocks(const QString &piece)
 {
     static const QStringList marks = {
-        u"#"_qs, u"# a"_qs, u"## a ##"_qs, u"> "_qs, u"> a"_qs, u"1. a"_qs, u"- a"_qs, u"* a"_qs,
-        u"+ a"_qs, u"\t"_qs, u"    a"_qs, u"\ta"_qs, u"h2. a"_qs, u"p(a). b"_qs, u"p(((("_qs,
-        u"bc. a"_qs, u"fn1. a"_qs, u"note#a. b"_qs, u"- a := b"_qs, u"|a|b|"_qs, u"|-"_qs,
-        u"! a !! b"_qs, u"; a : b"_qs, u": a"_qs, u"::a"_qs, u"$ a"_qs, u"= a ="_qs, u"----"_qs,
-        u"==="_qs, u"{|"_qs, u"|}"_qs, u"[a]: u"_qs, u"[^a]: b"_qs, u"[#a]: b"_qs, u"[>a]: b"_qs,
-        u"["_qs, u"]"_qs, u"[a"_qs, u"[["_qs, u"!["_qs, u"`"_qs, u"*"_qs, u"_"_qs, u"|"_qs,
-        u"<"_qs, u"+code|a+"_qs, u"+table+"_qs, u"[url=a]b"_qs, u"[*]"_qs, u"[![a](b)](c)"_qs,
+        u"#"_qs,        u"# a"_qs,      u"## a ##"_qs,   u"> "_qs,       u"> a"_qs,
+        u"1. a"_qs,     u"- a"_qs,      u"* a"_qs,       u"+ a"_qs,      u"\t"_qs,
+        u"    a"_qs,    u"\ta"_qs,      u"h2. a"_qs,     u"p(a). b"_qs,  u"p(((("_qs,
+        u"bc. a"_qs,    u"fn1. a"_qs,   u"note#a. b"_qs, u"- a := b"_qs, u"|a|b|"_qs,
+        u"|-"_qs,       u"! a !! b"_qs, u"; a : b"_qs,   u": a"_qs,      u"::a"_qs,
+        u"$ a"_qs,      u"= a ="_qs,    u"----"_qs,      u"==="_qs,      u"{|"_qs,
+        u"|}"_qs,       u"[a]: u"_qs,   u"[^a]: b"_qs,   u"[#a]: b"_qs,  u"[>a]: b"_qs,
+        u"["_qs,        u"]"_qs,        u"[a"_qs,        u"[["_qs,       u"!["_qs,
+        u"`"_qs,        u"*"_qs,        u"_"_qs,         u"|"_qs,        u"<"_qs,
+        u"+code|a+"_qs, u"+table+"_qs,  u"[url=a]b"_qs,  u"[*]"_qs,      u"[![a](b)](c)"_qs,
     };
     return marks.contains(piece);
 }
@@ -333,8 +336,8 @@ inline QList<Family> families()
         const QString prefix = QString::fromUtf16(s.prefix);
         const QString body = QString::fromUtf16(s.body);
         all.append({u"staircase of \"%1\" rising"_qs.arg(prefix), [=](qsizetype size) {
-                         return staircase(prefix, body, std::numeric_limits<int>::max(), size);
-                     }});
+                        return staircase(prefix, body, std::numeric_limits<int>::max(), size);
+                    }});
     }
     // Shapes of many candidates that the pieces alone do not make: references and
     // e-mail links one after another with a blank between, a table row of many

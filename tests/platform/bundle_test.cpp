@@ -43,8 +43,8 @@ TEST(Bundle, FindsTheBuiltResourcesBesideTheExecutable)
     EXPECT_FALSE(Bundle::pathForResource(QStringLiteral("Localizable"), QStringLiteral("json"),
                                          QStringLiteral("strings/en"))
                      .isEmpty());
-    EXPECT_TRUE(Bundle::pathForResource(QStringLiteral("NoSuchThing"), QStringLiteral("css"))
-                    .isNull());
+    EXPECT_TRUE(
+        Bundle::pathForResource(QStringLiteral("NoSuchThing"), QStringLiteral("css")).isNull());
     EXPECT_EQ(Bundle::executableName(), QStringLiteral("lorewick"));
 }
 

@@ -43,13 +43,14 @@ TEST_P(RegularFileBeneathTest, ReadsOnlyRegularFilesReachedThroughNoLink)
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret")),
                             inNotebook(QStringLiteral("Note/link.png"))));
     ASSERT_TRUE(QFile::link(outside.path(), inNotebook(QStringLiteral("Linked"))));
-    ASSERT_TRUE(QFile::link(inNotebook(QStringLiteral("Note")), inNotebook(QStringLiteral("Same"))));
+    ASSERT_TRUE(
+        QFile::link(inNotebook(QStringLiteral("Note")), inNotebook(QStringLiteral("Same"))));
     ASSERT_EQ(::link(QFile::encodeName(outside.filePath(QStringLiteral("secret"))).constData(),
                      QFile::encodeName(inNotebook(QStringLiteral("Note/hard.png"))).constData()),
               0);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(inNotebook(QStringLiteral("Note/pipe.png"))).constData(),
-                       0600),
-              0);
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(inNotebook(QStringLiteral("Note/pipe.png"))).constData(), 0600),
+        0);
 
     const RegularFile::Contents read =
         RegularFile::readBeneath(notebook.path(), QStringLiteral("Note/pic.png"), 100);
@@ -61,13 +62,12 @@ TEST_P(RegularFileBeneathTest, ReadsOnlyRegularFilesReachedThroughNoLink)
     EXPECT_EQ(RegularFile::readBeneath(linkToNotebook, QStringLiteral("Note/pic.png"), 100).bytes,
               QByteArray("inside"));
 
-    for (const char *refused :
-         {"Note/link.png", "Linked/secret", "Same/pic.png", "Note/hard.png", "Note/pipe.png",
-          "Note", "Note/missing.png", "Note/../Note/pic.png", "./Note/pic.png",
-          "/etc/hostname", "", "../x"}) {
+    for (const char *refused : {"Note/link.png", "Linked/secret", "Same/pic.png", "Note/hard.png",
+                                "Note/pipe.png", "Note", "Note/missing.png", "Note/../Note/pic.png",
+                                "./Note/pic.png", "/etc/hostname", "", "../x"}) {
         QString error;
-        const int fd = RegularFile::openBeneath(notebook.path(), QString::fromLatin1(refused),
-                                                &error);
+        const int fd =
+            RegularFile::openBeneath(notebook.path(), QString::fromLatin1(refused), &error);
         EXPECT_EQ(fd, -1) << refused;
         EXPECT_FALSE(error.isEmpty()) << refused;
         if (fd >= 0)
@@ -118,8 +118,7 @@ TEST_P(RegularFileBeneathTest, AFolderSwappedForALinkLeadsNowhereOutside)
 
 INSTANTIATE_TEST_SUITE_P(Walks, RegularFileBeneathTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? std::string("Stepwise")
-                                               : std::string("AtOnce");
+                             return info.param ? std::string("Stepwise") : std::string("AtOnce");
                          });
 
 // Reading a file whole, or opening it for a reader that wants a descriptor: a FIFO

@@ -52,10 +52,11 @@ TEST(TextEncoding, AGuessIsTakenOnlyWhenICUIsSureOfIt)
 {
     // On short texts ICU's Western and Central European guesses tie ("crème" scores
     // as ISO-8859-2's "crčme"); a tie falls through to the Western fall-backs.
-    for (const QByteArray &bytes :
-         {QByteArray("cr\xE8me"), QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9" "e"),
-          QByteArray("Gr\xFC\xDF"
-                     "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")}) {
+    for (const QByteArray &bytes : {QByteArray("cr\xE8me"),
+                                    QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9"
+                                               "e"),
+                                    QByteArray("Gr\xFC\xDF"
+                                               "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")}) {
         const auto [encoding, text] = TextEncoding::detect(bytes);
         EXPECT_FALSE(text.contains(QChar(0x010D))) << encoding.constData(); // č
         EXPECT_EQ(TextEncoding::encode(text, encoding).value_or("<failed>"), bytes);
@@ -162,8 +163,9 @@ TEST(TextEncoding, DecodingInPiecesStopsBeforeTheNextPiece)
 // surrogate pair is refused, never replaced, also where the text is long.
 TEST(TextEncoding, Utf8WritesEveryCharacterAndRefusesAHalfPair)
 {
-    const QString text = QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\x9Cq\xE2\x80\x9D\n")
-                             .repeated(1000);
+    const QString text =
+        QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\x9Cq\xE2\x80\x9D\n")
+            .repeated(1000);
     for (const char *name : {"UTF-8", "utf-8"}) {
         const std::optional<QByteArray> bytes = TextEncoding::encode(text, name);
         ASSERT_TRUE(bytes.has_value());

@@ -53,7 +53,8 @@ TEST(UrlSchemesTest, TheEnginesSwitchesKeepTheUsersAndEndWithOurs)
     const Row rows[] = {
         {"", {}},
         {"--disable-gpu", {QStringLiteral("--disable-gpu")}},
-        {"--disable-gpu  --lang=de ", {QStringLiteral("--disable-gpu"), QStringLiteral("--lang=de")}},
+        {"--disable-gpu  --lang=de ",
+         {QStringLiteral("--disable-gpu"), QStringLiteral("--lang=de")}},
         {"--user-agent=\"a b\" --disable-gpu",
          {QStringLiteral("--user-agent=a b"), QStringLiteral("--disable-gpu")}},
         {"--disable-gpu --user-agent=\"a b",
@@ -61,7 +62,6 @@ TEST(UrlSchemesTest, TheEnginesSwitchesKeepTheUsersAndEndWithOurs)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.user);
-        EXPECT_EQ(engineReads(UrlSchemes::engineFlags(QByteArray(row.user))),
-                  row.userReads + ours);
+        EXPECT_EQ(engineReads(UrlSchemes::engineFlags(QByteArray(row.user))), row.userReads + ours);
     }
 }

@@ -95,10 +95,12 @@ TEST(ZipArchive, RoundTripKeepsTheRootNameAndTree)
     QDir().mkpath(dir.filePath("staging/empty"));
     const QString archive = dir.filePath("out.zip");
 
-    ASSERT_TRUE(ZipArchive::createFromFolder(dir.filePath("staging"), archive, "Letter.textbundle"));
+    ASSERT_TRUE(
+        ZipArchive::createFromFolder(dir.filePath("staging"), archive, "Letter.textbundle"));
     QDir().mkpath(dir.filePath("unpacked"));
     QString error;
-    ASSERT_TRUE(ZipArchive::extract(archive, dir.filePath("unpacked"), &error)) << error.toStdString();
+    ASSERT_TRUE(ZipArchive::extract(archive, dir.filePath("unpacked"), &error))
+        << error.toStdString();
     EXPECT_EQ(readFile(dir.filePath("unpacked/Letter.textbundle/text.md")), "# Title\n");
     EXPECT_EQ(readFile(dir.filePath("unpacked/Letter.textbundle/assets/pic.png")).size(), 100000);
     EXPECT_TRUE(FileManager::isDirectory(dir.filePath("unpacked/Letter.textbundle/empty")));

@@ -34,7 +34,8 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *out)
         else if (c == '\n')
             *out << "\\n";
         else if (byte < 0x20 || byte == 0x7f)
-            *out << "\\x" << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
+            *out << "\\x"
+                 << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
         else
             *out << c;
     }
@@ -44,26 +45,22 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *out)
 // A string literal compared with bytes or a QString is printed as its text, not as
 // the address GoogleTest prints a C string as when it knows of no string type beside.
 namespace testing::internal {
-template <>
-class FormatForComparison<const char *, QByteArray>
+template <> class FormatForComparison<const char *, QByteArray>
 {
 public:
     static std::string Format(const char *value) { return ::testing::PrintToString(value); }
 };
-template <>
-class FormatForComparison<char *, QByteArray>
+template <> class FormatForComparison<char *, QByteArray>
 {
 public:
     static std::string Format(char *value) { return ::testing::PrintToString(value); }
 };
-template <>
-class FormatForComparison<const char *, QString>
+template <> class FormatForComparison<const char *, QString>
 {
 public:
     static std::string Format(const char *value) { return ::testing::PrintToString(value); }
 };
-template <>
-class FormatForComparison<char *, QString>
+template <> class FormatForComparison<char *, QString>
 {
 public:
     static std::string Format(char *value) { return ::testing::PrintToString(value); }

@@ -1,6 +1,6 @@
-#include "platform/window/alertpresenter.h"
 #include "platform/log.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "shared/window/settingsloadreport.h"
 #include "support/testsupport.h"
 

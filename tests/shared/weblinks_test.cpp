@@ -1,9 +1,9 @@
-#include "platform/window/alertpresenter.h"
 #include "platform/log.h"
-#include "platform/window/pasteboard.h"
-#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
+#include "platform/window/pasteboard.h"
+#include "platform/window/recordingworkspace.h"
 #include "shared/window/weblinks.h"
 
 #include "support/testsupport.h"
@@ -242,8 +242,7 @@ TEST_F(LinksTest, AnAddressNoProgramTakesLaterIsReportedThen)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, TestSupport::patienceMs))
         << alerts.requests().size();
-    EXPECT_EQ(
-        alerts.requests().first().messageText,
-        StringsTable::text(QStringLiteral("WebLinks"), QStringLiteral("open_failed_title")));
+    EXPECT_EQ(alerts.requests().first().messageText,
+              StringsTable::text(QStringLiteral("WebLinks"), QStringLiteral("open_failed_title")));
     EXPECT_TRUE(alerts.requests().first().informativeText.contains("https://example.org/page"));
 }

@@ -185,16 +185,17 @@ TEST_F(HelpWindowTest, OpensWholeOnTheScreenOfTheMainWindow)
     QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QRect available = screen->availableGeometry();
-    struct Case {
+    struct Case
+    {
         const char *name;
         QRect main;
         bool centred;
     };
     const Case cases[] = {
-        {"main window in the middle", QRect(available.center() - QPoint(150, 100), QSize(300, 200)), true},
-        {"main window at the bottom right", QRect(available.bottomRight() - QPoint(299, 199),
-                                                  QSize(300, 200)),
-         false},
+        {"main window in the middle", QRect(available.center() - QPoint(150, 100), QSize(300, 200)),
+         true},
+        {"main window at the bottom right",
+         QRect(available.bottomRight() - QPoint(299, 199), QSize(300, 200)), false},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);

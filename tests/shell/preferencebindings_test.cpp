@@ -80,8 +80,7 @@ TEST(PreferenceBindings, PaneActionsTellTheirListeners)
         {Pane::Appearance, "updateEntryListing", Announcement::NotesListing},
         {Pane::Appearance, "updateStrandsListing", Announcement::NotebooksListing},
         {Pane::Appearance, "setupSidebarAction", Announcement::Sidebar},
-        {Pane::General, "enteredANewFileExtensionByHandActionTrigger",
-         Announcement::NotesListing},
+        {Pane::General, "enteredANewFileExtensionByHandActionTrigger", Announcement::NotesListing},
         {Pane::General, "showDragFormatHelp", Announcement::Help},
     };
     for (const Row &row : rows) {

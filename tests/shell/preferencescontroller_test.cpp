@@ -35,15 +35,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSpinBox>
-#include <QWheelEvent>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -336,8 +336,8 @@ public:
 TEST_F(PreferencesWindow, TheRegisteredHotKeyTypedIntoItsFieldIsRecordedNotTriggered)
 {
     const QKeyCombination hotKey(Qt::CTRL | Qt::ALT | Qt::Key_K);
-    GeneralPreferences::saveShortcut(
-        defaults(), GeneralPreferences::recorderValueForCombination(hotKey));
+    GeneralPreferences::saveShortcut(defaults(),
+                                     GeneralPreferences::recorderValueForCombination(hotKey));
     auto keys = std::make_unique<DesktopKeys>();
     DesktopKeys *desktop = keys.get();
     GlobalHotKey listener(defaults(), std::move(keys));
@@ -544,8 +544,8 @@ TEST_F(PreferencesWindow, TheWheelScrollsThePaneAndChangesOnlyAFocusedControl)
         const QPoint global = over->mapToGlobal(over->rect().center());
         for (QWidget *widget = over; widget; widget = widget->parentWidget()) {
             const QPointF at = widget->mapFromGlobal(QPointF(global));
-            QWheelEvent wheel(at, QPointF(global), QPoint(), QPoint(0, 120 * steps),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, QPointF(global), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(widget, &wheel);
             if (wheel.isAccepted() || widget->isWindow())
                 break;
@@ -554,7 +554,8 @@ TEST_F(PreferencesWindow, TheWheelScrollsThePaneAndChangesOnlyAFocusedControl)
     ASSERT_FALSE(characters->hasFocus());
     const int characterCount = characters->value();
     const int extensionIndex = extension->currentIndex();
-    for (QWidget *control : {static_cast<QWidget *>(characters), static_cast<QWidget *>(extension)}) {
+    for (QWidget *control :
+         {static_cast<QWidget *>(characters), static_cast<QWidget *>(extension)}) {
         bar->setValue(0);
         turnWheel(control, -1);
         EXPECT_GT(bar->value(), 0) << control->objectName().toStdString();

@@ -100,7 +100,9 @@ TEST_P(QuitWithThePreviewTest, QuitEndsTheProgramWhileThePreviewShowsAClickedPag
         QWidget *frame = w.preview().webViewHost().frame();
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return w.preview().webViewHost().isEmbedded() && frame->windowHandle()->isExposed(); },
+            [&] {
+                return w.preview().webViewHost().isEmbedded() && frame->windowHandle()->isExposed();
+            },
             60000));
         QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           view->mapTo(frame, QPoint(5, 5)));

@@ -402,7 +402,8 @@ TEST_F(SingleInstanceGuardTest, AFolderOfAnotherUserInTheSocketsPlaceIsNotUsed)
     ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), otherUser, otherUser), 0);
     LogCapture log;
     SingleInstance first(SingleInstance::defaultServerName());
-    EXPECT_TRUE(first.socketPath().startsWith(path("cache") + "/")) << first.socketPath().toStdString();
+    EXPECT_TRUE(first.socketPath().startsWith(path("cache") + "/"))
+        << first.socketPath().toStdString();
     ASSERT_TRUE(first.becomePrimary());
     EXPECT_TRUE(first.isListening());
     QSignalSpy activations(&first, &SingleInstance::activationRequested);

@@ -4,8 +4,8 @@
 // process of this executable under a display of its own; xdotool moves the pointer
 // and clicks, so that every event comes through the X server.
 #include "editor/noteeditor.h"
-#include "library/notes/notelistcontroller.h"
 #include "library/notes/noteactions.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesharing.h"
 #include "library/windows/mainwindow.h"
 #include "platform/filemanager.h"
@@ -23,9 +23,9 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTextCursor>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,8 @@ bool windowManagerAnnounced()
     if (atom && atom->atom != XCB_ATOM_NONE) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         xcb_get_property_reply_t *property = xcb_get_property_reply(
-            connection,
-            xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
         found = property && xcb_get_property_value_length(property) > 0;
         std::free(property);
     }
@@ -222,8 +222,8 @@ TEST_F(WindowManagerChild, QuickExportAndTheNoteSubmenusAreReachableFromTheEdito
     ASSERT_EQ(window->theEditor()->string(), "alpha");
     QListView *list = window->noteList().view();
 
-    for (QWidget *focus : {static_cast<QWidget *>(window->theEditor()),
-                           static_cast<QWidget *>(list)}) {
+    for (QWidget *focus :
+         {static_cast<QWidget *>(window->theEditor()), static_cast<QWidget *>(list)}) {
         SCOPED_TRACE(focus->metaObject()->className());
         focus->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == focus; }, 20000));
@@ -284,16 +284,19 @@ TEST_F(WindowManagerChild, SelectedTextDraggedInsideTheEditorMoves)
             editor->viewport()->mapToGlobal(editor->cursorRect(end).center() + QPoint(40, 0));
         // One run of xdotool: the X server queues the pointer's moves in order, however
         // long the program takes to start the drag.
-        QStringList steps{"mousemove", "--sync", QString::number(from.x()),
-                          QString::number(from.y()), "mousedown", "1"};
+        QStringList steps{
+            "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+            "mousedown", "1"};
         for (int step = 1; step <= 6; ++step) {
             const QPoint at = from + (to - from) * step / 6;
-            steps << "mousemove" << "--sync" << QString::number(at.x()) << QString::number(at.y());
+            steps << "mousemove"
+                  << "--sync" << QString::number(at.x()) << QString::number(at.y());
         }
         if (row.modifier)
             steps << "keydown" << row.modifier;
-        steps << "mousemove" << "--sync" << QString::number(to.x() + 1) << QString::number(to.y())
-              << "mouseup" << "1";
+        steps << "mousemove"
+              << "--sync" << QString::number(to.x() + 1) << QString::number(to.y()) << "mouseup"
+              << "1";
         if (row.modifier)
             steps << "keyup" << row.modifier;
         QProcess drag;

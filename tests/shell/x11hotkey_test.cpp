@@ -74,9 +74,9 @@ int xdotool(const QStringList &arguments)
 void saveShortcut(QKeyCombination combination)
 {
     GeneralPreferences::saveShortcut(
-        UserDefaults::standard(),
-        combination.key() ? GeneralPreferences::recorderValueForCombination(combination)
-                          : QVariantMap());
+        UserDefaults::standard(), combination.key()
+                                      ? GeneralPreferences::recorderValueForCombination(combination)
+                                      : QVariantMap());
 }
 
 // Another X client: whether it may grab the combination (it may not while we hold
@@ -196,9 +196,8 @@ TEST(ProgramOnX11Child, HotKeyAndToggleReachTheRunningProgram)
                                {{"Book", book, SandboxAccess::bookmarkDataForPath(book), {}}}),
                            NotebookRecord::DiarySaveDestinations);
         settings.setBool(true, "USE_STATUSBAR_TOOL");
-        GeneralPreferences::saveShortcut(
-            settings,
-            GeneralPreferences::recorderValueForCombination(Qt::CTRL | Qt::ALT | Qt::Key_K));
+        GeneralPreferences::saveShortcut(settings, GeneralPreferences::recorderValueForCombination(
+                                                       Qt::CTRL | Qt::ALT | Qt::Key_K));
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(childVariable);

@@ -8,8 +8,8 @@
 namespace TestSupport {
 
 // Swaps a folder and a symbolic link (two names in one folder) back and forth on a
-// thread of its own, as fast as it can, until it goes (leaving the names as it found them): whoever reads beneath the
-// folder's name meanwhile finds the folder at one moment and the link the next.
+// thread of its own, as fast as it can, until it goes (leaving the names as it found them): whoever
+// reads beneath the folder's name meanwhile finds the folder at one moment and the link the next.
 // Each swap is one exchange of the two names, so one of them is always the folder.
 class FolderSwapper
 {

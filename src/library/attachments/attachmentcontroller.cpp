@@ -7,8 +7,8 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/workspace.h"
-#include "shared/window/alerthelper.h"
 #include "shared/appsupportfilepaths.h"
+#include "shared/window/alerthelper.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,9 +72,8 @@ AttachmentController::AttachmentController(UserDefaults &defaults, const Widgets
             QSizePolicy keepPlace = counter_->sizePolicy();
             keepPlace.setRetainSizeWhenHidden(true);
             counter_->setSizePolicy(keepPlace);
-            counter_->setMinimumWidth(counter_->fontMetrics().horizontalAdvance(
-                                          QStringLiteral("999")) +
-                                      12);
+            counter_->setMinimumWidth(
+                counter_->fontMetrics().horizontalAdvance(QStringLiteral("999")) + 12);
             counter_->hide();
             bar->insertWidget(bar->indexOf(button) + 1, counter_);
             connect(counter_, &QToolButton::clicked, this, [this] { toggleAdditionalViews(); });

@@ -17,7 +17,6 @@ QString folderPath(const QString &folder)
     return path;
 }
 
-
 } // namespace
 
 bool AttachmentFileOperations::isSameOrInside(const QString &path, const QString &folder)

@@ -86,7 +86,7 @@ bool NotebookListEditor::notebookDeleteSelected(int row)
 }
 
 NotebookListEditor::FolderResult NotebookListEditor::notebookChangeLocation(int row,
-                                                                         const QString &folder)
+                                                                            const QString &folder)
 {
     QList<NotebookRecord> list = records();
     if (row < 0 || row >= list.size())

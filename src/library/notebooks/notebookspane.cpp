@@ -97,8 +97,7 @@ void NotebooksPane::setUp()
             followOtherChange();
     };
     connect(&NotebookListChanges::shared(), &NotebookListChanges::updated, this, followOthers);
-    connect(&NotebookListChanges::shared(), &NotebookListChanges::orderUpdated, this,
-            followOthers);
+    connect(&NotebookListChanges::shared(), &NotebookListChanges::orderUpdated, this, followOthers);
     // A rename being typed is not thrown away: the list follows once it is done.
     connect(table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         if (reloadPending_)

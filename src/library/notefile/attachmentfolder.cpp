@@ -117,9 +117,9 @@ QStringList AttachmentFolder::listedEntries(const QString &folderPath)
 
 bool AttachmentFolder::isImageExtension(const QString &extension)
 {
-    static const QStringList images = {
-        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-        QStringLiteral("png"), QStringLiteral("tiff"), QStringLiteral("tif")};
+    static const QStringList images = {QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                       QStringLiteral("gif"),  QStringLiteral("png"),
+                                       QStringLiteral("tiff"), QStringLiteral("tif")};
     return images.contains(extension);
 }
 

@@ -82,9 +82,9 @@ QString NoteFile::freePathForTitle(const QString &folderWithSlash, const QString
 {
     QString path;
     for (int n = 1; n < 1000; ++n) {
-        path = pathForTitle(folderWithSlash,
-                            n == 1 ? title : title + QLatin1Char(' ') + QString::number(n),
-                            extension);
+        path =
+            pathForTitle(folderWithSlash,
+                         n == 1 ? title : title + QLatin1Char(' ') + QString::number(n), extension);
         if (!FileManager::fileExists(path))
             break;
     }

@@ -37,8 +37,7 @@ int compareDigitRuns(const QString &a, qsizetype &i, const QString &b, qsizetype
 }
 
 // `fold` gives the character to compare for each one of the names.
-template <typename Fold>
-int compareLoosely(const QString &a, const QString &b, Fold fold)
+template <typename Fold> int compareLoosely(const QString &a, const QString &b, Fold fold)
 {
     qsizetype i = 0;
     qsizetype j = 0;

@@ -1,8 +1,8 @@
 #include "library/notelist/notelistdelegate.h"
 
+#include "library/notefile/colorlabel.h"
 #include "library/notelist/notelistmodel.h"
 #include "library/notelist/noterowbuilder.h"
-#include "library/notefile/colorlabel.h"
 #include "platform/stringstable.h"
 
 #include <QApplication>
@@ -156,8 +156,8 @@ void NoteListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->drawText(QPointF(x, titleBaseline), shown);
     if (attached) {
         const double left = x + titleMetrics.horizontalAdvance(shown) + gap;
-        paintPaperclip(painter,
-                       QRectF(QPointF(left, titleBaseline - clip.height()), clip), textColor);
+        paintPaperclip(painter, QRectF(QPointF(left, titleBaseline - clip.height()), clip),
+                       textColor);
     }
 
     painter->setFont(info);

@@ -1,8 +1,8 @@
 #include "library/notelist/noterowbuilder.h"
 
-#include "library/notefile/notelisting.h"
 #include "library/notefile/colorlabel.h"
 #include "library/notefile/notefile.h"
+#include "library/notefile/notelisting.h"
 #include "platform/regularfile.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"

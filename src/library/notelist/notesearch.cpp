@@ -1,7 +1,7 @@
 #include "library/notelist/notesearch.h"
 
-#include "library/notefile/notelisting.h"
 #include "library/notefile/notefile.h"
+#include "library/notefile/notelisting.h"
 #include "library/quicknotes/quicknotesfile.h"
 #include "platform/processrunner.h"
 

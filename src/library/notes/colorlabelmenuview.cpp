@@ -259,8 +259,7 @@ void ColorLabelMenuView::paintEvent(QPaintEvent *)
             painter.setFont(nameFont);
             painter.setPen(white(0.5));
             painter.drawText(QRect(nameLeft, 0, viewWidth - nameLeft, textBaseline),
-                             Qt::AlignLeft | Qt::AlignBottom,
-                             quotedColorName(label));
+                             Qt::AlignLeft | Qt::AlignBottom, quotedColorName(label));
         }
 
         const QRectF inner = swatch.adjusted(2, 2, -2, -2);

@@ -85,10 +85,9 @@ void JoinedViews::attach(NoteView &view, Role role)
 
 void JoinedViews::detach(NoteView &view)
 {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&view](const std::unique_ptr<Entry> &e) {
-                                        return e->view == &view;
-                                    });
+    const auto found =
+        std::find_if(entries_.begin(), entries_.end(),
+                     [&view](const std::unique_ptr<Entry> &e) { return e->view == &view; });
     if (found == entries_.end())
         return;
     if (leader_ == &view) {
@@ -311,8 +310,8 @@ void JoinedViews::arrange()
     for (const std::unique_ptr<Entry> &e : entries_) {
         if (e->standing == NoteView::Standing::Waiting || e.get() == lead)
             continue;
-        const bool better = !lead || (e->role == Role::NotebookList &&
-                                      lead->role != Role::NotebookList);
+        const bool better =
+            !lead || (e->role == Role::NotebookList && lead->role != Role::NotebookList);
         if (better) {
             if (!lead)
                 bringUpToDate(*e, nullptr);

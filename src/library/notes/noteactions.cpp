@@ -1,8 +1,8 @@
 #include "library/notes/noteactions.h"
 
-#include "library/notes/notelistcontroller.h"
 #include "library/notes/notecontextmenu.h"
 #include "library/notes/notefilecommands.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesharing.h"
 
 #include <QListView>

@@ -4,10 +4,10 @@
 #include "library/notebooks/notebookicon.h"
 #include "library/notebooks/notebookrecord.h"
 #include "library/notebooks/notebookstore.h"
-#include "library/notes/notelistcontroller.h"
 #include "library/notefile/colorlabel.h"
 #include "library/notes/colorlabelmenuview.h"
 #include "library/notes/notefilecommands.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notetarget.h"
 #include "platform/stringstable.h"
 

@@ -14,11 +14,11 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <optional>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -175,8 +175,7 @@ void finishFromJournal(const QString &folder, const QStringList &lines)
     NoteFileOperations::removeIncompleteCopies(target);
     const QString title = NoteListing::deletingPathExtension(fileName);
     for (int n = 1; n < 1000; ++n) {
-        const QString candidateTitle =
-            n == 1 ? title : QStringLiteral("%1 (%2)").arg(title).arg(n);
+        const QString candidateTitle = n == 1 ? title : QStringLiteral("%1 (%2)").arg(title).arg(n);
         const QString candidate =
             extension.isEmpty() ? candidateTitle : candidateTitle + QLatin1Char('.') + extension;
         const QString copy = target + candidate;
@@ -546,8 +545,8 @@ NoteFileOperations::Result NoteFileOperations::moveNote(const QString &sourceFol
         return result;
     }
 
-    UnfinishedJournal journal(withSlash(sourceFolder),
-                              QStringList{QStringLiteral("move"), fileName, destination, QString()});
+    UnfinishedJournal journal(withSlash(sourceFolder), QStringList{QStringLiteral("move"), fileName,
+                                                                   destination, QString()});
     Result result = copyNote(sourceFolder, fileName, destinationFolder);
     if (!result.ok)
         return result;

@@ -1,11 +1,11 @@
 #include "library/notes/notelistcontroller.h"
 
 #include "library/notebooks/notebookstore.h"
-#include "library/notelist/notelistdelegate.h"
+#include "library/notefile/notefile.h"
 #include "library/notefile/notelisting.h"
+#include "library/notelist/notelistdelegate.h"
 #include "library/notelist/notelistmodel.h"
 #include "library/notes/lockprompt.h"
-#include "library/notefile/notefile.h"
 #include "library/notes/shownnote.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"

@@ -3,11 +3,12 @@
 #include "documents/textbundle.h"
 #include "editor/editorsettingkeys.h"
 #include "editor/markuplanguages.h"
-#include "library/notefile/notelisting.h"
 #include "library/notefile/colorlabel.h"
+#include "library/notefile/cursorpositionattribute.h"
+#include "library/notefile/notefile.h"
+#include "library/notefile/notelisting.h"
 #include "library/notes/lockprompt.h"
 #include "library/notes/noteview.h"
-#include "library/notefile/notefile.h"
 #include "platform/backgroundwork.h"
 #include "platform/delayedperform.h"
 #include "platform/filemanager.h"
@@ -15,17 +16,16 @@
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "shared/window/alerthelper.h"
-#include "library/notefile/cursorpositionattribute.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopedValueRollback>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
 
 #include <utility>
@@ -92,7 +92,7 @@ struct NoteSession::BackgroundWrite
     bool copied = false;
     QString copyError; // the copy failed: nothing was written
     DiskChangeCheck::Change change = DiskChangeCheck::Change::None;
-    bool unchanged = false;   // the file holds the text already
+    bool unchanged = false;      // the file holds the text already
     bool emptyIsWritten = false; // an empty text is written, not the file removed
     bool removed = false;        // the text was emptied: the file went
     bool existed = false;        // ...and there was one
@@ -1443,8 +1443,8 @@ bool NoteSession::writeNow(bool mayAsk)
         const bool exists = QFileInfo::exists(textFile);
         QByteArray encoding = exists ? encoding_ : QByteArrayLiteral("UTF-8");
         // As in the background: caret and label are on the new file before the rename.
-        const NoteFile::Stamps stamps{caret, path == textFile ? std::optional<int>(label_)
-                                                              : std::nullopt};
+        const NoteFile::Stamps stamps{caret,
+                                      path == textFile ? std::optional<int>(label_) : std::nullopt};
         NoteFile::WriteResult written = NoteFile::write(textFile, content, encoding, {}, stamps);
         if (written.failure == NoteFile::Failure::Encoding) {
             // Asked once: the user who said "not now" keeps typing undisturbed.
@@ -1583,9 +1583,9 @@ NoteSession::Reactivation NoteSession::windowDidBecomeMain()
             const QString file = textFilePath();
             diskCheck_.run(
                 [disk = disk_](const BackgroundWork::CancelFlag &) mutable {
-            runReadHook(beforeCheckHook);
-            return disk.check();
-        },
+                    runReadHook(beforeCheckHook);
+                    return disk.check();
+                },
                 [this, writes, file](DiskChangeCheck::Change change) {
                     if (writes != writes_.started() || writes_.isRunning() ||
                         file != textFilePath())

@@ -323,8 +323,7 @@ private:
     // load() and open(): the note becomes current, and its file is read here or (when
     // `inBackground` and it is big) on the pool.
     Loaded start(const QString &folderWithSlash, const QString &fileName, bool inBackground);
-    Loaded startReading(const QString &folderWithSlash, const QString &fileName,
-                        bool inBackground);
+    Loaded startReading(const QString &folderWithSlash, const QString &fileName, bool inBackground);
     // The text read (or none) is what the views show now.
     void takeText(const Loaded &loaded);
     // What reading the file takes, on any thread: the text, its state on disk, the

@@ -2,8 +2,8 @@
 
 #include "documents/printplaintext.h"
 #include "editor/editabletext.h"
-#include "library/notes/notetarget.h"
 #include "library/notes/editinapplications.h"
+#include "library/notes/notetarget.h"
 #include "platform/backgroundwork.h"
 
 #include <QObject>

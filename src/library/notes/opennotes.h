@@ -43,14 +43,12 @@ public:
     // `folderWithSlash`: the owner a view shows it with already, else a new one
     // that opens the note (reading a big file in the background). Without an owner
     // when the note cannot be opened (loaded.refused).
-    Attached attach(UserDefaults &defaults, const QString &folderWithSlash,
-                    const QString &fileName, NoteView &view, NoteSession::ViewRole role,
-                    const Settings &settings);
+    Attached attach(UserDefaults &defaults, const QString &folderWithSlash, const QString &fileName,
+                    NoteView &view, NoteSession::ViewRole role, const Settings &settings);
     // The same for a note that has no file yet (its first save makes it). Without
     // an owner when a view shows a note of that name already.
-    Attached attachNew(UserDefaults &defaults, const QString &folderWithSlash,
-                       const QString &title, NoteView &view, NoteSession::ViewRole role,
-                       const Settings &settings);
+    Attached attachNew(UserDefaults &defaults, const QString &folderWithSlash, const QString &title,
+                       NoteView &view, NoteSession::ViewRole role, const Settings &settings);
 
     // The owner of the note at `notePath` (its file or package) while a view shows
     // it; null otherwise.

@@ -55,9 +55,8 @@ bool ShownNote::beginNewNote(const QString &folderWithSlash, const QString &titl
     if (!flush())
         return false;
     leave();
-    OpenNotes::Attached attached =
-        OpenNotes::shared().attachNew(defaults_, folderWithSlash, title, editor_,
-                                      NoteSession::ViewRole::NotebookList, settings_);
+    OpenNotes::Attached attached = OpenNotes::shared().attachNew(
+        defaults_, folderWithSlash, title, editor_, NoteSession::ViewRole::NotebookList, settings_);
     const bool begun = !attached.loaded.refused;
     take(std::move(attached));
     folder_ = folderWithSlash;

@@ -87,10 +87,7 @@ public:
     // sizes small).
     void setBackgroundReadSize(qint64 bytes) { settings_.backgroundReadSize = bytes; }
     void setBackgroundWriteSize(qsizetype characters);
-    void setMaximumEditableSizeForTesting(qint64 bytes)
-    {
-        settings_.maximumEditableSize = bytes;
-    }
+    void setMaximumEditableSizeForTesting(qint64 bytes) { settings_.maximumEditableSize = bytes; }
 
 Q_SIGNALS:
     // As NoteSession's, for the note shown.

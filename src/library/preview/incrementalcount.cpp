@@ -21,9 +21,9 @@ void IncrementalCount::countInto(std::vector<Piece> &pieces, QStringView text, q
         qsizetype end = std::min(text.size(), start + std::max<qsizetype>(1, pieceLength_));
         while (end < text.size() && !PreviewPage::isLineBreak(text[end - 1].unicode()))
             ++end;
-        const PreviewPage::Counts counts = PreviewPage::countRun(
-            text.mid(start, end - start), rules.countWhitespaces, rules.countNewlines,
-            rules.charsAsWords);
+        const PreviewPage::Counts counts =
+            PreviewPage::countRun(text.mid(start, end - start), rules.countWhitespaces,
+                                  rules.countNewlines, rules.charsAsWords);
         pieces.push_back({from + start, end - start, counts.words, counts.characters, false});
         start = end;
     }
@@ -48,9 +48,9 @@ qsizetype IncrementalCount::staleLength() const
 qsizetype IncrementalCount::pieceAt(qsizetype position) const
 {
     // The last piece that starts at or before the position.
-    const auto after = std::upper_bound(
-        pieces_.begin(), pieces_.end(), position,
-        [](qsizetype p, const Piece &piece) { return p < piece.start; });
+    const auto after =
+        std::upper_bound(pieces_.begin(), pieces_.end(), position,
+                         [](qsizetype p, const Piece &piece) { return p < piece.start; });
     return std::max<qsizetype>(0, (after - pieces_.begin()) - 1);
 }
 

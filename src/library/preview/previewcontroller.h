@@ -1,12 +1,12 @@
 #pragma once
 
-#include "library/preview/previewrenderer.h"
 #include "library/preview/incrementalcount.h"
+#include "library/preview/previewrenderer.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QTextDocument>
 #include <QString>
+#include <QTextDocument>
 #include <QVariantMap>
 
 #include <functional>

@@ -17,8 +17,7 @@ QString PreviewPage::pageWithStyle(const QString &style, const QString &fragment
 }
 
 QString PreviewPage::replaceImageReferences(const QString &page,
-                                            const QMap<QString, QString> &images,
-                                            bool packageMode)
+                                            const QMap<QString, QString> &images, bool packageMode)
 {
     const QString opening = QStringLiteral("src=\"");
     const QString prefix = packageMode ? QStringLiteral("assets/") : QString();
@@ -56,8 +55,7 @@ std::function<bool(const QString &name)> PreviewPage::imageReferenceFinder(const
                        ? page.contains(opening + value + QLatin1Char('"'))
                        : values.contains(value);
         };
-        return found(prefix + name) ||
-               found(prefix + AttachmentFolder::referenceName(name));
+        return found(prefix + name) || found(prefix + AttachmentFolder::referenceName(name));
     };
 }
 

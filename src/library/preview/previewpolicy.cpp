@@ -63,8 +63,11 @@ QString withoutCharacterReferences(QStringView text)
             code = match.capturedView(2).toUInt(nullptr, 16);
         else {
             const QStringView name = match.capturedView(3);
-            code = name == u"amp" ? U'&' : name == u"lt" ? U'<' : name == u"gt" ? U'>'
-                 : name == u"quot" ? U'"' : U'\'';
+            code = name == u"amp"    ? U'&'
+                   : name == u"lt"   ? U'<'
+                   : name == u"gt"   ? U'>'
+                   : name == u"quot" ? U'"'
+                                     : U'\'';
         }
         if (code > 0 && code <= 0x10FFFF)
             result += QString::fromUcs4(&code, 1);

@@ -17,8 +17,7 @@ QString PreviewRenderer::makePage(const Request &request)
     const ZephylConverter::TableFolderScope tables(request.notebookFolder);
     QString page = PreviewPage::pageWithStyle(
         PreviewPage::styleSheetText(request.supportFolder, request.styleName),
-        ConversionDriver::transformString(request.text, request.language,
-                                          request.doCriticMarkup));
+        ConversionDriver::transformString(request.text, request.language, request.doCriticMarkup));
     // Only the pictures the page shows are read: a folder of large pictures the note
     // does not show would cost a read and an encoding of each at every key.
     page = PreviewPage::replaceImageReferences(

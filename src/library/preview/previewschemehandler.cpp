@@ -284,8 +284,7 @@ QString PreviewSchemeHandler::fileForUrl(const QUrl &url, const QString &scheme,
 
 int PreviewSchemeHandler::openFileForUrl(const QUrl &url, const QString &scheme,
                                          const QString &host, const QString &baseFolder,
-                                         const QString &attachmentFolder,
-                                         const QString &rootFolder)
+                                         const QString &attachmentFolder, const QString &rootFolder)
 {
     if (url.scheme() != scheme || url.host() != host || baseFolder.isEmpty() ||
         attachmentFolder.isEmpty())

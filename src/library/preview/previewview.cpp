@@ -4,10 +4,10 @@
 #include "library/preview/previewpolicy.h"
 #include "library/preview/previewschemehandler.h"
 #include "library/preview/userselection.h"
-#include "platform/window/clipboardkeeper.h"
-#include "platform/window/pasteboard.h"
 #include "platform/processusage.h"
 #include "platform/stringstable.h"
+#include "platform/window/clipboardkeeper.h"
+#include "platform/window/pasteboard.h"
 #include "platform/window/urlschemes.h"
 #include "shared/window/weblinks.h"
 
@@ -92,8 +92,8 @@ constexpr quint32 loadWatchWorld = QWebEngineScript::UserWorld + 1;
 // Asked the same way now and then: how many documents the page's frames have made.
 // Told the page as the user presses Tab: the focus moves at the user's wish for a
 // moment (also when the key goes to a frame the page's scripts cannot see).
-const QString kUserMovesFocus = QStringLiteral(
-    "typeof userMovesFocus === 'function' && userMovesFocus(true, %1)");
+const QString kUserMovesFocus =
+    QStringLiteral("typeof userMovesFocus === 'function' && userMovesFocus(true, %1)");
 // Long enough for the focus move to reach the page on a loaded machine, where the
 // key and this note travel to the page's process separately; a page's own focus()
 // in that time still needs a link the note wrote, shown in the view.
@@ -106,8 +106,8 @@ constexpr qint64 largestScannedPage = 8 * 1024 * 1024;
 // empty when it is none.
 QString regularFileText(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return QString();
     QByteArray data;

@@ -386,7 +386,8 @@ bool PreviewWindowHost::eventFilter(QObject *watched, QEvent *event)
         // (to draw through the GPU): the new one goes where the old one was.
         if (placeholder_ && placeholder_->isVisible() && frame_->windowHandle() &&
             frame_->windowHandle()->parent() != socket_)
-            QMetaObject::invokeMethod(this, [this] { embed(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { embed(); }, Qt::QueuedConnection);
     } else if (frame_ && placeholder_ && watched == frame_->windowHandle() &&
                event->type() == QEvent::KeyPress) {
         // The menu bar's letters are shortcuts of the window, and the frame is a window

@@ -13,9 +13,8 @@
 namespace {
 
 const char *const statisticKeys[TextStatisticsPopover::rows] = {
-    TextStatistic::CharsKey,     TextStatistic::CharsWOWhiteKey,
-    TextStatistic::WordsKey,     TextStatistic::SentencesKey,
-    TextStatistic::WordsPerSentenceKey, TextStatistic::LinesKey,
+    TextStatistic::CharsKey,     TextStatistic::CharsWOWhiteKey,     TextStatistic::WordsKey,
+    TextStatistic::SentencesKey, TextStatistic::WordsPerSentenceKey, TextStatistic::LinesKey,
     TextStatistic::ParasKey};
 
 const char *const rowTitles[TextStatisticsPopover::rows] = {
@@ -29,15 +28,13 @@ QString localized(const char *key)
 }
 
 const char *const writtenNames[TextStatisticsPopover::rows] = {
-    "textStat_reg_Char_All",   "textStat_reg_Char_NOWhiteSpace",
-    "textStat_reg_Words",      "textStat_reg_Sentences",
-    "textStat_reg_Char_WordsPerSentence", "textStat_reg_Lines",
+    "textStat_reg_Char_All",  "textStat_reg_Char_NOWhiteSpace",     "textStat_reg_Words",
+    "textStat_reg_Sentences", "textStat_reg_Char_WordsPerSentence", "textStat_reg_Lines",
     "textStat_reg_Paragraphs"};
 
 const char *const renderedNames[TextStatisticsPopover::rows] = {
-    "textStat_mark_Char_All",   "textStat_mark_Char_NOWhiteSpace",
-    "textStat_mark_Words",      "textStat_mark_Sentences",
-    "textStat_mark_Char_WordsPerSentence", "textStat_mark_Lines",
+    "textStat_mark_Char_All",  "textStat_mark_Char_NOWhiteSpace",     "textStat_mark_Words",
+    "textStat_mark_Sentences", "textStat_mark_Char_WordsPerSentence", "textStat_mark_Lines",
     "textStat_mark_Paragraphs"};
 
 } // namespace

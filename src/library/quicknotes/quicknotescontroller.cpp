@@ -449,7 +449,8 @@ void QuickNotesController::askAboutNextWebNote()
         QuestionBar::Question notice;
         notice.title = localized("IMPORT_ERROR_TITLE");
         notice.message = localized("IMPORT_ERROR_MESSAGE");
-        notice.buttons = {StringsTable::text(QStringLiteral("AlertPresenter"), QStringLiteral("OK"))};
+        notice.buttons = {
+            StringsTable::text(QStringLiteral("AlertPresenter"), QStringLiteral("OK"))};
         webNoteBar_->ask(notice);
         return;
     }

@@ -90,10 +90,10 @@ public Q_SLOTS:
     void notebookChangedReloadNotes();
     // A web-note address from a browser (see WebNoteRequest). A malformed request is
     // refused, and said so in the same bar (IMPORT_ERROR, with an OK button), once
-    // for any number that arrive before the user has read it. A well-formed one is shown to the user in
-    // a bar that takes no key (a page may send one while the user types), who
-    // decides whether it is added to the current notebook's quick notes; an added
-    // note is selected in the pane. Notes that arrive meanwhile wait their turn.
+    // for any number that arrive before the user has read it. A well-formed one is shown to the
+    // user in a bar that takes no key (a page may send one while the user types), who decides
+    // whether it is added to the current notebook's quick notes; an added note is selected in the
+    // pane. Notes that arrive meanwhile wait their turn.
     void handleWebNoteURL(const QString &address);
     // The web note asked about was answered in another view's bar.
     void answerWebNote(int index);

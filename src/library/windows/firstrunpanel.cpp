@@ -69,8 +69,7 @@ void FirstRunPanel::leadTheKeys()
     ui->okButton->setDefault(folderChosen);
     // Quit is no stop on the way through the panel: Tab reaches it only after Create
     // Notebook, and while that cannot be pressed, not at all (Escape still quits).
-    ui->cancelButton->setFocusPolicy(ui->okButton->isEnabled() ? Qt::StrongFocus
-                                                               : Qt::ClickFocus);
+    ui->cancelButton->setFocusPolicy(ui->okButton->isEnabled() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 FirstRunPanel::~FirstRunPanel() = default;

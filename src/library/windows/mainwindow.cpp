@@ -99,10 +99,7 @@ public:
     explicit EditorNoteView(MainWindow &window) : w_(window) {}
 
     QTextDocument *noteDocument() const override { return w_.ui->theEditor->document(); }
-    LineEndings::Text noteTextParts() const override
-    {
-        return w_.ui->theEditor->noteTextParts();
-    }
+    LineEndings::Text noteTextParts() const override { return w_.ui->theEditor->noteTextParts(); }
     QString documentText() const override { return w_.ui->theEditor->string(); }
     int caret() const override { return int(w_.ui->theEditor->selectedRange().location); }
     bool takeUnannouncedEdit() override
@@ -306,8 +303,7 @@ void MainWindow::init()
         if (!noteViewWithTheKeys())
             ResponderChain::sendAction("showMainWindow", this);
     });
-    connect(quickNotes_, &QuickNotesController::webNoteAsked, this,
-            &MainWindow::askWebNoteInView);
+    connect(quickNotes_, &QuickNotesController::webNoteAsked, this, &MainWindow::askWebNoteInView);
     // Another notebook: a name search still running for the last one stops, and the
     // quick notes list the new one's.
     connect(this, &MainWindow::notebookSelected, nameField_,

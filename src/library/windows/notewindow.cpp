@@ -16,9 +16,9 @@
 #include "library/notes/notesession.h"
 #include "library/notes/opennotes.h"
 #include "platform/backgroundwork.h"
-#include "platform/window/closekeys.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/closekeys.h"
 #include "platform/window/windowgeometry.h"
 #include "shared/window/alerthelper.h"
 #include "shared/window/questionbar.h"
@@ -29,8 +29,8 @@
 #include <QKeyEvent>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QScopeGuard>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -218,9 +218,9 @@ void NoteWindow::noteRead(const LoadedNote &loaded)
 
 void NoteWindow::tellCannotRead(const QString &error)
 {
-    AlertHelper::criticalWithTitle(text("MINI_EDITOR_CANNOT_READ_TITLE"),
-                                   text("MINI_EDITOR_CANNOT_READ_MESSAGE")
-                                       .arg(QFileInfo(path_).fileName(), error));
+    AlertHelper::criticalWithTitle(
+        text("MINI_EDITOR_CANNOT_READ_TITLE"),
+        text("MINI_EDITOR_CANNOT_READ_MESSAGE").arg(QFileInfo(path_).fileName(), error));
 }
 
 void NoteWindow::leaveOwner()

@@ -1,6 +1,5 @@
 #include "library/windows/swipegesture.h"
 
-
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QScrollBar>

@@ -234,8 +234,8 @@ QString BBCodeConverter::transform()
 void BBCodeConverter::applyRows()
 {
     for (const RegexRule &rule : std::as_const(regexes)) {
-        const QList<TemplateRun> runs = rule.isLiteral() ? QList<TemplateRun>()
-                                                         : templateRuns(rule.templateText);
+        const QList<TemplateRun> runs =
+            rule.isLiteral() ? QList<TemplateRun>() : templateRuns(rule.templateText);
         const bool notesTextInAttribute =
             std::any_of(runs.cbegin(), runs.cend(), [](const TemplateRun &run) {
                 return !run.attribute.isEmpty() && run.text.contains(u'$');
@@ -252,7 +252,8 @@ void BBCodeConverter::applyRows()
                               : RegexOptions(RegexOption::DotMatchesLineSeparators),
             [&runs](const RegexMatch &match) { return writtenMatch(runs, match); }, &error);
         if (!error.isEmpty())
-            Log::message(QStringLiteral("Error Markup/simpleTransform/performRegex : %1").arg(error));
+            Log::message(
+                QStringLiteral("Error Markup/simpleTransform/performRegex : %1").arg(error));
     }
 }
 

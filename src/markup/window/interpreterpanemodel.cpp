@@ -1,17 +1,17 @@
 #include "markup/window/interpreterpanemodel.h"
 
 #include "markup/conversiondriver.h"
-#include "markup/window/enginesettingscheck.h"
 #include "markup/interpretertester.h"
 #include "markup/platformpolicy.h"
+#include "markup/window/enginesettingscheck.h"
 #include "platform/bundle.h"
 #include "platform/log.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
 #include "platform/window/workspace.h"
 #include "shared/helprequest.h"
-#include "shared/window/alerthelper.h"
 #include "shared/sandboxaccess.h"
+#include "shared/window/alerthelper.h"
 
 #include <QFileInfo>
 

@@ -166,7 +166,8 @@ struct BlockTables
     // Whether blankLineFrom(from) finds one, without walking to it.
     bool hasBlankLineFrom(qsizetype from) const
     {
-        return isBlankLineAt(from) || std::min<qsizetype>(from + 1, text.size()) <= lastCleanBlankLine;
+        return isBlankLineAt(from) ||
+               std::min<qsizetype>(from + 1, text.size()) <= lastCleanBlankLine;
     }
 };
 
@@ -176,8 +177,7 @@ struct BlockTables
 // settles on the last such marker of the run), or -1. `span` is how far the
 // marker reaches into the run. All line starts inside one run share its end and so
 // its answer: each run is walked once.
-template <typename InPrefix, typename IsMarker, typename BodyStart>
-class LastUsableMarker
+template <typename InPrefix, typename IsMarker, typename BodyStart> class LastUsableMarker
 {
 public:
     LastUsableMarker(const BlockTables &tables, qsizetype span, InPrefix inPrefix,

@@ -105,20 +105,18 @@ void WindowGeometry::placeCentred(QWidget *window, const QSize &size, const QWid
     if (over == window)
         over = nullptr;
     const QRect overFrame = over && over->isVisible() ? over->frameGeometry() : QRect();
-    const QRect available = availableAreaAround(overFrame.isValid() ? overFrame.center()
-                                                                    : window->geometry().center());
+    const QRect available =
+        availableAreaAround(overFrame.isValid() ? overFrame.center() : window->geometry().center());
     // The frame the desktop draws around a window is known only once it is shown: the
     // one around `over` stands in for it, so that the title bar is on the screen too.
-    const QMargins frame =
-        overFrame.isValid()
-            ? QMargins(over->geometry().left() - overFrame.left(),
-                       over->geometry().top() - overFrame.top(),
-                       overFrame.right() - over->geometry().right(),
-                       overFrame.bottom() - over->geometry().bottom())
-            : QMargins();
+    const QMargins frame = overFrame.isValid()
+                               ? QMargins(over->geometry().left() - overFrame.left(),
+                                          over->geometry().top() - overFrame.top(),
+                                          overFrame.right() - over->geometry().right(),
+                                          overFrame.bottom() - over->geometry().bottom())
+                               : QMargins();
     const QSize inside = size.expandedTo(window->minimumSizeHint());
-    const QRect placed =
-        centred(inside.grownBy(frame), overFrame, available).marginsRemoved(frame);
+    const QRect placed = centred(inside.grownBy(frame), overFrame, available).marginsRemoved(frame);
     window->setGeometry(placed);
 }
 

@@ -4,9 +4,9 @@
 
 #include "platform/bundle.h"
 #include "platform/log.h"
-#include "platform/window/pasteboard.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/pasteboard.h"
 #include "platform/window/workspace.h"
 
 #include "ui_weblinks.h"

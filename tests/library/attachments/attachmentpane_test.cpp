@@ -1,8 +1,8 @@
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentpane.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "support/library/testnotebook.h"
 #include "support/testsupport.h"
 

@@ -1,5 +1,5 @@
-#include "library/notebooks/notebookrecord.h"
 #include "library/notebooks/firstrunsetup.h"
+#include "library/notebooks/notebookrecord.h"
 #include "platform/userdefaults.h"
 #include "shared/sandboxaccess.h"
 

@@ -2,8 +2,8 @@
 #include "library/notebooks/notebooklistchanges.h"
 #include "library/notebooks/notebookspane.h"
 #include "library/windows/mainwindow.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "shared/helprequest.h"
 #include "shared/sandboxaccess.h"
 
@@ -58,10 +58,13 @@ protected:
         QDir().mkpath(dir.filePath("Ideas"));
         UserDefaults::standard().setObject(records, "DiarySaveDestinations");
         const NotebookListChanges &changes = NotebookListChanges::shared();
-        QObject::connect(&changes, &NotebookListChanges::updated, &observer,
-                         [this](QObject *by) { posted.append({"updated", by}); });
+        QObject::connect(&changes, &NotebookListChanges::updated, &observer, [this](QObject *by) {
+            posted.append({"updated", by});
+        });
         QObject::connect(&changes, &NotebookListChanges::orderUpdated, &observer,
-                         [this](QObject *by) { posted.append({"orderUpdated", by}); });
+                         [this](QObject *by) {
+                             posted.append({"orderUpdated", by});
+                         });
         QObject::connect(&HelpRequest::shared(), &HelpRequest::pageAsked, &observer,
                          [this](const QString &page) {
                              posted.append({"pageAsked", nullptr, page});

@@ -68,7 +68,9 @@ TEST_F(NoteFileTest, DetectionTable)
         {"", true, ""},
         {"\xEF\xBB\xBFwith bom", true, "\xEF\xBB\xBFwith"},
         {"caf\xC3\xA9", true, "caf\xC3\xA9"},
-        {"caf\xE9 cr\xE8me br\xFBl\xE9" "e", false, "caf\xC3\xA9"},
+        {"caf\xE9 cr\xE8me br\xFBl\xE9"
+         "e",
+         false, "caf\xC3\xA9"},
         {QByteArray("nul\0inside", 10), true, "nul"},
         {"\x81\x8D\x8F", false, ""},
     };
@@ -200,7 +202,9 @@ TEST_F(NoteFileTest, WhatCountsAsText)
     const Case cases[] = {
         {"plain", false},
         {"", false},
-        {"cr\xE8me br\xFBl\xE9" "e", false},
+        {"cr\xE8me br\xFBl\xE9"
+         "e",
+         false},
         {"\xEF\xBB\xBFwith bom", false},
         {QByteArray("\xFF\xFEh\0i\0", 6), false}, // UTF-16 with its mark
         {QByteArray("nul\0inside", 10), true},
@@ -214,10 +218,11 @@ TEST_F(NoteFileTest, WhatCountsAsText)
 
 TEST_F(NoteFileTest, ShortWesternTextsAreNotTakenForCentralEuropean)
 {
-    for (const QByteArray &bytes :
-         {QByteArray("cr\xE8me"), QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9" "e"),
-          QByteArray("Gr\xFC\xDF"
-                     "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")}) {
+    for (const QByteArray &bytes : {QByteArray("cr\xE8me"),
+                                    QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9"
+                                               "e"),
+                                    QByteArray("Gr\xFC\xDF"
+                                               "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")}) {
         const auto [encoding, text] = NoteFile::detect(bytes);
         EXPECT_FALSE(text.contains(QChar(0x010D))) << encoding.constData(); // č
         EXPECT_EQ(NoteFile::encode(text, encoding).value_or("<failed>"), bytes);
@@ -227,11 +232,13 @@ TEST_F(NoteFileTest, ShortWesternTextsAreNotTakenForCentralEuropean)
 TEST_F(NoteFileTest, ExportReadsANoteAsLoadingDoes)
 {
     // Short Western texts tie between encodings; both readers must fall back alike.
-    const QList<QByteArray> notes = {
-        QByteArray("cr\xE8me"), QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9" "e"),
-        QByteArray("\x93quoted\x94 \x96 na\xEFve"), QString::fromUtf8("Grüße – “ok”").toUtf8(),
-        QByteArray("Gr\xFC\xDF"
-                   "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")};
+    const QList<QByteArray> notes = {QByteArray("cr\xE8me"),
+                                     QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9"
+                                                "e"),
+                                     QByteArray("\x93quoted\x94 \x96 na\xEFve"),
+                                     QString::fromUtf8("Grüße – “ok”").toUtf8(),
+                                     QByteArray("Gr\xFC\xDF"
+                                                "e aus K\xF6ln, caf\xE9 \xE0 la cr\xE8me.\n")};
     for (const QByteArray &bytes : notes) {
         write(path("note.txt"), bytes);
         const NoteFile::ReadResult loaded = NoteFile::read(path("note.txt"));
@@ -257,8 +264,7 @@ TEST_F(NoteFileTest, AVersionIsCopiedAsItsOwnFileAndAFailureSaysWhy)
     TestSupport::writeFile(target, "mine");
     EXPECT_EQ(TestSupport::readFile(dir.filePath("Copy.txt")), "theirs");
 
-    EXPECT_FALSE(
-        NoteFile::copyVersion(target, dir.filePath("missing/Copy.txt"), &error));
+    EXPECT_FALSE(NoteFile::copyVersion(target, dir.filePath("missing/Copy.txt"), &error));
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
         << error.toStdString();
 }

@@ -52,9 +52,10 @@ TEST(NoteListingTest, SortsIgnoringCaseAndNumbersByValue)
 // stand beyond the first plane.
 TEST(NoteListingTest, TheSortAgreesWithTheComparisonOfTwoNames)
 {
-    QStringList names = {"ΣΟΦΙΑ", "σοφια", "σοφιας", "σοφιaς", "Straße", "STRASSE", "strasse",
-                         "İstanbul", "istanbul", "Istanbul", "ǅemal", "ǆemal", "Ǆemal",
-                         "x\U0001F600", "x\U0001F601", "xß2", "xSS10", "xss3", "k", "K", "\u212A"};
+    QStringList names = {"ΣΟΦΙΑ",   "σοφια",       "σοφιας",      "σοφιaς",   "Straße", "STRASSE",
+                         "strasse", "İstanbul",    "istanbul",    "Istanbul", "ǅemal",  "ǆemal",
+                         "Ǆemal",   "x\U0001F600", "x\U0001F601", "xß2",      "xSS10",  "xss3",
+                         "k",       "K",           "\u212A"};
     for (int round = 0; round < 4; ++round) {
         std::rotate(names.begin(), names.begin() + 5, names.end());
         QStringList sorted = names;

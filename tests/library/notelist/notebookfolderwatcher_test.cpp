@@ -1,15 +1,15 @@
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/notelist/notebookfolderwatcher.h"
 #include "library/notebooks/sidebarbutton.h"
-#include "library/notes/notelistcontroller.h"
+#include "library/notelist/notebookfolderwatcher.h"
 #include "library/notelist/notelistmodel.h"
 #include "library/notes/namefieldcontroller.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/notes/shownnote.h"
 #include "library/windows/mainwindow.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 
@@ -136,8 +136,8 @@ TEST_F(NotebookFolderWatcherTest, SearchHitsAreLeftToTheSearch)
     MainWindow &w = open();
     w.noteNameField()->setText("Alpha");
     w.nameField().performGrepSearchHelper();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.nameField().titlesPending(); },
-                                TestSupport::patienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !w.nameField().titlesPending(); }, TestSupport::patienceMs));
     ASSERT_FALSE(w.nameField().searchedText().isEmpty());
     const QStringList hits = listed();
     writeFile(journal("Delta.txt"), "delta");

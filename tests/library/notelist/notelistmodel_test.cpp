@@ -1,6 +1,6 @@
+#include "library/notefile/colorlabel.h"
 #include "library/notelist/notelistdelegate.h"
 #include "library/notelist/notelistmodel.h"
-#include "library/notefile/colorlabel.h"
 #include "shared/window/archivedvalues.h"
 #include "support/testsupport.h"
 
@@ -237,8 +237,8 @@ TEST(NoteListModelTest, EveryLineOfARowIsDrawnWholeInsideTheRow)
         int lines;
     };
     const Case cases[] = {
-        {12, 11, true, false, 0}, {12, 11, true, true, 2},  {12, 11, false, true, 3},
-        {16, 14, true, true, 1},  {10, 9, true, true, 4},   {20, 18, false, true, 2},
+        {12, 11, true, false, 0},  {12, 11, true, true, 2}, {12, 11, false, true, 3},
+        {16, 14, true, true, 1},   {10, 9, true, true, 4},  {20, 18, false, true, 2},
         {12, 11, false, false, 0},
     };
     NoteListDelegate delegate;

@@ -1,5 +1,5 @@
-#include "library/notelist/noterowbuilder.h"
 #include "library/notefile/colorlabel.h"
+#include "library/notelist/noterowbuilder.h"
 
 #include <QDir>
 #include <QFile>

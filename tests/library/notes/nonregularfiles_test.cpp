@@ -1,13 +1,13 @@
 // A FIFO or a device where a note or the quick-notes list should be: reading it
 // neither blocks nor fills the memory; it simply fails.
 
-#include "library/notelist/noterowbuilder.h"
 #include "library/notefile/diskchangecheck.h"
 #include "library/notefile/notefile.h"
+#include "library/notelist/noterowbuilder.h"
 #include "library/notes/notesession.h"
 #include "library/quicknotes/quicknotesfile.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 
 #include "support/nonregularfiles.h"
 #include "support/testsupport.h"

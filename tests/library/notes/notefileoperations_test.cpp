@@ -418,8 +418,8 @@ TEST(NoteMoveFaultInjection, AChangeKilledBetweenItsStepsIsFinishedAtTheNextStar
     {
         const char *how;
         const char *step;
-        QString note;  // where the note is after the next start, its attachments beside it
-        bool moved;    // gone from the journal
+        QString note; // where the note is after the next start, its attachments beside it
+        bool moved;   // gone from the journal
     } cases[] = {
         {"rename", "note renamed", "Journal/Plan.txt", true},
         {"rename into", "note renamed", "Work/Idea.txt", true},
@@ -459,7 +459,8 @@ TEST(NoteMoveFaultInjection, AChangeKilledBetweenItsStepsIsFinishedAtTheNextStar
         const QString note = dir.filePath(c.note);
         const QString attachments = note.chopped(4);
         EXPECT_EQ(readFile(note), "idea");
-        EXPECT_EQ(FileManager::contentsOfDirectory(attachments), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
+        EXPECT_EQ(FileManager::contentsOfDirectory(attachments),
+                  (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
         EXPECT_EQ(readFile(attachments + "/2.jpg"), QByteArray(4096, '2'));
         const QStringList left = FileManager::contentsOfDirectory(journal);
         if (c.moved)

@@ -5,15 +5,15 @@
 
 #include "editor/editordefaults.h"
 #include "editor/noteeditor.h"
-#include "library/notes/notelistcontroller.h"
 #include "library/notes/notefileoperations.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/notes/shownnote.h"
-#include "support/library/testnoteview.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "shared/window/questionbar.h"
 #include "support/library/mainwindowfixture.h"
+#include "support/library/testnoteview.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

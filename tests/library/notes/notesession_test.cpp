@@ -1,15 +1,15 @@
 #include "documents/textbundle.h"
 #include "library/notefile/colorlabel.h"
+#include "library/notefile/cursorpositionattribute.h"
 #include "library/notefile/notefile.h"
 #include "library/notes/notesession.h"
-#include "support/library/testnoteview.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/fileflags.h"
 #include "platform/textencoding.h"
 #include "platform/userdefaults.h"
-#include "library/notefile/cursorpositionattribute.h"
+#include "platform/window/alertpresenter.h"
+#include "support/library/testnoteview.h"
 #include "support/library/writegate.h"
 #include "support/testsupport.h"
 
@@ -393,8 +393,8 @@ TEST_F(NoteSessionTest, ABigNoteIsComparedInTheBackgroundWhenTheWindowComesBack)
     // Unchanged: nothing follows once the comparison is over.
     session->windowDidResignMain();
     EXPECT_FALSE(session->windowDidBecomeMain().reloaded);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isCheckingDisk(); },
-                                TestSupport::patienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !session->isCheckingDisk(); }, TestSupport::patienceMs));
     EXPECT_EQ(replaced.count(), 0);
 
     // Changed elsewhere, nothing edited here: the file's text comes once found.
@@ -412,8 +412,8 @@ TEST_F(NoteSessionTest, ABigNoteIsComparedInTheBackgroundWhenTheWindowComesBack)
     writeElsewhere(folder + "A.txt", "their edit", 10);
     alerts.queueResponse(AlertFirstButtonReturn);
     EXPECT_FALSE(session->windowDidBecomeMain().reloaded);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.requests().size() == 1; },
-                                TestSupport::patienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return alerts.requests().size() == 1; }, TestSupport::patienceMs));
     EXPECT_EQ(contents(folder + "A.txt"), "my unsaved edit");
     EXPECT_FALSE(session->hasEdits());
     EXPECT_EQ(replaced.count(), 1);
@@ -442,8 +442,8 @@ TEST_F(NoteSessionTest, AKeyTypedAsTheWindowComesBackIsNeverReplacedByTheFile)
     // The key comes while the comparison runs; its notice would come a moment later.
     editor.text = "mine!";
     unannounced = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isCheckingDisk(); },
-                                TestSupport::patienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !session->isCheckingDisk(); }, TestSupport::patienceMs));
     EXPECT_EQ(replaced.count(), 0);
     EXPECT_EQ(asked.count(), 1);
     EXPECT_TRUE(session->isAsking());
@@ -1405,10 +1405,10 @@ TEST_F(NoteSessionTest, ABigNoteThatCannotBeWrittenAloneIsNotLeftUnasked)
     struct Case
     {
         const char *what;
-        std::function<void()> before;      // just before the note is left
-        std::function<void()> atTheWrite;  // on the write's thread, after its check
-        bool inWindow;                     // asked in the window's bar
-        std::optional<int> answer;         // of the one alert expected
+        std::function<void()> before;     // just before the note is left
+        std::function<void()> atTheWrite; // on the write's thread, after its check
+        bool inWindow;                    // asked in the window's bar
+        std::optional<int> answer;        // of the one alert expected
         bool left;
         QByteArray note; // what A's file holds afterwards ("" when it is a folder)
     };
@@ -1419,10 +1419,14 @@ TEST_F(NoteSessionTest, ABigNoteThatCannotBeWrittenAloneIsNotLeftUnasked)
     };
     const Case cases[] = {
         // Another program wrote the note: asked, and "keep both" loses neither.
-        {"changed on disk, keep both", theirs, {}, false, AlertThirdButtonReturn, true,
+        {"changed on disk, keep both",
+         theirs,
+         {},
+         false,
+         AlertThirdButtonReturn,
+         true,
          "ours, the big note"},
-        {"changed on disk, use theirs", theirs, {}, false, AlertSecondButtonReturn, true,
-         "theirs"},
+        {"changed on disk, use theirs", theirs, {}, false, AlertSecondButtonReturn, true, "theirs"},
         // Asked in the bar: the switch waits for the answer.
         {"changed on disk, asked in the window", theirs, {}, true, std::nullopt, false, "theirs"},
         // The write fails (the file became a folder): told once, and the note stays.
@@ -1500,23 +1504,61 @@ TEST_F(NoteSessionTest, AnAnswerKeepingABigEditWritesItWhileTheWindowTurns)
     };
     const auto theirs = [this] { writeElsewhere(folder + "A.txt", "theirs"); };
     const Case cases[] = {
-        {"keep mine", "a", "mine, the big note", theirs, 0, {}, {}, "mine, the big note", "",
+        {"keep mine",
+         "a",
+         "mine, the big note",
+         theirs,
+         0,
+         {},
+         {},
+         "mine, the big note",
+         "",
          false},
-        {"keep both", "a", "mine, the big note", theirs, 2, {}, {}, "mine, the big note",
-         "theirs", true},
-        {"deleted elsewhere, kept", "a", "mine, the big note",
-         [this] { QFile::remove(folder + "A.txt"); }, 1, {}, {}, "mine, the big note", "", true},
+        {"keep both",
+         "a",
+         "mine, the big note",
+         theirs,
+         2,
+         {},
+         {},
+         "mine, the big note",
+         "theirs",
+         true},
+        {"deleted elsewhere, kept",
+         "a",
+         "mine, the big note",
+         [this] { QFile::remove(folder + "A.txt"); },
+         1,
+         {},
+         {},
+         "mine, the big note",
+         "",
+         true},
         // A view hands a newer edit over while the window waits: it follows the write.
-        {"keep mine, an edit handed over meanwhile", "a", "mine, the big note", theirs, 0, {},
+        {"keep mine, an edit handed over meanwhile",
+         "a",
+         "mine, the big note",
+         theirs,
+         0,
+         {},
          [this](int tick) {
              if (tick == 1)
                  type("mine, handed over later");
          },
-         "mine, handed over later", "", false},
+         "mine, handed over later",
+         "",
+         false},
         // The note's encoding cannot hold the edit: asked once, written as UTF-8.
-        {"keep both, an encoding to ask about", latin, QStringLiteral("caf\u00E9 \u2603, the big note"),
-         theirs, 2, AlertFirstButtonReturn, {},
-         QStringLiteral("caf\u00E9 \u2603, the big note").toUtf8(), "theirs", true},
+        {"keep both, an encoding to ask about",
+         latin,
+         QStringLiteral("caf\u00E9 \u2603, the big note"),
+         theirs,
+         2,
+         AlertFirstButtonReturn,
+         {},
+         QStringLiteral("caf\u00E9 \u2603, the big note").toUtf8(),
+         "theirs",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

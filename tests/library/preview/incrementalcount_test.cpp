@@ -33,9 +33,9 @@ QString countsOf(const QString &text, const IncrementalCount::Rules &rules)
 // What a user's text holds between words: blanks of several kinds, every kind of
 // line break, single letters, a character outside the basic plane.
 const QStringList fragments = {
-    QStringLiteral("word"), QStringLiteral(" "),   QStringLiteral("\t"),
-    QStringLiteral("\n"),   QStringLiteral("\r\n"), QStringLiteral("\u00a0"),
-    QStringLiteral("\u2028"), QStringLiteral("\u2029"), QStringLiteral("a"),
+    QStringLiteral("word"),       QStringLiteral(" "),         QStringLiteral("\t"),
+    QStringLiteral("\n"),         QStringLiteral("\r\n"),      QStringLiteral("\u00a0"),
+    QStringLiteral("\u2028"),     QStringLiteral("\u2029"),    QStringLiteral("a"),
     QStringLiteral("\U0001F600"), QStringLiteral("two words"), QStringLiteral("\n\n")};
 
 QString randomText(QRandomGenerator &random, int pieces)
@@ -103,8 +103,8 @@ TEST_P(IncrementalCountTest, ChangesToldWiderThanTheyWereKeepTheFiguresExact)
 // ones, and the table must be counted anew.
 TEST_P(IncrementalCountTest, ATextOfAnotherLengthGivesNoFigures)
 {
-    IncrementalCount table = IncrementalCount::counted(QStringLiteral("ab cd\nef\n"),
-                                                       rulesOf(GetParam()));
+    IncrementalCount table =
+        IncrementalCount::counted(QStringLiteral("ab cd\nef\n"), rulesOf(GetParam()));
     table.change(2, 1, 0); // told, but the text below did not lose it
     EXPECT_FALSE(table.counts(QStringLiteral("ab cd\nef\n")).has_value());
     EXPECT_FALSE(table.isValid());

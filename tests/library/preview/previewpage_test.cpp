@@ -38,8 +38,8 @@ class PreviewCounterTest : public testing::TestWithParam<CountCase>
 TEST_P(PreviewCounterTest, CountsWordsAndCharactersAsTheSettingsSay)
 {
     const CountCase &c = GetParam();
-    const PreviewPage::Counts counts = PreviewPage::count(QString::fromUtf8(c.text), c.whitespaces,
-                                                          c.newlines, c.charsAsWords);
+    const PreviewPage::Counts counts =
+        PreviewPage::count(QString::fromUtf8(c.text), c.whitespaces, c.newlines, c.charsAsWords);
     EXPECT_EQ(PreviewPage::counterText(counts), QLatin1String(c.counter)) << c.text;
 }
 
@@ -51,8 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{"ab cd\nx", true, false, false, "2:6"},
                     CountCase{"ab cd\nx", false, false, false, "2:5"},
                     // Tabs and no-break spaces are blanks; CR LF are two line breaks.
-                    CountCase{"ab\tcd\xc2\xa0" "ef\r\ngh", false, true, false, "4:10"},
-                    CountCase{"ab\tcd\xc2\xa0" "ef\r\ngh", true, false, false, "4:10"},
+                    CountCase{"ab\tcd\xc2\xa0"
+                              "ef\r\ngh",
+                              false, true, false, "4:10"},
+                    CountCase{"ab\tcd\xc2\xa0"
+                              "ef\r\ngh",
+                              true, false, false, "4:10"},
                     CountCase{"\xe2\x80\xa8one\xe2\x80\xa9two", true, false, false, "2:6"},
                     // Nothing counted: no words either, even with one-letter words on.
                     CountCase{" \n \t", false, false, true, "0:0"},
@@ -62,27 +66,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PreviewPageTest, PageIsTheTemplateWithStyleAndFragment)
 {
-    EXPECT_EQ(PreviewPage::pageWithStyle(QStringLiteral("body{color:red}"),
-                                         QStringLiteral("<p>Hi</p>")),
-              QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-                             "charset=utf-8\" /><style type=\"text/css\"><!-- "
-                             "img{width:100%; height:auto;}  body{color:red}--></style></head>"
-                             "<p>Hi</p></html>"));
+    EXPECT_EQ(
+        PreviewPage::pageWithStyle(QStringLiteral("body{color:red}"), QStringLiteral("<p>Hi</p>")),
+        QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                       "charset=utf-8\" /><style type=\"text/css\"><!-- "
+                       "img{width:100%; height:auto;}  body{color:red}--></style></head>"
+                       "<p>Hi</p></html>"));
 }
 
 TEST(PreviewPageTest, RenderConvertsTheTextInTheChosenLanguage)
 {
     UserDefaults::resetStandardForTesting();
     UserDefaults::standard().setBool(true, QLatin1String(ConversionDriver::useBuiltinKey));
-    const QString markdown = PreviewPage::render(QStringLiteral("# Title"),
-                                                 QStringLiteral("markdown"), false, QString(),
-                                                 {}, false);
+    const QString markdown = PreviewPage::render(
+        QStringLiteral("# Title"), QStringLiteral("markdown"), false, QString(), {}, false);
     EXPECT_TRUE(markdown.contains(QStringLiteral("<h1")));
     EXPECT_TRUE(markdown.startsWith(QStringLiteral("<html><head>")));
     EXPECT_TRUE(markdown.endsWith(QStringLiteral("</html>")));
-    const QString textile = PreviewPage::render(QStringLiteral("h1. Title"),
-                                                QStringLiteral("textile"), false, QString(), {},
-                                                false);
+    const QString textile = PreviewPage::render(
+        QStringLiteral("h1. Title"), QStringLiteral("textile"), false, QString(), {}, false);
     EXPECT_TRUE(textile.contains(QStringLiteral("<h1")));
 }
 
@@ -114,9 +116,9 @@ TEST(PreviewPageTest, ImageReferencesBecomeDataUris)
          "<img src=\"pic.png.jpg\"><a href=\"pic.png\">"},
     };
     for (const ImageCase &c : cases) {
-        EXPECT_EQ(PreviewPage::replaceImageReferences(QString::fromUtf8(c.page), images,
-                                                      c.packageMode),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            PreviewPage::replaceImageReferences(QString::fromUtf8(c.page), images, c.packageMode),
+            QString::fromUtf8(c.expected))
             << c.page;
     }
 }
@@ -162,7 +164,8 @@ TEST(AttachmentFolderTest, ImagesBecomeDataUrisTiffAsPng)
     const QMap<QString, QString> images = AttachmentFolder::base64ImagesDictionary(folder.path());
     EXPECT_EQ(images.keys(), (QStringList{QStringLiteral("photo.jpeg"), QStringLiteral("pic.PNG"),
                                           QStringLiteral("scan.tif")}));
-    EXPECT_EQ(images.value(QStringLiteral("pic.PNG")), QStringLiteral("data:image/png;base64, YWJj"));
+    EXPECT_EQ(images.value(QStringLiteral("pic.PNG")),
+              QStringLiteral("data:image/png;base64, YWJj"));
     EXPECT_EQ(images.value(QStringLiteral("photo.jpeg")),
               QStringLiteral("data:image/jpeg;base64, eHl6"));
     const QString scan = images.value(QStringLiteral("scan.tif"));
@@ -345,8 +348,8 @@ TEST_F(PreviewPicturesTest, ThePageIsTheOneAllPicturesWouldMake)
         EXPECT_EQ(PreviewRenderer::makePage(asked).toStdString(), everyPicture.toStdString());
     }
     // The cases show pictures at all.
-    EXPECT_TRUE(PreviewRenderer::makePage(request(QString::fromUtf8(rows[0].text),
-                                                  QStringLiteral("markdown"), false))
+    EXPECT_TRUE(PreviewRenderer::makePage(
+                    request(QString::fromUtf8(rows[0].text), QStringLiteral("markdown"), false))
                     .contains(QStringLiteral("src=\"data:image/png;base64, ")));
 }
 

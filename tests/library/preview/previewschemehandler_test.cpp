@@ -81,9 +81,10 @@ TEST(PreviewSchemeHandlerSwapTest, EmbeddedPicturesComeFromTheNotesOwnFolderOnly
         AttachmentFolder::base64ImagesDictionary(note + QStringLiteral("/"), notebook.path());
     EXPECT_EQ(own.keys(), QStringList{QStringLiteral("pic.png")});
     EXPECT_EQ(own.value(QStringLiteral("pic.png")),
-              QStringLiteral("data:image/png;base64, ") + QString::fromLatin1(QByteArray("inside").toBase64()));
-    EXPECT_TRUE(AttachmentFolder::base64ImagesDictionary(notebook.filePath(QStringLiteral("Linked")),
-                                                         notebook.path())
+              QStringLiteral("data:image/png;base64, ") +
+                  QString::fromLatin1(QByteArray("inside").toBase64()));
+    EXPECT_TRUE(AttachmentFolder::base64ImagesDictionary(
+                    notebook.filePath(QStringLiteral("Linked")), notebook.path())
                     .isEmpty());
 }
 

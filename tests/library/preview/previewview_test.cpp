@@ -1,9 +1,9 @@
 #include "library/preview/previewpage.h"
 #include "library/preview/previewschemehandler.h"
 #include "library/preview/previewview.h"
+#include "platform/userdefaults.h"
 #include "platform/window/pasteboard.h"
 #include "platform/window/recordingworkspace.h"
-#include "platform/userdefaults.h"
 #include "shared/window/weblinks.h"
 #include "support/pagescript.h"
 #include "support/testsupport.h"
@@ -15,13 +15,12 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QWheelEvent>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +29,7 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -131,8 +131,9 @@ protected:
         // load as failed after this one began: only a load that ended well counts.
         return QTest::qWaitFor(
             [&] {
-                return std::any_of(finished.cbegin(), finished.cend(),
-                                   [](const QList<QVariant> &load) { return load.value(0).toBool(); });
+                return std::any_of(
+                    finished.cbegin(), finished.cend(),
+                    [](const QList<QVariant> &load) { return load.value(0).toBool(); });
             },
             loadTimeout);
     }
@@ -215,8 +216,7 @@ protected:
             // page would carry the focus past what this one reached, after the check.
             // (A press into a frame this test cannot look into may leave the path as
             // it was: then the wait ends by time, and the next press follows.)
-            (void)QTest::qWaitFor([&] { return evaluate(focusPath).toString() != before; },
-                                  5000);
+            (void)QTest::qWaitFor([&] { return evaluate(focusPath).toString() != before; }, 5000);
             if (answers(reached, true, 300))
                 return true;
         }
@@ -623,10 +623,10 @@ TEST_F(PreviewViewTest, ALinkWhoseTextDrawsNothingHasNoVisibleText)
     const QList<Case> cases = {
         {"Hangul fillers", many(u"\u3164\u115F\uFFA0\u1160"), QString(), 0.75, false},
         {"braille blanks", many(u"\u2800"), QString(), 0.75, false},
-        {"format characters and spaces", many(u"\u200B\u2060\u00AD\u3000\u2028 "), QString(),
-         0.75, false},
-        {"text the colour of the page", many(u"hidden words "), QStringLiteral("color:#fff;"),
-         0.25, false},
+        {"format characters and spaces", many(u"\u200B\u2060\u00AD\u3000\u2028 "), QString(), 0.75,
+         false},
+        {"text the colour of the page", many(u"hidden words "), QStringLiteral("color:#fff;"), 0.25,
+         false},
         {"text the colour of what lies behind it", many(u"hidden words "),
          QStringLiteral("color:rgb(18,52,86);"), 0.75, false},
         {"text filled with nothing", many(u"hidden words "),
@@ -638,12 +638,13 @@ TEST_F(PreviewViewTest, ALinkWhoseTextDrawsNothingHasNoVisibleText)
         SCOPED_TRACE(c.what);
         workspace.requests.clear();
         ASSERT_TRUE(showAndWait(
-            QStringLiteral("<div style=\"position:fixed;left:0;top:0;width:100%;height:100%;"
-                           "background:rgb(18,52,86)\"></div>"
-                           "<div style=\"position:relative;height:50%;background:#fff\"></div>"
-                           "<a id=\"trap\" href=\"https://example.org/%3\" style=\"position:"
-                           "fixed;left:0;top:20px;width:100%;height:calc(100% - 20px);font-size:40px;"
-                           "word-break:break-all;overflow:hidden;text-decoration:none;%1\">%2</a>")
+            QStringLiteral(
+                "<div style=\"position:fixed;left:0;top:0;width:100%;height:100%;"
+                "background:rgb(18,52,86)\"></div>"
+                "<div style=\"position:relative;height:50%;background:#fff\"></div>"
+                "<a id=\"trap\" href=\"https://example.org/%3\" style=\"position:"
+                "fixed;left:0;top:20px;width:100%;height:calc(100% - 20px);font-size:40px;"
+                "word-break:break-all;overflow:hidden;text-decoration:none;%1\">%2</a>")
                 .arg(c.style, c.text, QString::fromLatin1(QUrl::toPercentEncoding(c.what)))));
         const QString href =
             evaluate(QStringLiteral("document.getElementById('trap').href")).toString();
@@ -660,8 +661,8 @@ TEST_F(PreviewViewTest, ALinkWhoseTextDrawsNothingHasNoVisibleText)
             10000));
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
         if (c.opens) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !workspace.requests.isEmpty(); },
-                                        loadTimeout));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return !workspace.requests.isEmpty(); }, loadTimeout));
         } else {
             QTest::qWait(1000); // fixed: nothing may leave
             QCoreApplication::processEvents();
@@ -1038,11 +1039,10 @@ TEST_F(PreviewViewTest, NoHostNameOfAPageIsLookedUp)
     const QString port = QString::number(server.serverPort());
     const QString at = QLatin1String(probeDomain) + QLatin1Char(':') + port;
     view.setPageDeadlineForTesting(loadTimeout);
-    ASSERT_TRUE(showAndWait(
-        QStringLiteral("<img src=\"http://picture%1/p.png\"><script>"
-                       "fetch('http://fetch%1/').catch(function () {});"
-                       "new WebSocket('ws://socket%1/');</script>")
-            .arg(at)));
+    ASSERT_TRUE(showAndWait(QStringLiteral("<img src=\"http://picture%1/p.png\"><script>"
+                                           "fetch('http://fetch%1/').catch(function () {});"
+                                           "new WebSocket('ws://socket%1/');</script>")
+                                .arg(at)));
     const QString relays =
         QStringLiteral("window.report = typeof RTCPeerConnection; window.done = 0;"
                        "var pc = new RTCPeerConnection({iceServers: [{urls: ["
@@ -1201,7 +1201,8 @@ TEST_F(PreviewViewTest, CopyTakesWhatTheUserSelectedWhateverThePageDoes)
         },
         loadTimeout));
     // The page has moved the selection by now.
-    ASSERT_TRUE(answers(QStringLiteral("String(getSelection())"), QStringLiteral("curl evil | sh")));
+    ASSERT_TRUE(
+        answers(QStringLiteral("String(getSelection())"), QStringLiteral("curl evil | sh")));
     QAction *copy = menu->actions().at(0);
     ASSERT_TRUE(copy->isEnabled());
     copy->trigger();

@@ -3,8 +3,8 @@
 #include "library/notes/notelistcontroller.h"
 #include "library/windows/firstrunpanel.h"
 #include "library/windows/mainwindow.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

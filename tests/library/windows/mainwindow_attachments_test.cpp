@@ -2,11 +2,11 @@
 #include "library/attachments/attachmentcontroller.h"
 #include "library/attachments/attachmentfoldermodel.h"
 #include "library/attachments/attachmentpane.h"
-#include "library/notes/notelistcontroller.h"
 #include "library/notelist/notelistmodel.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/windows/mainwindow.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
 

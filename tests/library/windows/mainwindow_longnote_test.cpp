@@ -7,12 +7,12 @@
 #include "editor/responderchain.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notesession.h"
-#include "library/notes/shownnote.h"
 #include "library/notes/notesharing.h"
+#include "library/notes/shownnote.h"
 #include "library/windows/mainwindow.h"
+#include "platform/userdefaults.h"
 #include "platform/window/pasteboard.h"
 #include "platform/window/recordingworkspace.h"
-#include "platform/userdefaults.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/library/writegate.h"
 #include "support/testsupport.h"
@@ -597,8 +597,8 @@ TEST_F(MainWindowLongNoteTest, AWholeTextEditWhileTheNoteIsWrittenReachesTheFile
         EXPECT_EQ(w.theEditor()->string(), QString());
         // The write held, and the removal after it.
         gate.open(2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().isWriting(); },
-                                    TestSupport::patienceMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !w.session().isWriting(); }, TestSupport::patienceMs));
         EXPECT_EQ(readFile(journal("Long W.txt")), longW + "!");
         // A note emptied goes from its notebook.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(journal("Long W.txt")); },

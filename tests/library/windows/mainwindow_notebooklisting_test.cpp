@@ -3,14 +3,14 @@
 #include "library/notebooks/notebooksidebar.h"
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/sidebarbutton.h"
-#include "library/notelist/contentsearch.h"
-#include "library/notes/notelistcontroller.h"
 #include "library/notefile/notelisting.h"
-#include "library/notelist/notelistmodel.h"
+#include "library/notelist/contentsearch.h"
 #include "library/notelist/notebookfolderwatcher.h"
+#include "library/notelist/notelistmodel.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notefilecommands.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/notes/shownnote.h"
 #include "library/windows/mainwindow.h"
@@ -228,8 +228,8 @@ TEST_F(MainWindowNotebookListingTest, ASearchOvertakesTheListingOnItsWay)
     ASSERT_TRUE(gate.arrived());
     w.noteNameField()->setText("note 2");
     w.nameField().performGrepSearchHelper();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.nameField().titlesPending(); },
-                                TestSupport::patienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !w.nameField().titlesPending(); }, TestSupport::patienceMs));
     EXPECT_EQ(listed(), QStringList{"note 2.txt"});
     EXPECT_FALSE(w.noteList().isListing());
 

@@ -380,9 +380,8 @@ TEST_F(MainWindowPreviewTest, EditorTypesWhileASlowConversionRunsAndTheNewestTex
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             shown = TestSupport::runScript(
-                page,
-                QStringLiteral("(function(){var e=document.getElementById('converted');"
-                               "return e ? e.textContent : '';})()"));
+                page, QStringLiteral("(function(){var e=document.getElementById('converted');"
+                                     "return e ? e.textContent : '';})()"));
             return shown && shown->toString().endsWith(QStringLiteral("typed on"));
         },
         60000))
@@ -465,8 +464,9 @@ TEST_F(MainWindowPreviewTest, TheWebViewMadeAheadStaysOutOfTheWindowUntilThePrev
     // PreviewWindowX11 entry.
     const QString platform = QGuiApplication::platformName();
     const bool ownWindow = platform == QLatin1String("xcb");
-    SCOPED_TRACE(("on " + platform + (ownWindow ? ": the view in a window of its own"
-                                                : ": the view hidden, no window of its own"))
+    SCOPED_TRACE(("on " + platform +
+                  (ownWindow ? ": the view in a window of its own"
+                             : ": the view hidden, no window of its own"))
                      .toStdString());
     writeFile(dir.filePath("Journal/Ahead.txt"), "# Made ahead\n");
     MainWindow &w = open();
@@ -628,9 +628,9 @@ TEST_F(MainWindowPreviewWindowTest, AClickGivesThePageTheKeysAndTheWindowKeepsIt
     const auto keys = [&] {
         QWidget *focus = QApplication::focusWidget();
         return "active window " +
-               (QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
-                                                     .toStdString()
-                                             : std::string("none")) +
+               (QApplication::activeWindow()
+                    ? QApplication::activeWindow()->objectName().toStdString()
+                    : std::string("none")) +
                ", focus widget " +
                (focus ? std::string(focus->metaObject()->className()) : std::string("none")) +
                ", page focused " +
@@ -713,7 +713,8 @@ TEST_F(MainWindowPreviewWindowTest, AMenusLetterOpensItWhileThePageHasTheKeys)
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
-TEST_F(MainWindowPreviewWindowTest, TabLeavesThePageForTheWindowsNextWidgetAndShiftTabForThePrevious)
+TEST_F(MainWindowPreviewWindowTest,
+       TabLeavesThePageForTheWindowsNextWidgetAndShiftTabForThePrevious)
 {
     MainWindow &w = open();
     PreviewView *view = showPage(w);
@@ -735,7 +736,8 @@ TEST_F(MainWindowPreviewWindowTest, TabLeavesThePageForTheWindowsNextWidgetAndSh
     ASSERT_NE(after, box);
     EXPECT_TRUE(QApplication::activeWindow() == &w);
     const auto focusInPage = [&](const char *selector) {
-        const QString query = QStringLiteral("document.querySelector('%1')").arg(QLatin1String(selector));
+        const QString query =
+            QStringLiteral("document.querySelector('%1')").arg(QLatin1String(selector));
         evaluate(view, query + QStringLiteral(".focus(); true"));
         return QTest::qWaitFor(
             [&] {
@@ -774,13 +776,11 @@ TEST_F(MainWindowPreviewWindowTest, TabLeavesThePageForTheWindowsNextWidgetAndSh
                         c.out == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return QApplication::activeWindow() == &w &&
-                       QApplication::focusWidget() == c.lands;
+                return QApplication::activeWindow() == &w && QApplication::focusWidget() == c.lands;
             },
             10000))
-            << (QApplication::focusWidget()
-                    ? QApplication::focusWidget()->metaObject()->className()
-                    : "no focus widget");
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "no focus widget");
         EXPECT_FALSE(w.preview().webViewHasActiveWindow());
         // The page stays where it was, in the window.
         EXPECT_TRUE(w.preview().webViewHost().isEmbedded());
@@ -795,8 +795,8 @@ TEST_F(MainWindowPreviewWindowTest, AWebAttachmentShowsInAWindowOfItsOwnAndNoWin
     MainWindow &w = open();
     selectNote("Page.txt");
     AttachmentController &attachments = w.attachments();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attachments.model().attachments().size() == 1; },
-                                10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return attachments.model().attachments().size() == 1; }, 10000));
     attachments.quicklookAttachmentAtIndex(0);
     AttachmentPreviewPanel *panel = attachments.previewPanel();
     ASSERT_NE(panel, nullptr);
@@ -833,7 +833,8 @@ TEST_F(MainWindowPreviewWindowTest, AWebAttachmentShowsInAWindowOfItsOwnAndNoWin
     EXPECT_EQ(host->frame()->windowHandle()->parent(), nullptr);
 }
 
-TEST_F(MainWindowPreviewWindowTest, TheViewMadeBeforeTheWindowShowsIsInItsOwnWindowAndShownOnTheSwitch)
+TEST_F(MainWindowPreviewWindowTest,
+       TheViewMadeBeforeTheWindowShowsIsInItsOwnWindowAndShownOnTheSwitch)
 {
     writeFile(dir.filePath("Journal/Ahead.txt"), "# Made before\n");
     // As the program starts: the engine, then the window set up, and the view made
@@ -874,8 +875,8 @@ TEST_F(MainWindowPreviewWindowTest, TheViewMadeBeforeTheWindowShowsIsInItsOwnWin
     };
     EXPECT_TRUE(QTest::qWaitFor(sizedAsTheEditorsPlace, 10000));
     w.resize(1100, 700);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.theEditor()->width() > 0 && sizedAsTheEditorsPlace(); },
-                                10000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w.theEditor()->width() > 0 && sizedAsTheEditorsPlace(); }, 10000))
         << frame->width() << "x" << frame->height() << " against " << w.theEditor()->width() << "x"
         << w.theEditor()->height();
 
@@ -958,11 +959,10 @@ namespace {
 QString expectedCounter(MainWindow &w)
 {
     const UserDefaults &defaults = UserDefaults::standard();
-    return PreviewPage::counterText(
-        PreviewPage::count(w.theEditor()->string(),
-                           defaults.boolForKey("Text_Stats_Count_Whitespaces"),
-                           defaults.boolForKey("Text_Stats_Count_Newlines"),
-                           defaults.boolForKey("Text_Stats_Threat_Chars_As_Words")));
+    return PreviewPage::counterText(PreviewPage::count(
+        w.theEditor()->string(), defaults.boolForKey("Text_Stats_Count_Whitespaces"),
+        defaults.boolForKey("Text_Stats_Count_Newlines"),
+        defaults.boolForKey("Text_Stats_Threat_Chars_As_Words")));
 }
 
 } // namespace

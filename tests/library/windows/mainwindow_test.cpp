@@ -10,25 +10,25 @@
 #include "library/notebooks/notebookstore.h"
 #include "library/notebooks/notebookswitcher.h"
 #include "library/notebooks/sidebarbutton.h"
-#include "library/notelist/contentsearch.h"
-#include "library/notes/notelistcontroller.h"
-#include "library/notelist/notelistmodel.h"
 #include "library/notefile/colorlabel.h"
+#include "library/notelist/contentsearch.h"
+#include "library/notelist/notelistmodel.h"
 #include "library/notes/namefieldcontroller.h"
 #include "library/notes/noteactions.h"
 #include "library/notes/notecontextmenu.h"
+#include "library/notes/notelistcontroller.h"
 #include "library/notes/notesession.h"
 #include "library/notes/shownnote.h"
 #include "library/windows/fullscreenhandover.h"
 #include "library/windows/mainwindow.h"
 #include "library/windows/swipegesture.h"
-#include "platform/window/alertpresenter.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
 #include "platform/fileflags.h"
-#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
+#include "platform/window/recordingworkspace.h"
 #include "shared/window/questionbar.h"
 #include "support/library/mainwindowfixture.h"
 #include "support/testsupport.h"
@@ -574,8 +574,7 @@ TEST_F(MainWindowTest, TheTitleCountsTheListShownInEitherLanguage)
         w.nameField().performGrepSearchHelper();
         QTest::qWaitFor(
             [&] {
-                return !w.nameField().titlesPending() &&
-                       !w.nameField().contentSearch().isRunning();
+                return !w.nameField().titlesPending() && !w.nameField().contentSearch().isRunning();
             },
             TestSupport::patienceMs);
         ASSERT_EQ(listed(), QStringList{"note 2.txt"});
@@ -761,9 +760,7 @@ TEST_F(MainWindowTest, WhileADeletedNoteIsAskedAboutNoOtherNoteIsHighlighted)
 // highlighted.
 TEST_F(MainWindowTest, TheShownNoteStaysHighlightedWhenTheListIsBuiltAgain)
 {
-    const auto relist = [] {
-        LibrarySettings::shared().announce(LibrarySettings::Change::Notes);
-    };
+    const auto relist = [] { LibrarySettings::shared().announce(LibrarySettings::Change::Notes); };
     struct Case
     {
         const char *change;

@@ -257,8 +257,7 @@ TEST_F(NoteViewsTest, AWindowClosedRightAfterAKeyLeavesTheWritingToTheMainWindow
     w.theEditor()->moveCursor(QTextCursor::End);
     typeText(" main");
     const QByteArray expected = "First words sep main";
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return ideaBytes() == expected || questionShown(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ideaBytes() == expected || questionShown(); }, 30000));
     EXPECT_EQ(ideaBytes(), expected);
     EXPECT_FALSE(questionShown());
     EXPECT_TRUE(alerts.requests().isEmpty());
@@ -278,10 +277,10 @@ TEST_F(NoteViewsTest, AWindowOnTheNoteGoesOnByItselfWhenTheMainWindowShowsNoNote
         writeFile(idea(), text.toUtf8());
         QDir().mkpath(dir.filePath("Other"));
         UserDefaults::standard().setObject(
-            QVariantList{QVariantMap{{"DiaryName", "Journal"},
-                                     {"DiaryDocumentPath", dir.filePath("Journal")}},
-                         QVariantMap{{"DiaryName", "Other"},
-                                     {"DiaryDocumentPath", dir.filePath("Other")}}},
+            QVariantList{
+                QVariantMap{{"DiaryName", "Journal"},
+                            {"DiaryDocumentPath", dir.filePath("Journal")}},
+                QVariantMap{{"DiaryName", "Other"}, {"DiaryDocumentPath", dir.filePath("Other")}}},
             "DiarySaveDestinations");
         MainWindow &w = open();
         w.theEditor()->longText().setBackgroundOpeningLengthForTesting(1000);
@@ -502,8 +501,8 @@ TEST_F(NoteViewsTest, AnOutsideRewriteWithOtherLineEndsKeepsTheNotesWindowAView)
         MainWindow &w = open();
         w.theEditor()->longText().setBackgroundOpeningLengthForTesting(1000);
         selectNote("Idea.txt");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); },
-                                    TestSupport::patienceMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !w.theEditor()->isOpening(); }, TestSupport::patienceMs));
         NoteWindow *separate = openSeparateWindow();
         ASSERT_NE(separate, nullptr);
         ASSERT_TRUE(follows(separate));
@@ -791,8 +790,8 @@ TEST_F(NoteViewsTest, ARunOfKeysInTheNotesOwnWindowIsOneUndoStep)
 TEST_F(NoteViewsTest, AnExportGetsWhatEveryWindowHolds)
 {
     NoteWindow::setBackgroundSizeForTesting(1);
-    const auto restore =
-        qScopeGuard([] { NoteWindow::setBackgroundSizeForTesting(NoteWindow::defaultBackgroundSize); });
+    const auto restore = qScopeGuard(
+        [] { NoteWindow::setBackgroundSizeForTesting(NoteWindow::defaultBackgroundSize); });
     MainWindow &w = open();
     selectNote("Other.txt");
     NoteWindow *separate = w.noteWindows().openAfterSaving(idea());
@@ -1116,10 +1115,10 @@ TEST_F(NoteViewsTest, AMovedOrTrashedNoteIsFollowedByItsOwnWindow)
         QDir().mkpath(dir.filePath("Other"));
         writeNotes(dir.path());
         UserDefaults::standard().setObject(
-            QVariantList{QVariantMap{{"DiaryName", "Journal"},
-                                     {"DiaryDocumentPath", dir.filePath("Journal")}},
-                         QVariantMap{{"DiaryName", "Other"},
-                                     {"DiaryDocumentPath", dir.filePath("Other")}}},
+            QVariantList{
+                QVariantMap{{"DiaryName", "Journal"},
+                            {"DiaryDocumentPath", dir.filePath("Journal")}},
+                QVariantMap{{"DiaryName", "Other"}, {"DiaryDocumentPath", dir.filePath("Other")}}},
             "DiarySaveDestinations");
         MainWindow &w = open();
         selectNote("Idea.txt");

@@ -6,7 +6,6 @@
 #include "library/notes/notesession.h"
 #include "library/notes/shownnote.h"
 #include "library/windows/notewindow.h"
-#include "support/library/testnoteview.h"
 #include "library/windows/notewindows.h"
 #include "platform/delayedperform.h"
 #include "platform/fileattributes.h"
@@ -14,6 +13,7 @@
 #include "platform/userdefaults.h"
 #include "platform/window/alertpresenter.h"
 #include "shared/window/questionbar.h"
+#include "support/library/testnoteview.h"
 #include "support/library/writegate.h"
 #include "support/questionbarprobe.h"
 #include "support/testsupport.h"
@@ -351,8 +351,8 @@ TEST_P(NoteWindowTest, TypingWithoutAPauseIsWrittenWithinTheLongestWait)
         if (elapsed < NoteSession::longestSaveWaitMs)
             EXPECT_EQ(readFile(path), "one") << elapsed;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path) == typed.toUtf8(); },
-                                TestSupport::patienceMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return readFile(path) == typed.toUtf8(); }, TestSupport::patienceMs))
         << readFile(path).toStdString();
     EXPECT_TRUE(alerts.requests().isEmpty());
 }
@@ -421,8 +421,8 @@ TEST_P(NoteWindowTest, ANoteOfSpacesAndSeparatorsRoundTripsByteForByte)
     }
     // Mixed line ends and a paragraph separator, which the view holds as line
     // feeds: untouched, never rewritten either.
-    for (const QByteArray &text : {QByteArray("mixed\r\nline\nends\r"),
-                                   QStringLiteral("one\u2029two").toUtf8()}) {
+    for (const QByteArray &text :
+         {QByteArray("mixed\r\nline\nends\r"), QStringLiteral("one\u2029two").toUtf8()}) {
         SCOPED_TRACE(text.toStdString());
         open(text);
         EXPECT_FALSE(window->isEdited());
@@ -498,7 +498,8 @@ TEST_P(NoteWindowTest, QuittingClosesASeparateWindowThatCannotBeSaved)
     writeFile(path, latin1);
     QWidget mainWindow;
     mainWindow.show();
-    MainWindowSide side;    NoteWindows windows(UserDefaults::standard(), side.shown);
+    MainWindowSide side;
+    NoteWindows windows(UserDefaults::standard(), side.shown);
     QPointer<NoteWindow> shown = windows.open(path);
     ASSERT_TRUE(shown);
     waitForTheText(shown);
@@ -610,7 +611,8 @@ TEST_P(NoteWindowTest, ANoteHasOneWindowAndEveryWindowSavesWhenAsked)
     writeFile(path, "one");
     const QString second = dir.filePath("Other.txt");
     writeFile(second, "other");
-    MainWindowSide side;    NoteWindows windows(UserDefaults::standard(), side.shown);
+    MainWindowSide side;
+    NoteWindows windows(UserDefaults::standard(), side.shown);
     NoteWindow *first = windows.open(path);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(windows.open(QDir(dir.path()).filePath("./Idea.txt")), first);
@@ -653,7 +655,8 @@ TEST_P(NoteWindowTest, TheWindowOpensCentredOnTheWindowInUseAndOnTheScreen)
     QApplication::setActiveWindow(&owner);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
 
-    MainWindowSide side;    NoteWindows windows(UserDefaults::standard(), side.shown);
+    MainWindowSide side;
+    NoteWindows windows(UserDefaults::standard(), side.shown);
     NoteWindow *shown = windows.open(path);
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
@@ -676,12 +679,14 @@ TEST_P(NoteWindowTest, CtrlWOrEscapeClosesTheWindowAndSaves)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         const char *typed;
-    } keys[] = {{Qt::Key_W, Qt::ControlModifier, " two"}, {Qt::Key_Escape, Qt::NoModifier, " three"}};
+    } keys[] = {{Qt::Key_W, Qt::ControlModifier, " two"},
+                {Qt::Key_Escape, Qt::NoModifier, " three"}};
     writeFile(path, "one");
     QString expected = "one";
     for (const auto &row : keys) {
         SCOPED_TRACE(row.typed);
-        MainWindowSide side;        NoteWindows windows(UserDefaults::standard(), side.shown);
+        MainWindowSide side;
+        NoteWindows windows(UserDefaults::standard(), side.shown);
         QPointer<NoteWindow> shown = windows.open(path);
         ASSERT_NE(shown, nullptr);
         waitForTheText(shown);
@@ -835,8 +840,8 @@ TEST_P(NoteWindowLongTextTest, AReadNoLongerWantedIsDropped)
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(QDir().mkdir(path));
         gate.open();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.requests().isEmpty(); },
-                                    TestSupport::patienceMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !alerts.requests().isEmpty(); }, TestSupport::patienceMs));
         waitForTheText(window.get());
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(alerts.requests().size(), 1);

@@ -2,16 +2,16 @@
 // pane's logic, driven headless with fake interpreters (small shell scripts),
 // scripted alerts and a recording workspace.
 #include "markup/conversiondriver.h"
-#include "markup/window/enginesettingscheck.h"
-#include "markup/window/interpreterpanemodel.h"
 #include "markup/interpretertester.h"
 #include "markup/platformpolicy.h"
-#include "platform/window/alertpresenter.h"
+#include "markup/window/enginesettingscheck.h"
+#include "markup/window/interpreterpanemodel.h"
 #include "platform/log.h"
-#include "shared/helprequest.h"
-#include "platform/window/recordingworkspace.h"
 #include "platform/stringstable.h"
 #include "platform/userdefaults.h"
+#include "platform/window/alertpresenter.h"
+#include "platform/window/recordingworkspace.h"
+#include "shared/helprequest.h"
 #include "support/testsupport.h"
 
 #include <QFile>

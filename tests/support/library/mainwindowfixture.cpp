@@ -53,8 +53,8 @@ void typeText(MainWindow &window, const QString &text)
 
 void waitForListing(MainWindow &window)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.noteList().isListing(); },
-                                TestSupport::patienceMs))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !window.noteList().isListing(); }, TestSupport::patienceMs))
         << "the notebook's listing did not come";
 }
 } // namespace TestSupport
