@@ -69,7 +69,8 @@ void useHugePages(char *argv[])
 
 namespace {
 std::atomic<bool> givingBackPending{false};
-std::atomic<bool> givingBack{false};
+// Hand-backs running now: two may overlap (one asked for while another ends).
+std::atomic<int> givingBack{0};
 QMutex beforeGivingBackMutex;
 std::function<void()> beforeGivingBack;
 } // namespace
@@ -80,7 +81,7 @@ void giveBackFreedMemory()
         return;
     QThreadPool::globalInstance()->start([] {
         givingBackPending = false;
-        givingBack = true;
+        ++givingBack;
         std::function<void()> hold;
         {
             const QMutexLocker locker(&beforeGivingBackMutex);
@@ -91,13 +92,13 @@ void giveBackFreedMemory()
 #if defined(__GLIBC__)
         malloc_trim(0);
 #endif
-        givingBack = false;
+        --givingBack;
     });
 }
 
 bool isGivingBack()
 {
-    return givingBack;
+    return givingBack > 0;
 }
 
 void setBeforeGivingBackForTesting(std::function<void()> hold)
